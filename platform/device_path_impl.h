@@ -1,0 +1,21 @@
+// Path mapping inside the platform library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/device_path.h"
+
+namespace platform {
+
+// The running program's file (host path).
+std::string ProgramPath();
+// The folder of the running program (the install folder), without a slash at the end.
+std::string InstallFolder();
+// Host path for a device path. Existing components are matched without case.
+std::string MapDevicePath(std::u16string_view devicePath);
+// Device path for a host path inside a mount; other host paths come back
+// with their separators turned into backslashes.
+std::u16string HostToDevicePath(const std::string& hostPath);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+// The platform stand-in: everything a deliverable may call of the device's
+// system library. Include this one header.
+#pragma once
+
+#include "platform/win_types.h"
+#include "platform/win_base.h"
+#include "platform/win_codepage.h"
+#include "platform/win_file.h"
+#include "platform/win_module.h"
+#include "platform/win_msgbox.h"
+#include "platform/win_thread.h"
+#include "platform/device_path.h"

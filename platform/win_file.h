@@ -1,0 +1,37 @@
+// Files over device paths: CreateFileW and its companions.
+#pragma once
+
+#include "platform/win_types.h"
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x1u
+#define FILE_SHARE_WRITE 0x2u
+#define CREATE_NEW 1u
+#define CREATE_ALWAYS 2u
+#define OPEN_EXISTING 3u
+#define OPEN_ALWAYS 4u
+#define TRUNCATE_EXISTING 5u
+#define FILE_ATTRIBUTE_NORMAL 0x80u
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+
+PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD share, void* security,
+                                DWORD creation, DWORD flags, HANDLE templateFile);
+// With an OVERLAPPED the read starts at its 64-bit offset (a positional read
+// that other threads' reads and seeks cannot disturb); the file pointer then
+// stands after the bytes read. Reports the bytes really read.
+PLATFORM_API BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* read,
+                           OVERLAPPED* overlapped);
+PLATFORM_API BOOL WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* written,
+                            OVERLAPPED* overlapped);
+// Without a high word the distance is a signed 32-bit value; with one, the
+// two form a signed 64-bit distance and the high part of the result is
+// written back.
+PLATFORM_API DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method);
+PLATFORM_API DWORD GetFileSize(HANDLE h, DWORD* sizeHigh);
+PLATFORM_API BOOL DeleteFileW(const WCHAR* path);
+PLATFORM_API BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists);

@@ -1,0 +1,131 @@
+#include "platform/win_module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/device_path_impl.h"
+#include "platform/utf.h"
+#include "platform/win_base.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_lock;
+std::vector<std::string> g_folders;  // guarded by g_lock
+
+bool IsFile(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "<name>.so" for a name with or without ".dll" (any case).
+std::string SharedObjectName(std::string name) {
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == ".dll") name.resize(name.size() - 4);
+  }
+  if (name.size() < 3 || name.compare(name.size() - 3, 3, ".so") != 0) name += ".so";
+  return name;
+}
+
+std::string ResolveLibrary(const std::u16string& name) {
+  size_t sep = name.find_last_of(u"\\/");
+  if (sep != std::u16string::npos) {
+    std::string host = MapDevicePath(name);
+    size_t slash = host.rfind('/');
+    std::string folder = host.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    std::string file = SharedObjectName(host.substr(folder.size()));
+    return IsFile(folder + file) ? folder + file : std::string();
+  }
+  std::string file = SharedObjectName(Utf16ToUtf8(name));
+  std::vector<std::string> folders{InstallFolder()};
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    folders.insert(folders.end(), g_folders.begin(), g_folders.end());
+  }
+  for (const std::string& f : folders)
+    if (IsFile(f + "/" + file)) return f + "/" + file;
+  return {};
+}
+
+}  // namespace
+}  // namespace platform
+
+PLATFORM_API HMODULE LoadLibraryW(const WCHAR* name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string path = platform::ResolveLibrary(name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    std::fprintf(stderr, "LoadLibraryW: %s\n", ::dlerror());
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return h;
+}
+
+PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  void* sym = ::dlsym(module, name);
+  if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
+  return sym;
+}
+
+PLATFORM_API BOOL FreeLibrary(HMODULE module) {
+  if (!module || ::dlclose(module) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity) {
+  std::string host;
+  if (!module) {
+    host = platform::ProgramPath();
+  } else {
+    link_map* map = nullptr;
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    host = map->l_name;
+  }
+  std::u16string device = platform::HostToDevicePath(host);
+  if (!buffer || capacity == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  DWORD n = static_cast<DWORD>(device.size());
+  if (n >= capacity) {
+    n = capacity - 1;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  } else {
+    SetLastError(ERROR_SUCCESS);
+  }
+  device.copy(buffer, n);
+  buffer[n] = 0;
+  return n;
+}
+
+PLATFORM_API void Platform_AddLibraryFolder(const char* hostFolder) {
+  if (!hostFolder) return;
+  std::lock_guard<std::mutex> g(platform::g_lock);
+  platform::g_folders.emplace_back(hostFolder);
+}

@@ -1,0 +1,40 @@
+#include "tests/support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+namespace test {
+
+DeviceRoot::DeviceRoot() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "roavel-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  Platform_SetDeviceRoot(dir_.c_str());
+}
+
+DeviceRoot::~DeviceRoot() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace test

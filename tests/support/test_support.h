@@ -1,0 +1,27 @@
+// Shared helpers of the tests: a scratch folder mounted as the device root.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// A fresh host folder, removed when the object goes away. While it lives it
+// is the device root, so "\x.pkg" names <folder>/x.pkg.
+class DeviceRoot {
+ public:
+  DeviceRoot();
+  ~DeviceRoot();
+  DeviceRoot(const DeviceRoot&) = delete;
+  DeviceRoot& operator=(const DeviceRoot&) = delete;
+  // Host path of a file inside the folder.
+  std::string Host(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+void WriteHostFile(const std::string& path, const std::string& bytes);
+std::string ReadHostFile(const std::string& path);
+
+}  // namespace test

@@ -1,0 +1,1 @@
+#include "tools/lib/byte_writer.h"
