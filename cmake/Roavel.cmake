@@ -11,6 +11,7 @@ function(roavel_deliverable name)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
   target_link_libraries(${name} PRIVATE ${D_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_property(GLOBAL APPEND PROPERTY ROAVEL_DELIVERABLES ${name})
 endfunction()
 
 # The sources of a folder, picked up as files are added.

@@ -92,8 +92,8 @@ bool Exists(const std::string& p) {
   return ::lstat(p.empty() ? "/" : p.c_str(), &st) == 0;
 }
 
-// Joins one component under a host folder, matching it without case when
-// it does not exist as written.
+}  // namespace
+
 std::string JoinNoCase(const std::string& base, const std::string& comp) {
   std::string exact = base + "/" + comp;
   if (Exists(exact)) return exact;
@@ -110,8 +110,6 @@ std::string JoinNoCase(const std::string& base, const std::string& comp) {
   ::closedir(d);
   return found.empty() ? exact : base + "/" + found;
 }
-
-}  // namespace
 
 std::string ProgramPath() {
   char buf[4096];

@@ -12,6 +12,9 @@ namespace platform {
 std::string ProgramPath();
 // The folder of the running program (the install folder), without a slash at the end.
 std::string InstallFolder();
+// base + "/" + name, the name matched without case when it does not exist
+// as written.
+std::string JoinNoCase(const std::string& base, const std::string& name);
 // Host path for a device path. Existing components are matched without case.
 std::string MapDevicePath(std::u16string_view devicePath);
 // Device path for a host path inside a mount; other host paths come back

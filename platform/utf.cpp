@@ -33,16 +33,18 @@ std::u16string Utf8ToUtf16(std::string_view s) {
       ++i;
       continue;
     }
-    bool ok = i + extra < s.size();
-    for (size_t k = 1; ok && k <= extra; ++k) {
+    // A broken sequence gives one U+FFFD for its lead and the continuation
+    // bytes that did follow it.
+    size_t k = 1;
+    for (; k <= extra && i + k < s.size(); ++k) {
       unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (t & 0x3F);
+      if ((t & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (t & 0x3F);
     }
     static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (k <= extra || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       out.push_back(0xFFFD);
-      ++i;
+      i += k;
       continue;
     }
     i += extra + 1;

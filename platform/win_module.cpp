@@ -24,6 +24,12 @@ bool IsFile(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The file in a folder, its name matched without case as on the device.
+std::string FindInFolder(const std::string& folder, const std::string& file) {
+  std::string host = JoinNoCase(folder, file);
+  return IsFile(host) ? host : std::string();
+}
+
 // "<name>.so" for a name with or without ".dll" (any case).
 std::string SharedObjectName(std::string name) {
   if (name.size() > 4) {
@@ -38,11 +44,10 @@ std::string SharedObjectName(std::string name) {
 std::string ResolveLibrary(const std::u16string& name) {
   size_t sep = name.find_last_of(u"\\/");
   if (sep != std::u16string::npos) {
-    std::string host = MapDevicePath(name);
-    size_t slash = host.rfind('/');
-    std::string folder = host.substr(0, slash == std::string::npos ? 0 : slash + 1);
-    std::string file = SharedObjectName(host.substr(folder.size()));
-    return IsFile(folder + file) ? folder + file : std::string();
+    std::u16string folder = name.substr(0, sep + 1);
+    std::string file = SharedObjectName(Utf16ToUtf8(name.substr(sep + 1)));
+    std::string host = MapDevicePath(folder + Utf8ToUtf16(file));
+    return IsFile(host) ? host : std::string();
   }
   std::string file = SharedObjectName(Utf16ToUtf8(name));
   std::vector<std::string> folders{InstallFolder()};
@@ -50,8 +55,10 @@ std::string ResolveLibrary(const std::u16string& name) {
     std::lock_guard<std::mutex> g(g_lock);
     folders.insert(folders.end(), g_folders.begin(), g_folders.end());
   }
-  for (const std::string& f : folders)
-    if (IsFile(f + "/" + file)) return f + "/" + file;
+  for (const std::string& f : folders) {
+    std::string found = FindInFolder(f, file);
+    if (!found.empty()) return found;
+  }
   return {};
 }
 

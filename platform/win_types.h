@@ -26,6 +26,13 @@ typedef intptr_t LRESULT;
 typedef void* HANDLE;
 typedef void* HMODULE;
 typedef void* HWND;
+typedef void* HDC;
+typedef void* HGDIOBJ;
+typedef void* HBITMAP;
+typedef void* HFONT;
+typedef void* HPEN;
+typedef void* HBRUSH;
+typedef void* HCURSOR;
 typedef HMODULE HINSTANCE;
 typedef void* FARPROC;
 
@@ -86,7 +93,26 @@ struct OVERLAPPED {
   HANDLE hEvent;
 };
 
+#define LF_FACESIZE 32
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+
 static_assert(sizeof(WCHAR) == 2);
+static_assert(sizeof(LOGFONTW) == 92);
 static_assert(sizeof(RECT) == 16);
 static_assert(sizeof(POINT) == 8);
 static_assert(sizeof(SYSTEMTIME) == 16);

@@ -41,3 +41,90 @@ TEST(Files, DevicePathsMapUnderTheRootWithoutCase) {
 }
 
 }  // namespace
+
+namespace {
+
+HANDLE OpenWrite(const char16_t* path, DWORD creation) {
+  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, creation,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(Files, WriteSeekReadSizeDeleteCopy) {
+  test::DeviceRoot root;
+  HANDLE h = OpenWrite(u"\\a.bin", CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
+  EXPECT_EQ(n, 10u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+  EXPECT_EQ(SetFilePointer(h, -4, nullptr, FILE_END), 6u);
+  char buf[16] = {};
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "6789");  // the bytes really read
+  EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_EQ(SetFilePointer(h, 3, nullptr, FILE_CURRENT), 5u);
+  EXPECT_EQ(SetFilePointer(h, -6, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h)) << "a closed handle is refused";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  EXPECT_EQ(OpenWrite(u"\\A.BIN", CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(CopyFileW(u"\\a.bin", u"\\b.bin", TRUE));
+  EXPECT_FALSE(CopyFileW(u"\\a.bin", u"\\b.bin", TRUE));
+  EXPECT_EQ(test::ReadHostFile(root.Host("b.bin")), "0123456789");
+  EXPECT_TRUE(DeleteFileW(u"\\B.bin"));
+  EXPECT_FALSE(DeleteFileW(u"\\b.bin"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Files, PositionalReadsAre64BitAndLeaveOthersAlone) {
+  test::DeviceRoot root;
+  HANDLE h = OpenWrite(u"\\big.bin", CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const uint64_t at = 0xC0000000ull;  // 3 GiB into a sparse file
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(at);
+  o.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD n = 0;
+  if (!WriteFile(h, "far", 3, &n, &o)) GTEST_SKIP() << "no sparse files here";
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(h, 0, &high, FILE_END), static_cast<DWORD>(at + 3));
+  EXPECT_EQ(high, 0);
+  DWORD sizeHigh = 7;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), static_cast<DWORD>(at + 3));
+  EXPECT_EQ(sizeHigh, 0u);
+  char buf[4] = {};
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, &o));
+  EXPECT_EQ(std::string(buf, n), "far");
+  CloseHandle(h);
+}
+
+TEST(Files, BadArgumentsFailWithoutTouchingAnything) {
+  test::DeviceRoot root;
+  EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"\\x", GENERIC_READ, 0, nullptr, 99, 0, nullptr), INVALID_HANDLE_VALUE);
+  DWORD n = 5;
+  char b[1];
+  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, b, 1, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
+}
+
+TEST(Files, MapPathAndMounts) {
+  test::DeviceRoot root;
+  std::filesystem::create_directories(root.Host("Other"));
+  Platform_Mount(u"\\储存卡", root.Host("Other").c_str());
+  char host[512];
+  ASSERT_GT(Platform_MapPath(u"\\储存卡\\x.pkg", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), root.Host("Other") + "/x.pkg");
+  ASSERT_GT(Platform_MapPath(u"\\y\\z", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), root.Host("y/z"));
+  EXPECT_EQ(Platform_MapPath(u"\\y\\z", host, 4), -1);
+  ASSERT_GT(Platform_MapPath(u"rel\\a", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), "./rel/a");
+}
+
+}  // namespace
