@@ -1,0 +1,80 @@
+#include "core/base_api.h"
+
+#include <cstdlib>
+
+#include "core/nav_context.h"
+#include "kit/point_list.h"
+
+namespace {
+
+BaseApiRecord* g_record = nullptr;
+// The DisplayBlock's map cursor point, where the destination guide line starts.
+POINT* g_cursorScreen = nullptr;
+
+intptr_t Api_Echo4(intptr_t value) { return value; }
+intptr_t Api_Echo6(intptr_t value) { return value; }
+int32_t Api_ReturnOne47() { return 1; }
+int32_t Api_ReturnMinusOne108() { return -1; }
+int32_t Api_ReturnOne113() { return 1; }
+int32_t Api_ReturnOne135() { return 1; }
+
+void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
+  s->route = nav->route;
+  s->view = nav->view;
+  s->maneuvers = nav->maneuvers;
+  s->settings = nav->settings;
+  s->draw = engine->draw;
+  s->heldMatch = &nav->heldMatch;
+  s->gps = nav->gps;
+  s->catalog = engine->catalog;
+  s->guidePanel = nav->guidePanel;
+  s->track = nav->track;
+  s->engineMode = &engine->mode;
+}
+
+// Slots are filled by the modules that own them as they are built; a slot
+// whose module is not here yet stays null.
+void FillTable(BaseApiTable* t) {
+  t->Api_Echo4 = Api_Echo4;
+  t->Api_Echo6 = Api_Echo6;
+  t->Api_ReturnOne47 = Api_ReturnOne47;
+  t->Api_ReturnMinusOne108 = Api_ReturnMinusOne108;
+  t->Api_ReturnOne113 = Api_ReturnOne113;
+  t->Api_ReturnOne135 = Api_ReturnOne135;
+}
+
+}  // namespace
+
+BaseApiRecord* BaseApi_Load() {
+  auto* record = static_cast<BaseApiRecord*>(std::calloc(1, sizeof(BaseApiRecord)));
+  g_record = record;
+  record->nav = NavEngine_Create();
+  record->engine = record->nav->engine;
+  record->shared = static_cast<SharedBlocks*>(std::calloc(1, sizeof(SharedBlocks)));
+  record->api = static_cast<BaseApiTable*>(std::calloc(1, sizeof(BaseApiTable)));
+  record->ext = static_cast<BaseApiExtTable*>(std::calloc(1, sizeof(BaseApiExtTable)));
+  auto* display = static_cast<DisplayBlock*>(std::calloc(1, sizeof(DisplayBlock)));
+  record->shared->display = display;
+  record->shared->pointList = static_cast<PointList*>(std::calloc(1, sizeof(PointList)));
+  g_cursorScreen = &display->cursorScreen;
+  FillSharedBlocks(record->shared, record->nav, record->engine);
+  FillTable(record->api);
+  return record;
+}
+
+int32_t BaseApi_Exit() {
+  BaseApiRecord* record = g_record;
+  if (!record) return 1;
+  std::free(record->shared->display);
+  g_cursorScreen = nullptr;
+  std::free(record->shared->pointList);
+  std::free(record->shared);
+  std::free(record->api);
+  std::free(record->ext);
+  NavEngine_Destroy(record->nav);
+  std::free(record);
+  g_record = nullptr;
+  return 1;
+}
+
+BaseApiRecord* BaseApi_Record() { return g_record; }

@@ -1,0 +1,149 @@
+// The map engine context: data directory, drawing state, the catalogue of
+// region maps, the tables of open maps and views, and the per-engine records
+// of the other modules.
+#pragma once
+
+#include <cstdint>
+
+#include "core/nav_records.h"
+#include "platform/win_types.h"
+
+struct NavContext;
+struct MapContext;
+struct MapView;
+struct FastMapRecord;
+struct CrossMapState;
+struct MatchArea;
+struct PkgArchive;
+struct MemPool;
+struct CodePageTable;
+struct Geodesy;
+struct KeyedIndexCache;
+struct RouteEngine;
+struct TextOut;
+struct MotionState;
+struct MovingObjectList;
+struct PathPair;
+struct PinyinTable;
+struct DotFontSet;
+struct FontEngine;
+struct MapEngineHandle;
+
+// Map-event callback: fn(&pair, code, phase, value); the result is not used.
+typedef intptr_t (*MapEventFn)(CallbackPair* pair, int32_t code, int32_t phase, intptr_t value);
+// Draw-layer callback: fn(&two context words, view, kind, layer, phase, back-buffer DC,
+// scale). Kind 1 area, 2 road, 3 point, 4 overlays; phase 0 before, 1 after.
+typedef intptr_t (*DrawLayerFn)(void** context, MapView* view, int32_t kind, int32_t layer,
+                                int32_t phase, HDC dc, double scale);
+// Hooks of a frame: frameHook(user, back-buffer DC, scale) on the render
+// thread after a frame; paintHook(user, screen DC, scale) after presenting.
+typedef intptr_t (*FrameHookFn)(void* user, HDC dc, double scale);
+typedef intptr_t (*PaintHookFn)(void* user, HDC dc, double scale);
+
+constexpr int kMapSlots = 128;
+constexpr int kCatalogEntries = 3073;
+constexpr int kRenderWorkBuffer = 40964;
+
+// The engine's drawing state; the shell writes several of its fields.
+struct DrawState {
+  int32_t codePage;       // 936 by default
+  char baseMapName[12];   // "00000001" by default
+  HCURSOR waitCursor;
+  HDC memoryDc[2];
+  HBITMAP backBuffer;     // DIB section
+  float six;              // 6.0
+  MapEventFn mapEventFn;  // written by the shell after the engine starts
+  CallbackPair mapEventPair;  // {5004, context}
+  DrawLayerFn drawLayerFn;
+  void* drawLayerContext[2];
+  uint8_t reserved[64];
+  LOGFONTW labelFont;   // overlay labels; the renderer writes the rotation into its escapement
+  LOGFONTW secondFont;
+  char codePagePath2[64];  // the skin folder's "MyCodePage.T"
+  int32_t codePageVariant;
+  char skinFolder[64];     // skin and voice folder name
+  int32_t drawMode;        // 2 at creation
+  DotFontSet* dotFonts;    // loaded by the shell
+  int32_t backWidth;       // written by the shell before the engine starts
+  int32_t backHeight;
+  FontEngine* fontEngine;  // opened by the shell
+};
+
+struct RegionEntry {
+  char name[12];
+  int32_t extent;
+  float box[4];  // min x, min y, max x, max y
+};
+static_assert(sizeof(RegionEntry) == 32);
+
+// The catalogue of region maps and the folders the shell writes.
+struct MapCatalog {
+  char installDir[64];
+  char startMarkerDir[64];
+  char baseDir[64];
+  char mapDir[64];
+  char secondMapDir[64];
+  MapContext** currentMap;  // map handle of the current region map
+  RegionEntry entries[kCatalogEntries];
+  int32_t firstKindCount;
+  int32_t secondKindCount;
+  int32_t currentIndex;  // -1 for none
+  float scaleLimit;      // 20.0
+  int32_t reserved[7];
+  int32_t startWords[2];  // cleared by the shell at start
+  int32_t ready;
+};
+
+// Two view requests of eight words (the second is the navigator's pending
+// one) and two spare words.
+struct ViewRequest {
+  MapView* view;
+  intptr_t type, a, b, c, p, fn, d;
+};
+
+struct MapEngine {
+  NavContext* nav;
+  char* statusText;
+  char dataDir[128];
+  int32_t mode;  // written by the shell; 1 accepts the saved view unchecked
+  int32_t busy;  // engine BusyState
+  DrawState* draw;
+  FastMapRecord* fastMap;
+  MapCatalog* catalog;
+  CrossMapState* crossMap;
+  MatchArea* matchArea;
+  ViewRequest* viewRequests;  // two
+  intptr_t spare[2];
+  PkgArchive* archive;  // the one archive the map members are read through
+  MemPool* pool;
+  CodePageTable* codePage;
+  MapEngineHandle* handle;
+  Geodesy* geodesy;
+  KeyedIndexCache* keyedIndex;
+  RouteEngine* routeEngine;
+  TextOut* textOut;
+  MotionState* motion;
+  MovingObjectList* movingObjects;
+  PathPair* namePair;
+  PinyinTable* pinyin;
+  MapContext** maps;  // 128 slots; a map handle is the address of a slot
+  MapView** views;    // 128 slots
+  uint8_t* workBuffer;
+  int32_t planningThrottle;
+  int32_t loadingThrottle;
+  int32_t searchThrottle;
+  int32_t renderThrottle;
+  int32_t workerPeriod;  // ms; 0 means 100
+};
+
+struct MapEngineHandle {
+  MapEngine* engine;
+  int32_t mapTableBusy;
+  int32_t activationBusy;
+};
+
+// Creation and destruction. The engine's records are allocated zero-filled.
+MapEngineHandle* MapEngine_Create();
+MapEngine* MapEngine_New();
+// Frees the engine and its records; 0 for null, else 1.
+int32_t MapEngine_Free(MapEngine* engine);

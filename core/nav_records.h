@@ -1,0 +1,348 @@
+// The navigator's shared records: the navigation context and the records it
+// owns that the shell, the panel, the dialogs and the plug-ins read and write
+// in place. Field order is the interface; records that hold no pointers keep
+// their exact byte layout.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kit/obj_id.h"
+#include "platform/win_types.h"
+
+struct MapEngine;
+struct MapView;
+struct RoadMatch;
+struct DibHeader;
+
+// The pair {id, context} whose address is the first argument of every
+// callback the core makes (ids 5001 to 5004 tell the pairs apart).
+struct CallbackPair {
+  intptr_t id;
+  void* context;
+};
+
+// NavEvent handler: fn(&pair, code, a, b); the result is not used.
+typedef intptr_t (*NavEventFn)(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b);
+
+// NavEvent codes posted to the shell.
+enum NavEventCode : int32_t {
+  NAVEV_REGION_SWITCHED = 1,
+  NAVEV_REGION_OPEN_FAILED = 3,
+  NAVEV_SIM_ARRIVED = 5,
+  NAVEV_PANEL_SHOWN = 6,
+  NAVEV_PANEL_HIDDEN = 7,
+  NAVEV_PLAN_BEGIN = 8,
+  NAVEV_PLAN_END = 9,
+  NAVEV_POSITION = 11,
+  NAVEV_STEP_CHANGED = 12,
+  NAVEV_LEG_END_REACHED = 14,
+  NAVEV_LEG_END_APPROACHING = 15,
+  NAVEV_ANNOUNCE = 16,
+  NAVEV_ALERT = 17,
+  NAVEV_OFF_ROUTE = 18,
+  NAVEV_GUIDE_REFRESH = 19,
+  NAVEV_TRACK_LOAD_BEGIN = 20,
+  NAVEV_TRACK_LOAD_END = 21,
+  NAVEV_PLAN_PROGRESS = 22,
+  NAVEV_MAP_RESELECT_BEGIN = 23,
+  NAVEV_MAP_RESELECT_END = 24,
+  NAVEV_SIM_DRAW_BEGIN = 25,
+  NAVEV_SIM_DRAW_END = 26,
+};
+
+struct MapPointF {
+  float x;
+  float y;
+};
+struct LonLatF {
+  float lon;
+  float lat;
+};
+
+// One step of a route between two routing nodes (64 bytes).
+struct RouteStep {
+  float length;          // map units x 10; 0 for the arrival step
+  float speed;           // km/h
+  float time;            // length / speed plus the per-step allowance
+  int32_t nodeIndex;     // start node in its region's node array
+  ObjId roadId1;
+  ObjId roadId2;
+  int32_t firstPoint;    // index of the step's first point in the result
+  char roadName[32];
+  int16_t roadClass;     // 200-249
+  int16_t mapId;         // -1 when appended without a map
+};
+static_assert(sizeof(RouteStep) == 64);
+
+// One route or leg.
+struct RouteResult {
+  float straightDistance;  // metres
+  float length;            // metres; -1.0 means no route
+  float time;              // hours
+  int32_t pointCount;
+  MapPointF* points;
+  int32_t stepCount;
+  RouteStep* steps;
+};
+
+constexpr int kRouteLegs = 6;
+constexpr int kRoutePoints = 7;
+constexpr int kLegSteps = 2049;
+constexpr int kLegPoints = 12288;
+
+// The planned route, owned by the navigation context.
+struct RouteRecord {
+  int32_t startMapIndex;
+  int32_t legMapIndex[kRouteLegs];
+  LonLatF routePoints[kRoutePoints];  // start, up to five stops, destination
+  MapPointF routePointsMap[kRoutePoints];
+  RouteResult legs[kRouteLegs];
+  int32_t legCount;
+  int32_t currentLeg;
+  RouteResult* currentResult;
+  int32_t replanFlag;
+  float remainingLength;  // metres
+  float remainingTime;
+  char nextRoadName[128];
+  char maneuverPhrase[256];  // clip names, each followed by a back-quote
+  float nextManeuverDistance;
+  RouteStep steps[kRouteLegs][kLegSteps];
+  MapPointF points[kRouteLegs][kLegPoints];
+  float bounds[4];  // min x, min y, max x, max y
+  int32_t currentStep;
+  int32_t routeType;  // 1 distance, others time; 2 at creation
+  int32_t planStartMapIndex;
+  int32_t firstOpenedMapIndex;
+  int32_t planDestMapIndex;
+  void* planStartMap;  // map handles of the same three maps
+  void* firstOpenedMap;
+  void* planDestMap;
+  int32_t boundsDirty;
+  int32_t mapSwitchCounter;  // counted by the shell; positive pauses following
+  float matchDistance;       // 80.0
+  int32_t snapToRoute;       // 1 at creation
+  float currentRoadSpeed;    // km/h, -1.0 unknown
+  NavEventFn eventFn;        // written by the shell; null drops events
+  CallbackPair eventPair;    // {5003, context}
+  DibHeader* flagDib;        // route-point flag strip, loaded by the panel
+  HBITMAP flagBitmap;
+  int32_t searchPassThrough;
+  int32_t maneuverSwitch;
+  int32_t guideLineSwitch;  // negative: not drawn
+  int32_t guideLineWidth;
+  int32_t guideLineAlpha;
+  int32_t guideLineColour;
+  float lookAheadDistance;
+};
+
+// One maneuver ahead (80 bytes); four form the guidance record.
+struct ManeuverEntry {
+  int32_t valid;  // 1 maneuver, -1 none, 2 matched without a route
+  int32_t announcing;
+  float spokenDistances[3];
+  int32_t routeStep;
+  float maneuverDistance;
+  float angleIn;
+  float angleOut;
+  int32_t turnClass;
+  int32_t roadKind;
+  char roadName[36];
+};
+static_assert(sizeof(ManeuverEntry) == 80);
+
+struct SatelliteInfo {
+  int32_t prn;
+  int32_t elevation;
+  int32_t azimuth;
+  float snr;
+};
+static_assert(sizeof(SatelliteInfo) == 16);
+
+// The GPS and vehicle record. In process it holds pointers; its exact
+// 748-byte form (pointers written as 0) is what crosses into shared memory.
+struct GpsRecord {
+  MapView* view;  // view the car is shown in; null: every view
+  int32_t trailCapacity;
+  float trailStep;
+  int32_t trailCount;
+  MapPointF* trail;
+  int32_t objectId;
+  float lon;  // as received
+  float lat;
+  float altitude;
+  float carLon;  // after the datum step
+  float carLat;
+  int32_t reserved44;
+  float carX;  // map units of the current map
+  float carY;
+  int16_t speed;  // km/h
+  char status;    // 'A' valid, 'V' none
+  char noSignal;  // 'x' while no data arrives (written by the shell)
+  int32_t satellitesUsed;
+  float hdop;
+  int32_t satellitesInView;
+  SatelliteInfo satellites[36];
+  char label[16];
+  uint8_t markerColour[3];
+  uint8_t textColour[3];
+  SYSTEMTIME utcTime;
+  uint16_t reserved686;
+  float course;  // radians clockwise from north
+  float iconRotation;
+  void* carBitmap;  // moving-object drawing state
+  void* carImage;
+  int32_t imageWidth;
+  int32_t imageHeight;
+  int32_t drawWords[2];
+  int32_t panelWord;
+  int32_t reserved724;
+  SYSTEMTIME localTime;
+  int32_t fixConfidence;  // 0 to 10
+};
+
+// The main view's variables and the shell's view settings.
+struct NavViewState {
+  RECT fitRect;
+  float centreLon;  // view variables 0 to 10
+  float centreLat;
+  float visibleHeight;
+  float visibleWidthDeg;
+  float centreX;
+  float centreY;
+  float visibleHeightMetres;
+  float visibleWidthUnits;
+  int32_t coordMode;
+  POINT anchor;
+  float rotationSin;  // view variables 12 to 15
+  float rotationCos;
+  float rotationValue;
+  float rotationBase;
+  MapView* mainView;
+  int32_t redrawFlag;  // view variable 11
+  int32_t* perspective;
+  MapPointF carPoint;
+  HWND mapWindow;
+  int32_t styleNumber;
+  char styleFolder[128];
+  int32_t headingUp;
+  int32_t perspectiveValue;
+  int32_t unitMode;  // 1 miles and feet
+};
+
+struct SimSpeedRow {
+  float speed;
+  float unused1;
+  float lowMetresPerPixel;
+  float highMetresPerPixel;
+  float unused2;
+};
+
+struct NavSettings {
+  int32_t soundOff;
+  char voiceFolder[128];
+  int32_t followFlag;
+  int32_t simulation;  // 0 off, 1 running, 2 held at the car
+  int32_t simSpeedStep;
+  int32_t autoZoom;
+  int32_t autoZoomWait;  // 20 at creation
+  int32_t speedTableCount;
+  SimSpeedRow* speedTable;
+};
+
+struct TrackState {
+  MapPointF* points;
+  int32_t count;
+  int32_t shown;  // written by the shell while a track is shown
+  int32_t recording;
+  char folder[64];  // ends with a separator
+  FILE* file;
+};
+
+struct GuidePanelState {
+  HWND window;  // written by the shell
+  float rotationSin;
+  float rotationCos;
+  float rotationValue;
+  float rotationBase;
+  float viewRadius[2];
+  MapPointF carPoint;
+  int32_t reserved[4];
+  int32_t value22;
+  int32_t automatic;
+  int32_t userWanted;
+  int32_t shown;
+};
+
+// The shell's display state. The core reads only the map cursor's point on
+// the screen, where the destination guide line starts.
+struct DisplayBlock {
+  HINSTANCE moduleInstance;
+  COLORREF colours[2];
+  char waitText[64];
+  char title[128];
+  char startText[32];
+  char languageFolder[64];
+  char mapFontFace[36];
+  char tripPath[64];
+  uint8_t selection[768];
+  int32_t nameCount;
+  float cursorLon;
+  float cursorLat;
+  POINT cursorScreen;
+  int32_t lookupWord;
+  int32_t messageStyle[5];
+  uint8_t reserved[264];
+};
+
+// Per-module records of the navigation context.
+struct NavContext;
+
+struct CarRecord {
+  NavContext* context;
+  float trackLon;  // last point written to the track log
+  float trackLat;
+  float carLon;
+  float carLat;
+  RouteRecord* route;
+  int32_t stepWord;  // -1 at creation
+};
+
+struct NavThreadRecord {
+  NavContext* context;
+  HANDLE thread;
+  int32_t stopFlag;
+  int32_t cycleCounter;
+  int32_t viewCommand;
+};
+
+// The navigator: 27 entries.
+struct NavContext {
+  MapEngine* engine;
+  CallbackPair* viewOwner;  // {1000, this context}
+  int32_t busy;             // navigation BusyState
+  RoadMatch* heldMatch;
+  TrackState* track;
+  NavViewState* view;
+  GpsRecord* gps;
+  GuidePanelState* guidePanel;
+  NavSettings* settings;
+  RouteRecord* route;
+  ManeuverEntry* maneuvers;  // four
+  NavContext** holder;
+  CarRecord* car;
+  void* regionLookup;
+  NavThreadRecord* thread;
+  void* regionSwitch;
+  void* volume;
+  void* voice;
+  void* nmea;
+  void* routeDraw;
+  void* promptTables;
+  void* maneuver;
+  void* guidePanelModule;
+  void* follow;
+  void* routeCalc;
+  void* simulation;
+  void* camera;
+};
