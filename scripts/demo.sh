@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised system and runs the main job
+# on demo data the project makes itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROAVEL_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
+
+demo=build/release/demo
+rm -rf "$demo" && mkdir -p "$demo/src/Skin" "$demo/src/Map"
+cp README.md "$demo/src/README.TXT"
+printf '// Roavel \nMapPath,\\Roavel\\Map\\,\n' > "$demo/src/Roavel.cfg"
+printf 'demo map member\n' > "$demo/src/Map/GisBase"
+printf 'demo skin member\n' > "$demo/src/Skin/Oprt.T"
+build/release/bin/pkgtool pack "$demo/src" "$demo/DEMO.PKG"
+build/release/bin/roavel_demo "$demo/DEMO.PKG"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds under AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs the fuzz targets briefly, then runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DROAVEL_FUZZ=ON -DROAVEL_TESTS=OFF -DROAVEL_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  scripts/run-fuzz.sh build/fuzz
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build/asan
+ctest -j "$jobs" --output-on-failure --timeout 300
