@@ -1,0 +1,143 @@
+// Package reads against plain pread of the same bytes, and entry lookup in a
+// large table against a flat case-free scan.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/pkg.h"
+#include "platform/platform.h"
+#include "tools/lib/pkg_writer.h"
+
+namespace {
+
+constexpr size_t kEntryBytes = 64u << 20;
+constexpr int kTableEntries = 20000;
+
+// Scratch archives in a folder made the device root, written once per run.
+class Fixture {
+ public:
+  static Fixture& Get() {
+    static Fixture f;
+    return f;
+  }
+  ~Fixture() {
+    kit::Pkg_Close(big_);
+    kit::Pkg_Close(table_);
+    ::close(fd_);
+    std::filesystem::remove_all(folder_);
+  }
+  kit::PkgArchive* big() const { return big_; }
+  kit::PkgArchive* table() const { return table_; }
+  int fd() const { return fd_; }
+  off_t dataAt() const { return dataAt_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  Fixture() {
+    char tmpl[] = "/tmp/roavel-pkg-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) std::abort();
+    folder_ = tmpl;
+    Platform_SetDeviceRoot(tmpl);
+
+    std::string data(kEntryBytes, '\0');
+    std::mt19937 rng(1);
+    for (char& c : data) c = static_cast<char>(rng());
+    tools::PkgWriter big;
+    big.Add("head.bin", "head");
+    big.Add("big.bin", data);
+    big.Save(folder_ + "/big.pkg");
+    dataAt_ = static_cast<off_t>(big.DataAt(1));
+    big_ = kit::Pkg_Open(nullptr, "\\big.pkg,big.bin", "rb");
+    fd_ = ::open((folder_ + "/big.pkg").c_str(), O_RDONLY);
+
+    tools::PkgWriter table;
+    table.SetGroupIndex("2.0.0.2");
+    for (int i = 0; i < kTableEntries; ++i) {
+      names_.push_back("Map" + std::to_string(100000 + i * 7) + ".mhw");
+      table.Add(names_.back(), "x");
+    }
+    table.Save(folder_ + "/table.pkg");
+    table_ = kit::Pkg_Open(nullptr, "\\table.pkg,none", "rb");
+    if (!big_ || !table_ || fd_ < 0) std::abort();
+  }
+
+  std::string folder_;
+  kit::PkgArchive* big_ = nullptr;
+  kit::PkgArchive* table_ = nullptr;
+  int fd_ = -1;
+  off_t dataAt_ = 0;
+  std::vector<std::string> names_;
+};
+
+void BM_PkgRead(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  const auto piece = static_cast<int32_t>(state.range(0));
+  std::vector<char> buf(static_cast<size_t>(piece));
+  for (auto _ : state) {
+    kit::Pkg_Seek(f.big(), nullptr, 1, 0, 0);
+    size_t total = 0;
+    int32_t n;
+    while ((n = kit::Pkg_Read(f.big(), nullptr, 1, buf.data(), piece)) > 0) total += static_cast<size_t>(n);
+    if (total != kEntryBytes) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
+}
+BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
+
+void BM_Pread(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  const auto piece = static_cast<size_t>(state.range(0));
+  std::vector<char> buf(piece);
+  for (auto _ : state) {
+    size_t total = 0;
+    while (total < kEntryBytes) {
+      ssize_t n = ::pread(f.fd(), buf.data(), std::min(piece, kEntryBytes - total),
+                          f.dataAt() + static_cast<off_t>(total));
+      if (n <= 0) break;
+      total += static_cast<size_t>(n);
+    }
+    if (total != kEntryBytes) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
+}
+BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
+
+// Arg 1: the last entry (a hit after a scan of the whole table); 0: a miss.
+const char* Query(bool hit) {
+  static const std::string last = "table.pkg," + Fixture::Get().names().back();
+  return hit ? last.c_str() : "table.pkg,Map100003.mhw";
+}
+
+void BM_PkgFindEntry(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  const char* query = Query(state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(kit::Pkg_FindEntry(f.table(), query, 0, -1));
+}
+BENCHMARK(BM_PkgFindEntry)->ArgName("hit")->Arg(1)->Arg(0);
+
+// The peer: a flat scan comparing whole names without case.
+void BM_FlatCaseFreeScan(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  const char* query = std::strchr(Query(state.range(0) != 0), ',') + 1;
+  const kit::PkgArchive* a = f.table();
+  for (auto _ : state) {
+    int32_t found = -1;
+    for (int32_t i = 0; i < a->entryCount && found < 0; ++i)
+      if (::strncasecmp(a->entries[i].name, query, kit::kPkgNameSize) == 0) found = i;
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_FlatCaseFreeScan)->ArgName("hit")->Arg(1)->Arg(0);
+
+}  // namespace

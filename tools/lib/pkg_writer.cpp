@@ -1,0 +1,75 @@
+#include "tools/lib/pkg_writer.h"
+
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+namespace tools {
+
+void PkgWriter::SetHeaderText(const std::string& text) {
+  if (text.size() >= kHeaderTextSize) throw std::invalid_argument("header text too long");
+  header_ = text;
+  grouped_ = false;
+  groupFirst_.clear();
+}
+
+void PkgWriter::SetGroupIndex(const std::string& version) {
+  SetHeaderText(kMagic + version);
+  grouped_ = true;
+}
+
+void PkgWriter::BeginGroup() {
+  if (!grouped_) throw std::logic_error("groups need the group index");
+  groupFirst_.push_back(static_cast<int32_t>(entries_.size()));
+}
+
+void PkgWriter::Add(const std::string& name, const std::string& data) {
+  if (name.size() >= kNameSize) throw std::invalid_argument("entry name too long: " + name);
+  entries_.push_back({name, data});
+}
+
+size_t PkgWriter::TableAt() const {
+  return grouped_ ? GroupFirstAt(groupFirst_.size()) : kGroupCountAt;
+}
+
+size_t PkgWriter::DataAt(size_t index) const {
+  size_t at = EntryAt(entries_.size());
+  for (size_t i = 0; i < index; ++i) at += entries_[i].data.size();
+  return at;
+}
+
+ByteWriter PkgWriter::Build() const {
+  ByteWriter w;
+  w.Text(header_, kHeaderTextSize);
+  w.Zeros(kEntryCountAt - kHeaderTextSize);
+  w.I32(static_cast<int32_t>(entries_.size()));
+  w.Zeros(kGroupCountAt - w.size());
+  if (grouped_) {
+    w.I32(static_cast<int32_t>(groupFirst_.size()));
+    w.U32(0);
+    for (int32_t first : groupFirst_) w.I32(first);
+  }
+  size_t data = DataAt(0);
+  for (const Entry& e : entries_) {
+    if (data + e.data.size() > std::numeric_limits<uint32_t>::max())
+      throw std::length_error("archive data beyond 4 GiB");
+    w.Text(e.name, kNameSize);
+    w.U32(static_cast<uint32_t>(data));
+    w.U32(static_cast<uint32_t>(e.data.size()));
+    w.U32(0);
+    data += e.data.size();
+  }
+  for (const Entry& e : entries_) w.Bytes(e.data);
+  return w;
+}
+
+void PkgWriter::Save(const std::string& hostPath) const { SaveBytes(hostPath, Build().bytes()); }
+
+void SaveBytes(const std::string& hostPath, const std::string& bytes) {
+  std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) throw std::runtime_error("cannot write " + hostPath);
+}
+
+}  // namespace tools
