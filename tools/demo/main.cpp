@@ -54,13 +54,13 @@ bool ListPackage(const std::string& hostFile) {
   std::string folder = slash == std::string::npos ? "." : hostFile.substr(0, slash);
   std::string file = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
   Platform_Mount(u"\\Demo", folder.c_str());
-  std::string device = "\\Demo\\" + file;
+  std::string device = "\\Demo\\" + file + ",";  // a comma: the archive, not a plain file
   kit::PkgArchive* pkg = kit::Pkg_Open(nullptr, device.c_str(), "rb");
   if (!pkg) {
     std::printf("cannot open %s\n", device.c_str());
     return false;
   }
-  std::printf("\npackage %s: \"%s\", %d entries, %d groups\n", device.c_str(), pkg->header,
+  std::printf("\npackage %s: \"%s\", %d entries, %d groups\n", file.c_str(), pkg->header,
               pkg->entryCount, pkg->groupCount);
   for (int32_t i = 0; i < pkg->entryCount; ++i) {
     const kit::PkgEntry& e = pkg->entries[i];
