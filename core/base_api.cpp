@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/geometry_slots.h"
 #include "core/nav_context.h"
 #include "kit/point_list.h"
 
@@ -41,6 +42,8 @@ void FillTable(BaseApiTable* t) {
   t->Api_ReturnMinusOne108 = Api_ReturnMinusOne108;
   t->Api_ReturnOne113 = Api_ReturnOne113;
   t->Api_ReturnOne135 = Api_ReturnOne135;
+  t->Geom_CalloutOutline = Geom_CalloutOutline;
+  t->Geo_ArrowHeadCorners = Geo_ArrowHeadCorners;
 }
 
 }  // namespace
