@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   zlib1g-dev libpng-dev
+  libproj-dev libgeos-dev
 )
 
 missing=()
