@@ -2,9 +2,15 @@
 
 #include <cstdlib>
 
+#include "core/engine_text.h"
 #include "core/geometry_slots.h"
 #include "core/nav_context.h"
+#include "kit/arabic.h"
+#include "kit/code_page.h"
 #include "kit/point_list.h"
+#include "kit/search_key.h"
+#include "kit/system_text.h"
+#include "kit/text_draw.h"
 
 namespace {
 
@@ -36,6 +42,18 @@ void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
 // Slots are filled by the modules that own them as they are built; a slot
 // whose module is not here yet stays null.
 void FillTable(BaseApiTable* t) {
+  t->Arabic_Shape = Arabic_Shape;
+  t->Text_DrawAnsi = Text_DrawAnsi;
+  t->Text_DrawWide = Text_DrawWide;
+  t->Sys_ModulePathAnsi = Sys_ModulePathAnsi;
+  t->CodePage_NormalizeKey = CodePage_NormalizeKey;
+  t->WinText_SetAnsi = WinText_SetAnsi;
+  t->WinText_GetAnsi = WinText_GetAnsi;
+  t->WinText_SetWide = WinText_SetWide;
+  t->WinText_GetWide = WinText_GetWide;
+  t->CodePage_AnsiToWideBuf = CodePage_AnsiToWideBuf;
+  t->CodePage_WideToAnsiBuf = CodePage_WideToAnsiBuf;
+  t->CodePage_AnsiToWideNoShape = CodePage_AnsiToWideNoShape;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
   t->Api_ReturnOne47 = Api_ReturnOne47;

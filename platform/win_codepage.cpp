@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gbk.h"
 #include "platform/utf.h"
 #include "platform/win_base.h"
 
@@ -14,25 +15,42 @@ std::atomic<UINT> g_ansi{936};
 
 UINT Resolve(UINT cp) { return cp == CP_ACP ? g_ansi.load() : cp; }
 
-bool Supported(UINT cp) { return cp == CP_UTF8 || cp == 936 || cp == 20127; }
+constexpr UINT kCpGbk = 936;
+constexpr UINT kCpAscii = 20127;
 
-// Code page 936 knows ASCII here; other bytes are not yet decodable.
-std::u16string DecodeAnsi(std::string_view s) {
+bool Supported(UINT cp) { return cp == CP_UTF8 || cp == kCpGbk || cp == kCpAscii; }
+
+// Code page 936 through the process's GBK table; US-ASCII knows 0-0x7F only.
+std::u16string DecodeAnsi(UINT cp, std::string_view s) {
+  const GbkTables* gbk = Platform_GbkTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::u16string out;
   out.reserve(s.size());
-  for (unsigned char c : s) out.push_back(c < 0x80 ? c : 0xFFFD);
+  for (size_t i = 0; i < s.size();) {
+    WCHAR c;
+    if (cp == kCpGbk) {
+      i += Gbk_Decode(gbk, p + i, s.size() - i, &c);
+    } else {
+      c = p[i] < 0x80 ? p[i] : GBK_REPLACEMENT;
+      ++i;
+    }
+    out.push_back(c);
+  }
   return out;
 }
 
-std::string EncodeAnsi(std::u16string_view s, char fallback, bool* used) {
+std::string EncodeAnsi(UINT cp, std::u16string_view s, char fallback, bool* used) {
+  const GbkTables* gbk = Platform_GbkTables();
   std::string out;
-  out.reserve(s.size());
+  out.reserve(s.size() * 2);
   for (char16_t c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
+    unsigned char bytes[2] = {static_cast<unsigned char>(c), 0};
+    size_t n = cp == kCpGbk ? Gbk_Encode(gbk, c, bytes) : c < 0x80;
+    if (n == 0) {
       out.push_back(fallback);
       *used = true;
+    } else {
+      out.append(reinterpret_cast<const char*>(bytes), n);
     }
   }
   return out;
@@ -71,7 +89,7 @@ PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int 
     return 0;
   }
   std::string_view in(src, platform::Length(src, srcLen));
-  std::u16string out = cp == CP_UTF8 ? platform::Utf8ToUtf16(in) : platform::DecodeAnsi(in);
+  std::u16string out = cp == CP_UTF8 ? platform::Utf8ToUtf16(in) : platform::DecodeAnsi(cp, in);
   return platform::Deliver(out, dst, dstCapacity);
 }
 
@@ -86,7 +104,7 @@ PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int
   std::u16string_view in(src, platform::Length(src, srcLen));
   bool used = false;
   std::string out = cp == CP_UTF8 ? platform::Utf16ToUtf8(in)
-                                  : platform::EncodeAnsi(in, defaultChar ? *defaultChar : '?',
+                                  : platform::EncodeAnsi(cp, in, defaultChar ? *defaultChar : '?',
                                                          &used);
   if (usedDefault) *usedDefault = used;
   return platform::Deliver(out, dst, dstCapacity);

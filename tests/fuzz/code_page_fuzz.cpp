@@ -1,0 +1,88 @@
+// The code-page converters over arbitrary bytes: GBK both ways, the
+// "MapCodePage.T" parser, and every conversion, key and shaping step over a
+// table it accepted.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/arabic.h"
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "kit/search_key.h"
+#include "platform/platform.h"
+#include "tools/lib/code_page_writer.h"
+
+namespace {
+
+// The bytes as UTF-16 units, zero-terminated.
+std::vector<WCHAR> AsWide(const uint8_t* data, size_t size) {
+  std::vector<WCHAR> wide(size / 2 + 1, 0);
+  std::memcpy(wide.data(), data, size / 2 * 2);
+  return wide;
+}
+
+// A valid "MapCodePage.T" with both sections, for inputs to patch.
+std::string Template() {
+  tools::CodePageFileWriter w;
+  for (int b = 0; b < 256; b += 7) w.AddEntry(b, b / 2, 0x0600 + b);
+  w.AddSection("UPPER", 3, {{0, 65}, {1, 66}, {2, 67}});
+  w.AddSection("CMPER", 2, {{0, 97}, {1, 98}});
+  return w.Build();
+}
+
+// The map text: the input itself, or (first byte odd) the template with
+// bytes the input places.
+std::string MapText(const uint8_t* data, size_t size) {
+  if (size == 0 || (data[0] & 1) == 0) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+  }
+  static const std::string base = Template();
+  std::string text = base;
+  for (size_t i = 1; i + 3 <= size; i += 3) {
+    text[(data[i] | data[i + 1] << 8) % text.size()] = static_cast<char>(data[i + 2]);
+  }
+  return text;
+}
+
+void ThroughTable(CodePageTable* table, const char* text, int32_t count, const WCHAR* wide) {
+  WCHAR out[kCodePageText];
+  CodePage_AnsiToWide(table, text, count, out);
+  CodePage_AnsiToWideNoShape(table, text, count, out);
+  char ansi[kCodePageText];
+  CodePage_WideToAnsi(table, wide, ansi);
+  CodePage_WideToAnsi(table, out, ansi);
+  CodePage_FoldCase(table, ansi);
+  CodePage_NormalizeKey(table, table->codePage, kCodePageArabicKeys, text, count);
+  Arabic_Shape(wide, out);
+  WCHAR ordered[kCodePageText];
+  std::memcpy(ordered, out, sizeof ordered);
+  CodePage_ReorderRtl(ordered);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<char> exact(data, data + size);  // no zero after the text
+  auto count = static_cast<int32_t>(size);
+  std::vector<WCHAR> wide = AsWide(data, size);
+
+  WCHAR out[kCodePageText];
+  CodePage_GbkToWide(exact.data(), count, out);
+  char gbk[kCodePageText];
+  CodePage_WideToGbk(gbk, wide.data());
+  std::vector<WCHAR> sys(size + 1);
+  MultiByteToWideChar(936, 0, exact.data(), count, sys.data(), count + 1);
+
+  std::string text = MapText(data, size);
+  CodePageTable* table = CodePageTable_Create();
+  table->map = CodePageMap_Parse(text.data(), text.size());
+  table->mapCount = table->map ? 1 : 0;
+  for (int32_t codePage : {kCodePageArabic, 1252, kCodePageGbk}) {
+    table->codePage = codePage;
+    ThroughTable(table, exact.data(), count, wide.data());
+  }
+  CodePageTable_Destroy(table);
+  return 0;
+}

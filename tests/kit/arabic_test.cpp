@@ -1,0 +1,204 @@
+// Arabic shaping and right-to-left order: the documented examples, every row
+// of the form table, and FriBidi's shaping as an outside check.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/arabic.h"
+#include "kit/code_page.h"
+#include "platform/platform.h"
+#include "tests/kit/code_page_support.h"
+
+namespace {
+
+std::u16string Shape(const std::u16string& text) {
+  WCHAR out[kCodePageText];
+  int32_t n = Arabic_Shape(text.c_str(), out);
+  return std::u16string(out, static_cast<size_t>(n));
+}
+
+std::u16string Reorder(std::u16string text) {
+  CodePage_ReorderRtl(text.data());
+  return std::u16string(text.c_str());
+}
+
+constexpr char16_t kBeh = 0x0628, kLam = 0x0644, kAlef = 0x0627;
+
+TEST(ArabicShape, DocumentedExamples) {
+  struct Case {
+    const char* name;
+    std::u16string text, shaped;
+  } cases[] = {
+      {"LAM ALEF is one ligature", u"\u0644\u0627", u"\uFEFB"},
+      {"BEH between spaces is isolated", u" \u0628 ", u" \uFE8F "},
+      {"BEH after a Latin letter is final", u"a\u0628", u"a\uFE90"},
+      {"BEH between Latin letters is final", u"a\u0628b", u"a\uFE90b"},
+      {"BEH after a Latin letter, before BEH, is medial", u"a\u0628\u0628", u"a\uFE92\uFE90"},
+      {"joined LAM ALEF is final", u"\u0628\u0644\u0627", u"\uFE91\uFEFC"},
+      {"ALEF after a break", u"(\u0627", u"(\uFE8D"},
+      {"ALEF after BEH", u"\u0628\u0627", u"\uFE91\uFE8E"},
+      {"ALEF MADDA takes the plain ALEF final form", u"\u0628\u0622", u"\uFE91\uFE8E"},
+      {"ALEF MAKSURA takes the YEH forms", u"\u0649 \u0628\u0649", u"\uFEF1 \uFE91\uFEF2"},
+      {"YEH WITH HAMZA alone takes YEH's form", u"\u0626", u"\uFEF1"},
+      {"LAM before a digit", u"\u0644\u0661", u"\uFEDD\u0661"},
+      {"other characters pass", u"A1 \u4E2D", u"A1 \u4E2D"},
+      {"empty", u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shape(c.text), c.shaped) << c.name;
+}
+
+TEST(ArabicShape, EveryRowOfTheFormTableInItsFourPlaces) {
+  // letter, isolated, initial, final, medial
+  const char16_t rows[][5] = {
+      {0x0622, 0xFE81, 0xFE81, 0xFE8E, 0xFE8E}, {0x0628, 0xFE8F, 0xFE91, 0xFE90, 0xFE92},
+      {0x067E, 0xFB56, 0xFB58, 0xFB57, 0xFB59}, {0x062A, 0xFE95, 0xFE97, 0xFE96, 0xFE98},
+      {0x062B, 0xFE99, 0xFE9B, 0xFE9A, 0xFE9C}, {0x062C, 0xFE9D, 0xFE9F, 0xFE9E, 0xFEA0},
+      {0x0686, 0xFB7A, 0xFB7C, 0xFB7B, 0xFB7D}, {0x062D, 0xFEA1, 0xFEA3, 0xFEA2, 0xFEA4},
+      {0x062E, 0xFEA5, 0xFEA7, 0xFEA6, 0xFEA8}, {0x062F, 0xFEA9, 0xFEA9, 0xFEAA, 0xFEAA},
+      {0x0630, 0xFEAB, 0xFEAB, 0xFEAC, 0xFEAC}, {0x0631, 0xFEAD, 0xFEAD, 0xFEAE, 0xFEAE},
+      {0x0632, 0xFEAF, 0xFEAF, 0xFEB0, 0xFEB0}, {0x0698, 0xFB8A, 0xFB8A, 0xFB8B, 0xFB8B},
+      {0x0633, 0xFEB1, 0xFEB3, 0xFEB2, 0xFEB4}, {0x0634, 0xFEB5, 0xFEB7, 0xFEB6, 0xFEB8},
+      {0x0635, 0xFEB9, 0xFEBB, 0xFEBA, 0xFEBC}, {0x0636, 0xFEBD, 0xFEBF, 0xFEBE, 0xFEC0},
+      {0x0637, 0xFEC1, 0xFEC3, 0xFEC2, 0xFEC4}, {0x0638, 0xFEC5, 0xFEC7, 0xFEC6, 0xFEC8},
+      {0x0639, 0xFEC9, 0xFECB, 0xFECA, 0xFECC}, {0x063A, 0xFECD, 0xFECF, 0xFECE, 0xFED0},
+      {0x0641, 0xFED1, 0xFED3, 0xFED2, 0xFED4}, {0x0642, 0xFED5, 0xFED7, 0xFED6, 0xFED8},
+      {0x0643, 0xFED9, 0xFEDB, 0xFEDA, 0xFEDC}, {0x06AF, 0xFB92, 0xFB94, 0xFB93, 0xFB95},
+      {0x0645, 0xFEE1, 0xFEE3, 0xFEE2, 0xFEE4}, {0x0646, 0xFEE5, 0xFEE7, 0xFEE6, 0xFEE8},
+      {0x0648, 0xFEED, 0xFEED, 0xFEEE, 0xFEEE}, {0x0647, 0xFEE9, 0xFEEB, 0xFEEA, 0xFEEC},
+      {0x0649, 0xFEF1, 0xFEF3, 0xFEF2, 0xFEF4}, {0x0626, 0xFEF1, 0xFE8B, 0xFEF2, 0xFE8C},
+      {0xFEFB, 0xFEFB, 0x0020, 0xFEFC, 0x0020},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(Arabic_FormOf(u' ', r[0], u' '), r[1]) << std::hex << int{r[0]};
+    EXPECT_EQ(Arabic_FormOf(u' ', r[0], kBeh), r[2]) << std::hex << int{r[0]};
+    EXPECT_EQ(Arabic_FormOf(kBeh, r[0], u' '), r[3]) << std::hex << int{r[0]};
+    EXPECT_EQ(Arabic_FormOf(kBeh, r[0], kBeh), r[4]) << std::hex << int{r[0]};
+  }
+}
+
+TEST(ArabicShape, JoiningClassesOfTheNeighbours) {
+  const char16_t breakBefore[] = {u' ', u'%', u'(', u')', u'+', u'-', u'[', u']', 0x061F, 0x0621,
+                                  0x0622, 0x0627, 0x062F, 0x0632, 0x0648, 0x0660, 0x066C, 0x0698};
+  for (char16_t p : breakBefore) {
+    EXPECT_EQ(Arabic_FormOf(p, kBeh, kBeh), 0xFE91) << std::hex << int{p};
+  }
+  for (char16_t p : {u'a', u'1', u'.', char16_t{0x0633}, char16_t{0x066D}}) {
+    EXPECT_EQ(Arabic_FormOf(p, kBeh, kBeh), 0xFE92) << std::hex << int{p};
+  }
+  for (char16_t n : {u'z', char16_t{0x7F}, char16_t{0x0660}, char16_t{0x066C}, char16_t{0x061F},
+                     char16_t{0x0621}}) {
+    EXPECT_EQ(Arabic_FormOf(kBeh, kBeh, n), 0xFE90) << std::hex << int{n};
+  }
+  EXPECT_EQ(Arabic_FormOf(kBeh, kBeh, 0x066D), 0xFE92);
+  EXPECT_EQ(Arabic_FormOf(kLam, kAlef, u' '), 0) << "the LAM wrote the ligature";
+  EXPECT_EQ(Arabic_FormOf(u' ', kLam, u' '), 0xFEDD);
+  EXPECT_EQ(Arabic_FormOf(u' ', kLam, kBeh), 0xFEDF);
+  EXPECT_EQ(Arabic_FormOf(kBeh, kLam, u' '), 0xFEDE);
+  EXPECT_EQ(Arabic_FormOf(kBeh, kLam, kBeh), 0xFEE0);
+}
+
+TEST(ArabicShape, LongTextsStopAtTheBuffer) {
+  std::u16string text(700, kBeh);
+  std::vector<WCHAR> out(kCodePageText);  // ASan guards its end
+  EXPECT_EQ(Arabic_Shape(text.c_str(), out.data()), 511);
+  EXPECT_EQ(out[511], 0);
+}
+
+// The shaped text of each line as FriBidi shows it, back in logical order
+// (it shows right-to-left lines reversed, and keeps a ligature's place with U+FEFF).
+std::vector<std::u16string> FriBidiShapes(const test::DeviceRoot& root,
+                                          const std::vector<std::u16string>& lines) {
+  std::u16string all;
+  for (const auto& l : lines) all += l + u"\n";
+  std::string utf8(all.size() * 3 + 1, '\0');
+  int n = WideCharToMultiByte(CP_UTF8, 0, all.data(), static_cast<int>(all.size()), utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(n));
+  auto out = cptest::RunFilter(root, "fribidi --nopad --nobreak --rtl", utf8);
+  std::vector<std::u16string> shaped;
+  if (!out) return shaped;
+  std::u16string text(out->size() + 1, u'\0');
+  int m = MultiByteToWideChar(CP_UTF8, 0, out->data(), static_cast<int>(out->size()),
+                              text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<size_t>(m));
+  size_t start = 0;
+  for (size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1) {
+    std::u16string line;
+    for (size_t i = end; i > start; --i) {
+      if (text[i - 1] != 0xFEFF) line += text[i - 1];
+    }
+    shaped.push_back(line);
+  }
+  return shaped;
+}
+
+TEST(ArabicShape, AgreesWithFriBidiButForTheDeliberateForms) {
+  if (!cptest::HaveProgram("fribidi")) GTEST_SKIP() << "fribidi (libfribidi-bin) is not installed";
+  std::vector<char16_t> letters = {kAlef, kLam};
+  for (char16_t c : {0x0622, 0x0628, 0x067E, 0x062A, 0x062B, 0x062C, 0x0686, 0x062D, 0x062E,
+                     0x062F, 0x0630, 0x0631, 0x0632, 0x0698, 0x0633, 0x0634, 0x0635, 0x0636,
+                     0x0637, 0x0638, 0x0639, 0x063A, 0x0641, 0x0642, 0x0643, 0x06AF, 0x0645,
+                     0x0646, 0x0648, 0x0647, 0x0649, 0x0626}) {
+    letters.push_back(c);
+  }
+  const char* places[] = {"isolated", "initial", "final", "medial"};
+  std::vector<std::u16string> lines;
+  for (char16_t c : letters) {
+    lines.push_back(std::u16string(1, c));
+    lines.push_back(std::u16string{c, kBeh});
+    lines.push_back(std::u16string{kBeh, c});
+    lines.push_back(std::u16string{kBeh, c, kBeh});
+  }
+  lines.push_back(u"\u0644\u0627 \u0628\u0644\u0627");  // both LAM-ALEF ligatures
+  test::DeviceRoot root;
+  std::vector<std::u16string> fribidi = FriBidiShapes(root, lines);
+  ASSERT_EQ(fribidi.size(), lines.size());
+  // Forms this system draws on purpose unlike Unicode's: ALEF MADDA joined
+  // is the plain ALEF's final form, ALEF MAKSURA takes YEH's four forms, and
+  // YEH WITH HAMZA takes YEH's isolated and final forms.
+  const std::set<std::pair<char16_t, std::string>> deliberate = {
+      {0x0622, "final"},    {0x0622, "medial"},  {0x0649, "isolated"}, {0x0649, "initial"},
+      {0x0649, "final"},    {0x0649, "medial"},  {0x0626, "isolated"}, {0x0626, "final"}};
+  std::set<std::pair<char16_t, std::string>> differences;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (Shape(lines[i]) == fribidi[i]) continue;
+    if (i / 4 < letters.size()) {
+      differences.insert({letters[i / 4], places[i % 4]});
+    } else {
+      ADD_FAILURE() << "ligature line differs";
+    }
+  }
+  EXPECT_EQ(differences, deliberate);
+}
+
+TEST(ArabicOrder, RunsThatStayLeftToRightKeepTheirOrder) {
+  const char16_t a1 = 0x0628, a2 = 0x062A;
+  struct Case {
+    const char* name;
+    std::u16string text, ordered;
+  } cases[] = {
+      {"Latin text is unchanged", u"abc def", u"abc def"},
+      {"the space belongs to the number's run", std::u16string{a1, a2, u' ', u'1', u'2'},
+       std::u16string{u' ', u'1', u'2', a2, a1}},
+      {"Arabic-Indic digits keep their order", u"\u0628 \u0661\u0662\u0663",
+       u" \u0661\u0662\u0663\u0628"},
+      {"brackets are reversed, not mirrored", u"\u0628(12)", u")12(\u0628"},
+      {"a date stays whole", u"\u0628\u062A 2024/01/31", u" 2024/01/31\u062A\u0628"},
+      {"empty", u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Reorder(c.text), c.ordered) << c.name;
+  EXPECT_EQ(CodePage_ReorderRtl(nullptr), nullptr);
+}
+
+TEST(ArabicOrder, TextsBeyond511CharactersAreCut) {
+  std::u16string text(600, u'\u0628');
+  text[0] = u'\u062A';
+  CodePage_ReorderRtl(text.data());
+  EXPECT_EQ(std::char_traits<char16_t>::length(text.c_str()), 511u);
+  EXPECT_EQ(text[510], u'\u062A');
+}
+
+}  // namespace
