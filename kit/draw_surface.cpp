@@ -1,0 +1,205 @@
+#include "kit/draw_surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Red(COLORREF c) { return c & 0xFF; }
+uint32_t Green(COLORREF c) { return (c >> 8) & 0xFF; }
+uint32_t Blue(COLORREF c) { return (c >> 16) & 0xFF; }
+
+// Weighted mix on packed words: red and blue together under one mask, green
+// under another, each moved from q towards p by k / 2^shift and masked again.
+// The fields are far enough apart that this equals the per-channel formula.
+template <uint32_t kRedBlue, uint32_t kGreen, int kShift>
+uint16_t Mix(uint16_t p, uint16_t q, int32_t k) {
+  int32_t prb = p & kRedBlue, qrb = q & kRedBlue;
+  int32_t pg = p & kGreen, qg = q & kGreen;
+  uint32_t rb = static_cast<uint32_t>(qrb + (((prb - qrb) * k) >> kShift)) & kRedBlue;
+  uint32_t g = static_cast<uint32_t>(qg + (((pg - qg) * k) >> kShift)) & kGreen;
+  return static_cast<uint16_t>(rb | g);
+}
+
+int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
+
+bool IsMasks(const DWORD* masks, DWORD r, DWORD g, DWORD b) {
+  return masks && masks[0] == r && masks[1] == g && masks[2] == b;
+}
+
+// The surface's pixels as rows of `rowLength` words, when it is a 16-bit
+// surface whose description is consistent.
+struct Rows {
+  uint16_t* bits = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowLength = 0;
+  uint16_t* Row(int32_t y) const { return bits + static_cast<size_t>(y) * static_cast<size_t>(rowLength); }
+};
+
+bool SixteenBitRows(const DrawSurface* surface, Rows* rows) {
+  if (!surface) return false;
+  const BITMAP& bm = surface->section.dsBm;
+  if (bm.bmBitsPixel != 16 || !bm.bmBits || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
+      bm.bmWidthBytes / 2 < bm.bmWidth) {
+    return false;
+  }
+  rows->bits = static_cast<uint16_t*>(bm.bmBits);
+  rows->width = bm.bmWidth;
+  rows->height = bm.bmHeight;
+  rows->rowLength = bm.bmWidthBytes / 2;
+  return true;
+}
+
+}  // namespace
+
+uint16_t Pixel565_FromRgb(COLORREF c) {
+  return static_cast<uint16_t>(((Red(c) >> 3) << 11) | ((Green(c) >> 2) << 5) | (Blue(c) >> 3));
+}
+
+COLORREF Pixel565_ToRgb(uint16_t p) {
+  return ((p >> 11) & 0x1F) << 3 | (((p >> 5) & 0x3F) << 2) << 8 | ((p & 0x1F) << 3) << 16;
+}
+
+uint16_t Pixel565_Half(uint16_t p, uint16_t q, int32_t) {
+  return static_cast<uint16_t>(((p >> 1) & 0x7BEF) + ((q >> 1) & 0x7BEF));
+}
+
+uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha) {
+  alpha = ClampAlpha(alpha);
+  if (alpha == 0) return q;
+  if (alpha == 255) return p;
+  return Mix<0xF81F, 0x07E0, 6>(p, q, alpha >> 2);
+}
+
+uint16_t Pixel555_FromRgb(COLORREF c) {
+  return static_cast<uint16_t>(((Red(c) >> 3) << 10) | ((Green(c) >> 3) << 5) | (Blue(c) >> 3));
+}
+
+COLORREF Pixel555_ToRgb(uint16_t p) {
+  return ((p >> 10) & 0x1F) << 3 | (((p >> 5) & 0x1F) << 3) << 8 | ((p & 0x1F) << 3) << 16;
+}
+
+uint16_t Pixel555_Half(uint16_t p, uint16_t q, int32_t) {
+  return static_cast<uint16_t>(((p >> 1) & 0x3DEF) + ((q >> 1) & 0x3DEF));
+}
+
+uint16_t Pixel555_Blend(uint16_t p, uint16_t q, int32_t alpha) {
+  return Mix<0x7C1F, 0x03E0, 5>(p, q, ClampAlpha(alpha) >> 3);
+}
+
+uint16_t Pixel444_FromRgb(COLORREF c) {
+  return static_cast<uint16_t>(((Red(c) >> 4) << 8) | ((Green(c) >> 4) << 4) | (Blue(c) >> 4));
+}
+
+COLORREF Pixel444_ToRgb(uint16_t p) {
+  return ((p >> 8) & 0xF) << 4 | (((p >> 4) & 0xF) << 4) << 8 | ((p & 0xF) << 4) << 16;
+}
+
+uint16_t Pixel444_Half(uint16_t p, uint16_t q, int32_t) {
+  return static_cast<uint16_t>(((p >> 1) & 0x0777) + ((q >> 1) & 0x0777));
+}
+
+uint16_t Pixel444_Blend(uint16_t p, uint16_t q, int32_t alpha) {
+  return Mix<0x0F0F, 0x00F0, 4>(p, q, ClampAlpha(alpha) >> 4);
+}
+
+int32_t Gfx_PixelOps(const DWORD* masks, PixelFromColourFn* fromColour, PixelToColourFn* toColour,
+                     PixelBlendFn* blend, int32_t alpha) {
+  PixelOps ops{Pixel444_FromRgb, Pixel444_ToRgb,
+               alpha == kAlphaHalf ? Pixel444_Half : Pixel444_Blend};
+  if (IsMasks(masks, 0xF800, 0x07E0, 0x001F)) {
+    ops = {Pixel565_FromRgb, Pixel565_ToRgb, alpha == kAlphaHalf ? Pixel565_Half : Pixel565_Blend};
+  } else if (IsMasks(masks, 0x7C00, 0x03E0, 0x001F)) {
+    ops = {Pixel555_FromRgb, Pixel555_ToRgb, alpha == kAlphaHalf ? Pixel555_Half : Pixel555_Blend};
+  }
+  if (fromColour) *fromColour = ops.fromColour;
+  if (toColour) *toColour = ops.toColour;
+  if (blend) *blend = ops.blend;
+  return 1;
+}
+
+HBITMAP Gfx_CreateDib565(int32_t width, int32_t height, void** bits) {
+  if (bits) *bits = nullptr;
+  int64_t imageSize = int64_t{height} * ((int64_t{width} + 3) / 4) * 8;
+  if (width <= 0 || height <= 0 || imageSize > UINT32_MAX) return nullptr;
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 16;
+  info.header.biCompression = BI_BITFIELDS;
+  info.header.biSizeImage = static_cast<DWORD>(imageSize);
+  info.masks[0] = 0xF800;
+  info.masks[1] = 0x07E0;
+  info.masks[2] = 0x001F;
+  return CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                          bits, nullptr, 0);
+}
+
+void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
+  Rows rows;
+  if (!SixteenBitRows(surface, &rows)) return;
+  PixelFromColourFn fromColour;
+  Gfx_PixelOps(surface->section.dsBitfields, &fromColour, nullptr, nullptr, kAlphaOpaque);
+  const uint16_t pixel = fromColour(colour);
+  const size_t count = static_cast<size_t>(rows.rowLength) * static_cast<size_t>(rows.height);
+  std::fill_n(rows.bits, count, pixel);
+  if (surface->depth) std::fill_n(surface->depth, count, depth);
+  if (!surface->pixelIds) return;
+  int16_t* id = surface->pixelIds;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    for (int32_t x = 0; x < rows.rowLength; ++x) {
+      *id++ = static_cast<int16_t>(x);
+      *id++ = static_cast<int16_t>(y);
+    }
+  }
+}
+
+void Gfx_FillRect(DrawSurface* surface, const COLORREF* fill, const COLORREF* frame, int32_t x0,
+                  int32_t y0, int32_t x1, int32_t y1, int32_t alpha) {
+  Rows rows;
+  if (!SixteenBitRows(surface, &rows)) return;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, rows.width - 1);
+  y1 = std::min(y1, rows.height - 1);
+  if (x0 >= x1 || y0 >= y1) return;
+  if (alpha == 0) alpha = kAlphaDefault;
+  PixelFromColourFn fromColour;
+  PixelBlendFn blend;
+  Gfx_PixelOps(surface->section.dsBitfields, &fromColour, nullptr, &blend, alpha);
+  if (fill) {
+    const uint16_t pixel = fromColour(*fill);
+    for (int32_t y = y0; y <= y1; ++y) {
+      uint16_t* row = rows.Row(y);
+      for (int32_t x = x0; x <= x1; ++x) {
+        row[x] = alpha == kAlphaOpaque ? pixel : blend(row[x], pixel, alpha);
+      }
+    }
+  }
+  if (frame) {
+    const uint16_t pixel = fromColour(*frame);
+    std::fill(rows.Row(y0) + x0, rows.Row(y0) + x1 + 1, pixel);
+    std::fill(rows.Row(y1) + x0, rows.Row(y1) + x1 + 1, pixel);
+    for (int32_t y = y0; y <= y1; ++y) {
+      rows.Row(y)[x0] = pixel;
+      rows.Row(y)[x1] = pixel;
+    }
+  }
+}
+
+void Gfx_FillRectBitmap(HBITMAP bitmap, const COLORREF* fill, const COLORREF* frame, int32_t x0,
+                        int32_t y0, int32_t x1, int32_t y1) {
+  if (!bitmap) return;
+  DrawSurface surface{};
+  surface.bitmap = bitmap;
+  const int size = static_cast<int>(sizeof surface.section);
+  if (GetObject(bitmap, size, &surface.section) != size) return;
+  if (surface.section.dsBm.bmBitsPixel == 0) return;
+  Gfx_FillRect(&surface, fill, frame, x0, y0, x1, y1, kAlphaOpaque);
+}

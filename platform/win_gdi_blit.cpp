@@ -1,0 +1,245 @@
+#include "platform/win_gdi_blit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/gdi_object.h"
+#include "platform/win_base.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// A ternary raster operation: bit (4p + 2s + d) of the code is the result for
+// pattern bit p, source bit s and destination bit d.
+struct Rop {
+  uint8_t code;
+  explicit Rop(DWORD rop) : code(static_cast<uint8_t>(rop >> 16)) {}
+  bool UsesSource() const { return (((code >> 2) ^ code) & 0x33) != 0; }
+  bool UsesPattern() const { return (((code >> 4) ^ code) & 0x0F) != 0; }
+
+  uint32_t Apply(uint32_t p, uint32_t s, uint32_t d) const {
+    switch (code) {  // the common ones directly
+      case 0xCC:
+        return s;
+      case 0xEE:
+        return s | d;
+      case 0x88:
+        return s & d;
+      case 0x66:
+        return s ^ d;
+      case 0xF0:
+        return p;
+      case 0x5A:
+        return p ^ d;
+      case 0x55:
+        return ~d;
+    }
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+      if ((code >> i) & 1) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return r;
+  }
+};
+
+// Source pixels as values of the target's format.
+class Converter {
+ public:
+  Converter(const Bitmap* src, const Bitmap* dst)
+      : src_(src), dst_(dst), same_(src && src->SameFormat(*dst)) {}
+  uint32_t operator()(uint32_t raw) {
+    if (same_) return raw;
+    COLORREF c = src_->ToColour(raw);
+    if (!cached_ || c != lastColour_) {
+      lastColour_ = c;
+      lastRaw_ = dst_->FromColour(c);
+      cached_ = true;
+    }
+    return lastRaw_;
+  }
+  bool Same() const { return same_; }
+
+ private:
+  const Bitmap* src_;
+  const Bitmap* dst_;
+  bool same_;
+  bool cached_ = false;
+  COLORREF lastColour_ = 0;
+  uint32_t lastRaw_ = 0;
+};
+
+// Which source pixels are the transparent colour.
+class KeyTest {
+ public:
+  KeyTest(const Bitmap& src, COLORREF key) : palette_(src.bpp == 8) {
+    key &= 0x00FFFFFF;
+    if (palette_) {
+      for (int i = 0; i < src.paletteCount; ++i) table_[i] = src.ToColour(static_cast<uint32_t>(i)) == key;
+    } else {
+      raw_ = src.FromColour(key);
+      mask_ = src.ValueMask();
+    }
+  }
+  bool Matches(uint32_t raw) const { return palette_ ? table_[raw & 0xFF] : (raw & mask_) == raw_; }
+
+ private:
+  bool palette_;
+  bool table_[256] = {};
+  uint32_t raw_ = 0;
+  uint32_t mask_ = 0;
+};
+
+// Source coordinate of target offset `rel` when n target pixels cover sn
+// source pixels: the source pixel under the target pixel's centre.
+int64_t MapCentre(int64_t rel, int64_t n, int64_t sn) {
+  if (n == sn) return rel;
+  __int128 num = (static_cast<__int128>(2) * rel + 1) * sn;
+  __int128 q = num / (2 * n);
+  if (num < 0 && q * 2 * n != num) --q;  // floor
+  return static_cast<int64_t>(q);
+}
+
+struct Transfer {
+  int64_t x, y, w, h;
+  int64_t sx, sy, sw, sh;
+  Rop rop;
+  bool keyed;
+  COLORREF key;
+};
+
+BOOL Run(HDC dstDc, HDC srcDc, const Transfer& t) {
+  std::shared_ptr<Dc> dc;
+  Target dt;
+  if (!Resolve(dstDc, &dc, &dt)) return Fail(ERROR_INVALID_HANDLE);
+  Target st;
+  bool withSource = t.rop.UsesSource() || t.keyed;
+  if (withSource && !Resolve(srcDc, nullptr, &st)) return Fail(ERROR_INVALID_HANDLE);
+  uint32_t pattern = 0;
+  if (t.rop.UsesPattern()) {
+    if (dc->brush->hollow) return TRUE;
+    pattern = dt.bmp->FromColour(dc->brush->colour);
+  }
+  Bitmap& db = *dt.bmp;
+  const int64_t x0 = t.x + dt.ox, y0 = t.y + dt.oy;
+  const int64_t sx0 = t.sx + st.ox, sy0 = t.sy + st.oy;
+  int64_t left = std::max<int64_t>(x0, dt.clip.left), right = std::min<int64_t>(x0 + t.w, dt.clip.right);
+  int64_t top = std::max<int64_t>(y0, dt.clip.top), bottom = std::min<int64_t>(y0 + t.h, dt.clip.bottom);
+  if (left >= right || top >= bottom) return TRUE;
+
+  // Source column of each target column (-1: outside the source).
+  std::vector<int64_t> cols(static_cast<size_t>(right - left));
+  for (int64_t x = left; x < right; ++x) {
+    int64_t c = sx0 + MapCentre(x - x0, t.w, t.sw);
+    bool inside = !withSource || (c >= st.clip.left && c < st.clip.right);
+    cols[static_cast<size_t>(x - left)] = inside ? c : -1;
+  }
+  Converter convert(withSource ? st.bmp : nullptr, &db);
+  const bool plainCopy = t.rop.code == 0xCC && !t.keyed && t.w == t.sw && convert.Same();
+  std::optional<KeyTest> key;
+  if (t.keyed) key.emplace(*st.bmp, t.key);
+  const uint32_t valueMask = db.ValueMask();
+  const size_t pixelBytes = db.bpp / 8u;
+  // Copies within one bitmap read each source row before it is overwritten.
+  bool upward = withSource && st.bmp == &db && sy0 < y0;
+  std::vector<uint32_t> line(cols.size());
+  for (int64_t i = 0; i < bottom - top; ++i) {
+    int64_t y = upward ? bottom - 1 - i : top + i;
+    int64_t sr = sy0 + MapCentre(y - y0, t.h, t.sh);
+    if (withSource && (sr < st.clip.top || sr >= st.clip.bottom)) continue;
+    uint8_t* drow = db.Row(static_cast<LONG>(y));
+    const uint8_t* srow = withSource ? st.bmp->Row(static_cast<LONG>(sr)) : nullptr;
+    if (plainCopy) {
+      // Identity scale: the valid columns are one run.
+      auto first = std::find_if(cols.begin(), cols.end(), [](int64_t c) { return c >= 0; });
+      auto last = std::find_if(first, cols.end(), [](int64_t c) { return c < 0; });
+      if (first == last) continue;
+      std::memmove(drow + static_cast<size_t>(left + (first - cols.begin())) * pixelBytes,
+                   srow + static_cast<size_t>(*first) * pixelBytes,
+                   static_cast<size_t>(last - first) * pixelBytes);
+      continue;
+    }
+    for (size_t k = 0; k < cols.size(); ++k) {
+      if (withSource && cols[k] >= 0) line[k] = st.bmp->Read(srow, static_cast<LONG>(cols[k]));
+    }
+    for (size_t k = 0; k < cols.size(); ++k) {
+      if (cols[k] < 0 || (key && key->Matches(line[k]))) continue;
+      LONG x = static_cast<LONG>(left + static_cast<int64_t>(k));
+      uint32_t s = withSource ? convert(line[k]) : 0;
+      db.Write(drow, x, t.rop.Apply(pattern, s, db.Read(drow, x)) & valueMask);
+    }
+  }
+  return TRUE;
+}
+
+bool Resolved(HDC hdc, int x, int y, Target* t, int64_t* bx, int64_t* by) {
+  if (!Resolve(hdc, nullptr, t)) return false;
+  *bx = x + t->ox;
+  *by = y + t->oy;
+  return *bx >= t->clip.left && *bx < t->clip.right && *by >= t->clip.top && *by < t->clip.bottom;
+}
+
+}  // namespace
+
+PLATFORM_API BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
+                         int srcY, DWORD rop) {
+  if (width <= 0 || height <= 0) return TRUE;
+  return Run(dst, src, Transfer{x, y, width, height, srcX, srcY, width, height, Rop(rop), false, 0});
+}
+
+PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
+                             int srcY, int srcWidth, int srcHeight, DWORD rop) {
+  if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  return Run(dst, src,
+             Transfer{x, y, width, height, srcX, srcY, srcWidth, srcHeight, Rop(rop), false, 0});
+}
+
+PLATFORM_API BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src,
+                                 int srcX, int srcY, int srcWidth, int srcHeight, UINT key) {
+  if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  return Run(dst, src,
+             Transfer{x, y, width, height, srcX, srcY, srcWidth, srcHeight, Rop(SRCCOPY), true, key});
+}
+
+PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  Rop r(rop);
+  if (r.UsesSource()) return Fail(ERROR_INVALID_PARAMETER);
+  int64_t x0 = x, y0 = y, w = width, h = height;
+  if (w < 0) {
+    x0 += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y0 += h;
+    h = -h;
+  }
+  if (w == 0 || h == 0) return TRUE;
+  return Run(dc, nullptr, Transfer{x0, y0, w, h, 0, 0, w, h, r, false, 0});
+}
+
+PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
+  Target t;
+  int64_t bx, by;
+  if (!Resolved(dc, x, y, &t, &bx, &by)) return CLR_INVALID;
+  return t.bmp->ToColour(t.bmp->Read(t.bmp->Row(static_cast<LONG>(by)), static_cast<LONG>(bx)));
+}
+
+PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  Target t;
+  int64_t bx, by;
+  if (!Resolved(dc, x, y, &t, &bx, &by)) return CLR_INVALID;
+  uint32_t raw = t.bmp->FromColour(colour);
+  t.Plot(bx, by, raw);
+  return t.bmp->ToColour(raw);
+}

@@ -1,0 +1,117 @@
+#include "platform/win_screen.h"
+
+#include <png.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi_object.h"
+#include "platform/win_base.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+constexpr LONG kMaxScreenSide = 8192;
+
+std::mutex g_lock;
+std::shared_ptr<Bitmap> g_screen;  // guarded by g_lock
+
+std::shared_ptr<Bitmap> MakeScreen(LONG width, LONG height) {
+  auto s = std::make_shared<Bitmap>();
+  s->width = width;
+  s->height = height;
+  s->topDown = true;
+  s->bpp = 16;
+  s->stride = (width * 2 + 3) / 4 * 4;
+  s->masks[0] = 0xF800;
+  s->masks[1] = 0x07E0;
+  s->masks[2] = 0x001F;
+  s->bits.assign(static_cast<size_t>(s->stride) * static_cast<size_t>(height), 0);
+  return s;
+}
+
+std::shared_ptr<Bitmap> Screen() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!g_screen) g_screen = MakeScreen(800, 480);
+  return g_screen;
+}
+
+bool WritePng(Bitmap& b, const RECT& area, const char* path) {
+  LONG w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0 || !path) return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  uint8_t* out = rgb.data();
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    const uint8_t* row = b.Row(y);
+    for (LONG x = area.left; x < area.right; ++x) {
+      COLORREF c = b.ToColour(b.Read(row, x));
+      *out++ = GetRValue(c);
+      *out++ = GetGValue(c);
+      *out++ = GetBValue(c);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+}  // namespace
+
+PLATFORM_API HDC GetDC(HWND window) {
+  if (window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  auto dc = NewDc(false);
+  dc->bitmap = Screen();
+  dc->clip = RECT{0, 0, dc->bitmap->width, dc->bitmap->height};
+  return Register(dc);
+}
+
+PLATFORM_API int ReleaseDC(HWND, HDC hdc) {
+  auto dc = Lookup<Dc>(hdc, Kind::Dc);
+  if (!dc || dc->memory) return 0;
+  ReleaseDcObjects(*dc);
+  Unregister(hdc);
+  return 1;
+}
+
+PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height) {
+  if (width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto screen = MakeScreen(width, height);
+  std::lock_guard<std::mutex> g(g_lock);
+  g_screen = std::move(screen);
+  return TRUE;
+}
+
+PLATFORM_API void Platform_ScreenSize(LONG* width, LONG* height) {
+  auto s = Screen();
+  if (width) *width = s->width;
+  if (height) *height = s->height;
+}
+
+PLATFORM_API uint16_t* Platform_ScreenPixels(LONG* bytesPerRow) {
+  auto s = Screen();
+  if (bytesPerRow) *bytesPerRow = s->stride;
+  return reinterpret_cast<uint16_t*>(s->bits.data());
+}
+
+PLATFORM_API BOOL Platform_SavePng(HGDIOBJ h, const char* hostPath) {
+  Target t;
+  if (Resolve(h, nullptr, &t)) return WritePng(*t.bmp, t.clip, hostPath);
+  auto b = Lookup<Bitmap>(h, Kind::Bitmap);
+  if (!b || !b->HasPixels()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return WritePng(*b, RECT{0, 0, b->width, b->height}, hostPath);
+}

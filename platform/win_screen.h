@@ -1,0 +1,22 @@
+// The device's screen: one in-memory RGB565 picture whose size the host
+// sets, the DCs that draw into it, and host access to its pixels and to PNG
+// pictures of it or of any bitmap.
+#pragma once
+
+#include "platform/win_gdi_types.h"
+
+// `window` null: a DC over the whole screen. Window DCs come with windows.
+PLATFORM_API HDC GetDC(HWND window);
+// 1 when the DC came from GetDC and is now released, else 0.
+PLATFORM_API int ReleaseDC(HWND window, HDC dc);
+
+// Host settings and access. A new size gives a new, black screen (default
+// 800 x 480; 1 to 8192 pixels each way). DCs taken before keep the old one.
+PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height);
+PLATFORM_API void Platform_ScreenSize(LONG* width, LONG* height);
+// The screen's pixels, top-down RGB565, valid until the size changes.
+PLATFORM_API uint16_t* Platform_ScreenPixels(LONG* bytesPerRow);
+// Writes an 8-bit RGB PNG of a bitmap, or of what a DC shows (its bitmap, or
+// its part of the screen), to a host path. Pixels become colours as GetPixel
+// reports them.
+PLATFORM_API BOOL Platform_SavePng(HGDIOBJ dcOrBitmap, const char* hostPath);
