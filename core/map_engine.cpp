@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/mem_pool.h"
+
 namespace {
 
 template <class T>
@@ -21,6 +23,7 @@ MapEngineHandle* MapEngine_Create() {
   engine->draw = Zeroed<DrawState>();
   engine->draw->drawMode = 2;
   engine->viewRequests = Zeroed<ViewRequest>(2);
+  engine->pool = MemPool_Init();
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
   return handle;
@@ -32,6 +35,7 @@ int32_t MapEngine_Free(MapEngine* engine) {
   if (!engine) return 0;
   std::free(engine->workBuffer);
   std::free(engine->viewRequests);
+  MemPool_Exit(engine->pool);
   std::free(engine->catalog);
   std::free(engine->draw);
   std::free(engine->maps);

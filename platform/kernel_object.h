@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ObjectKind { File, Thread };
+enum class ObjectKind { File, Thread, Mapping };
 
 struct KernelObject {
   explicit KernelObject(ObjectKind k) : kind(k) {}

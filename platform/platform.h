@@ -10,6 +10,7 @@
 #include "platform/win_gdi_objects.h"
 #include "platform/win_gdi_blit.h"
 #include "platform/win_gdi_draw.h"
+#include "platform/win_mapping.h"
 #include "platform/win_module.h"
 #include "platform/win_msgbox.h"
 #include "platform/win_rect.h"

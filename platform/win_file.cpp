@@ -10,6 +10,7 @@
 #include "platform/device_path_impl.h"
 #include "platform/kernel_object.h"
 #include "platform/win_base.h"
+#include "platform/win_file_impl.h"
 
 namespace platform {
 namespace {
@@ -30,7 +31,8 @@ DWORD ErrorFromErrno(int e) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EROFS:
+    case ELOOP: return ERROR_ACCESS_DENIED;  // a link where none may be followed
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INVALID_PARAMETER;
   }
@@ -52,13 +54,15 @@ int64_t OffsetOf(const OVERLAPPED* o) {
 
 using platform::FileObject;
 
-PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation,
-                                DWORD, HANDLE) {
+namespace platform {
+
+HANDLE OpenFileHandle(const WCHAR* path, DWORD access, DWORD creation, int extraFlags,
+                      unsigned mode) {
   if (!path || !*path) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | extraFlags;
   bool rd = access & GENERIC_READ, wr = access & GENERIC_WRITE;
   flags |= rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
   switch (creation) {
@@ -69,10 +73,10 @@ PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, D
     case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  std::string host = platform::MapDevicePath(path);
-  int fd = ::open(host.c_str(), flags, 0644);
+  std::string host = MapDevicePath(path);
+  int fd = ::open(host.c_str(), flags, static_cast<mode_t>(mode));
   if (fd < 0) {
-    SetLastError(platform::ErrorFromErrno(errno));
+    SetLastError(ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
@@ -82,7 +86,19 @@ PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, D
     return INVALID_HANDLE_VALUE;
   }
   SetLastError(ERROR_SUCCESS);
-  return platform::RegisterObject(std::make_shared<FileObject>(fd));
+  return RegisterObject(std::make_shared<FileObject>(fd));
+}
+
+int DuplicateFileDescriptor(HANDLE h) {
+  auto f = FileOf(h);
+  return f ? ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+}  // namespace platform
+
+PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation,
+                                DWORD, HANDLE) {
+  return platform::OpenFileHandle(path, access, creation, 0, 0644);
 }
 
 PLATFORM_API BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* read,

@@ -1,0 +1,141 @@
+#include "platform/win_mapping.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "platform/kernel_object.h"
+#include "platform/win_base.h"
+#include "platform/win_file.h"
+#include "platform/win_file_impl.h"
+
+namespace platform {
+namespace {
+
+struct MappingObject : KernelObject {
+  MappingObject(int f, uint64_t s, bool w) : KernelObject(ObjectKind::Mapping), fd(f), size(s), writable(w) {}
+  ~MappingObject() override { ::close(fd); }
+  const int fd;
+  const uint64_t size;
+  const bool writable;
+};
+
+// Views by base address, with their lengths for munmap.
+std::mutex g_viewsLock;
+std::map<const void*, size_t> g_views;
+
+HANDLE Fail(DWORD code) {
+  SetLastError(code);
+  return nullptr;
+}
+
+uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// The page file's part of a mapping: memory with no name in any file system.
+int AnonymousMemory(uint64_t size) {
+  int fd = ::memfd_create("roavel-mapping", MFD_CLOEXEC);
+  if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The descriptor of a file to map at `size` (0: the file's size), grown when
+// the mapping is writable; -1 with the last error set.
+int FileMemory(HANDLE file, bool writable, uint64_t* size) {
+  int fd = DuplicateFileDescriptor(file);
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+  struct stat st;
+  DWORD error = ERROR_SUCCESS;
+  if (mode == O_WRONLY || (writable && mode != O_RDWR)) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (::fstat(fd, &st) != 0) {
+    error = ERROR_INVALID_HANDLE;
+  } else if (*size == 0) {
+    *size = static_cast<uint64_t>(st.st_size);
+    if (*size == 0) error = ERROR_FILE_INVALID;
+  } else if (*size > static_cast<uint64_t>(st.st_size)) {
+    if (!writable) error = ERROR_ACCESS_DENIED;
+    else if (::ftruncate(fd, static_cast<off_t>(*size)) != 0) error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (error != ERROR_SUCCESS) {
+    ::close(fd);
+    SetLastError(error);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+}  // namespace platform
+
+PLATFORM_API HANDLE CreateFileForMappingW(const WCHAR* path, DWORD access, DWORD share, void*,
+                                          DWORD creation, DWORD, HANDLE) {
+  return platform::OpenFileHandle(path, access, creation, O_NOFOLLOW, share == 0 ? 0600 : 0644);
+}
+
+PLATFORM_API HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maxHigh,
+                                       DWORD maxLow, const WCHAR* name) {
+  if (name) return platform::Fail(ERROR_NOT_SUPPORTED);
+  if (protect != PAGE_READONLY && protect != PAGE_READWRITE)
+    return platform::Fail(ERROR_INVALID_PARAMETER);
+  bool writable = protect == PAGE_READWRITE;
+  uint64_t size = platform::Join(maxHigh, maxLow);
+  if (size > static_cast<uint64_t>(INT64_MAX)) return platform::Fail(ERROR_INVALID_PARAMETER);
+  int fd;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (size == 0) return platform::Fail(ERROR_INVALID_PARAMETER);
+    fd = platform::AnonymousMemory(size);
+    if (fd < 0) return platform::Fail(ERROR_NOT_ENOUGH_MEMORY);
+  } else {
+    fd = platform::FileMemory(file, writable, &size);
+    if (fd < 0) return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return platform::RegisterObject(std::make_shared<platform::MappingObject>(fd, size, writable));
+}
+
+PLATFORM_API void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offHigh, DWORD offLow,
+                                 size_t bytes) {
+  auto m = platform::Lookup<platform::MappingObject>(mapping, platform::ObjectKind::Mapping);
+  if (!m) return platform::Fail(ERROR_INVALID_HANDLE);
+  bool write = access & FILE_MAP_WRITE;
+  if (write && !m->writable) return platform::Fail(ERROR_ACCESS_DENIED);
+  uint64_t offset = platform::Join(offHigh, offLow);
+  if (offset % MAPPING_GRANULARITY != 0) return platform::Fail(ERROR_MAPPED_ALIGNMENT);
+  if (offset >= m->size || bytes > m->size - offset) return platform::Fail(ERROR_ACCESS_DENIED);
+  if (bytes == 0) bytes = static_cast<size_t>(m->size - offset);
+  void* view = ::mmap(nullptr, bytes, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                      m->fd, static_cast<off_t>(offset));
+  if (view == MAP_FAILED) return platform::Fail(ERROR_NOT_ENOUGH_MEMORY);
+  std::lock_guard<std::mutex> g(platform::g_viewsLock);
+  platform::g_views[view] = bytes;
+  SetLastError(ERROR_SUCCESS);
+  return view;
+}
+
+PLATFORM_API BOOL UnmapViewOfFile(const void* address) {
+  size_t bytes;
+  {
+    std::lock_guard<std::mutex> g(platform::g_viewsLock);
+    auto it = platform::g_views.find(address);
+    if (it == platform::g_views.end()) {
+      SetLastError(ERROR_INVALID_ADDRESS);
+      return FALSE;
+    }
+    bytes = it->second;
+    platform::g_views.erase(it);
+  }
+  ::munmap(const_cast<void*>(address), bytes);
+  return TRUE;
+}
