@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   zlib1g-dev libpng-dev
   libproj-dev libgeos-dev
+  icu-devtools libfribidi-bin
 )
 
 missing=()
