@@ -6,11 +6,13 @@
 #include "core/geometry_slots.h"
 #include "core/nav_context.h"
 #include "kit/arabic.h"
+#include "kit/bitmap_file.h"
 #include "kit/code_page.h"
 #include "kit/point_list.h"
 #include "kit/search_key.h"
 #include "kit/system_text.h"
 #include "kit/text_draw.h"
+#include "kit/window_patblt.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ void FillTable(BaseApiTable* t) {
   t->CodePage_AnsiToWideBuf = CodePage_AnsiToWideBuf;
   t->CodePage_WideToAnsiBuf = CodePage_WideToAnsiBuf;
   t->CodePage_AnsiToWideNoShape = CodePage_AnsiToWideNoShape;
+  t->Win_PatBlt = Win_PatBlt;
+  t->Bitmap_LoadFile = Bitmap_LoadFile;
+  t->Bitmap_Free = Bitmap_Free;
+  t->Bitmap_Width = Bitmap_Width;
+  t->Bitmap_Height = Bitmap_Height;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
   t->Api_ReturnOne47 = Api_ReturnOne47;

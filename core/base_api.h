@@ -16,7 +16,9 @@
 struct MapContext;
 struct CodePageTable;
 struct DibHeader;
+namespace kit {
 struct PkgArchive;
+}
 struct ListCtl;
 struct ListCtlButton;
 struct RoadMatch;
@@ -131,7 +133,7 @@ struct BaseApiTable {
   int32_t (*WinText_SetWide)(MapEngine* engine, HWND window, const WCHAR* text);  // 56
   int32_t (*WinText_GetWide)(MapEngine* ignored, HWND window, WCHAR* dest);       // 57
   void (*Api_PlanLeg)(NavContext* nav);                                            // 58
-  int32_t (*Bitmap_LoadFile)(PkgArchive** archive, const char* path, HDC dc,
+  int32_t (*Bitmap_LoadFile)(kit::PkgArchive** archive, const char* path, HDC dc,
                              DibHeader** header, HBITMAP* bitmap, int32_t* width,
                              int32_t* height);                                     // 59
   void (*Bitmap_Free)(DibHeader** header, HBITMAP* bitmap);                        // 60
