@@ -4,6 +4,7 @@
 
 #include "core/engine_text.h"
 #include "core/geometry_slots.h"
+#include "core/map_table.h"
 #include "core/nav_context.h"
 #include "kit/arabic.h"
 #include "kit/bitmap_file.h"
@@ -61,6 +62,13 @@ void FillTable(BaseApiTable* t) {
   t->Bitmap_Free = Bitmap_Free;
   t->Bitmap_Width = Bitmap_Width;
   t->Bitmap_Height = Bitmap_Height;
+  t->Api_SetNamePair = Api_SetNamePair;
+  t->Api_GetNamePair = Api_GetNamePair;
+  t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
+  t->MapEngine_Close = MapEngine_Close;
+  t->MapEngine_SetDataDir = MapEngine_SetDataDir;
+  t->MapEngine_Start = MapEngine_Start;
+  t->Api_SetCodePage = Api_SetCodePage;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
   t->Api_ReturnOne47 = Api_ReturnOne47;

@@ -29,9 +29,6 @@ struct SearchRequest;
 struct LayerStyleList;
 struct FoundFeature;
 
-// A map handle is the address of the engine's slot that holds the map.
-typedef MapContext** MapHandle;
-
 // A window message as the list control receives it.
 struct MsgRecord {
   HWND window;

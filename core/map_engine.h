@@ -8,13 +8,15 @@
 #include "core/nav_records.h"
 #include "platform/win_types.h"
 
+namespace kit {
+struct PkgArchive;
+}
 struct NavContext;
 struct MapContext;
 struct MapView;
 struct FastMapRecord;
 struct CrossMapState;
 struct MatchArea;
-struct PkgArchive;
 struct MemPool;
 struct CodePageTable;
 struct Geodesy;
@@ -28,6 +30,10 @@ struct PinyinTable;
 struct DotFontSet;
 struct FontEngine;
 struct MapEngineHandle;
+struct FeaturePolyline;
+
+// A map handle is the address of the engine's slot that holds the map.
+typedef MapContext** MapHandle;
 
 // Map-event callback: fn(&pair, code, phase, value); the result is not used.
 typedef intptr_t (*MapEventFn)(CallbackPair* pair, int32_t code, int32_t phase, intptr_t value);
@@ -114,7 +120,7 @@ struct MapEngine {
   MatchArea* matchArea;
   ViewRequest* viewRequests;  // two
   intptr_t spare[2];
-  PkgArchive* archive;  // the one archive the map members are read through
+  kit::PkgArchive* archive;  // the one archive the map members are read through
   MemPool* pool;
   CodePageTable* codePage;
   MapEngineHandle* handle;
@@ -128,12 +134,13 @@ struct MapEngine {
   PinyinTable* pinyin;
   MapContext** maps;  // 128 slots; a map handle is the address of a slot
   MapView** views;    // 128 slots
-  uint8_t* workBuffer;
+  FeaturePolyline* workBuffer;  // the renderer's work buffer: the shared decoded polyline
   int32_t planningThrottle;
   int32_t loadingThrottle;
   int32_t searchThrottle;
   int32_t renderThrottle;
   int32_t workerPeriod;  // ms; 0 means 100
+  int32_t archiveBusy;   // held for a whole select-seek-read sequence on the map archive
 };
 
 struct MapEngineHandle {
@@ -142,8 +149,29 @@ struct MapEngineHandle {
   int32_t activationBusy;
 };
 
-// Creation and destruction. The engine's records are allocated zero-filled.
+// Creation and destruction. The engine's records are allocated zero-filled;
+// records of modules not built yet stay null. Null when memory runs out.
 MapEngineHandle* MapEngine_Create();
 MapEngine* MapEngine_New();
-// Frees the engine and its records; 0 for null, else 1.
+// Frees the engine and its records (maps still open are closed first); 0 for
+// null, else 1.
 int32_t MapEngine_Free(MapEngine* engine);
+void MapEngine_Destroy(MapEngineHandle* handle);
+
+// Slot 31: copies the path (at most 127 characters) into the data
+// directory; returns the directory.
+char* MapEngine_SetDataDir(MapEngine* engine, const char* path);
+// Slot 32: the drawing state's defaults and the back buffer. Returns 1.
+int32_t MapEngine_Start(MapEngine* engine);
+// Slot 18: releases the code-page table, closes every map and clears the
+// view slots. Returns 1.
+int32_t MapEngine_Close(MapEngine* engine);
+// Slot 77: stores the code page and the variant; only while the map-event
+// callback is set, reloads the code-page table ("MapCodePage.T" of the data
+// directory, else the DrawState's second path) between the events (1, code
+// page, 0) and (1, code page, 1). Returns the code page.
+int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant);
+// Slots 5 and 7: the current and the next road name (each at most 127
+// characters); the destinations hold 128 bytes.
+void Api_SetNamePair(MapEngine* engine, const char* current, const char* next);
+void Api_GetNamePair(MapEngine* engine, char* current, char* next);

@@ -5,6 +5,7 @@
 #include "platform/win_types.h"
 #include "platform/win_base.h"
 #include "platform/win_codepage.h"
+#include "platform/win_cursor.h"
 #include "platform/win_file.h"
 #include "platform/gbk.h"
 #include "platform/win_gdi_types.h"

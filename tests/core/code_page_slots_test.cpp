@@ -9,7 +9,7 @@
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "platform/platform.h"
-#include "platform/win_text_record.h"
+#include "platform/win_text.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/code_page_writer.h"
 
@@ -20,14 +20,11 @@ class CodePageSlots : public ::testing::Test {
   void SetUp() override {
     record_ = BaseApi_Load();
     engine_ = record_->engine;
-    engine_->codePage = CodePageTable_Create();
     engine_->draw->codePage = 936;
     test::WriteHostFile(root_.Host("MapCodePage.T"), tools::CodePageFileWriter().Build());
     ASSERT_EQ(CodePage_LoadTables(engine_->codePage, "\\MapCodePage.T", 936, 0), 936);
   }
   void TearDown() override {
-    CodePageTable_Destroy(engine_->codePage);
-    engine_->codePage = nullptr;
     BaseApi_Exit();
   }
   test::DeviceRoot root_;

@@ -1,0 +1,103 @@
+// Walking the features of one run (tile, layer) of a loaded layer table, and
+// decoding their positions and polylines. Cursors are plain values owned by
+// their caller; any number may walk a table at once. The feature view points
+// into the table itself.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/geom_point.h"
+#include "kit/obj_id.h"
+
+struct MapContext;
+
+inline constexpr int kPolylinePoints = 5120;
+
+// A decoded polyline: the engine's shared one is its render work buffer.
+struct FeaturePolyline {
+  kit::PointF points[kPolylinePoints];
+  int32_t count;
+};
+static_assert(sizeof(FeaturePolyline) == 40964);
+
+// An area or road feature as the cursor shows it.
+struct FeatureView {
+  int32_t tile;
+  const ObjId* id;
+  const kit::PointF* position;    // tile 0
+  const uint32_t* tilePosition;   // tiles 1..n: dx in the low half, dy in the high half
+  const int16_t* pointCount;
+  const uint8_t* nameLength;
+  const uint8_t* points;  // i16 dx, dy steps; float x, y pairs in the overview map
+  const char* name;       // nameLength bytes, no terminator
+};
+
+struct LayerCursor {
+  int32_t tile;
+  int32_t layerCode;
+  const uint8_t* geometryRun;
+  const uint8_t* nameRun;
+  int32_t count;
+  int32_t index;
+  FeatureView feature;
+};
+
+struct PointFeatureView {
+  int32_t tile;
+  const ObjId* id;
+  const kit::PointF* position;
+  const uint32_t* tilePosition;
+  const uint8_t* nameLength;
+  const char* name;
+};
+
+struct PointCursor {
+  int32_t tile;
+  int32_t layerCode;
+  const uint8_t* geometryRun;
+  const uint8_t* nameRun;
+  int32_t count;
+  int32_t index;
+  PointFeatureView feature;
+};
+
+// Position, point count and point data of a feature.
+struct FeatureHead {
+  kit::PointF position;
+  const int16_t* pointCount;
+  const uint8_t* points;
+  int32_t floatPoints;  // 1: float pairs (overview map)
+};
+
+// The start of run (tile, layer code) in the geometry and the name table.
+// Returns 1, or 0 when the table is not loaded or the run does not exist.
+int32_t Layer_Seek(const MapContext* map, int32_t tile, int32_t layerCode,
+                   const uint8_t** geometry, const uint8_t** names);
+int32_t PointLayer_Seek(const MapContext* map, int32_t tile, int32_t layerCode,
+                        const uint8_t** geometry, const uint8_t** names);
+
+// First feature of an area or road run, or null (no table, no such run, an
+// empty run). Layer_Next: the next one, or null after the last, when the
+// index equals the count.
+const FeatureView* Layer_First(const MapContext* map, int32_t tile, int32_t layerCode,
+                               LayerCursor* cursor);
+const FeatureView* Layer_Next(const MapContext* map, LayerCursor* cursor);
+const PointFeatureView* PointLayer_First(const MapContext* map, int32_t tile, int32_t layerCode,
+                                         PointCursor* cursor);
+const PointFeatureView* PointLayer_Next(const MapContext* map, PointCursor* cursor);
+
+// The feature's position: the float pair in tile 0, decoded in tiles 1..n.
+// Returns 1, or 0 when the tile is unknown.
+int32_t Feature_Position(const MapContext* map, const FeatureView* feature, kit::PointF* out);
+int32_t PointFeature_Position(const MapContext* map, const PointFeatureView* feature,
+                              kit::PointF* out);
+int32_t Feature_Head(const MapContext* map, const FeatureView* feature, FeatureHead* head);
+
+// The polyline of a feature: its position, then its points (normal maps:
+// integer running sums from the truncated position; the overview map: the
+// float pairs). At most 5,119 points. Returns the count (also stored), 0
+// when the position is unknown or cannot be truncated.
+int32_t Feature_DecodePolyline(const MapContext* map, const FeatureView* feature,
+                               FeaturePolyline* polyline);
+// From a head, in float arithmetic; at most 5,120 points.
+int32_t Feature_DecodePolylineRec(const FeatureHead* head, FeaturePolyline* polyline);

@@ -1,0 +1,76 @@
+// The map member "<name>.mhw" written from its format: a 256-byte directory
+// of 32 entries {i32 offset from the member's start, i32 size} (a size of 0:
+// the table is absent), then the tables. Integers little-endian.
+//
+// Tables written here, from a RegionMap:
+//   5   tile table: i32 count n, n records {f32 min x, min y, max x, max y, i32 0}
+//   7/9 area/road geometry: (n + 1) x 50 u32 run counts, then each run: ids,
+//       positions (tile 0: f32 x, y; else u16 offsets), i16 point counts
+//       padded to 4 x ((c + 1) / 2) bytes, then the points (i16 steps; f32
+//       pairs in the overview map)
+//   11  point geometry: the counts, then per run ids and positions
+//   8/10/12 names: per run c u8 lengths, then the names without terminators
+//   15  attributes: a 64-byte sub-header {i32 data offset in the member,
+//       i32 data size, zeros}, then 3 bytes per feature (areas, roads,
+//       points, each in run order)
+// In the packed form (package version 2.0.0.2) tables 7 to 12 are Huffman
+// stretches of those bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+
+namespace tools {
+
+inline constexpr int kMapDirectoryEntries = 32;
+inline constexpr size_t kMapDirectoryBytes = 256;
+inline constexpr size_t kAttributeSubHeader = 64;
+
+enum MapMemberTable : int {
+  kMemberTileTable = 5,
+  kMemberAreaGeometry = 7,
+  kMemberAreaNames = 8,
+  kMemberRoadGeometry = 9,
+  kMemberRoadNames = 10,
+  kMemberPointGeometry = 11,
+  kMemberPointNames = 12,
+  kMemberAttributes = 15,
+};
+
+class MapMemberWriter {
+ public:
+  // Places a table after those set before and points its entry at it.
+  void SetTable(int entry, std::string bytes);
+  // Writes a directory entry as given, whatever it points at.
+  void SetEntry(int entry, int32_t offset, int32_t size);
+  // The offset the next table will get.
+  size_t NextOffset() const { return kMapDirectoryBytes + tables_.size(); }
+  std::string Build() const;
+
+ private:
+  std::array<std::pair<int32_t, int32_t>, kMapDirectoryEntries> directory_{};
+  std::string tables_;
+};
+
+std::string TileTableBytes(const RegionMap& map);
+std::string GeometryTableBytes(const RegionMap& map, FeatureKind kind);
+std::string NameTableBytes(const RegionMap& map, FeatureKind kind);
+// 3 bytes per feature: areas, roads, points, each in run order.
+std::string AttributeData(const RegionMap& map);
+std::string AttributeTableBytes(const std::string& data, size_t tableOffset);
+// The runs of a map's tables: tile n of the count block (0 without a tile table).
+int TableTileCount(const RegionMap& map);
+
+// The whole member in the plain or the packed form.
+std::string MapMemberBytes(const RegionMap& map, bool packed);
+
+// The rounded size (size / 8 + 1) x 8 of a table of `size` raw bytes, as the
+// reader reserves it.
+inline int64_t RoundedTableSize(size_t size) { return static_cast<int64_t>(size / 8 + 1) * 8; }
+
+}  // namespace tools
