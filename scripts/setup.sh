@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libpng-dev
   libproj-dev libgeos-dev
   icu-devtools libfribidi-bin
+  imagemagick netpbm
 )
 
 missing=()
