@@ -54,6 +54,16 @@ bool Refused(const MapContext* map, TableRole role, const MapTableEntry& entry) 
   return role == TableRole::kGeometry && map->overview && map->tileCount != 1;
 }
 
+// A packed table's header before its output is allocated: the stretch lies
+// in its table, its block decodes exactly the raw size, and the raw size is
+// one its stream could give (a bit per symbol at least, or one repeated
+// symbol).
+bool PlausibleStretch(uint32_t raw, uint32_t packed, uint32_t symbols, int32_t tableSize) {
+  if (raw == 0 || raw > kMaxTable || symbols != raw) return false;
+  if (packed > static_cast<uint32_t>(tableSize) - kHuffHeaderSize) return false;
+  return raw <= kHuffOneLeafMax || raw <= 8 * static_cast<uint64_t>(packed);
+}
+
 struct RoadProgress {
   MapEngine* engine;
   uint32_t base;  // 0 for the geometry, 500 for the names
@@ -296,14 +306,13 @@ int32_t LayerTable_ReadPacked(kit::PkgArchive** cell, LayerTarget* target, MapCo
     return 0;
   }
   const MapTableEntry& entry = map->directory[LayerTable_Entry(kind, role)];
-  uint8_t header[kHuffHeaderSize];
+  uint8_t header[kHuffHeaderSize + 4];
   if (Refused(map, role, entry) || !MapTable_Present(cell, entry) ||
-      !Member_ReadAt(cell, entry.offset, header, kHuffHeaderSize))
+      !Member_ReadAt(cell, entry.offset, header, sizeof header))
     return 0;
   uint32_t raw = kit::LoadLeU32(header);
   uint32_t packed = kit::LoadLeU32(header + 4);
-  if (raw == 0 || raw > kMaxTable || packed > static_cast<uint32_t>(entry.size) - kHuffHeaderSize)
-    return 0;
+  if (!PlausibleStretch(raw, packed, kit::LoadLeU32(header + 8), entry.size)) return 0;
   int64_t size = LayerTable_Rounded(raw);
   int32_t own = 0;
   uint8_t* block = PlaceTable(map, target, size, &own);

@@ -458,10 +458,12 @@ TEST(DamagedTables, PackedStretchesThatDoNotFitTheirTable) {
   tools::MapPackage package = maptest::SmallPackage();
   const tools::RegionMap& m = package.maps[1];
   std::string good = tools::HuffmanPack(tools::GeometryTableBytes(m, FeatureKind::kRoad));
-  std::string hugeRaw = good, longPacked = good;
+  std::string hugeRaw = good, longPacked = good, moreThanItsSymbols = good;
   PutU32(hugeRaw, 0, 0xFFFFFFF0u);
   PutU32(longPacked, 4, static_cast<uint32_t>(good.size()));
-  for (const std::string& stretch : {hugeRaw, longPacked, good.substr(0, 6)}) {
+  // A raw size above the block's symbol count would be zero-filled: 1.5 GB.
+  PutU32(moreThanItsSymbols, 0, 0x60000000u);
+  for (const std::string& stretch : {hugeRaw, longPacked, moreThanItsSymbols, good.substr(0, 10)}) {
     tools::MapMemberWriter w;
     w.SetTable(5, tools::TileTableBytes(m));
     w.SetTable(9, stretch);

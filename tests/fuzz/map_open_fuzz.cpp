@@ -1,0 +1,175 @@
+// Opening a map of a map package whose map member is the input: the engine
+// opens the region map, activates it, walks
+// every run of every kind, decodes every polyline, builds the feature boxes
+// and locates the attributes, then closes everything.
+// Byte 0 chooses: bit 0 the packed form (version 2.0.0.2), bit 1 patching a
+// valid member instead of taking the rest of the input as the member (each
+// following 3 bytes are a 16-bit position and a byte to store there).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/draw_state.h"
+#include "core/layer_cursor.h"
+#include "core/layer_table.h"
+#include "core/map_attr.h"
+#include "core/map_context.h"
+#include "core/map_engine.h"
+#include "core/map_table.h"
+#include "kit/pkg.h"
+#include "platform/platform.h"
+#include "tools/lib/map_member_writer.h"
+#include "tools/lib/map_package_writer.h"
+
+namespace {
+
+using tools::FeatureKind;
+using tools::LayerCode;
+
+std::string g_folder;
+
+void RemoveFolder() {
+  std::remove((g_folder + "/" + tools::kMapPackageFile).c_str());
+  ::rmdir(g_folder.c_str());
+}
+
+tools::RegionMap Overview() {
+  tools::RegionMap m("00000001");
+  m.overview = true;
+  m.AddTile({0, 0, 1000, 1000});
+  m.Add(1, LayerCode(FeatureKind::kRoad, 0), {1, "o", {{1, 2}, {3.5f, 4.5f}}, {}});
+  return m;
+}
+
+tools::RegionMap Region() {
+  tools::RegionMap m("R1");
+  m.AddTile({0, 0, 1000, 1000});
+  m.AddTile({1000, 1000, 2000, 2000});
+  m.Add(0, LayerCode(FeatureKind::kArea, 0), {2, "a0", {{1, 1}, {5, 1}, {5, 5}}, {1, 2, 3}});
+  m.Add(0, LayerCode(FeatureKind::kArea, 0), {3, "", {{9.5f, 9}, {12, 9}}, {}});
+  m.Add(2, LayerCode(FeatureKind::kArea, 7), {4, "a2", {{1010, 1020}, {1030, 1040}}, {}});
+  m.Add(1, LayerCode(FeatureKind::kRoad, 3), {5, "road", {{10, 20}, {30, 40}, {-5, 7}}, {}});
+  m.Add(0, LayerCode(FeatureKind::kRoad, 49), {6, "r", {{100, 100}}, {}});
+  m.Add(2, LayerCode(FeatureKind::kPoint, 2), {7, "p", {{1500, 1500}}, {}});
+  m.Add(0, LayerCode(FeatureKind::kPoint, 49), {8, "q", {{0.5f, 0.25f}}, {}});
+  return m;
+}
+
+std::string MemberOf(const uint8_t* data, size_t size, bool packed) {
+  if (size == 0 || (data[0] & 2) == 0)
+    return std::string(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
+  static const std::string valid[2] = {tools::MapMemberBytes(Region(), false),
+                                       tools::MapMemberBytes(Region(), true)};
+  std::string m = valid[packed];
+  for (size_t i = 1; i + 3 <= size; i += 3) {
+    size_t at = (data[i] | data[i + 1] << 8) % m.size();
+    m[at] = static_cast<char>(data[i + 2]);
+  }
+  return m;
+}
+
+// The package with an empty R1 member, which is its last entry and its data
+// the end of the file, and where that entry's size is kept.
+struct Template {
+  std::string bytes;
+  size_t sizeField;
+};
+
+Template MakeTemplate(bool packed) {
+  tools::MapPackage p;
+  p.version = packed ? "2.0.0.2" : "2.0.0.1";
+  p.maps = {Overview(), Region()};
+  p.fastMapAreas = 4096;
+  p.fastMapPoints = 4096;
+  tools::PkgWriter w = tools::MapPackageWriter(p, {{"R1.mhw", std::string()}});
+  return {w.Build().bytes(), w.EntryAt(w.entryCount() - 1) + tools::PkgWriter::kEntrySizeField};
+}
+
+// The package with the member in place of R1's, in a scratch folder made the
+// device root.
+void WritePackage(const std::string& member, bool packed) {
+  if (g_folder.empty()) {
+    char folder[] = "/tmp/roavel-map-fuzz-XXXXXX";
+    if (!::mkdtemp(folder)) std::abort();
+    g_folder = folder;
+    Platform_SetDeviceRoot(folder);
+    std::atexit(RemoveFolder);
+  }
+  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
+  std::string bytes = templates[packed].bytes + member;
+  for (int i = 0; i < 4; ++i)
+    bytes[templates[packed].sizeField + i] = static_cast<char>(member.size() >> (8 * i));
+  FILE* f = std::fopen((g_folder + "/" + tools::kMapPackageFile).c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// One engine for every input; the archive is opened afresh for each.
+MapEngine* Engine() {
+  static MapEngine* engine = [] {
+    MapEngine* e = MapEngine_New();
+    MapEngine_SetDataDir(e, "\\");
+    std::strcpy(e->catalog->mapDir, "\\");
+    std::strcpy(e->catalog->entries[0].name, "00000001");
+    std::strcpy(e->catalog->entries[1].name, "R1");
+    e->catalog->firstKindCount = 2;
+    DrawState_Defaults(e->draw);
+    return e;
+  }();
+  return engine;
+}
+
+void WalkKind(MapContext* map, int kind, FeaturePolyline* line) {
+  const LayerTable* t = LayerTable_Walkable(map, static_cast<LayerKind>(kind));
+  int32_t tiles = t ? t->tiles : 0;
+  for (int32_t tile = 0; tile <= tiles + 1; ++tile) {
+    for (int32_t l = 0; l < kLayersPerKind; ++l) {
+      int32_t code = 100 * (kind + 1) + l;
+      Attr_Locate(map, tile, code);
+      if (kind == kLayerPoint) {
+        PointCursor c;
+        kit::PointF p;
+        for (auto* v = PointLayer_First(map, tile, code, &c); v; v = PointLayer_Next(map, &c))
+          PointFeature_Position(map, v, &p);
+        continue;
+      }
+      LayerCursor c;
+      for (auto* v = Layer_First(map, tile, code, &c); v; v = Layer_Next(map, &c)) {
+        Feature_DecodePolyline(map, v, line);
+        FeatureHead head;
+        if (Feature_Head(map, v, &head)) Feature_DecodePolylineRec(&head, line);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  bool packed = size > 0 && (data[0] & 1);
+  WritePackage(MemberOf(data, size, packed), packed);
+
+  MapEngine* engine = Engine();
+  MapHandle map = MapEngine_OpenMap(engine, 0, "R1", "sa", 0);
+  if (map) {
+    MapEngine_ActivateMap(engine, map);
+    Attr_EnsureLoaded(*map);
+    Map_BuildAreaBoxes(*map, engine->workBuffer);
+    Map_BuildLineBoxes(*map, engine->workBuffer);
+    int32_t g = 0, n = 0;
+    LineLayer_Sizes(*map, &engine->archive, &g, &n);
+    for (int kind = 0; kind < kLayerKinds; ++kind) WalkKind(*map, kind, engine->workBuffer);
+    kit::PointF p0;
+    for (int32_t t = -1; t <= 3; ++t) Tile_DecodePoint(*map, t, 0xFFFFFFFFu, &p0);
+  }
+  MapEngine_Close(engine);
+  engine->archive = kit::Pkg_Close(engine->archive);
+  return 0;
+}
