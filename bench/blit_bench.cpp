@@ -1,0 +1,120 @@
+// Full-frame blits of an 800 x 480 RGB565 back buffer: the opaque copy (one
+// block move), the keyed and the blended per-pixel paths, and the palette
+// blit, against memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kit/blit.h"
+#include "kit/draw_surface.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kWidth = 800, kHeight = 480;
+constexpr COLORREF kNoKey = 0xFFFFFFFFu;
+
+// A 16-bit frame with a pattern, a blank target, and an 8-bit frame with a
+// palette; made once per run.
+class Frames {
+ public:
+  static Frames& Get() {
+    static Frames f;
+    return f;
+  }
+  ~Frames() {
+    DeleteObject(source_);
+    DeleteObject(target_);
+    DeleteObject(eight_);
+  }
+  const DIBSECTION& source() const { return sourceSection_; }
+  const DIBSECTION& target() const { return targetSection_; }
+  const DIBSECTION& eight() const { return eightSection_; }
+  const RGBQUAD* palette() const { return palette_; }
+  size_t bytes() const { return static_cast<size_t>(sourceSection_.dsBm.bmWidthBytes) * kHeight; }
+
+ private:
+  Frames() {
+    void* bits = nullptr;
+    source_ = Gfx_CreateDib565(kWidth, kHeight, &bits);
+    auto* px = static_cast<uint16_t*>(bits);
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) px[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    target_ = Gfx_CreateDib565(kWidth, kHeight, &bits);
+    GetObject(source_, sizeof sourceSection_, &sourceSection_);
+    GetObject(target_, sizeof targetSection_, &targetSection_);
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[256];
+    } info{};
+    info.header = {40, kWidth, kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      palette_[i] = info.colours[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+    }
+    eight_ = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* idx = static_cast<uint8_t*>(bits);
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) idx[i] = static_cast<uint8_t>(i * 40503u >> 8);
+    GetObject(eight_, sizeof eightSection_, &eightSection_);
+  }
+  HBITMAP source_ = nullptr, target_ = nullptr, eight_ = nullptr;
+  DIBSECTION sourceSection_{}, targetSection_{}, eightSection_{};
+  RGBQUAD palette_[256];
+};
+
+void Done(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Frames::Get().bytes()));
+}
+
+void BM_Memcpy800x480(benchmark::State& state) {
+  const Frames& f = Frames::Get();
+  for (auto _ : state) {
+    std::memcpy(f.target().dsBm.bmBits, f.source().dsBm.bmBits, f.bytes());
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_Memcpy800x480);
+
+// Mode 2 over the whole frame: one block move.
+void BM_Blit16Opaque800x480(benchmark::State& state) {
+  const Frames& f = Frames::Get();
+  for (auto _ : state) {
+    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 2, kNoKey);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_Blit16Opaque800x480);
+
+// Mode 1 with a key: the per-pixel walk.
+void BM_Blit16Keyed800x480(benchmark::State& state) {
+  const Frames& f = Frames::Get();
+  for (auto _ : state) {
+    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_Blit16Keyed800x480);
+
+void BM_Blit16Half800x480(benchmark::State& state) {
+  const Frames& f = Frames::Get();
+  for (auto _ : state) {
+    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 128, kNoKey);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_Blit16Half800x480);
+
+void BM_BlitPal8Opaque800x480(benchmark::State& state) {
+  const Frames& f = Frames::Get();
+  for (auto _ : state) {
+    Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, 2, kNoKey, 256, f.palette());
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_BlitPal8Opaque800x480);
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "kit/polygon_fill.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "kit/bitmap_file.h"
+#include "kit/surface_rows.h"
+
+namespace {
+
+int64_t FloorDiv(__int128 a, int64_t b) {
+  __int128 q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int64_t>(q);
+}
+
+// Moves the edge `rows` scanlines on: x = x0 + floor((dx/2 + k dx) / dy)
+// after k scanlines.
+void Advance(PolygonEdge* e, int64_t rows) {
+  const __int128 error = e->error + static_cast<__int128>(rows) * e->dx;
+  const int64_t step = FloorDiv(error, e->dy);
+  e->x += step;
+  e->error = static_cast<int64_t>(error - static_cast<__int128>(step) * e->dy);
+}
+
+// The tile of a fill pattern with its palette in pixels, when it is usable.
+struct Tile {
+  const uint8_t* bits = nullptr;  // the pattern's first byte: bitmap bits + offset
+  int64_t rowBytes = 0;
+  int32_t height = 0;
+  int32_t width = 0;
+  uint16_t palette[256] = {};
+
+  uint16_t Pixel(int64_t x, int64_t y) const {
+    return palette[bits[(height - (y % height) - 1) * rowBytes + (x % width)]];
+  }
+};
+
+bool LoadTile(const FillPattern* pattern, PixelFromColourFn fromColour, Tile* tile) {
+  if (!pattern || !pattern->header || !pattern->bitmap) return false;
+  if (pattern->header->info.biBitCount != 8) return false;  // no palette room otherwise
+  DIBSECTION ds{};
+  if (GetObject(pattern->bitmap, sizeof ds, &ds) != static_cast<int>(sizeof ds)) return false;
+  const BITMAP& bm = ds.dsBm;
+  if (bm.bmBitsPixel != 8 || !bm.bmBits || bm.bmWidthBytes <= 0 || bm.bmHeight <= 0) return false;
+  const int64_t size = int64_t{bm.bmWidthBytes} * bm.bmHeight;
+  if (pattern->tileHeight <= 0 || pattern->tileWidth <= 0 || pattern->tileOffset < 0) return false;
+  const int64_t last = int64_t{pattern->tileOffset} +
+                       (int64_t{pattern->tileHeight} - 1) * bm.bmWidthBytes + pattern->tileWidth - 1;
+  if (last >= size) return false;
+  tile->bits = static_cast<const uint8_t*>(bm.bmBits) + pattern->tileOffset;
+  tile->rowBytes = bm.bmWidthBytes;
+  tile->height = pattern->tileHeight;
+  tile->width = pattern->tileWidth;
+  const RGBQUAD* entries = Dib_Palette(pattern->header);
+  for (int i = 0; i < 256; ++i) {
+    tile->palette[i] = fromColour(RGB(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue));
+  }
+  return true;
+}
+
+struct Paint {
+  const Tile* tile = nullptr;  // or null
+  bool fill = false;
+  uint16_t fillPixel = 0;
+  bool border = false;
+  uint16_t borderPixel = 0;
+};
+
+// One even-odd pair of edges on row y (0 <= y < height).
+void FillSpan(const SurfaceRows& rows, const Paint& paint, int64_t y, int64_t xl, int64_t xr) {
+  uint16_t* row = rows.Row(y);
+  int64_t start = xl;
+  if (xl < 1) {
+    start = 1;
+  } else if (xl < rows.width && paint.border) {
+    row[xl] = paint.borderPixel;
+    start = xl + 1;
+  }
+  int64_t end = xr;
+  if (xr > rows.width - 1) {
+    end = rows.width - 1;
+  } else if (xr > 0 && paint.border) {
+    row[xr] = paint.borderPixel;
+  }
+  if (paint.tile) {
+    for (int64_t x = start; x < end; ++x) row[x] = paint.tile->Pixel(x, y);
+  } else if (paint.fill) {
+    for (int64_t x = start; x < end; ++x) row[x] = paint.fillPixel;
+  }
+}
+
+// The scanline walk over the sorted edges. Scanlines above the surface are
+// stepped over in one move per edge and the walk ends at the last row, since
+// nothing outside the rows is written.
+void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int32_t count,
+          PolygonEdge* active) {
+  PolygonEdge scratch;
+  int32_t next = 0, live = 0;
+  int64_t y = sorted[0].y0;
+  if (y < 0) {
+    y = 0;
+    for (; next < count && sorted[next].y0 < 0; ++next) {
+      if (sorted[next].y1 <= 0) continue;
+      active[live] = sorted[next];
+      Advance(&active[live], -sorted[next].y0);
+      active[live++].y0 = 0;
+    }
+  }
+  while ((live > 0 || next < count) && y < rows.height) {
+    if (live == 0 && sorted[next].y0 > y) y = sorted[next].y0;
+    for (; next < count && sorted[next].y0 == y; ++next) {
+      active[live] = sorted[next];
+      active[live++].y0 = 0;
+    }
+    Gfx_BubbleSort(active, live, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
+    if (y >= 0 && y < rows.height) {
+      for (int32_t i = 0; i + 1 < live; i += 2) {
+        if (active[i + 1].x >= active[i].x) FillSpan(rows, paint, y, active[i].x, active[i + 1].x);
+      }
+    }
+    ++y;
+    for (int32_t i = 0; i < live;) {
+      if (active[i].y1 == y) {
+        active[i] = active[--live];
+      } else {
+        Advance(&active[i++], 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int32_t Gfx_EdgeCompare(const void* a, const void* b) {
+  const auto* p = static_cast<const PolygonEdge*>(a);
+  const auto* q = static_cast<const PolygonEdge*>(b);
+  if (p->y0 != q->y0) return p->y0 < q->y0 ? -1 : 1;
+  if (p->x != q->x) return p->x < q->x ? -1 : 1;
+  return 0;
+}
+
+void Gfx_BubbleSort(void* records, int32_t count, int32_t size, void* scratch, RecordCompareFn compare) {
+  if (!records || !scratch || !compare || size <= 0) return;
+  auto* bytes = static_cast<uint8_t*>(records);
+  const auto stride = static_cast<size_t>(size);
+  for (int32_t pass = count - 1; pass > 0; --pass) {
+    bool swapped = false;
+    for (int32_t i = 0; i < pass; ++i) {
+      uint8_t* a = bytes + static_cast<size_t>(i) * stride;
+      uint8_t* b = a + stride;
+      if (compare(a, b) <= 0) continue;
+      std::memcpy(scratch, a, stride);
+      std::memcpy(a, b, stride);
+      std::memcpy(b, scratch, stride);
+      swapped = true;
+    }
+    if (!swapped) return;
+  }
+}
+
+void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* points, int32_t count) {
+  SurfaceRows rows;
+  if (!style || !points || count < 3 || !Gfx_SurfaceRows(surface, &rows)) return;
+  PixelFromColourFn fromColour;
+  Gfx_PixelOps(rows.masks, &fromColour, nullptr, nullptr, kAlphaOpaque);
+  Paint paint;
+  if (style->fillColour) {
+    paint.fill = true;
+    paint.fillPixel = fromColour(*style->fillColour);
+  }
+  if (style->outlineColour) {
+    paint.border = true;
+    paint.borderPixel = fromColour(*style->outlineColour);
+  }
+  const auto n = static_cast<size_t>(count);
+  std::unique_ptr<PolygonEdge[]> sorted(new (std::nothrow) PolygonEdge[n]());
+  std::unique_ptr<PolygonEdge[]> active(new (std::nothrow) PolygonEdge[n]());
+  if (!sorted || !active) return;
+  int32_t edges = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    POINT a = points[i], b = points[(i + 1) % count];
+    if (a.y == b.y) continue;
+    if (a.y > b.y) std::swap(a, b);
+    PolygonEdge& e = sorted[static_cast<size_t>(edges++)];
+    e = {a.x, a.y, b.x, b.y, a.x, 0, int64_t{b.x} - a.x, int64_t{b.y} - a.y};
+    e.error = e.dx / 2;
+  }
+  if (edges == 0) return;
+  PolygonEdge scratch;
+  Gfx_BubbleSort(sorted.get(), edges, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
+  auto tile = std::make_unique<Tile>();
+  if (LoadTile(style->pattern, fromColour, tile.get())) paint.tile = tile.get();
+  Scan(rows, paint, sorted.get(), edges, active.get());
+}

@@ -1,0 +1,264 @@
+#include "kit/raster3d.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "kit/clip_segment.h"
+#include "kit/depth_plot.h"
+#include "kit/line_depth.h"
+#include "kit/span_table.h"
+#include "kit/surface_rows.h"
+
+namespace {
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+int16_t Clamp16(int64_t v) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+int64_t Sign(int64_t v) { return v < 0 ? -1 : 1; }
+
+// The rows yFrom..yTo of a column that may be written (rows 2..height - 1),
+// in walking order: first, last and step; empty when first is past last.
+struct ColumnRows {
+  int64_t first, last, step;
+  bool Empty() const { return step > 0 ? first > last : first < last; }
+};
+
+ColumnRows VisibleColumn(const SurfaceRows& rows, int64_t yFrom, int64_t yTo) {
+  const int64_t top = -2, bottom = 1 - int64_t{rows.height};
+  if (yFrom <= yTo) return {std::max(yFrom, bottom), std::min(yTo, top), 1};
+  return {std::min(yFrom, top), std::max(yTo, bottom), -1};
+}
+
+// Depth of row y of a column: ((y - yBase) x step) >> 12.
+struct ColumnDepth {
+  int64_t base, step;
+  int16_t At(int64_t y) const { return Clamp16(((y - base) * step) >> 12); }
+};
+
+bool ColumnSetup(DrawSurface* surface, int32_t x, int32_t yBase, int32_t yTo, int16_t topDepth,
+                 SurfaceRows* rows, ColumnDepth* depth) {
+  if (yTo == yBase || !Gfx_SurfaceRows(surface, rows) || x < 0 || x >= rows->width) return false;
+  *depth = {yBase, int64_t{topDepth} * 4096 / (int64_t{yTo} - yBase)};
+  return true;
+}
+
+// Orientation of a polygon of screen points: the first non-zero turn.
+int Orientation(const POINT* p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const POINT& prev = p[(i + count - 1) % count];
+    const POINT& at = p[i];
+    const POINT& next = p[(i + 1) % count];
+    const __int128 turn = static_cast<__int128>(int64_t{at.x} - prev.x) * (int64_t{at.y} - next.y) -
+                          static_cast<__int128>(int64_t{prev.y} - at.y) * (int64_t{next.x} - at.x);
+    if (turn != 0) return turn < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Gfx3D_DepthColumn(DrawSurface* surface, int32_t x, int32_t yBase, int32_t yFrom, int32_t yTo,
+                       int16_t topDepth, uint16_t pixel) {
+  SurfaceRows rows;
+  ColumnDepth depth;
+  if (!ColumnSetup(surface, x, yBase, yTo, topDepth, &rows, &depth)) return;
+  const ColumnRows walk = VisibleColumn(rows, yFrom, yTo);
+  for (int64_t y = walk.first; !walk.Empty() && (y - walk.last) * walk.step <= 0; y += walk.step) {
+    const int16_t d = depth.At(y);
+    if (Gfx_DepthPass(rows.DepthRow(-y), x, &d)) rows.Row(-y)[x] = pixel;
+  }
+}
+
+void Gfx3D_StripedColumn(DrawSurface* surface, int32_t x, int32_t yBase, int32_t yFrom, int32_t yTo,
+                         int16_t topDepth, uint16_t pixel, int16_t stripe, uint16_t pixel2,
+                         const PixelOps* ops, int32_t alpha) {
+  SurfaceRows rows;
+  ColumnDepth depth;
+  if (stripe == 0 || !ColumnSetup(surface, x, yBase, yTo, topDepth, &rows, &depth)) return;
+  const int64_t band = 4096 / stripe;
+  const ColumnRows walk = VisibleColumn(rows, yFrom, yTo);
+  bool second = false;
+  for (int64_t y = walk.first; !walk.Empty() && (y - walk.last) * walk.step <= 0; y += walk.step) {
+    uint16_t& at = rows.Row(-y)[x];
+    if (!rows.depth) {
+      at = pixel;
+      continue;
+    }
+    const int16_t d = depth.At(y);
+    if (!Gfx_DepthPass(rows.DepthRow(-y), x, &d)) continue;
+    const uint16_t colour = second ? pixel2 : pixel;
+    at = ops && ops->blend ? ops->blend(at, colour, alpha) : colour;
+    second = ((band * d) >> 12) & 1;
+  }
+}
+
+void Gfx3D_Wall(DrawSurface* surface, int32_t x0, int32_t y0, int32_t h0, int32_t x1, int32_t y1,
+                int32_t h1, int16_t topDepth, uint16_t pixel, int16_t stripe, uint16_t pixel2,
+                const PixelOps* ops, int32_t alpha) {
+  SurfaceRows rows;
+  if (x0 == x1 || !Gfx_SurfaceRows(surface, &rows)) return;
+  const int64_t run = int64_t{x1} - x0;
+  const int64_t r = (int64_t{y1} - y0) * 256 / run;
+  const int64_t t = (int64_t{y1} + h1 - y0 - h0) * 256 / run;
+  const int64_t from = std::max<int64_t>(std::min(x0, x1), 0);
+  const int64_t to = std::min<int64_t>(std::max(x0, x1), rows.width - 1);
+  for (int64_t x = from; x <= to; ++x) {
+    const int32_t base = Clamp32(y1 + (((x - x1) * r) >> 8));
+    const int32_t top = Clamp32(int64_t{y1} + h1 + (((x - x1) * t) >> 8));
+    Gfx3D_StripedColumn(surface, static_cast<int32_t>(x), base, base, top, topDepth, pixel, stripe,
+                        pixel2, ops, alpha);
+  }
+}
+
+int32_t Gfx3D_EdgeSide(POINT start, POINT end, int32_t side) {
+  const int64_t dx = int64_t{end.x} - start.x, dy = int64_t{end.y} - start.y;
+  if (std::abs(dy) >= std::abs(dx)) return side == 1 ? 4 : 2;
+  const bool same = (dx < 0) == (dy < 0);
+  return (side == 1 && !same) || (side == 2 && same) ? 3 : 1;
+}
+
+void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeDepth,
+                    uint16_t fillPixel, uint16_t edgePixel, const PixelOps* ops, int32_t side) {
+  const SurfaceSpans spans(surface);
+  if (spans.rows() == 0 || (a.x == b.x && a.y == b.y)) return;
+  const int32_t direction = Gfx3D_EdgeSide(a, b, side);
+  const bool fromA = (side == 1 && b.x >= a.x) || (side == 2 && b.x < a.x);
+  struct End {
+    int64_t x, y;
+  } start{fromA ? a.x : b.x, fromA ? a.y : b.y}, end{fromA ? b.x : a.x, fromA ? b.y : a.y};
+  if (!Gfx_ClipSegment(&start.x, &start.y, &end.x, &end.y, kWalkLimit)) return;
+  if (start.x == end.x && start.y == end.y) return;
+  const int64_t dx = end.x - start.x, dy = end.y - start.y;
+  auto plots = [&](int64_t x, int64_t y, int32_t w) {
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
+    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    Gfx3D_PlotNeighbour(surface, direction, px, py, edgeDepth, edgePixel, w, ops);
+    Gfx3D_PlotMix(surface, px, py, edgeDepth, fillPixel, edgePixel, w, ops);
+  };
+  auto boundary = [&](int64_t y, int64_t x) {
+    if (side == 1) {
+      spans.SetLeft(y, x + 1);
+    } else {
+      spans.SetRight(y, x - 1);
+    }
+  };
+  if (std::abs(dx) < std::abs(dy)) {
+    const int64_t slope = dx * 512 / std::abs(dy), step = Sign(dy);
+    int64_t position = start.x * 512 + 256;
+    for (int64_t row = start.y;; row += step, position += slope) {
+      const int64_t x = position >> 9;
+      const auto f = static_cast<int32_t>(position & 511);
+      boundary(row, x);
+      plots(x, row, slope < 0 ? f : 512 - f);
+      if (row == end.y) return;
+    }
+  }
+  const int64_t slope = dy * 512 / std::abs(dx), step = Sign(dx);
+  int64_t position = start.y * 512 + 256;
+  int64_t lastRow = 0;
+  for (int64_t column = start.x;; column += step, position += slope) {
+    const int64_t row = position >> 9;
+    const auto f = static_cast<int32_t>(position & 511);
+    plots(column, row, slope < 0 ? 512 - f : f);
+    if (column == start.x || row != lastRow) boundary(row, column);
+    lastRow = row;
+    if (column == end.x) return;
+  }
+}
+
+void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
+                       const int16_t* fillDepth, const int16_t* edgeDepth, COLORREF fillColour,
+                       COLORREF edgeColour, int32_t alpha) {
+  SurfaceRows rows;
+  if (!points || count < 1 || count == 2 || !Gfx_SurfaceRows(surface, &rows)) return;
+  PixelOps ops{};
+  Gfx_PixelOps(rows.masks, &ops.fromColour, &ops.toColour, &ops.blend, alpha);
+  const uint16_t fillPixel = ops.fromColour(fillColour), edgePixel = ops.fromColour(edgeColour);
+  // Negated rows.
+  std::unique_ptr<POINT[]> p(new (std::nothrow) POINT[static_cast<size_t>(count)]);
+  if (!p) return;
+  int64_t highest = std::numeric_limits<int64_t>::min(), lowest = std::numeric_limits<int64_t>::max();
+  int64_t left = std::numeric_limits<int64_t>::max(), right = std::numeric_limits<int64_t>::min();
+  for (int32_t i = 0; i < count; ++i) {
+    p[i] = {points[i].x, Clamp32(-int64_t{points[i].y})};
+    highest = std::max<int64_t>(highest, p[i].y);
+    lowest = std::min<int64_t>(lowest, p[i].y);
+    left = std::min<int64_t>(left, p[i].x);
+    right = std::max<int64_t>(right, p[i].x);
+  }
+  const int orientation = Orientation(points, count);
+  if (highest <= -int64_t{rows.height} || lowest >= 1) return;
+  if (highest == lowest) {
+    Gfx3D_Span(surface, Clamp32(left), Clamp32(right), Clamp32(highest), fillPixel, edgeDepth);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const POINT a = p[i], b = p[(i + 1) % count];
+    if (a.y == b.y) {
+      const int32_t y = Clamp32(a.y == highest ? int64_t{a.y} + 1 : int64_t{a.y} - 1);
+      Gfx3D_Span(surface, std::min(a.x, b.x), std::max(a.x, b.x), y, edgePixel, edgeDepth);
+      continue;
+    }
+    const bool upward = points[i].y > points[(i + 1) % count].y;
+    const int32_t side = upward == (orientation < 0) ? 1 : 2;
+    Gfx3D_PolyEdge(surface, a, b, edgeDepth, fillPixel, edgePixel, &ops, side);
+  }
+  const SurfaceSpans spans(surface);
+  const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{spans.rows()});
+  const int64_t to = std::min<int64_t>(highest, 0);
+  for (int64_t y = from; y <= to; ++y) {
+    const SpanEnds* ends = spans.At(y);
+    if (!ends) continue;
+    Gfx3D_SpanBlend(surface, ends->left, ends->right, static_cast<int32_t>(y), fillPixel, fillDepth,
+                    alpha != 0 ? ops.blend : nullptr, alpha);
+  }
+}
+
+void Gfx3D_FillFlatPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* points,
+                           int32_t count) {
+  if (!style || (!style->fillColour && !style->outlineColour)) return;
+  const COLORREF fill = style->fillColour ? *style->fillColour : *style->outlineColour;
+  const COLORREF edge = style->outlineColour ? *style->outlineColour : *style->fillColour;
+  const int16_t fillDepth = Clamp16(int64_t{style->depth} + 1), edgeDepth = style->depth;
+  Gfx3D_RoofPolygon(surface, count, points, &fillDepth, &edgeDepth, fill, edge,
+                    static_cast<int32_t>(style->alpha));
+}
+
+void Gfx_ExtrudedPolygon(DrawSurface* surface, const Building* building, int32_t alpha) {
+  SurfaceRows rows;
+  if (!building || !building->points || building->count < 1 || !Gfx_SurfaceRows(surface, &rows)) return;
+  PixelOps ops{};
+  Gfx_PixelOps(rows.masks, &ops.fromColour, &ops.toColour, &ops.blend, alpha);
+  const uint16_t wall = ops.fromColour(building->wallColour);
+  const uint16_t edge = ops.fromColour(building->edgeColour);
+  const BuildingPoint* pt = building->points;
+  const int32_t count = building->count;
+  auto neg = [](int32_t y) { return Clamp32(-int64_t{y}); };
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    Gfx3D_Wall(surface, pt[i].x, neg(pt[i].y), pt[i].h, pt[i + 1].x, neg(pt[i + 1].y), pt[i + 1].h,
+               building->roofDepth, wall, building->stripe, edge, &ops, alpha);
+  }
+  const int16_t ground = 0;
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    Gfx_LineDepth(surface, pt[i].x, neg(pt[i].y), pt[i + 1].x, neg(pt[i + 1].y), &ground, edge, 0, &ops);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    Gfx3D_DepthColumn(surface, pt[i].x, neg(pt[i].y), neg(pt[i].y), Clamp32(int64_t{pt[i].h} - pt[i].y),
+                      building->roofDepth, edge);
+  }
+  std::unique_ptr<POINT[]> roof(new (std::nothrow) POINT[static_cast<size_t>(count)]);
+  if (!roof) return;
+  for (int32_t i = 0; i < count; ++i) roof[i] = {pt[i].x, Clamp32(int64_t{pt[i].y} - pt[i].h)};
+  Gfx3D_RoofPolygon(surface, count, roof.get(), &building->roofDepth, &building->roofDepth,
+                    building->wallColour, building->edgeColour, alpha / 2);
+}

@@ -1,0 +1,129 @@
+#include "kit/span_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "kit/surface_rows.h"
+
+namespace {
+
+constexpr SpanEnds kEmptyRow{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+
+int16_t End16(int64_t x) {
+  return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+// The ends of octant point (u, v) of the circle around (cx, cy).
+void LeftEnds(const SurfaceSpans& t, int64_t cx, int64_t cy, int64_t u, int64_t v) {
+  t.SetLeft(cy + u, cx - v);
+  t.SetLeft(cy - u, cx - v);
+  t.SetLeft(cy + v, cx - u);
+  t.SetLeft(cy - v, cx - u);
+}
+
+void RightEnds(const SurfaceSpans& t, int64_t cx, int64_t cy, int64_t u, int64_t v) {
+  t.SetRight(cy + u, cx + v);
+  t.SetRight(cy - u, cx + v);
+  t.SetRight(cy + v, cx + u);
+  t.SetRight(cy - v, cx + u);
+}
+
+// One pass of the midpoint walk: right ends of the circle around r, left
+// ends of the one around l.
+void CirclePass(const SurfaceSpans& t, int64_t radius, int64_t rx, int64_t ry, int64_t lx, int64_t ly) {
+  int64_t u = 0, v = radius, d = 3 - 2 * radius;
+  RightEnds(t, rx, ry, u, v);
+  LeftEnds(t, lx, ly, u, v);
+  while (u < v) {
+    const int64_t next = d >= 0 ? v - 1 : v;
+    RightEnds(t, rx, ry, u + 1, next);
+    LeftEnds(t, lx, ly, u + 1, next);
+    d += d < 0 ? 4 * u + 6 : 4 * u + 10 - 4 * v;
+    ++u;
+    v = next;
+  }
+}
+
+}  // namespace
+
+bool SpanTable::Reserve(int32_t rows) {
+  if (rows <= this->rows()) return true;
+  try {
+    rows_.resize(static_cast<size_t>(rows), kEmptyRow);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+SpanEnds* SpanTable::Row(int64_t row) {
+  return row >= 0 && row < rows() ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+void SpanTable::SetLeft(int64_t row, int64_t x) {
+  if (SpanEnds* r = Row(row)) r->left = End16(x);
+}
+
+void SpanTable::SetRight(int64_t row, int64_t x) {
+  if (SpanEnds* r = Row(row)) r->right = End16(x);
+}
+
+SpanTable& Gfx_SpanTable() {
+  thread_local SpanTable table;
+  return table;
+}
+
+SurfaceSpans::SurfaceSpans(const DrawSurface* surface) : table_(Gfx_SpanTable()) {
+  SurfaceRows rows;
+  if (!Gfx_SurfaceRows(surface, &rows)) return;
+  table_.Reserve(rows.height);
+  rows_ = std::min(rows.height, table_.rows());
+}
+
+const SpanEnds* SurfaceSpans::At(int64_t y) const { return -y < rows_ ? table_.Row(-y) : nullptr; }
+
+void SurfaceSpans::SetLeft(int64_t y, int64_t x) const {
+  if (-y < rows_) table_.SetLeft(-y, x);
+}
+
+void SurfaceSpans::SetRight(int64_t y, int64_t x) const {
+  if (-y < rows_) table_.SetRight(-y, x);
+}
+
+void Gfx_Circle(const DrawSurface* surface, int32_t radius, int32_t xA, int32_t yA, int32_t xB,
+                int32_t yB) {
+  if (radius < 0 || radius > std::numeric_limits<int16_t>::max()) return;
+  const SurfaceSpans rows(surface);
+  if (rows.rows() == 0) return;
+  CirclePass(rows, radius, xA, yA, xB, yB);
+  CirclePass(rows, radius, xB, yB, xA, yA);
+}
+
+void Gfx_FillSpans(DrawSurface* surface, int32_t radius, int32_t yLow, int32_t yHigh,
+                   const int16_t* depth, uint16_t pixel) {
+  SurfaceRows rows;
+  const SurfaceSpans spans(surface);
+  if (spans.rows() == 0 || !Gfx_SurfaceRows(surface, &rows)) return;
+  const int64_t from = std::max<int64_t>(1 - int64_t{spans.rows()}, int64_t{yLow} - radius);
+  const int64_t to = std::min<int64_t>(int64_t{yHigh} + radius, 0);
+  for (int64_t y = from; y <= to; ++y) {
+    const SpanEnds* ends = spans.At(y);
+    const int32_t left = std::max<int32_t>(ends->left, 0);
+    const int32_t right = std::min<int32_t>(ends->right, rows.width - 1);
+    if (right < left) continue;
+    int16_t* depthRow = rows.DepthRow(-y);
+    Gfx_SpanWrite(rows.Row(-y) + left, pixel, right - left + 1, depthRow ? depthRow + left : nullptr,
+                  depth, nullptr, 0);
+  }
+}
+
+void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthRow,
+                   const int16_t* depth, PixelBlendFn blend, int32_t alpha) {
+  const bool mix = blend && alpha != 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!Gfx_DepthPass(depthRow, i, depth)) continue;
+    row[i] = mix ? blend(row[i], pixel, alpha) : pixel;
+  }
+}
