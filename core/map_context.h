@@ -28,7 +28,7 @@ namespace kit {
 struct PkgArchive;
 }
 
-inline constexpr char kMapPackage[] = "ROAVEL_MAP_A_2.PKG";
+inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
 inline constexpr int kGisBaseSize = 216;
 inline constexpr int kStyleBlockSize = 9332;
 inline constexpr int kFastMapParaSize = 40;
