@@ -18,12 +18,12 @@ struct CodePageTable;
 struct DibHeader;
 namespace kit {
 struct PkgArchive;
-}
+struct GisJC;
+}  // namespace kit
 struct ListCtl;
 struct ListCtlButton;
 struct RoadMatch;
 struct GisBase;
-struct GisJC;
 struct StyleBlock;
 struct SearchRequest;
 struct LayerStyleList;
@@ -79,7 +79,7 @@ struct BaseApiTable {
                                         COLORREF colour, intptr_t a3, intptr_t a4);  // 23
   LayerStyleList* (*MapView_GetStyleList)(MapView* view);                            // 24
   GisBase* (*Map_GetBaseRecord)(MapHandle map);                                      // 25
-  GisJC* (*Map_GetProjection)(MapHandle map);                                        // 26
+  kit::GisJC* (*Map_GetProjection)(MapHandle map);                                   // 26
   int32_t (*MapView_DrawLine)(MapView* view, int32_t count, const MapPointF* points,
                               const char* name, intptr_t a1);  // 27
   int32_t (*MapView_DrawPolygon)(MapView* view, int32_t count, const MapPointF* points,

@@ -10,7 +10,8 @@
 
 namespace kit {
 struct PkgArchive;
-}
+struct Geodesy;
+}  // namespace kit
 struct NavContext;
 struct MapContext;
 struct MapView;
@@ -19,7 +20,6 @@ struct CrossMapState;
 struct MatchArea;
 struct MemPool;
 struct CodePageTable;
-struct Geodesy;
 struct KeyedIndexCache;
 struct RouteEngine;
 struct TextOut;
@@ -124,7 +124,7 @@ struct MapEngine {
   MemPool* pool;
   CodePageTable* codePage;
   MapEngineHandle* handle;
-  Geodesy* geodesy;
+  kit::Geodesy* geodesy;
   KeyedIndexCache* keyedIndex;
   RouteEngine* routeEngine;
   TextOut* textOut;

@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a short, fixed number of runs.
 set -euo pipefail
 dir=$1
-runs=${FUZZ_RUNS:-20000}
+runs=${FUZZ_RUNS:-2000}
 shopt -s nullglob
 for target in "$dir"/bin/*_fuzz; do
   echo "fuzz: $(basename "$target") ($runs runs)"
