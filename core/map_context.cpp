@@ -50,7 +50,7 @@ void ReadStyle(MapContext* map) {
   if (style.empty()) return;
   MapArchiveLock lock(map->engine);
   if (!Map_OpenPackageMember(&map->engine->archive, map->memberPrefix, style)) return;
-  kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle, kStyleBlockSize);
+  kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle.bytes, kStyleBlockSize);
 }
 
 bool SlotFree(const RoadSlot& slot) { return slot.mapName[0] == '\0'; }

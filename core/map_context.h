@@ -21,6 +21,7 @@
 #include "core/layer_table.h"
 #include "core/map_attr.h"
 #include "core/map_engine.h"
+#include "core/map_style.h"
 #include "core/map_tiles.h"
 #include "kit/geodesy.h"
 
@@ -30,7 +31,7 @@ struct PkgArchive;
 
 inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
 inline constexpr int kGisBaseSize = 216;
-inline constexpr int kStyleBlockSize = 9332;
+inline constexpr int kStyleBlockSize = kStyleBlockBytes;
 inline constexpr int kFastMapParaSize = 40;
 inline constexpr int kMapTables = 32;
 inline constexpr int kMapDirectorySize = 8 * kMapTables;
@@ -107,7 +108,7 @@ struct MapContext {
   kit::GisJC projection;
   int32_t catalogIndex;  // -1 until found
   GisBase base;
-  uint8_t defaultStyle[kStyleBlockSize];  // zero when the map has no style member
+  StyleBlock defaultStyle;  // zero when the map has no style member
   LayerTable layers[kLayerKinds];         // areas, roads, points
   MapRouting routing;
   int32_t currentTile;  // -1

@@ -168,8 +168,8 @@ TEST(MapPackage, TextsWithoutTheirZeroStayWithinTheirFields) {
   MapHandle map = fx.Open("ABCDEFGHIJKL");
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(std::string(MapContext_Name(*map)), "ABCDEFGHIJKL");
-  EXPECT_EQ((*map)->defaultStyle[0], 'y');
-  EXPECT_EQ((*map)->defaultStyle[9331], 'y');
+  EXPECT_EQ((*map)->defaultStyle.bytes[0], 'y');
+  EXPECT_EQ((*map)->defaultStyle.bytes[9331], 'y');
   // The road slot keeps eleven characters and its zero.
   const RoadSlot& slot = fx.engine()->fastMap->roadSlots[0];
   EXPECT_STREQ(slot.mapName, "ABCDEFGHIJK");
@@ -181,9 +181,9 @@ TEST(MapPackage, StyleMemberIsReadWhenPresentAndZeroOtherwise) {
   MapHandle r1 = fx.Open("R1");
   MapHandle r2 = fx.Open("R2");
   ASSERT_TRUE(r1 && r2);
-  EXPECT_EQ((*r1)->defaultStyle[0], 'S');
-  EXPECT_EQ((*r1)->defaultStyle[kStyleBlockSize - 1], 'E');
-  for (int i = 0; i < kStyleBlockSize; ++i) ASSERT_EQ((*r2)->defaultStyle[i], 0);
+  EXPECT_EQ((*r1)->defaultStyle.bytes[0], 'S');
+  EXPECT_EQ((*r1)->defaultStyle.bytes[kStyleBlockSize - 1], 'E');
+  for (int i = 0; i < kStyleBlockSize; ++i) ASSERT_EQ((*r2)->defaultStyle.bytes[i], 0);
 }
 
 TEST(MapPackage, MissingMapMemberShowsDataErrorOneOnEveryRead) {

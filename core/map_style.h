@@ -1,0 +1,199 @@
+// Map styles: a view's layer order and label colours (the ".shw" style
+// list), its route-line and trace-line styles, the 9,332-byte StyleBlock of
+// per-layer fills, lines, modes, scale limits, texts and icon codes (".tx"
+// or a map package member), and the four icon strips "M1", "M2", "M3",
+// "M3I".
+//
+// The StyleBlock is outside data kept as its bytes; every value is read
+// little-endian through the accessors below, which check the layer index
+// (0-49) or class code against its table and read texts within their fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+struct DibHeader;
+
+inline constexpr int kStyleLayers = 50;
+inline constexpr int kStyleBlockBytes = 9332;
+inline constexpr int kMaxLayerStyles = 200;
+inline constexpr int16_t kStyleGroupStop = -1;  // "Stop2": ends a drawing group
+
+// Direction arrows of a line: 1 outline arrow, 3 short dart, 4 long dart,
+// 5 chevron; any other style draws none.
+struct ArrowSpec {
+  int32_t style;
+  COLORREF fill;
+  COLORREF outline;
+};
+
+// One entry of a view's style list: a layer code in drawing order (or the
+// group separator -1) with its arrow and label colours. 0xFFFFFF in an
+// outline or border colour means none.
+struct LayerStyle {
+  int16_t code;  // 100-149 area, 200-249 road, 300-349 point, -1 separator
+  int32_t arrowStyle;
+  COLORREF arrowFill;
+  COLORREF arrowOutline;
+  COLORREF textBackOutline;
+  COLORREF textBackFill;
+  COLORREF textColour;
+  COLORREF textBorder;  // halo
+  int32_t textWeight;   // font weight, 0-1000
+};
+static_assert(sizeof(LayerStyle) == 36);
+static_assert(offsetof(LayerStyle, arrowStyle) == 4);
+static_assert(offsetof(LayerStyle, textWeight) == 32);
+
+// The route line and the trace line: arrows at the offsets LayerStyle has
+// them, line colours at the end.
+struct RouteLineStyle {
+  int32_t word0;
+  int32_t arrowStyle;
+  COLORREF arrowFill;
+  COLORREF arrowOutline;
+  int32_t words[5];
+  COLORREF fill;
+  COLORREF fillPassed;
+  COLORREF outline;
+};
+static_assert(sizeof(RouteLineStyle) == 48);
+static_assert(offsetof(RouteLineStyle, arrowStyle) == 4);
+static_assert(offsetof(RouteLineStyle, fill) == 36);
+
+// The style list block of a view: what slot 24 hands out and a clone copies.
+struct LayerStyleList {
+  int32_t count;  // 0-200
+  LayerStyle entries[kMaxLayerStyles];
+  RouteLineStyle routeLine;
+  RouteLineStyle traceLine;
+};
+
+// Defaults of a list entry and of the two line styles.
+inline constexpr int32_t kDefaultArrowFill = 0x800000;
+inline constexpr int32_t kDefaultArrowOutline = 0xFF8080;
+inline constexpr int32_t kDefaultTextBackOutline = 0x4040FF;
+inline constexpr int32_t kDefaultTextBackFill = 0xFFFFFF;
+inline constexpr int32_t kDefaultTextColour = 0x808080;
+inline constexpr int32_t kDefaultTextBorder = 0xFFFFFF;
+inline constexpr int32_t kDefaultRoadTextBorder = 0xFFFFA0;
+inline constexpr int32_t kDefaultTextWeight = 400;
+inline constexpr COLORREF kNoColour = 0xFFFFFF;  // in outline and border fields
+
+// A LayerStyle with every default for `code`.
+LayerStyle LayerStyle_Default(int16_t code);
+// The arrow fields of a list entry or a line style.
+inline ArrowSpec Style_Arrow(const LayerStyle& s) { return {s.arrowStyle, s.arrowFill, s.arrowOutline}; }
+inline ArrowSpec Style_Arrow(const RouteLineStyle& s) {
+  return {s.arrowStyle, s.arrowFill, s.arrowOutline};
+}
+
+// Byte offsets of the StyleBlock's tables; entry i of a table lies at
+// offset + stride x i.
+namespace style_at {
+inline constexpr int kMaskFill = 0;  // 12 bytes, as an area fill entry
+inline constexpr int kBackground = 4;
+inline constexpr int kClearSwitch = 28;
+inline constexpr int kAreaFill = 32;       // 12: kind, colour, tile
+inline constexpr int kAreaOutline = 644;   // 16: colour first
+inline constexpr int kAreaMode = 1432;     // 4
+inline constexpr int kAreaClass = 2482;    // 12: label text
+inline constexpr int kAreaScale = 3232;    // 4: float
+inline constexpr int kRoadColour = 3536;   // 12: colour first
+inline constexpr int kRoadLine = 4136;     // 16: width in metres, a word, colour
+inline constexpr int kRoadMode = 4932;     // 4
+inline constexpr int kRoadClass = 5982;    // 12
+inline constexpr int kRoadScale = 6732;    // 4: float
+inline constexpr int kRoadLabel = 6932;    // 2: int16
+inline constexpr int kPointText = 7032;    // 4: colour
+inline constexpr int kPointMode = 7232;    // 4
+inline constexpr int kPointClass = 8282;   // 12
+inline constexpr int kPointIcon = 8882;    // 3: up to two characters and a zero
+inline constexpr int kPointScale = 9032;   // 4: float
+inline constexpr int kPointSize = 9232;    // 2: int16 pixels
+inline constexpr int kClassEntry = 12;
+inline constexpr int kIconCode = 3;
+}  // namespace style_at
+
+struct StyleBlock {
+  uint8_t bytes[kStyleBlockBytes];
+};
+static_assert(sizeof(StyleBlock) == kStyleBlockBytes);
+
+// Area fill entries: kind 3 fills with tile `tile` of icon set "M1".
+inline constexpr int32_t kFillPattern = 3;
+struct AreaFill {
+  int32_t kind;
+  COLORREF colour;
+  int32_t tile;
+};
+
+// The road line entry: width in metres and the fill colour.
+struct RoadLine {
+  int32_t widthMetres;
+  int32_t word;
+  COLORREF colour;
+};
+
+// Point text sizes are clamped to this range of pixels.
+inline constexpr int32_t kStyleTextMin = 0;
+inline constexpr int32_t kStyleTextMax = 64;
+
+// Whole-block values.
+AreaFill Style_MaskFill(const StyleBlock* s);
+COLORREF Style_Background(const StyleBlock* s);
+int32_t Style_ClearSwitch(const StyleBlock* s);
+
+// Per-layer values. A layer index outside 0-49 gives the zero entry (mode
+// 0, hidden; scale limit 0, never drawn; no colour 0; empty texts).
+AreaFill Style_AreaFill(const StyleBlock* s, int layer);
+COLORREF Style_AreaOutline(const StyleBlock* s, int layer);
+int32_t Style_AreaMode(const StyleBlock* s, int layer);
+float Style_AreaScale(const StyleBlock* s, int layer);
+COLORREF Style_RoadColour(const StyleBlock* s, int layer);
+RoadLine Style_RoadLine(const StyleBlock* s, int layer);
+int32_t Style_RoadMode(const StyleBlock* s, int layer);
+float Style_RoadScale(const StyleBlock* s, int layer);
+int16_t Style_RoadLabel(const StyleBlock* s, int layer);
+COLORREF Style_PointTextColour(const StyleBlock* s, int layer);
+int32_t Style_PointMode(const StyleBlock* s, int layer);
+float Style_PointScale(const StyleBlock* s, int layer);
+// Clamped to kStyleTextMin..kStyleTextMax.
+int32_t Style_PointTextSize(const StyleBlock* s, int layer);
+// The icon code of a point layer: its 3-byte field up to its first zero.
+std::string_view Style_PointIcon(const StyleBlock* s, int layer);
+
+// The 12-byte class style entry of a class code (100-149, 200-249,
+// 300-349), or null for any other code.
+const char* Style_ClassEntry(const StyleBlock* s, int32_t classCode);
+// Its label, up to the first zero or the entry's end; empty for a code
+// without an entry.
+std::string_view Style_ClassLabel(const StyleBlock* s, int32_t classCode);
+
+// Writers of the values a running view changes; nothing for an index
+// outside 0-49.
+void Style_SetClearSwitch(StyleBlock* s, int32_t value);
+void Style_SetAreaMode(StyleBlock* s, int layer, int32_t mode);
+void Style_SetRoadMode(StyleBlock* s, int layer, int32_t mode);
+void Style_SetAreaFill(StyleBlock* s, int layer, const AreaFill& fill);
+
+// A loaded icon strip: square cells of the strip's height side by side;
+// cell k exists when k x cellSize < width.
+struct IconSet {
+  DibHeader* header;
+  HBITMAP bitmap;
+  int32_t height;
+  int32_t cellSize;
+  int32_t width;
+};
+
+enum IconSetIndex : int { kIconsM1 = 0, kIconsM2 = 1, kIconsM3 = 2, kIconsM3I = 3 };
+inline constexpr int kIconSets = 4;
+inline constexpr const char* kIconSetNames[kIconSets] = {"M1", "M2", "M3", "M3I"};
+inline constexpr COLORREF kIconKey = 0x808000;
+
+// Frees a strip's bitmap and header; the record becomes empty.
+void IconSet_Free(IconSet* set);
