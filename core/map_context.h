@@ -31,7 +31,6 @@ struct PkgArchive;
 
 inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
 inline constexpr int kGisBaseSize = 216;
-inline constexpr int kStyleBlockSize = kStyleBlockBytes;
 inline constexpr int kFastMapParaSize = 40;
 inline constexpr int kMapTables = 32;
 inline constexpr int kMapDirectorySize = 8 * kMapTables;

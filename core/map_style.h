@@ -18,7 +18,7 @@
 struct DibHeader;
 
 inline constexpr int kStyleLayers = 50;
-inline constexpr int kStyleBlockBytes = 9332;
+inline constexpr int kStyleBlockSize = 9332;
 inline constexpr int kMaxLayerStyles = 200;
 inline constexpr int16_t kStyleGroupStop = -1;  // "Stop2": ends a drawing group
 
@@ -119,9 +119,9 @@ inline constexpr int kIconCode = 3;
 }  // namespace style_at
 
 struct StyleBlock {
-  uint8_t bytes[kStyleBlockBytes];
+  uint8_t bytes[kStyleBlockSize];
 };
-static_assert(sizeof(StyleBlock) == kStyleBlockBytes);
+static_assert(sizeof(StyleBlock) == kStyleBlockSize);
 
 // Area fill entries: kind 3 fills with tile `tile` of icon set "M1".
 inline constexpr int32_t kFillPattern = 3;
@@ -194,6 +194,11 @@ enum IconSetIndex : int { kIconsM1 = 0, kIconsM2 = 1, kIconsM3 = 2, kIconsM3I = 
 inline constexpr int kIconSets = 4;
 inline constexpr const char* kIconSetNames[kIconSets] = {"M1", "M2", "M3", "M3I"};
 inline constexpr COLORREF kIconKey = 0x808000;
+
+// The four icon strips of a view, in the order of kIconSetNames.
+struct ViewIcons {
+  IconSet sets[kIconSets];
+};
 
 // Frees a strip's bitmap and header; the record becomes empty.
 void IconSet_Free(IconSet* set);
