@@ -9,7 +9,8 @@
 // screen.
 //
 // The style list, the style block, the icon sets and the label tables are
-// records of the style and label modules; the view holds them by pointer.
+// records of the style and label modules (map_style.h, view_labels.h); the
+// view allocates them and holds them by pointer.
 // Lock and busy words of the view are plain int32 fields that other code may
 // read in place; they are only touched with atomic operations (kit/busy.h,
 // std::atomic_ref).
@@ -36,9 +37,8 @@ struct GisJC;
 inline constexpr int kViewSlots = 128;
 inline constexpr int kViewVariables = 16;
 inline constexpr int kPointLayers = 50;
-inline constexpr int kLayersPerKind = 50;
 // Byte sizes of the style records the view allocates zero-filled; the
-// owners' declarations must match them.
+// owners' declarations match them.
 inline constexpr int kLayerStyleListBytes = 4 + 200 * 36 + 2 * 48;
 inline constexpr int kStyleBlockBytes = 9332;
 // Buffers of the feature and layer drawing.
@@ -47,6 +47,9 @@ inline constexpr int kViewPathPoints = 1024;
 inline constexpr int kViewScreenPoints = 1024;
 // Default margin of a registered view (40 pixels on each side).
 inline constexpr int kViewMargin = 80;
+
+// Paint hook of the view commands: fn(view, screen DC, applied scale).
+typedef intptr_t (*ViewPaintHookFn)(MapView* view, HDC dc, double scale);
 
 enum MapViewKind : int32_t {
   kViewNormal = 0,
@@ -151,6 +154,7 @@ struct RenderControl {
   int32_t requestId;      // starts at -1
   int32_t surfaceWord;    // -1 after the surface setup; not used otherwise
   int32_t stop;
+  HANDLE threadHandle;    // kept for the join after the thread cleared `thread`
 };
 
 // The polyline, path and screen point buffers of the feature and layer
@@ -180,7 +184,7 @@ struct MapView {
 
   RenderControl render;
 
-  LayerStyleList* styles;  // kLayerStyleListBytes, owned
+  LayerStyleList* styles;  // owned
   MapHandle mapCell;
   int32_t beyondMap;       // the last frame's window leaves the map's extent
   MapHandle dataMapCell;   // overview map that supplies the surroundings
@@ -206,9 +210,9 @@ struct MapView {
   ViewDrawBuffers frameBuffers;  // the frame's drawing (render thread)
   ViewDrawBuffers paintBuffers;  // drawing outside a frame
 
-  StyleBlock* styleBlock;  // kStyleBlockBytes, owned
-  ViewIcons* iconSets;     // owned by the style module; null until loaded
-  ViewLabels* labels;      // owned by the label module; null until made
+  StyleBlock* styleBlock;  // owned
+  ViewIcons* iconSets;     // owned; sets without a bitmap until loaded
+  ViewLabels* labels;      // owned; emptied at the start of every frame
 
   int32_t styleNumber;
   int32_t show3D;          // 1
@@ -266,6 +270,8 @@ int32_t MapView_Release(MapView* view, intptr_t ignored);
 // Stops the view's render thread and frees the view whether or not it is in
 // the registry (the engine's own clean-up of views it created).
 void MapView_Dispose(MapView* view);
+// Disposes of every view of the engine, registered or not (engine close).
+void MapView_DisposeAll(MapEngine* engine);
 // The slot index of the view in its engine's registry, -1 when absent.
 int32_t MapView_SlotOf(const MapEngine* engine, const MapView* view);
 
@@ -284,6 +290,12 @@ int32_t MapView_SetScale(MapView* view, float zoom);
 // The drawing buffers of the calling thread: the frame's set on the thread
 // drawing a frame of the view, the other set elsewhere.
 ViewDrawBuffers* MapView_DrawBuffers(MapView* view);
+// The requested draw level, read and written atomically (other threads
+// lower it to cut a running frame short).
+int32_t MapView_DrawLevel(const MapView* view);
+void MapView_SetDrawLevel(MapView* view, int32_t level);
+// Raises the draw level to `level` when it is below.
+void MapView_RaiseDrawLevel(MapView* view, int32_t level);
 // The view MapView_Register made last (null before the first).
 MapView* MapView_Current();
 
@@ -301,7 +313,8 @@ kit::GisJC* Map_GetProjection(MapHandle map);   // its GisJC record
 const char* Map_GetName(MapHandle map);
 int32_t Map_GetCatalogIndex(MapHandle map);     // -1 without a map
 
-// Control request 25: makes the view's map the engine's current map and
-// activates it (its area and point tables go to the fast-map buffer) unless
-// a frame of the view is being drawn. 1, 0 for a missing view or map.
+// Control request 25: waits until the view has no request pending and the
+// engine's BusyState is not positive, holds it at 6 and activates the view's
+// map (its area and point tables go to the fast-map buffer). 1, 0 when the
+// engine or the view is missing.
 int32_t MapEngine_SelectMap(MapEngine* engine, MapView* view);

@@ -20,11 +20,6 @@ struct RenderPasses {
   // Loads the view's style list, style block and icon sets (the style
   // number and folder of MapView_Attach). 1 loaded, 0 without a map.
   int32_t (*loadStyles)(MapView* view, int32_t styleNumber, const char* styleDir);
-  // Frees what the style and label modules hold for the view (icon bitmaps,
-  // label tables); called once, before the view is freed.
-  void (*releaseViewRecords)(MapView* view);
-  // Empties the view's label tables at the start of a frame.
-  void (*resetLabels)(MapView* view);
   // One area layer (0-49) of the map. `style`, when given, replaces the
   // style block the map would be drawn with, for this call only.
   void (*areaLayer)(MapView* view, MapHandle map, int32_t layer, const StyleBlock* style);
