@@ -6,6 +6,7 @@
 #include "core/geometry_slots.h"
 #include "core/map_table.h"
 #include "core/nav_context.h"
+#include "core/text_out.h"
 #include "kit/arabic.h"
 #include "kit/bitmap_file.h"
 #include "kit/code_page.h"
@@ -46,6 +47,9 @@ void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
 // whose module is not here yet stays null.
 void FillTable(BaseApiTable* t) {
   t->Arabic_Shape = Arabic_Shape;
+  t->TextOut_Stub = TextOut_Stub;
+  t->TextOut_MeasureAnsi = TextOut_MeasureAnsi;
+  t->TextOut_DrawAnsi = TextOut_DrawAnsi;
   t->Text_DrawAnsi = Text_DrawAnsi;
   t->Text_DrawWide = Text_DrawWide;
   t->Sys_ModulePathAnsi = Sys_ModulePathAnsi;

@@ -10,6 +10,7 @@
 #include "core/map_context.h"
 #include "core/map_table.h"
 #include "core/mem_pool.h"
+#include "core/text_out.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "kit/path_pair.h"
@@ -26,7 +27,7 @@ T* Zeroed(size_t count = 1) {
 
 bool Complete(const MapEngine* e) {
   return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
-         e->codePage && e->namePair && e->maps && e->views;
+         e->codePage && e->textOut && e->namePair && e->maps && e->views;
 }
 
 void CloseAllMaps(MapEngine* engine) {
@@ -65,6 +66,7 @@ MapEngineHandle* MapEngine_Create() {
   engine->viewRequests = Zeroed<ViewRequest>(2);
   engine->pool = MemPool_Init();
   engine->codePage = CodePageTable_Create();
+  engine->textOut = TextOut_Create(engine);
   engine->namePair = PathPair_Create(engine);
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
@@ -90,6 +92,7 @@ int32_t MapEngine_Free(MapEngine* engine) {
   kit::Pkg_Close(engine->archive);
   MemPool_Exit(engine->pool);
   CodePageTable_Destroy(engine->codePage);
+  TextOut_Destroy(engine->textOut);
   std::free(engine->catalog);
   if (engine->draw) DrawState_ReleaseBackBuffer(engine->draw);
   std::free(engine->draw);

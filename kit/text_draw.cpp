@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kit/arabic.h"
-#include "platform/win_text_record.h"
+#include "platform/win_text.h"
 
 namespace {
 

@@ -31,23 +31,42 @@ uint32_t ByteToMask(uint32_t byte, uint32_t mask) {
   return (v << shift) & mask;
 }
 
+// Stock fonts: the default face with an em of 16 and 13 pixels.
+constexpr LONG kSystemFontHeight = -16;
+constexpr LONG kGuiFontHeight = -13;
+constexpr LONG kNormalWeight = 400;
+
+std::shared_ptr<GdiObject> MakeStockFont(LONG height) {
+  auto f = std::make_shared<Font>();
+  f->log.lfHeight = height;
+  f->log.lfWeight = kNormalWeight;
+  return f;
+}
+
 std::shared_ptr<GdiObject> MakeStock(int index) {
   static const COLORREF kBrushColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+  if (index == SYSTEM_FONT) return MakeStockFont(kSystemFontHeight);
+  if (index == DEFAULT_GUI_FONT) return MakeStockFont(kGuiFontHeight);
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) {
     auto b = std::make_shared<Brush>();
     b->hollow = index == NULL_BRUSH;
     b->colour = b->hollow ? 0 : kBrushColours[index];
     return b;
   }
-  auto p = std::make_shared<Pen>();
-  p->style = index == NULL_PEN ? PS_NULL : PS_SOLID;
-  p->colour = index == WHITE_PEN ? 0xFFFFFF : 0;
-  return p;
+  if (index >= WHITE_PEN && index <= NULL_PEN) {
+    auto p = std::make_shared<Pen>();
+    p->style = index == NULL_PEN ? PS_NULL : PS_SOLID;
+    p->colour = index == WHITE_PEN ? 0xFFFFFF : 0;
+    return p;
+  }
+  return nullptr;
 }
 
-// Stock objects, registered once; index 9 is the 1x1 bitmap of fresh memory DCs.
+// Stock objects by index, registered once; index 9, which has no stock
+// object of its own, holds the 1x1 bitmap of fresh memory DCs. Indexes
+// without an object hold null.
 constexpr int kStockBitmap = 9;
-constexpr int kStockCount = 10;
+constexpr int kStockCount = DEFAULT_GUI_FONT + 1;
 
 const std::vector<std::shared_ptr<GdiObject>>& StockTable() {
   static const std::vector<std::shared_ptr<GdiObject>> table = [] {
@@ -63,8 +82,10 @@ const std::vector<std::shared_ptr<GdiObject>>& StockTable() {
       } else {
         obj = MakeStock(i);
       }
-      obj->stock = true;
-      Register(obj);
+      if (obj) {
+        obj->stock = true;
+        Register(obj);
+      }
       t.push_back(obj);
     }
     return t;
@@ -179,8 +200,8 @@ bool Unregister(HGDIOBJ h) {
 }
 
 std::shared_ptr<GdiObject> Stock(int index) {
-  if (index < 0 || index > NULL_PEN) return nullptr;
-  return StockTable()[index];
+  if (index < 0 || index >= kStockCount || index == kStockBitmap) return nullptr;
+  return StockTable()[static_cast<size_t>(index)];
 }
 
 std::shared_ptr<Dc> NewDc(bool memory) {
@@ -188,6 +209,7 @@ std::shared_ptr<Dc> NewDc(bool memory) {
   dc->memory = memory;
   dc->pen = std::static_pointer_cast<Pen>(Stock(BLACK_PEN));
   dc->brush = std::static_pointer_cast<Brush>(Stock(WHITE_BRUSH));
+  dc->font = std::static_pointer_cast<Font>(Stock(SYSTEM_FONT));
   if (memory) dc->bitmap = std::static_pointer_cast<Bitmap>(StockTable()[kStockBitmap]);
   return dc;
 }
@@ -199,6 +221,7 @@ void ReleaseDcObjects(Dc& dc) {
   dc.bitmap.reset();
   dc.pen.reset();
   dc.brush.reset();
+  dc.font.reset();
 }
 
 void Target::FillSpan(int64_t y, int64_t x0, int64_t x1, uint32_t raw) const {

@@ -1,6 +1,6 @@
-// GDI objects behind HBITMAP, HPEN, HBRUSH and HDC values: the handle table,
-// the stock objects, bitmaps with their pixel formats, and the drawing target
-// a device context resolves to. Internal to the platform library.
+// GDI objects behind HBITMAP, HPEN, HBRUSH, HFONT and HDC values: the handle
+// table, the stock objects, bitmaps with their pixel formats, and the drawing
+// target a device context resolves to. Internal to the platform library.
 #pragma once
 
 #include <memory>
@@ -10,7 +10,7 @@
 
 namespace platform::gdi {
 
-enum class Kind { Bitmap, Pen, Brush, Dc };
+enum class Kind { Bitmap, Pen, Brush, Font, Dc };
 
 struct GdiObject {
   explicit GdiObject(Kind k) : kind(k) {}
@@ -65,6 +65,13 @@ struct Brush : GdiObject {
   COLORREF colour = 0;
 };
 
+// A logical font as CreateFontIndirectW took it; the text module chooses
+// its face when it draws.
+struct Font : GdiObject {
+  Font() : GdiObject(Kind::Font) {}
+  LOGFONTW log{};
+};
+
 // A device context. Coordinates given to drawing calls are moved by the
 // origin into the bitmap and clipped to the clip rectangle (bitmap
 // coordinates) and the bitmap. A memory DC has origin (0, 0) and no clip of
@@ -77,6 +84,8 @@ struct Dc : GdiObject {
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<Pen> pen;
   std::shared_ptr<Brush> brush;
+  std::shared_ptr<Font> font;
+  COLORREF textColour = 0;
   int bkMode = OPAQUE;
   COLORREF bkColour = 0x00FFFFFF;
   int polyFillMode = ALTERNATE;
@@ -97,9 +106,11 @@ std::shared_ptr<T> Lookup(HGDIOBJ h, Kind kind) {
   return obj && obj->kind == kind ? std::static_pointer_cast<T>(obj) : nullptr;
 }
 
-// The stock object of an index, or null.
+// The stock object of an index (WHITE_BRUSH..NULL_PEN, SYSTEM_FONT,
+// DEFAULT_GUI_FONT), or null.
 std::shared_ptr<GdiObject> Stock(int index);
-// A DC with the default pen, brush and (for memory DCs) the stock bitmap.
+// A DC with the default pen, brush, font (SYSTEM_FONT) and, for memory DCs,
+// the stock bitmap.
 std::shared_ptr<Dc> NewDc(bool memory);
 // Releases what a DC holds before its handle goes.
 void ReleaseDcObjects(Dc& dc);

@@ -17,7 +17,7 @@
 #include "platform/win_msgbox.h"
 #include "platform/win_rect.h"
 #include "platform/win_screen.h"
-#include "platform/win_text_record.h"
+#include "platform/win_text.h"
 #include "platform/win_thread.h"
 #include "platform/win_window_text.h"
 #include "platform/device_path.h"

@@ -154,6 +154,10 @@ PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       auto old = std::exchange(dc->brush, std::static_pointer_cast<Brush>(obj));
       return old->handle;
     }
+    case Kind::Font: {
+      auto old = std::exchange(dc->font, std::static_pointer_cast<Font>(obj));
+      return old->handle;
+    }
     case Kind::Dc:
       break;
   }
@@ -161,6 +165,13 @@ PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 PLATFORM_API int GetObjectW(HGDIOBJ h, int size, void* out) {
+  if (auto f = Lookup<Font>(h, Kind::Font)) {
+    constexpr int kFull = static_cast<int>(sizeof(LOGFONTW));
+    if (!out) return kFull;
+    if (size < kFull) return Fail<int>(ERROR_INVALID_PARAMETER, 0);
+    std::memcpy(out, &f->log, sizeof(LOGFONTW));
+    return kFull;
+  }
   auto b = Lookup<Bitmap>(h, Kind::Bitmap);
   if (!b) return Fail<int>(ERROR_INVALID_HANDLE, 0);
   int full = b->isDib ? static_cast<int>(sizeof(DIBSECTION)) : static_cast<int>(sizeof(BITMAP));
@@ -188,6 +199,8 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
       return dc->pen->handle;
     case OBJ_BRUSH:
       return dc->brush->handle;
+    case OBJ_FONT:
+      return dc->font->handle;
     case OBJ_BITMAP:
       return dc->memory ? dc->bitmap->handle : nullptr;
   }

@@ -19,14 +19,16 @@ PLATFORM_API HDC CreateCompatibleDC(HDC dc);
 // Memory DCs only; the objects selected into it are released.
 PLATFORM_API BOOL DeleteDC(HDC dc);
 // Selects a bitmap (memory DCs only; a bitmap lives in one DC at a time),
-// pen or brush; returns the object it replaces, or null on failure.
+// pen, brush or font; returns the object it replaces, or null on failure.
 PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 // For a bitmap: a DIBSECTION when `size` holds one and the bitmap is a DIB
-// section, else a BITMAP. Returns the bytes written; with `out` null, the
-// bytes the full description needs. 0 for other objects.
+// section, else a BITMAP; for a font its LOGFONTW. Returns the bytes
+// written; with `out` null, the bytes the full description needs. 0 for
+// other objects.
 PLATFORM_API int GetObjectW(HGDIOBJ obj, int size, void* out);
 inline int GetObject(HGDIOBJ obj, int size, void* out) { return GetObjectW(obj, size, out); }
-// OBJ_PEN, OBJ_BRUSH or OBJ_BITMAP. The screen's DCs have no bitmap object.
+// OBJ_PEN, OBJ_BRUSH, OBJ_FONT or OBJ_BITMAP. The screen's DCs have no
+// bitmap object.
 PLATFORM_API HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Stock objects are kept. An object still selected into a DC loses its handle
 // at once and is freed when the DC lets it go.
@@ -41,7 +43,8 @@ PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF colour);
 // PS_SOLID or PS_NULL; width 0 draws one pixel wide.
 PLATFORM_API HPEN CreatePen(int style, int width, COLORREF colour);
 PLATFORM_API HBRUSH CreateSolidBrush(COLORREF colour);
-// WHITE_BRUSH .. NULL_PEN.
+// WHITE_BRUSH .. NULL_PEN, SYSTEM_FONT (16-pixel em) and DEFAULT_GUI_FONT
+// (13-pixel em), both of the default face.
 PLATFORM_API HGDIOBJ GetStockObject(int index);
 
 // Colour table of the 8-bit DIB section selected into a DC: the entries

@@ -53,10 +53,13 @@
 #define WHITE_PEN 6
 #define BLACK_PEN 7
 #define NULL_PEN 8
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
 
 // Object types of GetCurrentObject.
 #define OBJ_PEN 1u
 #define OBJ_BRUSH 2u
+#define OBJ_FONT 6u
 #define OBJ_BITMAP 7u
 
 #define ERROR_INVALID_WINDOW_HANDLE 1400u

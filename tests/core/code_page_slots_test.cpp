@@ -8,6 +8,7 @@
 #include "core/base_api.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
+#include "kit/draw_surface.h"
 #include "platform/platform.h"
 #include "platform/win_text.h"
 #include "tests/support/test_support.h"
@@ -51,11 +52,15 @@ TEST_F(CodePageSlots, DrawingWindowTextAndTheModulePath) {
   const BaseApiTable* t = record_->api;
   Platform_ClearDrawText();
   RECT rect{0, 0, 200, 20};
-  HDC dc = reinterpret_cast<HDC>(0x30);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = Gfx_CreateDib565(200, 20, nullptr);
+  SelectObject(dc, bitmap);
   EXPECT_GT(t->Text_DrawAnsi(engine_->codePage, dc, "\xB1\xB1", -1, &rect, DT_LEFT), 0);
   EXPECT_GT(t->Text_DrawWide(engine_->codePage, dc, u"x", -1, &rect, DT_LEFT), 0);
   EXPECT_EQ(Platform_DrawTextCount(), 2);
   Platform_ClearDrawText();
+  DeleteDC(dc);
+  DeleteObject(bitmap);
 
   HWND window = reinterpret_cast<HWND>(0x6001);
   EXPECT_EQ(t->WinText_SetAnsi(engine_, window, "\xB1\xB1 1"), 1);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "kit/code_page.h"
+#include "kit/draw_surface.h"
 #include "kit/system_text.h"
 #include "kit/text_draw.h"
 #include "kit/window_text.h"
 #include "platform/platform.h"
-#include "platform/win_text_record.h"
+#include "platform/win_text.h"
 #include "platform/win_window_text.h"
 #include "tests/kit/code_page_support.h"
 
@@ -37,29 +38,41 @@ class TextDraw : public ::testing::Test {
  protected:
   void SetUp() override {
     Platform_ClearDrawText();
-    Platform_SetTextCell(8, 16, 16);
+    SelectObject(dc, bitmap);
   }
-  void TearDown() override { Platform_ClearDrawText(); }
+  void TearDown() override {
+    Platform_ClearDrawText();
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  LONG Width(const std::u16string& text) {
+    SIZE size{};
+    GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, nullptr, &size);
+    return size.cx;
+  }
   cptest::Table table;
-  HDC dc = reinterpret_cast<HDC>(0x10);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = Gfx_CreateDib565(400, 20, nullptr);
 };
 
 TEST_F(TextDraw, ACentredTextWiderThanItsRectangleIsAlignedToItsStart) {
+  const LONG w = Width(u"abcdefgh");
+  ASSERT_GT(w, 10);
   struct Case {
     int32_t codePage;
     LONG width;
     UINT flags, drawn;
   } cases[] = {
-      {936, 100, DT_CENTER, DT_CENTER},               // 64 pixels fit
-      {936, 64, DT_CENTER | DT_VCENTER, DT_VCENTER},  // as wide: left-aligned
-      {1256, 64, DT_CENTER, DT_RIGHT},
+      {936, w + 36, DT_CENTER, DT_CENTER},           // fits
+      {936, w, DT_CENTER | DT_VCENTER, DT_VCENTER},  // as wide: left-aligned
+      {1256, w, DT_CENTER, DT_RIGHT},
       {936, 10, DT_CENTER | DT_NOCLIP, DT_CENTER | DT_NOCLIP},
       {1256, 10, DT_LEFT, DT_LEFT},
   };
   for (const Case& c : cases) {
     table.t->codePage = c.codePage;
     RECT rect{0, 0, c.width, 20};
-    EXPECT_EQ(Text_DrawWide(table.t, dc, u"abcdefgh", -1, &rect, c.flags), 16);
+    EXPECT_GT(Text_DrawWide(table.t, dc, u"abcdefgh", -1, &rect, c.flags), 0);
     EXPECT_EQ(LastDrawing().format, c.drawn) << c.codePage << " " << c.width;
   }
 }

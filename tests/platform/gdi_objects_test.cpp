@@ -283,7 +283,9 @@ TEST(GdiObjects, DcStateCalls) {
   EXPECT_EQ(CreateCompatibleDC(dc), nullptr);
   EXPECT_EQ(CreatePen(2, 1, 0), nullptr) << "only solid and null pens";
   EXPECT_EQ(CreatePen(PS_SOLID, -1, 0), nullptr);
-  EXPECT_EQ(GetStockObject(13), nullptr);
+  EXPECT_EQ(GetStockObject(9), nullptr) << "not a stock object";
+  EXPECT_EQ(GetStockObject(12), nullptr);
+  EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT + 1), nullptr);
 }
 
 TEST(GdiRect, Helpers) {

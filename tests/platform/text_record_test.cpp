@@ -1,21 +1,24 @@
-// Text measured in fixed cells and recorded drawings; window texts.
+// Recorded drawings and window texts.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win_text_record.h"
+#include "platform/win_text.h"
 #include "platform/win_window_text.h"
+#include "tests/platform/gdi_test_util.h"
 
 namespace {
 
 TEST(TextRecord, DrawingsAreRecordedInOrder) {
   Platform_ClearDrawText();
-  Platform_SetTextCell(8, 16, 16);
-  HDC dc = reinterpret_cast<HDC>(0x20);
+  gditest::Surface s(gditest::Rgb565(320, -48));
+  HDC dc = s.dc();
+  SIZE line{};
+  ASSERT_TRUE(GetTextExtentExPointW(dc, u"R", 1, 0, nullptr, nullptr, &line));
   RECT rect{1, 2, 300, 40};
-  EXPECT_EQ(DrawTextW(dc, u"Road \u5317", -1, &rect, DT_CENTER | DT_SINGLELINE), 16);
-  EXPECT_EQ(DrawTextW(dc, u"abcdef", 3, &rect, DT_LEFT), 16);
+  EXPECT_EQ(DrawTextW(dc, u"Road \u5317", -1, &rect, DT_CENTER | DT_SINGLELINE), line.cy);
+  EXPECT_EQ(DrawTextW(dc, u"abcdef", 3, &rect, DT_LEFT), line.cy);
   ASSERT_EQ(Platform_DrawTextCount(), 2);
   HDC seenDc = nullptr;
   WCHAR text[4];
@@ -32,28 +35,12 @@ TEST(TextRecord, DrawingsAreRecordedInOrder) {
   EXPECT_EQ(std::u16string(whole), u"abc");
   EXPECT_FALSE(Platform_GetDrawText(2, nullptr, whole, 16, nullptr, nullptr));
   EXPECT_EQ(DrawTextW(dc, nullptr, -1, &rect, 0), 0);
+  EXPECT_EQ(DrawTextW(reinterpret_cast<HDC>(0x20), u"x", -1, &rect, 0), 0) << "no DC";
+  rect = RECT{10, 20, 0, 0};
+  EXPECT_EQ(DrawTextW(dc, u"ab", -1, &rect, DT_CALCRECT), line.cy);
+  EXPECT_EQ(Platform_DrawTextCount(), 2) << "failures and measuring draw nothing";
   Platform_ClearDrawText();
   EXPECT_EQ(Platform_DrawTextCount(), 0);
-}
-
-TEST(TextRecord, MeasuringInCells) {
-  Platform_ClearDrawText();
-  Platform_SetTextCell(7, 14, 15);
-  RECT rect{10, 20, 0, 0};
-  EXPECT_EQ(DrawTextW(nullptr, u"ab\u4E2D", -1, &rect, DT_CALCRECT), 15);
-  EXPECT_EQ(rect.right, 10 + 7 + 7 + 14);
-  EXPECT_EQ(rect.bottom, 35);
-  EXPECT_EQ(Platform_DrawTextCount(), 0) << "measuring draws nothing";
-  SIZE size{};
-  int fit = -1, dx[3] = {};
-  ASSERT_TRUE(GetTextExtentExPointW(nullptr, u"ab\u4E2D", 3, 20, &fit, dx, &size));
-  EXPECT_EQ(size.cx, 28);
-  EXPECT_EQ(size.cy, 15);
-  EXPECT_EQ(fit, 2);
-  EXPECT_EQ(dx[0], 7);
-  EXPECT_EQ(dx[2], 28);
-  EXPECT_FALSE(GetTextExtentExPointW(nullptr, u"a", -1, 0, nullptr, nullptr, &size));
-  Platform_SetTextCell(8, 16, 16);
 }
 
 TEST(WindowTexts, AreKeptPerWindow) {

@@ -1,0 +1,117 @@
+// Labels per second: a 10-character label at 16 pixels drawn by the font
+// engine into a 16-bit section, against FreeType loading and rendering the
+// same characters (FT_Load_Char with FT_LOAD_RENDER) in the same run.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kit/draw_surface.h"
+#include "kit/font_engine.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kHei[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const std::u16string kLatinLabel = u"Exit 12 Rd";                              // 10 characters
+const std::u16string kChineseLabel = u"\u5317\u4EAC\u897F\u8DEF 12\u53F7\u95E8\u53E3";  // 10 characters
+constexpr int kPixels = 16;
+
+// The map font and its fallback under a scratch device root, an engine on
+// them and a section to draw into.
+class Fixture {
+ public:
+  static Fixture& Get() {
+    static Fixture f;
+    return f;
+  }
+  FontEngine* engine() const { return engine_; }
+  const DIBSECTION* section() const { return &section_; }
+
+ private:
+  Fixture() {
+    char folder[] = "/tmp/roavel-font-bench-XXXXXX";
+    root_ = mkdtemp(folder);
+    std::filesystem::copy_file(kSans, root_ + "/map.ft");
+    std::filesystem::copy_file(kHei, root_ + "/map.fta");
+    Platform_SetDeviceRoot(root_.c_str());
+    engine_ = Font_Open("\\map.ft");
+    bitmap_ = Gfx_CreateDib565(256, 32, nullptr);
+    GetObject(bitmap_, sizeof section_, &section_);
+  }
+  ~Fixture() {
+    Font_Close(engine_);
+    DeleteObject(bitmap_);
+    std::filesystem::remove_all(root_);
+  }
+  std::string root_;
+  FontEngine* engine_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  DIBSECTION section_{};
+};
+
+void DrawLabel(benchmark::State& state, const std::u16string& label) {
+  Fixture& f = Fixture::Get();
+  if (!f.engine() || !f.engine()->face->face) {
+    state.SkipWithError("no font");
+    return;
+  }
+  RECT rect{0, 0, 255, 31};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Font_DrawText(f.engine(), kPixels, 0, RGB(255, 255, 255), 0, f.section(),
+                                           label.c_str(), -1, &rect, kFontCentre | kFontMiddle));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("labels");
+}
+
+void BM_FontEngine_DrawLatinLabel(benchmark::State& state) { DrawLabel(state, kLatinLabel); }
+void BM_FontEngine_DrawChineseLabel(benchmark::State& state) { DrawLabel(state, kChineseLabel); }
+
+void BM_FontEngine_MeasureLatinLabel(benchmark::State& state) {
+  Fixture& f = Fixture::Get();
+  SIZE size{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Font_Measure(f.engine(), kPixels, 0, kLatinLabel.c_str(), -1, &size));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("labels");
+}
+
+// The peer: FreeType alone loads and renders each character of the label.
+void RenderLabel(benchmark::State& state, const char* font, const std::u16string& label) {
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, font, 0, &face) != 0) {
+    state.SkipWithError("no font");
+    return;
+  }
+  FT_Set_Pixel_Sizes(face, kPixels, kPixels);
+  for (auto _ : state) {
+    for (char16_t c : label) {
+      benchmark::DoNotOptimize(FT_Load_Char(face, c, FT_LOAD_RENDER));
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("labels");
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
+void BM_FreeType_RenderLatinLabel(benchmark::State& state) { RenderLabel(state, kSans, kLatinLabel); }
+void BM_FreeType_RenderChineseLabel(benchmark::State& state) { RenderLabel(state, kHei, kChineseLabel); }
+
+BENCHMARK(BM_FontEngine_DrawLatinLabel);
+BENCHMARK(BM_FreeType_RenderLatinLabel);
+BENCHMARK(BM_FontEngine_DrawChineseLabel);
+BENCHMARK(BM_FreeType_RenderChineseLabel);
+BENCHMARK(BM_FontEngine_MeasureLatinLabel);
+
+}  // namespace

@@ -1,0 +1,357 @@
+// GDI text against FreeType itself: logical fonts, extents, drawn pixels,
+// turned text, bold faces, fallback characters, DrawTextW layout and
+// registered font files.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/win_text.h"
+#include "tests/platform/gdi_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kSansBold[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char kSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char kHei[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// One face opened straight with FreeType at a pixel size.
+class Reference {
+ public:
+  Reference(const char* path, int pixels) {
+    EXPECT_EQ(FT_Init_FreeType(&lib_), 0);
+    EXPECT_EQ(FT_New_Face(lib_, path, 0, &face_), 0) << path;
+    if (face_) FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels));
+  }
+  ~Reference() {
+    if (face_) FT_Done_Face(face_);
+    FT_Done_FreeType(lib_);
+  }
+  int Advance(char16_t c) const {
+    FT_Load_Char(face_, c, FT_LOAD_DEFAULT);
+    return static_cast<int>((face_->glyph->metrics.horiAdvance + 32) >> 6);
+  }
+  int Width(const std::u16string& s) const {
+    int w = 0;
+    for (char16_t c : s) w += Advance(c);
+    return w;
+  }
+  int Ascent() const { return static_cast<int>((face_->size->metrics.ascender + 63) >> 6); }
+  int Height() const {
+    return Ascent() + static_cast<int>((-face_->size->metrics.descender + 63) >> 6);
+  }
+  FT_Face face() const { return face_; }
+
+ private:
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+HFONT MakeFont(LONG height, const char16_t* face = u"", LONG weight = FW_NORMAL, LONG escapement = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfEscapement = escapement;
+  std::u16string name(face);
+  std::copy(name.begin(), name.end(), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+// A 32-bit surface, black, with a font selected and white text on a
+// transparent background.
+struct Canvas {
+  explicit Canvas(HFONT font, int width = 240, int height = -80)
+      : s(gditest::Dib(width, height, 32)), w(width), h(height < 0 ? -height : height) {
+    old = SelectObject(s.dc(), font);
+    SetTextColor(s.dc(), RGB(255, 255, 255));
+    SetBkMode(s.dc(), TRANSPARENT);
+  }
+  ~Canvas() { DeleteObject(SelectObject(s.dc(), old)); }
+  uint32_t Level(int x, int y) const { return s.Raw(x, y) & 0xFF; }
+  // The box around every pixel that is not black; empty: left > right.
+  RECT Ink() const {
+    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (!Level(x, y)) continue;
+        r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x),
+                 std::max<LONG>(r.bottom, y)};
+      }
+    }
+    return r;
+  }
+  gditest::Surface s;
+  int w, h;
+  HGDIOBJ old;
+};
+
+TEST(GdiText, FontsAreGdiObjectsAndTheTextColourIsTheDcs) {
+  HFONT font = MakeFont(-20, u"DejaVu Sans", FW_BOLD, 450);
+  ASSERT_NE(font, nullptr);
+  LOGFONTW back{};
+  EXPECT_EQ(GetObject(font, 0, nullptr), 92);
+  EXPECT_EQ(GetObject(font, sizeof back, &back), 92);
+  EXPECT_EQ(back.lfHeight, -20);
+  EXPECT_EQ(back.lfEscapement, 450);
+  EXPECT_EQ(std::u16string(back.lfFaceName), u"DejaVu Sans");
+  EXPECT_EQ(GetObject(font, 10, &back), 0) << "too small";
+  EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+
+  gditest::Surface s(gditest::Rgb565(8, -8));
+  HGDIOBJ stock = GetCurrentObject(s.dc(), OBJ_FONT);
+  EXPECT_EQ(stock, GetStockObject(SYSTEM_FONT));
+  EXPECT_NE(GetStockObject(DEFAULT_GUI_FONT), nullptr);
+  EXPECT_EQ(SelectObject(s.dc(), font), stock);
+  EXPECT_EQ(GetCurrentObject(s.dc(), OBJ_FONT), font);
+  EXPECT_EQ(SelectObject(s.dc(), stock), font);
+  EXPECT_TRUE(DeleteObject(font));
+
+  EXPECT_EQ(GetTextColor(s.dc()), 0u);
+  EXPECT_EQ(SetTextColor(s.dc(), 0xFF123456), 0u);
+  EXPECT_EQ(GetTextColor(s.dc()), 0x123456u);
+  EXPECT_EQ(SetTextColor(nullptr, 1), CLR_INVALID);
+  EXPECT_EQ(GetTextColor(nullptr), CLR_INVALID);
+}
+
+TEST(GdiText, ExtentsAreFreeTypesAdvancesAndLineHeight) {
+  const std::u16string text = u"Wayfarer 42";
+  for (int pixels : {9, 16, 23}) {
+    Reference ref(kSans, pixels);
+    Canvas c(MakeFont(-pixels));
+    SIZE size{};
+    int fit = -1;
+    int dx[16] = {};
+    ASSERT_TRUE(GetTextExtentExPointW(c.s.dc(), text.c_str(), static_cast<int>(text.size()),
+                                      ref.Width(u"Wayf"), &fit, dx, &size));
+    EXPECT_EQ(size.cx, ref.Width(text)) << pixels;
+    EXPECT_EQ(size.cy, ref.Height()) << pixels;
+    EXPECT_EQ(fit, 4);
+    EXPECT_EQ(dx[0], ref.Advance(u'W'));
+    EXPECT_EQ(dx[text.size() - 1], size.cx);
+  }
+  Canvas c(MakeFont(-16));
+  SIZE size{};
+  EXPECT_FALSE(GetTextExtentExPointW(c.s.dc(), u"a", -1, 0, nullptr, nullptr, &size));
+  EXPECT_FALSE(GetTextExtentExPointW(nullptr, u"a", 1, 0, nullptr, nullptr, &size));
+}
+
+TEST(GdiText, HeightsSelectTheEmOrTheCell) {
+  Reference ref(kSans, 16);
+  const std::u16string text = u"Height";
+  struct Case {
+    LONG height;
+    int em;
+  } cases[] = {{-16, 16}, {0, 16}, {19, 16}, {INT32_MIN, 1024}, {-5000, 1024}, {INT32_MAX, 1024}};
+  for (const Case& k : cases) {
+    Reference want(kSans, k.em);
+    Canvas c(MakeFont(k.height));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentExPointW(c.s.dc(), text.c_str(), 6, 0, nullptr, nullptr, &size));
+    EXPECT_EQ(size.cx, want.Width(text)) << k.height;
+  }
+}
+
+TEST(GdiText, DrawnPixelsAreFreeTypesCoverage) {
+  const int pixels = 20, x0 = 7, y0 = 5;
+  Reference ref(kSans, pixels);
+  Canvas c(MakeFont(-pixels));
+  const std::u16string text = u"Hg&y";
+  ASSERT_TRUE(ExtTextOutW(c.s.dc(), x0, y0, 0, nullptr, text.c_str(), 4, nullptr));
+  std::vector<int> want(static_cast<size_t>(c.w * c.h), 0);
+  int pen = x0;
+  for (char16_t ch : text) {
+    ASSERT_EQ(FT_Load_Char(ref.face(), ch, FT_LOAD_RENDER), 0);
+    FT_GlyphSlot g = ref.face()->glyph;
+    for (unsigned r = 0; r < g->bitmap.rows; ++r) {
+      for (unsigned col = 0; col < g->bitmap.width; ++col) {
+        int x = pen + g->bitmap_left + static_cast<int>(col);
+        int y = y0 + ref.Ascent() - g->bitmap_top + static_cast<int>(r);
+        int v = g->bitmap.buffer[r * static_cast<unsigned>(g->bitmap.pitch) + col];
+        int& cell = want[static_cast<size_t>(y * c.w + x)];
+        cell = (255 * v + cell * (255 - v) + 127) / 255;  // white over what is there
+      }
+    }
+    pen += static_cast<int>((g->metrics.horiAdvance + 32) >> 6);
+  }
+  EXPECT_GT(std::count_if(want.begin(), want.end(), [](int v) { return v > 0; }), 100);
+  int differ = 0;
+  for (int y = 0; y < c.h; ++y) {
+    for (int x = 0; x < c.w; ++x) differ += static_cast<int>(c.Level(x, y)) != want[static_cast<size_t>(y * c.w + x)];
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(GdiText, EscapementTurnsTheLineCounterClockwiseAboutItsOrigin) {
+  const int pixels = 18;
+  Reference ref(kSans, pixels);
+  const std::u16string text = u"Northbound";
+  const int length = ref.Width(text);
+  Canvas flat(MakeFont(-pixels), 240, -240);
+  ASSERT_TRUE(ExtTextOutW(flat.s.dc(), 20, 120, 0, nullptr, text.c_str(), 10, nullptr));
+  RECT f = flat.Ink();
+  Canvas up(MakeFont(-pixels, u"", FW_NORMAL, 900), 240, -240);
+  ASSERT_TRUE(ExtTextOutW(up.s.dc(), 20, 220, 0, nullptr, text.c_str(), 10, nullptr));
+  RECT u = up.Ink();
+  // A quarter turn: the line runs up from the origin, its top to the left.
+  EXPECT_NEAR(u.bottom - u.top, f.right - f.left, 2);
+  EXPECT_NEAR(u.right - u.left, f.bottom - f.top, 2);
+  EXPECT_LE(u.bottom, 220);
+  EXPECT_GE(u.top, 220 - length - 1);
+  EXPECT_GE(u.left, 20);
+  EXPECT_LE(u.right, 20 + ref.Height());
+}
+
+TEST(GdiText, BoldTakesTheFamilysBoldFace) {
+  Reference bold(kSansBold, 20), regular(kSans, 20);
+  const std::u16string text = u"Boulevard";
+  ASSERT_NE(bold.Width(text), regular.Width(text));
+  Canvas c(MakeFont(-20, u"dejavu sans", FW_BOLD));
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentExPointW(c.s.dc(), text.c_str(), 9, 0, nullptr, nullptr, &size));
+  EXPECT_EQ(size.cx, bold.Width(text));
+  Reference hei(kHei, 20);
+  Canvas heiBold(MakeFont(-20, u"WenQuanYi Micro Hei", FW_BOLD));
+  Canvas heiRegular(MakeFont(-20, u"WenQuanYi Micro Hei"));
+  SIZE a{}, b{};
+  GetTextExtentExPointW(heiBold.s.dc(), text.c_str(), 9, 0, nullptr, nullptr, &a);
+  GetTextExtentExPointW(heiRegular.s.dc(), text.c_str(), 9, 0, nullptr, nullptr, &b);
+  EXPECT_EQ(b.cx, hei.Width(text));
+  EXPECT_GT(a.cx, b.cx) << "a family without a bold face is emboldened";
+}
+
+TEST(GdiText, CharactersTheFaceLacksComeFromTheSystemsOtherFonts) {
+  Reference hei(kHei, 24);
+  Canvas c(MakeFont(-24));
+  const std::u16string text = u"\u4E2D\u5317";
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentExPointW(c.s.dc(), text.c_str(), 2, 0, nullptr, nullptr, &size));
+  EXPECT_EQ(size.cx, hei.Width(text));
+  ASSERT_TRUE(ExtTextOutW(c.s.dc(), 4, 4, 0, nullptr, text.c_str(), 2, nullptr));
+  RECT ink = c.Ink();
+  EXPECT_LT(ink.left, 4 + 24);
+  EXPECT_GT(ink.right, 4 + 24) << "both characters have ink";
+}
+
+TEST(GdiText, DrawTextPlacesLinesByItsFlags) {
+  Reference ref(kSans, 16);
+  const std::u16string word = u"Exit";
+  const int w = ref.Width(word), lh = ref.Height();
+  const RECT box{20, 10, 220, 70};
+  struct Case {
+    UINT format;
+    int left, top;  // of the text's cell
+  } cases[] = {
+      {DT_SINGLELINE, 20, 10},
+      {DT_SINGLELINE | DT_CENTER | DT_VCENTER, 20 + (200 - w) / 2, 10 + (60 - lh) / 2},
+      {DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 220 - w, 70 - lh},
+  };
+  for (const Case& k : cases) {
+    Canvas c(MakeFont(-16));
+    RECT r = box;
+    int result = DrawTextW(c.s.dc(), word.c_str(), -1, &r, k.format);
+    Canvas alone(MakeFont(-16));
+    ExtTextOutW(alone.s.dc(), k.left, k.top, 0, nullptr, word.c_str(), 4, nullptr);
+    RECT got = c.Ink(), want = alone.Ink();
+    EXPECT_EQ(got.left, want.left) << k.format;
+    EXPECT_EQ(got.top, want.top) << k.format;
+    EXPECT_EQ(got.bottom, want.bottom) << k.format;
+    EXPECT_EQ(result, (k.format & (DT_VCENTER | DT_BOTTOM)) ? k.top + lh - 10 : lh);
+  }
+}
+
+TEST(GdiText, DrawTextBreaksLinesClipsAndMeasures) {
+  Reference ref(kSans, 16);
+  const int lh = ref.Height();
+  Canvas c(MakeFont(-16), 240, -120);
+  RECT calc{5, 5, 0, 0};
+  EXPECT_EQ(DrawTextW(c.s.dc(), u"ab\r\nlonger line", -1, &calc, DT_CALCRECT), 2 * lh);
+  EXPECT_EQ(calc.right, 5 + ref.Width(u"longer line"));
+  EXPECT_EQ(calc.bottom, 5 + 2 * lh);
+
+  RECT narrow{0, 0, ref.Width(u"one two three") + 1, 0};
+  EXPECT_EQ(DrawTextW(c.s.dc(), u"one two three four", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 2 * lh);
+  EXPECT_EQ(narrow.right, ref.Width(u"one two three"));
+  RECT unbroken{0, 0, 10, 0};
+  EXPECT_EQ(DrawTextW(c.s.dc(), u"one two", -1, &unbroken, DT_CALCRECT), lh) << "without DT_WORDBREAK";
+
+  RECT prefixed{0, 0, 0, 0};
+  DrawTextW(c.s.dc(), u"R&&D &x", -1, &prefixed, DT_CALCRECT);
+  EXPECT_EQ(prefixed.right, ref.Width(u"R&D x"));
+  RECT plain{0, 0, 0, 0};
+  DrawTextW(c.s.dc(), u"R&&D", -1, &plain, DT_CALCRECT | DT_NOPREFIX);
+  EXPECT_EQ(plain.right, ref.Width(u"R&&D"));
+
+  RECT clip{10, 10, 30, 30};
+  DrawTextW(c.s.dc(), u"WWWWWW", -1, &clip, DT_SINGLELINE);
+  RECT ink = c.Ink();
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 29);
+  EXPECT_LE(ink.bottom, 29);
+  Canvas free(MakeFont(-16), 240, -120);
+  DrawTextW(free.s.dc(), u"WWWWWW", -1, &clip, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_GT(free.Ink().right, 29);
+}
+
+TEST(GdiText, BackgroundsAndClippingOfExtTextOut) {
+  Reference ref(kSans, 16);
+  Canvas c(MakeFont(-16), 100, -40);
+  SetBkMode(c.s.dc(), OPAQUE);
+  SetBkColor(c.s.dc(), RGB(255, 0, 0));
+  ASSERT_TRUE(ExtTextOutW(c.s.dc(), 10, 10, 0, nullptr, u"ii", 2, nullptr));
+  const int w = ref.Width(u"ii");
+  EXPECT_EQ(c.s.Raw(10, 10) & 0xFF0000, 0xFF0000u) << "the cell is filled";
+  EXPECT_EQ(c.s.Raw(10 + w - 1, 10 + ref.Height() - 1) & 0xFF0000, 0xFF0000u);
+  EXPECT_EQ(c.s.Raw(10 + w, 10), 0u);
+  EXPECT_EQ(c.s.Raw(9, 10), 0u);
+
+  Canvas clipped(MakeFont(-16), 100, -40);
+  RECT r{0, 0, 20, 40};
+  SetBkColor(clipped.s.dc(), RGB(255, 0, 0));
+  ASSERT_TRUE(ExtTextOutW(clipped.s.dc(), 5, 5, ETO_OPAQUE | ETO_CLIPPED, &r, u"WWWW", 4, nullptr));
+  EXPECT_EQ(clipped.s.Raw(0, 39), 0xFF0000u) << "the rectangle is filled";
+  EXPECT_EQ(clipped.s.Raw(20, 39), 0u);
+  RECT ink = clipped.Ink();
+  EXPECT_LE(ink.right, 19);
+  int spacing[3] = {30, 30, 30};
+  Canvas spaced(MakeFont(-16), 100, -40);
+  ASSERT_TRUE(ExtTextOutW(spaced.s.dc(), 0, 0, 0, nullptr, u"lll", 3, spacing));
+  EXPECT_GE(spaced.Ink().right, 60);
+  EXPECT_FALSE(ExtTextOutW(nullptr, 0, 0, 0, nullptr, u"a", 1, nullptr));
+}
+
+TEST(GdiText, RegisteredFontFilesServeTheirFaceNames) {
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("Serif.tt"), test::ReadHostFile(kSerif));
+  Reference serif(kSerif, 20), sans(kSans, 20);
+  const std::u16string text = u"Avenue";
+  ASSERT_NE(serif.Width(text), sans.Width(text));
+  auto width = [&] {
+    Canvas c(MakeFont(-20, u"Roavel Test Serif"));
+    SIZE size{};
+    GetTextExtentExPointW(c.s.dc(), text.c_str(), 6, 0, nullptr, nullptr, &size);
+    return size.cx;
+  };
+  EXPECT_EQ(width(), sans.Width(text)) << "an unknown face name takes the default face";
+  EXPECT_EQ(AddFontResourceW(u"\\nothing.tt"), 0);
+  ASSERT_EQ(AddFontResourceW(u"\\serif.TT"), 1) << "found without regard to case";
+  ASSERT_EQ(AddFontResourceW(u"\\Serif.tt"), 1);
+  Canvas c(MakeFont(-20, u"dejavu serif"));
+  SIZE size{};
+  GetTextExtentExPointW(c.s.dc(), text.c_str(), 6, 0, nullptr, nullptr, &size);
+  EXPECT_EQ(size.cx, serif.Width(text));
+  EXPECT_TRUE(RemoveFontResourceW(u"\\Serif.tt"));
+  EXPECT_TRUE(RemoveFontResourceW(u"\\Serif.tt"));
+  EXPECT_FALSE(RemoveFontResourceW(u"\\Serif.tt"));
+  GetTextExtentExPointW(c.s.dc(), text.c_str(), 6, 0, nullptr, nullptr, &size);
+  EXPECT_EQ(size.cx, sans.Width(text)) << "the face went with its file";
+}
+
+}  // namespace
