@@ -10,6 +10,8 @@ packages=(
   libproj-dev libgeos-dev
   icu-devtools libfribidi-bin
   imagemagick netpbm
+  libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
+  libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev libicu-dev osmium-tool unicode-data
 )
 
 missing=()
