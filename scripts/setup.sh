@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   zlib1g-dev libpng-dev
-  libproj-dev libgeos-dev
+  libproj-dev libgeos-dev libcairo2-dev
   icu-devtools libfribidi-bin
   imagemagick netpbm
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
