@@ -7,8 +7,10 @@
 #include "core/draw_state.h"
 #include "core/fast_map.h"
 #include "core/layer_cursor.h"
+#include "core/layer_draw.h"
 #include "core/map_context.h"
 #include "core/map_table.h"
+#include "core/map_view.h"
 #include "core/mem_pool.h"
 #include "core/text_out.h"
 #include "kit/code_page.h"
@@ -70,6 +72,7 @@ MapEngineHandle* MapEngine_Create() {
   engine->namePair = PathPair_Create(engine);
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
+  Render_InstallPasses();
   if (Complete(engine)) return handle;
   MapEngine_Free(engine);
   return nullptr;
@@ -82,6 +85,7 @@ MapEngine* MapEngine_New() {
 
 int32_t MapEngine_Free(MapEngine* engine) {
   if (!engine) return 0;
+  MapView_DisposeAll(engine);
   std::free(engine->workBuffer);
   if (engine->fastMap) {
     CloseAllMaps(engine);
@@ -129,6 +133,7 @@ int32_t MapEngine_Start(MapEngine* engine) {
 
 int32_t MapEngine_Close(MapEngine* engine) {
   CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
+  MapView_DisposeAll(engine);
   CloseAllMaps(engine);
   return 1;
 }
