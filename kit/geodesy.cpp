@@ -202,7 +202,8 @@ int32_t Geo_MapToLonLat(PointF* out, const Geodesy* g, const GisJC& jc, int32_t 
     Factors f = FactorsAt(g, mid);
     double rho = g->a * std::cos(mid) / (f.L * f.W);
     double sine = east / rho;
-    double cosine = 1 - (north - Geodesy_MeridianArc(g, mid / g->degToRad)) / rho;
+    double arc = Geodesy_MeridianArc(g, mid / g->degToRad);
+    double cosine = 1 - (north - arc) / rho;
     double fromBoth = cosine == 0 ? (sine < 0 ? -halfPi : halfPi) : std::atan(sine / cosine);
     double fromSine = sine >= 1 ? halfPi : sine <= -1 ? -halfPi : std::asin(sine);
     if (width < kBisectionWidth) {
@@ -214,6 +215,10 @@ int32_t Geo_MapToLonLat(PointF* out, const Geodesy* g, const GisJC& jc, int32_t 
     bool goUp;
     if (sine < -1 || sine > 1)
       goUp = mid < 0;
+    else if (sine == 0)
+      // On the central meridian both angles are 0 and cannot choose: the
+      // point lies north of mid while its northing exceeds mid's arc.
+      goUp = north > arc;
     else if (mid >= 0)
       goUp = std::fabs(fromBoth) >= std::fabs(fromSine);
     else

@@ -14,4 +14,5 @@ printf '// Roavel \nMapPath,\\Roavel\\Map\\,\n' > "$demo/src/Roavel.cfg"
 printf 'demo map member\n' > "$demo/src/Map/GisBase"
 printf 'demo skin member\n' > "$demo/src/Skin/Oprt.T"
 build/release/bin/pkgtool pack "$demo/src" "$demo/DEMO.PKG" --groups
+build/release/bin/roavel_democity "$demo/ROAVEL_MAP_A_2.PKG"
 build/release/bin/roavel_demo "$demo/DEMO.PKG"

@@ -336,3 +336,19 @@ TEST(GisJC, RecordsThatCannotDriveAConversionAreInvalid) {
 }
 
 }  // namespace
+
+TEST(GeoMapToLonLat, PointsOnTheCentralMeridianInvertInBothHemispheres) {
+  // An easting of exactly the offset puts the point on the central meridian,
+  // where the two angle estimates are both 0.
+  KrassovskyGeodesy k;
+  for (float latitude : {30.0f, 0.5f, -12.25f, 61.0f}) {
+    GisJC jc{1, 0, static_cast<double>(112.3f), 0, 1, -12000, 0};
+    PointF m{};
+    ASSERT_EQ(kit::Geo_LonLatToMap(&m, k.get(), jc, 112.3f, latitude), 1);
+    ASSERT_EQ(m.x, 12000.0f);
+    PointF back{};
+    ASSERT_EQ(kit::Geo_MapToLonLat(&back, k.get(), jc, 0, m.x, m.y), 1);
+    EXPECT_NEAR(back.x, 112.3f, 1e-6) << latitude;
+    EXPECT_NEAR(back.y, latitude, 6e-5) << latitude;  // 1e-6 radians
+  }
+}

@@ -16,8 +16,9 @@ std::string Fields(std::initializer_list<int64_t> values) {
   return line;
 }
 
-// The UTF-16 code of each byte (0 for none) in the iconv code page.
-bool ByteCodes(const std::string& iconvName, std::vector<uint32_t>* codes) {
+}  // namespace
+
+bool SingleByteCodes(const std::string& iconvName, std::vector<uint32_t>* codes) {
   iconv_t cd = iconv_open("UTF-32LE", iconvName.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   codes->assign(256, 0);
@@ -36,8 +37,6 @@ bool ByteCodes(const std::string& iconvName, std::vector<uint32_t>* codes) {
   iconv_close(cd);
   return true;
 }
-
-}  // namespace
 
 void CodePageFileWriter::AddEntry(int64_t byte, int64_t second, int64_t wide) {
   entries_.push_back(Fields({byte, second, wide}));
@@ -65,7 +64,7 @@ std::string CodePageFileWriter::Build() const {
 
 bool SingleByteCodePageFromIconv(const std::string& iconvName, CodePageFileWriter* writer) {
   std::vector<uint32_t> codes;
-  if (!ByteCodes(iconvName, &codes)) return false;
+  if (!SingleByteCodes(iconvName, &codes)) return false;
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   if (!utf8) return false;
   std::map<uint32_t, uint8_t> byteOf;

@@ -34,6 +34,10 @@ class CodePageFileWriter {
   std::string body_;
 };
 
+// The code of each byte of a single-byte iconv(3) code page (for example
+// "CP1252"), 0 where it has no character; false when iconv does not know it.
+bool SingleByteCodes(const std::string& iconvName, std::vector<uint32_t>* codes);
+
 // A single-byte code page from iconv(3) (for example "CP1256"): entry b for
 // every byte b (code 0 where iconv has no character), and UPPER and CMPER
 // sections that upper-case each byte whose character has an upper-case form

@@ -98,6 +98,9 @@ struct MapPackage {
   std::vector<RegionMap> maps;  // catalogue order; map i is group i
   // Style members: name and block (9,332 bytes).
   std::vector<std::pair<std::string, std::string>> styles;
+  // Other package-wide members, by name ("MapCodePage.T", "GB_PY_2.DAT",
+  // style files and icon strips), written after the style members.
+  std::vector<std::pair<std::string, std::string>> members;
   // The two "FastMapPara" integers; negative: sized from the maps' area and
   // point tables.
   int32_t fastMapAreas = -1;

@@ -90,6 +90,7 @@ PkgWriter MapPackageWriter(const MapPackage& package, const MemberOverrides& ove
                                               : LargestRoom(package, FeatureKind::kPoint);
   add("FastMapPara", FastMapParaBytes(areas, points));
   for (const auto& [name, block] : package.styles) add(name, block);
+  for (const auto& [name, bytes] : package.members) add(name, bytes);
   for (const RegionMap& m : package.maps) {
     pkg.BeginGroup();
     std::string member = m.name + ".mhw";

@@ -12,6 +12,7 @@
 //   "FastMapPara"  40 bytes: zeros, then two i32 at 32 and 36 whose sum
 //                  sizes the fast-map buffer
 //   style member   a 9,332-byte style block
+//   other members  as the package lists them (code page, pinyin table, ...)
 #pragma once
 
 #include <cstdint>

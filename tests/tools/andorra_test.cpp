@@ -1,0 +1,480 @@
+// The map compiler on a real extract (Andorra, ../shared/data) checked
+// against osmium-tool: counts of roads, named roads, points of interest and
+// areas per class and the bounding box agree with what osmium reports for
+// the same filters, and a cursor walk over the compiled package gives back
+// every kept way's name and points within the projection's rounding, forward
+// and inverse. Skipped when the extract or osmium is missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iconv.h>
+#include <map>
+#include <numbers>
+#include <set>
+#include <sstream>
+
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "kit/geodesy.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/map_walk.h"
+#include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/osm_compiler.h"
+
+namespace {
+
+using tools::FeatureKind;
+using tools::LayerCode;
+namespace al = tools::area_layer;
+namespace pl = tools::point_layer;
+namespace rl = tools::road_layer;
+
+const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
+constexpr size_t kNameLimit = 30;
+
+// A class as osmium filters it: the compiler's layer and the same rules as
+// osmium filter expressions, in the compiler's order of precedence.
+struct OsmiumClass {
+  int layer;
+  const char* expressions;
+};
+
+const OsmiumClass kRoads[] = {
+    {rl::kMotorway, "w/highway=motorway"},
+    {rl::kMotorwayLink, "w/highway=motorway_link"},
+    {rl::kTrunk, "w/highway=trunk,trunk_link"},
+    {rl::kPrimary, "w/highway=primary,primary_link"},
+    {rl::kSecondary, "w/highway=secondary,secondary_link"},
+    {rl::kTertiary, "w/highway=tertiary,tertiary_link"},
+    {rl::kUnclassified, "w/highway=unclassified"},
+    {rl::kResidential, "w/highway=residential,living_street,road"},
+    {rl::kService, "w/highway=service"},
+    {rl::kFerry, "w/route=ferry"},
+};
+
+const OsmiumClass kAreas[] = {
+    {al::kBuildingLow, "wr/building!=no"},  // all three building layers
+    {al::kWater, "wr/natural=water wr/landuse=reservoir,basin wr/waterway=riverbank,dock"},
+    {al::kParking, "wr/amenity=parking"},
+    {al::kGreen,
+     "wr/leisure=park,garden,playground,pitch,golf_course "
+     "wr/landuse=grass,meadow,recreation_ground,village_green,cemetery "
+     "wr/natural=grassland,heath,scrub,wetland"},
+    {al::kForest, "wr/landuse=forest wr/natural=wood"},
+    {al::kBuiltUp, "wr/landuse=residential,commercial,retail,industrial"},
+};
+
+const OsmiumClass kPoints[] = {
+    {pl::kCity, "n/place=city"},
+    {pl::kTown, "n/place=town"},
+    {pl::kVillage, "n/place=village,suburb"},
+    {pl::kLocality, "n/place=hamlet,neighbourhood,locality,quarter,isolated_dwelling"},
+    {pl::kCarService, "n/shop=car,car_repair,tyres n/amenity=car_wash,car_rental"},
+    {pl::kFuel, "n/amenity=fuel"},
+    {pl::kParking, "n/amenity=parking"},
+    {pl::kHospital, "n/amenity=hospital,clinic,doctors"},
+    {pl::kPharmacy, "n/amenity=pharmacy"},
+    {pl::kPolice, "n/amenity=police,fire_station"},
+    {pl::kBank, "n/amenity=bank,atm"},
+    {pl::kGovernment, "n/amenity=townhall,courthouse,public_building"},
+    {pl::kFood, "n/amenity=restaurant,fast_food,cafe,bar,pub"},
+    {pl::kHotel, "n/tourism=hotel,motel,guest_house,hostel,alpine_hut,chalet,apartments"},
+    {pl::kShop, "n/shop!=no"},
+    {pl::kAttraction, "n/tourism=attraction,museum,viewpoint,theme_park,zoo,artwork,gallery"},
+    {pl::kSchool, "n/amenity=school,university,college,kindergarten"},
+    {pl::kWorship, "n/amenity=place_of_worship"},
+    {pl::kPost, "n/amenity=post_office"},
+    {pl::kTransport, "n/amenity=bus_station n/railway=station,halt n/aeroway=aerodrome"},
+    {pl::kToilets, "n/amenity=toilets"},
+    {pl::kInformation, "n/tourism=information"},
+    {pl::kCamp, "n/tourism=camp_site,picnic_site,caravan_site"},
+    {pl::kSports, "n/leisure=sports_centre,stadium,swimming_pool"},
+};
+
+// Standard output of a shell command; fails the test when it fails.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  int status = pclose(p);
+  EXPECT_EQ(status, 0) << command;
+  return out;
+}
+
+// One object of an OPL listing.
+struct OplObject {
+  char type;
+  int64_t id;
+  std::map<std::string, std::string> tags;
+  std::vector<mapmake::GeoPoint> nodes;  // with locations
+};
+
+std::string AppendUtf8(std::string s, uint32_t c) {
+  if (c < 0x80) return s + static_cast<char>(c);
+  if (c < 0x800) return s + static_cast<char>(0xC0 | c >> 6) + static_cast<char>(0x80 | (c & 0x3F));
+  if (c < 0x10000)
+    return s + static_cast<char>(0xE0 | c >> 12) + static_cast<char>(0x80 | (c >> 6 & 0x3F)) +
+           static_cast<char>(0x80 | (c & 0x3F));
+  return s + static_cast<char>(0xF0 | c >> 18) + static_cast<char>(0x80 | (c >> 12 & 0x3F)) +
+         static_cast<char>(0x80 | (c >> 6 & 0x3F)) + static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// OPL escapes characters as %<hex code>%.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    size_t end = s[i] == '%' ? s.find('%', i + 1) : std::string::npos;
+    if (end == std::string::npos) {
+      out += s[i];
+      continue;
+    }
+    out = AppendUtf8(out, static_cast<uint32_t>(std::stoul(s.substr(i + 1, end - i - 1), nullptr, 16)));
+    i = end;
+  }
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+std::vector<OplObject> ParseOpl(const std::string& text) {
+  std::vector<OplObject> objects;
+  for (const std::string& line : Split(text, '\n')) {
+    if (line.empty()) continue;
+    OplObject o{line[0], std::stoll(line.substr(1)), {}, {}};
+    for (const std::string& field : Split(line, ' ')) {
+      if (field.size() > 1 && field[0] == 'T') {
+        for (const std::string& kv : Split(field.substr(1), ',')) {
+          size_t eq = kv.find('=');
+          if (eq != std::string::npos) o.tags[Unescape(kv.substr(0, eq))] = Unescape(kv.substr(eq + 1));
+        }
+      } else if (field.size() > 1 && field[0] == 'N') {
+        for (const std::string& ref : Split(field.substr(1), ',')) {
+          size_t x = ref.find('x'), y = ref.find('y');
+          if (x != std::string::npos && y != std::string::npos)
+            o.nodes.push_back({std::stod(ref.substr(x + 1, y - x - 1)), std::stod(ref.substr(y + 1))});
+        }
+      }
+    }
+    objects.push_back(std::move(o));
+  }
+  return objects;
+}
+
+std::set<std::pair<char, int64_t>> Ids(const std::string& opl) {
+  std::set<std::pair<char, int64_t>> ids;
+  for (const OplObject& o : ParseOpl(opl)) ids.insert({o.type, o.id});
+  return ids;
+}
+
+std::string Osmium(const std::string& args) { return Shell("osmium " + args + " 2>/dev/null"); }
+
+// The objects each class matches, minus those an earlier class took.
+std::vector<std::set<std::pair<char, int64_t>>> ClassIds(const OsmiumClass* classes, size_t n) {
+  std::vector<std::set<std::pair<char, int64_t>>> result;
+  std::set<std::pair<char, int64_t>> taken;
+  for (size_t i = 0; i < n; ++i) {
+    std::set<std::pair<char, int64_t>> mine;
+    for (const auto& id : Ids(Osmium("tags-filter -R -f opl,add_metadata=false -o - " + kExtract +
+                                     " " + classes[i].expressions)))
+      if (taken.insert(id).second) mine.insert(id);
+    result.push_back(std::move(mine));
+  }
+  return result;
+}
+
+// The name as the compiler writes it in code page 1252: cut to the limit.
+std::string Cp1252(const std::string& utf8, size_t limit, bool* ok) {
+  iconv_t cd = iconv_open("CP1252", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  *ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+  if (out.size() > limit) out.resize(limit);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+double Metres(mapmake::GeoPoint a, mapmake::GeoPoint b) {
+  double dy = (a.lat - b.lat) * 111320.0;
+  double dx = (a.lon - b.lon) * 111320.0 * std::cos(a.lat * std::numbers::pi / 180);
+  return std::hypot(dx, dy);
+}
+
+class Andorra : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::filesystem::exists(kExtract) || std::system("command -v osmium > /dev/null") != 0)
+      return;
+    root_ = new test::DeviceRoot;
+    mapmake::CompileOptions o;
+    o.input = kExtract;
+    o.output = root_->Host("andorra.pkg");
+    o.codePage = 1252;  // Catalan names fit it whole
+    o.regionKm = 15;    // several region maps
+    o.pinyin = false;
+    report_ = new mapmake::CompileReport(mapmake::CompileOsm(o));
+    walked_ = new mapwalk::WalkedPackage(mapwalk::WalkPackage(o.output));
+  }
+  static void TearDownTestSuite() {
+    delete walked_;
+    delete report_;
+    delete root_;
+    walked_ = nullptr;
+  }
+  void SetUp() override {
+    if (!walked_) GTEST_SKIP() << kExtract << " or osmium-tool is missing";
+  }
+
+  static int64_t RegionCount(int code, bool namedOnly = false) {
+    int64_t n = 0;
+    for (const auto* f : mapwalk::FeaturesOf(*walked_, code)) n += !namedOnly || !f->name.empty();
+    return n;
+  }
+
+  static mapmake::MapProjection Plane() {
+    const kit::GisJC& j = walked_->maps.front().projection;
+    return mapmake::MapProjection(
+        {j.metresPerUnit, j.unused, j.centralMeridian, j.rotationC, j.rotationS, j.eastOffset, j.northOffset});
+  }
+
+  static inline test::DeviceRoot* root_ = nullptr;
+  static inline mapmake::CompileReport* report_ = nullptr;
+  static inline mapwalk::WalkedPackage* walked_ = nullptr;
+};
+
+TEST_F(Andorra, PackageOpensInTheEngineAndEveryMemberReads) {
+  EXPECT_GE(walked_->maps.size(), 3u);  // region maps and the overview
+  EXPECT_EQ(walked_->messageBoxes, 0);
+  EXPECT_TRUE(walked_->arcTableRead);
+  for (const auto& m : walked_->maps) {
+    EXPECT_EQ(m.version, 2002);
+    // Each kind reads whole; a kind without features may read as empty.
+    int64_t walked[3] = {0, 0, 0};
+    for (const auto& f : m.features) ++walked[f.layerCode / 100 - 1];
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(m.tableFeatures[k], walked[k] ? walked[k] : m.tableFeatures[k] == -1 ? -1 : 0)
+          << m.name << " kind " << k;
+  }
+  test::DeviceRoot root;
+  std::filesystem::copy_file(root_->Host("andorra.pkg"), root.Host("ROAVEL_MAP_A_2.PKG"));
+  CodePageTable* table = CodePageTable_Create();
+  EXPECT_EQ(CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
+  CodePageTable_Destroy(table);
+  EXPECT_EQ(report_->build.collapsed, 0);
+}
+
+TEST_F(Andorra, RoadsAndNamedRoadsPerClassAgreeWithOsmium) {
+  int64_t total = 0;
+  for (const OsmiumClass& c : kRoads) {
+    std::string filter = "tags-filter -R -f opl,add_metadata=false -o - " + kExtract + " " + c.expressions;
+    int64_t all = static_cast<int64_t>(Ids(Osmium(filter)).size());
+    int64_t named = static_cast<int64_t>(
+        Ids(Shell("osmium " + filter + " 2>/dev/null | osmium tags-filter -R -F opl -f opl,add_metadata=false -o - - w/name"))
+            .size());
+    int code = LayerCode(FeatureKind::kRoad, c.layer);
+    EXPECT_EQ(RegionCount(code), all) << c.expressions;
+    EXPECT_EQ(RegionCount(code, true), named) << c.expressions;
+    total += all;
+  }
+  EXPECT_GT(total, 1000);
+}
+
+TEST_F(Andorra, PointsOfInterestPerClassAgreeWithOsmium) {
+  auto ids = ClassIds(kPoints, std::size(kPoints));
+  int64_t total = 0;
+  for (size_t i = 0; i < std::size(kPoints); ++i) {
+    EXPECT_EQ(RegionCount(LayerCode(FeatureKind::kPoint, kPoints[i].layer)),
+              static_cast<int64_t>(ids[i].size()))
+        << kPoints[i].expressions;
+    total += static_cast<int64_t>(ids[i].size());
+  }
+  EXPECT_GT(total, 300);
+}
+
+TEST_F(Andorra, AreasPerClassAgreeWithTheRingsOsmiumAssembles) {
+  // Every area osmium assembles, with its number of outer rings.
+  std::map<std::pair<char, int64_t>, int64_t> rings;
+  for (const std::string& line :
+       Split(Osmium("export -f text --geometry-types=polygon -a type,id " + kExtract), '\n')) {
+    size_t t = line.find("@type="), id = line.find(",@id=");
+    if (t == std::string::npos || id == std::string::npos) continue;
+    int64_t outer = 1;
+    for (size_t at = line.find(")),(("); at < t; at = line.find(")),((", at + 1)) ++outer;
+    rings[{line[t + 6], std::stoll(line.substr(id + 5))}] = outer;
+  }
+  auto ids = ClassIds(kAreas, std::size(kAreas));
+  for (size_t i = 0; i < std::size(kAreas); ++i) {
+    int64_t want = 0;
+    for (const auto& id : ids[i])
+      if (auto it = rings.find(id); it != rings.end()) want += it->second;
+    int64_t got = 0;
+    if (kAreas[i].layer == al::kBuildingLow) {
+      for (int layer : {al::kBuildingLow, al::kBuildingMid, al::kBuildingTall})
+        got += RegionCount(LayerCode(FeatureKind::kArea, layer));
+    } else {
+      got = RegionCount(LayerCode(FeatureKind::kArea, kAreas[i].layer));
+    }
+    EXPECT_EQ(got, want) << kAreas[i].expressions;
+    EXPECT_GT(want, 0) << kAreas[i].expressions;
+  }
+}
+
+TEST_F(Andorra, BoundingBoxAgreesWithOsmium) {
+  // Roads and points with their nodes, by osmium; areas from their rings.
+  std::string expressions;
+  for (const OsmiumClass& c : kRoads) expressions += std::string(" ") + c.expressions;
+  for (const OsmiumClass& c : kPoints) expressions += std::string(" ") + c.expressions;
+  std::string kept = root_->Host("kept.osm.pbf");
+  Osmium("tags-filter -O -o " + kept + " " + kExtract + expressions);
+  std::string bbox = Osmium("fileinfo -e -g data.bbox " + kept);
+  double w, s, e, n;
+  ASSERT_EQ(std::sscanf(bbox.c_str(), "(%lf,%lf,%lf,%lf)", &w, &s, &e, &n), 4) << bbox;
+  mapmake::GeoBox want;
+  want.Add(mapmake::GeoPoint{w, s});
+  want.Add(mapmake::GeoPoint{e, n});
+  std::set<std::pair<char, int64_t>> areaIds;
+  for (const auto& set : ClassIds(kAreas, std::size(kAreas))) areaIds.insert(set.begin(), set.end());
+  for (const std::string& line :
+       Split(Osmium("export -f text --geometry-types=polygon -a type,id " + kExtract), '\n')) {
+    size_t t = line.find("@type="), id = line.find(",@id=");
+    if (t == std::string::npos || !areaIds.count({line[t + 6], std::stoll(line.substr(id + 5))})) continue;
+    std::string wkt = line.substr(0, t);
+    for (char& c : wkt)
+      if (c == '(' || c == ')' || c == ',' || std::isalpha(static_cast<unsigned char>(c))) c = ' ';
+    std::istringstream in(wkt);
+    for (double lon, lat; in >> lon >> lat;) want.Add(mapmake::GeoPoint{lon, lat});
+  }
+  const mapmake::GeoBox& got = report_->osm.box;
+  EXPECT_NEAR(got.minLon, want.minLon, 1e-7);
+  EXPECT_NEAR(got.minLat, want.minLat, 1e-7);
+  EXPECT_NEAR(got.maxLon, want.maxLon, 1e-7);
+  EXPECT_NEAR(got.maxLat, want.maxLat, 1e-7);
+  // The package's vertices, taken back to degrees, span the same box.
+  mapmake::MapProjection plane = Plane();
+  mapmake::GeoBox back;
+  for (const auto& m : walked_->maps) {
+    if (m.overview) continue;
+    for (const auto& f : m.features)
+      if (f.layerCode != LayerCode(FeatureKind::kArea, al::kCoverage))
+        for (const kit::PointF& p : f.points) back.Add(plane.Inverse(p.x, p.y));
+  }
+  EXPECT_NEAR(back.minLon, want.minLon, 6e-5);
+  EXPECT_NEAR(back.minLat, want.minLat, 6e-5);
+  EXPECT_NEAR(back.maxLon, want.maxLon, 6e-5);
+  EXPECT_NEAR(back.maxLat, want.maxLat, 6e-5);
+  const GisBase& overview = walked_->maps.back().base;
+  EXPECT_LE(overview.boxDegrees[0], want.minLon);
+  EXPECT_LE(overview.boxDegrees[1], want.minLat);
+  EXPECT_GE(overview.boxDegrees[2], want.maxLon);
+  EXPECT_GE(overview.boxDegrees[3], want.maxLat);
+  EXPECT_LT(overview.boxDegrees[2] - overview.boxDegrees[0], want.maxLon - want.minLon + 0.01);
+}
+
+TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
+  std::string expressions;
+  for (const OsmiumClass& c : kRoads) expressions += std::string(" ") + c.expressions;
+  std::string roads = root_->Host("roads.osm.pbf");
+  Osmium("tags-filter -O -o " + roads + " " + kExtract + expressions);
+  std::vector<OplObject> ways;
+  for (OplObject& o : ParseOpl(Osmium("add-locations-to-ways -f opl,add_metadata=false -o - " + roads)))
+    if (o.type == 'w') ways.push_back(std::move(o));
+  ASSERT_GT(ways.size(), 1000u);
+
+  mapmake::MapProjection plane = Plane();
+  const kit::GisJC jc = walked_->maps.front().projection;
+  kit::Geodesy* g = kit::Geodesy_Create(nullptr, 0, nullptr, nullptr);
+  tools::GisJwTable arcs = tools::KrassovskyArcs();
+  std::copy(arcs.begin(), arcs.end(), g->arcs);
+  g->arcsRead = 1;
+  auto forward = [&](mapmake::GeoPoint p) {
+    kit::PointF m{};
+    EXPECT_EQ(kit::Geo_LonLatToMap(&m, g, jc, static_cast<float>(p.lon), static_cast<float>(p.lat)), 1);
+    return m;
+  };
+
+  // The road layer of a way by its tag, from the class expressions above.
+  std::map<std::pair<std::string, std::string>, int> layerOf;
+  for (const OsmiumClass& c : kRoads) {
+    std::string e = std::string(c.expressions).substr(2);  // "highway=a,b"
+    size_t eq = e.find('=');
+    for (const std::string& v : Split(e.substr(eq + 1), ',')) layerOf[{e.substr(0, eq), v}] = c.layer;
+  }
+  // Whether a feature gives back the way's nodes, each within the rounding
+  // of its decoded point and in order (nodes that round to the point before
+  // share it); the worst distance of the decoded points taken back to degrees.
+  auto givesBack = [&](const mapwalk::WalkedFeature& f, const OplObject& way, double* worst) {
+    size_t j = 0;
+    for (const mapmake::GeoPoint& node : way.nodes) {
+      kit::PointF m = forward(node);
+      auto off = [&](size_t k) {
+        return k < f.points.size()
+                   ? std::max(std::fabs(f.points[k].x - m.x), std::fabs(f.points[k].y - m.y))
+                   : 1e30f;
+      };
+      if (off(j + 1) <= std::min(off(j), 1.0f)) ++j;
+      if (off(j) > 1) return false;
+      *worst = std::max(*worst, Metres(plane.Inverse(f.points[j].x, f.points[j].y), node));
+    }
+    return j + 1 == f.points.size();
+  };
+
+  std::map<int, std::vector<const mapwalk::WalkedFeature*>> features;
+  size_t featureCount = 0;
+  for (int layer = 0; layer < tools::kLayersPerKind; ++layer)
+    for (const auto* f : mapwalk::FeaturesOf(*walked_, LayerCode(FeatureKind::kRoad, layer))) {
+      features[layer].push_back(f);
+      ++featureCount;
+    }
+  std::set<const mapwalk::WalkedFeature*> used;
+  int64_t exactNames = 0;
+  double worstInverse = 0;
+  for (OplObject& way : ways) {
+    const std::string& oneway = way.tags["oneway"];
+    if (oneway == "-1" || oneway == "reverse") std::reverse(way.nodes.begin(), way.nodes.end());
+    int layer = way.tags.count("highway") ? layerOf[{"highway", way.tags["highway"]}]
+                                           : layerOf[{"route", way.tags["route"]}];
+    bool encodable = false;
+    std::string name = Cp1252(way.tags["name"], kNameLimit, &encodable);
+    const mapwalk::WalkedFeature* match = nullptr;
+    double worst = 0;
+    for (const auto* f : features[layer]) {
+      if (used.count(f) || (encodable && f->name != name)) continue;
+      double w = 0;
+      if (givesBack(*f, way, &w)) {
+        match = f;
+        worst = w;
+        break;
+      }
+    }
+    ASSERT_NE(match, nullptr) << "way " << way.id << " " << way.tags["name"];
+    used.insert(match);
+    exactNames += encodable;
+    worstInverse = std::max(worstInverse, worst);
+  }
+  kit::Geodesy_Destroy(g);
+  EXPECT_EQ(used.size(), featureCount);
+  EXPECT_GT(exactNames, static_cast<int64_t>(ways.size()) * 9 / 10);
+  EXPECT_LT(worstInverse, 4.5) << "metres";
+  std::printf("Andorra: %zu ways back, %lld names compared exactly, worst inverse %.2f m\n",
+              ways.size(), static_cast<long long>(exactNames), worstInverse);
+}
+
+}  // namespace

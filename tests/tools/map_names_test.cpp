@@ -1,0 +1,141 @@
+// Names in the map code page, checked against the platform's GBK table
+// (what the system reads them with) and glibc's iconv.
+#include "tools/mapmake/map_names.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+using mapmake::NameEncoder;
+
+std::string Gbk(const std::u16string& text) {
+  std::vector<char> out(text.size() * 2 + 1);
+  int n = WideCharToMultiByte(936, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()),
+                              nullptr, nullptr);
+  return n > 0 ? std::string(out.data(), n - 1) : std::string();
+}
+
+std::u16string FromGbk(const std::string& bytes) {
+  std::vector<char16_t> out(bytes.size() + 1);
+  int n = MultiByteToWideChar(936, 0, bytes.c_str(), -1, out.data(), static_cast<int>(out.size()));
+  return n > 0 ? std::u16string(out.data(), n - 1) : std::u16string();
+}
+
+std::string Iconv(const std::string& utf8, const char* to) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::string out(utf8.size() * 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return "<iconv failed>";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+bool Ascii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+struct GbkCase {
+  const char* utf8;
+  const char16_t* stored;  // what the name reads back as
+  int transliterated;
+};
+
+TEST(NameEncoderGbk, WritesWhatThePlatformReadsAndTransliteratesTheRest) {
+  const GbkCase cases[] = {
+      {"北京路", u"北京路", 0},
+      {"Carrer de la Unió", u"Carrer de la Unió", 0},  // ó is a GBK pinyin letter
+      {"Plaça del Poble", u"Placa del Poble", 1},      // ç is not in GBK
+      {"Москва", u"Москва", 0},                         // GB2312 has Cyrillic
+      {"  Avinguda\tMeritxell\n ", u"Avinguda Meritxell", 0},
+  };
+  NameEncoder names(936, false);
+  for (const GbkCase& c : cases) {
+    std::string bytes = names.Encode(c.utf8, 255);
+    EXPECT_EQ(FromGbk(bytes), c.stored) << c.utf8;
+    EXPECT_EQ(bytes, Gbk(c.stored)) << c.utf8;
+  }
+  EXPECT_EQ(names.stats().names, 5);
+  EXPECT_EQ(names.stats().transliterated, 1);
+  EXPECT_EQ(names.stats().dropped, 0);
+}
+
+TEST(NameEncoderGbk, ScriptsOutsideGbkBecomeLatinLetters) {
+  NameEncoder names(936, false);
+  std::string thai = names.Encode("กรุงเทพ", 255);
+  EXPECT_FALSE(thai.empty());
+  EXPECT_TRUE(Ascii(thai)) << thai;
+  std::string arabic = names.Encode("شارع القاهرة", 255);
+  EXPECT_FALSE(arabic.empty());
+  EXPECT_TRUE(Ascii(arabic)) << arabic;
+  EXPECT_EQ(names.stats().transliterated, 2);
+}
+
+TEST(NameEncoderGbk, TransliteratedNamesAreAsciiEvenForHanzi) {
+  NameEncoder names(936, true);
+  EXPECT_EQ(names.Encode("北京", 255), "bei jing");
+  EXPECT_EQ(names.Encode("Plaça", 255), "Placa");
+  EXPECT_EQ(names.Encode("Abc", 255), "Abc");
+  EXPECT_EQ(names.stats().transliterated, 2);
+}
+
+TEST(NameEncoderGbk, CutsAtACharacterBoundaryWithinTheLimit) {
+  NameEncoder names(936, false);
+  const std::string twenty = "中华人民共和国北京市东城区长安街一号";
+  std::string cut = names.Encode(twenty, 30);
+  EXPECT_EQ(cut.size(), 30u);
+  EXPECT_EQ(FromGbk(cut), u"中华人民共和国北京市东城区长安");
+  std::string odd = names.Encode(twenty, 29);
+  EXPECT_EQ(odd.size(), 28u);  // never half a character
+  EXPECT_EQ(names.Encode("ab中", 3), "ab");
+  EXPECT_EQ(names.stats().cut, 3);
+  EXPECT_EQ(names.Encode("", 30), "");
+  EXPECT_EQ(names.Encode("   ", 30), "");
+}
+
+TEST(NameEncoderGbk, CharactersWithoutAnyFormAreDroppedAndCounted) {
+  NameEncoder names(936, false);
+  EXPECT_EQ(names.Encode("Bar \xF0\x9F\x8D\xBA", 255), "Bar");  // a beer mug
+  EXPECT_EQ(names.stats().dropped, 1);
+}
+
+TEST(NameEncoderSingleByte, WritesTheCodePageAndItsTable) {
+  NameEncoder names(1252, false);
+  EXPECT_EQ(names.Encode("Plaça de la Creu", 255), Iconv("Plaça de la Creu", "CP1252"));
+  EXPECT_EQ(names.Encode("Москва", 255), "Moskva");
+  EXPECT_EQ(names.stats().transliterated, 1);
+  std::string table = names.CodePageMember();
+  ASSERT_FALSE(table.empty());
+  std::vector<char> text(table.begin(), table.end());
+  text.push_back('\0');
+  std::unique_ptr<CodePageMap, void (*)(CodePageMap*)> map(
+      CodePageMap_Parse(text.data(), table.size()), CodePageMap_Free);
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->entryCount, 256);
+  EXPECT_EQ(map->entries[0xE7].wide, 0x00E7);  // ç
+  EXPECT_EQ(map->entries[0x80].wide, 0x20AC);  // €
+  EXPECT_TRUE(NameEncoder(936, false).CodePageMember().empty());
+}
+
+TEST(NameEncoderSingleByte, RefusesPagesThatAreUnknownOrMultiByte) {
+  EXPECT_THROW(NameEncoder(12345, false), std::invalid_argument);
+  EXPECT_THROW(NameEncoder(950, false), std::invalid_argument);  // Big5
+  EXPECT_THROW(NameEncoder(0, false), std::invalid_argument);
+  EXPECT_NO_THROW(NameEncoder(1251, false));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The map compiler on a small extract written here, read back through the
+// engine: what is kept, where it goes, its attributes, names and counts.
+#include "tools/mapmake/osm_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/map_walk.h"
+#include "tools/lib/map_layer_plan.h"
+
+namespace {
+
+using tools::FeatureKind;
+using tools::LayerCode;
+namespace al = tools::area_layer;
+namespace pl = tools::point_layer;
+namespace rl = tools::road_layer;
+
+// Nodes 1-99 on a grid around (1.5, 42.5), about 80 m apart: node id lies in
+// row id / 10 and column id % 10.
+std::string Node(int id, const std::string& tags = "") {
+  std::ostringstream s;
+  s.precision(10);
+  s << "<node id=\"" << id << "\" version=\"1\" lat=\"" << 42.5 + (id / 10) * 0.0007 << "\" lon=\""
+    << 1.5 + (id % 10) * 0.001 << "\"" << (tags.empty() ? "/>" : ">" + tags + "</node>") << "\n";
+  return s.str();
+}
+
+std::string Tag(const std::string& k, const std::string& v) {
+  return "<tag k=\"" + k + "\" v=\"" + v + "\"/>";
+}
+
+std::string Way(int id, std::initializer_list<int> nodes, const std::string& tags) {
+  std::string s = "<way id=\"" + std::to_string(id) + "\" version=\"1\">";
+  for (int n : nodes) s += "<nd ref=\"" + std::to_string(n) + "\"/>";
+  return s + tags + "</way>\n";
+}
+
+std::string Extract() {
+  std::string x = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  for (int id = 1; id < 100; ++id) {
+    std::string tags;
+    if (id == 91) tags = Tag("amenity", "fuel") + Tag("name", "Repsol");
+    if (id == 92) tags = Tag("shop", "car") + Tag("name", "Garatge");
+    if (id == 93) tags = Tag("place", "town") + Tag("name", "Encamp");
+    if (id == 94) tags = Tag("tourism", "hotel") + Tag("name", "Hotel Plaça");
+    if (id == 95) tags = Tag("created_by", "JOSM");
+    if (id == 96) tags = Tag("highway", "crossing");
+    x += Node(id, tags);
+  }
+  x += Way(101, {1, 2, 3}, Tag("highway", "primary") + Tag("name", "Carretera General") + Tag("oneway", "-1") + Tag("bridge", "yes"));
+  x += Way(102, {11, 12, 22, 21, 11}, Tag("highway", "residential") + Tag("name", "北京路") + Tag("junction", "roundabout"));
+  x += Way(103, {4, 5}, Tag("highway", "footway"));
+  x += Way(104, {31, 32, 42, 41, 31}, Tag("building", "yes") + Tag("height", "45"));
+  x += Way(105, {33, 34, 44, 43, 33}, Tag("building", "yes") + Tag("building:levels", "5"));
+  x += Way(106, {51, 58, 88, 81, 51}, "");  // the outer ring of 201
+  x += Way(107, {62, 64, 74, 62}, "");      // its inner ring
+  x += Way(108, {6, 7, 8}, Tag("waterway", "river"));
+  x += Way(109, {13, 14, 15}, Tag("highway", "motorway"));
+  x += Way(110, {16, 17}, Tag("highway", "service") + Tag("maxspeed", "20 mph"));
+  x += "<relation id=\"201\" version=\"1\"><member type=\"way\" ref=\"106\" role=\"outer\"/>"
+       "<member type=\"way\" ref=\"107\" role=\"inner\"/>" +
+       Tag("type", "multipolygon") + Tag("natural", "water") + Tag("name", "Estany") + "</relation>\n";
+  return x + "</osm>\n";
+}
+
+class CompiledExtract : public ::testing::Test {
+ protected:
+  void Compile(int32_t codePage) {
+    test::WriteHostFile(root_.Host("x.osm"), Extract());
+    mapmake::CompileOptions o;
+    o.input = root_.Host("x.osm");
+    o.output = root_.Host("x.pkg");
+    o.codePage = codePage;
+    o.pinyin = false;
+    report_ = mapmake::CompileOsm(o);
+    walked_ = mapwalk::WalkPackage(o.output);
+  }
+
+  const mapwalk::WalkedFeature& Only(FeatureKind kind, int layer) {
+    auto f = mapwalk::FeaturesOf(walked_, LayerCode(kind, layer));
+    EXPECT_EQ(f.size(), 1u) << "layer " << LayerCode(kind, layer);
+    static const mapwalk::WalkedFeature kNone{};
+    return f.empty() ? kNone : *f[0];
+  }
+
+  test::DeviceRoot root_;
+  mapmake::CompileReport report_;
+  mapwalk::WalkedPackage walked_;
+};
+
+std::string Gbk(const char16_t* text) {
+  char out[256] = {};
+  int n = WideCharToMultiByte(936, 0, text, -1, out, sizeof out, nullptr, nullptr);
+  return std::string(out, n - 1);
+}
+
+TEST_F(CompiledExtract, RoadsKeepTheirDirectionFlagsAndSpeeds) {
+  Compile(936);
+  ASSERT_EQ(walked_.maps.size(), 2u);
+  EXPECT_EQ(walked_.messageBoxes, 0);
+  const auto& primary = Only(FeatureKind::kRoad, rl::kPrimary);
+  EXPECT_EQ(primary.name, "Carretera General");
+  ASSERT_EQ(primary.points.size(), 3u);
+  EXPECT_GT(primary.points[0].x, primary.points[2].x);  // oneway=-1: turned round
+  EXPECT_EQ(primary.attributes[1], tools::kRoadOneWay | tools::kRoadBridge);
+  const auto& ring = Only(FeatureKind::kRoad, rl::kResidential);
+  EXPECT_EQ(ring.name, Gbk(u"北京路"));
+  EXPECT_EQ(ring.attributes[1], tools::kRoadOneWay | tools::kRoadRoundabout);
+  EXPECT_EQ(ring.points.front().x, ring.points.back().x);
+  EXPECT_EQ(Only(FeatureKind::kRoad, rl::kMotorway).attributes[1], tools::kRoadOneWay);
+  EXPECT_EQ(Only(FeatureKind::kRoad, rl::kService).attributes[2], 32);  // 20 mph
+  EXPECT_EQ(report_.osm.dropped["highway=footway"], 1);
+  EXPECT_EQ(report_.osm.dropped["waterway"], 1);
+}
+
+TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
+  Compile(936);
+  const auto& tall = Only(FeatureKind::kArea, al::kBuildingTall);
+  EXPECT_EQ(tall.attributes[2], 45);
+  EXPECT_EQ(tall.points.size(), 5u);
+  EXPECT_EQ(Only(FeatureKind::kArea, al::kBuildingMid).attributes[2], 15);  // 5 levels
+  const auto& lake = Only(FeatureKind::kArea, al::kWater);  // the outer ring only
+  EXPECT_EQ(lake.name, "Estany");
+  EXPECT_EQ(lake.points.size(), 5u);
+  EXPECT_EQ(report_.osm.innerRings, 1);
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kFuel).name, "Repsol");
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kCarService).name, "Garatge");  // not a shop
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kTown).name, "Encamp");
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kHotel).name, "Hotel Placa");  // ç is not GBK
+  EXPECT_EQ(mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kPoint, pl::kTown), true).size(), 1u);
+  EXPECT_EQ(report_.osm.dropped["other"], 1);
+  EXPECT_EQ(report_.osm.dropped["highway=crossing"], 1);
+  EXPECT_EQ(report_.osm.kept["water"], 1);
+  EXPECT_EQ(report_.osm.kept["fuel"], 1);
+  EXPECT_EQ(report_.names.transliterated, 1);
+}
+
+TEST_F(CompiledExtract, ASingleByteCodePageComesWithItsTable) {
+  Compile(1252);
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kHotel).name, "Hotel Pla\xE7" "a");
+  EXPECT_EQ(Only(FeatureKind::kRoad, rl::kResidential).name, "bei jing lu");
+  EXPECT_TRUE(report_.codePageTable);
+  test::DeviceRoot root;
+  std::filesystem::copy_file(root_.Host("x.pkg"), root.Host("ROAVEL_MAP_A_2.PKG"));
+  CodePageTable* table = CodePageTable_Create();
+  EXPECT_EQ(CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
+  ASSERT_NE(table->map, nullptr);
+  EXPECT_EQ(table->map->entries[0xE7].wide, 0xE7);
+  CodePageTable_Destroy(table);
+}
+
+TEST_F(CompiledExtract, ReportsTheCountsForPeopleAndScripts) {
+  Compile(936);
+  std::ostringstream people, lines;
+  mapmake::PrintReport(report_, people);
+  mapmake::WriteReportLines(report_, lines);
+  EXPECT_NE(people.str().find("highway=footway: 1"), std::string::npos) << people.str();
+  EXPECT_NE(lines.str().find("kept.primary 1\n"), std::string::npos) << lines.str();
+  EXPECT_NE(lines.str().find("named.residential 1\n"), std::string::npos);
+  EXPECT_NE(lines.str().find("region.building-tall 1\n"), std::string::npos);
+  EXPECT_NE(lines.str().find("dropped.other 1\n"), std::string::npos);
+}
+
+TEST(CompileOsm, RefusesMissingInputAndBadOptions) {
+  test::DeviceRoot root;
+  mapmake::CompileOptions o;
+  o.input = root.Host("absent.osm.pbf");
+  o.output = root.Host("x.pkg");
+  o.pinyin = false;
+  EXPECT_THROW(mapmake::CompileOsm(o), std::runtime_error);
+  o.metresPerUnit = 0;
+  EXPECT_THROW(mapmake::CompileOsm(o), std::invalid_argument);
+  test::WriteHostFile(root.Host("empty.osm"), "<osm version=\"0.6\"></osm>\n");
+  o.metresPerUnit = 1;
+  o.input = root.Host("empty.osm");
+  EXPECT_THROW(mapmake::CompileOsm(o), std::invalid_argument);
+}
+
+}  // namespace

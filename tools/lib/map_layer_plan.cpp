@@ -1,0 +1,103 @@
+#include "tools/lib/map_layer_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tools {
+
+namespace {
+
+constexpr double kMidRiseMetres = 12.0;
+constexpr double kHighRiseMetres = 40.0;
+
+uint8_t ByteOf(double v) {
+  if (!(v > 0)) return 0;
+  return static_cast<uint8_t>(std::min(255.0, std::round(v)));
+}
+
+}  // namespace
+
+const std::vector<LayerClass>& LayerClasses() {
+  using K = FeatureKind;
+  static const std::vector<LayerClass> kClasses = {
+      {K::kArea, area_layer::kBuiltUp, "built-up", "建成区"},
+      {K::kArea, area_layer::kForest, "forest", "林地"},
+      {K::kArea, area_layer::kGreen, "green", "绿地"},
+      {K::kArea, area_layer::kWater, "water", "水域"},
+      {K::kArea, area_layer::kParking, "parking-area", "停车场"},
+      {K::kArea, area_layer::kBuildingLow, "building-low", "低层建筑"},
+      {K::kArea, area_layer::kBuildingMid, "building-mid", "多层建筑"},
+      {K::kArea, area_layer::kBuildingTall, "building-tall", "高层建筑"},
+      {K::kArea, area_layer::kCoverage, "coverage", "图幅范围"},
+      {K::kRoad, road_layer::kService, "service", "内部路"},
+      {K::kRoad, road_layer::kResidential, "residential", "街巷"},
+      {K::kRoad, road_layer::kUnclassified, "unclassified", "乡道"},
+      {K::kRoad, road_layer::kTertiary, "tertiary", "支路"},
+      {K::kRoad, road_layer::kSecondary, "secondary", "次干道"},
+      {K::kRoad, road_layer::kPrimary, "primary", "主干道"},
+      {K::kRoad, road_layer::kTrunk, "trunk", "快速路"},
+      {K::kRoad, road_layer::kMotorwayLink, "motorway-link", "匝道"},
+      {K::kRoad, road_layer::kMotorway, "motorway", "高速公路"},
+      {K::kRoad, road_layer::kFerry, "ferry", "轮渡"},
+      {K::kPoint, point_layer::kCity, "city", "城市"},
+      {K::kPoint, point_layer::kTown, "town", "城镇"},
+      {K::kPoint, point_layer::kVillage, "village", "乡村"},
+      {K::kPoint, point_layer::kLocality, "locality", "地名"},
+      {K::kPoint, point_layer::kFuel, "fuel", "加油站"},
+      {K::kPoint, point_layer::kParking, "parking", "停车场"},
+      {K::kPoint, point_layer::kHospital, "hospital", "医院"},
+      {K::kPoint, point_layer::kPharmacy, "pharmacy", "药店"},
+      {K::kPoint, point_layer::kPolice, "police", "公安消防"},
+      {K::kPoint, point_layer::kBank, "bank", "银行"},
+      {K::kPoint, point_layer::kGovernment, "government", "政府机关"},
+      {K::kPoint, point_layer::kFood, "food", "餐饮"},
+      {K::kPoint, point_layer::kHotel, "hotel", "宾馆"},
+      {K::kPoint, point_layer::kShop, "shop", "购物"},
+      {K::kPoint, point_layer::kAttraction, "attraction", "景点"},
+      {K::kPoint, point_layer::kSchool, "school", "学校"},
+      {K::kPoint, point_layer::kWorship, "worship", "宗教场所"},
+      {K::kPoint, point_layer::kPost, "post", "邮局"},
+      {K::kPoint, point_layer::kCarService, "car-service", "汽车服务"},
+      {K::kPoint, point_layer::kTransport, "transport", "交通"},
+      {K::kPoint, point_layer::kToilets, "toilets", "厕所"},
+      {K::kPoint, point_layer::kInformation, "information", "旅游信息"},
+      {K::kPoint, point_layer::kCamp, "camp", "营地"},
+      {K::kPoint, point_layer::kSports, "sports", "体育"},
+  };
+  return kClasses;
+}
+
+const LayerClass* FindLayerClass(int layerCode) {
+  for (const LayerClass& c : LayerClasses())
+    if (LayerCode(c.kind, c.layer) == layerCode) return &c;
+  return nullptr;
+}
+
+std::array<uint8_t, 3> RoadAttributes(int layer, uint8_t flags, int speedKmh) {
+  return {static_cast<uint8_t>(layer), flags, ByteOf(speedKmh)};
+}
+
+std::array<uint8_t, 3> AreaAttributes(int layer, int subclass, double heightMetres) {
+  return {static_cast<uint8_t>(layer), static_cast<uint8_t>(subclass), ByteOf(heightMetres)};
+}
+
+std::array<uint8_t, 3> PointAttributes(int layer, int subclass) {
+  return {static_cast<uint8_t>(layer), static_cast<uint8_t>(subclass), 0};
+}
+
+int BuildingLayer(double heightMetres) {
+  // By the whole metres the attribute byte keeps, so that layer and byte agree.
+  heightMetres = ByteOf(heightMetres);
+  if (heightMetres > kHighRiseMetres) return area_layer::kBuildingTall;
+  if (heightMetres > kMidRiseMetres) return area_layer::kBuildingMid;
+  return area_layer::kBuildingLow;
+}
+
+uint32_t MakeObjId(int layerCode, uint32_t serial) {
+  KindOfLayer(layerCode);  // refuses codes outside the three kinds
+  if (serial == 0 || serial > kMaxObjSerial) throw std::invalid_argument("no room for the id");
+  return (static_cast<uint32_t>(layerCode - 100) << 24) | serial;
+}
+
+}  // namespace tools

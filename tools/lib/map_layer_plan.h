@@ -1,0 +1,114 @@
+// The layer plan of the map packages this project makes: which class of
+// feature each area, road and point layer holds, the class label a style
+// gives it, and what the three attribute bytes of a feature say.
+//
+// Area layers draw from 0 up, so land use lies under water and buildings;
+// layers 20-22 are the buildings the renderer extrudes, by height; layer 49
+// is the map's own coverage. Road layers run from minor to major roads, so
+// major roads draw on top. Point layers put places first, then points of
+// interest by category (10, 14, 16, 22, 29 and 45 are the landmark layers).
+//
+// Attribute bytes: roads {class, RoadFlags, speed limit in km/h or 0};
+// areas {class, subclass, height in metres (buildings) or 0}; points
+// {class, subclass, 0}. The class byte is the layer index; a subclass
+// counts from 1 within its class, 0 for none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+
+namespace tools {
+
+namespace area_layer {
+inline constexpr int kBuiltUp = 0;
+inline constexpr int kForest = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kWater = 3;
+inline constexpr int kParking = 4;
+inline constexpr int kBuildingLow = 20;
+inline constexpr int kBuildingMid = 21;
+inline constexpr int kBuildingTall = 22;
+inline constexpr int kCoverage = 49;
+}  // namespace area_layer
+
+namespace road_layer {
+inline constexpr int kService = 0;
+inline constexpr int kResidential = 1;
+inline constexpr int kUnclassified = 2;
+inline constexpr int kTertiary = 3;
+inline constexpr int kSecondary = 4;
+inline constexpr int kPrimary = 5;
+inline constexpr int kTrunk = 6;
+inline constexpr int kMotorwayLink = 7;
+inline constexpr int kMotorway = 8;
+inline constexpr int kFerry = 9;
+}  // namespace road_layer
+
+namespace point_layer {
+inline constexpr int kCity = 0;
+inline constexpr int kTown = 1;
+inline constexpr int kVillage = 2;
+inline constexpr int kLocality = 3;
+inline constexpr int kFuel = 4;
+inline constexpr int kParking = 5;
+inline constexpr int kHospital = 6;
+inline constexpr int kPharmacy = 7;
+inline constexpr int kPolice = 8;
+inline constexpr int kBank = 9;
+inline constexpr int kGovernment = 10;
+inline constexpr int kFood = 11;
+inline constexpr int kHotel = 12;
+inline constexpr int kShop = 13;
+inline constexpr int kAttraction = 14;
+inline constexpr int kSchool = 15;
+inline constexpr int kWorship = 16;
+inline constexpr int kPost = 17;
+inline constexpr int kCarService = 18;
+inline constexpr int kTransport = 19;
+inline constexpr int kToilets = 20;
+inline constexpr int kInformation = 21;
+inline constexpr int kCamp = 23;
+inline constexpr int kSports = 24;
+}  // namespace point_layer
+
+// One class of the plan.
+struct LayerClass {
+  FeatureKind kind;
+  int layer;          // 0-49
+  const char* key;    // short English name, as reports print it
+  const char* label;  // the class label of the style, UTF-8
+};
+
+// Every class of the plan, areas, then roads, then points, each by layer.
+const std::vector<LayerClass>& LayerClasses();
+// The class of a layer code, or null when the plan leaves the layer empty.
+const LayerClass* FindLayerClass(int layerCode);
+
+// Bits of a road's second attribute byte.
+enum RoadFlag : uint8_t {
+  kRoadOneWay = 1,  // open only in the direction of its points
+  kRoadBridge = 2,
+  kRoadTunnel = 4,
+  kRoadRoundabout = 8,
+  kRoadToll = 16,
+  kRoadLink = 32,  // a ramp or slip road of its class
+};
+
+std::array<uint8_t, 3> RoadAttributes(int layer, uint8_t flags, int speedKmh);
+std::array<uint8_t, 3> AreaAttributes(int layer, int subclass, double heightMetres);
+std::array<uint8_t, 3> PointAttributes(int layer, int subclass);
+
+// The building layer for a height in metres (0: unknown, a low building),
+// judged by the whole metres of the attribute byte.
+int BuildingLayer(double heightMetres);
+
+// An ObjId: byte 3 is the layer code minus 100, the rest a serial number
+// (1 to 16,777,215) unique within the layer of one map.
+uint32_t MakeObjId(int layerCode, uint32_t serial);
+inline constexpr uint32_t kMaxObjSerial = 0xFFFFFF;
+
+}  // namespace tools

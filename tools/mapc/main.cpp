@@ -1,0 +1,145 @@
+// roavel_mapc: compiles an OpenStreetMap extract into a map package.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/mapmake/osm_compiler.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "usage: roavel_mapc [options] <extract> <package>\n"
+    "\n"
+    "Compiles an OpenStreetMap extract (.osm.pbf, .osm, .osm.bz2) into a map package\n"
+    "the navigator reads, and says what it kept and dropped.\n"
+    "\n"
+    "  <extract>   the extract, for example one downloaded from download.geofabrik.de\n"
+    "              or cut with `osmium extract`\n"
+    "  <package>   the package file to write; the navigator looks for it as\n"
+    "              ROAVEL_MAP_A_2.PKG in its map folder\n"
+    "\n"
+    "What goes in: roads a car uses (motorway to service road) and ferries, with\n"
+    "one-way, bridge, tunnel, roundabout, toll and speed limit; land use, water,\n"
+    "parks, parking and buildings (height from height or building:levels);\n"
+    "places and points of interest by category. Paths, tracks, railways, rivers\n"
+    "drawn as lines and the like are dropped and counted.\n"
+    "\n"
+    "Options:\n"
+    "  --region-km KM     side of the square cells the extract is cut into, one region\n"
+    "                     map per cell that holds data (default 50; 0: one region map)\n"
+    "  --tile-km KM       largest tile of a region map (default 8; busy tiles are\n"
+    "                     split further)\n"
+    "  --unit METRES      metres in one map unit (default 1); coordinates are whole\n"
+    "                     units, so this is the rounding of every position\n"
+    "  --code-page N      the map code page of the names: 936, GBK (default), or a\n"
+    "                     single-byte code page such as 1252 for a Western extract,\n"
+    "                     1251 for Cyrillic; the package then carries MapCodePage.T\n"
+    "                     and the navigator must be set to that code page\n"
+    "  --transliterate    write every name in Latin letters (ASCII); characters the\n"
+    "                     code page lacks are always transliterated\n"
+    "  --name-key KEY     take names from tag KEY first, then from name (for example\n"
+    "                     --name-key name:zh); may be given several times\n"
+    "  --plain            write plain tables (version 2.0.0.1) instead of packed ones\n"
+    "  --unihan FILE      the Unicode Han readings the pinyin table GB_PY_2.DAT is made\n"
+    "                     from (default /usr/share/unicode/Unihan_Readings.txt.bz2, from\n"
+    "                     Debian's unicode-data)\n"
+    "  --no-pinyin        leave GB_PY_2.DAT out\n"
+    "  --report FILE      also write the counts to FILE as \"key value\" lines\n"
+    "  -q, --quiet        print nothing but errors\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Example:\n"
+    "  roavel_mapc andorra-latest.osm.pbf ROAVEL_MAP_A_2.PKG --code-page 1252\n";
+
+int Fail(const std::string& message) {
+  std::cerr << "roavel_mapc: " << message << "\n(roavel_mapc --help shows the options)\n";
+  return 2;
+}
+
+double Number(const std::string& option, const std::string& text) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = std::string::npos;
+  }
+  if (used != text.size()) throw std::invalid_argument(option + " takes a number, not " + text);
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mapmake::CompileOptions options;
+  std::vector<std::string> files, nameKeys;
+  std::string reportFile;
+  bool quiet = false;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "-h" || a == "--help") {
+        std::cout << kHelp;
+        return 0;
+      } else if (a == "--region-km") {
+        options.regionKm = Number(a, value());
+      } else if (a == "--tile-km") {
+        options.tileKm = Number(a, value());
+      } else if (a == "--unit") {
+        options.metresPerUnit = Number(a, value());
+      } else if (a == "--code-page") {
+        options.codePage = static_cast<int32_t>(Number(a, value()));
+      } else if (a == "--transliterate") {
+        options.transliterate = true;
+      } else if (a == "--name-key") {
+        nameKeys.push_back(value());
+      } else if (a == "--plain") {
+        options.plain = true;
+      } else if (a == "--unihan") {
+        options.unihanPath = value();
+      } else if (a == "--no-pinyin") {
+        options.pinyin = false;
+      } else if (a == "--report") {
+        reportFile = value();
+      } else if (a == "-q" || a == "--quiet") {
+        quiet = true;
+      } else if (!a.empty() && a[0] == '-') {
+        return Fail("unknown option " + a);
+      } else {
+        files.push_back(a);
+      }
+    }
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  if (files.size() != 2) return Fail("give the extract and the package to write");
+  options.input = files[0];
+  options.output = files[1];
+  if (!nameKeys.empty()) {
+    nameKeys.push_back("name");
+    options.nameKeys = nameKeys;
+  }
+  try {
+    mapmake::CompileReport report = mapmake::CompileOsm(options);
+    if (!quiet) {
+      std::cout << "roavel_mapc: " << options.input << " -> " << options.output << "\n";
+      mapmake::PrintReport(report, std::cout);
+    }
+    if (!reportFile.empty()) {
+      std::ofstream out(reportFile);
+      mapmake::WriteReportLines(report, out);
+      if (!out) throw std::runtime_error("cannot write " + reportFile);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "roavel_mapc: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,441 @@
+#include "tools/mapmake/demo_city.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/default_style.h"
+#include "tools/mapmake/map_names.h"
+#include "tools/mapmake/package_members.h"
+
+namespace mapmake {
+
+namespace {
+
+namespace al = tools::area_layer;
+namespace pl = tools::point_layer;
+namespace rl = tools::road_layer;
+using tools::FeatureKind;
+using tools::LayerCode;
+using Line = std::vector<PlanePoint>;
+
+// The city in grid coordinates (u east, v north, metres from the centre):
+// an ellipse of blocks 400 m wide, bent a little out of square.
+constexpr double kBlock = 400;
+constexpr double kCityU = 10500;
+constexpr double kCityV = 5200;
+constexpr int kLinesU = 26;  // grid lines u = -26 .. 26 blocks
+constexpr int kLinesV = 13;
+constexpr double kSectionV = 1600;  // streets running north are named in sections at v = +-1,600
+constexpr double kSectionU = 4000;  // streets running east at u = +-4,000
+constexpr double kStep = 50;        // sampling of generated lines
+// The river: its middle line and half its width.
+constexpr double kRiverY = 7800;
+constexpr double kRiverHalfWidth = 80;
+// The extent of the two region maps together.
+constexpr double kWidth = 24000;
+constexpr double kHeight = 12000;
+
+// Common parts of Chinese street names.
+const char* const kNameParts[] = {
+    "人民", "解放", "建设", "和平", "中山", "胜利", "友谊", "光明", "幸福", "团结", "新华",
+    "朝阳", "长安", "黄河", "长江", "东风", "青年", "文化", "学府", "滨江", "花园", "工业",
+    "商业", "育才", "振兴", "民主", "复兴", "太平", "永安", "兴隆", "金桥", "银河", "锦绣",
+    "春晓", "桂花", "梧桐", "丁香", "玉兰", "和谐", "北京", "上海", "南京", "广州", "天津",
+    "武汉", "重庆", "西安", "成都", "长沙", "杭州", "迎宾", "府前", "车站", "公园", "体育",
+    "红旗", "前进", "向阳", "东方", "丰收", "健康", "新村", "环湖", "沿河"};
+constexpr int kNamePartCount = sizeof kNameParts / sizeof kNameParts[0];
+
+// A small generator of the city's choices, the same on every run.
+class Dice {
+ public:
+  double Unit() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<double>(state_ >> 8) / 16777216.0;
+  }
+  double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
+  int Pick(int n) { return static_cast<int>(Unit() * n) % n; }
+
+ private:
+  uint32_t state_ = 20240613u;
+};
+
+PlanePoint Grid(double u, double v) {
+  return {kDemoCentreX + u + 150 * std::sin(v / 1800), kDemoCentreY + v + 120 * std::sin(u / 2300)};
+}
+
+double RiverMiddle(double x) { return kRiverY + 700 * std::sin(x / 2600 + 0.5); }
+bool InRiver(PlanePoint p) { return std::fabs(p.y - RiverMiddle(p.x)) < kRiverHalfWidth + 15; }
+bool InCity(double u, double v, double scale = 1.0) {
+  double a = u / (kCityU * scale), b = v / (kCityV * scale);
+  return a * a + b * b <= 1;
+}
+// Half the length of the city's grid line at v (or u).
+double HalfSpanU(double v) { return kCityU * std::sqrt(std::max(0.0, 1 - (v / kCityV) * (v / kCityV))); }
+double HalfSpanV(double u) { return kCityV * std::sqrt(std::max(0.0, 1 - (u / kCityU) * (u / kCityU))); }
+
+std::string Part(int i) { return kNameParts[((i % kNamePartCount) + kNamePartCount) % kNamePartCount]; }
+
+// Points along a grid line from (u0, v0) to (u1, v1), every kStep metres.
+Line GridLine(double u0, double v0, double u1, double v1) {
+  int n = std::max(1, static_cast<int>(std::hypot(u1 - u0, v1 - v0) / kStep));
+  Line line;
+  for (int k = 0; k <= n; ++k) {
+    double t = static_cast<double>(k) / n;
+    line.push_back(Grid(u0 + (u1 - u0) * t, v0 + (v1 - v0) * t));
+  }
+  return line;
+}
+
+Line Ellipse(PlanePoint centre, double rx, double ry, int points) {
+  Line ring;
+  for (int k = 0; k < points; ++k) {
+    double a = 2 * std::numbers::pi * k / points;
+    ring.push_back({centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+Line Rectangle(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+// The ring's part west (keepWest) or east of the line x = at
+// (Sutherland-Hodgman against one edge); empty when nothing is left.
+Line ClipRing(const Line& ring, double at, bool keepWest) {
+  auto inside = [&](PlanePoint p) { return keepWest ? p.x <= at : p.x >= at; };
+  Line out;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) {
+    PlanePoint a = ring[i], b = ring[i + 1];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      double t = (at - a.x) / (b.x - a.x);
+      out.push_back({at, a.y + (b.y - a.y) * t});
+    }
+  }
+  if (out.size() < 3) return {};
+  out.push_back(out.front());
+  return out;
+}
+
+// A line cut where it crosses the border between the maps.
+std::vector<Line> SplitAtBorder(const Line& line) {
+  std::vector<Line> pieces{{line.front()}};
+  for (size_t i = 1; i < line.size(); ++i) {
+    PlanePoint a = line[i - 1], b = line[i];
+    if ((a.x < kDemoBorderX) != (b.x < kDemoBorderX)) {
+      PlanePoint cut{kDemoBorderX, a.y + (b.y - a.y) * (kDemoBorderX - a.x) / (b.x - a.x)};
+      pieces.back().push_back(cut);
+      pieces.push_back({cut});
+    }
+    pieces.back().push_back(b);
+  }
+  return pieces;
+}
+
+class CityWriter {
+ public:
+  CityWriter(PackageBuilder* builder, NameEncoder* names, DemoCityReport* report)
+      : builder_(builder), names_(names), report_(report) {}
+
+  // A road: cut at the river (bridged or left off) and at the border.
+  void Road(const Line& line, int layer, const std::string& name, uint8_t flags, bool bridged,
+            const std::string& bridgeName = {}) {
+    Count(FeatureKind::kRoad, layer);
+    size_t i = 0;
+    while (i < line.size()) {
+      size_t end = i;
+      bool wet = InRiver(line[i]);
+      while (end < line.size() && InRiver(line[end]) == wet) ++end;
+      if (!wet) {
+        PutRoad(Line(line.begin() + static_cast<std::ptrdiff_t>(i),
+                     line.begin() + static_cast<std::ptrdiff_t>(end)),
+                layer, name, flags);
+      } else if (bridged && i > 0 && end < line.size()) {
+        PutRoad(Line(line.begin() + static_cast<std::ptrdiff_t>(i - 1),
+                     line.begin() + static_cast<std::ptrdiff_t>(end + 1)),
+                layer, bridgeName.empty() ? name : bridgeName, flags | tools::kRoadBridge);
+      }
+      i = end;
+    }
+  }
+
+  // An area, cut into its parts in the two maps.
+  void Area(const Line& ring, int layer, const std::string& name, int subclass, double height = 0) {
+    Count(FeatureKind::kArea, layer);
+    for (bool west : {true, false}) {
+      Line part = ClipRing(ring, kDemoBorderX, west);
+      if (part.empty()) continue;
+      Put(FeatureKind::kArea, layer, name, std::move(part),
+          tools::AreaAttributes(layer, subclass, height));
+    }
+  }
+
+  void Point(PlanePoint at, int layer, const std::string& name, int subclass = 1) {
+    Count(FeatureKind::kPoint, layer);
+    Put(FeatureKind::kPoint, layer, name, {at}, tools::PointAttributes(layer, subclass));
+  }
+
+ private:
+  void PutRoad(const Line& line, int layer, const std::string& name, uint8_t flags) {
+    for (Line& piece : SplitAtBorder(line))
+      if (piece.size() >= 2)
+        Put(FeatureKind::kRoad, layer, name, std::move(piece),
+            tools::RoadAttributes(layer, flags, SpeedOf(layer)));
+  }
+
+  static int SpeedOf(int layer) {
+    switch (layer) {
+      case rl::kMotorway: return 120;
+      case rl::kMotorwayLink: return 60;
+      case rl::kTrunk: return 80;
+      case rl::kPrimary: return 60;
+      case rl::kSecondary: return 50;
+      case rl::kTertiary: return 40;
+      default: return 30;
+    }
+  }
+
+  void Put(FeatureKind kind, int layer, const std::string& name, Line points,
+           std::array<uint8_t, 3> category) {
+    SourceFeature f;
+    f.layerCode = LayerCode(kind, layer);
+    f.name = names_->Encode(name, kind == FeatureKind::kPoint ? kPointNameLimit : kLineNameLimit);
+    f.points = std::move(points);
+    f.category = category;
+    builder_->Add(std::move(f));
+  }
+
+  void Count(FeatureKind kind, int layer) {
+    const tools::LayerClass* c = tools::FindLayerClass(LayerCode(kind, layer));
+    ++report_->generated[c ? c->key : "other"];
+  }
+
+  PackageBuilder* builder_;
+  NameEncoder* names_;
+  DemoCityReport* report_;
+};
+
+// Streets running north (u constant) and east (v constant), named in
+// sections; every third street running north crosses the river on a bridge.
+void Streets(CityWriter* city) {
+  for (int i = -kLinesU; i <= kLinesU; ++i) {
+    double u = i * kBlock, half = HalfSpanV(u);
+    if (half < kBlock) continue;
+    int layer = i == 0 ? rl::kPrimary : i % 6 == 0 ? rl::kSecondary : i % 3 == 0 ? rl::kTertiary : rl::kResidential;
+    std::string base = Part(i * 17 + 3);
+    std::string suffix = i == 0 ? "大道" : "路";
+    if (i == 0) base = "中山";
+    const double cuts[] = {-half, -kSectionV, kSectionV, half};
+    const char* sections[] = {"南", "中", "北"};
+    for (int s = 0; s < 3; ++s) {
+      if (cuts[s + 1] - cuts[s] < kStep) continue;
+      city->Road(GridLine(u, cuts[s], u, cuts[s + 1]), layer, base + sections[s] + suffix, 0,
+                 i % 3 == 0, base + "桥");
+    }
+  }
+  for (int j = -kLinesV; j <= kLinesV; ++j) {
+    double v = j * kBlock, half = HalfSpanU(v);
+    if (half < kBlock) continue;
+    int layer = j == 0 ? rl::kPrimary : j % 4 == 0 ? rl::kSecondary : rl::kResidential;
+    std::string base = j == 0 ? std::string("人民") : Part(j * 29 + 41);
+    std::string suffix = j == 0 ? "大道" : "街";
+    // Every other minor street is one-way, east or west by turns.
+    bool oneWay = layer == rl::kResidential && j % 2 != 0;
+    bool west = oneWay && (j % 4 + 4) % 4 == 3;
+    const double cuts[] = {-half, -kSectionU, kSectionU, half};
+    const char* sections[] = {"西", "", "东"};
+    for (int s = 0; s < 3; ++s) {
+      if (cuts[s + 1] - cuts[s] < kStep) continue;
+      Line line = west ? GridLine(cuts[s + 1], v, cuts[s], v) : GridLine(cuts[s], v, cuts[s + 1], v);
+      city->Road(line, layer, base + sections[s] + suffix, oneWay ? tools::kRoadOneWay : 0, false);
+    }
+  }
+}
+
+void RingRoads(CityWriter* city) {
+  PlanePoint centre{kDemoCentreX, kDemoCentreY};
+  Line inner = Ellipse(centre, 3800, 2600, 480);
+  Line outer = Ellipse(centre, 9000, 4600, 960);
+  city->Road(inner, rl::kPrimary, "一环路", 0, true, "一环桥");
+  city->Road(outer, rl::kTrunk, "二环路", 0, true, "二环大桥");
+}
+
+// The motorway south of the city: two one-way carriageways, with ramps to
+// the streets at two junctions.
+void Motorway(CityWriter* city) {
+  auto middle = [](double x) { return 1200 + 500 * std::sin(x / 4000); };
+  Line east, west;
+  for (double x = 0; x <= kWidth; x += 100) {
+    east.push_back({x, middle(x) - 15});
+    west.push_back({kWidth - x, middle(kWidth - x) + 15});
+  }
+  city->Road(east, rl::kMotorway, "城南高速", tools::kRoadOneWay, true);
+  city->Road(west, rl::kMotorway, "城南高速", tools::kRoadOneWay, true);
+  for (double x : {6000.0, 18000.0}) {
+    // Off the eastbound carriageway up to the street, and back on.
+    Line off, on;
+    for (int k = 0; k <= 10; ++k) {
+      double t = k / 10.0;
+      off.push_back({x - 400 + 400 * t, middle(x - 400 + 400 * t) - 15 + 420 * t * t});
+      on.push_back({x + 400 * t, middle(x + 400 * t) - 15 + 420 * (1 - t) * (1 - t)});
+    }
+    city->Road(off, rl::kMotorwayLink, "", tools::kRoadOneWay | tools::kRoadLink, false);
+    city->Road(on, rl::kMotorwayLink, "", tools::kRoadOneWay | tools::kRoadLink, false);
+    city->Road({{x, middle(x) + 405}, {x, middle(x) + 900}}, rl::kSecondary, "高速连接线", 0, false);
+  }
+}
+
+void River(CityWriter* city) {
+  Line ring;
+  for (double x = 0; x <= kWidth; x += 100) ring.push_back({x, RiverMiddle(x) + kRiverHalfWidth});
+  for (double x = kWidth; x >= 0; x -= 100) ring.push_back({x, RiverMiddle(x) - kRiverHalfWidth});
+  ring.push_back(ring.front());
+  city->Area(ring, al::kWater, "清水河", 1);
+}
+
+void LandCover(CityWriter* city) {
+  Line town;
+  for (int k = 0; k < 720; ++k) {
+    double a = 2 * std::numbers::pi * k / 720;
+    town.push_back(Grid(kCityU * std::cos(a), kCityV * std::sin(a)));
+  }
+  town.push_back(town.front());
+  city->Area(town, al::kBuiltUp, "", 1);
+  struct Park {
+    const char* name;
+    PlanePoint at;
+    double rx, ry;
+  };
+  const Park parks[] = {{"人民公园", {10500, 5200}, 500, 350},  {"滨江公园", {15200, 7050}, 1300, 160},
+                        {"中山公园", {15000, 4500}, 450, 450},  {"儿童公园", {7500, 4200}, 300, 250},
+                        {"植物园", {19500, 9300}, 900, 600},    {"湿地公园", {3400, 9400}, 1200, 700}};
+  for (const Park& p : parks) city->Area(Ellipse(p.at, p.rx, p.ry, 96), al::kGreen, p.name, 1);
+  city->Area(Ellipse({3400, 9400}, 500, 300, 64), al::kWater, "镜湖", 1);
+  city->Area(Rectangle(300, 10300, 5200, 11800), al::kForest, "北山林场", 1);
+  city->Area(Rectangle(19000, 300, 23700, 2800), al::kForest, "", 2);
+  city->Area(Rectangle(11000, 2200, 11800, 2700), al::kParking, "", 1);
+}
+
+bool NearPark(PlanePoint p) {
+  const PlanePoint centres[] = {{10500, 5200}, {15200, 7050}, {15000, 4500}, {7500, 4200}, {19500, 9300}, {3400, 9400}};
+  for (PlanePoint c : centres)
+    if (std::hypot(p.x - c.x, p.y - c.y) < 1000) return true;
+  return false;
+}
+
+// Buildings on the blocks: more and taller towards the centre.
+void Buildings(CityWriter* city, Dice* dice) {
+  const char* landmarks[] = {"国际金融中心", "电视塔", "世纪大厦"};
+  int named = 0;
+  for (int i = -kLinesU; i < kLinesU; ++i) {
+    for (int j = -kLinesV; j < kLinesV; ++j) {
+      double u0 = i * kBlock, v0 = j * kBlock;
+      double uc = u0 + kBlock / 2, vc = v0 + kBlock / 2;
+      PlanePoint centre = Grid(uc, vc);
+      if (!InCity(uc, vc, 0.95) || std::fabs(centre.y - RiverMiddle(centre.x)) < 300 || NearPark(centre))
+        continue;
+      double d = std::hypot(uc, vc);
+      int count = d < 3000 ? 4 : d < 7000 ? 3 : 2;
+      for (int k = 0; k < count; ++k) {
+        double cu = u0 + (k % 2 ? 290 : 110) + dice->Range(-20, 20);
+        double cv = v0 + (k / 2 ? 290 : 110) + dice->Range(-20, 20);
+        double w = dice->Range(30, 90) / 2, h = dice->Range(20, 70) / 2;
+        double height = 6 + dice->Unit() * (d < 3000 ? 150 : d < 7000 ? 40 : 15);
+        Line ring = {Grid(cu - w, cv - h), Grid(cu + w, cv - h), Grid(cu + w, cv + h),
+                     Grid(cu - w, cv + h), Grid(cu - w, cv - h)};
+        std::string name = height > 130 && named < 3 ? landmarks[named++] : "";
+        city->Area(ring, tools::BuildingLayer(height), name, 1, height);
+      }
+    }
+  }
+}
+
+// A street corner of the city: the grid point (i, j) set back from the
+// crossing.
+PlanePoint Corner(Dice* dice) {
+  for (;;) {
+    int i = static_cast<int>(dice->Range(-kLinesU, kLinesU));
+    int j = static_cast<int>(dice->Range(-kLinesV, kLinesV));
+    PlanePoint p = Grid(i * kBlock + 25, j * kBlock + 25);
+    if (InCity(i * kBlock, j * kBlock, 0.9) && !InRiver(p)) return p;
+  }
+}
+
+void PointsOfInterest(CityWriter* city, Dice* dice) {
+  struct Category {
+    int layer;
+    int count;
+    const char* suffixes[3];
+  };
+  const Category categories[] = {
+      {pl::kFuel, 12, {"加油站", "加油站", "加气站"}},  {pl::kHospital, 6, {"医院", "人民医院", "中医院"}},
+      {pl::kPharmacy, 10, {"大药房", "药店", "大药房"}}, {pl::kPolice, 6, {"派出所", "消防站", "派出所"}},
+      {pl::kBank, 14, {"银行", "信用社", "储蓄所"}},      {pl::kFood, 30, {"饭店", "面馆", "酒家"}},
+      {pl::kHotel, 12, {"宾馆", "大酒店", "旅馆"}},       {pl::kShop, 20, {"超市", "商场", "百货"}},
+      {pl::kSchool, 12, {"小学", "中学", "幼儿园"}},      {pl::kParking, 15, {"停车场", "停车场", "停车楼"}},
+      {pl::kPost, 4, {"邮政局", "邮政所", "邮政局"}},     {pl::kCarService, 5, {"汽车修理厂", "洗车场", "汽车站"}},
+      {pl::kToilets, 6, {"公厕", "公厕", "公厕"}}};
+  for (const Category& c : categories) {
+    for (int k = 0; k < c.count; ++k) {
+      int which = dice->Pick(3);
+      city->Point(Corner(dice), c.layer, Part(dice->Pick(kNamePartCount)) + c.suffixes[which], which + 1);
+    }
+  }
+  const std::pair<const char*, int> singles[] = {
+      {"市政府", pl::kGovernment}, {"城东区政府", pl::kGovernment}, {"城西区政府", pl::kGovernment},
+      {"古城墙", pl::kAttraction}, {"钟楼", pl::kAttraction},       {"清河博物馆", pl::kAttraction},
+      {"文庙", pl::kAttraction},   {"清河火车站", pl::kTransport},  {"长途汽车站", pl::kTransport},
+      {"清河寺", pl::kWorship},    {"体育中心", pl::kSports}};
+  for (const auto& [name, layer] : singles) city->Point(Corner(dice), layer, name);
+}
+
+void Places(CityWriter* city, Dice* dice) {
+  city->Point({kDemoCentreX, kDemoCentreY}, pl::kCity, "清河市");
+  const std::pair<const char*, PlanePoint> districts[] = {
+      {"老城区", {kDemoCentreX - 800, kDemoCentreY + 300}}, {"城东区", {17500, 5500}},
+      {"城西区", {6000, 5600}}, {"江北区", {12500, 9800}}, {"城南区", {11500, 2800}},
+      {"高新区", {21000, 6000}}};
+  for (const auto& [name, at] : districts) city->Point(at, pl::kVillage, name, 2);
+  for (int k = 0; k < 12; ++k)
+    city->Point(Corner(dice), pl::kLocality, Part(dice->Pick(kNamePartCount)) + (k % 2 ? "小区" : "新村"), 2);
+}
+
+}  // namespace
+
+tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report) {
+  MapProjection projection = MapProjection::Anchored(
+      {kDemoCentreLon, kDemoCentreLat}, {kDemoCentreX, kDemoCentreY}, 1.0);
+  BuildOptions build;
+  build.version = options.version;
+  build.regionSize = kDemoBorderX;
+  build.gridOrigin = PlanePoint{0, 0};
+  build.tileSize = 4000;
+  build.styleName = kDefaultStyleName;
+  build.overviewLayers.insert(LayerCode(FeatureKind::kPoint, pl::kVillage));
+  PackageBuilder builder(projection, build);
+  NameEncoder names(kGbkCodePage, false);
+  CityWriter city(&builder, &names, report);
+  Dice dice;
+
+  LandCover(&city);
+  River(&city);
+  Buildings(&city, &dice);
+  Streets(&city);
+  RingRoads(&city);
+  Motorway(&city);
+  PointsOfInterest(&city, &dice);
+  Places(&city, &dice);
+
+  tools::MapPackage package = builder.Build(&report->build);
+  if (!options.unihanPath.empty()) {
+    report->pinyin = AddPinyinTable(&package, options.unihanPath);
+    report->pinyinTable = true;
+  }
+  AddDefaultStyle(&package, build.styleName, kGbkCodePage);
+  return package;
+}
+
+}  // namespace mapmake

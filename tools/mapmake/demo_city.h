@@ -1,0 +1,46 @@
+// The demo city: a small synthetic city in the package form the system
+// reads, made the same way every time. Streets on a bent grid (each grid
+// line named in sections, "北路", "中路", "南路"), two ring roads and a
+// motorway with its ramps, a river with bridges, parks and a lake, buildings
+// with heights, points of interest of several categories, the city, its
+// districts and neighbourhoods, one-way streets; Chinese names built from a
+// list of common name parts and written in GBK. The city straddles the line
+// between two region maps side by side, "00000002" (west) and "00000003"
+// (east), so roads cross from one into the other; the overview map
+// "00000001" comes with them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "tools/lib/map_model.h"
+#include "tools/lib/pinyin_writer.h"
+#include "tools/mapmake/package_builder.h"
+
+namespace mapmake {
+
+struct DemoCityOptions {
+  std::string version = "2.0.0.2";
+  std::string unihanPath;  // for GB_PY_2.DAT; empty: no pinyin table
+};
+
+struct DemoCityReport {
+  std::map<std::string, int64_t> generated;  // features by class key, before the map split
+  BuildStats build;
+  bool pinyinTable = false;
+  tools::PinyinTableStats pinyin;
+};
+
+// The city's place: its centre lies at this longitude and latitude, and at
+// these map units.
+inline constexpr double kDemoCentreLon = 112.30;
+inline constexpr double kDemoCentreLat = 30.00;
+inline constexpr double kDemoCentreX = 12000;
+inline constexpr double kDemoCentreY = 6000;
+// The line between the two region maps.
+inline constexpr double kDemoBorderX = 12000;
+
+tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report);
+
+}  // namespace mapmake

@@ -1,0 +1,64 @@
+// Names of map features in the map code page: UTF-8 text from the sources
+// (OpenStreetMap tags, the demo city's name parts) turned into the bytes the
+// name tables hold.
+//
+// Code page 936 (the default) writes GBK through the platform's table, the
+// one the system reads names with. Another code page (1252 for a Western
+// extract, 1251, ...) writes single bytes through iconv and comes with the
+// "MapCodePage.T" table that tells the system what they mean. Characters the
+// code page lacks are transliterated into Latin letters (ICU's Any-Latin and
+// Latin-ASCII); with `transliterate` every name is, whatever the code page.
+// Control characters are dropped, and so is what even transliteration cannot
+// write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mapmake {
+
+struct NameStats {
+  int64_t names = 0;          // non-empty names encoded
+  int64_t transliterated = 0; // names with transliterated characters
+  int64_t dropped = 0;        // characters that could not be written at all
+  int64_t cut = 0;            // names cut to their byte limit
+};
+
+class NameEncoder {
+ public:
+  // Throws std::invalid_argument for a code page other than 936 that iconv
+  // does not know as a single-byte page, or when ICU lacks the transliterator.
+  NameEncoder(int32_t codePage, bool transliterate);
+  ~NameEncoder();
+  NameEncoder(const NameEncoder&) = delete;
+  NameEncoder& operator=(const NameEncoder&) = delete;
+
+  int32_t codePage() const { return codePage_; }
+  bool transliterating() const { return transliterate_; }
+
+  // The bytes of a name, cut at a character boundary to at most `limit`
+  // bytes, without surrounding spaces.
+  std::string Encode(std::string_view utf8, size_t limit);
+  // "MapCodePage.T" for a single-byte code page; empty for 936.
+  std::string CodePageMember() const;
+
+  const NameStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  int32_t codePage_;
+  bool transliterate_;
+  std::unique_ptr<Impl> impl_;
+  NameStats stats_;
+};
+
+// The map code page of GBK.
+inline constexpr int32_t kGbkCodePage = 936;
+// Longest area and road names: the system draws and searches only names of
+// at most 30 bytes. Point names may take the whole length byte.
+inline constexpr size_t kLineNameLimit = 30;
+inline constexpr size_t kPointNameLimit = 255;
+
+}  // namespace mapmake

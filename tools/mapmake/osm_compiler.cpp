@@ -1,0 +1,161 @@
+#include "tools/mapmake/osm_compiler.h"
+
+#include <chrono>
+#include <iomanip>
+#include <ostream>
+#include <stdexcept>
+
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/default_style.h"
+#include "tools/mapmake/package_members.h"
+
+namespace mapmake {
+
+namespace {
+
+constexpr double kMarginUnits = 100;
+constexpr double kMetresPerKm = 1000;
+
+size_t NameLimit(tools::FeatureKind kind) {
+  return kind == tools::FeatureKind::kPoint ? kPointNameLimit : kLineNameLimit;
+}
+
+BuildOptions BuildOptionsOf(const CompileOptions& o) {
+  if (!(o.metresPerUnit > 0)) throw std::invalid_argument("--unit must be positive");
+  BuildOptions b;
+  b.version = o.plain ? "2.0.0.1" : "2.0.0.2";
+  b.regionSize = o.regionKm * kMetresPerKm / o.metresPerUnit;
+  b.tileSize = o.tileKm * kMetresPerKm / o.metresPerUnit;
+  b.styleName = kDefaultStyleName;
+  return b;
+}
+
+std::string KeyText(std::string s) {
+  for (char& c : s)
+    if (c == ' ') c = '_';
+  return s;
+}
+
+std::string ClassKeyOf(int layerCode) {
+  const tools::LayerClass* c = tools::FindLayerClass(layerCode);
+  return c ? c->key : "layer-" + std::to_string(layerCode);
+}
+
+const char* KindName(tools::FeatureKind kind) {
+  static const char* kNames[] = {"area", "road", "point"};
+  return kNames[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+CompileReport CompileOsm(const CompileOptions& options) {
+  auto start = std::chrono::steady_clock::now();
+  BuildOptions build = BuildOptionsOf(options);
+  NameEncoder names(options.codePage, options.transliterate);
+  CompileReport report;
+
+  std::vector<OsmFeature> features;
+  ReadOsm(options.input, {options.nameKeys},
+          [&features](OsmFeature&& f) { features.push_back(std::move(f)); }, &report.osm);
+  if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
+
+  MapProjection projection =
+      MapProjection::ForArea(report.osm.box, options.metresPerUnit, kMarginUnits);
+  PackageBuilder builder(projection, build);
+  for (OsmFeature& f : features) {
+    SourceFeature s;
+    s.layerCode = tools::LayerCode(f.kind, f.layer);
+    s.name = names.Encode(f.name, NameLimit(f.kind));
+    s.category = f.category;
+    s.points.reserve(f.points.size());
+    for (const GeoPoint& p : f.points) s.points.push_back(projection.Forward(p));
+    builder.Add(std::move(s));
+  }
+  features.clear();
+  tools::MapPackage package = builder.Build(&report.build);
+  report.codePageTable = AddCodePageTable(&package, names);
+  if (options.pinyin && options.codePage == kGbkCodePage) {
+    report.pinyin = AddPinyinTable(&package, options.unihanPath);
+    report.pinyinTable = true;
+  }
+  AddDefaultStyle(&package, build.styleName, options.codePage);
+  std::string bytes = tools::MapPackageBytes(package);
+  tools::SaveBytes(options.output, bytes);
+
+  report.names = names.stats();
+  report.codePage = options.codePage;
+  report.projection = projection.record();
+  report.packageBytes = static_cast<int64_t>(bytes.size());
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return report;
+}
+
+void PrintReport(const CompileReport& r, std::ostream& out) {
+  out << "read " << r.osm.nodes << " nodes, " << r.osm.ways << " ways, " << r.osm.relations
+      << " relations\n";
+  out << "kept (objects, named, features in the region maps, in the overview map):\n";
+  for (const tools::LayerClass& c : tools::LayerClasses()) {
+    int code = tools::LayerCode(c.kind, c.layer);
+    auto get = [](const std::map<std::string, int64_t>& m, const std::string& k) {
+      auto it = m.find(k);
+      return it == m.end() ? int64_t{0} : it->second;
+    };
+    auto getCode = [](const std::map<int, int64_t>& m, int k) {
+      auto it = m.find(k);
+      return it == m.end() ? int64_t{0} : it->second;
+    };
+    int64_t region = getCode(r.build.regionFeatures, code);
+    if (region == 0) continue;
+    out << "  " << std::left << std::setw(6) << KindName(c.kind) << std::setw(16) << c.key
+        << std::right << std::setw(8) << get(r.osm.kept, c.key) << std::setw(8)
+        << get(r.osm.keptNamed, c.key) << std::setw(8) << region << std::setw(8)
+        << getCode(r.build.overviewFeatures, code) << "\n";
+  }
+  out << "dropped:\n";
+  for (const auto& [reason, n] : r.osm.dropped) out << "  " << reason << ": " << n << "\n";
+  if (r.osm.innerRings) out << "  inner rings of areas: " << r.osm.innerRings << "\n";
+  if (r.build.collapsed) out << "  features that round to too few points: " << r.build.collapsed << "\n";
+  out << "names: " << r.names.names << " written in code page " << r.codePage
+      << (r.codePageTable ? " (with MapCodePage.T), " : ", ") << r.names.transliterated
+      << " transliterated, " << r.names.cut << " cut to their byte limit, " << r.names.dropped
+      << " characters without any written form\n";
+  out << "geometry: " << r.build.stepsSplit << " points inserted into long steps, "
+      << r.build.linesCut << " roads cut into pieces, " << r.build.ringsThinned
+      << " rings thinned\n";
+  out << "maps: " << r.build.regionMaps << " region maps and the overview map, " << r.build.tiles
+      << " tiles, " << r.build.absolute << " features with absolute positions\n";
+  out << "projection: central meridian " << std::setprecision(10) << r.projection.centralMeridian
+      << ", " << r.projection.metresPerUnit << " m a map unit\n";
+  if (r.pinyinTable)
+    out << "pinyin table: " << r.pinyin.withLetters << " of " << r.pinyin.characters
+        << " characters with initials, " << r.pinyin.twoLetters << " with two\n";
+  out << "package: " << r.packageBytes << " bytes in " << std::setprecision(3) << r.seconds
+      << " s\n";
+}
+
+void WriteReportLines(const CompileReport& r, std::ostream& out) {
+  for (const auto& [k, n] : r.osm.kept) out << "kept." << k << " " << n << "\n";
+  for (const auto& [k, n] : r.osm.keptNamed) out << "named." << k << " " << n << "\n";
+  for (const auto& [k, n] : r.osm.keptRings) out << "rings." << k << " " << n << "\n";
+  for (const auto& [k, n] : r.osm.dropped) out << "dropped." << KeyText(k) << " " << n << "\n";
+  for (const auto& [code, n] : r.build.regionFeatures)
+    out << "region." << ClassKeyOf(code) << " " << n << "\n";
+  for (const auto& [code, n] : r.build.overviewFeatures)
+    out << "overview." << ClassKeyOf(code) << " " << n << "\n";
+  out << "inner_rings " << r.osm.innerRings << "\n"
+      << "collapsed " << r.build.collapsed << "\n"
+      << "names " << r.names.names << "\n"
+      << "names.transliterated " << r.names.transliterated << "\n"
+      << "names.cut " << r.names.cut << "\n"
+      << "names.dropped_characters " << r.names.dropped << "\n"
+      << "region_maps " << r.build.regionMaps << "\n"
+      << "tiles " << r.build.tiles << "\n"
+      << "ways " << r.osm.ways << "\n"
+      << "package_bytes " << r.packageBytes << "\n"
+      << std::setprecision(10) << "box " << r.osm.box.minLon << " " << r.osm.box.minLat << " "
+      << r.osm.box.maxLon << " " << r.osm.box.maxLat << "\n";
+}
+
+}  // namespace mapmake

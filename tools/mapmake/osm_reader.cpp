@@ -1,0 +1,151 @@
+#include "tools/mapmake/osm_reader.h"
+
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/relations/relations_manager.hpp>
+#include <osmium/visitor.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/osm_rules.h"
+
+namespace mapmake {
+
+namespace {
+
+using tools::FeatureKind;
+
+std::string ClassKey(FeatureKind kind, int layer) {
+  const tools::LayerClass* c = tools::FindLayerClass(tools::LayerCode(kind, layer));
+  return c ? c->key : "layer " + std::to_string(tools::LayerCode(kind, layer));
+}
+
+class KeepHandler : public osmium::handler::Handler {
+ public:
+  KeepHandler(const OsmReadOptions& options, const OsmSink& sink, OsmCounts* counts)
+      : options_(options), sink_(sink), counts_(counts) {}
+
+  void node(const osmium::Node& node) {
+    ++counts_->nodes;
+    if (node.tags().empty()) return;
+    auto c = ClassifyPoint(node.tags());
+    if (!c || !node.location().valid()) {
+      Drop(node.tags());
+      return;
+    }
+    Keep(node.tags(), FeatureKind::kPoint, c->layer, tools::PointAttributes(c->layer, c->subclass),
+         {Geo(node.location())});
+  }
+
+  void way(const osmium::Way& way) {
+    ++counts_->ways;
+    auto c = ClassifyRoad(way.tags());
+    if (!c) {
+      // Untagged ways are parts of relations, not features of their own.
+      if (!way.tags().empty() && !AreaTags(way)) Drop(way.tags());
+      return;
+    }
+    std::vector<GeoPoint> points;
+    for (const osmium::NodeRef& n : way.nodes())
+      if (n.location().valid()) points.push_back(Geo(n.location()));
+    if (points.size() < 2) {
+      ++counts_->dropped["road without two located nodes"];
+      return;
+    }
+    if (c->reversed) std::reverse(points.begin(), points.end());
+    Keep(way.tags(), FeatureKind::kRoad, c->layer,
+         tools::RoadAttributes(c->layer, c->flags, c->speedKmh), std::move(points));
+  }
+
+  void relation(const osmium::Relation&) { ++counts_->relations; }
+
+  void area(const osmium::Area& area) {
+    auto c = ClassifyArea(area.tags());
+    if (!c) return;  // assembled for a key the rules look at, with no rule that matches
+    std::string key = ClassKey(FeatureKind::kArea, c->layer);
+    std::string name = Name(area.tags());
+    int rings = 0;
+    for (const osmium::OuterRing& outer : area.outer_rings()) {
+      std::vector<GeoPoint> points;
+      for (const osmium::NodeRef& n : outer) points.push_back(Geo(n.location()));
+      for (const GeoPoint& p : points) counts_->box.Add(p);
+      sink_({FeatureKind::kArea, c->layer, name, std::move(points),
+             tools::AreaAttributes(c->layer, c->subclass, c->heightMetres)});
+      counts_->innerRings += std::distance(area.inner_rings(outer).begin(), area.inner_rings(outer).end());
+      ++rings;
+    }
+    if (rings == 0) {
+      ++counts_->dropped["area that does not assemble"];
+      return;
+    }
+    ++counts_->kept[key];
+    counts_->keptNamed[key] += !name.empty();
+    counts_->keptRings[key] += rings;
+  }
+
+ private:
+  static GeoPoint Geo(const osmium::Location& l) { return {l.lon(), l.lat()}; }
+
+  std::string Name(const osmium::TagList& tags) const {
+    for (const std::string& key : options_.nameKeys)
+      if (const char* v = tags.get_value_by_key(key.c_str()); v && *v) return v;
+    return {};
+  }
+
+  // Whether a way that is no road is kept as an area (or part of one): it
+  // is then counted with the areas.
+  static bool AreaTags(const osmium::Way& way) {
+    return way.is_closed() && ClassifyArea(way.tags()).has_value() &&
+           !way.tags().has_tag("area", "no");
+  }
+
+  void Drop(const osmium::TagList& tags) { ++counts_->dropped[DropReason(tags)]; }
+
+  void Keep(const osmium::TagList& tags, FeatureKind kind, int layer,
+            std::array<uint8_t, 3> category, std::vector<GeoPoint> points) {
+    std::string key = ClassKey(kind, layer);
+    std::string name = Name(tags);
+    ++counts_->kept[key];
+    counts_->keptNamed[key] += !name.empty();
+    for (const GeoPoint& p : points) counts_->box.Add(p);
+    sink_({kind, layer, std::move(name), std::move(points), category});
+  }
+
+  const OsmReadOptions& options_;
+  const OsmSink& sink_;
+  OsmCounts* counts_;
+};
+
+}  // namespace
+
+void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
+             OsmCounts* counts) {
+  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  try {
+    osmium::io::File file{path};
+    osmium::area::Assembler::config_type config;
+    osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, AreaTagsFilter()};
+    osmium::relations::read_relations(file, areas);
+
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations{index};
+    locations.ignore_errors();
+    KeepHandler keep{options, sink, counts};
+    osmium::io::Reader reader{file, osmium::io::read_meta::no};
+    osmium::apply(reader, locations, keep,
+                  areas.handler([&keep](osmium::memory::Buffer&& buffer) {
+                    osmium::apply(buffer, keep);
+                  }));
+    reader.close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+}  // namespace mapmake

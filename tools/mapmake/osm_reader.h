@@ -1,0 +1,52 @@
+// Reads an OpenStreetMap extract (.osm.pbf, .osm, .osm.bz2, ...) with
+// libosmium and hands every kept feature to a sink in longitude and latitude,
+// counting what it keeps and drops (osm_rules.h says which is which).
+//
+// Roads are whole ways, their points turned round where the way is one-way
+// against its direction. Areas come from closed ways and multipolygon
+// relations assembled by libosmium; each outer ring becomes a feature, inner
+// rings are left out (the tables hold simple rings). Points are tagged nodes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+#include "tools/mapmake/map_projection.h"
+
+namespace mapmake {
+
+struct OsmFeature {
+  tools::FeatureKind kind;
+  int layer;
+  std::string name;  // UTF-8, empty when unnamed
+  std::vector<GeoPoint> points;
+  std::array<uint8_t, 3> category;
+};
+
+struct OsmCounts {
+  int64_t nodes = 0, ways = 0, relations = 0;  // read
+  std::map<std::string, int64_t> kept;         // objects by class key
+  std::map<std::string, int64_t> keptNamed;    // ... that have a name
+  std::map<std::string, int64_t> keptRings;    // areas: outer rings by class key
+  int64_t innerRings = 0;                      // left out
+  std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
+  GeoBox box;                                  // of the kept features
+};
+
+struct OsmReadOptions {
+  // Tags that give a name, tried in order ("name:zh", then "name").
+  std::vector<std::string> nameKeys = {"name"};
+};
+
+using OsmSink = std::function<void(OsmFeature&&)>;
+
+// Throws std::runtime_error when the file cannot be read.
+void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
+             OsmCounts* counts);
+
+}  // namespace mapmake

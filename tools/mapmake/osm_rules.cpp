@@ -1,0 +1,232 @@
+#include "tools/mapmake/osm_rules.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools/lib/map_layer_plan.h"
+
+namespace mapmake {
+
+namespace {
+
+namespace al = tools::area_layer;
+namespace pl = tools::point_layer;
+namespace rl = tools::road_layer;
+
+// One tag rule: the tag (value "*": any value but "no") and the layer it
+// puts a feature in; rules of one layer number their subclasses from 1.
+struct TagRule {
+  int layer;
+  const char* key;
+  const char* value;
+};
+
+constexpr double kMetresPerLevel = 3.0;
+constexpr double kKmhPerMph = 1.609344;
+constexpr double kMetresPerFoot = 0.3048;
+
+const std::vector<TagRule>& RoadRules() {
+  static const std::vector<TagRule> kRules = {
+      {rl::kMotorway, "highway", "motorway"},     {rl::kMotorwayLink, "highway", "motorway_link"},
+      {rl::kTrunk, "highway", "trunk"},           {rl::kTrunk, "highway", "trunk_link"},
+      {rl::kPrimary, "highway", "primary"},       {rl::kPrimary, "highway", "primary_link"},
+      {rl::kSecondary, "highway", "secondary"},   {rl::kSecondary, "highway", "secondary_link"},
+      {rl::kTertiary, "highway", "tertiary"},     {rl::kTertiary, "highway", "tertiary_link"},
+      {rl::kUnclassified, "highway", "unclassified"},
+      {rl::kResidential, "highway", "residential"},
+      {rl::kResidential, "highway", "living_street"},
+      {rl::kResidential, "highway", "road"},      {rl::kService, "highway", "service"},
+      {rl::kFerry, "route", "ferry"},
+  };
+  return kRules;
+}
+
+const std::vector<TagRule>& AreaRules() {
+  static const std::vector<TagRule> kRules = {
+      {al::kBuildingLow, "building", "*"},
+      {al::kWater, "natural", "water"},         {al::kWater, "landuse", "reservoir"},
+      {al::kWater, "landuse", "basin"},         {al::kWater, "waterway", "riverbank"},
+      {al::kWater, "waterway", "dock"},
+      {al::kParking, "amenity", "parking"},
+      {al::kGreen, "leisure", "park"},          {al::kGreen, "leisure", "garden"},
+      {al::kGreen, "leisure", "playground"},    {al::kGreen, "leisure", "pitch"},
+      {al::kGreen, "leisure", "golf_course"},   {al::kGreen, "landuse", "grass"},
+      {al::kGreen, "landuse", "meadow"},        {al::kGreen, "landuse", "recreation_ground"},
+      {al::kGreen, "landuse", "village_green"}, {al::kGreen, "landuse", "cemetery"},
+      {al::kGreen, "natural", "grassland"},     {al::kGreen, "natural", "heath"},
+      {al::kGreen, "natural", "scrub"},         {al::kGreen, "natural", "wetland"},
+      {al::kForest, "landuse", "forest"},       {al::kForest, "natural", "wood"},
+      {al::kBuiltUp, "landuse", "residential"}, {al::kBuiltUp, "landuse", "commercial"},
+      {al::kBuiltUp, "landuse", "retail"},      {al::kBuiltUp, "landuse", "industrial"},
+  };
+  return kRules;
+}
+
+const std::vector<TagRule>& PointRules() {
+  static const std::vector<TagRule> kRules = {
+      {pl::kCity, "place", "city"},
+      {pl::kTown, "place", "town"},
+      {pl::kVillage, "place", "village"},           {pl::kVillage, "place", "suburb"},
+      {pl::kLocality, "place", "hamlet"},           {pl::kLocality, "place", "neighbourhood"},
+      {pl::kLocality, "place", "locality"},         {pl::kLocality, "place", "quarter"},
+      {pl::kLocality, "place", "isolated_dwelling"},
+      {pl::kCarService, "shop", "car"},             {pl::kCarService, "shop", "car_repair"},
+      {pl::kCarService, "shop", "tyres"},           {pl::kCarService, "amenity", "car_wash"},
+      {pl::kCarService, "amenity", "car_rental"},
+      {pl::kFuel, "amenity", "fuel"},
+      {pl::kParking, "amenity", "parking"},
+      {pl::kHospital, "amenity", "hospital"},       {pl::kHospital, "amenity", "clinic"},
+      {pl::kHospital, "amenity", "doctors"},
+      {pl::kPharmacy, "amenity", "pharmacy"},
+      {pl::kPolice, "amenity", "police"},           {pl::kPolice, "amenity", "fire_station"},
+      {pl::kBank, "amenity", "bank"},               {pl::kBank, "amenity", "atm"},
+      {pl::kGovernment, "amenity", "townhall"},     {pl::kGovernment, "amenity", "courthouse"},
+      {pl::kGovernment, "amenity", "public_building"},
+      {pl::kFood, "amenity", "restaurant"},         {pl::kFood, "amenity", "fast_food"},
+      {pl::kFood, "amenity", "cafe"},               {pl::kFood, "amenity", "bar"},
+      {pl::kFood, "amenity", "pub"},
+      {pl::kHotel, "tourism", "hotel"},             {pl::kHotel, "tourism", "motel"},
+      {pl::kHotel, "tourism", "guest_house"},       {pl::kHotel, "tourism", "hostel"},
+      {pl::kHotel, "tourism", "alpine_hut"},        {pl::kHotel, "tourism", "chalet"},
+      {pl::kHotel, "tourism", "apartments"},
+      {pl::kShop, "shop", "*"},
+      {pl::kAttraction, "tourism", "attraction"},   {pl::kAttraction, "tourism", "museum"},
+      {pl::kAttraction, "tourism", "viewpoint"},    {pl::kAttraction, "tourism", "theme_park"},
+      {pl::kAttraction, "tourism", "zoo"},          {pl::kAttraction, "tourism", "artwork"},
+      {pl::kAttraction, "tourism", "gallery"},
+      {pl::kSchool, "amenity", "school"},           {pl::kSchool, "amenity", "university"},
+      {pl::kSchool, "amenity", "college"},          {pl::kSchool, "amenity", "kindergarten"},
+      {pl::kWorship, "amenity", "place_of_worship"},
+      {pl::kPost, "amenity", "post_office"},
+      {pl::kTransport, "amenity", "bus_station"},   {pl::kTransport, "railway", "station"},
+      {pl::kTransport, "railway", "halt"},          {pl::kTransport, "aeroway", "aerodrome"},
+      {pl::kToilets, "amenity", "toilets"},
+      {pl::kInformation, "tourism", "information"},
+      {pl::kCamp, "tourism", "camp_site"},          {pl::kCamp, "tourism", "picnic_site"},
+      {pl::kCamp, "tourism", "caravan_site"},
+      {pl::kSports, "leisure", "sports_centre"},    {pl::kSports, "leisure", "stadium"},
+      {pl::kSports, "leisure", "swimming_pool"},
+  };
+  return kRules;
+}
+
+bool Matches(const TagRule& rule, const osmium::TagList& tags) {
+  const char* v = tags.get_value_by_key(rule.key);
+  if (!v) return false;
+  if (std::strcmp(rule.value, "*") == 0) return std::strcmp(v, "no") != 0;
+  return std::strcmp(v, rule.value) == 0;
+}
+
+// The first rule that matches, with its subclass (its place among the rules
+// of its layer, from 1).
+struct Match {
+  const TagRule* rule;
+  int subclass;
+};
+
+std::optional<Match> FirstMatch(const std::vector<TagRule>& rules, const osmium::TagList& tags) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (!Matches(rules[i], tags)) continue;
+    int subclass = 1;
+    for (size_t j = 0; j < i; ++j) subclass += rules[j].layer == rules[i].layer;
+    return Match{&rules[i], subclass};
+  }
+  return std::nullopt;
+}
+
+bool Is(const osmium::TagList& tags, const char* key, const char* value) {
+  const char* v = tags.get_value_by_key(key);
+  return v && std::strcmp(v, value) == 0;
+}
+
+bool Set(const osmium::TagList& tags, const char* key) {
+  const char* v = tags.get_value_by_key(key);
+  return v && std::strcmp(v, "no") != 0;
+}
+
+// The number at the start of a value, or 0.
+double LeadingNumber(const char* value, const char** rest) {
+  char* end = nullptr;
+  double v = std::strtod(value, &end);
+  *rest = end;
+  return end == value || !(v > 0) ? 0 : v;
+}
+
+}  // namespace
+
+int ParseSpeed(const char* value) {
+  if (!value) return 0;
+  const char* rest;
+  double v = LeadingNumber(value, &rest);
+  if (std::strstr(rest, "mph")) v *= kKmhPerMph;
+  return static_cast<int>(v + 0.5);
+}
+
+double ParseHeight(const char* value) {
+  if (!value) return 0;
+  const char* rest;
+  double v = LeadingNumber(value, &rest);
+  while (*rest == ' ') ++rest;
+  if (*rest == '\'' || std::strncmp(rest, "ft", 2) == 0) v *= kMetresPerFoot;
+  return v;
+}
+
+std::optional<RoadClass> ClassifyRoad(const osmium::TagList& tags) {
+  auto m = FirstMatch(RoadRules(), tags);
+  if (!m) return std::nullopt;
+  RoadClass r{m->rule->layer, 0, ParseSpeed(tags.get_value_by_key("maxspeed")), false};
+  const char* highway = tags.get_value_by_key("highway");
+  bool roundabout = Is(tags, "junction", "roundabout");
+  const char* oneway = tags.get_value_by_key("oneway");
+  if (oneway ? (Is(tags, "oneway", "yes") || Is(tags, "oneway", "true") || Is(tags, "oneway", "1"))
+             : (r.layer == rl::kMotorway || r.layer == rl::kMotorwayLink || roundabout))
+    r.flags |= tools::kRoadOneWay;
+  if (Is(tags, "oneway", "-1") || Is(tags, "oneway", "reverse")) {
+    r.flags |= tools::kRoadOneWay;
+    r.reversed = true;
+  }
+  if (Set(tags, "bridge")) r.flags |= tools::kRoadBridge;
+  if (Set(tags, "tunnel")) r.flags |= tools::kRoadTunnel;
+  if (roundabout) r.flags |= tools::kRoadRoundabout;
+  if (Is(tags, "toll", "yes")) r.flags |= tools::kRoadToll;
+  if (highway && std::strstr(highway, "_link")) r.flags |= tools::kRoadLink;
+  return r;
+}
+
+std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags) {
+  auto m = FirstMatch(AreaRules(), tags);
+  if (!m) return std::nullopt;
+  AreaClass a{m->rule->layer, m->subclass, 0};
+  if (a.layer == al::kBuildingLow) {
+    a.heightMetres = ParseHeight(tags.get_value_by_key("height"));
+    if (a.heightMetres == 0)
+      a.heightMetres = ParseHeight(tags.get_value_by_key("building:levels")) * kMetresPerLevel;
+    a.layer = tools::BuildingLayer(a.heightMetres);
+  }
+  return a;
+}
+
+std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags) {
+  auto m = FirstMatch(PointRules(), tags);
+  if (!m) return std::nullopt;
+  return PointClass{m->rule->layer, m->subclass};
+}
+
+osmium::TagsFilter AreaTagsFilter() {
+  osmium::TagsFilter filter{false};
+  for (const TagRule& r : AreaRules()) filter.add_rule(true, osmium::TagMatcher{r.key});
+  return filter;
+}
+
+std::string DropReason(const osmium::TagList& tags) {
+  if (const char* highway = tags.get_value_by_key("highway"))
+    return std::string("highway=") + highway;
+  for (const char* key : {"waterway", "railway", "boundary", "barrier", "power", "natural",
+                          "landuse", "leisure", "amenity", "tourism", "shop", "place", "man_made",
+                          "aerialway", "piste:type", "route", "historic", "sport"})
+    if (tags.has_key(key)) return key;
+  return "other";
+}
+
+}  // namespace mapmake

@@ -1,0 +1,51 @@
+// What the map compiler keeps of OpenStreetMap data, by tags: ways of the
+// road classes a car uses (and ferries) go to the road layers, areas (closed
+// ways and multipolygons) of land cover, water, parking and buildings to the
+// area layers, and tagged nodes of places and points of interest to the
+// point layers (tools/lib/map_layer_plan.h). The first rule that matches
+// wins; everything else is dropped, counted under its main tag.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <osmium/osm/tag.hpp>
+#include <osmium/tags/tags_filter.hpp>
+
+namespace mapmake {
+
+struct RoadClass {
+  int layer;
+  uint8_t flags;   // tools::RoadFlag bits
+  int speedKmh;    // from maxspeed, 0 when unknown
+  bool reversed;   // one-way against the way's direction: its points are turned round
+};
+std::optional<RoadClass> ClassifyRoad(const osmium::TagList& tags);
+
+struct AreaClass {
+  int layer;
+  int subclass;         // from 1, the rule's place in its class
+  double heightMetres;  // buildings: height, or levels x 3 m; 0 when unknown
+};
+std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags);
+
+struct PointClass {
+  int layer;
+  int subclass;
+};
+std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags);
+
+// Matches the tags any area rule looks at: closed ways and multipolygon
+// relations so tagged are assembled into areas.
+osmium::TagsFilter AreaTagsFilter();
+
+// The main tag of something dropped, as the report counts it: "highway=path",
+// "waterway", "railway", ..., "other".
+std::string DropReason(const osmium::TagList& tags);
+
+// The speed of a maxspeed value in km/h ("50", "30 mph"), 0 when unknown.
+int ParseSpeed(const char* value);
+// Metres of a height value ("12", "12.5 m", "40'"), 0 when unknown.
+double ParseHeight(const char* value);
+
+}  // namespace mapmake

@@ -1,0 +1,88 @@
+// A map package built from features in map units: the area is cut into
+// region maps (the cells of a grid; a feature belongs to the cell of the
+// middle of its box, whole), each region map is tiled so that positions fit
+// the tables' 16-bit offsets and no tile holds more of one layer than the
+// renderer draws, every feature gets its ObjId, each map gets its coverage
+// (area layer 49), the overview map gets simplified copies of the major
+// classes, and the catalogue records ("GisBase") are filled.
+//
+// Maps in catalogue order: the region maps "00000002", "00000003", ... (grid
+// rows from the south, cells from the west), then the overview map
+// "00000001", the system's default base map. Every map shares the one
+// projection record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+#include "tools/mapmake/map_projection.h"
+
+namespace mapmake {
+
+struct SourceFeature {
+  int layerCode = 0;
+  std::string name;                // in the map code page
+  std::vector<PlanePoint> points;  // map units; an area's ring is closed
+  std::array<uint8_t, 3> category{};
+};
+
+// The layer codes the overview map copies: land cover and water, motorways
+// to primary roads and ferries, cities and towns.
+std::set<int> DefaultOverviewLayers();
+
+struct BuildOptions {
+  std::string version = "2.0.0.2";  // "2.0.0.1": plain tables
+  double regionSize = 50000;        // side of a region cell in map units; 0: one region map
+  // Where the grid of region cells starts; by default the data's south-west
+  // corner (rounded down to whole units).
+  std::optional<PlanePoint> gridOrigin;
+  double tileSize = 8000;           // largest tile side in map units (at most 30,000)
+  std::string styleName = "DAY";    // the maps' default style member
+  std::set<int> overviewLayers = DefaultOverviewLayers();
+};
+
+struct BuildStats {
+  std::map<int, int64_t> regionFeatures;    // by layer code, region maps (coverage included)
+  std::map<int, int64_t> overviewFeatures;  // by layer code
+  int64_t collapsed = 0;        // features that rounded to too few points
+  int64_t stepsSplit = 0;       // points inserted into steps too long for 16 bits
+  int64_t linesCut = 0;         // roads cut into pieces of at most 5,000 points
+  int64_t ringsThinned = 0;     // area rings simplified to 5,000 points
+  int64_t absolute = 0;         // region features kept in tile 0 (absolute positions)
+  int regionMaps = 0;
+  int tiles = 0;                // of the region maps
+};
+
+namespace detail {
+struct PlacedFeature;
+}
+
+class PackageBuilder {
+ public:
+  PackageBuilder(const MapProjection& projection, BuildOptions options);
+  ~PackageBuilder();
+
+  // Takes a feature; its geometry is made whole at once (see BuildStats).
+  void Add(SourceFeature feature);
+  // The package. Throws std::invalid_argument when no feature was added.
+  tools::MapPackage Build(BuildStats* stats);
+
+ private:
+  const MapProjection& projection_;
+  BuildOptions options_;
+  std::vector<detail::PlacedFeature> features_;
+  BuildStats stats_;
+};
+
+inline constexpr char kOverviewMapName[] = "00000001";
+// Extent values of the catalogue: they choose the road-match distance.
+inline constexpr int32_t kRegionExtent = 10000;
+inline constexpr int32_t kOverviewExtent = 60000;
+
+}  // namespace mapmake

@@ -1,0 +1,21 @@
+#include "tools/mapmake/package_members.h"
+
+#include "tools/mapmake/source_file.h"
+
+namespace mapmake {
+
+bool AddCodePageTable(tools::MapPackage* package, const NameEncoder& names) {
+  std::string table = names.CodePageMember();
+  if (table.empty()) return false;
+  package->members.emplace_back(kCodePageMember, std::move(table));
+  return true;
+}
+
+tools::PinyinTableStats AddPinyinTable(tools::MapPackage* package, const std::string& unihanPath) {
+  tools::UnihanReadings readings = tools::ParseUnihanReadings(ReadSourceFile(unihanPath));
+  tools::PinyinTableStats stats;
+  package->members.emplace_back(tools::kPinyinTableMember, tools::PinyinTableBytes(readings, &stats));
+  return stats;
+}
+
+}  // namespace mapmake
