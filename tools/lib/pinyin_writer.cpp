@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/lib/byte_writer.h"
@@ -51,11 +50,17 @@ char InitialOf(std::string_view syllable) {
   }
 }
 
-std::vector<std::string> Words(std::string_view value) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(value)};
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+// The parts of a text between separators, empty parts left out.
+std::vector<std::string_view> Parts(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> parts;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of(separators, at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > at) parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
 }
 
 // The readings of one field value: "zhòng chóng" (kMandarin), "ā(392) hē(64)"
@@ -63,12 +68,10 @@ std::vector<std::string> Words(std::string_view value) {
 // "63680.020:zhòng,chóng" (kHanyuPinyin).
 std::vector<std::string> FieldReadings(std::string_view value) {
   std::vector<std::string> readings;
-  for (std::string w : Words(value)) {
-    if (size_t colon = w.find(':'); colon != std::string::npos) w.erase(0, colon + 1);
-    if (size_t paren = w.find('('); paren != std::string::npos) w.erase(paren);
-    std::istringstream parts(w);
-    for (std::string r; std::getline(parts, r, ',');)
-      if (!r.empty()) readings.push_back(r);
+  for (std::string_view w : Parts(value, " ")) {
+    if (size_t colon = w.find(':'); colon != std::string_view::npos) w.remove_prefix(colon + 1);
+    if (size_t paren = w.find('('); paren != std::string_view::npos) w = w.substr(0, paren);
+    for (std::string_view r : Parts(w, ",")) readings.emplace_back(r);
   }
   return readings;
 }

@@ -33,9 +33,8 @@ constexpr double kStep = 50;        // sampling of generated lines
 // The river: its middle line and half its width.
 constexpr double kRiverY = 7800;
 constexpr double kRiverHalfWidth = 80;
-// The extent of the two region maps together.
+// The width of the two region maps together.
 constexpr double kWidth = 24000;
-constexpr double kHeight = 12000;
 
 // Common parts of Chinese street names.
 const char* const kNameParts[] = {
@@ -381,7 +380,9 @@ void PointsOfInterest(CityWriter* city, Dice* dice) {
   for (const Category& c : categories) {
     for (int k = 0; k < c.count; ++k) {
       int which = dice->Pick(3);
-      city->Point(Corner(dice), c.layer, Part(dice->Pick(kNamePartCount)) + c.suffixes[which], which + 1);
+      PlanePoint at = Corner(dice);
+      std::string name = Part(dice->Pick(kNamePartCount)) + c.suffixes[which];
+      city->Point(at, c.layer, name, which + 1);
     }
   }
   const std::pair<const char*, int> singles[] = {
@@ -399,8 +400,11 @@ void Places(CityWriter* city, Dice* dice) {
       {"城西区", {6000, 5600}}, {"江北区", {12500, 9800}}, {"城南区", {11500, 2800}},
       {"高新区", {21000, 6000}}};
   for (const auto& [name, at] : districts) city->Point(at, pl::kVillage, name, 2);
-  for (int k = 0; k < 12; ++k)
-    city->Point(Corner(dice), pl::kLocality, Part(dice->Pick(kNamePartCount)) + (k % 2 ? "小区" : "新村"), 2);
+  for (int k = 0; k < 12; ++k) {
+    PlanePoint at = Corner(dice);
+    std::string name = Part(dice->Pick(kNamePartCount)) + (k % 2 ? "小区" : "新村");
+    city->Point(at, pl::kLocality, name, 2);
+  }
 }
 
 }  // namespace
