@@ -39,8 +39,6 @@ constexpr int32_t kMarkStemLength = 4;
 constexpr float kMinArrowWidth = 6;
 constexpr float kArrowWidth = 8;
 constexpr float kMinPerspectiveArrowWidth = 3;
-constexpr UINT kFlagsCentre = 1;
-constexpr UINT kFlagsMiddle = 4;
 
 int32_t Int(double v) {
   if (!(v == v)) return 0;
@@ -453,18 +451,18 @@ void Label_DrawMarks(MapView* view, void*, HBITMAP scratch, const DIBSECTION* se
   }
 }
 
-void Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count, float lineWidth,
-                           const ArrowSpec* arrow, int16_t depth) {
-  if (!arrow || !Arrow_HasShape(arrow->style) || count < 2) return;
+int32_t Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count, float lineWidth,
+                              const ArrowSpec* arrow, int16_t depth) {
+  if (!arrow || !Arrow_HasShape(arrow->style) || count < 2) return 0;
   float b = std::trunc(lineWidth);
   if (view->requested.perspective) {
-    if (b < kMinPerspectiveArrowWidth) return;
+    if (b < kMinPerspectiveArrowWidth) return 0;
   } else {
-    if (b < kMinArrowWidth) return;
+    if (b < kMinArrowWidth) return 0;
     b = std::max(b, kArrowWidth);
   }
   const float s = (b + 1) * static_cast<float>(view->requested.scale);
-  if (!(s > 0)) return;
+  if (!(s > 0)) return 0;
   const COLORREF fill = arrow->fill, outline = arrow->outline;
   DrawStyle pen{};
   pen.fillColour = &fill;
@@ -478,12 +476,13 @@ void Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count, f
   PointF at = points[0];
   int32_t segment = 0;
   float step = s;
-  for (int32_t k = 0; k < kArrowsMax; ++k) {
+  int32_t placed = 0;
+  for (; placed < kArrowsMax; ++placed) {
     PointF next;
     int32_t nextSegment = 0;
     const float walked = kit::Geom_WalkForward(points, count, at.x, at.y, step, nullptr, nullptr,
                                                &next, &nextSegment);
-    if (walked < step) return;
+    if (walked < step) break;
     step = 3 * s;
     bool draw = true;
     if (nextSegment > segment) {
@@ -500,4 +499,5 @@ void Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count, f
     segment = nextSegment;
     if (draw) Arrow_Draw(arrow->style, view, &pen, &view->back, at.x, at.y, s, uy, ux);
   }
+  return placed;
 }

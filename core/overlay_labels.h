@@ -46,7 +46,8 @@ void Label_DrawMarks(MapView* view, void* bits, HBITMAP scratch, const DIBSECTIO
 
 // Direction arrows along a drawn line (view space) of pen width
 // `lineWidth` pixels; `depth` is the line's depth. Nothing without a shape.
-void Render_ArrowAlongPath(MapView* view, const kit::PointF* points, int32_t count,
+// Returns the number of arrow places (at most 61).
+int32_t Render_ArrowAlongPath(MapView* view, const kit::PointF* points, int32_t count,
                            float lineWidth, const ArrowSpec* arrow, int16_t depth);
 
 // Whether two rectangles overlap or touch.
