@@ -5,8 +5,10 @@
 #include "core/engine_text.h"
 #include "core/geometry_slots.h"
 #include "core/map_table.h"
+#include "core/map_view.h"
 #include "core/nav_context.h"
 #include "core/text_out.h"
+#include "core/view_frame.h"
 #include "kit/arabic.h"
 #include "kit/bitmap_file.h"
 #include "kit/code_page.h"
@@ -81,6 +83,19 @@ void FillTable(BaseApiTable* t) {
   t->Api_ReturnOne135 = Api_ReturnOne135;
   t->Geom_CalloutOutline = Geom_CalloutOutline;
   t->Geo_ArrowHeadCorners = Geo_ArrowHeadCorners;
+  t->MapView_Destroy = MapView_Destroy;
+  t->MapView_SetTargetDC = MapView_SetTargetDC;
+  t->MapView_GetStyleList = MapView_GetStyleList;
+  t->Map_GetBaseRecord = Map_GetBaseRecord;
+  t->Map_GetProjection = Map_GetProjection;
+  t->MapView_ScreenToMapPt = MapView_ScreenToMapPt;
+  t->MapView_MapToScreenPt = MapView_MapToScreenPt;
+  t->MapView_ScreenToLonLat = MapView_ScreenToLonLat;
+  t->MapView_LonLatToScreen = MapView_LonLatToScreen;
+  t->Map_MapToLonLat = Map_MapToLonLat;
+  t->Map_LonLatToMap = Map_LonLatToMap;
+  t->MapView_LonLatToScreen2 = MapView_LonLatToScreen2;
+  t->Map_LonLatToMapProjected = Map_LonLatToMapProjected;
 }
 
 }  // namespace

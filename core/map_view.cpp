@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/map_context.h"
@@ -238,7 +240,7 @@ int32_t MapView_BindParams(MapView* view, float* centreLon, float* centreLat, fl
   r.rotationAngleVar = rotationAngle;
   r.rotationBaseVar = rotationBase;
   kit::BusyGuard guard(&view->appliedLock, 0);
-  view->applied = r;
+  ViewParams_Copy(&view->applied, &r);
   return 1;
 }
 
@@ -351,6 +353,16 @@ void MapView_RaiseDrawLevel(MapView* view, int32_t level) {
 }
 
 MapView* MapView_Current() { return g_current.load(); }
+
+void ViewParams_Copy(ViewParams* dst, const ViewParams* src) {
+  static_assert(std::is_standard_layout_v<ViewParams>);
+  constexpr size_t at = offsetof(ViewParams, drawLevel), end = at + sizeof(int32_t);
+  std::memcpy(dst, src, at);
+  std::memcpy(reinterpret_cast<char*>(dst) + end, reinterpret_cast<const char*>(src) + end,
+              sizeof(ViewParams) - end);
+  dst->drawLevel =
+      std::atomic_ref<int32_t>(const_cast<int32_t&>(src->drawLevel)).load();
+}
 
 // ---- Map handles ----
 

@@ -296,6 +296,9 @@ int32_t MapView_DrawLevel(const MapView* view);
 void MapView_SetDrawLevel(MapView* view, int32_t level);
 // Raises the draw level to `level` when it is below.
 void MapView_RaiseDrawLevel(MapView* view, int32_t level);
+// Copies view parameters whole; the draw level, which other threads write,
+// is read atomically.
+void ViewParams_Copy(ViewParams* dst, const ViewParams* src);
 // The view MapView_Register made last (null before the first).
 MapView* MapView_Current();
 

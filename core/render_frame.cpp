@@ -273,6 +273,12 @@ void RenderPasses_Install(const RenderPasses* passes) {
     return;
   }
   kit::BusyGuard guard(&g_passesBusy, 0);
+  if (std::memcmp(g_passes.load(), passes, sizeof *passes) == 0) return;
+  for (const RenderPasses& kept : InstalledPasses())
+    if (std::memcmp(&kept, passes, sizeof kept) == 0) {
+      g_passes.store(&kept);
+      return;
+    }
   InstalledPasses().push_back(*passes);
   g_passes.store(&InstalledPasses().back());
 }

@@ -16,9 +16,10 @@ constexpr int32_t kThrottleLimit = 16000;
 constexpr DWORD kNoViewSleepMs = 200;
 constexpr DWORD kLoadingSleepMs = 400;
 constexpr DWORD kPlanningSleepMs = 800;
-constexpr DWORD kIdleSleepMs = 10;
+// Shorter than the device's 10 and 30 ms: they only cost latency.
+constexpr DWORD kIdleSleepMs = 2;
 constexpr DWORD kReturnAtOnceMs = 10;
-constexpr DWORD kRequestPollMs = 30;
+constexpr DWORD kRequestPollMs = 5;
 constexpr DWORD kRedrawPollMs = 50;
 constexpr DWORD kSyncPollMs = 100;
 
@@ -232,11 +233,15 @@ int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int
 int32_t MapView_CommitFrame(MapView* view, const POINT* newSource) {
   if (!kit::Busy_TryEnter(&view->render.commitLock)) return 0;
   const ViewParams& r = view->requested;
-  BitBlt(view->presentDC, 0, 0, r.bufferRect.right - r.bufferRect.left,
-         r.bufferRect.bottom - r.bufferRect.top, view->backDC, 0, 0, SRCCOPY);
+  {
+    // A present does not read the presentation surface while it changes.
+    kit::BusyGuard present(&view->presentLock, 1);
+    BitBlt(view->presentDC, 0, 0, r.bufferRect.right - r.bufferRect.left,
+           r.bufferRect.bottom - r.bufferRect.top, view->backDC, 0, 0, SRCCOPY);
+  }
   {
     kit::BusyGuard guard(&view->appliedLock, 0);
-    view->applied = r;
+    ViewParams_Copy(&view->applied, &r);
     if (newSource) view->applied.presentSource = *newSource;
   }
   kit::Busy_Leave(&view->render.commitLock);

@@ -44,7 +44,7 @@ class World {
     Bind(view_, &vars);
   }
   ~World() {
-    MapView_Free(view_);
+    MapView_Dispose(view_);
     MapEngine_Free(engine_);
   }
   World(const World&) = delete;
