@@ -1,9 +1,11 @@
 #include "core/render_thread.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "core/map_context.h"
 #include "core/map_table.h"
+#include "core/text_out.h"
 #include "core/view_frame.h"
 #include "kit/busy.h"
 #include "platform/platform.h"
@@ -22,6 +24,9 @@ constexpr DWORD kReturnAtOnceMs = 10;
 constexpr DWORD kRequestPollMs = 5;
 constexpr DWORD kRedrawPollMs = 50;
 constexpr DWORD kSyncPollMs = 100;
+constexpr size_t kStatusTextMax = 256;
+constexpr UINT kStatusFlags = 256;
+constexpr int32_t kStatusPixels = 12;
 
 std::atomic_ref<int32_t> Word(int32_t& w) { return std::atomic_ref<int32_t>(w); }
 int32_t Read(const int32_t& w) { return kit::Busy_Read(&w); }
@@ -153,6 +158,16 @@ void Serve(MapView* view) {
   ReleaseRequest(view);
 }
 
+// The engine's status text over the map, when there is one.
+void DrawStatusText(MapView* view) {
+  const char* text = view->engine->statusText;
+  if (!text || !text[0]) return;
+  RECT box{100, 160, 320, 180};
+  const int32_t bytes = static_cast<int32_t>(strnlen(text, kStatusTextMax));
+  TextOut_Draw(view->engine->textOut, view->screenDC, text, bytes, &box, kStatusFlags,
+               kStatusPixels, 0, 0);
+}
+
 }  // namespace
 
 RECT MapView_ClientRect(const MapView* view) {
@@ -253,6 +268,7 @@ int32_t MapView_Present(MapView* view, int32_t x, int32_t y, int32_t width, int3
   if (!kit::Busy_TryEnter(&view->presentLock)) return -1;
   BitBlt(view->screenDC, x, y, width, height, sourceDC ? sourceDC : view->presentDC, srcX, srcY,
          SRCCOPY);
+  DrawStatusText(view);
   SetBkMode(view->screenDC, GetBkMode(view->backDC));
   kit::Busy_Leave(&view->presentLock);
   return 1;

@@ -378,6 +378,78 @@ TEST_F(RenderTest, RequestsAreServedAfterOneBackOff) {
   EXPECT_EQ(Count(rec.Take(), 'R'), 50);
 }
 
+intptr_t PaintMark(void* user, HDC dc, double) {
+  ++*static_cast<int*>(user);
+  RECT r{0, 0, 4, 4};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  return 0;
+}
+
+TEST_F(RenderTest, CommitPresentAndPaintCarryTheFrameToTheTarget) {
+  MapView* v = w.view();
+  Gfx_ClearSurface(&v->back, 0, 0x0000FF);
+  w.vars.anchorX = 200;
+  w.vars.anchorY = 150;
+  RECT client;
+  ASSERT_EQ(MapView_SetupFrame(&client, v, 0, 0, 400, 300), 1);
+  ASSERT_EQ(MapView_CommitFrame(v, nullptr), 1);
+  EXPECT_EQ(v->applied.scale, v->requested.scale);
+  // RGB565 keeps the top five bits of red: 0xFF reads back as 0xF8.
+  EXPECT_EQ(GetPixel(v->presentDC, 479, 379), 0x0000F8u);
+  const ViewParams& a = v->applied;
+  ASSERT_EQ(MapView_Present(v, 0, 0, a.viewWidth, a.viewHeight, a.presentSource.x,
+                            a.presentSource.y, nullptr),
+            1);
+  EXPECT_EQ(GetPixel(v->screenDC, 399, 299), 0x0000F8u);
+  // Re-entered: the lock is taken.
+  v->presentLock = 1;
+  EXPECT_EQ(MapView_Present(v, 0, 0, 10, 10, 0, 0, nullptr), -1);
+  v->render.commitLock = 1;
+  EXPECT_EQ(MapView_CommitFrame(v, nullptr), 0);
+  v->render.commitLock = 0;
+  v->presentLock = 0;
+  void* bits = nullptr;
+  HBITMAP targetBitmap = Gfx_CreateDib565(400, 300, &bits);
+  HDC target = CreateCompatibleDC(nullptr);
+  SelectObject(target, targetBitmap);
+  ASSERT_EQ(MapView_SetTargetDC(v, target), 1);
+  int painted = 0;
+  ASSERT_EQ(MapView_PaintToTarget(v, 0, PaintMark, &painted, nullptr), 1);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(GetPixel(target, 1, 1), 0xF8FCF8u);
+  EXPECT_EQ(GetPixel(target, 200, 200), 0x0000F8u);
+  MapView_SetTargetDC(v, nullptr);
+  DeleteDC(target);
+  DeleteObject(targetBitmap);
+}
+
+TEST_F(RenderTest, RedrawNowDrawsCommitsAndPresents) {
+  int painted = 0;
+  w.vars.redraw = 1;
+  ASSERT_EQ(MapView_RedrawNow(w.view(), nullptr, PaintMark, &painted, nullptr), 1);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(Count(rec.Take(), 'R'), 50);
+  EXPECT_DOUBLE_EQ(w.view()->applied.scale, 1.0);
+  EXPECT_EQ(NavMap_Draw(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(RenderTest, RecentreMovesTheBoundCentreToThePoint) {
+  w.vars.anchorX = 200;
+  w.vars.anchorY = 150;
+  ASSERT_EQ(RenderNow(), 1);
+  float mx, my;
+  ASSERT_EQ(MapView_ScreenToMapPt(w.view(), 260, 100, &mx, &my), 1);
+  const POINT p{260, 100};
+  w.vars.redraw = 1;
+  ASSERT_EQ(MapView_RequestRender(w.view(), &p, nullptr, nullptr, nullptr, 1, nullptr, 0, -1), 1);
+  EXPECT_FLOAT_EQ(w.vars.cx, mx);
+  EXPECT_FLOAT_EQ(w.vars.cy, my);
+  int32_t x, y;
+  ASSERT_EQ(MapView_MapToScreenPt(w.view(), &x, &y, mx, my), 1);
+  EXPECT_NEAR(x, 200, 1);
+  EXPECT_NEAR(y, 150, 1);
+}
+
 TEST(ViewRegistry, UnknownViewsAreLeftAloneAndOverflowViewsAreStillFreed) {
   World w;
   MapEngine* e = w.engine();
