@@ -4,6 +4,7 @@
 
 #include "core/engine_text.h"
 #include "core/geometry_slots.h"
+#include "core/map_geo.h"
 #include "core/map_table.h"
 #include "core/map_view.h"
 #include "core/nav_context.h"
@@ -82,6 +83,8 @@ void FillTable(BaseApiTable* t) {
   t->Api_ReturnOne113 = Api_ReturnOne113;
   t->Api_ReturnOne135 = Api_ReturnOne135;
   t->Geom_CalloutOutline = Geom_CalloutOutline;
+  t->Geo_MetresToMapUnits = Geo_MetresToMapUnits;
+  t->Geo_MapUnitsToMetres = Geo_MapUnitsToMetres;
   t->Geo_ArrowHeadCorners = Geo_ArrowHeadCorners;
   t->MapView_Destroy = MapView_Destroy;
   t->MapView_SetTargetDC = MapView_SetTargetDC;

@@ -9,6 +9,7 @@
 #include "core/layer_cursor.h"
 #include "core/layer_draw.h"
 #include "core/map_context.h"
+#include "core/map_geo.h"
 #include "core/map_table.h"
 #include "core/map_view.h"
 #include "core/mem_pool.h"
@@ -93,6 +94,7 @@ int32_t MapEngine_Free(MapEngine* engine) {
     std::free(engine->fastMap);
   }
   std::free(engine->viewRequests);
+  MapEngine_FreeGeodesy(engine);
   kit::Pkg_Close(engine->archive);
   MemPool_Exit(engine->pool);
   CodePageTable_Destroy(engine->codePage);
@@ -128,6 +130,7 @@ char* MapEngine_SetDataDir(MapEngine* engine, const char* path) {
 int32_t MapEngine_Start(MapEngine* engine) {
   DrawState_Defaults(engine->draw);
   MapEngine_CreateBackBuffer(engine);
+  MapEngine_CreateGeodesy(engine);
   return 1;
 }
 
