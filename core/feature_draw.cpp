@@ -253,7 +253,7 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
     box.right = sx - size / 2 - 1;
     box.left = box.right - estimate;
   } else {
-    box.left = sx + size / 2 + 1;
+    box.left = iconBox.right + 1;  // sx + size / 2 + 1, clear of the icon for odd sizes too
     box.right = box.left + estimate;
   }
   if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) < 0) return 1;

@@ -102,9 +102,11 @@ void MakeAreaPen(const MapView* view, const StyleBlock* s, int32_t layer, int32_
   }
 }
 
+// Small buildings rise in perspective; outside it they are drawn flat like
+// any area (the extrusion draws nothing there).
 bool Drawable3DArea(const MapView* view, int32_t count, int32_t layer) {
-  return view->show3D && view->requested.scale < kBuildingScale && count < kBuildingMaxPoints &&
-         IsBuildingLayer(layer);
+  return view->show3D && view->requested.perspective && view->requested.scale < kBuildingScale &&
+         count < kBuildingMaxPoints && IsBuildingLayer(layer);
 }
 
 void DrawAreaTile(MapView* view, MapContext* map, int32_t tile, int32_t layer, int32_t mode,

@@ -453,6 +453,15 @@ TEST_F(IconLabel, AnIconIsDrawnAndReservedAndItsNameBesideIt) {
   EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "", 0, 9, 0, 3), 0);  // below 10 pixels
 }
 
+TEST_F(IconLabel, ANameRightOfItsIconIsPlacedForOddSizesToo) {
+  for (int32_t size : {13, 14, 15}) {
+    Labels_BeginFrame(w.view()->labels);
+    const PointF at = MapAt(w.view(), 150, -100);  // right of the anchor
+    EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "Inn", 3, size, 0, 1), 1);
+    EXPECT_EQ(w.view()->labels->reservedCount, 2) << size;
+  }
+}
+
 TEST_F(IconLabel, APointOnTheVisibleBoxEdgeIsStillDrawn) {
   const float* box = w.view()->requested.visibleBox;
   // The unrotated window's left edge is the box's: a point on it is drawn,

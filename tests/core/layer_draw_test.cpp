@@ -148,6 +148,13 @@ TEST_F(LayerDraw, SmallBuildingLayersRiseIn3DBelowScale6) {
   EXPECT_GT(Count(kBlue), 0);
 }
 
+TEST_F(LayerDraw, OutsidePerspectiveSmallBuildingsAreDrawnFlat) {
+  Frame(5.9, false);
+  Render_AreaLayer(view_, map_, 21, nullptr);
+  EXPECT_GT(Count(kBlue), 0);
+  EXPECT_EQ(view_->throttleCost, 6);
+}
+
 TEST_F(LayerDraw, ABuildingWithAVertexOutsideTheWindowIsNotDrawn) {
   Frame(2.0, true);
   const float* box = view_->requested.visibleBox;

@@ -1,14 +1,16 @@
 #include "tools/mapmake/default_style.h"
 
-#include "tools/lib/map_package_writer.h"
+#include "tools/lib/default_day_style.h"
+#include "tools/mapmake/map_names.h"
 
 namespace mapmake {
 
-void AddDefaultStyle(tools::MapPackage* package, const std::string& styleName, int32_t) {
-  // The style writers take over here: a StyleBlock with the fills, lines,
-  // scale limits and class labels of tools::LayerClasses() in the code page,
-  // the ".shw" drawing order and the icon strips.
-  package->styles.emplace_back(styleName, tools::EmptyStyleBlock());
+void AddDefaultStyle(tools::MapPackage* package, const std::string& styleName, int32_t codePage) {
+  NameEncoder labels(codePage, false);
+  const tools::MapStyleSet day = tools::DefaultDayStyle(
+      [&labels](std::string_view utf8, size_t limit) { return labels.Encode(utf8, limit); });
+  package->styles.emplace_back(styleName, day.styleBlock);
+  for (auto& member : tools::StyleMembers(styleName, day)) package->members.push_back(member);
 }
 
 }  // namespace mapmake
