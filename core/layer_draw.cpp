@@ -8,6 +8,7 @@
 #include "core/layer_cursor.h"
 #include "core/layer_table.h"
 #include "core/map_context.h"
+#include "core/map_table.h"
 #include "core/map_view.h"
 #include "core/overlay_labels.h"
 #include "core/render_passes.h"
@@ -49,8 +50,6 @@ bool IsLandmarkLayer(int32_t layer) {
 bool HasLandmarkBox(int32_t layer) { return IsLandmarkLayer(layer) && layer != 45; }
 
 bool Odd(int32_t v) { return (v & 1) != 0; }
-
-MapContext* MapOf(MapHandle map) { return map ? *map : nullptr; }
 
 FeaturePolyline* WorkPolyline(MapView* view) {
   return reinterpret_cast<FeaturePolyline*>(view->workBuffer);
@@ -297,12 +296,13 @@ void DrawPointTile(MapView* view, MapContext* map, const StyleBlock* s, int32_t 
 }  // namespace
 
 const StyleBlock* Render_StyleFor(const MapView* view, MapHandle map) {
-  if (map && view->dataMapCell && *map && *map == *view->dataMapCell) return &(*map)->defaultStyle;
+  MapContext* m = MapHandle_Context(map);
+  if (m && m == MapHandle_Context(view->dataMapCell)) return &m->defaultStyle;
   return view->styleBlock;
 }
 
 void Render_AreaLayer(MapView* view, MapHandle handle, int32_t layer, const StyleBlock* style) {
-  MapContext* map = MapOf(handle);
+  MapContext* map = MapHandle_Context(handle);
   if (!map || layer < 0 || layer >= kStyleLayers) return;
   const StyleBlock* s = style ? style : Render_StyleFor(view, handle);
   const int32_t mode = Style_AreaMode(s, layer);
@@ -345,7 +345,7 @@ void Render_AreaSecondPass(MapView*, MapHandle, int32_t) {}
 
 void Render_RoadLayer(MapView* view, MapHandle handle, int32_t layer, int32_t pass,
                       const LayerStyle* labelStyle, int32_t depth) {
-  MapContext* map = MapOf(handle);
+  MapContext* map = MapHandle_Context(handle);
   if (!map || pass == 0 || layer < 0 || layer >= kStyleLayers) return;
   const StyleBlock* s = Render_StyleFor(view, handle);
   float limit = Style_RoadScale(s, layer);
@@ -397,7 +397,7 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
 }
 
 void Render_PoiLayer(MapView* view, MapHandle handle, int32_t layer, int32_t* drawn) {
-  MapContext* map = MapOf(handle);
+  MapContext* map = MapHandle_Context(handle);
   if (!map || layer < 0 || layer >= kStyleLayers) return;
   const StyleBlock* s = Render_StyleFor(view, handle);
   if (!PoiLayerShown(view, s, layer)) return;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/map_context.h"
+#include "core/map_table.h"
 #include "kit/geodesy.h"
 
 int32_t MapEngine_CreateGeodesy(MapEngine* engine) {

@@ -7,17 +7,10 @@
 // already and pass unchanged.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/map_engine.h"
 #include "kit/geom_point.h"
-
-// The map in a handle's slot, read atomically (the map table changes the
-// slot under its flag); null for a null handle or an empty slot.
-inline MapContext* MapHandle_Context(MapHandle cell) {
-  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
-}
 
 // Makes the engine's Geodesy from the arc table "GisJW" of the map package in
 // the data directory, read through the engine's map archive cell (which keeps

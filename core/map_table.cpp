@@ -16,10 +16,6 @@ namespace {
 constexpr DWORD kFlagPollMs = 100;
 constexpr DWORD kEnginePollMs = 10;
 
-MapContext* SlotLoad(MapContext* const* slot) {
-  return std::atomic_ref<MapContext*>(*const_cast<MapContext**>(slot)).load();
-}
-
 void SlotStore(MapContext** slot, MapContext* map) {
   std::atomic_ref<MapContext*>(*slot).store(map);
 }
@@ -29,7 +25,7 @@ int32_t BusyOf(MapContext* map) { return std::atomic_ref<int32_t>(map->busy).loa
 int32_t SlotOf(MapEngine* engine, const MapContext* map) {
   if (!engine || !engine->maps || !map) return -1;
   for (int32_t i = 0; i < kMapSlots; ++i)
-    if (SlotLoad(&engine->maps[i]) == map) return i;
+    if (MapHandle_Context(&engine->maps[i]) == map) return i;
   return -1;
 }
 
@@ -38,7 +34,7 @@ enum class Lookup { kFound, kAbsent, kClosing };
 // The slot holding a map of this name, unless that map is closing.
 Lookup FindByName(MapEngine* engine, std::string_view name, MapHandle* found) {
   for (int32_t i = 0; i < kMapSlots; ++i) {
-    MapContext* m = SlotLoad(&engine->maps[i]);
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
     if (!m || MapContext_Name(m) != name) continue;
     if (BusyOf(m) == kMapBusyClose) return Lookup::kClosing;
     *found = &engine->maps[i];
@@ -49,7 +45,7 @@ Lookup FindByName(MapEngine* engine, std::string_view name, MapHandle* found) {
 
 MapHandle FirstEmptySlot(MapEngine* engine) {
   for (int32_t i = 0; i < kMapSlots; ++i)
-    if (!SlotLoad(&engine->maps[i])) return &engine->maps[i];
+    if (!MapHandle_Context(&engine->maps[i])) return &engine->maps[i];
   return nullptr;
 }
 
@@ -110,7 +106,7 @@ bool HoldsFastMapTables(const FastMapRecord* fm, const MapContext* map) {
 // Whether a map other than `map` still has tables in the fast-map buffer.
 bool FastMapInUse(MapEngine* engine, const MapContext* map) {
   for (int32_t i = 0; i < kMapSlots; ++i) {
-    MapContext* m = SlotLoad(&engine->maps[i]);
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
     if (m && m != map && HoldsFastMapTables(engine->fastMap, m)) return true;
   }
   return false;
@@ -118,7 +114,7 @@ bool FastMapInUse(MapEngine* engine, const MapContext* map) {
 
 void ReleaseIdleMaps(MapEngine* engine, const MapContext* keep) {
   for (int32_t i = 0; i < kMapSlots; ++i) {
-    MapContext* m = SlotLoad(&engine->maps[i]);
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
     if (!m || m == keep || BusyOf(m) > 0) continue;
     AreaLayer_Free(m);
     PointLayer_Free(m);
@@ -171,7 +167,7 @@ MapHandle MapEngine_OpenMap(MapEngine* engine, int32_t, const char* name, const 
 }
 
 int32_t MapEngine_CloseMap(MapHandle handle) {
-  MapContext* map = handle ? SlotLoad(handle) : nullptr;
+  MapContext* map = MapHandle_Context(handle);
   if (!map) return 0;
   MapEngine* engine = map->engine;
   if (!EnterClosing(engine, map)) return 0;
@@ -190,7 +186,7 @@ int32_t MapEngine_CloseMap(MapHandle handle) {
 }
 
 int32_t MapEngine_ReleaseMap(MapEngine* engine, MapHandle map) {
-  if (!engine || !map || !SlotLoad(map) || !MapEngine_OwnsMap(engine, map)) return 1;
+  if (!engine || !map || !MapHandle_Context(map) || !MapEngine_OwnsMap(engine, map)) return 1;
   return MapEngine_CloseMap(map);
 }
 
@@ -199,17 +195,17 @@ int32_t MapEngine_OwnsMap(MapEngine* engine, MapHandle map) {
 }
 
 int32_t MapEngine_MapSlotOf(MapEngine* engine, MapHandle map) {
-  return map ? SlotOf(engine, SlotLoad(map)) : -1;
+  return SlotOf(engine, MapHandle_Context(map));
 }
 
 int32_t MapEngine_FindMapSlot(MapHandle map) {
-  MapContext* m = map ? SlotLoad(map) : nullptr;
+  MapContext* m = MapHandle_Context(map);
   return m ? SlotOf(m->engine, m) : -1;
 }
 
 void MapEngine_ActivateMap(MapEngine* engine, MapHandle map) {
   kit::BusyGuard activation(&engine->handle->activationBusy, kFlagPollMs);
-  MapContext* given = map ? SlotLoad(map) : nullptr;
+  MapContext* given = MapHandle_Context(map);
   ReleaseIdleMaps(engine, given);
   if (given && SlotOf(engine, given) >= 0) LoadActiveTables(engine, given);
 }

@@ -6,6 +6,7 @@
 // opens, 3 while it closes and 1 while it is rendered.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/map_engine.h"
@@ -17,6 +18,12 @@ inline constexpr int32_t kEngineBusyLoad = 7;
 inline constexpr int32_t kMapBusyRender = 1;
 inline constexpr int32_t kMapBusyOpen = 2;
 inline constexpr int32_t kMapBusyClose = 3;
+
+// The map in a handle's slot, read atomically (the table changes the slot
+// under its flag); null for a null handle or an empty slot.
+inline MapContext* MapHandle_Context(MapHandle cell) {
+  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
+}
 
 // Waits while the engine's BusyState is positive, holds 7 while it opens.
 MapHandle MapEngine_LoadMap(MapEngine* engine, int32_t kind, const char* name,

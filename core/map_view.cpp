@@ -82,10 +82,6 @@ bool Withdraw(MapEngine* engine, MapView* view) {
   return Slot(engine, i).compare_exchange_strong(expected, nullptr);
 }
 
-MapContext* MapOf(MapHandle cell) {
-  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
-}
-
 // Stops the render thread by its flag and joins it.
 void StopThread(MapView* view) {
   std::atomic_ref<int32_t>(view->render.stop).store(1);
@@ -100,7 +96,7 @@ void StopThread(MapView* view) {
 void WaitIdle(MapView* view) {
   for (;;) {
     const bool pending = kit::Busy_Read(&view->render.requestPending) != 0;
-    MapContext* map = MapOf(view->mapCell);
+    MapContext* map = MapHandle_Context(view->mapCell);
     const bool drawing = map && kit::Busy_Read(&map->busy) >= 1;
     if (!pending && !drawing) return;
     Sleep(kReleasePollMs);
@@ -367,22 +363,22 @@ void ViewParams_Copy(ViewParams* dst, const ViewParams* src) {
 // ---- Map handles ----
 
 GisBase* Map_GetBaseRecord(MapHandle map) {
-  MapContext* m = MapOf(map);
+  MapContext* m = MapHandle_Context(map);
   return m ? &m->base : nullptr;
 }
 
 kit::GisJC* Map_GetProjection(MapHandle map) {
-  MapContext* m = MapOf(map);
+  MapContext* m = MapHandle_Context(map);
   return m ? &m->projection : nullptr;
 }
 
 const char* Map_GetName(MapHandle map) {
-  MapContext* m = MapOf(map);
+  MapContext* m = MapHandle_Context(map);
   return m ? m->base.name : nullptr;
 }
 
 int32_t Map_GetCatalogIndex(MapHandle map) {
-  MapContext* m = MapOf(map);
+  MapContext* m = MapHandle_Context(map);
   return m ? m->catalogIndex : -1;
 }
 

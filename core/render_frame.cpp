@@ -11,6 +11,7 @@
 #include "core/layer_table.h"
 #include "core/map_context.h"
 #include "core/map_style.h"
+#include "core/map_table.h"
 #include "core/render_passes.h"
 #include "core/render_thread.h"
 #include "core/view_frame.h"
@@ -39,10 +40,6 @@ std::atomic<const RenderPasses*> g_passes{&kNoPasses};
 std::deque<RenderPasses>& InstalledPasses() {
   static std::deque<RenderPasses> tables;
   return tables;
-}
-
-MapContext* MapOf(MapHandle cell) {
-  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
 }
 
 int32_t Level(const MapView* view) { return MapView_DrawLevel(view); }
@@ -113,7 +110,7 @@ MapHandle TakeNeighbour(MapView* view, const MapContext* own) {
   const FastMapRecord* fast = view->engine->fastMap;
   if (!fast) return nullptr;
   for (const RoadSlot& slot : fast->roadSlots) {
-    MapContext* other = MapOf(slot.map);
+    MapContext* other = MapHandle_Context(slot.map);
     if (!slot.mapName[0] || !other || other == own) continue;
     if (!TakeIdle(&other->busy)) return nullptr;
     if (SameProjection(other->projection, own->projection)) return slot.map;
@@ -124,10 +121,10 @@ MapHandle TakeNeighbour(MapView* view, const MapContext* own) {
 }
 
 void PrepareMaps(const Frame& f) {
-  MapContext* map = MapOf(f.map);
+  MapContext* map = MapHandle_Context(f.map);
   FeaturePolyline* polyline = f.view->engine->workBuffer;
   Render_SelectTiles(f.view, f.map);
-  if (MapContext* n = MapOf(f.neighbour)) {
+  if (MapContext* n = MapHandle_Context(f.neighbour)) {
     Render_SelectTiles(f.view, f.neighbour);
     if (polyline) Map_BuildLineBoxes(n, polyline);
   }
@@ -141,7 +138,7 @@ void PrepareMaps(const Frame& f) {
 // drawn with the mask fill to hide the surroundings beneath it.
 void DrawSurroundings(const Frame& f, MapHandle overviewCell) {
   MapView* view = f.view;
-  MapContext* overview = MapOf(overviewCell);
+  MapContext* overview = MapHandle_Context(overviewCell);
   ClearBack(view, &overview->defaultStyle);
   Render_SelectTiles(view, overviewCell);
   if (view->engine->workBuffer) Map_BuildAreaBoxes(overview, view->engine->workBuffer);
@@ -298,12 +295,12 @@ void Render_DrawFrame(MapView* view) {
   HandRotationToHost(view);
   const RenderPasses& passes = *RenderPasses_Get();
   Labels_BeginFrame(view->labels);
-  MapContext* own = MapOf(view->mapCell);
+  MapContext* own = MapHandle_Context(view->mapCell);
   Frame f{view, passes, view->mapCell, own ? TakeNeighbour(view, own) : nullptr};
   if (own) {
     PrepareMaps(f);
     MapHandle overview = view->dataMapCell;
-    if (view->kind < kViewClone && MapOf(overview) && view->beyondMap > 0)
+    if (view->kind < kViewClone && MapHandle_Context(overview) && view->beyondMap > 0)
       DrawSurroundings(f, overview);
     else if (Style_ClearSwitch(view->styleBlock) > 0)
       ClearBack(view, view->styleBlock);
@@ -314,7 +311,7 @@ void Render_DrawFrame(MapView* view) {
       StyledOrder(f, *view->styles, count);
   }
   if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
-  if (MapContext* n = MapOf(f.neighbour)) kit::BusyState_Leave(&n->busy, 1);
+  if (MapContext* n = MapHandle_Context(f.neighbour)) kit::BusyState_Leave(&n->busy, 1);
   view->throttleCost = 0;
   std::atomic_ref<DWORD>(view->frameThread).store(0);
   kit::Busy_Leave(&g_frameLock);

@@ -31,10 +31,6 @@ constexpr int32_t kStatusPixels = 12;
 std::atomic_ref<int32_t> Word(int32_t& w) { return std::atomic_ref<int32_t>(w); }
 int32_t Read(const int32_t& w) { return kit::Busy_Read(&w); }
 
-MapContext* MapOf(MapHandle cell) {
-  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
-}
-
 bool Stopping(const MapView* view) { return Read(view->render.stop) != 0; }
 
 // Heavy engine work during which requests are refused and the thread backs
@@ -55,7 +51,7 @@ DWORD BackOff(const MapEngine* e) {
 // Releases what an accepted request holds: the map's and the engine's
 // BusyState words, then the pending word.
 void ReleaseRequest(MapView* view) {
-  if (MapContext* map = MapOf(view->mapCell)) kit::BusyState_Leave(&map->busy, kRenderBusy);
+  if (MapContext* map = MapHandle_Context(view->mapCell)) kit::BusyState_Leave(&map->busy, kRenderBusy);
   kit::BusyState_Leave(&view->engine->busy, kRenderBusy);
   Word(view->render.requestPending).store(kRequestIdle);
 }
@@ -179,7 +175,7 @@ int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHo
                               PaintHookFn spareHook, void* hookUser, int32_t presentAfter,
                               int32_t* outRequestId, int32_t returnAtOnce, int32_t throttle) {
   if (!view) return 0;
-  MapContext* map = MapOf(view->mapCell);
+  MapContext* map = MapHandle_Context(view->mapCell);
   if (Refused(view, map) || !ClaimWords(view, map)) return 0;
   RenderControl& rc = view->render;
   rc.recentre = recentrePoint ? 1 : 0;
@@ -276,7 +272,7 @@ int32_t MapView_Present(MapView* view, int32_t x, int32_t y, int32_t width, int3
 
 int32_t MapView_PaintToTarget(MapView* view, intptr_t, PaintHookFn paintHook, void* hookUser,
                               ViewPaintHookFn viewPaintHook) {
-  if (!view || !MapOf(view->mapCell)) return -1;
+  if (!view || !MapHandle_Context(view->mapCell)) return -1;
   ViewParams a;
   {
     kit::BusyGuard guard(&view->appliedLock, 0);
@@ -292,11 +288,11 @@ int32_t MapView_PaintToTarget(MapView* view, intptr_t, PaintHookFn paintHook, vo
 
 int32_t MapView_RedrawNow(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
                           void* hookUser, ViewPaintHookFn viewPaintHook) {
-  if (!view || !MapOf(view->mapCell) || !view->screenDC) return 0;
+  if (!view || !MapHandle_Context(view->mapCell) || !view->screenDC) return 0;
   if (!kit::Busy_TryEnter(&view->render.redrawLock)) return 0;
   MapView_RaiseDrawLevel(view, 1);
   MapView_RequestRender(view, nullptr, frameHook, paintHook, hookUser, 1, nullptr, 1, -1);
-  MapContext* map = MapOf(view->mapCell);
+  MapContext* map = MapHandle_Context(view->mapCell);
   while (Read(map->busy) > 0 || Read(view->engine->busy) > 0) Sleep(kRedrawPollMs);
   ViewParams a;
   {
@@ -316,7 +312,7 @@ int32_t NavMap_Draw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
 
 int32_t MapView_RenderSync(MapView* view) {
   if (!view) return 0;
-  MapContext* map = MapOf(view->mapCell);
+  MapContext* map = MapHandle_Context(view->mapCell);
   if (!map) return 0;
   view->drawAreas = 0;
   view->drawPoints = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/map_context.h"
+#include "core/map_table.h"
 #include "core/render_passes.h"
 #include "kit/busy.h"
 #include "kit/geodesy.h"
@@ -39,10 +40,6 @@ T Load(const T* cell) {
 template <class T>
 void Store(T* cell, T value) {
   if (cell) std::atomic_ref<T>(*cell).store(value, std::memory_order_relaxed);
-}
-
-MapContext* MapOf(MapHandle cell) {
-  return cell ? std::atomic_ref<MapContext*>(*cell).load(std::memory_order_acquire) : nullptr;
 }
 
 bool Bound(const ViewParams& r) {
@@ -102,7 +99,7 @@ float LonSpan(const MapContext* m) { return m->base.boxDegrees[2] - m->base.boxD
 MapHandle FindOverview(MapEngine* engine) {
   if (!engine->maps) return nullptr;
   for (int i = 0; i < kMapSlots; ++i) {
-    MapContext* m = MapOf(&engine->maps[i]);
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
     if (m && m->overview) return &engine->maps[i];
   }
   return nullptr;
@@ -231,7 +228,7 @@ double ApplyZoomLimits(MapView* view, ViewParams& r, const MapContext* map, bool
                        double full) {
   const MapCatalog* catalog = view->engine->catalog;
   const float limit = catalog ? catalog->scaleLimit : 0.0f;
-  const MapContext* overview = MapOf(view->dataMapCell);
+  const MapContext* overview = MapHandle_Context(view->dataMapCell);
   if (limit > 0 &&
       kit::Geo_UnitsToMetres(map->projection, static_cast<float>(r.scale * 64)) < limit) {
     r.scale = kit::Geo_MetresToUnits(map->projection, limit) / 64.0;
@@ -349,7 +346,7 @@ PointF RotateFloat(const ViewParams& p, double x, double y) {
   return {static_cast<float>(dx * c + dy * s), static_cast<float>(dy * c - dx * s)};
 }
 
-bool MapOk(const MapView* view) { return view && MapOf(view->mapCell); }
+bool MapOk(const MapView* view) { return view && MapHandle_Context(view->mapCell); }
 
 }  // namespace
 
@@ -357,13 +354,13 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
                            int32_t bottom) {
   if (client) *client = {left, top, right, bottom};
   if (!view) return 0;
-  MapContext* map = MapOf(view->mapCell);
+  MapContext* map = MapHandle_Context(view->mapCell);
   ViewParams& r = view->requested;
   if (!map || !Bound(r) || right <= left || bottom <= top) return 0;
   MapEngine* engine = view->engine;
   const bool plane = engine->mode == 1;
 
-  if (!MapOf(view->dataMapCell)) view->dataMapCell = FindOverview(engine);
+  if (!MapHandle_Context(view->dataMapCell)) view->dataMapCell = FindOverview(engine);
   view->beyondMap = BeyondMap(r, map);
   Snapshot(r);
   SetRectangles(view, r, left, top, right, bottom);
@@ -542,7 +539,7 @@ int32_t MapView_MapToScreenDraw(MapView* view, int32_t* x, int32_t* y, float map
 // ---- Map conversions ----
 
 int32_t Map_MapToLonLat(MapHandle cell, float x, float y, float* lon, float* lat) {
-  const MapContext* map = MapOf(cell);
+  const MapContext* map = MapHandle_Context(cell);
   if (!map) return 0;
   const int32_t mode = map->engine->mode;
   if (mode != 1 && !map->engine->geodesy) return 0;
@@ -554,7 +551,7 @@ int32_t Map_MapToLonLat(MapHandle cell, float x, float y, float* lon, float* lat
 }
 
 int32_t Map_LonLatToMap(MapHandle cell, float* x, float* y, float lon, float lat) {
-  const MapContext* map = MapOf(cell);
+  const MapContext* map = MapHandle_Context(cell);
   if (!map) return 0;
   const int32_t mode = map->engine->mode;
   if (mode != 1 && !map->engine->geodesy) return 0;
@@ -567,7 +564,7 @@ int32_t Map_LonLatToMap(MapHandle cell, float* x, float* y, float lon, float lat
 }
 
 MapPointF Map_LonLatToMapProjected(MapHandle cell, float lon, float lat) {
-  const MapContext* map = MapOf(cell);
+  const MapContext* map = MapHandle_Context(cell);
   PointF out;
   if (map && map->engine->geodesy &&
       kit::Geo_LonLatToMap(&out, map->engine->geodesy, map->projection, lon, lat))
@@ -618,7 +615,7 @@ bool MapView_BoxMeetsWindow(const MapView* view, float minX, float minY, float m
 }
 
 void Render_SelectTiles(MapView* view, MapHandle cell) {
-  MapContext* map = MapOf(cell);
+  MapContext* map = MapHandle_Context(cell);
   if (!view || !map || !map->tiles || map->tileCount <= 0) return;
   for (int32_t t = 0; t < map->tileCount; ++t) {
     TileRecord& tile = map->tiles[t];

@@ -1,6 +1,7 @@
 #include "core/view_geometry.h"
 
 #include "core/map_geo.h"
+#include "core/map_table.h"
 #include "core/map_view.h"
 #include "kit/geom_segments.h"
 
