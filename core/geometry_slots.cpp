@@ -15,8 +15,6 @@ int32_t Geom_CalloutOutline(MapEngine*, int32_t anchorX, int32_t anchorY, const 
 
 int32_t Geo_ArrowHeadCorners(void*, float cx, float cy, MapPointF* corners, float tip,
                              float notch, float wing, float halfWidth, float sine, float cosine) {
-  kit::PointF local[kit::kArrowHeadPoints];
-  kit::Geom_ArrowHeadCorners(cx, cy, local, tip, notch, wing, halfWidth, sine, cosine);
-  for (int i = 0; i < kit::kArrowHeadPoints; ++i) corners[i] = {local[i].x, local[i].y};
+  kit::Geom_ArrowHeadCorners(cx, cy, corners, tip, notch, wing, halfWidth, sine, cosine);
   return 1;
 }

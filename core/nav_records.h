@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/geom_point.h"
 #include "kit/obj_id.h"
 #include "platform/win_types.h"
 
@@ -51,10 +52,8 @@ enum NavEventCode : int32_t {
   NAVEV_SIM_DRAW_END = 26,
 };
 
-struct MapPointF {
-  float x;
-  float y;
-};
+// A point in map units.
+using MapPointF = kit::PointF;
 struct LonLatF {
   float lon;
   float lat;

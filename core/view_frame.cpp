@@ -568,7 +568,7 @@ MapPointF Map_LonLatToMapProjected(MapHandle cell, float lon, float lat) {
   PointF out;
   if (map && map->engine->geodesy &&
       kit::Geo_LonLatToMap(&out, map->engine->geodesy, map->projection, lon, lat))
-    return {out.x, out.y};
+    return out;
   return {lon, lat};
 }
 
