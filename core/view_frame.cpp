@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/map_context.h"
+#include "core/map_geo.h"
 #include "core/map_table.h"
 #include "core/render_passes.h"
 #include "kit/busy.h"
@@ -539,37 +540,24 @@ int32_t MapView_MapToScreenDraw(MapView* view, int32_t* x, int32_t* y, float map
 // ---- Map conversions ----
 
 int32_t Map_MapToLonLat(MapHandle cell, float x, float y, float* lon, float* lat) {
-  const MapContext* map = MapHandle_Context(cell);
-  if (!map) return 0;
-  const int32_t mode = map->engine->mode;
-  if (mode != 1 && !map->engine->geodesy) return 0;
   PointF out;
-  if (!kit::Geo_MapToLonLat(&out, map->engine->geodesy, map->projection, mode, x, y)) return 0;
+  if (!Geo_MapToLonLat(&out, MapHandle_Context(cell), x, y)) return 0;
   *lon = out.x;
   *lat = out.y;
   return 1;
 }
 
 int32_t Map_LonLatToMap(MapHandle cell, float* x, float* y, float lon, float lat) {
-  const MapContext* map = MapHandle_Context(cell);
-  if (!map) return 0;
-  const int32_t mode = map->engine->mode;
-  if (mode != 1 && !map->engine->geodesy) return 0;
   PointF out;
-  if (!kit::Geo_ToMapUnits(&out, map->engine->geodesy, map->projection, mode, lon, lat))
-    return 0;
+  if (!Geo_ToMapUnits(&out, MapHandle_Context(cell), lon, lat)) return 0;
   *x = out.x;
   *y = out.y;
   return 1;
 }
 
 MapPointF Map_LonLatToMapProjected(MapHandle cell, float lon, float lat) {
-  const MapContext* map = MapHandle_Context(cell);
   PointF out;
-  if (map && map->engine->geodesy &&
-      kit::Geo_LonLatToMap(&out, map->engine->geodesy, map->projection, lon, lat))
-    return out;
-  return {lon, lat};
+  return Geo_LonLatToMap(&out, MapHandle_Context(cell), lon, lat) ? out : PointF{lon, lat};
 }
 
 // ---- Tile visibility ----
