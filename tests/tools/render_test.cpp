@@ -1,0 +1,347 @@
+// Whole frames of map packages drawn through the core as the shell drives
+// it: the demo city and the Andorra extract to PNG with every kind of
+// feature on them, golden hashes of a small town's frames, and the command.
+#include "tools/render/map_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/test_support.h"
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/default_style.h"
+#include "tools/mapmake/demo_city.h"
+#include "tools/mapmake/map_names.h"
+#include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/package_builder.h"
+#include "tools/render/pass_probe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mapmake::PlanePoint;
+using render::PassKind;
+using tools::FeatureKind;
+using tools::LayerCode;
+namespace al = tools::area_layer;
+namespace rl = tools::road_layer;
+namespace pl = tools::point_layer;
+
+std::string Picture(const std::string& name) {
+  fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "render";
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+// A data folder under a fresh device root, holding the package.
+class DataFolder {
+ public:
+  explicit DataFolder(const tools::MapPackage& package) {
+    tools::SaveMapPackage(package, root_.Host(tools::kMapPackageFile));
+  }
+  DataFolder() = default;
+  const std::string& dir() const { return root_.dir(); }
+  std::string Host(const std::string& name) const { return root_.Host(name); }
+
+ private:
+  test::DeviceRoot root_;
+};
+
+render::SessionOptions Options(const std::string& dir, int32_t width = 800, int32_t height = 480) {
+  render::SessionOptions o;
+  o.dataFolder = dir;
+  o.width = width;
+  o.height = height;
+  return o;
+}
+
+render::ViewSpec At(double x, double y, double widthMetres, bool perspective = false,
+                    double rotation = 0) {
+  render::ViewSpec v;
+  v.centre = render::CentreKind::kMapUnits;
+  v.x = x;
+  v.y = y;
+  v.widthMetres = widthMetres;
+  v.perspective = perspective;
+  v.rotationDegrees = rotation;
+  return v;
+}
+
+// Back-buffer pixels the frame's passes changed, by kind and by layer.
+struct Drawn {
+  render::PassTotals t;
+  int64_t Kind(PassKind k) const { return t.ChangedPixels(k); }
+  int64_t Layer(PassKind k, int layer) const { return t.layers[k][layer].changedPixels; }
+  int64_t Buildings() const {
+    return Layer(render::kPassAreas, al::kBuildingLow) + Layer(render::kPassAreas, al::kBuildingMid) +
+           Layer(render::kPassAreas, al::kBuildingTall);
+  }
+};
+
+// One frame through the render thread, watched pass by pass, saved as PNG.
+Drawn RenderWatched(render::MapSession& session, const render::ViewSpec& view,
+                    const std::string& picture) {
+  session.SetView(view);
+  render::PassProbe probe(true);
+  EXPECT_TRUE(session.Render());
+  EXPECT_TRUE(session.SavePng(Picture(picture)));
+  EXPECT_GT(fs::file_size(Picture(picture)), 1000u);
+  return {probe.Totals()};
+}
+
+// What a person expects on a navigation map: streets, their names, areas,
+// buildings, and points of interest with icons and names.
+void ExpectANavigationMap(const Drawn& d, const char* what) {
+  SCOPED_TRACE(what);
+  const int64_t frame = 800 * 480;
+  EXPECT_GT(d.Kind(render::kPassAreas), frame / 4) << "land, water, parks and buildings";
+  EXPECT_GT(d.Buildings(), 2000) << "buildings";
+  EXPECT_GT(d.Kind(render::kPassRoads), frame / 20) << "streets";
+  EXPECT_GT(d.Kind(render::kPassOverlays), 500) << "street names";
+  EXPECT_GT(d.Kind(render::kPassPoints), 300) << "icons and names of points";
+}
+
+class DemoCityFrames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    mapmake::DemoCityReport report;
+    folder_ = new DataFolder(mapmake::DemoCityPackage({}, &report));
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static inline DataFolder* folder_ = nullptr;
+};
+
+TEST_F(DemoCityFrames, CityZoomAndThreeDShowStreetsNamesAreasIconsAndBuildings) {
+  render::MapSession session(Options(folder_->dir()));
+  EXPECT_EQ(session.CodePage(), 936);
+  ASSERT_EQ(session.Regions().size(), 3u);
+  EXPECT_TRUE(session.Regions()[2].overview);
+
+  ExpectANavigationMap(RenderWatched(session, At(13000, 6100, 2000), "demo_city_2d.png"), "2D");
+  EXPECT_EQ(session.MapName(), "00000003");
+  EXPECT_NEAR(session.Scale(), 2000.0 / 800, 1e-6) << "one metre a map unit";
+
+  // Looking east along the avenue from the city's centre.
+  render::ViewSpec ahead = At(12000, 6000, 2500, true, 90);
+  ahead.map = "00000003";
+  const Drawn d = RenderWatched(session, ahead, "demo_city_3d.png");
+  EXPECT_GT(d.Buildings(), 2000) << "extruded buildings";
+  EXPECT_GT(d.Kind(render::kPassRoads), 10000);
+  EXPECT_GT(d.Kind(render::kPassOverlays), 300) << "names on marks";
+}
+
+TEST_F(DemoCityFrames, ACentreGivenInDegreesLandsOnTheCity) {
+  render::MapSession session(Options(folder_->dir(), 320, 240));
+  render::ViewSpec v;
+  v.centre = render::CentreKind::kLonLat;
+  v.x = mapmake::kDemoCentreLon;
+  v.y = mapmake::kDemoCentreLat;
+  session.SetView(v);
+  EXPECT_NEAR(session.CentreX(), mapmake::kDemoCentreX, 1.0);
+  EXPECT_NEAR(session.CentreY(), mapmake::kDemoCentreY, 1.0);
+  EXPECT_TRUE(session.Render());
+}
+
+TEST_F(DemoCityFrames, RoadsOnlyFramesDrawNoAreasOrPoints) {
+  render::MapSession session(Options(folder_->dir(), 400, 300));
+  session.SetView(At(13000, 6100, 2000));
+  render::PassProbe probe(true);
+  ASSERT_TRUE(session.Render({false, true, false}));
+  const Drawn d{probe.Totals()};
+  EXPECT_EQ(d.Kind(render::kPassPoints), 0);
+  EXPECT_GT(d.Kind(render::kPassRoads), 5000);
+  // Only the coverage layer, which masks the overview map's surroundings.
+  for (int layer = 0; layer < al::kCoverage; ++layer)
+    EXPECT_EQ(d.t.layers[render::kPassAreas][layer].calls, 0) << layer;
+}
+
+TEST_F(DemoCityFrames, ViewsThatCannotBeMadeAreRefusedWithAReason) {
+  render::MapSession session(Options(folder_->dir(), 200, 100));
+  render::ViewSpec v = At(13000, 6100, 2000);
+  v.map = "00000009";
+  EXPECT_THROW(session.SetView(v), std::runtime_error);
+  EXPECT_THROW(session.SetView(At(-90000, 6100, 2000)), std::runtime_error) << "outside every map";
+  EXPECT_THROW(session.SetView(At(13000, 6100, 0)), std::runtime_error);
+  EXPECT_THROW(session.SetView(At(13000, 6100, std::nan(""))), std::runtime_error);
+  EXPECT_FALSE(session.Render()) << "no view yet";
+  session.SetView(At(13000, 6100, 2000));
+  EXPECT_TRUE(session.Render());
+}
+
+TEST(RenderSession, AFolderWithoutAPackageOrWithABrokenOneIsRefused) {
+  DataFolder empty;
+  EXPECT_THROW(render::MapSession{Options(empty.dir())}, std::runtime_error);
+  test::WriteHostFile(empty.Host(tools::kMapPackageFile), "not a package at all");
+  EXPECT_THROW(render::MapSession{Options(empty.dir())}, std::runtime_error);
+  EXPECT_THROW(render::MapSession{Options(empty.Host("absent"))}, std::runtime_error);
+  mapmake::DemoCityReport report;
+  DataFolder city(mapmake::DemoCityPackage({}, &report));
+  EXPECT_THROW(render::MapSession{Options(city.dir(), 0, 480)}, std::runtime_error);
+  render::SessionOptions noFont = Options(city.dir());
+  noFont.fontFolder = empty.dir();
+  EXPECT_THROW(render::MapSession{noFont}, std::runtime_error) << "no map.ft there";
+  render::MapSession ok(Options(city.dir(), 64, 64));
+  EXPECT_THROW(render::MapSession{Options(city.dir())}, std::runtime_error) << "one at a time";
+}
+
+// A small town for the golden frames: a river, a park, a block of
+// buildings of three heights, named streets (one of them one-way), a
+// motorway, and points of interest.
+tools::MapPackage SmallTown() {
+  mapmake::MapProjection plane =
+      mapmake::MapProjection::Anchored({116.40, 39.90}, {2000, 2000}, 1.0);
+  mapmake::BuildOptions build;
+  build.regionSize = 0;
+  build.tileSize = 1000;
+  build.styleName = mapmake::kDefaultStyleName;
+  mapmake::PackageBuilder builder(plane, build);
+  mapmake::NameEncoder gbk(mapmake::kGbkCodePage, false);
+  auto add = [&](FeatureKind kind, int layer, const std::string& name,
+                 std::vector<PlanePoint> points, std::array<uint8_t, 3> category) {
+    mapmake::SourceFeature f;
+    f.layerCode = LayerCode(kind, layer);
+    f.name = gbk.Encode(name, 30);
+    f.points = std::move(points);
+    f.category = category;
+    builder.Add(std::move(f));
+  };
+  auto box = [](double x, double y, double w, double h) {
+    return std::vector<PlanePoint>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+  };
+  add(FeatureKind::kArea, al::kBuiltUp, "", box(1200, 1400, 1600, 1200), tools::AreaAttributes(al::kBuiltUp, 0, 0));
+  add(FeatureKind::kArea, al::kWater, "玉带河",
+      {{1200, 1620}, {2800, 1700}, {2800, 1760}, {1200, 1680}, {1200, 1620}},
+      tools::AreaAttributes(al::kWater, 0, 0));
+  add(FeatureKind::kArea, al::kGreen, "人民公园", box(2350, 2150, 300, 220), tools::AreaAttributes(al::kGreen, 0, 0));
+  const int heights[3] = {9, 24, 60};
+  for (int i = 0; i < 9; ++i) {
+    const double h = heights[i % 3];
+    add(FeatureKind::kArea, tools::BuildingLayer(h), "", box(1850 + 90 * (i % 3), 2050 + 90 * (i / 3), 60, 50),
+        tools::AreaAttributes(tools::BuildingLayer(h), 0, h));
+  }
+  add(FeatureKind::kRoad, rl::kPrimary, "长安街", {{1200, 2000}, {2000, 2010}, {2800, 2030}},
+      tools::RoadAttributes(rl::kPrimary, 0, 60));
+  add(FeatureKind::kRoad, rl::kResidential, "光明路", {{2100, 1400}, {2110, 2000}, {2120, 2600}},
+      tools::RoadAttributes(rl::kResidential, tools::kRoadOneWay, 30));
+  add(FeatureKind::kRoad, rl::kSecondary, "建设路", {{1700, 1400}, {1750, 1700}, {1800, 2600}},
+      tools::RoadAttributes(rl::kSecondary, tools::kRoadBridge, 50));
+  add(FeatureKind::kRoad, rl::kMotorway, "京津高速", {{1200, 1500}, {2000, 1450}, {2800, 1520}},
+      tools::RoadAttributes(rl::kMotorway, tools::kRoadOneWay, 120));
+  add(FeatureKind::kPoint, pl::kFuel, "中石化加油站", {{2180, 1950}}, tools::PointAttributes(pl::kFuel, 1));
+  add(FeatureKind::kPoint, pl::kHospital, "人民医院", {{1950, 2300}}, tools::PointAttributes(pl::kHospital, 1));
+  add(FeatureKind::kPoint, pl::kFood, "老北京面馆", {{1600, 2150}}, tools::PointAttributes(pl::kFood, 1));
+  add(FeatureKind::kPoint, pl::kTown, "玉河镇", {{2000, 2100}}, tools::PointAttributes(pl::kTown, 0));
+  mapmake::BuildStats stats;
+  tools::MapPackage package = builder.Build(&stats);
+  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
+  return package;
+}
+
+// The golden frames: the same pixels on every run and in every build of
+// the tree (unoptimised and sanitized, and -O2). Fonts are Debian's DejaVu
+// Sans and WenQuanYi Micro Hei as scripts/setup.sh installs them.
+struct GoldenFrame {
+  const char* name;
+  render::ViewSpec view;
+  uint64_t hash;
+};
+
+TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
+  const GoldenFrame frames[] = {
+      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x5c5f0c5fe3ed9c97ull},
+      {"golden_3d.png", At(2000, 1800, 900, true, 0), 0x2cd020f99b5bbae3ull},
+  };
+  DataFolder town(SmallTown());
+  for (const GoldenFrame& g : frames) {
+    SCOPED_TRACE(g.name);
+    uint64_t first = 0;
+    for (int run = 0; run < 3; ++run) {
+      render::MapSession session(Options(town.dir(), 320, 240));
+      session.SetView(g.view);
+      ASSERT_TRUE(session.Render());
+      const uint64_t hash = session.FrameHash();
+      if (run == 0) {
+        first = hash;
+        session.SavePng(Picture(g.name));
+      }
+      EXPECT_EQ(hash, first) << "run " << run;
+    }
+    std::printf("%s: 0x%016llxull\n", g.name, static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, g.hash) << "the committed hash";
+  }
+}
+
+TEST(AndorraFrames, TheCompiledExtractDrawsAsANavigationMap) {
+  const fs::path extract = fs::path(ROAVEL_SHARED_DATA) / "osm" / "andorra.osm.pbf";
+  if (!fs::exists(extract)) GTEST_SKIP() << extract << " is absent";
+  DataFolder folder;
+  mapmake::CompileOptions options;
+  options.input = extract.string();
+  options.output = folder.Host(tools::kMapPackageFile);
+  options.codePage = 1252;
+  options.pinyin = false;
+  mapmake::CompileOsm(options);
+
+  render::MapSession session(Options(folder.dir()));
+  EXPECT_EQ(session.CodePage(), 1252) << "the package carries MapCodePage.T";
+  // Andorra la Vella, at city zoom and in 3D.
+  render::ViewSpec centre;
+  centre.centre = render::CentreKind::kLonLat;
+  centre.x = 1.5218;
+  centre.y = 42.5070;
+  centre.widthMetres = 1500;
+  ExpectANavigationMap(RenderWatched(session, centre, "andorra_2d.png"), "2D");
+  centre.perspective = true;
+  const Drawn d = RenderWatched(session, centre, "andorra_3d.png");
+  EXPECT_GT(d.Buildings(), 500) << "extruded buildings";
+  EXPECT_GT(d.Kind(render::kPassRoads), 10000);
+  EXPECT_GT(d.Kind(render::kPassOverlays), 300);
+}
+
+// roavel_render, run as a command.
+std::string Command() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "roavel_render").string();
+}
+
+std::pair<int, std::string> Shell(const std::string& line) {
+  std::string out;
+  FILE* p = popen((line + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST_F(DemoCityFrames, TheCommandSavesThePictureAndSaysWhereItIs) {
+  auto [help, text] = Shell(Command() + " --help");
+  EXPECT_EQ(help, 0);
+  for (const char* words : {"usage: roavel_render", "<data folder> <picture.png>", "--lonlat",
+                            "--width", "--rotation", "--3d", "Example:"})
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+
+  const std::string png = folder_->Host("city.png");
+  auto [status, out] = Shell(Command() + " --3d --size 320x200 --width 900 --at 13000,6100 " +
+                             folder_->dir() + " " + png);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find(fs::absolute(png).string()), std::string::npos) << out;
+  EXPECT_NE(out.find("map 00000003"), std::string::npos) << out;
+  EXPECT_GT(fs::file_size(png), 1000u);
+
+  EXPECT_EQ(Shell(Command()).first, 2);
+  EXPECT_EQ(Shell(Command() + " --size 3 a b").first, 2);
+  EXPECT_EQ(Shell(Command() + " --lonlat 1 a b").first, 2);
+  EXPECT_EQ(Shell(Command() + " --bogus a b").first, 2);
+  auto [absent, why] = Shell(Command() + " " + folder_->Host("nowhere") + " " + png);
+  EXPECT_EQ(absent, 1);
+  EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// roavel_render: draws one frame of a map package and saves it as PNG.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/render/map_session.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "usage: roavel_render [options] <data folder> <picture.png>\n"
+    "\n"
+    "Starts the navigator's map engine on <data folder> (the folder that holds the\n"
+    "map package ROAVEL_MAP_A_2.PKG, as roavel_democity or roavel_mapc write it),\n"
+    "opens the region map under the view's centre with its neighbour and the\n"
+    "overview map, draws one frame on the view's render thread and saves it as\n"
+    "an 8-bit RGB PNG.\n"
+    "\n"
+    "Where to look (the map's centre when neither is given):\n"
+    "  --lonlat LON,LAT   centre in degrees of longitude and latitude\n"
+    "  --at X,Y           centre in map units of the package\n"
+    "  --map NAME         the region map to draw (default: the one holding the centre)\n"
+    "  --width METRES     ground width across the window (default 1500); in 3D the\n"
+    "                     width at the centre line\n"
+    "  --rotation DEG     the direction that points up, in degrees clockwise from\n"
+    "                     north (default 0: north up)\n"
+    "  --3d               perspective view with extruded buildings and landmarks\n"
+    "\n"
+    "How to draw:\n"
+    "  --size WxH         window size in pixels (default 800x480)\n"
+    "  --roads-only       leave out areas and points of interest\n"
+    "  --style N          style number of the map's style set (default 0)\n"
+    "  --code-page N      the map code page (default 936; a package that carries\n"
+    "                     MapCodePage.T is read with its table, as 1252 unless given)\n"
+    "  --fonts DIR        folder with the map font map.ft and its fallback map.fta\n"
+    "                     (default: the data folder's, else DejaVu Sans with\n"
+    "                     WenQuanYi Micro Hei for the characters it lacks)\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Example:\n"
+    "  roavel_render --3d --width 800 build/release/demo build/release/demo/city-3d.png\n";
+
+int Fail(const std::string& message) {
+  std::cerr << "roavel_render: " << message << "\n(roavel_render --help shows the options)\n";
+  return 2;
+}
+
+double Number(const std::string& option, const std::string& text) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = std::string::npos;
+  }
+  if (used != text.size()) throw std::invalid_argument(option + " takes a number, not " + text);
+  return v;
+}
+
+// "A<sep>B" as two numbers.
+void Pair(const std::string& option, const std::string& text, char sep, double* a, double* b) {
+  const size_t at = text.find(sep);
+  if (at == std::string::npos)
+    throw std::invalid_argument(option + " takes two numbers joined by '" + sep + "'");
+  *a = Number(option, text.substr(0, at));
+  *b = Number(option, text.substr(at + 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  render::SessionOptions options;
+  render::ViewSpec view;
+  render::FrameSwitches frame;
+  std::vector<std::string> files;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+        return argv[++i];
+      };
+      if (a == "-h" || a == "--help") {
+        std::cout << kHelp;
+        return 0;
+      } else if (a == "--lonlat") {
+        view.centre = render::CentreKind::kLonLat;
+        Pair(a, value(), ',', &view.x, &view.y);
+      } else if (a == "--at") {
+        view.centre = render::CentreKind::kMapUnits;
+        Pair(a, value(), ',', &view.x, &view.y);
+      } else if (a == "--map") {
+        view.map = value();
+      } else if (a == "--width") {
+        view.widthMetres = Number(a, value());
+      } else if (a == "--rotation") {
+        view.rotationDegrees = Number(a, value());
+      } else if (a == "--3d") {
+        view.perspective = true;
+      } else if (a == "--size") {
+        double w = 0, h = 0;
+        Pair(a, value(), 'x', &w, &h);
+        options.width = static_cast<int32_t>(w);
+        options.height = static_cast<int32_t>(h);
+      } else if (a == "--roads-only") {
+        frame.areas = frame.points = false;
+      } else if (a == "--style") {
+        view.styleNumber = static_cast<int32_t>(Number(a, value()));
+      } else if (a == "--code-page") {
+        options.codePage = static_cast<int32_t>(Number(a, value()));
+      } else if (a == "--fonts") {
+        options.fontFolder = value();
+      } else if (!a.empty() && a[0] == '-') {
+        return Fail("unknown option " + a);
+      } else {
+        files.push_back(a);
+      }
+    }
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  if (files.size() != 2) return Fail("give the data folder and the picture to write");
+  options.dataFolder = files[0];
+  try {
+    render::MapSession session(options);
+    session.SetView(view);
+    if (!session.Render(frame)) throw std::runtime_error("the render request was refused");
+    if (!session.SavePng(files[1])) throw std::runtime_error("cannot write " + files[1]);
+    std::printf("roavel_render: %s (%dx%d%s, map %s, centre %.0f,%.0f map units, %.3f units/pixel)\n",
+                std::filesystem::absolute(files[1]).c_str(), options.width, options.height,
+                view.perspective ? ", 3D" : "", session.MapName().c_str(), session.CentreX(),
+                session.CentreY(), session.Scale());
+  } catch (const std::exception& e) {
+    std::cerr << "roavel_render: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
