@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace kit {
@@ -162,20 +163,41 @@ float Geom_ProjectOnPolyline(const PointF* points, int32_t count, float x, float
   return best;
 }
 
-float Geom_WalkForward(const PointF* points, int32_t count, float x, float y, float length,
-                       PointF* foot, int32_t* segment, PointF* point, int32_t* lastSegment) {
+namespace {
+
+struct WalkStart {
+  PointF foot;
+  int32_t segment;
+};
+
+// Where a walk from (x, y) starts: its foot on the polyline and the foot's
+// segment, also written to `foot` and `segment`. Without a polyline the foot
+// and the end point are (x, y), both segments 0, and there is no walk.
+std::optional<WalkStart> StartWalk(const PointF* points, int32_t count, float x, float y,
+                                   PointF* foot, int32_t* segment, PointF* point,
+                                   int32_t* lastSegment) {
   if (!points || count < 2) {
     Put(foot, PointF{x, y});
     Put(point, PointF{x, y});
     Put(segment, 0);
     Put(lastSegment, 0);
-    return 0;
+    return std::nullopt;
   }
-  PointF f;
-  int32_t i;
-  Geom_ProjectOnPolyline(points, count, x, y, &f, &i);
-  Put(foot, f);
-  Put(segment, i);
+  WalkStart start;
+  Geom_ProjectOnPolyline(points, count, x, y, &start.foot, &start.segment);
+  Put(foot, start.foot);
+  Put(segment, start.segment);
+  return start;
+}
+
+}  // namespace
+
+float Geom_WalkForward(const PointF* points, int32_t count, float x, float y, float length,
+                       PointF* foot, int32_t* segment, PointF* point, int32_t* lastSegment) {
+  const std::optional<WalkStart> start =
+      StartWalk(points, count, x, y, foot, segment, point, lastSegment);
+  if (!start) return 0;
+  const auto [f, i] = *start;
   float walked = i + 1 < count ? Dist(f, points[i + 1]) : 0;
   int32_t last = i;
   while (walked < length && last + 2 < count) walked += SegmentLength(points, ++last);
@@ -190,18 +212,10 @@ float Geom_WalkForward(const PointF* points, int32_t count, float x, float y, fl
 
 float Geom_WalkBack(const PointF* points, int32_t count, float x, float y, float length,
                     PointF* foot, int32_t* segment, PointF* point, int32_t* lastSegment) {
-  if (!points || count < 2) {
-    Put(foot, PointF{x, y});
-    Put(point, PointF{x, y});
-    Put(segment, 0);
-    Put(lastSegment, 0);
-    return 0;
-  }
-  PointF f;
-  int32_t i;
-  Geom_ProjectOnPolyline(points, count, x, y, &f, &i);
-  Put(foot, f);
-  Put(segment, i);
+  const std::optional<WalkStart> start =
+      StartWalk(points, count, x, y, foot, segment, point, lastSegment);
+  if (!start) return 0;
+  const auto [f, i] = *start;
   float walked = Dist(f, points[i]);
   int32_t last = i;
   while (walked < length && last > 0) walked += SegmentLength(points, --last);
