@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/surface_rows.h"
+
 namespace {
 
 uint32_t Red(COLORREF c) { return c & 0xFF; }
@@ -25,30 +27,6 @@ int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
 
 bool IsMasks(const DWORD* masks, DWORD r, DWORD g, DWORD b) {
   return masks && masks[0] == r && masks[1] == g && masks[2] == b;
-}
-
-// The surface's pixels as rows of `rowLength` words, when it is a 16-bit
-// surface whose description is consistent.
-struct Rows {
-  uint16_t* bits = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t rowLength = 0;
-  uint16_t* Row(int32_t y) const { return bits + static_cast<size_t>(y) * static_cast<size_t>(rowLength); }
-};
-
-bool SixteenBitRows(const DrawSurface* surface, Rows* rows) {
-  if (!surface) return false;
-  const BITMAP& bm = surface->section.dsBm;
-  if (bm.bmBitsPixel != 16 || !bm.bmBits || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
-      bm.bmWidthBytes / 2 < bm.bmWidth) {
-    return false;
-  }
-  rows->bits = static_cast<uint16_t*>(bm.bmBits);
-  rows->width = bm.bmWidth;
-  rows->height = bm.bmHeight;
-  rows->rowLength = bm.bmWidthBytes / 2;
-  return true;
 }
 
 }  // namespace
@@ -142,8 +120,8 @@ HBITMAP Gfx_CreateDib565(int32_t width, int32_t height, void** bits) {
 }
 
 void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
-  Rows rows;
-  if (!SixteenBitRows(surface, &rows)) return;
+  SurfaceRows rows;
+  if (!Gfx_SurfaceRows(surface, &rows)) return;
   PixelFromColourFn fromColour;
   Gfx_PixelOps(surface->section.dsBitfields, &fromColour, nullptr, nullptr, kAlphaOpaque);
   const uint16_t pixel = fromColour(colour);
@@ -162,8 +140,8 @@ void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
 
 void Gfx_FillRect(DrawSurface* surface, const COLORREF* fill, const COLORREF* frame, int32_t x0,
                   int32_t y0, int32_t x1, int32_t y1, int32_t alpha) {
-  Rows rows;
-  if (!SixteenBitRows(surface, &rows)) return;
+  SurfaceRows rows;
+  if (!Gfx_SurfaceRows(surface, &rows)) return;
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, rows.width - 1);
