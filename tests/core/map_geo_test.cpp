@@ -16,6 +16,7 @@
 #include "core/map_context.h"
 #include "kit/geodesy.h"
 #include "tests/core/map_test_support.h"
+#include "tests/support/proj_reference.h"
 #include "tools/lib/geodesy_writer.h"
 #include "tools/lib/map_package_writer.h"
 
@@ -26,39 +27,13 @@ using kit::PointF;
 // R1's projection here: 2 metres per unit about 117 degrees east, turned
 // by a rotation (c, s) with c^2 + s^2 = 1.
 constexpr double kK = 2.0, kC = 0.6, kS = 0.8, kX0 = 150000.0, kY0 = 2500000.0;
+const kit::GisJC kJc{kK, 0.5, 117.0, kC, kS, kX0, kY0};
 
 tools::MapPackage Package() {
   tools::MapPackage p = maptest::SmallPackage();
   p.maps[1].projection = {kK, 0.5, 117.0, kC, kS, kX0, kY0};
   return p;
 }
-
-class Polyconic {
- public:
-  explicit Polyconic(double centralMeridian) : ctx_(proj_context_create()) {
-    char def[96];
-    std::snprintf(def, sizeof def, "+proj=poly +ellps=krass +lon_0=%.10g", centralMeridian);
-    pj_ = proj_create(ctx_, def);
-  }
-  ~Polyconic() {
-    proj_destroy(pj_);
-    proj_context_destroy(ctx_);
-  }
-  Polyconic(const Polyconic&) = delete;
-  Polyconic& operator=(const Polyconic&) = delete;
-  bool ok() const { return pj_ != nullptr; }
-  // Map units of R1 for a longitude and latitude.
-  PointF ToMap(double lon, double lat) const {
-    PJ_XY p = proj_trans(pj_, PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0)).xy;
-    const double dx = p.x - kX0, dy = p.y - kY0;
-    return {static_cast<float>((kC * dy + kS * dx) / kK),
-            static_cast<float>((kS * dy - kC * dx) / kK)};
-  }
-
- private:
-  PJ_CONTEXT* ctx_;
-  PJ* pj_;
-};
 
 class StartedEngine : public ::testing::Test {
  protected:
@@ -95,7 +70,7 @@ TEST_F(StartedEngine, OpeningSetsTheUnitScale) {
 }
 
 TEST_F(StartedEngine, ConversionsAgreeWithProj) {
-  Polyconic poly(117.0);
+  test::Polyconic poly(kJc.centralMeridian);
   ASSERT_TRUE(poly.ok());
   double forward = 0, inverse = 0, roundTrip = 0;
   for (double lat = 20; lat <= 50; lat += 2.5) {
@@ -103,7 +78,8 @@ TEST_F(StartedEngine, ConversionsAgreeWithProj) {
       const float lonF = static_cast<float>(lon), latF = static_cast<float>(lat);
       PointF ours{};
       ASSERT_EQ(Geo_LonLatToMap(&ours, map(), lonF, latF), 1);
-      const PointF ref = poly.ToMap(lonF, latF);
+      const PJ_XY proj = poly.ToMap(kJc, lonF, latF);
+      const PointF ref{static_cast<float>(proj.x), static_cast<float>(proj.y)};
       forward = std::max({forward, std::fabs(ours.x - ref.x) * kK, std::fabs(ours.y - ref.y) * kK});
       // PROJ's map point back to degrees, the error in metres.
       PointF back{};

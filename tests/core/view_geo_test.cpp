@@ -11,52 +11,19 @@
 #include "core/view_frame.h"
 #include "tests/core/view_test_support.h"
 #include "tests/kit/geodesy_support.h"
+#include "tests/support/proj_reference.h"
 
 namespace {
 
+using test::Polyconic;
 using viewtest::World;
-
-class Polyconic {
- public:
-  explicit Polyconic(double centralMeridian) : ctx_(proj_context_create()) {
-    char def[96];
-    std::snprintf(def, sizeof def, "+proj=poly +ellps=krass +lon_0=%.10g", centralMeridian);
-    pj_ = proj_create(ctx_, def);
-  }
-  ~Polyconic() {
-    proj_destroy(pj_);
-    proj_context_destroy(ctx_);
-  }
-  Polyconic(const Polyconic&) = delete;
-  Polyconic& operator=(const Polyconic&) = delete;
-  bool ok() const { return pj_ != nullptr; }
-  PJ_XY Forward(double lon, double lat) const {
-    return proj_trans(pj_, PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0)).xy;
-  }
-  PJ_LP Inverse(double east, double north) const {
-    PJ_LP lp = proj_trans(pj_, PJ_INV, proj_coord(east, north, 0, 0)).lp;
-    return {proj_todeg(lp.lam), proj_todeg(lp.phi)};
-  }
-
- private:
-  PJ_CONTEXT* ctx_;
-  PJ* pj_;
-};
 
 const kit::GisJC kJc{0.1, 0, 117, 0.6, 0.8, 150000.0, 2500000.0};
 
-// PROJ's plane point in map units of kJc, and back.
+// PROJ's map point of kJc in floats.
 MapPointF ProjToMap(const Polyconic& poly, double lon, double lat) {
-  PJ_XY ref = poly.Forward(lon, lat);
-  const double dx = ref.x - kJc.eastOffset, dy = ref.y - kJc.northOffset;
-  return {static_cast<float>((kJc.rotationC * dy + kJc.rotationS * dx) / kJc.metresPerUnit),
-          static_cast<float>((kJc.rotationS * dy - kJc.rotationC * dx) / kJc.metresPerUnit)};
-}
-PJ_LP ProjFromMap(const Polyconic& poly, double mx, double my) {
-  const double k = kJc.metresPerUnit;
-  const double east = (mx * kJc.rotationS - my * kJc.rotationC) * k + kJc.eastOffset;
-  const double north = (mx * kJc.rotationC + my * kJc.rotationS) * k + kJc.northOffset;
-  return poly.Inverse(east, north);
+  const PJ_XY p = poly.ToMap(kJc, lon, lat);
+  return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
 class GeoSlots : public ::testing::Test {
@@ -90,7 +57,7 @@ TEST_F(GeoSlots, ForwardAndInverseAgreeWithProj) {
                           std::fabs(y - ref.y) * kJc.metresPerUnit});
       float lon2, lat2;
       ASSERT_EQ(Map_MapToLonLat(cell, x, y, &lon2, &lat2), 1);
-      const PJ_LP back = ProjFromMap(poly, x, y);
+      const PJ_LP back = poly.FromMap(kJc, x, y);
       inverse = std::max({inverse, std::fabs(lon2 - back.lam), std::fabs(lat2 - back.phi)});
     }
   std::printf("slots 40/42 against PROJ: %.3f m; slot 39: %.2e degrees\n", forward, inverse);
@@ -120,7 +87,7 @@ TEST_F(GeoSlots, ScreenAndLonLatThroughTheView) {
       ASSERT_EQ(MapView_ScreenToLonLat(w.view(), sx, sy, &lon, &lat), 1);
       float mx, my;
       ASSERT_EQ(MapView_ScreenToMapPt(w.view(), sx, sy, &mx, &my), 1);
-      const PJ_LP ref = ProjFromMap(poly, mx, my);
+      const PJ_LP ref = poly.FromMap(kJc, mx, my);
       EXPECT_NEAR(lon, ref.lam, 10.0 / 111120);
       EXPECT_NEAR(lat, ref.phi, 10.0 / 111120);
       int32_t bx, by;

@@ -9,38 +9,14 @@
 
 #include "kit/geodesy.h"
 #include "tests/kit/geodesy_support.h"
+#include "tests/support/proj_reference.h"
 
 namespace {
 
 using geotest::KrassovskyGeodesy;
 using kit::GisJC;
 using kit::PointF;
-
-// A polyconic projection about one central meridian.
-class Polyconic {
- public:
-  explicit Polyconic(double centralMeridian) : ctx_(proj_context_create()) {
-    char def[96];
-    std::snprintf(def, sizeof def, "+proj=poly +ellps=krass +lon_0=%.10g", centralMeridian);
-    pj_ = proj_create(ctx_, def);
-  }
-  ~Polyconic() {
-    proj_destroy(pj_);
-    proj_context_destroy(ctx_);
-  }
-  Polyconic(const Polyconic&) = delete;
-  Polyconic& operator=(const Polyconic&) = delete;
-  bool ok() const { return pj_ != nullptr; }
-  // Easting and northing in metres.
-  PJ_XY Forward(double lonDeg, double latDeg) const {
-    PJ_COORD c = proj_coord(proj_torad(lonDeg), proj_torad(latDeg), 0, 0);
-    return proj_trans(pj_, PJ_FWD, c).xy;
-  }
-
- private:
-  PJ_CONTEXT* ctx_;
-  PJ* pj_;
-};
+using test::Polyconic;
 
 struct Deviation {
   double east = 0, north = 0;
@@ -113,11 +89,8 @@ TEST(ProjectionAgainstProj, MapUnitsAreTheAffineStepOfThePlane) {
       ASSERT_EQ(kit::Geo_LonLatToMap(&p, k.get(), jc, static_cast<float>(lon),
                                      static_cast<float>(lat)),
                 1);
-      PJ_XY ref = poly.Forward(static_cast<float>(lon), static_cast<float>(lat));
-      double dx = ref.x - jc.eastOffset, dy = ref.y - jc.northOffset;
-      double mx = (jc.rotationC * dy + jc.rotationS * dx) / jc.metresPerUnit;
-      double my = (jc.rotationS * dy - jc.rotationC * dx) / jc.metresPerUnit;
-      worst = std::max({worst, std::fabs(p.x - mx), std::fabs(p.y - my)});
+      const PJ_XY ref = poly.ToMap(jc, static_cast<float>(lon), static_cast<float>(lat));
+      worst = std::max({worst, std::fabs(p.x - ref.x), std::fabs(p.y - ref.y)});
     }
   }
   std::printf("map units against PROJ and the affine step, within 2 degrees: %.2f units "
