@@ -4,11 +4,8 @@
 // alpha plane, one with a short palette, a 24-bit or a 32-bit file, bit 3
 // packs it, and each following 3 bytes are a 16-bit position and a byte to
 // store there.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,30 +14,13 @@
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/lz77_writer.h"
 
 namespace {
 
 constexpr char kInput[] = "\\in.b";
-
-std::string g_folder;
-
-void RemoveFolder() {
-  std::remove((g_folder + "/in.b").c_str());
-  ::rmdir(g_folder.c_str());
-}
-
-std::string InputFile() {
-  if (g_folder.empty()) {
-    char folder[] = "/tmp/roavel-bitmap-fuzz-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    Platform_SetDeviceRoot(folder);
-    std::atexit(RemoveFolder);
-  }
-  return g_folder + "/in.b";
-}
 
 tools::BmpPicture Picture(int colours, bool alpha) {
   tools::BmpPicture p;
@@ -66,20 +46,14 @@ std::string Template(uint8_t pick) {
 
 std::string FileOf(const uint8_t* data, size_t size) {
   if (size == 0 || (data[0] & 1) == 0) return std::string(reinterpret_cast<const char*>(data), size);
-  std::string file = Template(data[0]);
-  for (size_t i = 1; i + 3 <= size; i += 3)
-    file[(data[i] | data[i + 1] << 8) % file.size()] = static_cast<char>(data[i + 2]);
+  const std::string file = fuzz::Patched(Template(data[0]), data, size);
   return (data[0] & 8) ? tools::Lz77_Wrap(file) : file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = FileOf(data, size);
-  FILE* f = std::fopen(InputFile().c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  fuzz::WriteScratchFile("in.b", FileOf(data, size));
 
   kit::PkgArchive* archive = nullptr;
   DibHeader* header = nullptr;

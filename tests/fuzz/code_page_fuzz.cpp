@@ -12,6 +12,7 @@
 #include "kit/code_page_file.h"
 #include "kit/search_key.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/code_page_writer.h"
 
 namespace {
@@ -39,11 +40,7 @@ std::string MapText(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
   }
   static const std::string base = Template();
-  std::string text = base;
-  for (size_t i = 1; i + 3 <= size; i += 3) {
-    text[(data[i] | data[i + 1] << 8) % text.size()] = static_cast<char>(data[i + 2]);
-  }
-  return text;
+  return fuzz::Patched(base, data, size);
 }
 
 void ThroughTable(CodePageTable* table, const char* text, int32_t count, const WCHAR* wide) {

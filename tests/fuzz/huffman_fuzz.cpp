@@ -3,11 +3,8 @@
 // An input whose first byte is odd patches a valid stretch instead: each
 // following 3 bytes are a 16-bit position and a byte to store there.
 // Every input is also packed by the writer and must decode to itself.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,35 +14,13 @@
 #include "core/mem_pool.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/huffman_writer.h"
 
 namespace {
 
 constexpr size_t kCapacity = 1 << 20;  // the caller's buffers
 constexpr uint32_t kAllocated = 1 << 16;  // the largest output allocated by the readers
-std::string g_folder;
-
-void RemoveFolder() {
-  std::remove((g_folder + "/in.bin").c_str());
-  ::rmdir(g_folder.c_str());
-}
-
-// The input as a plain file (an archive of one entry), in a scratch folder
-// made the device root.
-void WriteInput(const std::string& bytes) {
-  if (g_folder.empty()) {
-    char folder[] = "/tmp/roavel-huffman-fuzz-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    Platform_SetDeviceRoot(folder);
-    MemPool_Init();
-    std::atexit(RemoveFolder);
-  }
-  FILE* f = std::fopen((g_folder + "/in.bin").c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 std::string Template() {
   std::string raw;
@@ -56,10 +31,7 @@ std::string Template() {
 std::string StretchOf(const uint8_t* data, size_t size) {
   if (size == 0 || (data[0] & 1) == 0) return std::string(reinterpret_cast<const char*>(data), size);
   static const std::string base = Template();
-  std::string s = base;
-  for (size_t i = 1; i + 3 <= size; i += 3)
-    s[(data[i] | data[i + 1] << 8) % s.size()] = static_cast<char>(data[i + 2]);
-  return s;
+  return fuzz::Patched(base, data, size);
 }
 
 uint32_t RawSizeOf(const std::string& s) {
@@ -81,7 +53,8 @@ void DecodeInMemory(const std::string& s) {
 }
 
 void DecodeAsMember(const std::string& s) {
-  WriteInput(s);
+  // The input as a plain file (an archive of one entry).
+  fuzz::WriteScratchFile("in.bin", s);
   kit::PkgArchive* archive = kit::Pkg_Open(nullptr, "\\in.bin", "rb");
   if (!archive) return;
   static std::vector<uint8_t> buffer(kCapacity);
@@ -111,6 +84,11 @@ void RoundTrip(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  MemPool_Init();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string s = StretchOf(data, size);

@@ -5,12 +5,8 @@
 // Byte 0 chooses: bit 0 the packed form (version 2.0.0.2), bit 1 patching a
 // valid member instead of taking the rest of the input as the member (each
 // following 3 bytes are a 16-bit position and a byte to store there).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +20,7 @@
 #include "core/map_table.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/map_member_writer.h"
 #include "tools/lib/map_package_writer.h"
 
@@ -31,13 +28,6 @@ namespace {
 
 using tools::FeatureKind;
 using tools::LayerCode;
-
-std::string g_folder;
-
-void RemoveFolder() {
-  std::remove((g_folder + "/" + tools::kMapPackageFile).c_str());
-  ::rmdir(g_folder.c_str());
-}
 
 tools::RegionMap Overview() {
   tools::RegionMap m("00000001");
@@ -66,12 +56,7 @@ std::string MemberOf(const uint8_t* data, size_t size, bool packed) {
     return std::string(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
   static const std::string valid[2] = {tools::MapMemberBytes(Region(), false),
                                        tools::MapMemberBytes(Region(), true)};
-  std::string m = valid[packed];
-  for (size_t i = 1; i + 3 <= size; i += 3) {
-    size_t at = (data[i] | data[i + 1] << 8) % m.size();
-    m[at] = static_cast<char>(data[i + 2]);
-  }
-  return m;
+  return fuzz::Patched(valid[packed], data, size);
 }
 
 // The package with an empty R1 member, which is its last entry and its data
@@ -94,21 +79,11 @@ Template MakeTemplate(bool packed) {
 // The package with the member in place of R1's, in a scratch folder made the
 // device root.
 void WritePackage(const std::string& member, bool packed) {
-  if (g_folder.empty()) {
-    char folder[] = "/tmp/roavel-map-fuzz-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    Platform_SetDeviceRoot(folder);
-    std::atexit(RemoveFolder);
-  }
   static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
   std::string bytes = templates[packed].bytes + member;
   for (int i = 0; i < 4; ++i)
     bytes[templates[packed].sizeField + i] = static_cast<char>(member.size() >> (8 * i));
-  FILE* f = std::fopen((g_folder + "/" + tools::kMapPackageFile).c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  fuzz::WriteScratchFile(tools::kMapPackageFile, bytes);
 }
 
 // One engine for every input; the archive is opened afresh for each.

@@ -2,41 +2,19 @@
 // seek every entry, search every group, and read the file as a plain file.
 // An input whose first byte is odd patches a small valid archive instead:
 // each following 3 bytes are a 16-bit position and a byte to store there.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kit/pkg.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/pkg_writer.h"
 
 namespace {
 
 constexpr char kArchive[] = "\\in.pkg";
-
-std::string g_folder;
-
-void RemoveFolder() {
-  std::remove((g_folder + "/in.pkg").c_str());
-  ::rmdir(g_folder.c_str());
-}
-
-// The input file, in a scratch folder made the device root.
-std::string InputFile() {
-  if (g_folder.empty()) {
-    char folder[] = "/tmp/roavel-pkg-fuzz-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    Platform_SetDeviceRoot(folder);
-    std::atexit(RemoveFolder);
-  }
-  return g_folder + "/in.pkg";
-}
 
 std::string Template() {
   tools::PkgWriter w;
@@ -52,10 +30,7 @@ std::string Template() {
 std::string FileOf(const uint8_t* data, size_t size) {
   if (size == 0 || (data[0] & 1) == 0) return std::string(reinterpret_cast<const char*>(data), size);
   static const std::string base = Template();
-  std::string file = base;
-  for (size_t i = 1; i + 3 <= size; i += 3)
-    file[(data[i] | data[i + 1] << 8) % file.size()] = static_cast<char>(data[i + 2]);
-  return file;
+  return fuzz::Patched(base, data, size);
 }
 
 void ReadToEnd(kit::PkgArchive* a, int32_t index) {
@@ -67,11 +42,7 @@ void ReadToEnd(kit::PkgArchive* a, int32_t index) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = FileOf(data, size);
-  FILE* f = std::fopen(InputFile().c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  fuzz::WriteScratchFile("in.pkg", FileOf(data, size));
 
   const std::string entryPath = std::string(kArchive) + ",GisJW";
   kit::PkgArchive* a = kit::Pkg_Open(nullptr, entryPath.c_str(), "rb");

@@ -11,6 +11,7 @@
 
 #include "core/map_style.h"
 #include "core/style_shw.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/style_writer.h"
 
 namespace {
@@ -42,12 +43,7 @@ const std::string& Template() {
 
 std::string Input(const uint8_t* data, size_t size) {
   if (size == 0 || !(data[0] & 1)) return std::string(reinterpret_cast<const char*>(data), size);
-  std::string text = Template();
-  for (size_t i = 1; i + 2 < size; i += 3) {
-    const size_t at = (data[i] | data[i + 1] << 8) % text.size();
-    text[at] = static_cast<char>(data[i + 2]);
-  }
-  return text;
+  return fuzz::Patched(Template(), data, size);
 }
 
 void CheckList(const LayerStyleList& list) {
