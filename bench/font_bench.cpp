@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/scratch_root.h"
 #include "kit/draw_surface.h"
 #include "kit/font_engine.h"
 #include "platform/platform.h"
@@ -36,11 +37,8 @@ class Fixture {
 
  private:
   Fixture() {
-    char folder[] = "/tmp/roavel-font-bench-XXXXXX";
-    root_ = mkdtemp(folder);
-    std::filesystem::copy_file(kSans, root_ + "/map.ft");
-    std::filesystem::copy_file(kHei, root_ + "/map.fta");
-    Platform_SetDeviceRoot(root_.c_str());
+    std::filesystem::copy_file(kSans, root_.Host("map.ft"));
+    std::filesystem::copy_file(kHei, root_.Host("map.fta"));
     engine_ = Font_Open("\\map.ft");
     bitmap_ = Gfx_CreateDib565(256, 32, nullptr);
     GetObject(bitmap_, sizeof section_, &section_);
@@ -48,9 +46,8 @@ class Fixture {
   ~Fixture() {
     Font_Close(engine_);
     DeleteObject(bitmap_);
-    std::filesystem::remove_all(root_);
   }
-  std::string root_;
+  ScratchRoot root_;
   FontEngine* engine_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   DIBSECTION section_{};

@@ -1,20 +1,18 @@
 // Huffman decoding of a 10 MB member, from the package in chunks and from
 // memory, against zlib's inflate of the same bytes and against memcpy.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/scratch_root.h"
 #include "core/huffman.h"
 #include "core/mem_pool.h"
 #include "kit/pkg.h"
-#include "platform/platform.h"
 #include "tools/lib/huffman_writer.h"
 #include "tools/lib/pkg_writer.h"
 
@@ -58,7 +56,6 @@ class Fixture {
   ~Fixture() {
     kit::Pkg_Close(archive_);
     MemPool_Exit(pool_);
-    std::filesystem::remove_all(folder_);
   }
   kit::PkgArchive** archive() { return &archive_; }
   const std::string& raw() const { return raw_; }
@@ -69,14 +66,10 @@ class Fixture {
 
  private:
   Fixture() : raw_(TableBytes()), packed_(tools::HuffmanPack(raw_)), out_(kRawBytes + 16) {
-    char tmpl[] = "/tmp/roavel-huffman-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) std::abort();
-    folder_ = tmpl;
-    Platform_SetDeviceRoot(tmpl);
     pool_ = MemPool_Init();
     tools::PkgWriter w;
     w.Add("table.bin", packed_);
-    w.Save(folder_ + "/h.pkg");
+    w.Save(root_.Host("h.pkg"));
     archive_ = kit::Pkg_Open(nullptr, "\\h.pkg,table.bin", "rb");
     uLongf size = compressBound(kRawBytes);
     deflated_.resize(size);
@@ -85,7 +78,7 @@ class Fixture {
       std::abort();
     deflated_.resize(size);
   }
-  std::string folder_;
+  ScratchRoot root_;
   std::string raw_;
   std::string packed_;
   std::vector<uint8_t> deflated_;

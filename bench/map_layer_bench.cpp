@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "bench/scratch_root.h"
 #include "core/draw_state.h"
 #include "core/layer_cursor.h"
 #include "core/layer_table.h"
@@ -15,7 +15,6 @@
 #include "core/map_engine.h"
 #include "core/map_table.h"
 #include "kit/le_bytes.h"
-#include "platform/platform.h"
 #include "tools/lib/map_package_writer.h"
 
 namespace {
@@ -34,16 +33,11 @@ class Fixture {
   }
   ~Fixture() {
     MapEngine_Free(engine_);
-    std::filesystem::remove_all(folder_);
   }
   MapContext* map() const { return *map_; }
 
  private:
   Fixture() {
-    char tmpl[] = "/tmp/roavel-map-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) std::abort();
-    folder_ = tmpl;
-    Platform_SetDeviceRoot(tmpl);
     tools::MapPackage p;
     p.version = "2.0.0.1";
     tools::RegionMap m("B1");
@@ -55,7 +49,7 @@ class Fixture {
             {static_cast<uint32_t>(i), "Road", {{x, 10}, {x + 1, 12}, {x + 3, 11}, {x, 9}}, {}});
     }
     p.maps.push_back(std::move(m));
-    tools::SaveMapPackage(p, folder_ + "/" + tools::kMapPackageFile);
+    tools::SaveMapPackage(p, root_.Host(tools::kMapPackageFile));
     engine_ = MapEngine_New();
     MapEngine_SetDataDir(engine_, "\\");
     std::strcpy(engine_->catalog->mapDir, "\\");
@@ -65,7 +59,7 @@ class Fixture {
     map_ = MapEngine_OpenMap(engine_, 0, "B1", "sa", 0);
     if (!map_) std::abort();
   }
-  std::string folder_;
+  ScratchRoot root_;
   MapEngine* engine_ = nullptr;
   MapHandle map_ = nullptr;
 };

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/scratch_root.h"
 #include "kit/pkg.h"
-#include "platform/platform.h"
 #include "tools/lib/pkg_writer.h"
 
 namespace {
@@ -33,7 +32,6 @@ class Fixture {
     kit::Pkg_Close(big_);
     kit::Pkg_Close(table_);
     ::close(fd_);
-    std::filesystem::remove_all(folder_);
   }
   kit::PkgArchive* big() const { return big_; }
   kit::PkgArchive* table() const { return table_; }
@@ -43,21 +41,16 @@ class Fixture {
 
  private:
   Fixture() {
-    char tmpl[] = "/tmp/roavel-pkg-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) std::abort();
-    folder_ = tmpl;
-    Platform_SetDeviceRoot(tmpl);
-
     std::string data(kEntryBytes, '\0');
     std::mt19937 rng(1);
     for (char& c : data) c = static_cast<char>(rng());
     tools::PkgWriter big;
     big.Add("head.bin", "head");
     big.Add("big.bin", data);
-    big.Save(folder_ + "/big.pkg");
+    big.Save(root_.Host("big.pkg"));
     dataAt_ = static_cast<off_t>(big.DataAt(1));
     big_ = kit::Pkg_Open(nullptr, "\\big.pkg,big.bin", "rb");
-    fd_ = ::open((folder_ + "/big.pkg").c_str(), O_RDONLY);
+    fd_ = ::open(root_.Host("big.pkg").c_str(), O_RDONLY);
 
     tools::PkgWriter table;
     table.SetGroupIndex("2.0.0.2");
@@ -65,12 +58,12 @@ class Fixture {
       names_.push_back("Map" + std::to_string(100000 + i * 7) + ".mhw");
       table.Add(names_.back(), "x");
     }
-    table.Save(folder_ + "/table.pkg");
+    table.Save(root_.Host("table.pkg"));
     table_ = kit::Pkg_Open(nullptr, "\\table.pkg,none", "rb");
     if (!big_ || !table_ || fd_ < 0) std::abort();
   }
 
-  std::string folder_;
+  ScratchRoot root_;
   kit::PkgArchive* big_ = nullptr;
   kit::PkgArchive* table_ = nullptr;
   int fd_ = -1;
