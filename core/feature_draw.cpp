@@ -17,8 +17,10 @@
 #include "kit/font_engine.h"
 #include "kit/geom_segments.h"
 #include "kit/polygon_fill.h"
+#include "kit/saturate.h"
 
 using kit::PointF;
+using kit::TruncI64;
 
 namespace {
 
@@ -28,14 +30,6 @@ constexpr int32_t kIconLetters = 26;
 constexpr int32_t kLabelKindNoReserve1 = 3;
 constexpr int32_t kLabelKindNoReserve2 = 4;
 constexpr int32_t kLabelKindCommand = 2;
-
-// Truncation toward zero, saturated to 64 bits (NaN gives 0).
-int64_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return static_cast<int64_t>(v);
-}
 
 // Keeps the first point, every further point that lies more than `quarter`
 // from the last kept one in x or in y (by `far`), and the last point.
@@ -54,12 +48,13 @@ int32_t Thin(const PointF* in, int32_t count, int32_t quarter, PointF* out, Far 
 }
 
 bool FarByTruncatedPoints(const PointF& a, const PointF& b, int64_t q) {
-  return std::llabs(Trunc(a.x) - Trunc(b.x)) > q || std::llabs(Trunc(a.y) - Trunc(b.y)) > q;
+  return std::llabs(TruncI64(a.x) - TruncI64(b.x)) > q ||
+         std::llabs(TruncI64(a.y) - TruncI64(b.y)) > q;
 }
 
 bool FarByTruncatedDifference(const PointF& a, const PointF& b, int64_t q) {
-  return std::llabs(Trunc(static_cast<double>(a.x) - b.x)) > q ||
-         std::llabs(Trunc(static_cast<double>(a.y) - b.y)) > q;
+  return std::llabs(TruncI64(static_cast<double>(a.x) - b.x)) > q ||
+         std::llabs(TruncI64(static_cast<double>(a.y) - b.y)) > q;
 }
 
 struct Box {

@@ -18,7 +18,9 @@
 #include "kit/bitmap_file.h"
 #include "kit/line_depth.h"
 #include "kit/raster3d.h"
+#include "kit/saturate.h"
 
+using kit::ClampI16;
 using kit::PointF;
 
 namespace {
@@ -165,7 +167,7 @@ void MakeRoadPen(const MapView* view, const MapContext* map, const StyleBlock* s
   w = std::min(std::abs(w), kRoadWidthMax);
   w += w & 1;
   pen->style.width = w;
-  pen->style.depth = static_cast<int16_t>(std::clamp<int32_t>(depth, INT16_MIN, INT16_MAX));
+  pen->style.depth = ClampI16(depth);
   pen->widthUnits = static_cast<float>(std::trunc(w * scale));
 }
 

@@ -16,8 +16,10 @@
 #include "kit/geom_outlines.h"
 #include "kit/geom_polyline.h"
 #include "kit/halo_text.h"
+#include "kit/saturate.h"
 
 using kit::PointF;
+using kit::TruncI32;
 
 namespace {
 
@@ -39,11 +41,6 @@ constexpr int32_t kMarkStemLength = 4;
 constexpr float kMinArrowWidth = 6;
 constexpr float kArrowWidth = 8;
 constexpr float kMinPerspectiveArrowWidth = 3;
-
-int32_t Int(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
 
 bool CodePageByDoubleBytes(const MapView* view) {
   const CodePageTable* table = view->engine ? view->engine->codePage : nullptr;
@@ -104,7 +101,7 @@ int32_t ReadingAngle(const PointF* points, int32_t count, int32_t segment) {
   const int32_t i = std::clamp(segment, 0, count - 2);
   const double a = std::atan2(static_cast<double>(points[i + 1].y) - points[i].y,
                               static_cast<double>(points[i + 1].x) - points[i].x);
-  int32_t w = Int(a * kDeciDegreesPerRadian);
+  int32_t w = TruncI32(a * kDeciDegreesPerRadian);
   if (w < -kRightAngle || w > kRightAngle) w += kHalfTurn;
   return w;
 }
@@ -275,13 +272,13 @@ RECT RotatedBox(int32_t x, int32_t y, int32_t w, int32_t h, double theta, POINT*
   for (int i = 0; i < 4; ++i) {
     const double rx = corners[i][0] * c - corners[i][1] * s;
     const double ry = corners[i][0] * s + corners[i][1] * c;
-    if (i == 0) *upperLeft = {Int(rx + 0.5), Int(ry + 0.5)};
+    if (i == 0) *upperLeft = {TruncI32(rx + 0.5), TruncI32(ry + 0.5)};
     minX = std::min(minX, rx);
     maxX = std::max(maxX, rx);
     minY = std::min(minY, ry);
     maxY = std::max(maxY, ry);
   }
-  return {Int(x + minX), Int(y + minY), Int(x + maxX), Int(y + maxY)};
+  return {TruncI32(x + minX), TruncI32(y + minY), TruncI32(x + maxX), TruncI32(y + maxY)};
 }
 
 COLORREF RotatedColour(const MapView* view, const LabelEntry& e) {
@@ -340,7 +337,7 @@ void Render_TextAlongPath(MapView* view, int32_t count, const PointF* points, co
     } else {
       kind = kLabelRotated;
       place = 0.5 * extent;
-      if (scale > 0 && size < Int(width / scale + 0.5)) size = Int(width / scale);
+      if (scale > 0 && size < TruncI32(width / scale + 0.5)) size = TruncI32(width / scale);
     }
   }
   const Walked w = WalkAlong(points, count, static_cast<float>(place));
@@ -367,7 +364,7 @@ void Label_DrawRotated(MapView* view, void*, HBITMAP, const DIBSECTION*) {
       for (int32_t k = 0; k < drawnCount && !repeated; ++k)
         repeated = SameText(labels->names[drawn[k]].text, e.text);
       if (repeated) continue;
-      const int32_t angle = Int(-e.value);
+      const int32_t angle = TruncI32(-e.value);
       const int32_t weight = e.style ? e.style->textWeight : draw->labelFont.lfWeight;
       font.Use(draw->labelFont, e.size, angle, weight);
       SetTextColor(dc, RotatedColour(view, e));
@@ -396,7 +393,8 @@ void Label_DrawCallouts(MapView* view, void*, HBITMAP scratch, const DIBSECTION*
   for (int32_t i = 0; i < labels->calloutCount; ++i) {
     const LabelEntry& e = labels->callouts[i];
     const bool steep = e.value >= 1;
-    const int32_t ox = Int((steep ? 0.3 : 0.4) * e.size), oy = Int((steep ? 0.4 : 0.3) * e.size);
+    const int32_t ox = TruncI32((steep ? 0.3 : 0.4) * e.size);
+    const int32_t oy = TruncI32((steep ? 0.4 : 0.3) * e.size);
     LabelText t;
     MeasureLabel(view, e, e.size / 2, &t);
     const int32_t x = e.x > view->requested.anchorX ? e.x - (ox + t.size.cx) : e.x + ox;

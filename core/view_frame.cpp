@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/map_context.h"
 #include "core/map_geo.h"
@@ -12,25 +11,19 @@
 #include "core/render_passes.h"
 #include "kit/busy.h"
 #include "kit/geodesy.h"
+#include "kit/saturate.h"
 #include "platform/platform.h"
 
 namespace {
 
+using kit::ClampI32;
 using kit::PointF;
+using kit::TruncI32;
 
 constexpr int kSnapshotTries = 8;
 
-int32_t SatI32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-int32_t SatI64ToI32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 // (int)(v + 0.5) in float.
-int32_t Near(float v) { return SatI32(v + 0.5f); }
+int32_t Near(float v) { return TruncI32(v + 0.5f); }
 
 bool UsableScale(double s) { return std::isfinite(s) && s > 0; }
 
@@ -298,17 +291,17 @@ int32_t ToScreen(const ViewParams& a, double rx, double ry, int32_t* x, int32_t*
   const double k = 1.0 / a.scale;
   const double px = rx * k, py = -(ry * k);
   if (!PerspectiveOn(a)) {
-    *x = SatI32(std::trunc(px) + a.marginLeft + a.drawRect.left - a.clientRect.left -
-                a.presentSource.x);
-    *y = SatI32(std::trunc(py) + a.marginTop + a.drawRect.top - a.clientRect.top -
-                a.presentSource.y);
+    *x = TruncI32(std::trunc(px) + a.marginLeft + a.drawRect.left - a.clientRect.left -
+                  a.presentSource.x);
+    *y = TruncI32(std::trunc(py) + a.marginTop + a.drawRect.top - a.clientRect.top -
+                  a.presentSource.y);
     return 1;
   }
   const double e = a.drawHeight - py, d = std::fabs(e);
   const double den = a.horizon + d;
   const double t = den > 0 ? a.horizon / den : 1.0;
-  *x = SatI32(t * (a.spreadX * (px - a.anchorX)) + a.anchorX);
-  *y = SatI32(static_cast<double>(a.clientRect.bottom) - t * (a.spreadY * e) - a.clientRect.top);
+  *x = TruncI32(t * (a.spreadX * (px - a.anchorX)) + a.anchorX);
+  *y = TruncI32(static_cast<double>(a.clientRect.bottom) - t * (a.spreadY * e) - a.clientRect.top);
   return 1;
 }
 
@@ -380,13 +373,13 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
   if (!UsableScale(r.scale)) return 0;
 
   const bool fixed = r.scale > kIntegerScaleMin && r.scale < kIntegerScaleMax;
-  view->scaleFixed = fixed ? SatI32(r.scale * 1024) : 0;
-  view->sinFixed = SatI32(r.sinRot * 1024.0f);
-  view->cosFixed = SatI32(r.cosRot * 1024.0f);
+  view->scaleFixed = fixed ? TruncI32(r.scale * 1024) : 0;
+  view->sinFixed = TruncI32(r.sinRot * 1024.0f);
+  view->cosFixed = TruncI32(r.cosRot * 1024.0f);
   WriteOutputs(r, map, plane, c, full);
   r.centreX = static_cast<float>(c.x);
   r.centreY = static_cast<float>(c.y);
-  view->scaleQuarter = SatI32(r.scale * 4);
+  view->scaleQuarter = TruncI32(r.scale * 4);
   SetOrigin(r);
   const float w = static_cast<float>(full), h = static_cast<float>(r.drawHeight * r.scale);
   r.frameCorners[0] = {0, 0};
@@ -460,8 +453,8 @@ int32_t MapView_LonLatToScreen2(MapView* view, int32_t* x, int32_t* y, float lon
 PointF MapView_RotatePoint(const MapView* view, float mapX, float mapY) {
   const ViewParams& r = view->requested;
   if (!view->scaleFixed) return RotateFloat(r, mapX, mapY);
-  const int64_t dx = SatI32(static_cast<double>(mapX) - r.origin.x);
-  const int64_t dy = SatI32(static_cast<double>(mapY) - r.origin.y);
+  const int64_t dx = TruncI32(static_cast<double>(mapX) - r.origin.x);
+  const int64_t dy = TruncI32(static_cast<double>(mapY) - r.origin.y);
   const int64_t c = view->cosFixed, s = view->sinFixed;
   return {static_cast<float>((c * dx + s * dy) >> 10), static_cast<float>((c * dy - s * dx) >> 10)};
 }
@@ -478,15 +471,15 @@ void MapView_ScalePoints(const MapView* view, const PointF* in, POINT* out, int3
   const int64_t fixed = view->scaleFixed;
   if (fixed) {
     for (int32_t i = 0; i < count; ++i) {
-      out[i].x = SatI64ToI32(int64_t{SatI32(in[i].x)} * 1024 / fixed);
-      out[i].y = SatI64ToI32(int64_t{SatI32(-in[i].y)} * 1024 / fixed);
+      out[i].x = ClampI32(int64_t{TruncI32(in[i].x)} * 1024 / fixed);
+      out[i].y = ClampI32(int64_t{TruncI32(-in[i].y)} * 1024 / fixed);
     }
     return;
   }
   const double scale = view->requested.scale;
   for (int32_t i = 0; i < count; ++i) {
-    out[i].x = SatI32(in[i].x / scale);
-    out[i].y = SatI32(-(in[i].y / scale));
+    out[i].x = TruncI32(in[i].x / scale);
+    out[i].y = TruncI32(-(in[i].y / scale));
   }
 }
 
@@ -507,8 +500,8 @@ void MapView_PerspectivePoints(MapView* view, POINT* points, int32_t count) {
     t = MapView_DepthAt(view, points[i].y);
     const int32_t f = Near(r.spreadY * e);
     const int32_t g = Near(t * static_cast<float>(int64_t{f} + Near(r.spreadY2 * 0.0f)));
-    points[i].x = SatI64ToI32(int64_t{r.anchorX} + Near(t * static_cast<float>(c)));
-    points[i].y = SatI64ToI32(int64_t{height} - g);
+    points[i].x = ClampI32(int64_t{r.anchorX} + Near(t * static_cast<float>(c)));
+    points[i].y = ClampI32(int64_t{height} - g);
   }
   r.depthFactor = t;
 }

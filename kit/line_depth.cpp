@@ -9,8 +9,11 @@
 #include "kit/depth_plot.h"
 #include "kit/fixed_trig.h"
 #include "kit/line_blend.h"
+#include "kit/saturate.h"
 #include "kit/span_table.h"
 #include "kit/surface_rows.h"
+
+using kit::ClampI32;
 
 namespace {
 
@@ -65,11 +68,6 @@ struct QuadSide {
     if (body != edge) Mix64(surface, x, y, depth, body, edge, weight, ops);
   }
 };
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -287,7 +285,7 @@ void Gfx_ThickSegmentOutline(int32_t halfWidth, int32_t x0, int32_t y0, int32_t 
   if (s == 0 && c == 0) return;
   const int64_t corners[6][2] = {{x0 + c, y0 - s}, {x0 - s, y0 - c}, {x0 - c, y0 + s},
                                  {x1 - c, y1 + s}, {x1 + s, y1 + c}, {x1 + c, y1 - s}};
-  for (int i = 0; i < 6; ++i) points[i] = {Clamp32(corners[i][0]), Clamp32(corners[i][1])};
+  for (int i = 0; i < 6; ++i) points[i] = {ClampI32(corners[i][0]), ClampI32(corners[i][1])};
   points[6] = points[0];
   *count = 7;
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "kit/busy.h"
+#include "kit/saturate.h"
 #include "platform/platform.h"
 
 namespace kit {
@@ -257,10 +258,6 @@ PkgEntry* ChooseEntry(PkgArchive* a, const char* name, int32_t index) {
   return &a->entries[chosen];
 }
 
-int32_t SaturateI32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 PkgArchive* Pkg_Open(PkgArchive* archive, const char* path, const char*) {
@@ -315,7 +312,7 @@ int32_t Pkg_Seek(PkgArchive* archive, const char* name, int32_t index, int32_t o
   pos += moved;
   Position(e).store(static_cast<uint32_t>(pos));
   PkgFile_Seek(archive->file, e->offset + pos, FILE_BEGIN);
-  return SaturateI32(moved);
+  return ClampI32(moved);
 }
 
 PkgArchive* Pkg_Close(PkgArchive* archive) {
