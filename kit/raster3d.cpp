@@ -202,6 +202,8 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
     Gfx3D_Span(surface, Clamp32(left), Clamp32(right), Clamp32(highest), fillPixel, edgeDepth);
     return;
   }
+  const SurfaceSpans spans(surface);
+  spans.Empty(lowest, highest);
   for (int32_t i = 0; i < count; ++i) {
     const POINT a = p[i], b = p[(i + 1) % count];
     if (a.y == b.y) {
@@ -213,7 +215,6 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
     const int32_t side = upward == (orientation < 0) ? 1 : 2;
     Gfx3D_PolyEdge(surface, a, b, edgeDepth, fillPixel, edgePixel, &ops, side);
   }
-  const SurfaceSpans spans(surface);
   const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{spans.rows()});
   const int64_t to = std::min<int64_t>(highest, 0);
   for (int64_t y = from; y <= to; ++y) {

@@ -92,6 +92,13 @@ void SurfaceSpans::SetRight(int64_t y, int64_t x) const {
   if (-y < rows_) table_.SetRight(-y, x);
 }
 
+void SurfaceSpans::Empty(int64_t yFrom, int64_t yTo) const {
+  for (int64_t y = std::max<int64_t>(yFrom, 1 - int64_t{rows_}); y <= std::min<int64_t>(yTo, 0); ++y) {
+    SetLeft(y, std::numeric_limits<int16_t>::max());
+    SetRight(y, std::numeric_limits<int16_t>::min());
+  }
+}
+
 void Gfx_Circle(const DrawSurface* surface, int32_t radius, int32_t xA, int32_t yA, int32_t xB,
                 int32_t yB) {
   if (radius < 0 || radius > std::numeric_limits<int16_t>::max()) return;

@@ -49,6 +49,10 @@ class SurfaceSpans {
   const SpanEnds* At(int64_t y) const;
   void SetLeft(int64_t y, int64_t x) const;
   void SetRight(int64_t y, int64_t x) const;
+  // Makes the rows yFrom..yTo empty (left above right), so a row that a
+  // drawing gives only one end fills nothing instead of an end left over
+  // from an earlier drawing of this thread.
+  void Empty(int64_t yFrom, int64_t yTo) const;
 
  private:
   SpanTable& table_;

@@ -1,8 +1,10 @@
 #include "kit/raster3d.h"
+#include "kit/line_depth.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "tests/kit/draw_support.h"
@@ -188,6 +190,40 @@ TEST(RoofPolygon, OneRowIsOneSpan) {
   EXPECT_EQ(s.CountNot(Px(kWhite)), 17);
   Gfx3D_RoofPolygon(s.get(), 2, pts, &depth, &depth, kWall, kEdge, 0);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 17) << "two points draw nothing";
+}
+
+// A roof drawn by a thread that drew something else before must look the
+// same as one drawn with a fresh span table: rows an edge walk gives only
+// one end must not take the other end left over from the earlier drawing.
+TEST(RoofPolygon, DoesNotDependOnWhatTheThreadDrewBefore) {
+  auto draw = [](bool dirtyFirst) {
+    std::vector<uint16_t> pixels;
+    std::thread t([&] {
+      const int16_t depth = 7;
+      if (dirtyFirst) {
+        Surface earlier(800, 480, true);
+        POINT outline[8];
+        int32_t m = 0;
+        Gfx_ThickSegmentOutline(3, 100, 296, 120, 296, outline, &m);
+        Gfx3D_RoofPolygon(earlier.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
+      }
+      Surface s(800, 480, true);
+      s.Fill(kWhite);
+      POINT outline[8];
+      int32_t m = 0;
+      Gfx_ThickSegmentOutline(3, 400, 273, -560, 293, outline, &m);
+      Gfx3D_RoofPolygon(s.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) pixels.push_back(s.At(x, y));
+    });
+    t.join();
+    return pixels;
+  };
+  const std::vector<uint16_t> fresh = draw(false), afterOther = draw(true);
+  ASSERT_EQ(fresh.size(), afterOther.size());
+  int differing = 0;
+  for (size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != afterOther[i];
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
