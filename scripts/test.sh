@@ -16,6 +16,9 @@ if command -v clang++ >/dev/null; then
   scripts/run-fuzz.sh build/fuzz
 fi
 
+# The render thread's stress run under ThreadSanitizer (1,000 render requests).
+JOBS=$jobs scripts/tsan.sh
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/asan
