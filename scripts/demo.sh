@@ -16,9 +16,9 @@ printf 'demo skin member\n' > "$demo/src/Skin/Oprt.T"
 build/release/bin/pkgtool pack "$demo/src" "$demo/DEMO.PKG" --groups
 build/release/bin/roavel_democity "$demo/ROAVEL_MAP_A_2.PKG"
 # The city drawn through the core: a street map east of the centre at city
-# zoom, and the avenue seen in 3D from the centre looking east.
+# zoom, and the streets east of the centre seen in 3D.
 build/release/bin/roavel_render --at 13000,6100 --width 2000 "$demo" "$demo/demo-city.png"
-build/release/bin/roavel_render --3d --map 00000003 --at 12000,6000 --rotation 90 --width 2500 \
+build/release/bin/roavel_render --3d --map 00000003 --at 14000,6000 --rotation 90 --width 2500 \
   "$demo" "$demo/demo-city-3d.png"
 build/release/bin/roavel_demo "$demo/DEMO.PKG"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
