@@ -47,14 +47,20 @@ int32_t Thin(const PointF* in, int32_t count, int32_t quarter, PointF* out, Far 
   return n;
 }
 
+// |a - b| > q (q >= 0), exact over the whole 64-bit range.
+bool Apart(int64_t a, int64_t b, int64_t q) {
+  const uint64_t d = a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                           : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+  return d > static_cast<uint64_t>(q);
+}
+
 bool FarByTruncatedPoints(const PointF& a, const PointF& b, int64_t q) {
-  return std::llabs(TruncI64(a.x) - TruncI64(b.x)) > q ||
-         std::llabs(TruncI64(a.y) - TruncI64(b.y)) > q;
+  return Apart(TruncI64(a.x), TruncI64(b.x), q) || Apart(TruncI64(a.y), TruncI64(b.y), q);
 }
 
 bool FarByTruncatedDifference(const PointF& a, const PointF& b, int64_t q) {
-  return std::llabs(TruncI64(static_cast<double>(a.x) - b.x)) > q ||
-         std::llabs(TruncI64(static_cast<double>(a.y) - b.y)) > q;
+  return Apart(TruncI64(static_cast<double>(a.x) - b.x), 0, q) ||
+         Apart(TruncI64(static_cast<double>(a.y) - b.y), 0, q);
 }
 
 struct Box {

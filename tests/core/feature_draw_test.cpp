@@ -318,6 +318,27 @@ TEST_F(Feature, ARoadOf6000PointsIsDrawnInRunsNotDropped) {
   EXPECT_EQ(Render_Polyline(w.view(), &style, 4000, road.data(), "", 0, &args), 1);
 }
 
+// Thinning compares truncated coordinates: points of opposite sign at the
+// ends of the float range are far apart, never an overflow or a point
+// dropped as near.
+TEST_F(Feature, PointsAtTheEndsOfTheFloatRangeAreThinnedAsFarApart) {
+  ASSERT_EQ(w.Frame(5e5f, 5e5f, 4.0, 0, 200, 150), 1);
+  ASSERT_GT(w.view()->scaleQuarter, 2);
+  const float big = 3e38f;
+  const std::vector<PointF> points = {{big, big}, {-big, -big}, {big, -big}, {0, 0}};
+  const ViewDrawBuffers* buffers = MapView_DrawBuffers(w.view());
+  Split(points);
+  EXPECT_EQ(buffers->polylineCount, 4);
+  const COLORREF fill = 0x0000FF;
+  DrawStyle style{};
+  style.fillColour = &fill;
+  // A polygon thinned to its two ends is refused before it is transformed,
+  // leaving them in the buffer.
+  Render_Polygon(w.view(), &style, static_cast<int32_t>(points.size()), points.data(), 0);
+  EXPECT_FALSE(buffers->polyline[1].x == 0 && buffers->polyline[1].y == 0)
+      << "far points dropped as near";
+}
+
 TEST(ClipPolygon, AClippedPolygonThatDoesNotFitItsBufferIsRefused) {
   // A comb whose every tooth crosses the top edge: clipping adds points.
   const PointF corners[5] = {{0, 0}, {1000, 0}, {1000, -500}, {0, -500}, {0, 0}};
