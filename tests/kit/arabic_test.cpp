@@ -1,5 +1,6 @@
-// Arabic shaping and right-to-left order: the documented examples, every row
-// of the form table, and FriBidi's shaping as an outside check.
+// Arabic shaping and right-to-left order: the documented examples, FriBidi's
+// shaping as an outside check of every letter in every place, and the forms
+// drawn on purpose unlike it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -50,33 +51,37 @@ TEST(ArabicShape, DocumentedExamples) {
   for (const Case& c : cases) EXPECT_EQ(Shape(c.text), c.shaped) << c.name;
 }
 
-TEST(ArabicShape, EveryRowOfTheFormTableInItsFourPlaces) {
-  // letter, isolated, initial, final, medial
-  const char16_t rows[][5] = {
-      {0x0622, 0xFE81, 0xFE81, 0xFE8E, 0xFE8E}, {0x0628, 0xFE8F, 0xFE91, 0xFE90, 0xFE92},
-      {0x067E, 0xFB56, 0xFB58, 0xFB57, 0xFB59}, {0x062A, 0xFE95, 0xFE97, 0xFE96, 0xFE98},
-      {0x062B, 0xFE99, 0xFE9B, 0xFE9A, 0xFE9C}, {0x062C, 0xFE9D, 0xFE9F, 0xFE9E, 0xFEA0},
-      {0x0686, 0xFB7A, 0xFB7C, 0xFB7B, 0xFB7D}, {0x062D, 0xFEA1, 0xFEA3, 0xFEA2, 0xFEA4},
-      {0x062E, 0xFEA5, 0xFEA7, 0xFEA6, 0xFEA8}, {0x062F, 0xFEA9, 0xFEA9, 0xFEAA, 0xFEAA},
-      {0x0630, 0xFEAB, 0xFEAB, 0xFEAC, 0xFEAC}, {0x0631, 0xFEAD, 0xFEAD, 0xFEAE, 0xFEAE},
-      {0x0632, 0xFEAF, 0xFEAF, 0xFEB0, 0xFEB0}, {0x0698, 0xFB8A, 0xFB8A, 0xFB8B, 0xFB8B},
-      {0x0633, 0xFEB1, 0xFEB3, 0xFEB2, 0xFEB4}, {0x0634, 0xFEB5, 0xFEB7, 0xFEB6, 0xFEB8},
-      {0x0635, 0xFEB9, 0xFEBB, 0xFEBA, 0xFEBC}, {0x0636, 0xFEBD, 0xFEBF, 0xFEBE, 0xFEC0},
-      {0x0637, 0xFEC1, 0xFEC3, 0xFEC2, 0xFEC4}, {0x0638, 0xFEC5, 0xFEC7, 0xFEC6, 0xFEC8},
-      {0x0639, 0xFEC9, 0xFECB, 0xFECA, 0xFECC}, {0x063A, 0xFECD, 0xFECF, 0xFECE, 0xFED0},
-      {0x0641, 0xFED1, 0xFED3, 0xFED2, 0xFED4}, {0x0642, 0xFED5, 0xFED7, 0xFED6, 0xFED8},
-      {0x0643, 0xFED9, 0xFEDB, 0xFEDA, 0xFEDC}, {0x06AF, 0xFB92, 0xFB94, 0xFB93, 0xFB95},
-      {0x0645, 0xFEE1, 0xFEE3, 0xFEE2, 0xFEE4}, {0x0646, 0xFEE5, 0xFEE7, 0xFEE6, 0xFEE8},
-      {0x0648, 0xFEED, 0xFEED, 0xFEEE, 0xFEEE}, {0x0647, 0xFEE9, 0xFEEB, 0xFEEA, 0xFEEC},
-      {0x0649, 0xFEF1, 0xFEF3, 0xFEF2, 0xFEF4}, {0x0626, 0xFEF1, 0xFE8B, 0xFEF2, 0xFE8C},
-      {0xFEFB, 0xFEFB, 0x0020, 0xFEFC, 0x0020},
-  };
-  for (const auto& r : rows) {
-    EXPECT_EQ(Arabic_FormOf(u' ', r[0], u' '), r[1]) << std::hex << int{r[0]};
-    EXPECT_EQ(Arabic_FormOf(u' ', r[0], kBeh), r[2]) << std::hex << int{r[0]};
-    EXPECT_EQ(Arabic_FormOf(kBeh, r[0], u' '), r[3]) << std::hex << int{r[0]};
-    EXPECT_EQ(Arabic_FormOf(kBeh, r[0], kBeh), r[4]) << std::hex << int{r[0]};
-  }
+// A letter's form in each place: alone, before BEH, after BEH, between BEHs.
+const char* const kPlaces[] = {"isolated", "initial", "final", "medial"};
+char16_t FormIn(char16_t letter, int place) {
+  return Arabic_FormOf(place >= 2 ? kBeh : u' ', letter, place % 2 ? kBeh : u' ');
+}
+
+// Forms this system draws on purpose unlike Unicode's, which FriBidi only
+// shows to differ: ALEF MADDA joined is the plain ALEF's final form, ALEF
+// MAKSURA takes YEH's four forms, and YEH WITH HAMZA takes YEH's isolated and
+// final forms.
+struct Deliberate {
+  char16_t letter;
+  int place;
+  char16_t form;
+};
+constexpr char16_t kAlefFinal = 0xFE8E;
+constexpr char16_t kYeh[] = {0xFEF1, 0xFEF3, 0xFEF2, 0xFEF4};  // by place
+constexpr Deliberate kDeliberate[] = {
+    {0x0622, 2, kAlefFinal}, {0x0622, 3, kAlefFinal}, {0x0649, 0, kYeh[0]}, {0x0649, 1, kYeh[1]},
+    {0x0649, 2, kYeh[2]},    {0x0649, 3, kYeh[3]},    {0x0626, 0, kYeh[0]}, {0x0626, 2, kYeh[2]}};
+
+TEST(ArabicShape, DeliberateFormsTakeTheirNamedLettersForms) {
+  for (const Deliberate& d : kDeliberate)
+    EXPECT_EQ(FormIn(d.letter, d.place), d.form)
+        << std::hex << int{d.letter} << ' ' << kPlaces[d.place];
+}
+
+TEST(ArabicShape, TheLigatureMetAsALetter) {
+  const char16_t forms[] = {0xFEFB, u' ', 0xFEFC, u' '};
+  for (int place = 0; place < 4; ++place)
+    EXPECT_EQ(FormIn(0xFEFB, place), forms[place]) << kPlaces[place];
 }
 
 TEST(ArabicShape, JoiningClassesOfTheNeighbours) {
@@ -144,9 +149,8 @@ TEST(ArabicShape, AgreesWithFriBidiButForTheDeliberateForms) {
                      0x0646, 0x0648, 0x0647, 0x0649, 0x0626}) {
     letters.push_back(c);
   }
-  const char* places[] = {"isolated", "initial", "final", "medial"};
   std::vector<std::u16string> lines;
-  for (char16_t c : letters) {
+  for (char16_t c : letters) {  // in the order of kPlaces
     lines.push_back(std::u16string(1, c));
     lines.push_back(std::u16string{c, kBeh});
     lines.push_back(std::u16string{kBeh, c});
@@ -156,17 +160,12 @@ TEST(ArabicShape, AgreesWithFriBidiButForTheDeliberateForms) {
   test::DeviceRoot root;
   std::vector<std::u16string> fribidi = FriBidiShapes(root, lines);
   ASSERT_EQ(fribidi.size(), lines.size());
-  // Forms this system draws on purpose unlike Unicode's: ALEF MADDA joined
-  // is the plain ALEF's final form, ALEF MAKSURA takes YEH's four forms, and
-  // YEH WITH HAMZA takes YEH's isolated and final forms.
-  const std::set<std::pair<char16_t, std::string>> deliberate = {
-      {0x0622, "final"},    {0x0622, "medial"},  {0x0649, "isolated"}, {0x0649, "initial"},
-      {0x0649, "final"},    {0x0649, "medial"},  {0x0626, "isolated"}, {0x0626, "final"}};
-  std::set<std::pair<char16_t, std::string>> differences;
+  std::set<std::pair<char16_t, std::string>> deliberate, differences;
+  for (const Deliberate& d : kDeliberate) deliberate.insert({d.letter, kPlaces[d.place]});
   for (size_t i = 0; i < lines.size(); ++i) {
     if (Shape(lines[i]) == fribidi[i]) continue;
     if (i / 4 < letters.size()) {
-      differences.insert({letters[i / 4], places[i % 4]});
+      differences.insert({letters[i / 4], kPlaces[i % 4]});
     } else {
       ADD_FAILURE() << "ligature line differs";
     }
