@@ -38,12 +38,9 @@ std::string Skewed(size_t n, uint32_t seed, double spread = 12.0) {
 
 std::string AsString(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
-// Decodes a stretch in memory into a fresh heap buffer.
-std::optional<std::string> DecodeInMemory(const std::string& stretch) {
-  uint8_t* out = nullptr;
-  uint32_t raw = 12345;
-  int32_t ok = Huff_DecodeBuffer(reinterpret_cast<const uint8_t*>(stretch.data()), stretch.size(),
-                                 &out, 0, &raw);
+// What a reader allocated and decoded, taken and freed; a reader that failed
+// must have written neither a buffer nor a size.
+std::optional<std::string> Taken(bool ok, uint8_t* out, uint32_t raw) {
   if (!ok) {
     EXPECT_EQ(raw, 0u);
     EXPECT_EQ(out, nullptr);
@@ -52,6 +49,15 @@ std::optional<std::string> DecodeInMemory(const std::string& stretch) {
   std::string s = AsString(out, raw);
   std::free(out);
   return s;
+}
+
+// Decodes a stretch in memory into a fresh heap buffer.
+std::optional<std::string> DecodeInMemory(const std::string& stretch) {
+  uint8_t* out = nullptr;
+  uint32_t raw = 12345;
+  const bool ok = Huff_DecodeBuffer(reinterpret_cast<const uint8_t*>(stretch.data()),
+                                    stretch.size(), &out, 0, &raw);
+  return Taken(ok, out, raw);
 }
 
 // A package of members under a fresh device root, read through one archive
@@ -78,14 +84,8 @@ class Members {
   std::optional<std::string> Decode(HuffProgressFn progress = nullptr, void* context = nullptr) {
     uint8_t* out = nullptr;
     uint32_t raw = 12345;
-    if (!Huff_ReadMember(&archive_, &out, 0, &raw, 0, progress, context)) {
-      EXPECT_EQ(raw, 0u);
-      EXPECT_EQ(out, nullptr);
-      return std::nullopt;
-    }
-    std::string s = AsString(out, raw);
-    std::free(out);
-    return s;
+    const bool ok = Huff_ReadMember(&archive_, &out, 0, &raw, 0, progress, context);
+    return Taken(ok, out, raw);
   }
   MemPool* pool() const { return pool_; }
 
