@@ -73,26 +73,31 @@ bool SelectFirst(kit::PkgArchive** pkg, const std::vector<std::string>& paths) {
 
 std::string Str(std::string_view v) { return std::string(v); }
 
-std::vector<std::string> ShwPaths(const StyleNames& n, int32_t number, const char* dir) {
+// The skin folder's candidates "RoavelOprt_<style><number>.<ext>" and then
+// "RoavelOprt_<style>.<ext>", when there is a folder.
+std::vector<std::string> FolderPaths(const char* dir, const std::string& style, int32_t number,
+                                     const char* ext) {
   std::vector<std::string> paths;
   char path[kit::kPkgPathMax];
-  std::string style = Str(n.style), package = Str(n.package);
   if (HasFolder(dir)) {
-    if (Format(path, "%sRoavelOprt_%s%d.shw", dir, style.c_str(), number)) paths.push_back(path);
-    if (Format(path, "%sRoavelOprt_%s.shw", dir, style.c_str())) paths.push_back(path);
+    if (Format(path, "%sRoavelOprt_%s%d.%s", dir, style.c_str(), number, ext)) paths.push_back(path);
+    if (Format(path, "%sRoavelOprt_%s.%s", dir, style.c_str(), ext)) paths.push_back(path);
   }
+  return paths;
+}
+
+std::vector<std::string> ShwPaths(const StyleNames& n, int32_t number, const char* dir) {
+  std::string style = Str(n.style), package = Str(n.package);
+  std::vector<std::string> paths = FolderPaths(dir, style, number, "shw");
+  char path[kit::kPkgPathMax];
   if (Format(path, "%s%s.shw", package.c_str(), style.c_str())) paths.push_back(path);
   return paths;
 }
 
 std::vector<std::string> TxPaths(const StyleNames& n, int32_t number, const char* dir) {
-  std::vector<std::string> paths;
-  char path[kit::kPkgPathMax];
   std::string style = Str(n.style), package = Str(n.package);
-  if (HasFolder(dir)) {
-    if (Format(path, "%sRoavelOprt_%s%d.tx", dir, style.c_str(), number)) paths.push_back(path);
-    if (Format(path, "%sRoavelOprt_%s.tx", dir, style.c_str())) paths.push_back(path);
-  }
+  std::vector<std::string> paths = FolderPaths(dir, style, number, "tx");
+  char path[kit::kPkgPathMax];
   if (Format(path, "%s%s%d", package.c_str(), style.c_str(), number)) paths.push_back(path);
   if (Format(path, "%s%s", package.c_str(), style.c_str())) paths.push_back(path);
   return paths;
