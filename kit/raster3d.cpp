@@ -9,20 +9,14 @@
 #include "kit/clip_segment.h"
 #include "kit/depth_plot.h"
 #include "kit/line_depth.h"
+#include "kit/saturate.h"
 #include "kit/span_table.h"
 #include "kit/surface_rows.h"
 
+using kit::ClampI16;
+using kit::ClampI32;
+
 namespace {
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
-int16_t Clamp16(int64_t v) {
-  return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
-                                                  std::numeric_limits<int16_t>::max()));
-}
 
 int64_t Sign(int64_t v) { return v < 0 ? -1 : 1; }
 
@@ -42,7 +36,7 @@ ColumnRows VisibleColumn(const SurfaceRows& rows, int64_t yFrom, int64_t yTo) {
 // Depth of row y of a column: ((y - yBase) x step) >> 12.
 struct ColumnDepth {
   int64_t base, step;
-  int16_t At(int64_t y) const { return Clamp16(((y - base) * step) >> 12); }
+  int16_t At(int64_t y) const { return ClampI16(((y - base) * step) >> 12); }
 };
 
 bool ColumnSetup(DrawSurface* surface, int32_t x, int32_t yBase, int32_t yTo, int16_t topDepth,
@@ -113,8 +107,8 @@ void Gfx3D_Wall(DrawSurface* surface, int32_t x0, int32_t y0, int32_t h0, int32_
   const int64_t from = std::max<int64_t>(std::min(x0, x1), 0);
   const int64_t to = std::min<int64_t>(std::max(x0, x1), rows.width - 1);
   for (int64_t x = from; x <= to; ++x) {
-    const int32_t base = Clamp32(y1 + (((x - x1) * r) >> 8));
-    const int32_t top = Clamp32(int64_t{y1} + h1 + (((x - x1) * t) >> 8));
+    const int32_t base = ClampI32(y1 + (((x - x1) * r) >> 8));
+    const int32_t top = ClampI32(int64_t{y1} + h1 + (((x - x1) * t) >> 8));
     Gfx3D_StripedColumn(surface, static_cast<int32_t>(x), base, base, top, topDepth, pixel, stripe,
                         pixel2, ops, alpha);
   }
@@ -190,7 +184,7 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   int64_t highest = std::numeric_limits<int64_t>::min(), lowest = std::numeric_limits<int64_t>::max();
   int64_t left = std::numeric_limits<int64_t>::max(), right = std::numeric_limits<int64_t>::min();
   for (int32_t i = 0; i < count; ++i) {
-    p[i] = {points[i].x, Clamp32(-int64_t{points[i].y})};
+    p[i] = {points[i].x, ClampI32(-int64_t{points[i].y})};
     highest = std::max<int64_t>(highest, p[i].y);
     lowest = std::min<int64_t>(lowest, p[i].y);
     left = std::min<int64_t>(left, p[i].x);
@@ -199,7 +193,7 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   const int orientation = Orientation(points, count);
   if (highest <= -int64_t{rows.height} || lowest >= 1) return;
   if (highest == lowest) {
-    Gfx3D_Span(surface, Clamp32(left), Clamp32(right), Clamp32(highest), fillPixel, edgeDepth);
+    Gfx3D_Span(surface, ClampI32(left), ClampI32(right), ClampI32(highest), fillPixel, edgeDepth);
     return;
   }
   const SurfaceSpans spans(surface);
@@ -207,7 +201,7 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   for (int32_t i = 0; i < count; ++i) {
     const POINT a = p[i], b = p[(i + 1) % count];
     if (a.y == b.y) {
-      const int32_t y = Clamp32(a.y == highest ? int64_t{a.y} + 1 : int64_t{a.y} - 1);
+      const int32_t y = ClampI32(a.y == highest ? int64_t{a.y} + 1 : int64_t{a.y} - 1);
       Gfx3D_Span(surface, std::min(a.x, b.x), std::max(a.x, b.x), y, edgePixel, edgeDepth);
       continue;
     }
@@ -230,7 +224,7 @@ void Gfx3D_FillFlatPolygon(DrawSurface* surface, const DrawStyle* style, const P
   if (!style || (!style->fillColour && !style->outlineColour)) return;
   const COLORREF fill = style->fillColour ? *style->fillColour : *style->outlineColour;
   const COLORREF edge = style->outlineColour ? *style->outlineColour : *style->fillColour;
-  const int16_t fillDepth = Clamp16(int64_t{style->depth} + 1), edgeDepth = style->depth;
+  const int16_t fillDepth = ClampI16(int64_t{style->depth} + 1), edgeDepth = style->depth;
   Gfx3D_RoofPolygon(surface, count, points, &fillDepth, &edgeDepth, fill, edge,
                     static_cast<int32_t>(style->alpha));
 }
@@ -244,7 +238,7 @@ void Gfx_ExtrudedPolygon(DrawSurface* surface, const Building* building, int32_t
   const uint16_t edge = ops.fromColour(building->edgeColour);
   const BuildingPoint* pt = building->points;
   const int32_t count = building->count;
-  auto neg = [](int32_t y) { return Clamp32(-int64_t{y}); };
+  auto neg = [](int32_t y) { return ClampI32(-int64_t{y}); };
   for (int32_t i = 0; i + 1 < count; ++i) {
     Gfx3D_Wall(surface, pt[i].x, neg(pt[i].y), pt[i].h, pt[i + 1].x, neg(pt[i + 1].y), pt[i + 1].h,
                building->roofDepth, wall, building->stripe, edge, &ops, alpha);
@@ -254,12 +248,12 @@ void Gfx_ExtrudedPolygon(DrawSurface* surface, const Building* building, int32_t
     Gfx_LineDepth(surface, pt[i].x, neg(pt[i].y), pt[i + 1].x, neg(pt[i + 1].y), &ground, edge, 0, &ops);
   }
   for (int32_t i = 0; i < count; ++i) {
-    Gfx3D_DepthColumn(surface, pt[i].x, neg(pt[i].y), neg(pt[i].y), Clamp32(int64_t{pt[i].h} - pt[i].y),
+    Gfx3D_DepthColumn(surface, pt[i].x, neg(pt[i].y), neg(pt[i].y), ClampI32(int64_t{pt[i].h} - pt[i].y),
                       building->roofDepth, edge);
   }
   std::unique_ptr<POINT[]> roof(new (std::nothrow) POINT[static_cast<size_t>(count)]);
   if (!roof) return;
-  for (int32_t i = 0; i < count; ++i) roof[i] = {pt[i].x, Clamp32(int64_t{pt[i].y} - pt[i].h)};
+  for (int32_t i = 0; i < count; ++i) roof[i] = {pt[i].x, ClampI32(int64_t{pt[i].y} - pt[i].h)};
   Gfx3D_RoofPolygon(surface, count, roof.get(), &building->roofDepth, &building->roofDepth,
                     building->wallColour, building->edgeColour, alpha / 2);
 }

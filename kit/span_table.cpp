@@ -4,16 +4,14 @@
 #include <limits>
 #include <new>
 
+#include "kit/saturate.h"
 #include "kit/surface_rows.h"
+
+using kit::ClampI16;
 
 namespace {
 
 constexpr SpanEnds kEmptyRow{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
-
-int16_t End16(int64_t x) {
-  return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
-                                                  std::numeric_limits<int16_t>::max()));
-}
 
 // The ends of octant point (u, v) of the circle around (cx, cy).
 void LeftEnds(const SurfaceSpans& t, int64_t cx, int64_t cy, int64_t u, int64_t v) {
@@ -63,11 +61,11 @@ SpanEnds* SpanTable::Row(int64_t row) {
 }
 
 void SpanTable::SetLeft(int64_t row, int64_t x) {
-  if (SpanEnds* r = Row(row)) r->left = End16(x);
+  if (SpanEnds* r = Row(row)) r->left = ClampI16(x);
 }
 
 void SpanTable::SetRight(int64_t row, int64_t x) {
-  if (SpanEnds* r = Row(row)) r->right = End16(x);
+  if (SpanEnds* r = Row(row)) r->right = ClampI16(x);
 }
 
 SpanTable& Gfx_SpanTable() {
