@@ -26,8 +26,8 @@ class Fixture {
     static Fixture f;
     return f;
   }
-  ~Fixture() { CodePageTable_Destroy(table_); }
-  CodePageTable* table() const { return table_; }
+  ~Fixture() { kit::CodePageTable_Destroy(table_); }
+  kit::CodePageTable* table() const { return table_; }
   const std::vector<std::string>& gbk() const { return gbk_; }
   const std::vector<std::u16string>& wide() const { return wide_; }
 
@@ -50,18 +50,18 @@ class Fixture {
       total += c.size();
     }
     gbk_.push_back(piece);
-    table_ = CodePageTable_Create();
+    table_ = kit::CodePageTable_Create();
     std::string file = tools::CodePageFileWriter().Build();
-    table_->map = CodePageMap_Parse(file.data(), file.size());
+    table_->map = kit::CodePageMap_Parse(file.data(), file.size());
     table_->mapCount = 1;
-    table_->codePage = kCodePageGbk;
-    WCHAR out[kCodePageText];
+    table_->codePage = kit::kCodePageGbk;
+    WCHAR out[kit::kCodePageText];
     for (const std::string& p : gbk_) {
-      CodePage_AnsiToWide(table_, p.c_str(), static_cast<int32_t>(p.size()), out);
+      kit::CodePage_AnsiToWide(table_, p.c_str(), static_cast<int32_t>(p.size()), out);
       wide_.emplace_back(out);
     }
   }
-  CodePageTable* table_ = nullptr;
+  kit::CodePageTable* table_ = nullptr;
   std::vector<std::string> gbk_;
   std::vector<std::u16string> wide_;
 };
@@ -72,10 +72,10 @@ void CountBytes(benchmark::State& state) {
 
 void BM_AnsiToWide_CodePage(benchmark::State& state) {
   Fixture& f = Fixture::Get();
-  WCHAR out[kCodePageText];
+  WCHAR out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::string& p : f.gbk()) {
-      CodePage_AnsiToWide(f.table(), p.data(), static_cast<int32_t>(p.size()), out);
+      kit::CodePage_AnsiToWide(f.table(), p.data(), static_cast<int32_t>(p.size()), out);
       benchmark::DoNotOptimize(out);
     }
   }
@@ -90,7 +90,7 @@ void BM_AnsiToWide_Iconv(benchmark::State& state) {
     state.SkipWithError("no CP936 in iconv");
     return;
   }
-  WCHAR out[kCodePageText];
+  WCHAR out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::string& p : f.gbk()) {
       char* in = const_cast<char*>(p.data());
@@ -108,10 +108,10 @@ BENCHMARK(BM_AnsiToWide_Iconv);
 
 void BM_WideToAnsi_CodePage(benchmark::State& state) {
   Fixture& f = Fixture::Get();
-  char out[kCodePageText];
+  char out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::u16string& p : f.wide()) {
-      CodePage_WideToAnsi(f.table(), p.c_str(), out);
+      kit::CodePage_WideToAnsi(f.table(), p.c_str(), out);
       benchmark::DoNotOptimize(out);
     }
   }
@@ -126,7 +126,7 @@ void BM_WideToAnsi_Iconv(benchmark::State& state) {
     state.SkipWithError("no CP936 in iconv");
     return;
   }
-  char out[kCodePageText];
+  char out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::u16string& p : f.wide()) {
       // iconv is given the length; the code page conversion finds the zero itself.

@@ -49,21 +49,21 @@ void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
 // Slots are filled by the modules that own them as they are built; a slot
 // whose module is not here yet stays null.
 void FillTable(BaseApiTable* t) {
-  t->Arabic_Shape = Arabic_Shape;
+  t->Arabic_Shape = kit::Arabic_Shape;
   t->TextOut_Stub = TextOut_Stub;
   t->TextOut_MeasureAnsi = TextOut_MeasureAnsi;
   t->TextOut_DrawAnsi = TextOut_DrawAnsi;
-  t->Text_DrawAnsi = Text_DrawAnsi;
-  t->Text_DrawWide = Text_DrawWide;
-  t->Sys_ModulePathAnsi = Sys_ModulePathAnsi;
-  t->CodePage_NormalizeKey = CodePage_NormalizeKey;
+  t->Text_DrawAnsi = kit::Text_DrawAnsi;
+  t->Text_DrawWide = kit::Text_DrawWide;
+  t->Sys_ModulePathAnsi = kit::Sys_ModulePathAnsi;
+  t->CodePage_NormalizeKey = kit::CodePage_NormalizeKey;
   t->WinText_SetAnsi = WinText_SetAnsi;
   t->WinText_GetAnsi = WinText_GetAnsi;
   t->WinText_SetWide = WinText_SetWide;
   t->WinText_GetWide = WinText_GetWide;
-  t->CodePage_AnsiToWideBuf = CodePage_AnsiToWideBuf;
-  t->CodePage_WideToAnsiBuf = CodePage_WideToAnsiBuf;
-  t->CodePage_AnsiToWideNoShape = CodePage_AnsiToWideNoShape;
+  t->CodePage_AnsiToWideBuf = kit::CodePage_AnsiToWideBuf;
+  t->CodePage_WideToAnsiBuf = kit::CodePage_WideToAnsiBuf;
+  t->CodePage_AnsiToWideNoShape = kit::CodePage_AnsiToWideNoShape;
   t->Win_PatBlt = Win_PatBlt;
   t->Bitmap_LoadFile = Bitmap_LoadFile;
   t->Bitmap_Free = Bitmap_Free;
@@ -113,7 +113,7 @@ BaseApiRecord* BaseApi_Load() {
   record->ext = static_cast<BaseApiExtTable*>(std::calloc(1, sizeof(BaseApiExtTable)));
   auto* display = static_cast<DisplayBlock*>(std::calloc(1, sizeof(DisplayBlock)));
   record->shared->display = display;
-  record->shared->pointList = static_cast<PointList*>(std::calloc(1, sizeof(PointList)));
+  record->shared->pointList = static_cast<kit::PointList*>(std::calloc(1, sizeof(kit::PointList)));
   g_cursorScreen = &display->cursorScreen;
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);

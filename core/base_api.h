@@ -14,11 +14,11 @@
 #include "platform/win_types.h"
 
 struct MapContext;
-struct CodePageTable;
 struct DibHeader;
 namespace kit {
-struct PkgArchive;
+struct CodePageTable;
 struct GisJC;
+struct PkgArchive;
 }  // namespace kit
 struct ListCtl;
 struct ListCtlButton;
@@ -38,10 +38,10 @@ struct MsgRecord {
 };
 
 // Per-hit callback of the keyword search: 0 ends the current layer.
-typedef int32_t (*KeywordHitFn)(void* user, const uint8_t* attributes, const ObjId* id,
+typedef int32_t (*KeywordHitFn)(void* user, const uint8_t* attributes, const kit::ObjId* id,
                                 const char* name, float x, float y);
 // Per-record callback of the index enumeration: 0 stops.
-typedef int32_t (*IndexRecordFn)(void* user, const ObjId* key, const void* entry, float x,
+typedef int32_t (*IndexRecordFn)(void* user, const kit::ObjId* key, const void* entry, float x,
                                  float y);
 
 struct BaseApiTable {
@@ -60,9 +60,9 @@ struct BaseApiTable {
   int32_t (*TextOut_DrawAnsi)(MapEngine* engine, HDC dc, const char* text, int32_t byteCount,
                               RECT* rect, UINT flags, int32_t pixelSize, COLORREF colour,
                               intptr_t extra);  // 11
-  int32_t (*Text_DrawAnsi)(CodePageTable* table, HDC dc, const char* text, int32_t byteCount,
+  int32_t (*Text_DrawAnsi)(kit::CodePageTable* table, HDC dc, const char* text, int32_t byteCount,
                            RECT* rect, UINT flags);  // 12
-  int32_t (*Text_DrawWide)(CodePageTable* table, HDC dc, const WCHAR* text, int32_t count,
+  int32_t (*Text_DrawWide)(kit::CodePageTable* table, HDC dc, const WCHAR* text, int32_t count,
                            RECT* rect, UINT flags);                       // 13
   void (*Api_RotateMainView)(NavContext* nav, float delta);               // 14
   DWORD (*Sys_ModulePathAnsi)(HMODULE module, char* dest, int32_t size);  // 15
@@ -115,13 +115,13 @@ struct BaseApiTable {
   int32_t (*Api_ShowGuidePanel)(NavContext* nav, int32_t want);                    // 46
   int32_t (*Api_ReturnOne47)(void);                                                // 47
   int32_t (*Route_AlwaysTrue)(void);                                               // 48
-  FoundFeature* (*Api_FindFeatureById)(MapView* view, const ObjId* id, const MapPointF* near,
+  FoundFeature* (*Api_FindFeatureById)(MapView* view, const kit::ObjId* id, const MapPointF* near,
                                        float halfSize);  // 49
   int32_t (*Api_PinyinMatch)(MapEngine* engine, const char* typed, const char* name,
                              char* out);  // 50
-  int32_t (*Api_AreasAtPoint)(MapHandle map, float x, float y, int32_t maxCount, ObjId* ids,
+  int32_t (*Api_AreasAtPoint)(MapHandle map, float x, float y, int32_t maxCount, kit::ObjId* ids,
                               char (*names)[31]);  // 51
-  char* (*CodePage_NormalizeKey)(CodePageTable* table, int32_t codePage, int32_t variant,
+  char* (*CodePage_NormalizeKey)(kit::CodePageTable* table, int32_t codePage, int32_t variant,
                                  const char* text, int32_t length);  // 52
   void (*Win_PatBlt)(HWND window, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      intptr_t ignored, DWORD rop);                                 // 53
@@ -154,46 +154,47 @@ struct BaseApiTable {
   int32_t (*Api_MatchKeywords)(MapHandle map, int32_t partCount, const char* const* parts,
                                const char* name, int32_t nameLength);       // 74
   int32_t (*Api_QueryMessage)(int32_t query, SearchRequest* request);       // 75
-  void (*Api_EnumIndexRecords)(MapHandle map, const ObjId* key, IndexRecordFn fn,
+  void (*Api_EnumIndexRecords)(MapHandle map, const kit::ObjId* key, IndexRecordFn fn,
                                void* user);                                        // 76
   int32_t (*Api_SetCodePage)(MapEngine* engine, int32_t codePage, int32_t variant);  // 77
   int32_t (*Settings_Save)(NavContext* nav, int32_t folderFlag);                     // 78
   void* reserved79;                                                                  // 79
   void* reserved80;                                                                  // 80
-  WCHAR* (*CodePage_AnsiToWideBuf)(CodePageTable* table, const char* text, int32_t count);  // 81
-  char* (*CodePage_WideToAnsiBuf)(CodePageTable* table, const WCHAR* text);                // 82
-  WCHAR* (*CodePage_AnsiToWideNoShape)(CodePageTable* table, const char* text, int32_t count,
-                                       WCHAR* dest);                           // 83
-  const char* (*Voice_SpokenDistance)(NavContext* nav, int32_t metres);        // 84
-  void (*ListBtn_Reset)(ListCtlButton* button);                                // 85
-  int32_t (*ListBtn_Draw)(ListCtlButton* button, HDC dc);                      // 86
-  void (*ListCtl_Init)(ListCtl* list);                                         // 87
-  int32_t (*ListCtl_Add)(ListCtl* list, const char* text);                     // 88
-  int32_t (*ListCtl_Insert)(ListCtl* list, int32_t index, const char* text);   // 89
-  int32_t (*ListCtl_GetSel)(ListCtl* list);                                    // 90
-  char* (*ListCtl_GetItem)(ListCtl* list, int32_t index);                      // 91
-  int32_t (*ListCtl_SetSel)(ListCtl* list, int32_t index);                     // 92
-  void (*ListCtl_Clear)(ListCtl* list);                                        // 93
-  int32_t (*ListCtl_GetCount)(ListCtl* list);                                  // 94
-  int32_t (*ListCtl_Paint)(CodePageTable* table, ListCtl* list, HDC dc);       // 95
-  int32_t (*ListCtl_PageDown)(ListCtl* list);                                  // 96
-  int32_t (*ListCtl_PageUp)(ListCtl* list);                                    // 97
-  int32_t (*ListCtl_OnMessage)(ListCtl* list, const MsgRecord* message);       // 98
-  ListCtl* (*ListCtl_SetWindow)(ListCtl* list, HWND window);                   // 99
-  int32_t (*PointList_Init)(PointList* list);                                  // 100
-  int32_t (*PointList_Reset)(PointList* list);                                 // 101
-  void (*PointList_Save)(PointList* list);                                     // 102
-  void (*PointList_Load)(PointList* list);                                     // 103
-  void (*PointList_Append)(PointList* list, float x, float y, intptr_t spare);  // 104
-  void (*PointList_Insert)(PointList* list, int32_t index);                     // 105
-  int32_t (*PointList_Delete)(PointList* list, int32_t index);                  // 106
-  int32_t (*PointList_Replace)(PointList* list);                                // 107
-  int32_t (*Api_ReturnMinusOne108)(void);                                       // 108
+  WCHAR* (*CodePage_AnsiToWideBuf)(kit::CodePageTable* table, const char* text,
+                                   int32_t count);                                   // 81
+  char* (*CodePage_WideToAnsiBuf)(kit::CodePageTable* table, const WCHAR* text);     // 82
+  WCHAR* (*CodePage_AnsiToWideNoShape)(kit::CodePageTable* table, const char* text, int32_t count,
+                                       WCHAR* dest);                                 // 83
+  const char* (*Voice_SpokenDistance)(NavContext* nav, int32_t metres);              // 84
+  void (*ListBtn_Reset)(ListCtlButton* button);                                      // 85
+  int32_t (*ListBtn_Draw)(ListCtlButton* button, HDC dc);                            // 86
+  void (*ListCtl_Init)(ListCtl* list);                                               // 87
+  int32_t (*ListCtl_Add)(ListCtl* list, const char* text);                           // 88
+  int32_t (*ListCtl_Insert)(ListCtl* list, int32_t index, const char* text);         // 89
+  int32_t (*ListCtl_GetSel)(ListCtl* list);                                          // 90
+  char* (*ListCtl_GetItem)(ListCtl* list, int32_t index);                            // 91
+  int32_t (*ListCtl_SetSel)(ListCtl* list, int32_t index);                           // 92
+  void (*ListCtl_Clear)(ListCtl* list);                                              // 93
+  int32_t (*ListCtl_GetCount)(ListCtl* list);                                        // 94
+  int32_t (*ListCtl_Paint)(kit::CodePageTable* table, ListCtl* list, HDC dc);        // 95
+  int32_t (*ListCtl_PageDown)(ListCtl* list);                                        // 96
+  int32_t (*ListCtl_PageUp)(ListCtl* list);                                          // 97
+  int32_t (*ListCtl_OnMessage)(ListCtl* list, const MsgRecord* message);             // 98
+  ListCtl* (*ListCtl_SetWindow)(ListCtl* list, HWND window);                         // 99
+  int32_t (*PointList_Init)(kit::PointList* list);                                   // 100
+  int32_t (*PointList_Reset)(kit::PointList* list);                                  // 101
+  void (*PointList_Save)(kit::PointList* list);                                      // 102
+  void (*PointList_Load)(kit::PointList* list);                                      // 103
+  void (*PointList_Append)(kit::PointList* list, float x, float y, intptr_t spare);  // 104
+  void (*PointList_Insert)(kit::PointList* list, int32_t index);                     // 105
+  int32_t (*PointList_Delete)(kit::PointList* list, int32_t index);                  // 106
+  int32_t (*PointList_Replace)(kit::PointList* list);                                // 107
+  int32_t (*Api_ReturnMinusOne108)(void);                                            // 108
   int32_t (*MapView_PickPois)(MapView* view, int32_t x, int32_t y, int32_t maxCount,
-                              ObjId* ids);  // 109
+                              kit::ObjId* ids);  // 109
   int32_t (*MapView_PickAreas)(MapView* view, int32_t x, int32_t y, int32_t maxCount,
-                               ObjId* ids);  // 110
-  int32_t (*MapView_PickRoad)(MapView* view, int32_t x, int32_t y, ObjId* id, float* mapX,
+                               kit::ObjId* ids);  // 110
+  int32_t (*MapView_PickRoad)(MapView* view, int32_t x, int32_t y, kit::ObjId* id, float* mapX,
                               float* mapY);                                          // 111
   void (*Api_SelectLeg)(NavContext* nav, RouteResult* leg);                          // 112
   int32_t (*Api_ReturnOne113)(void);                                                 // 113
@@ -216,10 +217,10 @@ struct BaseApiTable {
   int32_t (*Api_MatchDetails)(MapView* view, RoadMatch* match);                  // 127
   int32_t (*Voice_AnnounceNow)(NavContext* nav);                                 // 128
   void (*Api_RotateSecondView)(NavContext* nav, float delta);                    // 129
-  float (*Route_LinkClassFactor)(MapHandle map, const ObjId* roadId);            // 130
+  float (*Route_LinkClassFactor)(MapHandle map, const kit::ObjId* roadId);       // 130
   float (*Route_DefaultFactor)(void);                                            // 131
   int32_t (*Route_FactorZeroA)(void);                                            // 132
-  int32_t (*Route_SetRoadFactor)(MapHandle map, const ObjId* roadId, const void* name,
+  int32_t (*Route_SetRoadFactor)(MapHandle map, const kit::ObjId* roadId, const void* name,
                                  int32_t code, float value);                     // 133
   int32_t (*RouteNet_Refresh)(MapHandle map);                                    // 134
   int32_t (*Api_ReturnOne135)(void);                                             // 135
@@ -262,8 +263,8 @@ struct SharedBlocks {
   GuidePanelState* guidePanel;
   TrackState* track;
   int32_t* engineMode;
-  PointList* pointList;  // owned by the core
-  HMODULE module;        // written by the loader
+  kit::PointList* pointList;  // owned by the core
+  HMODULE module;             // written by the loader
 };
 static_assert(sizeof(SharedBlocks) == 14 * sizeof(void*));
 

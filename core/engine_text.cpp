@@ -8,22 +8,22 @@ int32_t CodePageOf(const MapEngine* engine) {
   return engine && engine->draw ? engine->draw->codePage : 0;
 }
 
-CodePageTable* TableOf(const MapEngine* engine) { return engine ? engine->codePage : nullptr; }
+kit::CodePageTable* TableOf(const MapEngine* engine) { return engine ? engine->codePage : nullptr; }
 
 }  // namespace
 
 int32_t WinText_SetAnsi(MapEngine* engine, HWND window, const char* text) {
-  return WinText_SetAnsiIn(TableOf(engine), CodePageOf(engine), window, text);
+  return kit::WinText_SetAnsiIn(TableOf(engine), CodePageOf(engine), window, text);
 }
 
 int32_t WinText_GetAnsi(MapEngine* engine, HWND window, char* dest, intptr_t capacity) {
-  return WinText_GetAnsiIn(TableOf(engine), CodePageOf(engine), window, dest, capacity);
+  return kit::WinText_GetAnsiIn(TableOf(engine), CodePageOf(engine), window, dest, capacity);
 }
 
 int32_t WinText_SetWide(MapEngine* engine, HWND window, const WCHAR* text) {
-  return WinText_SetWideIn(CodePageOf(engine), window, text);
+  return kit::WinText_SetWideIn(CodePageOf(engine), window, text);
 }
 
 int32_t WinText_GetWide(MapEngine*, HWND window, WCHAR* dest) {
-  return WinText_GetWideIn(window, dest);
+  return kit::WinText_GetWideIn(window, dest);
 }

@@ -269,7 +269,7 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
                    0);
     return 1;
   }
-  CodePage_AnsiToWide(engine->codePage, name, n, wide);
+  kit::CodePage_AnsiToWide(engine->codePage, name, n, wide);
   Font_Measure(engine->draw ? engine->draw->fontEngine : nullptr, size, 0.0f, wide, -1, &measured);
   if (left)
     box.right = box.left + measured.cx + 2;

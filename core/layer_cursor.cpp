@@ -40,7 +40,7 @@ int32_t PositionBytes(int32_t tile) { return tile == 0 ? 8 : 4; }
 template <class View>
 const uint8_t* PointAtPositions(View* v, const uint8_t* geometry, int32_t count, int32_t tile) {
   const uint8_t* positions = geometry + 4 * static_cast<size_t>(count);
-  v->id = reinterpret_cast<const ObjId*>(geometry);
+  v->id = reinterpret_cast<const kit::ObjId*>(geometry);
   v->position = tile == 0 ? reinterpret_cast<const kit::PointF*>(positions) : nullptr;
   v->tilePosition = tile == 0 ? nullptr : reinterpret_cast<const uint32_t*>(positions);
   return positions + static_cast<size_t>(PositionBytes(tile)) * count;

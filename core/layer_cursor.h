@@ -23,7 +23,7 @@ static_assert(sizeof(FeaturePolyline) == 40964);
 // An area or road feature as the cursor shows it.
 struct FeatureView {
   int32_t tile;
-  const ObjId* id;
+  const kit::ObjId* id;
   const kit::PointF* position;    // tile 0
   const uint32_t* tilePosition;   // tiles 1..n: dx in the low half, dy in the high half
   const int16_t* pointCount;
@@ -44,7 +44,7 @@ struct LayerCursor {
 
 struct PointFeatureView {
   int32_t tile;
-  const ObjId* id;
+  const kit::ObjId* id;
   const kit::PointF* position;
   const uint32_t* tilePosition;
   const uint8_t* nameLength;

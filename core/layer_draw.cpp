@@ -187,7 +187,7 @@ RoadPieceArgs RoadArgs(const StyleBlock* s, int32_t layer, const LayerStyle* lab
   return a;
 }
 
-bool InRoadFilter(const MapView* view, ObjId id) {
+bool InRoadFilter(const MapView* view, kit::ObjId id) {
   const ViewParams& r = view->requested;
   if (r.roadFilterCount <= 0 || !r.roadFilter) return true;
   return std::find(r.roadFilter, r.roadFilter + r.roadFilterCount, id) != r.roadFilter + r.roadFilterCount;

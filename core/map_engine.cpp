@@ -46,7 +46,7 @@ int32_t LoadCodePage(MapEngine* engine, const char* field, size_t size) {
   std::memcpy(path, text.data(), text.size());
   path[text.size()] = '\0';
   DrawState* draw = engine->draw;
-  return CodePage_LoadTables(engine->codePage, path, draw->codePage, draw->codePageVariant);
+  return kit::CodePage_LoadTables(engine->codePage, path, draw->codePage, draw->codePageVariant);
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ MapEngineHandle* MapEngine_Create() {
   engine->fastMap = Zeroed<FastMapRecord>();
   engine->viewRequests = Zeroed<ViewRequest>(2);
   engine->pool = MemPool_Init();
-  engine->codePage = CodePageTable_Create();
+  engine->codePage = kit::CodePageTable_Create();
   engine->textOut = TextOut_Create(engine);
-  engine->namePair = PathPair_Create(engine);
+  engine->namePair = kit::PathPair_Create(engine);
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
   Render_InstallPasses();
@@ -97,12 +97,12 @@ int32_t MapEngine_Free(MapEngine* engine) {
   MapEngine_FreeGeodesy(engine);
   kit::Pkg_Close(engine->archive);
   MemPool_Exit(engine->pool);
-  CodePageTable_Destroy(engine->codePage);
+  kit::CodePageTable_Destroy(engine->codePage);
   TextOut_Destroy(engine->textOut);
   std::free(engine->catalog);
   if (engine->draw) DrawState_ReleaseBackBuffer(engine->draw);
   std::free(engine->draw);
-  PathPair_Destroy(engine->namePair);
+  kit::PathPair_Destroy(engine->namePair);
   std::free(engine->maps);
   std::free(engine->views);
   std::free(engine->handle);
@@ -135,7 +135,7 @@ int32_t MapEngine_Start(MapEngine* engine) {
 }
 
 int32_t MapEngine_Close(MapEngine* engine) {
-  CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
+  kit::CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
   MapView_DisposeAll(engine);
   CloseAllMaps(engine);
   return 1;
@@ -158,9 +158,9 @@ int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant) {
 }
 
 void Api_SetNamePair(MapEngine* engine, const char* current, const char* next) {
-  if (engine) PathPair_Set(engine->namePair, current, next);
+  if (engine) kit::PathPair_Set(engine->namePair, current, next);
 }
 
 void Api_GetNamePair(MapEngine* engine, char* current, char* next) {
-  if (engine) PathPair_Get(engine->namePair, current, next);
+  if (engine) kit::PathPair_Get(engine->namePair, current, next);
 }

@@ -9,8 +9,10 @@
 #include "platform/win_types.h"
 
 namespace kit {
-struct PkgArchive;
+struct CodePageTable;
 struct Geodesy;
+struct PathPair;
+struct PkgArchive;
 }  // namespace kit
 struct NavContext;
 struct MapContext;
@@ -19,13 +21,11 @@ struct FastMapRecord;
 struct CrossMapState;
 struct MatchArea;
 struct MemPool;
-struct CodePageTable;
 struct KeyedIndexCache;
 struct RouteEngine;
 struct TextOut;
 struct MotionState;
 struct MovingObjectList;
-struct PathPair;
 struct PinyinTable;
 struct DotFontSet;
 struct FontEngine;
@@ -122,7 +122,7 @@ struct MapEngine {
   intptr_t spare[2];
   kit::PkgArchive* archive;  // the one archive the map members are read through
   MemPool* pool;
-  CodePageTable* codePage;
+  kit::CodePageTable* codePage;
   MapEngineHandle* handle;
   kit::Geodesy* geodesy;
   KeyedIndexCache* keyedIndex;
@@ -130,7 +130,7 @@ struct MapEngine {
   TextOut* textOut;
   MotionState* motion;
   MovingObjectList* movingObjects;
-  PathPair* namePair;
+  kit::PathPair* namePair;
   PinyinTable* pinyin;
   MapContext** maps;  // 128 slots; a map handle is the address of a slot
   MapView** views;    // 128 slots

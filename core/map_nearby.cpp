@@ -25,7 +25,7 @@ bool SegmentOutside(kit::PointF a, kit::PointF b, const SquareBox& box) {
 
 LinkCandidate EmptyCandidate() {
   LinkCandidate c{kit::kNoDistance, 0, 0, 0, 0};
-  ObjId_SetInvalid(&c.id);
+  kit::ObjId_SetInvalid(&c.id);
   return c;
 }
 

@@ -21,7 +21,7 @@ struct LinkCandidate {
   float distance;  // kit::kNoDistance while empty
   float footX;
   float footY;
-  ObjId id;       // invalid while empty
+  kit::ObjId id;  // invalid while empty
   int32_t atEnd;  // 1 when the point is the end vertex of the matched segment
 };
 static_assert(sizeof(LinkCandidate) == 20);

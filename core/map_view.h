@@ -135,7 +135,7 @@ struct ViewParams {
   kit::PointF origin;    // map point at the drawing rectangle's top-left corner
   float visibleBox[4];   // min x, min y, max x, max y of the rotated window
   int32_t roadFilterCount;
-  ObjId* roadFilter;     // road layers draw only these ids when both are set
+  kit::ObjId* roadFilter;  // road layers draw only these ids when both are set
 };
 
 // The render thread's control block; the thread's argument is its address.

@@ -65,8 +65,8 @@ struct RouteStep {
   float speed;           // km/h
   float time;            // length / speed plus the per-step allowance
   int32_t nodeIndex;     // start node in its region's node array
-  ObjId roadId1;
-  ObjId roadId2;
+  kit::ObjId roadId1;
+  kit::ObjId roadId2;
   int32_t firstPoint;    // index of the step's first point in the result
   char roadName[32];
   int16_t roadClass;     // 200-249

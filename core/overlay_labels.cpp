@@ -43,9 +43,9 @@ constexpr float kArrowWidth = 8;
 constexpr float kMinPerspectiveArrowWidth = 3;
 
 bool CodePageByDoubleBytes(const MapView* view) {
-  const CodePageTable* table = view->engine ? view->engine->codePage : nullptr;
-  const int32_t cp = table && table->codePage ? table->codePage : kCodePageGbk;
-  return cp == kCodePageGbk || cp == 952;
+  const kit::CodePageTable* table = view->engine ? view->engine->codePage : nullptr;
+  const int32_t cp = table && table->codePage ? table->codePage : kit::kCodePageGbk;
+  return cp == kit::kCodePageGbk || cp == 952;
 }
 
 // The name cut to 30 bytes, at a character boundary in double-byte code
@@ -200,7 +200,7 @@ void MeasureLabel(MapView* view, const LabelEntry& e, int32_t extra, LabelText* 
       t->font->drawHook)
     return;
   t->font = nullptr;
-  CodePage_AnsiToWide(view->engine ? view->engine->codePage : nullptr, e.text, n, t->wide);
+  kit::CodePage_AnsiToWide(view->engine ? view->engine->codePage : nullptr, e.text, n, t->wide);
   Font_Measure(view->engine && view->engine->draw ? view->engine->draw->fontEngine : nullptr,
                e.size, 0.0f, t->wide, -1, &t->size);
   t->size.cx += extra;
@@ -369,7 +369,8 @@ void Label_DrawRotated(MapView* view, void*, HBITMAP, const DIBSECTION*) {
       font.Use(draw->labelFont, e.size, angle, weight);
       SetTextColor(dc, RotatedColour(view, e));
       WCHAR wide[kDrawText] = {};
-      CodePage_AnsiToWide(view->engine->codePage, e.text, static_cast<int32_t>(strnlen(e.text, kLabelText)), wide);
+      kit::CodePage_AnsiToWide(view->engine->codePage, e.text,
+                               static_cast<int32_t>(strnlen(e.text, kLabelText)), wide);
       int32_t units = 0;
       while (units < kDrawText && wide[units]) ++units;
       SIZE extent{};

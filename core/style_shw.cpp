@@ -18,7 +18,7 @@ bool LayerCode(int32_t code) {
 
 // One decimal value field into *out; nothing when the line has no more fields.
 void ReadInt(char** cursor, int32_t* out) {
-  if (const char* field = Tok_NextField(cursor)) *out = Tok_Int(field);
+  if (const char* field = kit::Tok_NextField(cursor)) *out = kit::Tok_Int(field);
 }
 
 // The colour a key names in a layer entry, or null.
@@ -42,14 +42,14 @@ COLORREF* LineColour(RouteLineStyle* s, const char* key) {
 }
 
 void ParseLayerPairs(char** cursor, LayerStyle* s) {
-  while (const char* key = Tok_NextField(cursor)) {
+  while (const char* key = kit::Tok_NextField(cursor)) {
     if (Is(key, "ShwArrowStyle")) {
       ReadInt(cursor, &s->arrowStyle);
     } else if (Is(key, "ShwTextWeight")) {
       ReadInt(cursor, &s->textWeight);
       s->textWeight = std::clamp(s->textWeight, 0, kWeightMax);
     } else if (COLORREF* colour = LayerColour(s, key)) {
-      *colour = static_cast<COLORREF>(Tok_ParseRgb(cursor));
+      *colour = static_cast<COLORREF>(kit::Tok_ParseRgb(cursor));
     }
   }
 }
@@ -62,7 +62,7 @@ RouteLineStyle* LineOf(const char* first, LayerStyleList* list) {
 
 void ParseLine(char* line, LayerStyleList* list) {
   char* cursor = line;
-  const char* first = Tok_NextField(&cursor);
+  const char* first = kit::Tok_NextField(&cursor);
   if (!first) return;
   if (RouteLineStyle* style = LineOf(first, list)) {
     Style_ParseRouteLine(&cursor, style);
@@ -73,7 +73,7 @@ void ParseLine(char* line, LayerStyleList* list) {
     list->entries[list->count++] = LayerStyle_Default(kStyleGroupStop);
     return;
   }
-  int32_t code = Tok_Int(first);
+  int32_t code = kit::Tok_Int(first);
   if (!LayerCode(code)) return;
   LayerStyle* s = &list->entries[list->count];
   *s = LayerStyle_Default(static_cast<int16_t>(code));
@@ -97,11 +97,11 @@ void Style_RouteLineDefaults(LayerStyleList* list) {
 }
 
 void Style_ParseRouteLine(char** cursor, RouteLineStyle* style) {
-  while (const char* key = Tok_NextField(cursor)) {
+  while (const char* key = kit::Tok_NextField(cursor)) {
     if (Is(key, "ShwArrowStyle")) {
       ReadInt(cursor, &style->arrowStyle);
     } else if (COLORREF* colour = LineColour(style, key)) {
-      *colour = static_cast<COLORREF>(Tok_ParseRgb(cursor));
+      *colour = static_cast<COLORREF>(kit::Tok_ParseRgb(cursor));
     }
   }
 }
@@ -110,7 +110,7 @@ void Style_ParseShwText(char* text, LayerStyleList* list) {
   Style_RouteLineDefaults(list);
   list->count = 0;
   for (char* line = text; line;) {
-    char* next = Tok_NextLine(line);
+    char* next = kit::Tok_NextLine(line);
     ParseLine(line, list);
     line = next;
   }
@@ -118,9 +118,9 @@ void Style_ParseShwText(char* text, LayerStyleList* list) {
 
 void Style_ParseRouteLineText(char* text, LayerStyleList* list) {
   for (char* line = text; line;) {
-    char* next = Tok_NextLine(line);
+    char* next = kit::Tok_NextLine(line);
     char* cursor = line;
-    const char* first = Tok_NextField(&cursor);
+    const char* first = kit::Tok_NextField(&cursor);
     if (first)
       if (RouteLineStyle* style = LineOf(first, list)) Style_ParseRouteLine(&cursor, style);
     line = next;

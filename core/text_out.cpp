@@ -19,7 +19,7 @@ int32_t CodePageOf(const TextOut* record) {
   return draw ? draw->codePage : 0;
 }
 
-CodePageTable* TableOf(const TextOut* record) {
+kit::CodePageTable* TableOf(const TextOut* record) {
   return record && record->engine ? record->engine->codePage : nullptr;
 }
 
@@ -41,13 +41,14 @@ UINT CopyCut(const WCHAR* from, int64_t count, WCHAR* to, int capacity) {
 }
 
 // The text converted with the code page into a buffer of `capacity`.
-void ToWide(CodePageTable* table, const char* text, int32_t byteCount, WCHAR* dest, int capacity) {
-  if (capacity >= kCodePageText) {
-    CodePage_AnsiToWide(table, text, byteCount, dest);
+void ToWide(kit::CodePageTable* table, const char* text, int32_t byteCount, WCHAR* dest,
+            int capacity) {
+  if (capacity >= kit::kCodePageText) {
+    kit::CodePage_AnsiToWide(table, text, byteCount, dest);
     return;
   }
-  WCHAR all[kCodePageText];
-  CodePage_AnsiToWide(table, text, byteCount, all);
+  WCHAR all[kit::kCodePageText];
+  kit::CodePage_AnsiToWide(table, text, byteCount, all);
   CopyCut(all, -1, dest, capacity);
 }
 
@@ -55,7 +56,7 @@ DotFont* DotFontRunIn(TextOut* record, int32_t pixelSize, const char* text, int3
                       SIZE* size, DotFont** font, WCHAR* wide, int capacity) {
   DotFont* found = nullptr;
   const DrawState* draw = DrawOf(record);
-  if (draw && draw->codePage == kCodePageGbk) {
+  if (draw && draw->codePage == kit::kCodePageGbk) {
     DotFontSet_MeasureAnsi(draw->dotFonts, pixelSize, text, byteCount, size, &found);
   } else if (draw) {
     if (wide) ToWide(TableOf(record), text, byteCount, wide, capacity);
@@ -130,9 +131,9 @@ int32_t TextOut_DrawWide(TextOut* record, int32_t pixelSize, float angle, COLORR
   const DrawState* draw = DrawOf(record);
   if (!draw || !text) return 0;
   WCHAR ordered[kDrawText];
-  if (draw->codePage == kCodePageArabic) {
+  if (draw->codePage == kit::kCodePageArabic) {
     CopyCut(text, -1, ordered, kDrawText);
-    text = CodePage_ReorderRtl(ordered);
+    text = kit::CodePage_ReorderRtl(ordered);
   }
   DIBSECTION section;
   if (!SectionOf(dc, &section)) return -1;
@@ -145,7 +146,7 @@ BOOL TextOut_ExtTextOutWide(TextOut* record, HDC dc, int32_t x, int32_t y, UINT 
   if (!text) return ExtTextOutW(dc, x, y, options, clip, text, count, spacing);
   WCHAR copy[kSystemText];
   UINT n = CopyCut(text, count, copy, kSystemText);
-  if (CodePageOf(record) == kCodePageArabic) CodePage_ReorderRtl(copy);
+  if (CodePageOf(record) == kit::kCodePageArabic) kit::CodePage_ReorderRtl(copy);
   return ExtTextOutW(dc, x, y, options, clip, copy, n, spacing);
 }
 

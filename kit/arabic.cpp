@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kit {
+
 namespace {
 
 constexpr int kTextMax = 511;
@@ -111,3 +113,5 @@ WCHAR* CodePage_ReorderRtl(WCHAR* text) {
   }
   return text;
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 
 #include "platform/win_types.h"
 
+namespace kit {
+
 // Shapes a zero-terminated text into dest (room for 512 characters); returns
 // the characters written before the zero (at most 511). An empty text gives
 // 0 and leaves dest alone. A LAM followed by ALEF becomes one ligature.
@@ -19,3 +21,5 @@ WCHAR Arabic_FormOf(WCHAR previous, WCHAR current, WCHAR next);
 // left to right (space, "%", "," to ":", Latin letters, Arabic-Indic digits)
 // in its own order. A text longer than 511 characters is cut there first.
 WCHAR* CodePage_ReorderRtl(WCHAR* text);
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 #include "kit/system_text.h"
 #include "platform/gbk.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int kTextMax = kCodePageText - 1;  // characters or bytes before the zero
@@ -150,3 +152,5 @@ char* CodePage_WideToAnsiBuf(CodePageTable* table, const WCHAR* text) {
   if (!table) return nullptr;
   return CodePage_WideToAnsi(table, text, table->ansiBuf);
 }
+
+}  // namespace kit

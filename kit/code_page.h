@@ -12,6 +12,8 @@
 
 #include "platform/win_types.h"
 
+namespace kit {
+
 constexpr int kCodePageText = 512;  // characters or bytes of a result, its zero included
 constexpr int kCodePageKey = 256;
 constexpr int32_t kCodePageGbk = 936;
@@ -63,3 +65,4 @@ char* CodePage_WideToAnsiBuf(CodePageTable* table, const WCHAR* text);
 void CodePage_GbkToWide(const char* text, int32_t count, WCHAR* dest);
 void CodePage_WideToGbk(char* dest, const WCHAR* text);
 
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include "kit/pkg.h"
 #include "kit/text_table.h"
 
+namespace kit {
+
 namespace {
 
 constexpr uint32_t kMaxFileSize = 64u << 20;
@@ -106,16 +108,16 @@ int32_t CodePage_LoadTables(CodePageTable* table, const char* path, int32_t code
   table->variant = variant;
   CodePageTable_ReleaseMap(table);
   if (codePage < 0 || !path) return -1;
-  kit::PkgArchive* archive = kit::Pkg_Open(nullptr, path, "rb");
+  PkgArchive* archive = Pkg_Open(nullptr, path, "rb");
   if (!archive) return -1;
   if (archive->current < 0 || archive->entries[archive->current].size > kMaxFileSize) {
-    kit::Pkg_Close(archive);
+    Pkg_Close(archive);
     return -1;
   }
   auto size = static_cast<int32_t>(archive->entries[archive->current].size);
   char* text = static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
-  int32_t got = text ? kit::Pkg_Read(archive, nullptr, archive->current, text, size) : -1;
-  kit::Pkg_Close(archive);
+  int32_t got = text ? Pkg_Read(archive, nullptr, archive->current, text, size) : -1;
+  Pkg_Close(archive);
   CodePageMap* map = got == size ? CodePageMap_Parse(text, static_cast<size_t>(size)) : nullptr;
   std::free(text);
   if (!map) return -1;
@@ -123,3 +125,5 @@ int32_t CodePage_LoadTables(CodePageTable* table, const char* path, int32_t code
   table->mapCount = 1;
   return codePage;
 }
+
+}  // namespace kit

@@ -18,6 +18,8 @@
 
 #include "kit/code_page.h"
 
+namespace kit {
+
 constexpr int32_t kCodePageMaxEntries = 65536;
 
 // Parses the text in place (it must end with a zero after `size` bytes);
@@ -30,3 +32,5 @@ CodePageMap* CodePageMap_Parse(char* text, size_t size);
 // released; a negative code page only releases it.
 int32_t CodePage_LoadTables(CodePageTable* table, const char* path, int32_t codePage,
                             int32_t variant);
+
+}  // namespace kit

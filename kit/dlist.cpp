@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace kit {
+
 DList* DList_Create() { return static_cast<DList*>(std::calloc(1, sizeof(DList))); }
 
 DListNode* DList_Append(DList* list, void* data) {
@@ -48,3 +50,5 @@ void DList_Destroy(DList* list) {
 DListNode* DListNode_New() { return static_cast<DListNode*>(std::calloc(1, sizeof(DListNode))); }
 
 void DListNode_Free(DListNode* node) { std::free(node); }
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 struct DListNode {
   DListNode* next;
   DListNode* previous;
@@ -30,3 +32,5 @@ void DList_Destroy(DList* list);
 
 DListNode* DListNode_New();
 void DListNode_Free(DListNode* node);
+
+}  // namespace kit

@@ -1,5 +1,7 @@
 #include "kit/obj_id.h"
 
+namespace kit {
+
 namespace {
 
 uint32_t ClassByte(ObjId id) { return id >> 24; }
@@ -25,3 +27,5 @@ int32_t ObjId_Compare(const ObjId* a, const ObjId* b) {
 void ObjId_Copy(ObjId* destination, const ObjId* source) {
   if (destination && source) *destination = *source;
 }
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 typedef uint32_t ObjId;
 
 constexpr uint32_t kObjIdInvalidClass = 255;
@@ -18,3 +20,5 @@ int32_t ObjId_Class(const ObjId* id);
 // -1 when either is missing or a < b, 0 when equal, 1 when a > b.
 int32_t ObjId_Compare(const ObjId* a, const ObjId* b);
 void ObjId_Copy(ObjId* destination, const ObjId* source);
+
+}  // namespace kit

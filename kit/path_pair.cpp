@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kit {
+
 namespace {
 
 void CopyText(char* field, const char* text) {
@@ -35,3 +37,5 @@ void PathPair_Get(const PathPair* pair, char* current, char* next) {
   if (current) std::memcpy(current, pair->current, kPathPairText);
   if (next) std::memcpy(next, pair->next, kPathPairText);
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 
 struct MapEngine;
 
+namespace kit {
+
 constexpr int kPathPairText = 128;
 
 struct PathPair {
@@ -21,3 +23,5 @@ int32_t PathPair_Check(const PathPair* pair);
 void PathPair_Set(PathPair* pair, const char* current, const char* next);
 // Copies both texts out into buffers of kPathPairText bytes; null buffers are skipped.
 void PathPair_Get(const PathPair* pair, char* current, char* next);
+
+}  // namespace kit

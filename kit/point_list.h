@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 // One point: two float coordinates and 52 bytes of caller data.
 struct PointRecord {
   float x;
@@ -18,3 +20,5 @@ struct PointList {
   int32_t current;       // the record PointList_Replace overwrites
   PointRecord pending;   // what append, insert and replace copy in
 };
+
+}  // namespace kit

@@ -1,5 +1,7 @@
 #include "kit/search_key.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int kKeyMax = kCodePageKey - 1;  // bytes read, and bytes written before the zero
@@ -50,3 +52,5 @@ char* CodePage_NormalizeKey(CodePageTable* table, int32_t codePage, int32_t vari
   key[n] = '\0';
   return key;
 }
+
+}  // namespace kit

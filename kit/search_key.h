@@ -6,6 +6,8 @@
 
 #include "kit/code_page.h"
 
+namespace kit {
+
 // Folds the text in place: through the loaded map's compare table when it
 // has one and the code page is not 936, else ASCII letters are upper-cased.
 void CodePage_FoldCase(const CodePageTable* table, char* text);
@@ -18,3 +20,5 @@ void CodePage_FoldCase(const CodePageTable* table, char* text);
 // apostrophes. The key stops where the next byte would not fit.
 char* CodePage_NormalizeKey(CodePageTable* table, int32_t codePage, int32_t variant,
                             const char* text, int32_t length);
+
+}  // namespace kit

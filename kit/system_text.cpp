@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace kit {
+
 namespace {
 
 bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -53,3 +55,5 @@ DWORD Sys_ModulePathAnsi(HMODULE module, char* dest, int32_t size) {
   SystemText_ToAnsi(path, dest, size);
   return length;
 }
+
+}  // namespace kit

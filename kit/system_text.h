@@ -7,6 +7,8 @@
 
 #include "platform/win_types.h"
 
+namespace kit {
+
 constexpr DWORD kSystemPath = 512;  // characters of a system path, its zero included
 
 // `count` bytes, or up to the zero when negative, into `capacity` characters
@@ -21,3 +23,5 @@ int32_t SystemText_ToAnsi(const WCHAR* text, char* dest, int32_t capacity);
 // code page, cut to `size` bytes with its zero; returns the length that
 // GetModuleFileNameW reports.
 DWORD Sys_ModulePathAnsi(HMODULE module, char* dest, int32_t size);
+
+}  // namespace kit

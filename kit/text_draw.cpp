@@ -5,6 +5,8 @@
 #include "kit/arabic.h"
 #include "platform/win_text.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int kTextMax = kCodePageText - 1;
@@ -48,3 +50,5 @@ int32_t Text_DrawAnsi(CodePageTable* table, HDC dc, const char* text, int32_t by
   CodePage_AnsiToWide(table, text, byteCount, wide);
   return Text_DrawWide(table, dc, wide, -1, rect, flags);
 }
+
+}  // namespace kit

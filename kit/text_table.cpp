@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kit {
+
 char* Tok_NextLine(char* text) {
   if (!text) return nullptr;
   char* lf = std::strchr(text, '\n');
@@ -41,3 +43,5 @@ int32_t Tok_ParseRgb(char** cursor) {
   }
   return complete ? static_cast<int32_t>(colour) : -1;
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 // Ends the line at `text` at its first LF (and at a CR just before it) and
 // returns the start of the next line; null when the text has no LF (the text
 // is left whole) or is null.
@@ -24,3 +26,5 @@ int32_t Tok_ParseRgb(char** cursor);
 // A decimal field as atoi reads it (leading blanks, a sign, digits), kept
 // within the i32 range.
 int32_t Tok_Int(const char* field);
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 #include "kit/arabic.h"
 #include "platform/win_window_text.h"
 
+namespace kit {
+
 namespace {
 
 bool RightToLeft(int32_t codePage) { return codePage == kCodePageArabic; }
@@ -57,3 +59,5 @@ int32_t WinText_GetWideIn(HWND window, WCHAR* dest) {
   GetWindowTextW(window, dest, kWindowText);
   return 1;
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 #include "kit/code_page.h"
 #include "platform/win_types.h"
 
+namespace kit {
+
 constexpr int kWindowText = 128;  // characters read or set, the zero included
 
 // Converted with CodePage_AnsiToWideBuf (code page 1256 is shaped).
@@ -21,3 +23,5 @@ int32_t WinText_GetAnsiIn(CodePageTable* table, int32_t codePage, HWND window, c
 int32_t WinText_SetWideIn(int32_t codePage, HWND window, const WCHAR* text);
 // At most 127 characters and the zero into dest, in the window's order.
 int32_t WinText_GetWideIn(HWND window, WCHAR* dest);
+
+}  // namespace kit

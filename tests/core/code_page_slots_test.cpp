@@ -23,7 +23,7 @@ class CodePageSlots : public ::testing::Test {
     engine_ = record_->engine;
     engine_->draw->codePage = 936;
     test::WriteHostFile(root_.Host("MapCodePage.T"), tools::CodePageFileWriter().Build());
-    ASSERT_EQ(CodePage_LoadTables(engine_->codePage, "\\MapCodePage.T", 936, 0), 936);
+    ASSERT_EQ(kit::CodePage_LoadTables(engine_->codePage, "\\MapCodePage.T", 936, 0), 936);
   }
   void TearDown() override {
     BaseApi_Exit();
@@ -35,15 +35,15 @@ class CodePageSlots : public ::testing::Test {
 
 TEST_F(CodePageSlots, ConversionsAndKeys) {
   const BaseApiTable* t = record_->api;
-  CodePageTable* table = engine_->codePage;
+  kit::CodePageTable* table = engine_->codePage;
   WCHAR* wide = t->CodePage_AnsiToWideBuf(table, "\xB1\xB1\xBE\xA9", -1);
   EXPECT_EQ(std::u16string(wide), u"\u5317\u4EAC");
   EXPECT_STREQ(t->CodePage_WideToAnsiBuf(table, u"\u5317\u4EAC"), "\xB1\xB1\xBE\xA9");
-  WCHAR own[kCodePageText];
+  WCHAR own[kit::kCodePageText];
   EXPECT_EQ(t->CodePage_AnsiToWideNoShape(table, "ab", 1, own), own);
   EXPECT_EQ(std::u16string(own), u"a");
   EXPECT_STREQ(t->CodePage_NormalizeKey(table, 936, 0, "AB CD", -1), "ABCD");
-  WCHAR shaped[kCodePageText];
+  WCHAR shaped[kit::kCodePageText];
   EXPECT_EQ(t->Arabic_Shape(u"\u0644\u0627", shaped), 1);
   EXPECT_EQ(shaped[0], 0xFEFB);
 }
@@ -72,7 +72,7 @@ TEST_F(CodePageSlots, DrawingWindowTextAndTheModulePath) {
   EXPECT_EQ(t->WinText_GetAnsi(engine_, window, ansi, sizeof ansi), 1);
   EXPECT_STREQ(ansi, "\xBE\xA9");
 
-  char path[kCodePageText];
+  char path[kit::kCodePageText];
   EXPECT_GT(t->Sys_ModulePathAnsi(nullptr, path, sizeof path), 0u);
   EXPECT_EQ(path[0], '\\');
 }

@@ -222,7 +222,7 @@ TEST_F(LayerDraw, RoadLimitsAndNames) {
   EXPECT_GT(Count(kBlue), 0);
   // Only the roads of the filter when one is given.
   Frame(2, false);
-  ObjId only = 0x68000002;
+  kit::ObjId only = 0x68000002;
   view_->requested.roadFilterCount = 1;
   view_->requested.roadFilter = &only;
   Render_RoadLayer(view_, map_, 4, 1, nullptr, 0);

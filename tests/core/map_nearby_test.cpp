@@ -22,6 +22,7 @@
 
 namespace {
 
+using kit::ObjId;
 using tools::FeatureKind;
 using tools::LayerCode;
 using tools::MapFeature;
@@ -219,7 +220,7 @@ TEST_F(GridMap, EveryCandidateIsSetAndUnfilledOnesAreEmpty) {
   ASSERT_EQ(Geom_NearestLinksInBox(map(), 1, codes, 500, 505, 50, 4, out), 2);
   for (int i = 2; i < 4; ++i) {
     EXPECT_EQ(out[i].distance, kit::kNoDistance);
-    EXPECT_EQ(ObjId_IsValid(&out[i].id), 0);
+    EXPECT_EQ(kit::ObjId_IsValid(&out[i].id), 0);
   }
   std::memset(out, 0x5A, sizeof out);
   EXPECT_EQ(Geom_NearestLinksInBox(nullptr, 1, codes, 500, 505, 50, 4, out), 0);

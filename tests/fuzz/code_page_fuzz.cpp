@@ -43,19 +43,19 @@ std::string MapText(const uint8_t* data, size_t size) {
   return fuzz::Patched(base, data, size);
 }
 
-void ThroughTable(CodePageTable* table, const char* text, int32_t count, const WCHAR* wide) {
-  WCHAR out[kCodePageText];
-  CodePage_AnsiToWide(table, text, count, out);
-  CodePage_AnsiToWideNoShape(table, text, count, out);
-  char ansi[kCodePageText];
-  CodePage_WideToAnsi(table, wide, ansi);
-  CodePage_WideToAnsi(table, out, ansi);
-  CodePage_FoldCase(table, ansi);
-  CodePage_NormalizeKey(table, table->codePage, kCodePageArabicKeys, text, count);
-  Arabic_Shape(wide, out);
-  WCHAR ordered[kCodePageText];
+void ThroughTable(kit::CodePageTable* table, const char* text, int32_t count, const WCHAR* wide) {
+  WCHAR out[kit::kCodePageText];
+  kit::CodePage_AnsiToWide(table, text, count, out);
+  kit::CodePage_AnsiToWideNoShape(table, text, count, out);
+  char ansi[kit::kCodePageText];
+  kit::CodePage_WideToAnsi(table, wide, ansi);
+  kit::CodePage_WideToAnsi(table, out, ansi);
+  kit::CodePage_FoldCase(table, ansi);
+  kit::CodePage_NormalizeKey(table, table->codePage, kit::kCodePageArabicKeys, text, count);
+  kit::Arabic_Shape(wide, out);
+  WCHAR ordered[kit::kCodePageText];
   std::memcpy(ordered, out, sizeof ordered);
-  CodePage_ReorderRtl(ordered);
+  kit::CodePage_ReorderRtl(ordered);
 }
 
 }  // namespace
@@ -65,21 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto count = static_cast<int32_t>(size);
   std::vector<WCHAR> wide = AsWide(data, size);
 
-  WCHAR out[kCodePageText];
-  CodePage_GbkToWide(exact.data(), count, out);
-  char gbk[kCodePageText];
-  CodePage_WideToGbk(gbk, wide.data());
+  WCHAR out[kit::kCodePageText];
+  kit::CodePage_GbkToWide(exact.data(), count, out);
+  char gbk[kit::kCodePageText];
+  kit::CodePage_WideToGbk(gbk, wide.data());
   std::vector<WCHAR> sys(size + 1);
   MultiByteToWideChar(936, 0, exact.data(), count, sys.data(), count + 1);
 
   std::string text = MapText(data, size);
-  CodePageTable* table = CodePageTable_Create();
-  table->map = CodePageMap_Parse(text.data(), text.size());
+  kit::CodePageTable* table = kit::CodePageTable_Create();
+  table->map = kit::CodePageMap_Parse(text.data(), text.size());
   table->mapCount = table->map ? 1 : 0;
-  for (int32_t codePage : {kCodePageArabic, 1252, kCodePageGbk}) {
+  for (int32_t codePage : {kit::kCodePageArabic, 1252, kit::kCodePageGbk}) {
     table->codePage = codePage;
     ThroughTable(table, exact.data(), count, wide.data());
   }
-  CodePageTable_Destroy(table);
+  kit::CodePageTable_Destroy(table);
   return 0;
 }

@@ -16,13 +16,13 @@
 namespace {
 
 std::u16string Shape(const std::u16string& text) {
-  WCHAR out[kCodePageText];
-  int32_t n = Arabic_Shape(text.c_str(), out);
+  WCHAR out[kit::kCodePageText];
+  int32_t n = kit::Arabic_Shape(text.c_str(), out);
   return std::u16string(out, static_cast<size_t>(n));
 }
 
 std::u16string Reorder(std::u16string text) {
-  CodePage_ReorderRtl(text.data());
+  kit::CodePage_ReorderRtl(text.data());
   return std::u16string(text.c_str());
 }
 
@@ -54,7 +54,7 @@ TEST(ArabicShape, DocumentedExamples) {
 // A letter's form in each place: alone, before BEH, after BEH, between BEHs.
 const char* const kPlaces[] = {"isolated", "initial", "final", "medial"};
 char16_t FormIn(char16_t letter, int place) {
-  return Arabic_FormOf(place >= 2 ? kBeh : u' ', letter, place % 2 ? kBeh : u' ');
+  return kit::Arabic_FormOf(place >= 2 ? kBeh : u' ', letter, place % 2 ? kBeh : u' ');
 }
 
 // Forms this system draws on purpose unlike Unicode's, which FriBidi only
@@ -88,27 +88,27 @@ TEST(ArabicShape, JoiningClassesOfTheNeighbours) {
   const char16_t breakBefore[] = {u' ', u'%', u'(', u')', u'+', u'-', u'[', u']', 0x061F, 0x0621,
                                   0x0622, 0x0627, 0x062F, 0x0632, 0x0648, 0x0660, 0x066C, 0x0698};
   for (char16_t p : breakBefore) {
-    EXPECT_EQ(Arabic_FormOf(p, kBeh, kBeh), 0xFE91) << std::hex << int{p};
+    EXPECT_EQ(kit::Arabic_FormOf(p, kBeh, kBeh), 0xFE91) << std::hex << int{p};
   }
   for (char16_t p : {u'a', u'1', u'.', char16_t{0x0633}, char16_t{0x066D}}) {
-    EXPECT_EQ(Arabic_FormOf(p, kBeh, kBeh), 0xFE92) << std::hex << int{p};
+    EXPECT_EQ(kit::Arabic_FormOf(p, kBeh, kBeh), 0xFE92) << std::hex << int{p};
   }
   for (char16_t n : {u'z', char16_t{0x7F}, char16_t{0x0660}, char16_t{0x066C}, char16_t{0x061F},
                      char16_t{0x0621}}) {
-    EXPECT_EQ(Arabic_FormOf(kBeh, kBeh, n), 0xFE90) << std::hex << int{n};
+    EXPECT_EQ(kit::Arabic_FormOf(kBeh, kBeh, n), 0xFE90) << std::hex << int{n};
   }
-  EXPECT_EQ(Arabic_FormOf(kBeh, kBeh, 0x066D), 0xFE92);
-  EXPECT_EQ(Arabic_FormOf(kLam, kAlef, u' '), 0) << "the LAM wrote the ligature";
-  EXPECT_EQ(Arabic_FormOf(u' ', kLam, u' '), 0xFEDD);
-  EXPECT_EQ(Arabic_FormOf(u' ', kLam, kBeh), 0xFEDF);
-  EXPECT_EQ(Arabic_FormOf(kBeh, kLam, u' '), 0xFEDE);
-  EXPECT_EQ(Arabic_FormOf(kBeh, kLam, kBeh), 0xFEE0);
+  EXPECT_EQ(kit::Arabic_FormOf(kBeh, kBeh, 0x066D), 0xFE92);
+  EXPECT_EQ(kit::Arabic_FormOf(kLam, kAlef, u' '), 0) << "the LAM wrote the ligature";
+  EXPECT_EQ(kit::Arabic_FormOf(u' ', kLam, u' '), 0xFEDD);
+  EXPECT_EQ(kit::Arabic_FormOf(u' ', kLam, kBeh), 0xFEDF);
+  EXPECT_EQ(kit::Arabic_FormOf(kBeh, kLam, u' '), 0xFEDE);
+  EXPECT_EQ(kit::Arabic_FormOf(kBeh, kLam, kBeh), 0xFEE0);
 }
 
 TEST(ArabicShape, LongTextsStopAtTheBuffer) {
   std::u16string text(700, kBeh);
-  std::vector<WCHAR> out(kCodePageText);  // ASan guards its end
-  EXPECT_EQ(Arabic_Shape(text.c_str(), out.data()), 511);
+  std::vector<WCHAR> out(kit::kCodePageText);  // ASan guards its end
+  EXPECT_EQ(kit::Arabic_Shape(text.c_str(), out.data()), 511);
   EXPECT_EQ(out[511], 0);
 }
 
@@ -189,13 +189,13 @@ TEST(ArabicOrder, RunsThatStayLeftToRightKeepTheirOrder) {
       {"empty", u"", u""},
   };
   for (const Case& c : cases) EXPECT_EQ(Reorder(c.text), c.ordered) << c.name;
-  EXPECT_EQ(CodePage_ReorderRtl(nullptr), nullptr);
+  EXPECT_EQ(kit::CodePage_ReorderRtl(nullptr), nullptr);
 }
 
 TEST(ArabicOrder, TextsBeyond511CharactersAreCut) {
   std::u16string text(600, u'\u0628');
   text[0] = u'\u062A';
-  CodePage_ReorderRtl(text.data());
+  kit::CodePage_ReorderRtl(text.data());
   EXPECT_EQ(std::char_traits<char16_t>::length(text.c_str()), 511u);
   EXPECT_EQ(text[510], u'\u062A');
 }

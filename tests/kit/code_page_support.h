@@ -16,23 +16,22 @@ namespace cptest {
 
 // A CodePageTable freed at the end of the scope.
 struct Table {
-  CodePageTable* t = CodePageTable_Create();
-  ~Table() { CodePageTable_Destroy(t); }
+  kit::CodePageTable* t = kit::CodePageTable_Create();
+  ~Table() { kit::CodePageTable_Destroy(t); }
   Table() = default;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 };
 
 // Saves the file as "\MapCodePage.T" under the device root and loads it.
-inline int32_t Load(const test::DeviceRoot& root, CodePageTable* table,
-                    const tools::CodePageFileWriter& file, int32_t codePage,
-                    int32_t variant = 0) {
+inline int32_t Load(const test::DeviceRoot& root, kit::CodePageTable* table,
+                    const tools::CodePageFileWriter& file, int32_t codePage, int32_t variant = 0) {
   test::WriteHostFile(root.Host("MapCodePage.T"), file.Build());
-  return CodePage_LoadTables(table, "\\MapCodePage.T", codePage, variant);
+  return kit::CodePage_LoadTables(table, "\\MapCodePage.T", codePage, variant);
 }
 
 // A table with a map of no byte lines: enough for code page 936.
-inline int32_t LoadEmptyMap(const test::DeviceRoot& root, CodePageTable* table,
+inline int32_t LoadEmptyMap(const test::DeviceRoot& root, kit::CodePageTable* table,
                             int32_t codePage) {
   return Load(root, table, tools::CodePageFileWriter(), codePage);
 }

@@ -37,7 +37,7 @@ TEST(CodePageLoad, MissingFilesLoadNothingButKeepTheCodePage) {
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, ShiftedMap(4), 1252, 7), 1252);
   EXPECT_EQ(table.t->mapCount, 1);
-  EXPECT_EQ(CodePage_LoadTables(table.t, "\\Nowhere.T", 1256, 98001), -1);
+  EXPECT_EQ(kit::CodePage_LoadTables(table.t, "\\Nowhere.T", 1256, 98001), -1);
   EXPECT_EQ(table.t->mapCount, 0);
   EXPECT_EQ(table.t->map, nullptr);
   EXPECT_EQ(table.t->codePage, 1256);
@@ -46,10 +46,10 @@ TEST(CodePageLoad, MissingFilesLoadNothingButKeepTheCodePage) {
   tools::PkgWriter pkg;
   pkg.Add("Other.T", ShiftedMap(4).Build());
   pkg.Save(root.Host("skin.pkg"));
-  EXPECT_EQ(CodePage_LoadTables(table.t, "\\skin.pkg,MapCodePage.T", 1252, 0), -1);
-  EXPECT_EQ(CodePage_LoadTables(table.t, "\\skin.pkg,Other.T", 1252, 0), 1252)
+  EXPECT_EQ(kit::CodePage_LoadTables(table.t, "\\skin.pkg,MapCodePage.T", 1252, 0), -1);
+  EXPECT_EQ(kit::CodePage_LoadTables(table.t, "\\skin.pkg,Other.T", 1252, 0), 1252)
       << "an entry of a package";
-  EXPECT_EQ(CodePage_LoadTables(table.t, "\\skin.pkg,Other.T", -1, 0), -1) << "release only";
+  EXPECT_EQ(kit::CodePage_LoadTables(table.t, "\\skin.pkg,Other.T", -1, 0), -1) << "release only";
   EXPECT_EQ(table.t->mapCount, 0);
 }
 
@@ -76,7 +76,7 @@ TEST(CodePageLoad, CorruptFilesAreRefused) {
   for (const Case& c : cases) {
     Table table;
     test::WriteHostFile(root.Host("MapCodePage.T"), c.text);
-    EXPECT_EQ(CodePage_LoadTables(table.t, "\\MapCodePage.T", 1252, 0), -1) << c.name;
+    EXPECT_EQ(kit::CodePage_LoadTables(table.t, "\\MapCodePage.T", 1252, 0), -1) << c.name;
     EXPECT_EQ(table.t->mapCount, 0) << c.name;
   }
 }
@@ -92,7 +92,7 @@ TEST(CodePageLoad, ReadsTheFormatAsWritten) {
   test::DeviceRoot root;
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, w, 1252), 1252);
-  const CodePageMap* map = table.t->map;
+  const kit::CodePageMap* map = table.t->map;
   EXPECT_EQ(map->entryCount, 257);
   EXPECT_EQ(map->entries[256].wide, 0xFF21);
   EXPECT_EQ(map->upperCount, 2);
@@ -101,8 +101,8 @@ TEST(CodePageLoad, ReadsTheFormatAsWritten) {
   EXPECT_EQ(map->cmperCount, 300);
   EXPECT_EQ(map->compare[0], 255);
   EXPECT_EQ(map->compare[255], 0);
-  char out[kCodePageText];
-  EXPECT_STREQ(CodePage_WideToAnsi(table.t, u"\uFF21\u0141", out), "AA");
+  char out[kit::kCodePageText];
+  EXPECT_STREQ(kit::CodePage_WideToAnsi(table.t, u"\uFF21\u0141", out), "AA");
 }
 
 TEST(CodePageLoad, LineEndsOfEitherKindAndAMissingLastOne) {
@@ -112,7 +112,7 @@ TEST(CodePageLoad, LineEndsOfEitherKindAndAMissingLastOne) {
         std::string("T\r\nCount,2,\r\n0,0,0,\r\n1,0,74,extra\r\nCMPER,1,\r\n0,1,")}) {
     Table table;
     test::WriteHostFile(root.Host("MapCodePage.T"), text);
-    ASSERT_EQ(CodePage_LoadTables(table.t, "\\MapCodePage.T", 1252, 0), 1252);
+    ASSERT_EQ(kit::CodePage_LoadTables(table.t, "\\MapCodePage.T", 1252, 0), 1252);
     EXPECT_EQ(table.t->map->entries[1].wide, 74);
     EXPECT_EQ(table.t->map->compare[0], 1);
   }
@@ -123,10 +123,10 @@ TEST(CodePageMaps, BytesWithoutAnEntryGiveReplacementCharacters) {
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, ShiftedMap(0x80), 1252), 1252);
   std::vector<char> text = {'\x01', '\x7F', '\x80', '\xFF'};  // no zero after it
-  WCHAR wide[kCodePageText];
-  CodePage_AnsiToWide(table.t, text.data(), 4, wide);
+  WCHAR wide[kit::kCodePageText];
+  kit::CodePage_AnsiToWide(table.t, text.data(), 4, wide);
   EXPECT_EQ(std::u16string(wide), u"\u0101\u017F\uFFFD\uFFFD");
-  CodePage_AnsiToWide(table.t, "\x01\x02\0\x03", 4, wide);
+  kit::CodePage_AnsiToWide(table.t, "\x01\x02\0\x03", 4, wide);
   EXPECT_EQ(std::u16string(wide), u"\u0101\u0102") << "a zero byte ends the text";
 }
 
@@ -134,9 +134,9 @@ TEST(CodePageMaps, ACharacterWithoutAnEntryEndsTheTextWithTwoZeros) {
   test::DeviceRoot root;
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, ShiftedMap(0x80), 1252), 1252);
-  char out[kCodePageText];
+  char out[kit::kCodePageText];
   std::memset(out, 'x', sizeof out);
-  CodePage_WideToAnsi(table.t, u"\u0141\u0142\u4E2D\u0143", out);
+  kit::CodePage_WideToAnsi(table.t, u"\u0141\u0142\u4E2D\u0143", out);
   EXPECT_EQ(std::string(out, 4), std::string("AB\0\0", 4));
 }
 
@@ -145,12 +145,12 @@ TEST(CodePageMaps, LongResultsStopAtTheirBuffer) {
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, ShiftedMap(0x80), 1252), 1252);
   std::string text(600, 'A');
-  std::vector<WCHAR> wide(kCodePageText);  // ASan guards its end
-  CodePage_AnsiToWideNoShape(table.t, text.c_str(), -1, wide.data());
+  std::vector<WCHAR> wide(kit::kCodePageText);  // ASan guards its end
+  kit::CodePage_AnsiToWideNoShape(table.t, text.c_str(), -1, wide.data());
   EXPECT_EQ(std::char_traits<char16_t>::length(wide.data()), 511u);
   std::u16string back(600, u'\u0141');
-  std::vector<char> ansi(kCodePageText);
-  CodePage_WideToAnsi(table.t, back.c_str(), ansi.data());
+  std::vector<char> ansi(kit::kCodePageText);
+  kit::CodePage_WideToAnsi(table.t, back.c_str(), ansi.data());
   EXPECT_EQ(std::strlen(ansi.data()), 511u);
 }
 
@@ -160,11 +160,12 @@ TEST(CodePage1256, AGlibcBuiltTableConvertsEveryByteAsGlibcAndIcuDo) {
   ASSERT_EQ(cptest::Load(root, table.t, Cp1256FromGlibc(), 1256), 1256);
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  WCHAR wide[kCodePageText];
-  CodePage_AnsiToWideNoShape(table.t, all.c_str(), -1, wide);
+  WCHAR wide[kit::kCodePageText];
+  kit::CodePage_AnsiToWideNoShape(table.t, all.c_str(), -1, wide);
   ASSERT_EQ(std::char_traits<char16_t>::length(wide), 255u);
-  char back[kCodePageText];
-  EXPECT_EQ(std::string(CodePage_WideToAnsi(table.t, wide, back)), all) << "every byte returns";
+  char back[kit::kCodePageText];
+  EXPECT_EQ(std::string(kit::CodePage_WideToAnsi(table.t, wide, back)), all)
+      << "every byte returns";
 
   if (!cptest::HaveProgram("uconv")) GTEST_SKIP() << "uconv (icu-devtools) is not installed";
   auto icu = cptest::RunFilter(root, "uconv -f windows-1256 -t UTF-16LE", all);
@@ -177,40 +178,40 @@ TEST(CodePage1256, TextIsShapedUnlessAskedNotTo) {
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, Cp1256FromGlibc(), 1256), 1256);
   const char* text = "\xC8\xE1\xC7 \xC8";  // BEH LAM ALEF space BEH
-  WCHAR plain[kCodePageText], shaped[kCodePageText];
-  CodePage_AnsiToWideNoShape(table.t, text, -1, plain);
+  WCHAR plain[kit::kCodePageText], shaped[kit::kCodePageText];
+  kit::CodePage_AnsiToWideNoShape(table.t, text, -1, plain);
   EXPECT_EQ(std::u16string(plain), u"\u0628\u0644\u0627 \u0628");
-  CodePage_AnsiToWide(table.t, text, -1, shaped);
+  kit::CodePage_AnsiToWide(table.t, text, -1, shaped);
   EXPECT_EQ(std::u16string(shaped), u"\uFE91\uFEFC \uFE8F");
 }
 
 TEST(CodePageSystem, WithoutAMapTheSystemCodePageConverts) {
   Table table;
   table.t->codePage = 936;  // set, but no "MapCodePage.T" was read
-  WCHAR wide[kCodePageText];
+  WCHAR wide[kit::kCodePageText];
   Platform_SetAnsiCodePage(65001);
-  CodePage_AnsiToWide(table.t, "\xB1\xB1\xE5\x8C\x97", -1, wide);
+  kit::CodePage_AnsiToWide(table.t, "\xB1\xB1\xE5\x8C\x97", -1, wide);
   EXPECT_EQ(std::u16string(wide), u"\uFFFD\uFFFD\u5317") << "GBK bytes read as UTF-8";
-  char ansi[kCodePageText];
-  EXPECT_STREQ(CodePage_WideToAnsi(table.t, u"\u5317", ansi), "\xE5\x8C\x97");
+  char ansi[kit::kCodePageText];
+  EXPECT_STREQ(kit::CodePage_WideToAnsi(table.t, u"\u5317", ansi), "\xE5\x8C\x97");
   Platform_SetAnsiCodePage(936);
-  CodePage_AnsiToWide(table.t, "\xB1\xB1", 1, wide);
+  kit::CodePage_AnsiToWide(table.t, "\xB1\xB1", 1, wide);
   EXPECT_EQ(std::u16string(wide), u"\uFFFD") << "the count holds";
   table.t->codePage = 1256;
-  CodePage_AnsiToWide(nullptr, "ab", -1, wide);
+  kit::CodePage_AnsiToWide(nullptr, "ab", -1, wide);
   EXPECT_EQ(std::u16string(wide), u"ab") << "no table at all";
-  EXPECT_EQ(CodePage_AnsiToWideBuf(nullptr, "ab", -1), nullptr);
+  EXPECT_EQ(kit::CodePage_AnsiToWideBuf(nullptr, "ab", -1), nullptr);
 }
 
 TEST(CodePageSystem, LongSystemResultsAreCutToTheBuffer) {
   Table table;
   std::string ascii(600, 'a');
-  std::vector<WCHAR> wide(kCodePageText);
-  CodePage_AnsiToWide(table.t, ascii.c_str(), -1, wide.data());
+  std::vector<WCHAR> wide(kit::kCodePageText);
+  kit::CodePage_AnsiToWide(table.t, ascii.c_str(), -1, wide.data());
   EXPECT_EQ(std::char_traits<char16_t>::length(wide.data()), 511u);
   std::u16string chinese(300, u'\u4E2D');
-  std::vector<char> ansi(kCodePageText);
-  CodePage_WideToAnsi(table.t, chinese.c_str(), ansi.data());
+  std::vector<char> ansi(kit::kCodePageText);
+  kit::CodePage_WideToAnsi(table.t, chinese.c_str(), ansi.data());
   EXPECT_EQ(std::strlen(ansi.data()), 510u) << "a pair is not split";
 }
 
@@ -221,13 +222,13 @@ TEST(CodePageKeys, FoldCaseUsesTheCompareTableOnlyOutside936) {
   Table table;
   ASSERT_EQ(cptest::Load(root, table.t, w, 1256), 1256);
   char text[] = "ab\x02\xC8";
-  CodePage_FoldCase(table.t, text);
+  kit::CodePage_FoldCase(table.t, text);
   EXPECT_STREQ(text, "abZ\xC8") << "beyond the short section the text stays as it was";
   table.t->codePage = 936;
-  CodePage_FoldCase(table.t, text);
+  kit::CodePage_FoldCase(table.t, text);
   EXPECT_STREQ(text, "ABZ\xC8");
   char other[] = "mixed Case";
-  CodePage_FoldCase(nullptr, other);
+  kit::CodePage_FoldCase(nullptr, other);
   EXPECT_STREQ(other, "MIXED CASE");
 }
 
@@ -250,20 +251,20 @@ TEST(CodePageKeys, NormalizedKeysPerCodePage) {
   };
   Table table;
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(CodePage_NormalizeKey(table.t, c.codePage, c.variant, c.text.data(),
-                                                 c.length)),
+    EXPECT_EQ(std::string(kit::CodePage_NormalizeKey(table.t, c.codePage, c.variant, c.text.data(),
+                                                     c.length)),
               c.key)
         << c.codePage << " " << c.text;
   }
-  EXPECT_EQ(CodePage_NormalizeKey(nullptr, 936, 0, "a", -1), nullptr);
+  EXPECT_EQ(kit::CodePage_NormalizeKey(nullptr, 936, 0, "a", -1), nullptr);
 }
 
 TEST(CodePageKeys, KeysStayWithinTheirBuffer) {
   Table table;
   std::string longText(400, 'k');
-  EXPECT_EQ(std::strlen(CodePage_NormalizeKey(table.t, 936, 0, longText.c_str(), 400)), 255u);
+  EXPECT_EQ(std::strlen(kit::CodePage_NormalizeKey(table.t, 936, 0, longText.c_str(), 400)), 255u);
   std::string expanding(255, '\xC2');
-  const char* key = CodePage_NormalizeKey(table.t, 1256, 98001, expanding.c_str(), 255);
+  const char* key = kit::CodePage_NormalizeKey(table.t, 1256, 98001, expanding.c_str(), 255);
   EXPECT_EQ(std::strlen(key), 254u) << "pairs that do not fit are left out";
 }
 

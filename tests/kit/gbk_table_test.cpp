@@ -62,8 +62,8 @@ TEST(GbkTable, EveryCellIsIcuWindows936ExceptTheTwoDeviceCells) {
         << std::hex << Lead(cell) << " " << Trail(cell);
     differences += t->toWide[cell] != reference;
     // The kit's converter reads the same table; a pair without a character is U+FFFD.
-    WCHAR wide[kCodePageText];
-    CodePage_GbkToWide(Pair(cell).c_str(), 2, wide);
+    WCHAR wide[kit::kCodePageText];
+    kit::CodePage_GbkToWide(Pair(cell).c_str(), 2, wide);
     ASSERT_EQ(wide[0], t->toWide[cell] ? t->toWide[cell] : 0xFFFD);
   }
   EXPECT_EQ(differences, 2);
@@ -104,8 +104,8 @@ TEST(GbkTable, EveryCharacterRoundTripsThroughWideAndBack) {
     if (!t->toWide[cell]) continue;
     ++characters;
     WCHAR wide[2] = {t->toWide[cell], 0};
-    char back[kCodePageText];
-    CodePage_WideToGbk(back, wide);
+    char back[kit::kCodePageText];
+    kit::CodePage_WideToGbk(back, wide);
     ASSERT_EQ(std::string(back), Pair(cell)) << std::hex << cell;
   }
   EXPECT_EQ(characters, 23940);
@@ -120,9 +120,9 @@ TEST(GbkTable, WholeTextsRoundTripThroughALoadedTable) {
   for (int cell = 0; cell <= kCells; ++cell) {
     if (cell < kCells && !t->toWide[cell]) continue;
     if (text.size() == 500 || cell == kCells) {  // texts of 250 characters
-      WCHAR* wide = CodePage_AnsiToWideBuf(table.t, text.c_str(), -1);
+      WCHAR* wide = kit::CodePage_AnsiToWideBuf(table.t, text.c_str(), -1);
       ASSERT_EQ(std::char_traits<char16_t>::length(wide), text.size() / 2);
-      ASSERT_EQ(std::string(CodePage_WideToAnsiBuf(table.t, wide)), text);
+      ASSERT_EQ(std::string(kit::CodePage_WideToAnsiBuf(table.t, wide)), text);
       text.clear();
     }
     if (cell < kCells) text += Pair(cell);
@@ -150,8 +150,8 @@ TEST(GbkInput, MalformedBytesNeverReachPastTheTextOrTheTable) {
   };
   for (const DecodeCase& c : cases) {
     std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // ASan guards its end
-    WCHAR wide[kCodePageText];
-    CodePage_GbkToWide(exact.data(), static_cast<int32_t>(exact.size()), wide);
+    WCHAR wide[kit::kCodePageText];
+    kit::CodePage_GbkToWide(exact.data(), static_cast<int32_t>(exact.size()), wide);
     EXPECT_EQ(std::u16string(wide), c.wide) << c.name;
     // The platform's code page 936 decodes with the same rules and table.
     WCHAR sys[16];
@@ -175,12 +175,12 @@ TEST(GbkOutput, OnlyAsciiIsOneByteAndTheRestGoesThroughTheTable) {
       {"the device cells", u"\u2015\u2014", "\xA1\xAA\xA8\x44"},
   };
   for (const EncodeCase& c : cases) {
-    char out[kCodePageText];
-    CodePage_WideToGbk(out, c.wide.c_str());
+    char out[kit::kCodePageText];
+    kit::CodePage_WideToGbk(out, c.wide.c_str());
     EXPECT_EQ(std::string(out), c.bytes) << c.name;
     // Read back, every character that was kept is there again.
-    WCHAR back[kCodePageText];
-    CodePage_GbkToWide(out, -1, back);
+    WCHAR back[kit::kCodePageText];
+    kit::CodePage_GbkToWide(out, -1, back);
     std::u16string kept;
     for (char16_t ch : c.wide) {
       if (ch != 0x80 && ch != 0x0E01) kept += ch;
@@ -191,16 +191,16 @@ TEST(GbkOutput, OnlyAsciiIsOneByteAndTheRestGoesThroughTheTable) {
 
 TEST(GbkOutput, ResultsStopAtTheirBufferWithoutSplittingAPair) {
   std::u16string chinese(300, u'\u4E2D');
-  std::vector<char> out(kCodePageText);  // ASan guards its end
-  CodePage_WideToGbk(out.data(), chinese.c_str());
+  std::vector<char> out(kit::kCodePageText);  // ASan guards its end
+  kit::CodePage_WideToGbk(out.data(), chinese.c_str());
   EXPECT_EQ(std::string(out.data()).size(), 510u);
   std::u16string mixed = u"a" + chinese;
-  CodePage_WideToGbk(out.data(), mixed.c_str());
+  kit::CodePage_WideToGbk(out.data(), mixed.c_str());
   EXPECT_EQ(std::string(out.data()).size(), 511u);
 
   std::string ascii(600, 'x');
-  std::vector<WCHAR> wide(kCodePageText);
-  CodePage_GbkToWide(ascii.c_str(), -1, wide.data());
+  std::vector<WCHAR> wide(kit::kCodePageText);
+  kit::CodePage_GbkToWide(ascii.c_str(), -1, wide.data());
   EXPECT_EQ(std::char_traits<char16_t>::length(wide.data()), 511u);
 }
 

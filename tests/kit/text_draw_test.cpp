@@ -26,9 +26,9 @@ struct Drawn {
 Drawn LastDrawing() {
   Drawn d;
   int n = Platform_DrawTextCount();
-  WCHAR text[kCodePageText];
+  WCHAR text[kit::kCodePageText];
   RECT rect;
-  if (n > 0 && Platform_GetDrawText(n - 1, nullptr, text, kCodePageText, &rect, &d.format)) {
+  if (n > 0 && Platform_GetDrawText(n - 1, nullptr, text, kit::kCodePageText, &rect, &d.format)) {
     d.text = text;
   }
   return d;
@@ -72,7 +72,7 @@ TEST_F(TextDraw, ACentredTextWiderThanItsRectangleIsAlignedToItsStart) {
   for (const Case& c : cases) {
     table.t->codePage = c.codePage;
     RECT rect{0, 0, c.width, 20};
-    EXPECT_GT(Text_DrawWide(table.t, dc, u"abcdefgh", -1, &rect, c.flags), 0);
+    EXPECT_GT(kit::Text_DrawWide(table.t, dc, u"abcdefgh", -1, &rect, c.flags), 0);
     EXPECT_EQ(LastDrawing().format, c.drawn) << c.codePage << " " << c.width;
   }
 }
@@ -80,12 +80,12 @@ TEST_F(TextDraw, ACentredTextWiderThanItsRectangleIsAlignedToItsStart) {
 TEST_F(TextDraw, Code1256TextIsDrawnRightToLeftAndTheCountHolds) {
   table.t->codePage = 1256;
   RECT rect{0, 0, 400, 20};
-  Text_DrawWide(table.t, dc, u"\u0628\u062A 12", 4, &rect, DT_LEFT);
+  kit::Text_DrawWide(table.t, dc, u"\u0628\u062A 12", 4, &rect, DT_LEFT);
   EXPECT_EQ(LastDrawing().text, u" 1\u062A\u0628");
   table.t->codePage = 936;
-  Text_DrawWide(table.t, dc, u"\u0628\u062A 12", 4, &rect, DT_LEFT);
+  kit::Text_DrawWide(table.t, dc, u"\u0628\u062A 12", 4, &rect, DT_LEFT);
   EXPECT_EQ(LastDrawing().text, u"\u0628\u062A 1");
-  Text_DrawWide(table.t, dc, u"ab", 10, &rect, DT_LEFT);
+  kit::Text_DrawWide(table.t, dc, u"ab", 10, &rect, DT_LEFT);
   EXPECT_EQ(LastDrawing().text, u"ab") << "never past the zero";
 }
 
@@ -95,10 +95,10 @@ TEST_F(TextDraw, AnsiTextIsConvertedAndShaped) {
   ASSERT_TRUE(tools::SingleByteCodePageFromIconv("CP1256", &w));
   ASSERT_EQ(cptest::Load(root, table.t, w, 1256), 1256);
   RECT rect{0, 0, 400, 20};
-  Text_DrawAnsi(table.t, dc, "\xC8\xC8 12", -1, &rect, DT_LEFT);
+  kit::Text_DrawAnsi(table.t, dc, "\xC8\xC8 12", -1, &rect, DT_LEFT);
   EXPECT_EQ(LastDrawing().text, u" 12\uFE90\uFE91");
   ASSERT_EQ(cptest::LoadEmptyMap(root, table.t, 936), 936);
-  Text_DrawAnsi(table.t, dc, "\xB1\xB1\xBE\xA9", 2, &rect, DT_LEFT);
+  kit::Text_DrawAnsi(table.t, dc, "\xB1\xB1\xBE\xA9", 2, &rect, DT_LEFT);
   EXPECT_EQ(LastDrawing().text, u"\u5317");
 }
 
@@ -107,12 +107,12 @@ TEST(WindowText, SetAndGetThroughTheMapCodePage) {
   cptest::Table table;
   ASSERT_EQ(cptest::LoadEmptyMap(root, table.t, 936), 936);
   HWND window = reinterpret_cast<HWND>(0x5001);
-  EXPECT_EQ(WinText_SetAnsiIn(table.t, 936, window, "\xB1\xB1\xBE\xA9 Road"), 1);
-  WCHAR wide[kWindowText];
-  EXPECT_EQ(WinText_GetWideIn(window, wide), 1);
+  EXPECT_EQ(kit::WinText_SetAnsiIn(table.t, 936, window, "\xB1\xB1\xBE\xA9 Road"), 1);
+  WCHAR wide[kit::kWindowText];
+  EXPECT_EQ(kit::WinText_GetWideIn(window, wide), 1);
   EXPECT_EQ(std::u16string(wide), u"\u5317\u4EAC Road");
   char ansi[64];
-  EXPECT_EQ(WinText_GetAnsiIn(table.t, 936, window, ansi, sizeof ansi), 1);
+  EXPECT_EQ(kit::WinText_GetAnsiIn(table.t, 936, window, ansi, sizeof ansi), 1);
   EXPECT_STREQ(ansi, "\xB1\xB1\xBE\xA9 Road");
 }
 
@@ -123,23 +123,23 @@ TEST(WindowText, Code1256IsShapedAndOrderedOnTheWayInAndReorderedOnTheWayOut) {
   ASSERT_TRUE(tools::SingleByteCodePageFromIconv("CP1256", &w));
   ASSERT_EQ(cptest::Load(root, table.t, w, 1256), 1256);
   HWND window = reinterpret_cast<HWND>(0x5002);
-  WinText_SetWideIn(1256, window, u"\u0628\u062A 7");
-  WCHAR wide[kWindowText];
-  WinText_GetWideIn(window, wide);
+  kit::WinText_SetWideIn(1256, window, u"\u0628\u062A 7");
+  WCHAR wide[kit::kWindowText];
+  kit::WinText_GetWideIn(window, wide);
   EXPECT_EQ(std::u16string(wide), u" 7\u062A\u0628") << "read as the window shows it";
   char ansi[64];
-  WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
+  kit::WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
   EXPECT_STREQ(ansi, "\xC8\xCA 7") << "back in logical order";
 
-  WinText_SetAnsiIn(table.t, 1256, window, "\xC8\xCA 7");
-  WinText_GetWideIn(window, wide);
+  kit::WinText_SetAnsiIn(table.t, 1256, window, "\xC8\xCA 7");
+  kit::WinText_GetWideIn(window, wide);
   EXPECT_EQ(std::u16string(wide), u" 7\uFE96\uFE91") << "shaped, then ordered";
-  WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
+  kit::WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
   EXPECT_STREQ(ansi, "") << "a map without presentation forms ends at the first one";
   w.AddEntry(0xC8, 0, 0xFE91);  // entries past 255 lead presentation forms back
   w.AddEntry(0xCA, 0, 0xFE96);
   ASSERT_EQ(cptest::Load(root, table.t, w, 1256), 1256);
-  WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
+  kit::WinText_GetAnsiIn(table.t, 1256, window, ansi, sizeof ansi);
   EXPECT_STREQ(ansi, "\xC8\xCA 7");
 }
 
@@ -149,32 +149,32 @@ TEST(WindowText, TextsKeepTo127CharactersAndTheCallersCapacity) {
   ASSERT_EQ(cptest::LoadEmptyMap(root, table.t, 936), 936);
   HWND window = reinterpret_cast<HWND>(0x5003);
   std::u16string longText(200, u'\u4E2D');
-  WinText_SetWideIn(936, window, longText.c_str());
-  std::vector<WCHAR> wide(kWindowText);  // ASan guards its end
-  WinText_GetWideIn(window, wide.data());
+  kit::WinText_SetWideIn(936, window, longText.c_str());
+  std::vector<WCHAR> wide(kit::kWindowText);  // ASan guards its end
+  kit::WinText_GetWideIn(window, wide.data());
   EXPECT_EQ(std::u16string(wide.data()), longText.substr(0, 127));
 
   std::vector<char> small(8, 'x');
-  WinText_GetAnsiIn(table.t, 936, window, small.data(), 8);
+  kit::WinText_GetAnsiIn(table.t, 936, window, small.data(), 8);
   EXPECT_EQ(std::string(small.data()), "\xD6\xD0\xD6\xD0\xD6\xD0") << "whole characters";
   std::vector<char> untouched(4, 'x');
-  WinText_GetAnsiIn(table.t, 936, window, untouched.data(), 0);
+  kit::WinText_GetAnsiIn(table.t, 936, window, untouched.data(), 0);
   EXPECT_EQ(untouched[0], 'x');
   std::vector<char> full(255);
-  WinText_GetAnsiIn(table.t, 936, window, full.data(), 255);
+  kit::WinText_GetAnsiIn(table.t, 936, window, full.data(), 255);
   EXPECT_EQ(std::strlen(full.data()), 254u);
 }
 
 TEST(SystemText, ModulePathIsCutToTheCallersSize) {
-  WCHAR wide[kSystemPath];
-  DWORD length = GetModuleFileNameW(nullptr, wide, kSystemPath);
+  WCHAR wide[kit::kSystemPath];
+  DWORD length = GetModuleFileNameW(nullptr, wide, kit::kSystemPath);
   ASSERT_GT(length, 4u);
-  char path[kSystemPath];
-  EXPECT_EQ(Sys_ModulePathAnsi(nullptr, path, kSystemPath), length);
+  char path[kit::kSystemPath];
+  EXPECT_EQ(kit::Sys_ModulePathAnsi(nullptr, path, kit::kSystemPath), length);
   EXPECT_EQ(std::strlen(path), length);
   EXPECT_EQ(path[0], '\\');
   std::vector<char> small(5);
-  EXPECT_EQ(Sys_ModulePathAnsi(nullptr, small.data(), 5), length);
+  EXPECT_EQ(kit::Sys_ModulePathAnsi(nullptr, small.data(), 5), length);
   EXPECT_EQ(std::string(small.data()), std::string(path, 4));
 }
 

@@ -11,12 +11,14 @@
 
 namespace {
 
+using kit::ObjId;
+
 // Every line Tok_NextLine cuts from the text, the rest included.
 std::vector<std::string> Lines(std::string text) {
   std::vector<std::string> lines;
   char* line = text.data();
   while (line) {
-    char* next = Tok_NextLine(line);
+    char* next = kit::Tok_NextLine(line);
     lines.emplace_back(line);
     line = next;
   }
@@ -39,26 +41,26 @@ TEST(TextTable, LinesEndAtTheirFirstLineFeed) {
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.name;
   char whole[] = "no end";
-  EXPECT_EQ(Tok_NextLine(whole), nullptr);
+  EXPECT_EQ(kit::Tok_NextLine(whole), nullptr);
   EXPECT_STREQ(whole, "no end") << "left whole";
-  EXPECT_EQ(Tok_NextLine(nullptr), nullptr);
+  EXPECT_EQ(kit::Tok_NextLine(nullptr), nullptr);
 }
 
 TEST(TextTable, FieldsEndWithACommaAndTheCursorMovesPastIt) {
   char text[] = "12,34,";
   char* cursor = text;
-  EXPECT_STREQ(Tok_NextField(&cursor), "12");
-  EXPECT_STREQ(Tok_NextField(&cursor), "34");
+  EXPECT_STREQ(kit::Tok_NextField(&cursor), "12");
+  EXPECT_STREQ(kit::Tok_NextField(&cursor), "34");
   char* end = cursor;
-  EXPECT_EQ(Tok_NextField(&cursor), nullptr);
+  EXPECT_EQ(kit::Tok_NextField(&cursor), nullptr);
   EXPECT_EQ(cursor, end) << "the cursor stays";
   char open[] = "5";
   cursor = open;
-  EXPECT_EQ(Tok_NextField(&cursor), nullptr);
+  EXPECT_EQ(kit::Tok_NextField(&cursor), nullptr);
   EXPECT_EQ(cursor, open);
-  EXPECT_EQ(Tok_NextField(nullptr), nullptr);
+  EXPECT_EQ(kit::Tok_NextField(nullptr), nullptr);
   char* none = nullptr;
-  EXPECT_EQ(Tok_NextField(&none), nullptr);
+  EXPECT_EQ(kit::Tok_NextField(&none), nullptr);
 }
 
 TEST(TextTable, Colours) {
@@ -77,74 +79,74 @@ TEST(TextTable, Colours) {
   for (const Case& c : cases) {
     std::string text = c.text;
     char* cursor = text.data();
-    EXPECT_EQ(Tok_ParseRgb(&cursor), c.colour) << c.text;
+    EXPECT_EQ(kit::Tok_ParseRgb(&cursor), c.colour) << c.text;
     EXPECT_EQ(static_cast<size_t>(cursor - text.data()), c.consumed) << c.text;
   }
 }
 
 TEST(ObjIds, ClassValidityAndOrder) {
   ObjId id = 0x02ABCDEF;
-  EXPECT_EQ(ObjId_Class(&id), 102);
-  EXPECT_EQ(ObjId_IsValid(&id), 1);
-  EXPECT_EQ(ObjId_SetInvalid(&id), &id);
+  EXPECT_EQ(kit::ObjId_Class(&id), 102);
+  EXPECT_EQ(kit::ObjId_IsValid(&id), 1);
+  EXPECT_EQ(kit::ObjId_SetInvalid(&id), &id);
   EXPECT_EQ(id, 0xFFABCDEFu);
-  EXPECT_EQ(ObjId_Class(&id), -1);
-  EXPECT_EQ(ObjId_IsValid(&id), 0);
-  EXPECT_EQ(ObjId_IsValid(nullptr), 0);
-  EXPECT_EQ(ObjId_Class(nullptr), -1);
-  EXPECT_EQ(ObjId_SetInvalid(nullptr), nullptr);
+  EXPECT_EQ(kit::ObjId_Class(&id), -1);
+  EXPECT_EQ(kit::ObjId_IsValid(&id), 0);
+  EXPECT_EQ(kit::ObjId_IsValid(nullptr), 0);
+  EXPECT_EQ(kit::ObjId_Class(nullptr), -1);
+  EXPECT_EQ(kit::ObjId_SetInvalid(nullptr), nullptr);
 
   ObjId low = 0x7FFFFFFF, high = 0x80000000;
-  EXPECT_EQ(ObjId_Compare(&high, &low), 1) << "unsigned order";
-  EXPECT_EQ(ObjId_Compare(&low, &high), -1);
-  EXPECT_EQ(ObjId_Compare(&low, &low), 0);
-  EXPECT_EQ(ObjId_Compare(nullptr, &low), -1);
-  EXPECT_EQ(ObjId_Compare(&low, nullptr), -1);
+  EXPECT_EQ(kit::ObjId_Compare(&high, &low), 1) << "unsigned order";
+  EXPECT_EQ(kit::ObjId_Compare(&low, &high), -1);
+  EXPECT_EQ(kit::ObjId_Compare(&low, &low), 0);
+  EXPECT_EQ(kit::ObjId_Compare(nullptr, &low), -1);
+  EXPECT_EQ(kit::ObjId_Compare(&low, nullptr), -1);
 
   ObjId copy = 0;
-  ObjId_Copy(&copy, &high);
+  kit::ObjId_Copy(&copy, &high);
   EXPECT_EQ(copy, high);
-  ObjId_Copy(&copy, nullptr);
-  ObjId_Copy(nullptr, &high);
+  kit::ObjId_Copy(&copy, nullptr);
+  kit::ObjId_Copy(nullptr, &high);
   EXPECT_EQ(copy, high);
 }
 
 TEST(DLists, WalkInAppendOrderAndKeepTheirCount) {
-  DList* list = DList_Create();
+  kit::DList* list = kit::DList_Create();
   int a = 1, b = 2, c = 3;
-  for (int* p : {&a, &b, &c}) ASSERT_NE(DList_Append(list, p), nullptr);
+  for (int* p : {&a, &b, &c}) ASSERT_NE(kit::DList_Append(list, p), nullptr);
   EXPECT_EQ(list->count, 0);
   EXPECT_EQ(list->last->previous->previous, list->first);
   std::vector<int> seen;
-  DListNode* cursor = DList_First(list);
-  while (void* data = DList_Next(&cursor)) seen.push_back(*static_cast<int*>(data));
+  kit::DListNode* cursor = kit::DList_First(list);
+  while (void* data = kit::DList_Next(&cursor)) seen.push_back(*static_cast<int*>(data));
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(DList_Next(&cursor), nullptr);
-  DList_Clear(list);
+  EXPECT_EQ(kit::DList_Next(&cursor), nullptr);
+  kit::DList_Clear(list);
   EXPECT_EQ(list->first, nullptr);
   EXPECT_EQ(list->last, nullptr);
-  EXPECT_EQ(DList_Append(list, &a), list->first);
-  DList_Destroy(list);
-  EXPECT_EQ(DList_Append(nullptr, &a), nullptr);
-  EXPECT_EQ(DList_First(nullptr), nullptr);
+  EXPECT_EQ(kit::DList_Append(list, &a), list->first);
+  kit::DList_Destroy(list);
+  EXPECT_EQ(kit::DList_Append(nullptr, &a), nullptr);
+  EXPECT_EQ(kit::DList_First(nullptr), nullptr);
 }
 
 TEST(PathPairs, TextsHoldAtMost127Characters) {
   auto* engine = reinterpret_cast<MapEngine*>(0x1234);
-  PathPair* pair = PathPair_Create(engine);
+  kit::PathPair* pair = kit::PathPair_Create(engine);
   EXPECT_EQ(pair->engine, engine);
-  EXPECT_EQ(PathPair_Check(pair), 1);
+  EXPECT_EQ(kit::PathPair_Check(pair), 1);
   std::string longText(300, 'p');
-  PathPair_Set(pair, "\\maps\\a", longText.c_str());
-  char current[kPathPairText], next[kPathPairText];
-  PathPair_Get(pair, current, next);
+  kit::PathPair_Set(pair, "\\maps\\a", longText.c_str());
+  char current[kit::kPathPairText], next[kit::kPathPairText];
+  kit::PathPair_Get(pair, current, next);
   EXPECT_STREQ(current, "\\maps\\a");
   EXPECT_EQ(std::string(next), longText.substr(0, 127));
-  PathPair_Set(pair, nullptr, "b");
-  PathPair_Get(pair, current, next);
+  kit::PathPair_Set(pair, nullptr, "b");
+  kit::PathPair_Get(pair, current, next);
   EXPECT_STREQ(current, "\\maps\\a");
   EXPECT_STREQ(next, "b");
-  PathPair_Destroy(pair);
+  kit::PathPair_Destroy(pair);
 }
 
 }  // namespace

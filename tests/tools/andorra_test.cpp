@@ -275,9 +275,9 @@ TEST_F(Andorra, PackageOpensInTheEngineAndEveryMemberReads) {
   }
   test::DeviceRoot root;
   std::filesystem::copy_file(root_->Host("andorra.pkg"), root.Host("ROAVEL_MAP_A_2.PKG"));
-  CodePageTable* table = CodePageTable_Create();
-  EXPECT_EQ(CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
-  CodePageTable_Destroy(table);
+  kit::CodePageTable* table = kit::CodePageTable_Create();
+  EXPECT_EQ(kit::CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
+  kit::CodePageTable_Destroy(table);
   EXPECT_EQ(report_->build.collapsed, 0);
 }
 

@@ -122,8 +122,8 @@ TEST(NameEncoderSingleByte, WritesTheCodePageAndItsTable) {
   ASSERT_FALSE(table.empty());
   std::vector<char> text(table.begin(), table.end());
   text.push_back('\0');
-  std::unique_ptr<CodePageMap, void (*)(CodePageMap*)> map(
-      CodePageMap_Parse(text.data(), table.size()), CodePageMap_Free);
+  std::unique_ptr<kit::CodePageMap, void (*)(kit::CodePageMap*)> map(
+      kit::CodePageMap_Parse(text.data(), table.size()), kit::CodePageMap_Free);
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(map->entryCount, 256);
   EXPECT_EQ(map->entries[0xE7].wide, 0x00E7);  // ç

@@ -151,11 +151,11 @@ TEST_F(CompiledExtract, ASingleByteCodePageComesWithItsTable) {
   EXPECT_TRUE(report_.codePageTable);
   test::DeviceRoot root;
   std::filesystem::copy_file(root_.Host("x.pkg"), root.Host("ROAVEL_MAP_A_2.PKG"));
-  CodePageTable* table = CodePageTable_Create();
-  EXPECT_EQ(CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
+  kit::CodePageTable* table = kit::CodePageTable_Create();
+  EXPECT_EQ(kit::CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
   ASSERT_NE(table->map, nullptr);
   EXPECT_EQ(table->map->entries[0xE7].wide, 0xE7);
-  CodePageTable_Destroy(table);
+  kit::CodePageTable_Destroy(table);
 }
 
 TEST_F(CompiledExtract, ReportsTheCountsForPeopleAndScripts) {

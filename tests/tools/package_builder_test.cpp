@@ -182,8 +182,8 @@ TEST_P(BuiltPackage, TilesHoldTheirFeaturesWithinCapsAndReach) {
     std::set<uint32_t> ids;
     for (const auto& w : m.features) {
       EXPECT_TRUE(ids.insert(w.id).second) << "id " << w.id << " twice in " << m.name;
-      ObjId id = w.id;
-      EXPECT_EQ(ObjId_Class(&id), w.layerCode);
+      kit::ObjId id = w.id;
+      EXPECT_EQ(kit::ObjId_Class(&id), w.layerCode);
       ++perRun[{w.tile, w.layerCode}];
       if (w.tile == 0) continue;
       const TileRecord& t = m.tiles.at(w.tile - 1);

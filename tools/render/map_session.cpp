@@ -175,7 +175,9 @@ void MapSession::StartEngine(const SessionOptions& options) {
     throw std::runtime_error("the view size must be 1 to 4096 pixels each way");
   std::vector<GisBase> catalogue = ReadCatalogue();
   const bool ownTable = HasMember(kCodePageMember);
-  codePage_ = options.codePage ? options.codePage : ownTable ? kSingleByteDefault : kCodePageGbk;
+  codePage_ = options.codePage ? options.codePage
+              : ownTable       ? kSingleByteDefault
+                               : kit::kCodePageGbk;
 
   api->MapEngine_SetDataDir(engine_, kMapsDir);  // slot 31
   DrawState* draw = engine_->draw;
