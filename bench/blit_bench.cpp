@@ -37,10 +37,10 @@ class Frames {
  private:
   Frames() {
     void* bits = nullptr;
-    source_ = Gfx_CreateDib565(kWidth, kHeight, &bits);
+    source_ = kit::Gfx_CreateDib565(kWidth, kHeight, &bits);
     auto* px = static_cast<uint16_t*>(bits);
     for (int32_t i = 0; i < kWidth * kHeight; ++i) px[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-    target_ = Gfx_CreateDib565(kWidth, kHeight, &bits);
+    target_ = kit::Gfx_CreateDib565(kWidth, kHeight, &bits);
     GetObject(source_, sizeof sourceSection_, &sourceSection_);
     GetObject(target_, sizeof targetSection_, &targetSection_);
     struct {
@@ -79,7 +79,7 @@ BENCHMARK(BM_Memcpy800x480);
 void BM_Blit16Opaque800x480(benchmark::State& state) {
   const Frames& f = Frames::Get();
   for (auto _ : state) {
-    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 2, kNoKey);
+    kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 2, kNoKey);
     benchmark::ClobberMemory();
   }
   Done(state);
@@ -90,7 +90,7 @@ BENCHMARK(BM_Blit16Opaque800x480);
 void BM_Blit16Keyed800x480(benchmark::State& state) {
   const Frames& f = Frames::Get();
   for (auto _ : state) {
-    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
+    kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
     benchmark::ClobberMemory();
   }
   Done(state);
@@ -100,7 +100,7 @@ BENCHMARK(BM_Blit16Keyed800x480);
 void BM_Blit16Half800x480(benchmark::State& state) {
   const Frames& f = Frames::Get();
   for (auto _ : state) {
-    Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 128, kNoKey);
+    kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 128, kNoKey);
     benchmark::ClobberMemory();
   }
   Done(state);
@@ -110,7 +110,8 @@ BENCHMARK(BM_Blit16Half800x480);
 void BM_BlitPal8Opaque800x480(benchmark::State& state) {
   const Frames& f = Frames::Get();
   for (auto _ : state) {
-    Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, 2, kNoKey, 256, f.palette());
+    kit::Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, 2, kNoKey, 256,
+                      f.palette());
     benchmark::ClobberMemory();
   }
   Done(state);

@@ -40,7 +40,7 @@ class Fixture {
     std::filesystem::copy_file(kSans, root_.Host("map.ft"));
     std::filesystem::copy_file(kHei, root_.Host("map.fta"));
     engine_ = Font_Open("\\map.ft");
-    bitmap_ = Gfx_CreateDib565(256, 32, nullptr);
+    bitmap_ = kit::Gfx_CreateDib565(256, 32, nullptr);
     GetObject(bitmap_, sizeof section_, &section_);
   }
   ~Fixture() {

@@ -11,6 +11,9 @@
 
 namespace {
 
+using kit::DrawStyle;
+using kit::DrawSurface;
+
 constexpr int32_t kMinSpan = 2;
 constexpr int32_t kChevronWidth = 3;
 
@@ -49,14 +52,14 @@ void Arrow_DrawOutline(MapView* view, const DrawStyle* pen, DrawSurface* surface
   POINT screen[kit::kArrowOutlinePoints];
   MapView_TransformPoints(view, outline, screen, kit::kArrowOutlinePoints);
   if (!Apart(screen[0], screen[kit::kArrowOutlinePoints - 1])) return;
-  Gfx_FillPolygon(surface, pen, screen, kit::kArrowOutlinePoints);
+  kit::Gfx_FillPolygon(surface, pen, screen, kit::kArrowOutlinePoints);
 }
 
 void Arrow_DrawDart(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x, float y,
                     float s, float uy, float ux) {
   POINT c[kit::kArrowHeadPoints];
   DartCorners(view, kDart, x, y, s, uy, ux, c);
-  if (Apart(c[0], c[2])) Gfx_FillPolygon(surface, pen, c, kit::kArrowHeadPoints);
+  if (Apart(c[0], c[2])) kit::Gfx_FillPolygon(surface, pen, c, kit::kArrowHeadPoints);
 }
 
 void Arrow_DrawLongDart(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x,
@@ -65,7 +68,7 @@ void Arrow_DrawLongDart(MapView* view, const DrawStyle* pen, DrawSurface* surfac
   DartCorners(view, kLongDart, x, y, s, uy, ux, c);
   if (!Apart(c[0], c[2])) return;
   const POINT triangle[3] = {c[1], c[2], c[3]};
-  Gfx3D_FillFlatPolygon(surface, pen, triangle, 3);
+  kit::Gfx3D_FillFlatPolygon(surface, pen, triangle, 3);
 }
 
 void Arrow_DrawChevron(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x,
@@ -74,7 +77,7 @@ void Arrow_DrawChevron(MapView* view, const DrawStyle* pen, DrawSurface* surface
   DartCorners(view, kChevron, x, y, s, uy, ux, c);
   if (!Apart(c[0], c[2]) || !pen->fillColour) return;
   const POINT line[3] = {c[1], c[2], c[3]};
-  Gfx_DrawPolylineBlend(&surface->section, *pen->fillColour, kChevronWidth, 0, line, 3);
+  kit::Gfx_DrawPolylineBlend(&surface->section, *pen->fillColour, kChevronWidth, 0, line, 3);
 }
 
 bool Arrow_HasShape(int32_t shape) {

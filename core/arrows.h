@@ -16,7 +16,9 @@
 #include "kit/draw_style.h"
 
 struct MapView;
+namespace kit {
 struct DrawSurface;
+}  // namespace kit
 
 enum ArrowShape : int32_t {
   kArrowOutline = 1,
@@ -27,23 +29,23 @@ enum ArrowShape : int32_t {
 
 // Seven-point outline arrow over the segment from 0.5 s ahead of the point
 // to 0.5 s behind it, filled with the pen.
-void Arrow_DrawOutline(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x, float y,
-                       float s, float uy, float ux);
+void Arrow_DrawOutline(MapView* view, const kit::DrawStyle* pen, kit::DrawSurface* surface, float x,
+                       float y, float s, float uy, float ux);
 // Dart: notch, right wing, tip and left wing, filled.
-void Arrow_DrawDart(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x, float y,
-                    float s, float uy, float ux);
+void Arrow_DrawDart(MapView* view, const kit::DrawStyle* pen, kit::DrawSurface* surface, float x,
+                    float y, float s, float uy, float ux);
 // Long dart: the triangle of the wings and the tip, drawn as a flat
 // anti-aliased polygon; the notch is only a reference corner.
-void Arrow_DrawLongDart(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x,
-                        float y, float s, float uy, float ux);
+void Arrow_DrawLongDart(MapView* view, const kit::DrawStyle* pen, kit::DrawSurface* surface,
+                        float x, float y, float s, float uy, float ux);
 // Chevron: the polyline through the right wing, the tip and the left wing,
 // 3 pixels wide in the fill colour.
-void Arrow_DrawChevron(MapView* view, const DrawStyle* pen, DrawSurface* surface, float x,
+void Arrow_DrawChevron(MapView* view, const kit::DrawStyle* pen, kit::DrawSurface* surface, float x,
                        float y, float s, float uy, float ux);
 
 // The shape of an arrow style; false (nothing drawn) for a style that has
 // none.
-bool Arrow_Draw(int32_t shape, MapView* view, const DrawStyle* pen, DrawSurface* surface, float x,
-                float y, float s, float uy, float ux);
+bool Arrow_Draw(int32_t shape, MapView* view, const kit::DrawStyle* pen, kit::DrawSurface* surface,
+                float x, float y, float s, float uy, float ux);
 // Whether a style draws arrows.
 bool Arrow_HasShape(int32_t shape);

@@ -64,11 +64,11 @@ void FillTable(BaseApiTable* t) {
   t->CodePage_AnsiToWideBuf = kit::CodePage_AnsiToWideBuf;
   t->CodePage_WideToAnsiBuf = kit::CodePage_WideToAnsiBuf;
   t->CodePage_AnsiToWideNoShape = kit::CodePage_AnsiToWideNoShape;
-  t->Win_PatBlt = Win_PatBlt;
-  t->Bitmap_LoadFile = Bitmap_LoadFile;
-  t->Bitmap_Free = Bitmap_Free;
-  t->Bitmap_Width = Bitmap_Width;
-  t->Bitmap_Height = Bitmap_Height;
+  t->Win_PatBlt = kit::Win_PatBlt;
+  t->Bitmap_LoadFile = kit::Bitmap_LoadFile;
+  t->Bitmap_Free = kit::Bitmap_Free;
+  t->Bitmap_Width = kit::Bitmap_Width;
+  t->Bitmap_Height = kit::Bitmap_Height;
   t->Api_SetNamePair = Api_SetNamePair;
   t->Api_GetNamePair = Api_GetNamePair;
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;

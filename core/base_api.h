@@ -14,9 +14,9 @@
 #include "platform/win_types.h"
 
 struct MapContext;
-struct DibHeader;
 namespace kit {
 struct CodePageTable;
+struct DibHeader;
 struct GisJC;
 struct PkgArchive;
 }  // namespace kit
@@ -131,11 +131,11 @@ struct BaseApiTable {
   int32_t (*WinText_GetWide)(MapEngine* ignored, HWND window, WCHAR* dest);       // 57
   void (*Api_PlanLeg)(NavContext* nav);                                            // 58
   int32_t (*Bitmap_LoadFile)(kit::PkgArchive** archive, const char* path, HDC dc,
-                             DibHeader** header, HBITMAP* bitmap, int32_t* width,
+                             kit::DibHeader** header, HBITMAP* bitmap, int32_t* width,
                              int32_t* height);                                     // 59
-  void (*Bitmap_Free)(DibHeader** header, HBITMAP* bitmap);                        // 60
-  int32_t (*Bitmap_Width)(const DibHeader* header);                                // 61
-  int32_t (*Bitmap_Height)(const DibHeader* header);                               // 62
+  void (*Bitmap_Free)(kit::DibHeader** header, HBITMAP* bitmap);                   // 60
+  int32_t (*Bitmap_Width)(const kit::DibHeader* header);                           // 61
+  int32_t (*Bitmap_Height)(const kit::DibHeader* header);                          // 62
   int32_t (*MovingObject_Set)(MapEngine* engine, const GpsRecord* record);         // 63
   int32_t (*Nmea_InputRmcVtg)(NavContext* nav, const char* sentence, int32_t length,
                               GpsRecord* gps, int32_t clockInterval);  // 64
@@ -234,7 +234,7 @@ struct BaseApiTable {
   int32_t (*Api_ClearRoute)(MapView* view);                                      // 142
   int32_t (*Api_Simulate)(MapView* view, int32_t on);                            // 143
   int32_t (*MapView_BlitBitmap)(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h,
-                                const DibHeader* header, HBITMAP bitmap, int32_t srcX,
+                                const kit::DibHeader* header, HBITMAP bitmap, int32_t srcX,
                                 int32_t srcY, DWORD rop, int32_t mode, COLORREF key);  // 144
   int32_t (*BaseApi_Control)(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);  // 145
 };

@@ -19,6 +19,7 @@
 #include "kit/polygon_fill.h"
 #include "kit/saturate.h"
 
+using kit::DrawStyle;
 using kit::PointF;
 using kit::TruncI64;
 
@@ -238,8 +239,8 @@ void DrawIcon(MapView* view, const char* iconCode, int32_t sx, int32_t sy) {
   const IconSet& s = view->iconSets->sets[set];
   if (!s.bitmap || s.cellSize <= 0 || static_cast<int64_t>(k) * s.cellSize >= s.width) return;
   if (view->requested.perspective && view->show3D > 0) return;
-  Gfx_BlitToDC(view->backDC, sx - s.cellSize / 2, sy - s.height / 2, s.cellSize, s.height,
-               s.header, s.bitmap, k * s.cellSize, 0, SRCCOPY, view->iconBlend, kIconKey);
+  kit::Gfx_BlitToDC(view->backDC, sx - s.cellSize / 2, sy - s.height / 2, s.cellSize, s.height,
+                    s.header, s.bitmap, k * s.cellSize, 0, SRCCOPY, view->iconBlend, kIconKey);
 }
 
 // The name beside the icon: its box, reservation and text.
@@ -384,7 +385,7 @@ int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, con
   }
   if (drawMode != 0) return 1;
   MapView_TransformPoints(view, clipped.data(), screen, m);
-  Gfx_FillPolygon(&view->back, style, screen, m);
+  kit::Gfx_FillPolygon(&view->back, style, screen, m);
   return 1;
 }
 

@@ -63,7 +63,7 @@ int32_t Render_SplitPolyline(MapView* view, int32_t count, const kit::PointF* po
 // Render_SplitPolyline with each piece drawn by Render_RoadName. A polyline
 // of 5,120 points or more is drawn in runs of 4,001 points that share their
 // end points. Returns 1 when a piece was drawn.
-int32_t Render_Polyline(MapView* view, const DrawStyle* style, int32_t count,
+int32_t Render_Polyline(MapView* view, const kit::DrawStyle* style, int32_t count,
                         const kit::PointF* points, const char* name, int32_t nameLength,
                         const RoadPieceArgs* args);
 
@@ -71,7 +71,7 @@ int32_t Render_Polyline(MapView* view, const DrawStyle* style, int32_t count,
 // (perspective mode / 10 = 1) a polygon of map points; any other mode in
 // perspective is skipped. 1 when drawn or skipped by its mode, 0 when
 // rejected.
-int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count,
+int32_t Render_Polygon(MapView* view, const kit::DrawStyle* style, int32_t count,
                        const kit::PointF* points, int32_t mode);
 
 // Sutherland-Hodgman clipping of a closed polygon (last point = first) in

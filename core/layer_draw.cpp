@@ -21,6 +21,7 @@
 #include "kit/saturate.h"
 
 using kit::ClampI16;
+using kit::DrawStyle;
 using kit::PointF;
 
 namespace {
@@ -80,7 +81,7 @@ bool BoxMeetsView(const MapView* view, const LayerTable* table, int32_t layer,
 struct AreaPen {
   COLORREF fill;
   COLORREF outline;
-  FillPattern pattern;
+  kit::FillPattern pattern;
   DrawStyle style;
 };
 
@@ -248,7 +249,7 @@ LandmarkLook LandmarkOf(int32_t layer, int32_t index, int32_t styleNumber) {
 
 // A map point's place on the back buffer and its height factor there,
 // computed for this point alone.
-BuildingPoint ExtrudedPoint(MapView* view, PointF map, double height) {
+kit::BuildingPoint ExtrudedPoint(MapView* view, PointF map, double height) {
   const PointF r = MapView_RotatePoint(view, map.x, map.y);
   POINT px;
   MapView_ScalePoints(view, &r, &px, 1);
@@ -261,10 +262,10 @@ BuildingPoint ExtrudedPoint(MapView* view, PointF map, double height) {
 
 void DrawBuilding(MapView* view, const PointF* points, int32_t count, int16_t roofDepth,
                   int16_t stripe, double height, COLORREF wall, COLORREF edge) {
-  thread_local BuildingPoint screen[kPolylinePoints];
+  thread_local kit::BuildingPoint screen[kPolylinePoints];
   for (int32_t i = 0; i < count; ++i) screen[i] = ExtrudedPoint(view, points[i], height);
-  const Building b{screen, static_cast<int16_t>(count), roofDepth, stripe, wall, edge};
-  Gfx_ExtrudedPolygon(&view->back, &b, kDepthAlpha);
+  const kit::Building b{screen, static_cast<int16_t>(count), roofDepth, stripe, wall, edge};
+  kit::Gfx_ExtrudedPolygon(&view->back, &b, kDepthAlpha);
 }
 
 void DrawPointTile(MapView* view, MapContext* map, const StyleBlock* s, int32_t tile,
@@ -386,12 +387,12 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
     POINT outline[8];
     for (int32_t i = n - 1; i > 0; --i) {
       int32_t m = 0;
-      Gfx_ThickSegmentOutline(half.width, screen[i].x, screen[i].y, screen[i - 1].x,
-                              screen[i - 1].y, outline, &m);
-      if (m > 1) Gfx3D_FillFlatPolygon(&view->back, &half, outline, m);
+      kit::Gfx_ThickSegmentOutline(half.width, screen[i].x, screen[i].y, screen[i - 1].x,
+                                   screen[i - 1].y, outline, &m);
+      if (m > 1) kit::Gfx3D_FillFlatPolygon(&view->back, &half, outline, m);
     }
   } else {
-    Gfx_DrawStyledPolyline(&view->back, &half, screen, n);
+    kit::Gfx_DrawStyledPolyline(&view->back, &half, screen, n);
   }
   if (args && args->arrows && args->labelStyle && Arrow_HasShape(args->arrow.style))
     Render_ArrowAlongPath(view, path, n, static_cast<float>(style->width), &args->arrow,
@@ -434,7 +435,7 @@ int32_t Label_Reserve(MapView* view, intptr_t, int32_t left, int32_t top, int32_
 void Render_Overlays(MapView* view) {
   const int32_t width = view->requested.viewWidth;
   void* bits = nullptr;
-  HBITMAP scratch = Gfx_CreateDib565(width > 0 ? width : 1, kOverlayScratchHeight, &bits);
+  HBITMAP scratch = kit::Gfx_CreateDib565(width > 0 ? width : 1, kOverlayScratchHeight, &bits);
   if (!scratch) return;
   DIBSECTION section{};
   GetObjectW(scratch, sizeof section, &section);

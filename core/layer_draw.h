@@ -48,7 +48,7 @@ void Render_RoadLayer(MapView* view, MapHandle map, int32_t layer, int32_t pass,
                       const LayerStyle* labelStyle, int32_t depth);
 // One clipped road piece (view space): its name along it, the line and its
 // arrows. Nothing for 1,022 interior points or more.
-void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& piece,
+void Render_RoadName(MapView* view, const kit::DrawStyle* style, const RoadPiece& piece,
                      const char* name, int32_t nameLength, const RoadPieceArgs* args);
 // One point layer; the points drawn are added to *drawn.
 void Render_PoiLayer(MapView* view, MapHandle map, int32_t layer, int32_t* drawn);

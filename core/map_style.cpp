@@ -155,6 +155,6 @@ void Style_SetAreaFill(StyleBlock* s, int layer, const AreaFill& fill) {
 }
 
 void IconSet_Free(IconSet* set) {
-  if (set->header || set->bitmap) Bitmap_Free(&set->header, &set->bitmap);
+  if (set->header || set->bitmap) kit::Bitmap_Free(&set->header, &set->bitmap);
   *set = IconSet{};
 }

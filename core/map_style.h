@@ -15,7 +15,9 @@
 
 #include "platform/platform.h"
 
+namespace kit {
 struct DibHeader;
+}  // namespace kit
 
 inline constexpr int kStyleLayers = 50;
 inline constexpr int kStyleBlockSize = 9332;
@@ -183,7 +185,7 @@ void Style_SetAreaFill(StyleBlock* s, int layer, const AreaFill& fill);
 // A loaded icon strip: square cells of the strip's height side by side;
 // cell k exists when k x cellSize < width.
 struct IconSet {
-  DibHeader* header;
+  kit::DibHeader* header;
   HBITMAP bitmap;
   int32_t height;
   int32_t cellSize;

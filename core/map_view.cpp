@@ -283,7 +283,7 @@ void MapView_DisposeAll(MapEngine* engine) {
 
 // ---- Accessors ----
 
-int32_t MapView_GetBuffers(MapView* view, DrawSurface** back, DrawSurface** screen,
+int32_t MapView_GetBuffers(MapView* view, kit::DrawSurface** back, kit::DrawSurface** screen,
                            HBITMAP* present) {
   if (!view) return 0;
   if (back) *back = &view->back;

@@ -200,9 +200,9 @@ struct MapView {
   int32_t scaleQuarter;   // map units per four pixels
 
   HDC backDC;
-  DrawSurface back;       // with a depth plane
+  kit::DrawSurface back;  // with a depth plane
   HDC screenDC;
-  DrawSurface screen;
+  kit::DrawSurface screen;
   HDC presentDC;
   HBITMAP presentBitmap;
   HDC targetDC;
@@ -276,7 +276,7 @@ void MapView_DisposeAll(MapEngine* engine);
 int32_t MapView_SlotOf(const MapEngine* engine, const MapView* view);
 
 // Accessors (null or 0 for a missing view).
-int32_t MapView_GetBuffers(MapView* view, DrawSurface** back, DrawSurface** screen,
+int32_t MapView_GetBuffers(MapView* view, kit::DrawSurface** back, kit::DrawSurface** screen,
                            HBITMAP* present);
 int32_t MapView_SetTargetDC(MapView* view, HDC dc);  // slot 21
 int32_t MapView_AttachDC(MapView* view, HDC dc);

@@ -14,7 +14,9 @@
 struct MapEngine;
 struct MapView;
 struct RoadMatch;
+namespace kit {
 struct DibHeader;
+}  // namespace kit
 
 // The pair {id, context} whose address is the first argument of every
 // callback the core makes (ids 5001 to 5004 tell the pairs apart).
@@ -124,7 +126,7 @@ struct RouteRecord {
   float currentRoadSpeed;    // km/h, -1.0 unknown
   NavEventFn eventFn;        // written by the shell; null drops events
   CallbackPair eventPair;    // {5003, context}
-  DibHeader* flagDib;        // route-point flag strip, loaded by the panel
+  kit::DibHeader* flagDib;   // route-point flag strip, loaded by the panel
   HBITMAP flagBitmap;
   int32_t searchPassThrough;
   int32_t maneuverSwitch;

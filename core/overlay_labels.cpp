@@ -438,15 +438,15 @@ void Label_DrawMarks(MapView* view, void*, HBITMAP scratch, const DIBSECTION* se
     const COLORREF outline = e.style ? e.style->textBackOutline : kCalloutOutlineDefault;
     const bool framed = outline != kNoColour;
     if (e.value == static_cast<float>(kLabelMark))
-      Gfx_FillRect(&view->back, &fill, framed ? &outline : nullptr, box.left, box.top, box.right,
-                   box.bottom, kAlphaMix);
+      kit::Gfx_FillRect(&view->back, &fill, framed ? &outline : nullptr, box.left, box.top,
+                        box.right, box.bottom, kAlphaMix);
     DrawBoxText(view, e, t, box, e.size / 6, scratch, section);
     if (framed)
-      Gfx_FillRect(&view->back, &outline, nullptr, e.x - kMarkStemHalf, box.bottom,
-                   e.x + kMarkStemHalf, box.bottom + kMarkStemLength, kAlphaOpaque);
+      kit::Gfx_FillRect(&view->back, &outline, nullptr, e.x - kMarkStemHalf, box.bottom,
+                        e.x + kMarkStemHalf, box.bottom + kMarkStemLength, kit::kAlphaOpaque);
     else
-      Gfx_FillRect(&view->back, &fill, nullptr, e.x - kMarkStemHalf, box.bottom,
-                   e.x + kMarkStemHalf, box.bottom + kMarkStemLength, kAlphaMix);
+      kit::Gfx_FillRect(&view->back, &fill, nullptr, e.x - kMarkStemHalf, box.bottom,
+                        e.x + kMarkStemHalf, box.bottom + kMarkStemLength, kAlphaMix);
   }
 }
 
@@ -463,7 +463,7 @@ int32_t Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count
   const float s = (b + 1) * static_cast<float>(view->requested.scale);
   if (!(s > 0)) return 0;
   const COLORREF fill = arrow->fill, outline = arrow->outline;
-  DrawStyle pen{};
+  kit::DrawStyle pen{};
   pen.fillColour = &fill;
   pen.outlineColour = &outline;
   pen.depth = depth;

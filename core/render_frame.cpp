@@ -49,7 +49,7 @@ void SetProgress(MapView* view, int32_t value) {
 }
 
 void ClearBack(MapView* view, const StyleBlock* style) {
-  Gfx_ClearSurface(&view->back, kClearDepth, Style_Background(style));
+  kit::Gfx_ClearSurface(&view->back, kClearDepth, Style_Background(style));
 }
 
 // The view's style list, at most 200 entries.

@@ -177,8 +177,8 @@ int32_t MapView_LoadIcon(MapView* view, kit::PkgArchive** pkg, const char* setNa
   if (!names.usable) return 0;
   for (const std::string& path : IconPaths(names, setName, styleDir)) {
     int32_t width = 0, height = 0;
-    if (Bitmap_LoadFile(pkg, path.c_str(), view->backDC, &set->header, &set->bitmap, &width,
-                        &height)) {
+    if (kit::Bitmap_LoadFile(pkg, path.c_str(), view->backDC, &set->header, &set->bitmap, &width,
+                             &height)) {
       set->width = width;
       set->height = height;
       set->cellSize = height;

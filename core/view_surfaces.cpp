@@ -11,7 +11,7 @@ namespace {
 // A memory DC with a new RGB565 DIB section selected into it.
 bool MakeSurface(int32_t width, int32_t height, HDC* dc, HBITMAP* bitmap, DIBSECTION* section) {
   void* bits = nullptr;
-  *bitmap = Gfx_CreateDib565(width, height, &bits);
+  *bitmap = kit::Gfx_CreateDib565(width, height, &bits);
   *dc = CreateCompatibleDC(nullptr);
   if (!*bitmap || !*dc) return false;
   SelectObject(*dc, *bitmap);

@@ -10,6 +10,8 @@
 #include "kit/lz77.h"
 #include "kit/pkg.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int32_t kFileHeaderSize = 14;
@@ -32,9 +34,6 @@ struct BmpLayout {
 };
 
 BITMAPINFOHEADER ReadInfo(const uint8_t* p) {
-  using kit::LoadLeI32;
-  using kit::LoadLeU16;
-  using kit::LoadLeU32;
   BITMAPINFOHEADER h;
   h.biSize = LoadLeU32(p);
   h.biWidth = LoadLeI32(p + 4);
@@ -159,8 +158,8 @@ int32_t Bitmap_FromBmp(const uint8_t* bytes, int32_t size, HDC dc, DibHeader** h
   return 1;
 }
 
-int32_t Bitmap_FromFileData(kit::PkgArchive* archive, HDC dc, DibHeader** holder,
-                            HBITMAP* bitmap, int32_t* width, int32_t* height) {
+int32_t Bitmap_FromFileData(PkgArchive* archive, HDC dc, DibHeader** holder, HBITMAP* bitmap,
+                            int32_t* width, int32_t* height) {
   FreeSlots(holder, bitmap);
   if (!archive || archive->current < 0 || archive->current >= archive->entryCount) return 0;
   const uint32_t size = archive->entries[archive->current].size;
@@ -168,13 +167,13 @@ int32_t Bitmap_FromFileData(kit::PkgArchive* archive, HDC dc, DibHeader** holder
   auto* bytes = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
   if (!bytes) return 0;
   int32_t loaded = 0;
-  if (kit::Pkg_Seek(archive, nullptr, -1, 0, 0) >= 0 &&
-      kit::Pkg_Read(archive, nullptr, -1, bytes, static_cast<int32_t>(size)) ==
+  if (Pkg_Seek(archive, nullptr, -1, 0, 0) >= 0 &&
+      Pkg_Read(archive, nullptr, -1, bytes, static_cast<int32_t>(size)) ==
           static_cast<int32_t>(size)) {
-    if (kit::Lz77_IsContainer(bytes, size)) {
+    if (Lz77_IsContainer(bytes, size)) {
       int32_t unpackedSize = 0;
       uint8_t* unpacked =
-          kit::Lz77_Unwrap(bytes, size, static_cast<int32_t>(kBitmapMaxFileSize), &unpackedSize);
+          Lz77_Unwrap(bytes, size, static_cast<int32_t>(kBitmapMaxFileSize), &unpackedSize);
       if (unpacked)
         loaded = Bitmap_FromBmp(unpacked, unpackedSize, dc, holder, bitmap, width, height);
       std::free(unpacked);
@@ -186,14 +185,14 @@ int32_t Bitmap_FromFileData(kit::PkgArchive* archive, HDC dc, DibHeader** holder
   return loaded;
 }
 
-int32_t Bitmap_LoadFile(kit::PkgArchive** archive, const char* path, HDC dc, DibHeader** holder,
+int32_t Bitmap_LoadFile(PkgArchive** archive, const char* path, HDC dc, DibHeader** holder,
                         HBITMAP* bitmap, int32_t* width, int32_t* height) {
-  kit::BusyGuard busy(&g_loaderBusy, kLoaderPollMs);
+  BusyGuard busy(&g_loaderBusy, kLoaderPollMs);
   if (!archive || !path) {
     FreeSlots(holder, bitmap);
     return 0;
   }
-  *archive = kit::Pkg_Open(*archive, path, "rb");
+  *archive = Pkg_Open(*archive, path, "rb");
   return Bitmap_FromFileData(*archive, dc, holder, bitmap, width, height);
 }
 
@@ -219,10 +218,12 @@ int32_t Bitmap_PaletteBytes(const DibHeader* header) { return 4 * Bitmap_Palette
 
 bool Bitmap_ReadFileHeader(const uint8_t* bytes, int32_t size, BITMAPFILEHEADER* header) {
   if (!bytes || size < kFileHeaderSize) return false;
-  header->bfType = kit::LoadLeU16(bytes);
-  header->bfSize = kit::LoadLeU32(bytes + 2);
-  header->bfReserved1 = kit::LoadLeU16(bytes + 6);
-  header->bfReserved2 = kit::LoadLeU16(bytes + 8);
-  header->bfOffBits = kit::LoadLeU32(bytes + 10);
+  header->bfType = LoadLeU16(bytes);
+  header->bfSize = LoadLeU32(bytes + 2);
+  header->bfReserved1 = LoadLeU16(bytes + 6);
+  header->bfReserved2 = LoadLeU16(bytes + 8);
+  header->bfOffBits = LoadLeU32(bytes + 10);
   return true;
 }
+
+}  // namespace kit

@@ -22,8 +22,8 @@
 #include "platform/platform.h"
 
 namespace kit {
+
 struct PkgArchive;
-}
 
 // The header kept beside a loaded bitmap, in one heap block:
 //  - 8 bits: the info header, room for 256 palette entries (unused ones
@@ -56,11 +56,11 @@ inline const uint8_t* Dib_Alpha(const DibHeader* h) {
 // for later loads. What *holder and *bitmap held is freed first. Returns 1
 // and fills the slots and the size (either size pointer may be null), or 0
 // with both slots cleared. Loads are serialised by the loader's busy flag.
-int32_t Bitmap_LoadFile(kit::PkgArchive** archive, const char* path, HDC dc, DibHeader** holder,
+int32_t Bitmap_LoadFile(PkgArchive** archive, const char* path, HDC dc, DibHeader** holder,
                         HBITMAP* bitmap, int32_t* width, int32_t* height);
 // As Bitmap_LoadFile for the archive's current entry, read whole from its
 // start and unpacked when it is an "LZ77" container.
-int32_t Bitmap_FromFileData(kit::PkgArchive* archive, HDC dc, DibHeader** holder, HBITMAP* bitmap,
+int32_t Bitmap_FromFileData(PkgArchive* archive, HDC dc, DibHeader** holder, HBITMAP* bitmap,
                             int32_t* width, int32_t* height);
 // As Bitmap_LoadFile for the `size` bytes of a BMP file. `dc` is not used.
 int32_t Bitmap_FromBmp(const uint8_t* bytes, int32_t size, HDC dc, DibHeader** holder,
@@ -78,3 +78,5 @@ int32_t Bitmap_PaletteColours(const DibHeader* header);
 int32_t Bitmap_PaletteBytes(const DibHeader* header);
 // Copies the 14-byte file header; false when `size` is shorter.
 bool Bitmap_ReadFileHeader(const uint8_t* bytes, int32_t size, BITMAPFILEHEADER* header);
+
+}  // namespace kit

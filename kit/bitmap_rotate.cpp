@@ -5,6 +5,8 @@
 
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 namespace {
 
 constexpr size_t kInfoSize = 40;
@@ -163,3 +165,5 @@ int32_t Bitmap_BlitRotated8(DibHeader* targetHeader, HBITMAP target, int32_t tar
   });
   return 1;
 }
+
+}  // namespace kit

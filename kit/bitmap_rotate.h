@@ -9,6 +9,8 @@
 
 #include "kit/bitmap_file.h"
 
+namespace kit {
+
 // An 8-bit source into a 16-bit target: the source point is
 // (sx + dx c + dy s, sy + dx s - dy c) with (dx, dy) from the target centre;
 // the 8-bit source is stored bottom-up and the 16-bit target top-down, so
@@ -31,3 +33,5 @@ int32_t Bitmap_BlitRotated(DibHeader* targetHeader, HBITMAP target, int32_t targ
 int32_t Bitmap_BlitRotated8(DibHeader* targetHeader, HBITMAP target, int32_t targetX,
                             int32_t targetY, int32_t radius, const DibHeader* sourceHeader,
                             HBITMAP source, int32_t sourceX, int32_t sourceY, float s, float c);
+
+}  // namespace kit

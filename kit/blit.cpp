@@ -7,6 +7,8 @@
 #include "kit/draw_surface.h"
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 
 constexpr COLORREF kNoKey = 0xFFFFFFFFu;
@@ -301,3 +303,5 @@ int32_t Gfx_StretchCopy(HBITMAP target, int32_t dx, int32_t dy, int32_t dw, int3
   }
   return 1;
 }
+
+}  // namespace kit

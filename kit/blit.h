@@ -19,6 +19,8 @@
 
 #include "platform/platform.h"
 
+namespace kit {
+
 struct DibHeader;
 
 // Alpha-plane orders of a 16-bit source: rows top-down or bottom-up.
@@ -59,3 +61,5 @@ int32_t Gfx_BlitToDC(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h, const
 // no 16-bit DIB section; sizes of 0 or below draw nothing.
 int32_t Gfx_StretchCopy(HBITMAP target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                         HBITMAP source, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kit {
+
 bool Gfx_ClipSegment(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1, int64_t limit) {
   auto inside = [limit](int64_t v) { return v >= -limit && v < limit; };
   if (inside(*x0) && inside(*y0) && inside(*x1) && inside(*y1)) return true;
@@ -36,3 +38,5 @@ bool Gfx_ClipSegment(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1, int64_t
   *y1 = ny1;
   return true;
 }
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 // Walks of lines and edges: every surface lies well inside this square.
 constexpr int64_t kWalkLimit = int64_t{1} << 20;
 
@@ -11,3 +13,5 @@ constexpr int64_t kWalkLimit = int64_t{1} << 20;
 // otherwise cuts it to that square (ends rounded to the nearest pixel).
 // False when nothing of it lies inside.
 bool Gfx_ClipSegment(int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1, int64_t limit);
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 #include "kit/span_table.h"
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 
 // The pixel at (x, y) of a negated row, when it lies on the surface.
@@ -71,3 +73,5 @@ void Gfx3D_Span(DrawSurface* surface, int32_t x0, int32_t x1, int32_t y, uint16_
                 const int16_t* depth) {
   Gfx3D_SpanBlend(surface, x0, x1, y, pixel, depth, nullptr, 0);
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 // 1 when 1 - height <= y <= 0.
 int32_t Gfx_RowVisible(const DrawSurface* surface, int32_t y);
 
@@ -33,3 +35,5 @@ void Gfx3D_Span(DrawSurface* surface, int32_t x0, int32_t x1, int32_t y, uint16_
                 const int16_t* depth);
 void Gfx3D_SpanBlend(DrawSurface* surface, int32_t x0, int32_t x1, int32_t y, uint16_t pixel,
                      const int16_t* depth, PixelBlendFn blend, int32_t alpha);
+
+}  // namespace kit

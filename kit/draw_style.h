@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace kit {
+
 struct DibHeader;
 
 // A tile of a loaded 8-bit bitmap: `tileHeight` rows of `tileWidth` pixels
@@ -28,3 +30,5 @@ struct DrawStyle {
   int32_t unused;
   int16_t depth;                // depth of depth-buffered drawing
 };
+
+}  // namespace kit

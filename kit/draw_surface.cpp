@@ -5,6 +5,8 @@
 
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 
 uint32_t Red(COLORREF c) { return c & 0xFF; }
@@ -181,3 +183,5 @@ void Gfx_FillRectBitmap(HBITMAP bitmap, const COLORREF* fill, const COLORREF* fr
   if (surface.section.dsBm.bmBitsPixel == 0) return;
   Gfx_FillRect(&surface, fill, frame, x0, y0, x1, y1, kAlphaOpaque);
 }
+
+}  // namespace kit

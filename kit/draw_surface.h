@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+namespace kit {
+
 typedef uint16_t (*PixelFromColourFn)(COLORREF colour);
 typedef COLORREF (*PixelToColourFn)(uint16_t pixel);
 // Mixes p and q; alpha (0..255) is the weight of p.
@@ -81,3 +83,5 @@ void Gfx_FillRect(DrawSurface* surface, const COLORREF* fill, const COLORREF* fr
 // the handle is null or names no DIB section.
 void Gfx_FillRectBitmap(HBITMAP bitmap, const COLORREF* fill, const COLORREF* frame, int32_t x0,
                         int32_t y0, int32_t x1, int32_t y1);
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <numbers>
 
+namespace kit {
+
 namespace {
 
 struct Tables {
@@ -77,3 +79,5 @@ float Gfx_InvSqrt(int64_t n) {
   const int64_t root = Gfx_ISqrt(n);
   return root == 0 ? 0.0f : static_cast<float>(1.0 / static_cast<double>(root));
 }
+
+}  // namespace kit

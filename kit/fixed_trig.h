@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace kit {
+
 // Table values of angle & 255: 4096 x cos (sin) truncated toward zero, with
 // the exact -4096 entries held as -4095.
 int32_t Trig_Cos256(int32_t angle);
@@ -20,3 +22,5 @@ int64_t Gfx_ApproxDistance(int32_t dx, int32_t dy);
 int64_t Gfx_ISqrt(int64_t n);
 // 1 / Gfx_ISqrt(n), or 0 when that root is 0.
 float Gfx_InvSqrt(int64_t n);
+
+}  // namespace kit

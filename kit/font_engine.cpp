@@ -184,7 +184,7 @@ struct Canvas {
   int64_t rowLength;
   int64_t left, top, right, bottom;
   uint16_t colour;
-  PixelBlendFn blend;
+  kit::PixelBlendFn blend;
 };
 
 bool MakeCanvas(const DIBSECTION* section, const RECT* rect, COLORREF colour, Canvas* c) {
@@ -193,8 +193,8 @@ bool MakeCanvas(const DIBSECTION* section, const RECT* rect, COLORREF colour, Ca
       bm.bmWidthBytes / 2 < bm.bmWidth) {
     return false;
   }
-  PixelFromColourFn fromColour;
-  Gfx_PixelOps(section->dsBitfields, &fromColour, nullptr, &c->blend, kAlphaOpaque);
+  kit::PixelFromColourFn fromColour;
+  kit::Gfx_PixelOps(section->dsBitfields, &fromColour, nullptr, &c->blend, kit::kAlphaOpaque);
   c->bits = static_cast<uint16_t*>(bm.bmBits);
   c->rowLength = bm.bmWidthBytes / 2;
   c->left = std::max<int64_t>(rect->left, 0);

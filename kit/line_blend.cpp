@@ -8,6 +8,8 @@
 #include "kit/fixed_trig.h"
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 
 // Widths beyond the largest surface side are drawn at that side.
@@ -155,3 +157,5 @@ void Gfx_DrawPolylineDC(HDC dc, COLORREF colour, int32_t width, int32_t alpha, c
   }
   Polyline(dc, points, count);
 }
+
+}  // namespace kit

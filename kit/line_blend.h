@@ -11,6 +11,8 @@
 #include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 void Gfx_PlotPixel(PixelBlendFn blend, int32_t alpha, const DIBSECTION* section, uint16_t pixel,
                    int32_t x, int32_t y);
 // Both ends included.
@@ -35,3 +37,5 @@ void Gfx_DrawPolylineBlend(const DIBSECTION* section, COLORREF colour, int32_t w
 // DC's pen.
 void Gfx_DrawPolylineDC(HDC dc, COLORREF colour, int32_t width, int32_t alpha, const POINT* points,
                         int32_t count);
+
+}  // namespace kit

@@ -13,7 +13,7 @@
 #include "kit/span_table.h"
 #include "kit/surface_rows.h"
 
-using kit::ClampI32;
+namespace kit {
 
 namespace {
 
@@ -289,3 +289,5 @@ void Gfx_ThickSegmentOutline(int32_t halfWidth, int32_t x0, int32_t y0, int32_t 
   points[6] = points[0];
   *count = 7;
 }
+
+}  // namespace kit

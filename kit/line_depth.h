@@ -9,6 +9,8 @@
 #include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 // Working record of the thick polyline.
 struct SegmentRecord {
   int16_t x0, y0, x1, y1;  // negated rows
@@ -60,3 +62,5 @@ void Gfx_DrawStyledPolyline(DrawSurface* surface, const DrawStyle* style, const 
 // the width rounds away.
 void Gfx_ThickSegmentOutline(int32_t halfWidth, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                              POINT* points, int32_t* count);
+
+}  // namespace kit

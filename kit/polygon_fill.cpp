@@ -7,6 +7,8 @@
 #include "kit/bitmap_file.h"
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 
 int64_t FloorDiv(__int128 a, int64_t b) {
@@ -194,3 +196,5 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
   if (LoadTile(style->pattern, fromColour, tile.get())) paint.tile = tile.get();
   Scan(rows, paint, sorted.get(), edges, active.get());
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 #include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 // Working record of the fill: an edge from (x0, y0) to (x1, y1) with
 // y0 < y1, its current x and error term, dx = x1 - x0 and dy = y1 - y0.
 // 64-bit so that no coordinate difference or step can overflow.
@@ -36,3 +38,5 @@ int32_t Gfx_EdgeCompare(const void* a, const void* b);
 // swapped through `scratch` only when compare is above 0, so equal records
 // keep their order.
 void Gfx_BubbleSort(void* records, int32_t count, int32_t size, void* scratch, RecordCompareFn compare);
+
+}  // namespace kit

@@ -13,8 +13,7 @@
 #include "kit/span_table.h"
 #include "kit/surface_rows.h"
 
-using kit::ClampI16;
-using kit::ClampI32;
+namespace kit {
 
 namespace {
 
@@ -257,3 +256,5 @@ void Gfx_ExtrudedPolygon(DrawSurface* surface, const Building* building, int32_t
   Gfx3D_RoofPolygon(surface, count, roof.get(), &building->roofDepth, &building->roofDepth,
                     building->wallColour, building->edgeColour, alpha / 2);
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 // A base point in screen pixels (rows growing downward) and its extrusion
 // height in pixels: the roof point lies h rows above it.
 struct BuildingPoint {
@@ -73,3 +75,5 @@ int32_t Gfx3D_EdgeSide(POINT start, POINT end, int32_t side);
 // ends).
 void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeDepth,
                     uint16_t fillPixel, uint16_t edgePixel, const PixelOps* ops, int32_t side);
+
+}  // namespace kit

@@ -7,7 +7,7 @@
 #include "kit/saturate.h"
 #include "kit/surface_rows.h"
 
-using kit::ClampI16;
+namespace kit {
 
 namespace {
 
@@ -132,3 +132,5 @@ void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthR
     row[i] = mix ? blend(row[i], pixel, alpha) : pixel;
   }
 }
+
+}  // namespace kit

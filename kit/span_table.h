@@ -11,6 +11,8 @@
 
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 struct SpanEnds {
   int16_t left;
   int16_t right;
@@ -78,3 +80,5 @@ void Gfx_FillSpans(DrawSurface* surface, int32_t radius, int32_t yLow, int32_t y
 // written only where the stored depth <= the new one, which is then stored.
 void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthRow,
                    const int16_t* depth, PixelBlendFn blend, int32_t alpha);
+
+}  // namespace kit

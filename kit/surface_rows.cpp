@@ -1,5 +1,7 @@
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 bool Gfx_SectionRows(const DIBSECTION* section, SurfaceRows* rows) {
   if (!section) return false;
   const BITMAP& bm = section->dsBm;
@@ -21,3 +23,5 @@ bool Gfx_SurfaceRows(const DrawSurface* surface, SurfaceRows* rows) {
   rows->depth = surface->depth;
   return true;
 }
+
+}  // namespace kit

@@ -8,6 +8,8 @@
 
 #include "kit/draw_surface.h"
 
+namespace kit {
+
 struct SurfaceRows {
   uint16_t* bits = nullptr;
   int16_t* depth = nullptr;  // null when the surface has none
@@ -37,3 +39,5 @@ inline bool Gfx_DepthPass(int16_t* depthRow, int64_t x, const int16_t* depth) {
   depthRow[x] = *depth;
   return true;
 }
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace kit {
+
 namespace {
 
 int Extent(int32_t from, int32_t to) {
@@ -17,3 +19,5 @@ void Win_PatBlt(HWND window, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
   PatBlt(dc, x1, y1, Extent(x1, x2), Extent(y1, y2), rop);
   ReleaseDC(window, dc);
 }
+
+}  // namespace kit

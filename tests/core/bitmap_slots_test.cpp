@@ -39,7 +39,7 @@ TEST_F(BitmapSlots, LoadMeasureAndFree) {
   w.Save(root_.Host("skin.pkg"));
 
   kit::PkgArchive* archive = nullptr;
-  DibHeader* header = nullptr;
+  kit::DibHeader* header = nullptr;
   HBITMAP bitmap = nullptr;
   int32_t width = 0, height = 0;
   ASSERT_EQ(t->Bitmap_LoadFile(&archive, "\\skin.pkg,icon.B", nullptr, &header, &bitmap, &width,

@@ -53,7 +53,7 @@ TEST_F(CodePageSlots, DrawingWindowTextAndTheModulePath) {
   Platform_ClearDrawText();
   RECT rect{0, 0, 200, 20};
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = Gfx_CreateDib565(200, 20, nullptr);
+  HBITMAP bitmap = kit::Gfx_CreateDib565(200, 20, nullptr);
   SelectObject(dc, bitmap);
   EXPECT_GT(t->Text_DrawAnsi(engine_->codePage, dc, "\xB1\xB1", -1, &rect, DT_LEFT), 0);
   EXPECT_GT(t->Text_DrawWide(engine_->codePage, dc, u"x", -1, &rect, DT_LEFT), 0);

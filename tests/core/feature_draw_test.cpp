@@ -23,6 +23,7 @@
 
 namespace {
 
+using kit::DrawStyle;
 using kit::PointF;
 using viewtest::World;
 
@@ -399,7 +400,7 @@ TEST_F(Feature, InPerspectiveTheTensDigitChoosesTheDrawing) {
   const auto square = Map({{10, -10}, {60, -10}, {60, -60}, {10, -60}});
   HBRUSH brush = CreateSolidBrush(0x0000FF);
   HGDIOBJ old = SelectObject(w.view()->backDC, brush);
-  Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
   const POINT inside = MapView_ProjectPoint(w.view(), 35, -35);
   const COLORREF white = GetPixel(w.view()->backDC, inside.x, inside.y);
   EXPECT_EQ(Render_Polygon(w.view(), &style, 4, square.data(), 25), 1);  // skipped
@@ -447,9 +448,10 @@ class IconLabel : public Feature {
   void SetUp() override {
     Feature::SetUp();
     const tools::MapStyleSet day = styletest::TestStyle();
-    ASSERT_EQ(Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(day.icons[kIconsM3].data()),
-                             static_cast<int32_t>(day.icons[kIconsM3].size()), nullptr,
-                             &m3().header, &m3().bitmap, &m3().width, &m3().height), 1);
+    ASSERT_EQ(kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(day.icons[kIconsM3].data()),
+                                  static_cast<int32_t>(day.icons[kIconsM3].size()), nullptr,
+                                  &m3().header, &m3().bitmap, &m3().width, &m3().height),
+              1);
     m3().cellSize = m3().height;
     Labels_BeginFrame(w.view()->labels);
     MapView_SetDrawLevel(w.view(), 1);
@@ -458,7 +460,7 @@ class IconLabel : public Feature {
 };
 
 TEST_F(IconLabel, AnIconIsDrawnAndReservedAndItsNameBesideIt) {
-  Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
   const PointF at = MapAt(w.view(), 100, -100);
   EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "Clinic", 6, 16, 0, 1), 1);
   const POINT s = MapView_ProjectPoint(w.view(), 100, -100);

@@ -107,11 +107,11 @@ class LayerDraw : public ::testing::Test {
     MapView_SetDrawLevel(view_, 1);
     view_->throttleCost = 0;
     view_->throttleLimit = INT32_MAX;
-    Gfx_ClearSurface(&view_->back, -30000, 0xFFFFFF);
+    kit::Gfx_ClearSurface(&view_->back, -30000, 0xFFFFFF);
     Labels_BeginFrame(view_->labels);
   }
   int Count(COLORREF colour) {
-    const COLORREF want = Pixel565_ToRgb(Pixel565_FromRgb(colour));
+    const COLORREF want = kit::Pixel565_ToRgb(kit::Pixel565_FromRgb(colour));
     int n = 0;
     for (int y = 0; y < 380; ++y)
       for (int x = 0; x < 480; ++x) n += GetPixel(view_->backDC, x, y) == want;
@@ -195,7 +195,7 @@ TEST_F(LayerDraw, BuildingHeightsHoldWhileAnotherThreadProjects) {
   });
   int differing = 0;
   for (int i = 0; i < 200; ++i) {
-    Gfx_ClearSurface(&view_->back, -30000, 0xFFFFFF);
+    kit::Gfx_ClearSurface(&view_->back, -30000, 0xFFFFFF);
     Render_Building3D(view_, 5, square.data(), 1);
     differing += Bits() != first;
   }

@@ -198,7 +198,7 @@ class Arrows : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(w.Frame(5e5f, 5e5f, 150.0, 0, 200, 150), 1);  // the float path
-    Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+    kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
     white = Pixel(0, 0);
   }
   COLORREF Pixel(int x, int y) { return GetPixel(w.view()->backDC, x, y); }
@@ -215,7 +215,7 @@ class Arrows : public ::testing::Test {
 };
 
 TEST_F(Arrows, AnArrowWhoseReferenceCornersLieWithin2PixelsIsNotDrawn) {
-  DrawStyle pen{};
+  kit::DrawStyle pen{};
   pen.fillColour = &fill;
   pen.outlineColour = &outline;
   // Chevron: notch and tip 0.5 s apart along x; 2 s pixels is 1 pixel.
@@ -229,7 +229,7 @@ TEST_F(Arrows, AnArrowWhoseReferenceCornersLieWithin2PixelsIsNotDrawn) {
 }
 
 TEST_F(Arrows, TheLongDartNeverFillsTheNotch) {
-  DrawStyle pen{};
+  kit::DrawStyle pen{};
   pen.fillColour = &fill;
   pen.outlineColour = &outline;
   const float s = static_cast<float>(60 * scale());
@@ -240,7 +240,7 @@ TEST_F(Arrows, TheLongDartNeverFillsTheNotch) {
   Arrow_DrawDart(w.view(), &pen, &w.view()->back, px, py, s, 0, 1);
   EXPECT_EQ(Pixel(behind.x, behind.y), white);
   EXPECT_NE(Pixel(ahead.x, ahead.y), white);
-  Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
   Arrow_DrawLongDart(w.view(), &pen, &w.view()->back, px, py, s, 0, 1);
   EXPECT_NE(Pixel(behind.x, behind.y), white);
   EXPECT_TRUE(Arrow_Draw(kArrowOutline, w.view(), &pen, &w.view()->back, px, py, s, 0, 1));
@@ -254,10 +254,10 @@ TEST_F(Arrows, ArrowsAlongALineFollowItsWidthAndLength) {
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), line.data(), 2, 5, &chevron, 0), 0);
   // 400 pixels: first step 9 pixels, then 27 each.
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), line.data(), 2, 6, &chevron, 0), 15);
-  Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
   Render_ArrowAlongPath(w.view(), line.data(), 2, 7, &chevron, 0);
   const int asSeven = Painted();
-  Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
   Render_ArrowAlongPath(w.view(), line.data(), 2, 8, &chevron, 0);
   EXPECT_EQ(Painted(), asSeven);  // sized as for 8
   const std::vector<PointF> shortLine = {{0, -1000}, {static_cast<float>(8 * scale()), -1000}};

@@ -387,7 +387,7 @@ intptr_t PaintMark(void* user, HDC dc, double) {
 
 TEST_F(RenderTest, CommitPresentAndPaintCarryTheFrameToTheTarget) {
   MapView* v = w.view();
-  Gfx_ClearSurface(&v->back, 0, 0x0000FF);
+  kit::Gfx_ClearSurface(&v->back, 0, 0x0000FF);
   w.vars.anchorX = 200;
   w.vars.anchorY = 150;
   RECT client;
@@ -409,7 +409,7 @@ TEST_F(RenderTest, CommitPresentAndPaintCarryTheFrameToTheTarget) {
   v->render.commitLock = 0;
   v->presentLock = 0;
   void* bits = nullptr;
-  HBITMAP targetBitmap = Gfx_CreateDib565(400, 300, &bits);
+  HBITMAP targetBitmap = kit::Gfx_CreateDib565(400, 300, &bits);
   HDC target = CreateCompatibleDC(nullptr);
   SelectObject(target, targetBitmap);
   ASSERT_EQ(MapView_SetTargetDC(v, target), 1);
@@ -513,7 +513,7 @@ TEST(ViewRegistry, CreateSetsTheDefaultsAndBindCopiesToApplied) {
   EXPECT_EQ(v->back.section.dsBm.bmWidth, 480);
   EXPECT_EQ(v->screen.section.dsBm.bmHeight, 300);
   EXPECT_NE(v->back.depth, nullptr);
-  DrawSurface *back = nullptr, *screen = nullptr;
+  kit::DrawSurface *back = nullptr, *screen = nullptr;
   HBITMAP present = nullptr;
   EXPECT_EQ(MapView_GetBuffers(v, &back, &screen, &present), 1);
   EXPECT_EQ(back, &v->back);

@@ -64,7 +64,7 @@ int32_t GlyphHook(DotFont* font, const DIBSECTION* target, const char*, int32_t,
                   const RECT* rect, UINT, COLORREF colour, intptr_t) {
   auto* bits = static_cast<uint16_t*>(target->dsBm.bmBits);
   const int rowLength = target->dsBm.bmWidthBytes / 2;
-  const uint16_t pixel = Pixel565_FromRgb(colour);
+  const uint16_t pixel = kit::Pixel565_FromRgb(colour);
   int x = rect->left, n = 0;
   for (; wide[n]; ++n) {
     int32_t advance = 0;
@@ -338,7 +338,7 @@ TEST_F(TextOutTest, TheHooksAndANullRecord) {
 TEST_F(TextOutTest, LabelsInThreeScripts) {
   Section s(360, 150);
   const COLORREF paper = RGB(250, 248, 240), frame = RGB(180, 180, 180);
-  Gfx_FillRectBitmap(s.bitmap(), &paper, nullptr, 0, 0, 359, 149);
+  kit::Gfx_FillRectBitmap(s.bitmap(), &paper, nullptr, 0, 0, 359, 149);
   struct Label {
     int32_t codePage;
     const char* text;
@@ -356,15 +356,16 @@ TEST_F(TextOutTest, LabelsInThreeScripts) {
     EXPECT_GT(size.cx, 40);
     EXPECT_GT(size.cy, 20);
     RECT box{20, l.top, 20 + size.cx + 8, l.top + size.cy + 8};
-    Gfx_FillRectBitmap(s.bitmap(), nullptr, &frame, box.left - 1, box.top - 1, box.right + 1, box.bottom + 1);
+    kit::Gfx_FillRectBitmap(s.bitmap(), nullptr, &frame, box.left - 1, box.top - 1, box.right + 1,
+                            box.bottom + 1);
     Section alone(360, 150);
-    alone.Fill(Pixel565_FromRgb(paper));
+    alone.Fill(kit::Pixel565_FromRgb(paper));
     ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, alone.dc(), l.text, -1, &box, kFontCentre | kFontMiddle, 24, l.colour, 0), 1);
     ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, s.dc(), l.text, -1, &box, kFontCentre | kFontMiddle, 24, l.colour, 0), 1);
     int inside = 0, outside = 0;
     for (int y = 0; y < 150; ++y) {
       for (int x = 0; x < 360; ++x) {
-        if (alone.At(x, y) == Pixel565_FromRgb(paper)) continue;
+        if (alone.At(x, y) == kit::Pixel565_FromRgb(paper)) continue;
         bool in = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
         (in ? inside : outside)++;
       }

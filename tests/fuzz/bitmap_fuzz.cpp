@@ -20,6 +20,8 @@
 
 namespace {
 
+using kit::DibHeader;
+
 constexpr char kInput[] = "\\in.b";
 
 tools::BmpPicture Picture(int colours, bool alpha) {
@@ -59,17 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DibHeader* header = nullptr;
   HBITMAP bitmap = nullptr;
   int32_t width = 0, height = 0;
-  if (Bitmap_LoadFile(&archive, kInput, nullptr, &header, &bitmap, &width, &height) &&
+  if (kit::Bitmap_LoadFile(&archive, kInput, nullptr, &header, &bitmap, &width, &height) &&
       header->info.biBitCount == 8) {
     DibHeader* target = static_cast<DibHeader*>(std::calloc(1, sizeof(DibHeader) + 8 * 6));
-    HBITMAP dib = Gfx_CreateDib565(6, 6, nullptr);
+    HBITMAP dib = kit::Gfx_CreateDib565(6, 6, nullptr);
     target->info = {40, 6, -6, 10001, 16, BI_BITFIELDS, 0, 0, 0, 0, 0};
-    Bitmap_BlitRotated(target, dib, 3, 3, 4, header, bitmap, width / 2, height / 2, 0.6f, 0.8f, 0);
-    Bitmap_BlitRotated8(header, bitmap, 1, 1, 3, header, bitmap, 0, 0, 0.8f, 0.6f);
+    kit::Bitmap_BlitRotated(target, dib, 3, 3, 4, header, bitmap, width / 2, height / 2, 0.6f, 0.8f,
+                            0);
+    kit::Bitmap_BlitRotated8(header, bitmap, 1, 1, 3, header, bitmap, 0, 0, 0.8f, 0.6f);
     DeleteObject(dib);
     std::free(target);
   }
-  Bitmap_Free(&header, &bitmap);
+  kit::Bitmap_Free(&header, &bitmap);
   kit::Pkg_Close(archive);
   return 0;
 }

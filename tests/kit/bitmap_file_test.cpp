@@ -20,12 +20,13 @@
 
 namespace {
 
+using kit::DibHeader;
 using test::LoadedBitmap;
 using tools::BmpField;
 
 // The header block of a loaded bitmap: 40 bytes, or 1,064 and the plane.
 std::string HeaderBytes(const DibHeader* h, size_t plane) {
-  size_t n = h->info.biBitCount == 8 ? kDibAlphaAt + plane : sizeof(DibHeader);
+  size_t n = h->info.biBitCount == 8 ? kit::kDibAlphaAt + plane : sizeof(DibHeader);
   return std::string(reinterpret_cast<const char*>(h), n);
 }
 
@@ -70,7 +71,7 @@ TEST(BitmapLoad, EightBitsKeepPaletteAndPixels) {
   EXPECT_EQ(b.height, 4);
   EXPECT_EQ(b.header->info.biBitCount, 8);
   EXPECT_EQ(b.header->info.biPlanes, 1);
-  EXPECT_EQ(Bitmap_PaletteColours(b.header), 40);
+  EXPECT_EQ(kit::Bitmap_PaletteColours(b.header), 40);
   DIBSECTION ds = test::SectionOf(b.bitmap);
   EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
   EXPECT_GT(ds.dsBmih.biHeight, 0);  // bottom-up, as stored
@@ -83,7 +84,7 @@ TEST(BitmapLoad, EightBitsKeepPaletteAndPixels) {
 TEST(BitmapLoad, PaletteRoomBeyondTheFilePaletteIsZero) {
   LoadedBitmap b;
   ASSERT_EQ(b.FromBytes(tools::Bmp_Write8(test::Indexed(4, 4, 16, false))), 1);
-  const auto* room = reinterpret_cast<const uint8_t*>(Dib_Palette(b.header));
+  const auto* room = reinterpret_cast<const uint8_t*>(kit::Dib_Palette(b.header));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(room) + 64, 1024 - 64),
             std::string(1024 - 64, '\0'));
 }
@@ -93,7 +94,7 @@ TEST(BitmapLoad, ClrUsedZeroKeepsAll256Entries) {
   tools::BmpPicture p = test::Indexed(4, 2, 256, false);
   ASSERT_EQ(b.FromBytes(tools::Bmp_Write8(p, true)), 1);
   EXPECT_EQ(b.header->info.biClrUsed, 0u);
-  EXPECT_EQ(Bitmap_PaletteColours(b.header), 256);
+  EXPECT_EQ(kit::Bitmap_PaletteColours(b.header), 256);
   for (int i = 0; i < 256; ++i)
     EXPECT_EQ(test::PaletteColour(b.header, static_cast<uint8_t>(i)), p.palette[i]) << i;
 }
@@ -103,10 +104,10 @@ TEST(BitmapLoad, AlphaPlaneFollowsThePalette) {
   tools::BmpPicture p = test::Indexed(6, 3, 256, true);
   ASSERT_EQ(b.FromBytes(tools::Bmp_Write8(p)), 1);
   EXPECT_EQ(b.header->info.biPlanes, 10001);
-  ASSERT_NE(Dib_Alpha(b.header), nullptr);
+  ASSERT_NE(kit::Dib_Alpha(b.header), nullptr);
   for (int32_t y = 0; y < 3; ++y)  // stored bottom-up, rows of 8 bytes
     for (int32_t x = 0; x < 6; ++x)
-      EXPECT_EQ(Dib_Alpha(b.header)[(2 - y) * 8 + x], p.alpha[y * 6 + x]) << x << "," << y;
+      EXPECT_EQ(kit::Dib_Alpha(b.header)[(2 - y) * 8 + x], p.alpha[y * 6 + x]) << x << "," << y;
 }
 
 // Exactly 54 + 1,024 + biSizeImage bytes: no plane; one more byte: a plane
@@ -117,13 +118,13 @@ TEST(BitmapLoad, AlphaPlaneLengthFromTheFileSize) {
   LoadedBitmap b;
   ASSERT_EQ(b.FromBytes(file), 1);
   EXPECT_EQ(b.header->info.biPlanes, 1);
-  EXPECT_EQ(Dib_Alpha(b.header), nullptr);
+  EXPECT_EQ(kit::Dib_Alpha(b.header), nullptr);
 
   ASSERT_EQ(b.FromBytes(file + '\x40'), 1);
   EXPECT_EQ(b.header->info.biPlanes, 10001);
-  ASSERT_NE(Dib_Alpha(b.header), nullptr);
-  EXPECT_EQ(Dib_Alpha(b.header)[0], 0x40);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Dib_Alpha(b.header)) + 1, 23),
+  ASSERT_NE(kit::Dib_Alpha(b.header), nullptr);
+  EXPECT_EQ(kit::Dib_Alpha(b.header)[0], 0x40);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kit::Dib_Alpha(b.header)) + 1, 23),
             std::string(23, '\xFF'));
 }
 
@@ -132,8 +133,8 @@ TEST(BitmapLoad, ShortAlphaPlaneIsPaddedNeverOverRead) {
   const size_t plane = 8 * 5;
   LoadedBitmap b;
   ASSERT_EQ(b.FromBytes(file.substr(0, file.size() - 10)), 1);
-  ASSERT_NE(Dib_Alpha(b.header), nullptr);
-  const char* a = reinterpret_cast<const char*>(Dib_Alpha(b.header));
+  ASSERT_NE(kit::Dib_Alpha(b.header), nullptr);
+  const char* a = reinterpret_cast<const char*>(kit::Dib_Alpha(b.header));
   EXPECT_EQ(std::string(a, plane - 10), file.substr(file.size() - plane, plane - 10));
   EXPECT_EQ(std::string(a + plane - 10, 10), std::string(10, '\xFF'));
 }
@@ -150,7 +151,7 @@ TEST(BitmapLoad, RgbBecomesTopDown565) {
     EXPECT_EQ(ds.dsBitfields[0], 0xF800u);
     for (int32_t y = 0; y < 2; ++y)
       for (int32_t x = 0; x < 3; ++x)
-        EXPECT_EQ(test::Pixel16(b.bitmap, x, y), Pixel565_FromRgb(p.colours[y * 3 + x]))
+        EXPECT_EQ(test::Pixel16(b.bitmap, x, y), kit::Pixel565_FromRgb(p.colours[y * 3 + x]))
             << bits << " " << x << "," << y;
   }
 }
@@ -251,7 +252,8 @@ TEST(BitmapLoad, TheWholeEntryIsReadFromItsStart) {
   LoadedBitmap b;
   ASSERT_EQ(b.Load("\\skin.pkg,a.B"), 1);
   ASSERT_EQ(kit::Pkg_Seek(b.archive, nullptr, -1, 20, 0), 20);
-  ASSERT_EQ(Bitmap_FromFileData(b.archive, nullptr, &b.header, &b.bitmap, &b.width, &b.height), 1);
+  ASSERT_EQ(kit::Bitmap_FromFileData(b.archive, nullptr, &b.header, &b.bitmap, &b.width, &b.height),
+            1);
   EXPECT_EQ(b.width, 5);
 }
 
@@ -273,10 +275,14 @@ TEST(BitmapLoad, FailuresReleaseTheLoader) {
   test::WriteHostFile(root.Host("bad.b"), "LZ77junk");
   test::WriteHostFile(root.Host("good.bmp"), tools::Bmp_WriteRgb(test::Coloured(2, 2), 24));
   std::function<int32_t()> failures[] = {
-      [] { return Bitmap_LoadFile(nullptr, "\\good.bmp", nullptr, nullptr, nullptr, nullptr, nullptr); },
+      [] {
+        return kit::Bitmap_LoadFile(nullptr, "\\good.bmp", nullptr, nullptr, nullptr, nullptr,
+                                    nullptr);
+      },
       [] {
         LoadedBitmap b;
-        return Bitmap_LoadFile(&b.archive, nullptr, nullptr, &b.header, &b.bitmap, nullptr, nullptr);
+        return kit::Bitmap_LoadFile(&b.archive, nullptr, nullptr, &b.header, &b.bitmap, nullptr,
+                                    nullptr);
       },
       [] { return LoadedBitmap().Load("\\absent.bmp"); },
       [] { return LoadedBitmap().Load("\\bad.b"); },
@@ -306,11 +312,11 @@ TEST(BitmapLoad, FreeClearsBothSlots) {
   LoadedBitmap b;
   ASSERT_EQ(b.FromBytes(tools::Bmp_WriteRgb(test::Coloured(2, 2), 24)), 1);
   HBITMAP old = b.bitmap;
-  Bitmap_Free(&b.header, &b.bitmap);
+  kit::Bitmap_Free(&b.header, &b.bitmap);
   EXPECT_TRUE(b.Empty());
   DIBSECTION ds;
   EXPECT_EQ(GetObject(old, sizeof ds, &ds), 0);  // the section is gone
-  Bitmap_Free(&b.header, &b.bitmap);             // twice is harmless
+  kit::Bitmap_Free(&b.header, &b.bitmap);        // twice is harmless
 }
 
 TEST(BitmapHeader, Accessors) {
@@ -323,49 +329,49 @@ TEST(BitmapHeader, Accessors) {
     DibHeader h{};
     h.info.biBitCount = c.bits;
     h.info.biClrUsed = c.clrUsed;
-    EXPECT_EQ(Bitmap_PaletteColours(&h), c.colours) << c.bits;
-    EXPECT_EQ(Bitmap_PaletteBytes(&h), 4 * c.colours) << c.bits;
+    EXPECT_EQ(kit::Bitmap_PaletteColours(&h), c.colours) << c.bits;
+    EXPECT_EQ(kit::Bitmap_PaletteBytes(&h), 4 * c.colours) << c.bits;
   }
   DibHeader h{};
   h.info.biWidth = 12;
   h.info.biHeight = 34;
-  EXPECT_EQ(Bitmap_Width(&h), 12);
-  EXPECT_EQ(Bitmap_Height(&h), 34);
-  EXPECT_EQ(Bitmap_Width(nullptr), 0);
-  EXPECT_EQ(Bitmap_Height(nullptr), 0);
+  EXPECT_EQ(kit::Bitmap_Width(&h), 12);
+  EXPECT_EQ(kit::Bitmap_Height(&h), 34);
+  EXPECT_EQ(kit::Bitmap_Width(nullptr), 0);
+  EXPECT_EQ(kit::Bitmap_Height(nullptr), 0);
 
   std::string file = tools::Bmp_WriteRgb(test::Coloured(2, 2), 24);
   BITMAPFILEHEADER fh;
   std::vector<uint8_t> bytes(file.begin(), file.end());
-  ASSERT_TRUE(Bitmap_ReadFileHeader(bytes.data(), 14, &fh));
+  ASSERT_TRUE(kit::Bitmap_ReadFileHeader(bytes.data(), 14, &fh));
   const WORD type = fh.bfType;  // the record is packed: read its fields by value
   const DWORD size = fh.bfSize, offset = fh.bfOffBits;
   EXPECT_EQ(type, 0x4D42);
   EXPECT_EQ(size, file.size());
   EXPECT_EQ(offset, 54u);
-  EXPECT_FALSE(Bitmap_ReadFileHeader(bytes.data(), 13, &fh));
+  EXPECT_FALSE(kit::Bitmap_ReadFileHeader(bytes.data(), 13, &fh));
 }
 
 TEST(WindowPatBlt, RasterOperationOnTheWindowDc) {
   Platform_SetScreenSize(64, 32);
   LONG stride = 0;
   auto at = [&](int x, int y) { return Platform_ScreenPixels(&stride)[y * stride / 2 + x]; };
-  Win_PatBlt(nullptr, 10, 4, 20, 9, 0, WHITENESS);
+  kit::Win_PatBlt(nullptr, 10, 4, 20, 9, 0, WHITENESS);
   EXPECT_EQ(at(10, 4), 0xFFFF);
   EXPECT_EQ(at(19, 8), 0xFFFF);
   EXPECT_EQ(at(20, 8), 0);
   EXPECT_EQ(at(19, 9), 0);
   EXPECT_EQ(at(9, 4), 0);
-  Win_PatBlt(nullptr, 12, 5, 14, 6, 12345, DSTINVERT);
+  kit::Win_PatBlt(nullptr, 12, 5, 14, 6, 12345, DSTINVERT);
   EXPECT_EQ(at(12, 5), 0);
   EXPECT_EQ(at(13, 5), 0);
   EXPECT_EQ(at(14, 5), 0xFFFF);
   // Extreme corners neither overflow nor draw outside the screen.
-  Win_PatBlt(nullptr, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, BLACKNESS);
-  Win_PatBlt(nullptr, -100, -100, INT32_MAX, INT32_MAX, 0, BLACKNESS);
+  kit::Win_PatBlt(nullptr, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, BLACKNESS);
+  kit::Win_PatBlt(nullptr, -100, -100, INT32_MAX, INT32_MAX, 0, BLACKNESS);
   EXPECT_EQ(at(10, 4), 0);
   // A window that gives no DC draws nothing.
-  Win_PatBlt(reinterpret_cast<HWND>(0x1234), 0, 0, 64, 32, 0, WHITENESS);
+  kit::Win_PatBlt(reinterpret_cast<HWND>(0x1234), 0, 0, 64, 32, 0, WHITENESS);
   EXPECT_EQ(at(0, 0), 0);
 }
 

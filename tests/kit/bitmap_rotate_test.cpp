@@ -12,6 +12,7 @@
 
 namespace {
 
+using kit::DibHeader;
 using test::LoadedBitmap;
 
 constexpr uint16_t kUntouched = 0x1234;
@@ -27,7 +28,7 @@ struct Target16 {
 
   Target16(int32_t w, int32_t h, bool plane) : width(w), height(h) {
     void* bits = nullptr;
-    bitmap = Gfx_CreateDib565(w, h, &bits);
+    bitmap = kit::Gfx_CreateDib565(w, h, &bits);
     DIBSECTION ds = test::SectionOf(bitmap);
     auto* p = static_cast<uint16_t*>(bits);
     for (size_t i = 0; i < static_cast<size_t>(ds.dsBm.bmWidthBytes / 2) * h; ++i) p[i] = kUntouched;
@@ -53,15 +54,15 @@ std::string Square8(int32_t side, bool alpha) {
 }
 
 uint16_t Expected565(const DibHeader* h, HBITMAP source, int32_t x, int32_t storedRow) {
-  return Pixel565_FromRgb(test::PaletteColour(h, test::Index8(source, x, storedRow)));
+  return kit::Pixel565_FromRgb(test::PaletteColour(h, test::Index8(source, x, storedRow)));
 }
 
 TEST(BitmapRotate, IdentityCopiesInsideTheCircleOnly) {
   LoadedBitmap src;
   ASSERT_EQ(src.FromBytes(Square8(11, false)), 1);
   Target16 dst(11, 11, false);
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 5, 5, 4, src.header, src.bitmap, 5, 5, 0.0f,
-                               1.0f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 5, 5, 4, src.header, src.bitmap, 5, 5,
+                                    0.0f, 1.0f, 0),
             1);
   for (int32_t y = 0; y < 11; ++y) {
     for (int32_t x = 0; x < 11; ++x) {
@@ -78,8 +79,8 @@ TEST(BitmapRotate, QuarterTurn) {
   ASSERT_EQ(src.FromBytes(Square8(9, false)), 1);
   Target16 dst(9, 9, false);
   // s = 1, c = 0: target (x, y) takes source stored (4 + dy, 4 + dx).
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 3, src.header, src.bitmap, 4, 4, 1.0f,
-                               0.0f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 3, src.header, src.bitmap, 4, 4,
+                                    1.0f, 0.0f, 0),
             1);
   struct Case {
     int32_t x, y, sx, sRow;
@@ -93,8 +94,8 @@ TEST(BitmapRotate, PointsOutsideTheSourceLeaveTheTarget) {
   LoadedBitmap src;
   ASSERT_EQ(src.FromBytes(Square8(5, false)), 1);
   Target16 dst(20, 20, false);
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 10, 10, 100, src.header, src.bitmap, 2, 2,
-                               0.0f, 1.0f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 10, 10, 100, src.header, src.bitmap, 2,
+                                    2, 0.0f, 1.0f, 0),
             1);
   EXPECT_EQ(test::Pixel16(dst.bitmap, 10, 10), Expected565(src.header, src.bitmap, 2, 2));
   EXPECT_EQ(test::Pixel16(dst.bitmap, 12, 8), Expected565(src.header, src.bitmap, 4, 4));
@@ -109,16 +110,16 @@ TEST(BitmapRotate, AlphaPlanesMixFourPixels) {
   Target16 dst(9, 9, true);
   // c = 0.5, s = 0: target (4 + dx, 4 + dy) reads (4 + dx / 2, 4 - dy / 2): odd
   // offsets land half-way between two source pixels.
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 10, src.header, src.bitmap, 4, 4, 0.0f,
-                               0.5f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 10, src.header, src.bitmap, 4, 4,
+                                    0.0f, 0.5f, 0),
             1);
-  const uint8_t* alpha = Dib_Alpha(src.header);
+  const uint8_t* alpha = kit::Dib_Alpha(src.header);
   auto mixed = [&](int32_t x0, int32_t x1, int32_t row) {
     COLORREF a = test::PaletteColour(src.header, test::Index8(src.bitmap, x0, row));
     COLORREF b = test::PaletteColour(src.header, test::Index8(src.bitmap, x1, row));
     COLORREF m = RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
                      (GetBValue(a) + GetBValue(b)) / 2);
-    return std::make_pair(Pixel565_FromRgb(m),
+    return std::make_pair(kit::Pixel565_FromRgb(m),
                           static_cast<uint8_t>((alpha[row * 12 + x0] + alpha[row * 12 + x1]) / 2));
   };
   // Whole source pixels: copied exactly, alpha too.
@@ -131,8 +132,8 @@ TEST(BitmapRotate, AlphaPlanesMixFourPixels) {
   EXPECT_EQ(dst.AlphaAt(5, 4), half.second);
   // At the last column the right neighbour is the pixel itself.
   Target16 wide(21, 9, true);
-  ASSERT_EQ(Bitmap_BlitRotated(wide.header, wide.bitmap, 1, 4, 100, src.header, src.bitmap, 0, 4,
-                               0.0f, 0.5f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(wide.header, wide.bitmap, 1, 4, 100, src.header, src.bitmap, 0,
+                                    4, 0.0f, 0.5f, 0),
             1);
   EXPECT_EQ(test::Pixel16(wide.bitmap, 18, 4), Expected565(src.header, src.bitmap, 8, 4));  // 8.5
   EXPECT_EQ(wide.AlphaAt(18, 4), alpha[4 * 12 + 8]);
@@ -143,8 +144,8 @@ TEST(BitmapRotate, PlanesAreUsedOnlyWhenBothCarryOne) {
   LoadedBitmap src;
   ASSERT_EQ(src.FromBytes(Square8(9, false)), 1);
   Target16 dst(9, 9, true);
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 10, src.header, src.bitmap, 4, 4, 0.0f,
-                               0.5f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 4, 4, 10, src.header, src.bitmap, 4, 4,
+                                    0.0f, 0.5f, 0),
             1);
   EXPECT_EQ(test::Pixel16(dst.bitmap, 5, 4), Expected565(src.header, src.bitmap, 4, 4));  // nearest
   EXPECT_EQ(dst.AlphaAt(5, 4), kUntouchedAlpha);
@@ -157,23 +158,24 @@ TEST(BitmapRotate, EightBitTargets) {
   // Reset the target to one index and one alpha value.
   DIBSECTION ds = test::SectionOf(dst.bitmap);
   std::memset(ds.dsBm.bmBits, 200, 12 * 11);
-  auto* plane = const_cast<uint8_t*>(Dib_Alpha(dst.header));
+  auto* plane = const_cast<uint8_t*>(kit::Dib_Alpha(dst.header));
   std::memset(plane, kUntouchedAlpha, 12 * 11);
   // Through the general entry: an 8-bit target runs the 8-bit copy.
-  ASSERT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, 5, 5, 3, src.header, src.bitmap, 5, 5, 0.0f,
-                               1.0f, 0),
+  ASSERT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, 5, 5, 3, src.header, src.bitmap, 5, 5,
+                                    0.0f, 1.0f, 0),
             1);
   for (int32_t y = 0; y < 11; ++y) {
     for (int32_t x = 0; x < 11; ++x) {
       bool inside = (x - 5) * (x - 5) + (y - 5) * (y - 5) <= 9;
       EXPECT_EQ(test::Index8(dst.bitmap, x, y), inside ? test::Index8(src.bitmap, x, y) : 200)
           << x << "," << y;
-      EXPECT_EQ(plane[y * 12 + x], inside ? Dib_Alpha(src.header)[y * 12 + x] : kUntouchedAlpha);
+      EXPECT_EQ(plane[y * 12 + x],
+                inside ? kit::Dib_Alpha(src.header)[y * 12 + x] : kUntouchedAlpha);
     }
   }
   // s = 1, c = 0: (5 + dx c - dy s, 5 + dx s + dy c) = (5 - dy, 5 + dx).
-  ASSERT_EQ(Bitmap_BlitRotated8(dst.header, dst.bitmap, 5, 5, 3, src.header, src.bitmap, 5, 5, 1.0f,
-                                0.0f),
+  ASSERT_EQ(kit::Bitmap_BlitRotated8(dst.header, dst.bitmap, 5, 5, 3, src.header, src.bitmap, 5, 5,
+                                     1.0f, 0.0f),
             1);
   EXPECT_EQ(test::Index8(dst.bitmap, 7, 5), test::Index8(src.bitmap, 5, 7));
   EXPECT_EQ(test::Index8(dst.bitmap, 5, 3), test::Index8(src.bitmap, 7, 5));
@@ -187,7 +189,7 @@ TEST(BitmapRotate, Refusals) {
   LoadedBitmap other;
   ASSERT_EQ(other.FromBytes(Square8(7, false)), 1);
   auto blit = [&](DibHeader* th, HBITMAP t, const DibHeader* sh, HBITMAP s) {
-    return Bitmap_BlitRotated(th, t, 2, 2, 2, sh, s, 2, 2, 0.0f, 1.0f, 0);
+    return kit::Bitmap_BlitRotated(th, t, 2, 2, 2, sh, s, 2, 2, 0.0f, 1.0f, 0);
   };
   EXPECT_EQ(blit(dst.header, dst.bitmap, rgb.header, rgb.bitmap), 0);  // 16-bit source
   EXPECT_EQ(blit(dst.header, dst.bitmap, nullptr, pal.bitmap), 0);     // no palette
@@ -195,8 +197,8 @@ TEST(BitmapRotate, Refusals) {
   EXPECT_EQ(blit(dst.header, dst.bitmap, other.header, pal.bitmap), 0);  // of another size
   EXPECT_EQ(blit(dst.header, nullptr, pal.header, pal.bitmap), 0);
   EXPECT_EQ(blit(dst.header, dst.bitmap, pal.header, nullptr), 0);
-  EXPECT_EQ(Bitmap_BlitRotated8(pal.header, pal.bitmap, 2, 2, 2, rgb.header, rgb.bitmap, 2, 2, 0.0f,
-                                1.0f),
+  EXPECT_EQ(kit::Bitmap_BlitRotated8(pal.header, pal.bitmap, 2, 2, 2, rgb.header, rgb.bitmap, 2, 2,
+                                     0.0f, 1.0f),
             0);  // the depths differ
   // A 24-bit target is neither 8 nor 16 bits.
   BITMAPINFO info{};
@@ -215,11 +217,11 @@ TEST(BitmapRotate, ExtremeArgumentsStayInside) {
   ASSERT_EQ(src.FromBytes(Square8(5, true)), 1);
   Target16 dst(6, 6, true);
   for (int32_t v : {INT32_MIN, -1, INT32_MAX}) {
-    EXPECT_EQ(Bitmap_BlitRotated(dst.header, dst.bitmap, v, v, INT32_MAX, src.header, src.bitmap, v,
-                                 v, 0.3f, 0.7f, 0),
+    EXPECT_EQ(kit::Bitmap_BlitRotated(dst.header, dst.bitmap, v, v, INT32_MAX, src.header,
+                                      src.bitmap, v, v, 0.3f, 0.7f, 0),
               1);
-    EXPECT_EQ(Bitmap_BlitRotated8(src.header, src.bitmap, v, v, INT32_MAX, src.header, src.bitmap,
-                                  v, v, 1e30f, -1e30f),
+    EXPECT_EQ(kit::Bitmap_BlitRotated8(src.header, src.bitmap, v, v, INT32_MAX, src.header,
+                                       src.bitmap, v, v, 1e30f, -1e30f),
               1);
   }
 }

@@ -17,22 +17,22 @@ namespace test {
 // The caller's slots of a load, freed at the end.
 struct LoadedBitmap {
   kit::PkgArchive* archive = nullptr;
-  DibHeader* header = nullptr;
+  kit::DibHeader* header = nullptr;
   HBITMAP bitmap = nullptr;
   int32_t width = -1;
   int32_t height = -1;
 
   ~LoadedBitmap() {
-    Bitmap_Free(&header, &bitmap);
+    kit::Bitmap_Free(&header, &bitmap);
     kit::Pkg_Close(archive);
   }
   int32_t Load(const std::string& path) {
-    return Bitmap_LoadFile(&archive, path.c_str(), nullptr, &header, &bitmap, &width, &height);
+    return kit::Bitmap_LoadFile(&archive, path.c_str(), nullptr, &header, &bitmap, &width, &height);
   }
   int32_t FromBytes(const std::string& bytes) {
     std::vector<uint8_t> heap(bytes.begin(), bytes.end());  // exact size: over-reads show
-    return Bitmap_FromBmp(heap.data(), static_cast<int32_t>(heap.size()), nullptr, &header,
-                          &bitmap, &width, &height);
+    return kit::Bitmap_FromBmp(heap.data(), static_cast<int32_t>(heap.size()), nullptr, &header,
+                               &bitmap, &width, &height);
   }
   bool Empty() const { return header == nullptr && bitmap == nullptr; }
 };
@@ -64,8 +64,8 @@ inline uint8_t Index8(HBITMAP bitmap, int32_t x, int32_t y) {
   return static_cast<const uint8_t*>(ds.dsBm.bmBits)[y * ds.dsBm.bmWidthBytes + x];
 }
 
-inline COLORREF PaletteColour(const DibHeader* h, uint8_t index) {
-  const RGBQUAD& q = Dib_Palette(h)[index];
+inline COLORREF PaletteColour(const kit::DibHeader* h, uint8_t index) {
+  const RGBQUAD& q = kit::Dib_Palette(h)[index];
   return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 

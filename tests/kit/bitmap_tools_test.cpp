@@ -74,10 +74,10 @@ class BitmapTools : public ::testing::Test {
     const bool eight = b.header->info.biBitCount == 8;
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kWidth; ++x) {
-        uint16_t got = eight ? Pixel565_FromRgb(test::PaletteColour(
+        uint16_t got = eight ? kit::Pixel565_FromRgb(test::PaletteColour(
                                    b.header, test::Index8(b.bitmap, x, kHeight - 1 - y)))
                              : test::Pixel16(b.bitmap, x, y);
-        ASSERT_EQ(got, Pixel565_FromRgb(ColourAt(x, y, few))) << x << "," << y;
+        ASSERT_EQ(got, kit::Pixel565_FromRgb(ColourAt(x, y, few))) << x << "," << y;
       }
     }
   }

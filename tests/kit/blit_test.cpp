@@ -14,6 +14,7 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::DibHeader;
 
 constexpr COLORREF kNoKey = 0xFFFFFFFFu;
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -80,8 +81,8 @@ TEST(BlitClipping, OrderOfTheSixteenBitBlit) {
   for (const auto& c : kClipCases) {
     SCOPED_TRACE(c.what);
     Surface t(6, 6);
-    EXPECT_EQ(Gfx_Blit16(t.section(), c.dx, c.dy, c.w, c.h, src.sixteen.section(), c.sx, c.sy, SRCCOPY, 2,
-                         kNoKey),
+    EXPECT_EQ(kit::Gfx_Blit16(t.section(), c.dx, c.dy, c.w, c.h, src.sixteen.section(), c.sx, c.sy,
+                              SRCCOPY, 2, kNoKey),
               1);
     ExpectLanded(t, c, [&](int x, int y) { return src.sixteen.At(x, y); });
   }
@@ -95,8 +96,8 @@ TEST(BlitClipping, OrderOfThePaletteBlit) {
   for (const auto& c : kClipCases) {
     SCOPED_TRACE(c.what);
     Surface t(6, 6);
-    EXPECT_EQ(Gfx_BlitPal8(t.section(), c.dx, c.dy, c.w, c.h, &s, c.sx, c.sy, SRCCOPY, 2, kNoKey, 16,
-                           palette.data()),
+    EXPECT_EQ(kit::Gfx_BlitPal8(t.section(), c.dx, c.dy, c.w, c.h, &s, c.sx, c.sy, SRCCOPY, 2,
+                                kNoKey, 16, palette.data()),
               1);
     ExpectLanded(t, c, [&](int x, int y) { return Px(src.palette[static_cast<size_t>(x + 4 * y)]); });
   }
@@ -116,11 +117,17 @@ TEST(BlitModes, KeyAndBlendFormula) {
       {"2 copies the key too", 2, kKey, {K, A, B}},
       {"1 leaves the key out", 1, kKey, {T, A, B}},
       {"1 with no key copies all", 1, kNoKey, {K, A, B}},
-      {"64 blends", 64, kKey, {T, Pixel565_Blend(T, A, 64), Pixel565_Blend(T, B, 64)}},
-      {"0 is 64", 0, kKey, {T, Pixel565_Blend(T, A, 64), Pixel565_Blend(T, B, 64)}},
-      {"128 is the half mix", 128, kKey, {T, Pixel565_Half(T, A, 0), Pixel565_Half(T, B, 0)}},
-      {"200 keeps 200/256 of the target", 200, kNoKey,
-       {Pixel565_Blend(T, K, 200), Pixel565_Blend(T, A, 200), Pixel565_Blend(T, B, 200)}},
+      {"64 blends", 64, kKey, {T, kit::Pixel565_Blend(T, A, 64), kit::Pixel565_Blend(T, B, 64)}},
+      {"0 is 64", 0, kKey, {T, kit::Pixel565_Blend(T, A, 64), kit::Pixel565_Blend(T, B, 64)}},
+      {"128 is the half mix",
+       128,
+       kKey,
+       {T, kit::Pixel565_Half(T, A, 0), kit::Pixel565_Half(T, B, 0)}},
+      {"200 keeps 200/256 of the target",
+       200,
+       kNoKey,
+       {kit::Pixel565_Blend(T, K, 200), kit::Pixel565_Blend(T, A, 200),
+        kit::Pixel565_Blend(T, B, 200)}},
   };
   const COLORREF colours[3] = {kKey, 0x00204080, 0x00FFFFFF};
   tools::BmpPicture p;
@@ -137,9 +144,10 @@ TEST(BlitModes, KeyAndBlendFormula) {
     SCOPED_TRACE(c.what);
     Surface t(3, 1), t8(3, 1);
     for (int i = 0; i < 3; ++i) t.At(i, 0) = t8.At(i, 0) = T;
-    EXPECT_EQ(Gfx_Blit16(t.section(), 0, 0, 3, 1, s16.section(), 0, 0, SRCCOPY, c.mode, c.key), 1);
-    EXPECT_EQ(Gfx_BlitPal8(t8.section(), 0, 0, 3, 1, &s8, 0, 0, SRCCOPY, c.mode, c.key, 3,
-                           Dib_Palette(eight.header)),
+    EXPECT_EQ(kit::Gfx_Blit16(t.section(), 0, 0, 3, 1, s16.section(), 0, 0, SRCCOPY, c.mode, c.key),
+              1);
+    EXPECT_EQ(kit::Gfx_BlitPal8(t8.section(), 0, 0, 3, 1, &s8, 0, 0, SRCCOPY, c.mode, c.key, 3,
+                                kit::Dib_Palette(eight.header)),
               1);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(t.At(i, 0), c.expect[i]) << "16-bit " << i;
@@ -157,9 +165,9 @@ TEST(BlitModes, RunsBlendLikeSinglePixels) {
     src.At(i, 0) = values[i];
     t.At(i, 0) = i < 4 ? 0x8410 : 0x0841;
   }
-  Gfx_Blit16(t.section(), 0, 0, 8, 1, src.section(), 0, 0, SRCCOPY, 100, kNoKey);
+  kit::Gfx_Blit16(t.section(), 0, 0, 8, 1, src.section(), 0, 0, SRCCOPY, 100, kNoKey);
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(t.At(i, 0), Pixel565_Blend(i < 4 ? 0x8410 : 0x0841, values[i], 100)) << i;
+    EXPECT_EQ(t.At(i, 0), kit::Pixel565_Blend(i < 4 ? 0x8410 : 0x0841, values[i], 100)) << i;
   }
 }
 
@@ -175,7 +183,7 @@ class AlphaPlane : public ::testing::Test {
     p.indexes = {0, 1, 2, 3};
     p.alpha = {0, 255, 128, 64};
     ASSERT_EQ(bmp_.FromBytes(tools::Bmp_Write8(p)), 1);
-    ASSERT_TRUE(Dib_HasAlpha(bmp_.header));
+    ASSERT_TRUE(kit::Dib_HasAlpha(bmp_.header));
     colours_ = p.palette;
   }
   uint16_t Expected(int i, uint16_t target) const {
@@ -183,7 +191,7 @@ class AlphaPlane : public ::testing::Test {
     const uint8_t a[4] = {0, 255, 128, 64};
     if (a[i] == 0) return target;
     if (a[i] == 255) return source;
-    return Pixel565_Blend(source, target, a[i]);
+    return kit::Pixel565_Blend(source, target, a[i]);
   }
   test::LoadedBitmap bmp_;
   std::vector<uint32_t> colours_;
@@ -197,7 +205,8 @@ TEST_F(AlphaPlane, ReplacesModeAndKeyThroughTheDC) {
     for (int i = 0; i < 4; ++i) t.At(i, 0) = T;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, t.bitmap());
-    EXPECT_EQ(Gfx_BlitToDC(dc, 0, 0, 4, 1, bmp_.header, bmp_.bitmap, 0, 0, SRCCOPY, mode, kKey), 1);
+    EXPECT_EQ(
+        kit::Gfx_BlitToDC(dc, 0, 0, 4, 1, bmp_.header, bmp_.bitmap, 0, 0, SRCCOPY, mode, kKey), 1);
     SelectObject(dc, old);
     DeleteDC(dc);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(t.At(i, 0), Expected(i, T)) << i;
@@ -210,16 +219,18 @@ TEST_F(AlphaPlane, UsedOnlyWithAPaletteAndTheMarker) {
   Surface t(4, 1);
   // The section's own plane count is 1: no plane.
   for (int i = 0; i < 4; ++i) t.At(i, 0) = T;
-  Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 256, Dib_Palette(bmp_.header));
+  kit::Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 256,
+                    kit::Dib_Palette(bmp_.header));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.At(i, 0), Px(colours_[static_cast<size_t>(i)])) << i;
   // The marker with a palette: the plane.
   s.dsBm.bmPlanes = bmp_.header->info.biPlanes;
   for (int i = 0; i < 4; ++i) t.At(i, 0) = T;
-  Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 256, Dib_Palette(bmp_.header));
+  kit::Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 256,
+                    kit::Dib_Palette(bmp_.header));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.At(i, 0), Expected(i, T)) << i;
   // The marker without a palette: no plane, and entries are black.
   for (int i = 0; i < 4; ++i) t.At(i, 0) = T;
-  Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr);
+  kit::Gfx_BlitPal8(t.section(), 0, 0, 4, 1, &s, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.At(i, 0), 0) << i;
 }
 
@@ -247,8 +258,8 @@ TEST(AlphaPlane16, MarkerOf10000) {
     }
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, t.bitmap());
-    EXPECT_EQ(Gfx_BlitToDC(dc, 0, 0, 3, 2, reinterpret_cast<const DibHeader*>(block.data()), src.bitmap(), 0,
-                           0, SRCCOPY, 2, kNoKey),
+    EXPECT_EQ(kit::Gfx_BlitToDC(dc, 0, 0, 3, 2, reinterpret_cast<const DibHeader*>(block.data()),
+                                src.bitmap(), 0, 0, SRCCOPY, 2, kNoKey),
               1);
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -256,10 +267,10 @@ TEST(AlphaPlane16, MarkerOf10000) {
     if (planes == 10000) {
       EXPECT_EQ(t.At(0, 0), S);
       EXPECT_EQ(t.At(1, 0), T);
-      EXPECT_EQ(t.At(2, 0), Pixel565_Blend(S, T, 128));
+      EXPECT_EQ(t.At(2, 0), kit::Pixel565_Blend(S, T, 128));
       EXPECT_EQ(t.At(0, 1), T);
       EXPECT_EQ(t.At(1, 1), S);
-      EXPECT_EQ(t.At(2, 1), Pixel565_Blend(S, T, 64));
+      EXPECT_EQ(t.At(2, 1), kit::Pixel565_Blend(S, T, 64));
     } else {
       for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(t.At(x, y), S);
@@ -279,7 +290,8 @@ TEST(AlphaPlane16, PlaneOrders) {
   const Case cases[] = {{'A', {0xFFFF, 0, 0, 0xFFFF}}, {'B', {0, 0xFFFF, 0xFFFF, 0}}, {'C', {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}}};
   for (const auto& c : cases) {
     for (int i = 0; i < 4; ++i) t.At(i % 2, i / 2) = 0;
-    Gfx_Blit16Ex(t.section(), 0, 0, 2, 2, src.section(), 0, 0, SRCCOPY, 2, kNoKey, plane, c.order);
+    kit::Gfx_Blit16Ex(t.section(), 0, 0, 2, 2, src.section(), 0, 0, SRCCOPY, 2, kNoKey, plane,
+                      c.order);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(t.At(i % 2, i / 2), c.expect[i]) << char(c.order) << i;
   }
 }
@@ -288,19 +300,27 @@ TEST(BlitSurface, DispatchesBySourceDepth) {
   Sources src;
   Surface t(4, 4);
   DIBSECTION s8 = src.Section8();
-  EXPECT_EQ(Gfx_BlitSurface(t.section(), 0, 0, 4, 4, &s8, 0, 0, SRCCOPY, 2, kNoKey, 256,
-                            Dib_Palette(src.eight.header)),
+  EXPECT_EQ(kit::Gfx_BlitSurface(t.section(), 0, 0, 4, 4, &s8, 0, 0, SRCCOPY, 2, kNoKey, 256,
+                                 kit::Dib_Palette(src.eight.header)),
             1);
   EXPECT_EQ(t.At(3, 3), Px(src.palette[15]));
-  EXPECT_EQ(Gfx_BlitSurface(t.section(), 0, 0, 4, 4, src.sixteen.section(), 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr), 1);
+  EXPECT_EQ(kit::Gfx_BlitSurface(t.section(), 0, 0, 4, 4, src.sixteen.section(), 0, 0, SRCCOPY, 2,
+                                 kNoKey, 0, nullptr),
+            1);
   EXPECT_EQ(t.At(3, 3), 133);
   DIBSECTION four = s8;
   four.dsBm.bmBitsPixel = 4;
-  EXPECT_EQ(Gfx_BlitSurface(t.section(), 0, 0, 4, 4, &four, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr), 0);
+  EXPECT_EQ(
+      kit::Gfx_BlitSurface(t.section(), 0, 0, 4, 4, &four, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr),
+      0);
   DIBSECTION wide = *t.section();
   wide.dsBm.bmBitsPixel = 24;
-  EXPECT_EQ(Gfx_BlitSurface(&wide, 0, 0, 4, 4, src.sixteen.section(), 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr), 0);
-  EXPECT_EQ(Gfx_BlitSurface(t.section(), 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr), 0);
+  EXPECT_EQ(kit::Gfx_BlitSurface(&wide, 0, 0, 4, 4, src.sixteen.section(), 0, 0, SRCCOPY, 2, kNoKey,
+                                 0, nullptr),
+            0);
+  EXPECT_EQ(
+      kit::Gfx_BlitSurface(t.section(), 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY, 2, kNoKey, 0, nullptr),
+      0);
 }
 
 // A full-size opaque copy is one block move, and gives what the pixel walk
@@ -310,11 +330,11 @@ TEST(Blit16, WholeBitmapCopy) {
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 37; ++x) a.At(x, y) = static_cast<uint16_t>(x * 97 + y * 13);
   }
-  Gfx_Blit16(b.section(), 0, 0, 1000, 1000, a.section(), 0, 0, SRCCOPY, 2, kNoKey);
-  Gfx_Blit16(c.section(), 0, 0, 37, 11, a.section(), 0, 0, SRCCOPY, 1, kNoKey);
+  kit::Gfx_Blit16(b.section(), 0, 0, 1000, 1000, a.section(), 0, 0, SRCCOPY, 2, kNoKey);
+  kit::Gfx_Blit16(c.section(), 0, 0, 37, 11, a.section(), 0, 0, SRCCOPY, 1, kNoKey);
   EXPECT_EQ(b.Hash(), a.Hash());
   EXPECT_EQ(c.Hash(), a.Hash());
-  Gfx_Blit16(a.section(), 0, 0, 37, 11, a.section(), 0, 0, SRCCOPY, 2, kNoKey);
+  kit::Gfx_Blit16(a.section(), 0, 0, 37, 11, a.section(), 0, 0, SRCCOPY, 2, kNoKey);
   EXPECT_EQ(b.Hash(), a.Hash());
 }
 
@@ -323,9 +343,10 @@ TEST(BlitToDC, EightBitWithoutHeaderTakesTheSystemPalette) {
   Surface t(4, 4);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, t.bitmap());
-  EXPECT_EQ(Gfx_BlitToDC(dc, 0, 0, 4, 4, nullptr, src.eight.bitmap, 0, 0, SRCCOPY, 2, kNoKey), 1);
+  EXPECT_EQ(kit::Gfx_BlitToDC(dc, 0, 0, 4, 4, nullptr, src.eight.bitmap, 0, 0, SRCCOPY, 2, kNoKey),
+            1);
   EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), t.bitmap()) << "the target is selected back";
-  EXPECT_EQ(Gfx_BlitToDC(dc, 0, 0, 4, 4, nullptr, nullptr, 0, 0, SRCCOPY, 2, kNoKey), 0);
+  EXPECT_EQ(kit::Gfx_BlitToDC(dc, 0, 0, 4, 4, nullptr, nullptr, 0, 0, SRCCOPY, 2, kNoKey), 0);
   SelectObject(dc, old);
   DeleteDC(dc);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(t.At(i % 4, i / 4), Px(src.palette[static_cast<size_t>(i)])) << i;
@@ -339,7 +360,9 @@ TEST(BlitToDC, ContextWithoutBitmapFallsBackToTheSystemBlit) {
   uint16_t* pixels = Platform_ScreenPixels(&bytesPerRow);
   ASSERT_NE(pixels, nullptr);
   pixels[5 * (bytesPerRow / 2) + 7] = 0;
-  EXPECT_EQ(Gfx_BlitToDC(screen, 7, 5, 4, 4, nullptr, src.sixteen.bitmap(), 0, 0, SRCCOPY, 2, kNoKey), 0);
+  EXPECT_EQ(kit::Gfx_BlitToDC(screen, 7, 5, 4, 4, nullptr, src.sixteen.bitmap(), 0, 0, SRCCOPY, 2,
+                              kNoKey),
+            0);
   EXPECT_EQ(pixels[5 * (bytesPerRow / 2) + 7], 100);
   EXPECT_EQ(pixels[8 * (bytesPerRow / 2) + 10], 133);
   ReleaseDC(nullptr, screen);
@@ -348,9 +371,9 @@ TEST(BlitToDC, ContextWithoutBitmapFallsBackToTheSystemBlit) {
 TEST(StretchCopy, OneToOneAndDouble) {
   Sources src;
   Surface same(4, 4), twice(8, 8);
-  EXPECT_EQ(Gfx_StretchCopy(same.bitmap(), 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(same.bitmap(), 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
   EXPECT_EQ(same.Hash(), src.sixteen.Hash());
-  EXPECT_EQ(Gfx_StretchCopy(twice.bitmap(), 0, 0, 8, 8, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(twice.bitmap(), 0, 0, 8, 8, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) ASSERT_EQ(twice.At(x, y), src.sixteen.At(x / 2, y / 2)) << x << "," << y;
   }
@@ -359,14 +382,18 @@ TEST(StretchCopy, OneToOneAndDouble) {
 TEST(StretchCopy, ClippedAndRefused) {
   Sources src;
   Surface t(6, 6);
-  EXPECT_EQ(Gfx_StretchCopy(t.bitmap(), -5, -5, 12, 12, src.sixteen.bitmap(), -2, -2, 8, 8), 1);
-  EXPECT_EQ(Gfx_StretchCopy(t.bitmap(), 0, 0, INT_MAX, INT_MAX, src.sixteen.bitmap(), 0, 0, INT_MAX, INT_MAX), 1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(t.bitmap(), -5, -5, 12, 12, src.sixteen.bitmap(), -2, -2, 8, 8),
+            1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(t.bitmap(), 0, 0, INT_MAX, INT_MAX, src.sixteen.bitmap(), 0, 0,
+                                 INT_MAX, INT_MAX),
+            1);
   const uint64_t before = t.Hash();
-  EXPECT_EQ(Gfx_StretchCopy(t.bitmap(), 0, 0, 0, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
-  EXPECT_EQ(Gfx_StretchCopy(t.bitmap(), 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, -1), 1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(t.bitmap(), 0, 0, 0, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 1);
+  EXPECT_EQ(kit::Gfx_StretchCopy(t.bitmap(), 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, -1), 1);
   EXPECT_EQ(t.Hash(), before) << "sizes of 0 or below draw nothing";
-  EXPECT_EQ(Gfx_StretchCopy(nullptr, 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 0);
-  EXPECT_EQ(Gfx_StretchCopy(t.bitmap(), 0, 0, 4, 4, src.eight.bitmap, 0, 0, 4, 4), 0) << "8-bit source";
+  EXPECT_EQ(kit::Gfx_StretchCopy(nullptr, 0, 0, 4, 4, src.sixteen.bitmap(), 0, 0, 4, 4), 0);
+  EXPECT_EQ(kit::Gfx_StretchCopy(t.bitmap(), 0, 0, 4, 4, src.eight.bitmap, 0, 0, 4, 4), 0)
+      << "8-bit source";
 }
 
 }  // namespace

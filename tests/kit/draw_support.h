@@ -12,12 +12,12 @@
 
 namespace drawtest {
 
-inline uint16_t Px(COLORREF c) { return Pixel565_FromRgb(c); }
+inline uint16_t Px(COLORREF c) { return kit::Pixel565_FromRgb(c); }
 
 class Surface {
  public:
   Surface(int32_t w, int32_t h, bool withDepth = false, int16_t clearDepth = -30000) {
-    s_.bitmap = Gfx_CreateDib565(w, h, &bits_);
+    s_.bitmap = kit::Gfx_CreateDib565(w, h, &bits_);
     EXPECT_NE(s_.bitmap, nullptr);
     EXPECT_EQ(GetObject(s_.bitmap, sizeof s_.section, &s_.section), static_cast<int>(sizeof s_.section));
     if (withDepth) {
@@ -29,7 +29,7 @@ class Surface {
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
 
-  DrawSurface* get() { return &s_; }
+  kit::DrawSurface* get() { return &s_; }
   const DIBSECTION* section() const { return &s_.section; }
   HBITMAP bitmap() const { return s_.bitmap; }
   int32_t width() const { return s_.section.dsBm.bmWidth; }
@@ -41,7 +41,7 @@ class Surface {
   uint16_t& AtNeg(int32_t x, int32_t y) { return At(x, -y); }
   int16_t Depth(int32_t x, int32_t row) const { return depth_[static_cast<size_t>(row * rowLength() + x)]; }
 
-  void Fill(COLORREF c) { Gfx_ClearSurface(&s_, -30000, c); }
+  void Fill(COLORREF c) { kit::Gfx_ClearSurface(&s_, -30000, c); }
   // Pixels of the visible columns that differ from `background`.
   int32_t CountNot(uint16_t background) {
     int32_t n = 0;
@@ -80,7 +80,7 @@ class Surface {
   }
 
  private:
-  DrawSurface s_{};
+  kit::DrawSurface s_{};
   void* bits_ = nullptr;
   std::vector<int16_t> depth_;
 };

@@ -9,11 +9,14 @@
 
 namespace {
 
+using kit::DrawSurface;
+using kit::PixelBlendFn;
+
 // A DrawSurface over a fresh RGB565 DIB section, optionally with side buffers.
 class Surface565 {
  public:
   Surface565(int32_t w, int32_t h, bool sideBuffers = false) {
-    s_.bitmap = Gfx_CreateDib565(w, h, &bits_);
+    s_.bitmap = kit::Gfx_CreateDib565(w, h, &bits_);
     EXPECT_NE(s_.bitmap, nullptr);
     EXPECT_EQ(GetObject(s_.bitmap, sizeof s_.section, &s_.section),
               static_cast<int>(sizeof s_.section));
@@ -43,37 +46,62 @@ class Surface565 {
 struct FormatCase {
   const char* name;
   DWORD masks[3];
-  PixelFromColourFn from;
-  PixelToColourFn to;
+  kit::PixelFromColourFn from;
+  kit::PixelToColourFn to;
   PixelBlendFn half;
   PixelBlendFn blend;
 };
 
 const FormatCase kFormats[] = {
-    {"565", {0xF800, 0x07E0, 0x001F}, Pixel565_FromRgb, Pixel565_ToRgb, Pixel565_Half, Pixel565_Blend},
-    {"555", {0x7C00, 0x03E0, 0x001F}, Pixel555_FromRgb, Pixel555_ToRgb, Pixel555_Half, Pixel555_Blend},
-    {"444 (other masks)", {0x0F00, 0x00F0, 0x000F}, Pixel444_FromRgb, Pixel444_ToRgb, Pixel444_Half, Pixel444_Blend},
-    {"444 (565 in another order)", {0x001F, 0x07E0, 0xF800}, Pixel444_FromRgb, Pixel444_ToRgb, Pixel444_Half, Pixel444_Blend},
-    {"444 (8-bit, no masks)", {0, 0, 0}, Pixel444_FromRgb, Pixel444_ToRgb, Pixel444_Half, Pixel444_Blend},
+    {"565",
+     {0xF800, 0x07E0, 0x001F},
+     kit::Pixel565_FromRgb,
+     kit::Pixel565_ToRgb,
+     kit::Pixel565_Half,
+     kit::Pixel565_Blend},
+    {"555",
+     {0x7C00, 0x03E0, 0x001F},
+     kit::Pixel555_FromRgb,
+     kit::Pixel555_ToRgb,
+     kit::Pixel555_Half,
+     kit::Pixel555_Blend},
+    {"444 (other masks)",
+     {0x0F00, 0x00F0, 0x000F},
+     kit::Pixel444_FromRgb,
+     kit::Pixel444_ToRgb,
+     kit::Pixel444_Half,
+     kit::Pixel444_Blend},
+    {"444 (565 in another order)",
+     {0x001F, 0x07E0, 0xF800},
+     kit::Pixel444_FromRgb,
+     kit::Pixel444_ToRgb,
+     kit::Pixel444_Half,
+     kit::Pixel444_Blend},
+    {"444 (8-bit, no masks)",
+     {0, 0, 0},
+     kit::Pixel444_FromRgb,
+     kit::Pixel444_ToRgb,
+     kit::Pixel444_Half,
+     kit::Pixel444_Blend},
 };
 
 TEST(PixelOps, MasksChooseTheFormat) {
   for (const auto& f : kFormats) {
     SCOPED_TRACE(f.name);
-    PixelFromColourFn from = nullptr;
-    PixelToColourFn to = nullptr;
+    kit::PixelFromColourFn from = nullptr;
+    kit::PixelToColourFn to = nullptr;
     PixelBlendFn blend = nullptr;
-    EXPECT_EQ(Gfx_PixelOps(f.masks, &from, &to, &blend, 64), 1);
+    EXPECT_EQ(kit::Gfx_PixelOps(f.masks, &from, &to, &blend, 64), 1);
     EXPECT_EQ(from, f.from);
     EXPECT_EQ(to, f.to);
     EXPECT_EQ(blend, f.blend);
-    EXPECT_EQ(Gfx_PixelOps(f.masks, nullptr, nullptr, &blend, 128), 1);
+    EXPECT_EQ(kit::Gfx_PixelOps(f.masks, nullptr, nullptr, &blend, 128), 1);
     EXPECT_EQ(blend, f.half) << "alpha 128 picks the half mix";
-    EXPECT_EQ(Gfx_PixelOps(f.masks, nullptr, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(kit::Gfx_PixelOps(f.masks, nullptr, nullptr, nullptr, 0), 1);
   }
   PixelBlendFn blend = nullptr;
-  Gfx_PixelOps(nullptr, nullptr, nullptr, &blend, 3);
-  EXPECT_EQ(blend, Pixel444_Blend);
+  kit::Gfx_PixelOps(nullptr, nullptr, nullptr, &blend, 3);
+  EXPECT_EQ(blend, kit::Pixel444_Blend);
 }
 
 struct ValueCase {
@@ -84,29 +112,29 @@ struct ValueCase {
 
 TEST(PixelOps, ValueExamples) {
   const ValueCase cases[] = {
-      {"565 from white", Pixel565_FromRgb(0x00FFFFFF), 0xFFFF},
-      {"565 to white", Pixel565_ToRgb(0xFFFF), 0x00F8FCF8},
-      {"565 from red", Pixel565_FromRgb(0x000000FF), 0xF800},
-      {"565 from blue", Pixel565_FromRgb(0x00FF0000), 0x001F},
-      {"565 from 0x00804020", Pixel565_FromRgb(0x00804020), 0x2210},
-      {"565 blend 64", Pixel565_Blend(0xFFFF, 0x0000, 64), 0x39E7},
-      {"565 blend 254", Pixel565_Blend(0xFFFF, 0x0000, 254), 0xF7DE},
-      {"565 blend 0", Pixel565_Blend(0x1234, 0xABCD, 0), 0xABCD},
-      {"565 blend 255", Pixel565_Blend(0x1234, 0xABCD, 255), 0x1234},
-      {"565 half", Pixel565_Half(0xF800, 0x001F, 0), 0x780F},
-      {"555 from white", Pixel555_FromRgb(0x00FFFFFF), 0x7FFF},
-      {"555 to white", Pixel555_ToRgb(0x7FFF), 0x00F8F8F8},
-      {"555 blend 255 up", Pixel555_Blend(0x7FFF, 0x0000, 255), 0x7BDE},
-      {"555 blend 255 down", Pixel555_Blend(0x0000, 0x7FFF, 255), 0x0000},
-      {"555 blend 0", Pixel555_Blend(0x7FFF, 0x1234, 0), 0x1234},
-      {"555 half", Pixel555_Half(0x7C00, 0x001F, 0), 0x3C0F},
-      {"444 from white", Pixel444_FromRgb(0x00FFFFFF), 0x0FFF},
-      {"444 to white", Pixel444_ToRgb(0x0FFF), 0x00F0F0F0},
-      {"444 from red", Pixel444_FromRgb(0x000000FF), 0x0F00},
-      {"444 blend 255", Pixel444_Blend(0x0FFF, 0x0000, 255), 0x0EEE},
-      {"444 half", Pixel444_Half(0x0F00, 0x000F, 0), 0x0707},
-      {"alpha above 255 counts as 255", Pixel565_Blend(0x1234, 0xABCD, 1000), 0x1234},
-      {"negative alpha counts as 0", Pixel555_Blend(0x7FFF, 0x1234, -5), 0x1234},
+      {"565 from white", kit::Pixel565_FromRgb(0x00FFFFFF), 0xFFFF},
+      {"565 to white", kit::Pixel565_ToRgb(0xFFFF), 0x00F8FCF8},
+      {"565 from red", kit::Pixel565_FromRgb(0x000000FF), 0xF800},
+      {"565 from blue", kit::Pixel565_FromRgb(0x00FF0000), 0x001F},
+      {"565 from 0x00804020", kit::Pixel565_FromRgb(0x00804020), 0x2210},
+      {"565 blend 64", kit::Pixel565_Blend(0xFFFF, 0x0000, 64), 0x39E7},
+      {"565 blend 254", kit::Pixel565_Blend(0xFFFF, 0x0000, 254), 0xF7DE},
+      {"565 blend 0", kit::Pixel565_Blend(0x1234, 0xABCD, 0), 0xABCD},
+      {"565 blend 255", kit::Pixel565_Blend(0x1234, 0xABCD, 255), 0x1234},
+      {"565 half", kit::Pixel565_Half(0xF800, 0x001F, 0), 0x780F},
+      {"555 from white", kit::Pixel555_FromRgb(0x00FFFFFF), 0x7FFF},
+      {"555 to white", kit::Pixel555_ToRgb(0x7FFF), 0x00F8F8F8},
+      {"555 blend 255 up", kit::Pixel555_Blend(0x7FFF, 0x0000, 255), 0x7BDE},
+      {"555 blend 255 down", kit::Pixel555_Blend(0x0000, 0x7FFF, 255), 0x0000},
+      {"555 blend 0", kit::Pixel555_Blend(0x7FFF, 0x1234, 0), 0x1234},
+      {"555 half", kit::Pixel555_Half(0x7C00, 0x001F, 0), 0x3C0F},
+      {"444 from white", kit::Pixel444_FromRgb(0x00FFFFFF), 0x0FFF},
+      {"444 to white", kit::Pixel444_ToRgb(0x0FFF), 0x00F0F0F0},
+      {"444 from red", kit::Pixel444_FromRgb(0x000000FF), 0x0F00},
+      {"444 blend 255", kit::Pixel444_Blend(0x0FFF, 0x0000, 255), 0x0EEE},
+      {"444 half", kit::Pixel444_Half(0x0F00, 0x000F, 0), 0x0707},
+      {"alpha above 255 counts as 255", kit::Pixel565_Blend(0x1234, 0xABCD, 1000), 0x1234},
+      {"negative alpha counts as 0", kit::Pixel555_Blend(0x7FFF, 0x1234, -5), 0x1234},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
@@ -142,10 +170,12 @@ TEST(PixelOps, PackedBlendEqualsThePerChannelFormulaForAllAlphas) {
       uint16_t want565 = alpha == 0     ? q
                          : alpha == 255 ? p
                                         : ChannelBlend(p, q, c565, alpha >> 2, 64);
-      ASSERT_EQ(Pixel565_Blend(p, q, alpha), want565) << alpha << " " << p << " " << q;
-      ASSERT_EQ(Pixel555_Blend(p555, q555, alpha), ChannelBlend(p555, q555, c555, alpha >> 3, 32))
+      ASSERT_EQ(kit::Pixel565_Blend(p, q, alpha), want565) << alpha << " " << p << " " << q;
+      ASSERT_EQ(kit::Pixel555_Blend(p555, q555, alpha),
+                ChannelBlend(p555, q555, c555, alpha >> 3, 32))
           << alpha << " " << p555 << " " << q555;
-      ASSERT_EQ(Pixel444_Blend(p444, q444, alpha), ChannelBlend(p444, q444, c444, alpha >> 4, 16))
+      ASSERT_EQ(kit::Pixel444_Blend(p444, q444, alpha),
+                ChannelBlend(p444, q444, c444, alpha >> 4, 16))
           << alpha << " " << p444 << " " << q444;
     }
   }
@@ -153,7 +183,7 @@ TEST(PixelOps, PackedBlendEqualsThePerChannelFormulaForAllAlphas) {
 
 TEST(DrawSurface, CreateDib565IsATopDownRgb565Section) {
   void* bits = nullptr;
-  HBITMAP b = Gfx_CreateDib565(5, 3, &bits);
+  HBITMAP b = kit::Gfx_CreateDib565(5, 3, &bits);
   ASSERT_NE(b, nullptr);
   DIBSECTION ds;
   ASSERT_EQ(GetObject(b, sizeof ds, &ds), static_cast<int>(sizeof ds));
@@ -179,14 +209,14 @@ TEST(DrawSurface, CreateDib565IsATopDownRgb565Section) {
   const std::pair<int32_t, int32_t> refused[] = {{0, 3}, {3, 0}, {-4, 3}, {3, -4}, {INT32_MAX, INT32_MAX}};
   for (auto [w, h] : refused) {
     bits = &bits;
-    EXPECT_EQ(Gfx_CreateDib565(w, h, &bits), nullptr) << w << "x" << h;
+    EXPECT_EQ(kit::Gfx_CreateDib565(w, h, &bits), nullptr) << w << "x" << h;
     EXPECT_EQ(bits, nullptr);
   }
 }
 
 TEST(DrawSurface, ClearSetsPixelsDepthsAndIds) {
   Surface565 s(3, 2, true);  // rows of 4 entries
-  Gfx_ClearSurface(s.get(), -30000, 0x0000FF);
+  kit::Gfx_ClearSurface(s.get(), -30000, 0x0000FF);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(s.At(x, y), 0xF800) << x << "," << y;
   }
@@ -196,24 +226,24 @@ TEST(DrawSurface, ClearSetsPixelsDepthsAndIds) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(s.ids()[i], ids[i]) << i;
 
   Surface565 plain(3, 2);
-  Gfx_ClearSurface(plain.get(), 5, 0xFFFFFF);
+  kit::Gfx_ClearSurface(plain.get(), 5, 0xFFFFFF);
   EXPECT_EQ(plain.At(2, 1), 0xFFFF) << "only pixels without side buffers";
-  Gfx_ClearSurface(nullptr, 0, 0);
+  kit::Gfx_ClearSurface(nullptr, 0, 0);
 }
 
 TEST(DrawSurface, FillRectClampsFillsAndFrames) {
   const COLORREF red = 0x0000FF, blue = 0xFF0000;
   {
     Surface565 s(4, 4);
-    Gfx_FillRect(s.get(), &red, nullptr, 1, 1, 1, 3, 2);
-    Gfx_FillRect(s.get(), &red, nullptr, 1, 2, 3, 2, 2);
+    kit::Gfx_FillRect(s.get(), &red, nullptr, 1, 1, 1, 3, 2);
+    kit::Gfx_FillRect(s.get(), &red, nullptr, 1, 2, 3, 2, 2);
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 4; ++x) EXPECT_EQ(s.At(x, y), 0) << "a one-pixel-wide rectangle is not drawn";
     }
   }
   {
     Surface565 s(4, 4);
-    Gfx_FillRect(s.get(), &red, nullptr, 2, -5, 100, 1, 2);
+    kit::Gfx_FillRect(s.get(), &red, nullptr, 2, -5, 100, 1, 2);
     EXPECT_EQ(s.At(1, 0), 0);
     EXPECT_EQ(s.At(2, 0), 0xF800);
     EXPECT_EQ(s.At(3, 1), 0xF800) << "stops at the last column";
@@ -221,14 +251,14 @@ TEST(DrawSurface, FillRectClampsFillsAndFrames) {
   }
   {
     Surface565 s(5, 5);
-    Gfx_FillRect(s.get(), nullptr, &blue, 0, 0, 4, 4, 2);
+    kit::Gfx_FillRect(s.get(), nullptr, &blue, 0, 0, 4, 4, 2);
     EXPECT_EQ(s.At(0, 0), 0x001F);
     EXPECT_EQ(s.At(4, 2), 0x001F);
     EXPECT_EQ(s.At(2, 4), 0x001F);
     EXPECT_EQ(s.At(2, 2), 0) << "a frame alone leaves the inside";
     EXPECT_EQ(s.At(1, 1), 0);
-    Gfx_FillRect(s.get(), &red, &blue, 1, 1, 3, 3, 128);
-    EXPECT_EQ(s.At(2, 2), Pixel565_Half(0, 0xF800, 0)) << "half mix of beneath and fill";
+    kit::Gfx_FillRect(s.get(), &red, &blue, 1, 1, 3, 3, 128);
+    EXPECT_EQ(s.At(2, 2), kit::Pixel565_Half(0, 0xF800, 0)) << "half mix of beneath and fill";
     EXPECT_EQ(s.At(1, 2), 0x001F) << "the frame is opaque";
   }
   {
@@ -236,10 +266,12 @@ TEST(DrawSurface, FillRectClampsFillsAndFrames) {
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 3; ++x) s.At(x, y) = 0xFFFF;
     }
-    Gfx_FillRect(s.get(), &red, nullptr, 0, 0, 2, 2, 0);
-    EXPECT_EQ(s.At(1, 1), Pixel565_Blend(0xFFFF, 0xF800, 64)) << "alpha 0 is 64, kept of beneath";
-    Gfx_FillRect(s.get(), &red, nullptr, 0, 0, 2, 2, 200);
-    EXPECT_EQ(s.At(1, 1), Pixel565_Blend(Pixel565_Blend(0xFFFF, 0xF800, 64), 0xF800, 200));
+    kit::Gfx_FillRect(s.get(), &red, nullptr, 0, 0, 2, 2, 0);
+    EXPECT_EQ(s.At(1, 1), kit::Pixel565_Blend(0xFFFF, 0xF800, 64))
+        << "alpha 0 is 64, kept of beneath";
+    kit::Gfx_FillRect(s.get(), &red, nullptr, 0, 0, 2, 2, 200);
+    EXPECT_EQ(s.At(1, 1),
+              kit::Pixel565_Blend(kit::Pixel565_Blend(0xFFFF, 0xF800, 64), 0xF800, 200));
   }
 }
 
@@ -254,8 +286,8 @@ TEST(DrawSurface, NothingIsWrittenOutsideTheSurface) {
   const Rect rects[] = {{near, near, far, far}, {-10, -10, -1, -1}, {3, 0, 10, 2},
                         {0, 3, 2, 10}, {far, far, near, near}, {2, 2, 1, 1}};
   for (const auto& r : rects) {
-    Gfx_FillRect(s.get(), &white, &white, r.x0, r.y0, r.x1, r.y1, 2);
-    Gfx_FillRect(s.get(), &white, nullptr, r.x0, r.y0, r.x1, r.y1, 77);
+    kit::Gfx_FillRect(s.get(), &white, &white, r.x0, r.y0, r.x1, r.y1, 2);
+    kit::Gfx_FillRect(s.get(), &white, nullptr, r.x0, r.y0, r.x1, r.y1, 77);
   }
   for (int y = 0; y < 3; ++y) EXPECT_EQ(s.At(3, y), 0x5A5A) << "row padding " << y;
   EXPECT_EQ(s.At(2, 2), 0xFFFF) << "the whole surface was covered";
@@ -263,16 +295,16 @@ TEST(DrawSurface, NothingIsWrittenOutsideTheSurface) {
   // Descriptions of other depths or inconsistent rows are left alone.
   DrawSurface bad = *s.get();
   bad.section.dsBm.bmBitsPixel = 8;
-  Gfx_FillRect(&bad, &white, &white, 0, 0, 2, 2, 2);
-  Gfx_ClearSurface(&bad, 0, 0);
+  kit::Gfx_FillRect(&bad, &white, &white, 0, 0, 2, 2, 2);
+  kit::Gfx_ClearSurface(&bad, 0, 0);
   bad = *s.get();
   bad.section.dsBm.bmWidthBytes = 2;
-  Gfx_FillRect(&bad, &white, &white, 0, 0, 2, 2, 2);
-  Gfx_ClearSurface(&bad, 0, 0);
+  kit::Gfx_FillRect(&bad, &white, &white, 0, 0, 2, 2, 2);
+  kit::Gfx_ClearSurface(&bad, 0, 0);
   bad = *s.get();
   bad.section.dsBm.bmHeight = -3;
-  Gfx_ClearSurface(&bad, 0, 0);
-  Gfx_FillRect(nullptr, &white, &white, 0, 0, 2, 2, 2);
+  kit::Gfx_ClearSurface(&bad, 0, 0);
+  kit::Gfx_FillRect(nullptr, &white, &white, 0, 0, 2, 2, 2);
   EXPECT_EQ(s.At(0, 0), 0xFFFF);
   EXPECT_EQ(s.At(3, 0), 0x5A5A);
 }
@@ -280,10 +312,10 @@ TEST(DrawSurface, NothingIsWrittenOutsideTheSurface) {
 TEST(DrawSurface, FillRectBitmapNeedsASixteenBitSection) {
   const COLORREF green = 0x00FF00;
   void* bits = nullptr;
-  HBITMAP b = Gfx_CreateDib565(4, 4, &bits);
-  Gfx_FillRectBitmap(b, &green, nullptr, 0, 0, 3, 3);
+  HBITMAP b = kit::Gfx_CreateDib565(4, 4, &bits);
+  kit::Gfx_FillRectBitmap(b, &green, nullptr, 0, 0, 3, 3);
   EXPECT_EQ(static_cast<uint16_t*>(bits)[5], 0x07E0) << "opaque fill";
-  Gfx_FillRectBitmap(nullptr, &green, nullptr, 0, 0, 3, 3);
+  kit::Gfx_FillRectBitmap(nullptr, &green, nullptr, 0, 0, 3, 3);
 
   // A 24-bit section and the pixel-less stock bitmap of a memory DC are left alone.
   struct {
@@ -294,11 +326,11 @@ TEST(DrawSurface, FillRectBitmapNeedsASixteenBitSection) {
   HBITMAP b24 = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info),
                                  DIB_RGB_COLORS, &bits24, nullptr, 0);
   ASSERT_NE(b24, nullptr);
-  Gfx_FillRectBitmap(b24, &green, &green, 0, 0, 3, 3);
+  kit::Gfx_FillRectBitmap(b24, &green, &green, 0, 0, 3, 3);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(static_cast<uint8_t*>(bits24)[i], 0) << i;
   HDC dc = CreateCompatibleDC(nullptr);
-  Gfx_FillRectBitmap(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), &green, &green, 0, 0,
-                     3, 3);
+  kit::Gfx_FillRectBitmap(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), &green, &green, 0,
+                          0, 3, 3);
   DeleteDC(dc);
   DeleteObject(b24);
   DeleteObject(b);

@@ -18,12 +18,21 @@ struct TableCase {
 
 TEST(FixedTrig, TableSpotValues) {
   const TableCase cases[] = {
-      {Trig_Cos256, "cos", 0, 4096},   {Trig_Cos256, "cos", 1, 4094},   {Trig_Cos256, "cos", 2, 4091},
-      {Trig_Cos256, "cos", 64, 0},     {Trig_Cos256, "cos", 128, -4095}, {Trig_Cos256, "cos", 192, 0},
-      {Trig_Sin256, "sin", 1, 100},    {Trig_Sin256, "sin", 2, 200},    {Trig_Sin256, "sin", 3, 301},
-      {Trig_Sin256, "sin", 32, 2896},  {Trig_Sin256, "sin", 64, 4096},  {Trig_Sin256, "sin", 192, -4095},
-      {Trig_Sin256, "sin", 128, 0},    {Trig_Cos256, "cos", 256 + 1, 4094},  // angles wrap
-      {Trig_Sin256, "sin", -255, 100},
+      {kit::Trig_Cos256, "cos", 0, 4096},
+      {kit::Trig_Cos256, "cos", 1, 4094},
+      {kit::Trig_Cos256, "cos", 2, 4091},
+      {kit::Trig_Cos256, "cos", 64, 0},
+      {kit::Trig_Cos256, "cos", 128, -4095},
+      {kit::Trig_Cos256, "cos", 192, 0},
+      {kit::Trig_Sin256, "sin", 1, 100},
+      {kit::Trig_Sin256, "sin", 2, 200},
+      {kit::Trig_Sin256, "sin", 3, 301},
+      {kit::Trig_Sin256, "sin", 32, 2896},
+      {kit::Trig_Sin256, "sin", 64, 4096},
+      {kit::Trig_Sin256, "sin", 192, -4095},
+      {kit::Trig_Sin256, "sin", 128, 0},
+      {kit::Trig_Cos256, "cos", 256 + 1, 4094},                              // angles wrap
+      {kit::Trig_Sin256, "sin", -255, 100},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.fn(c.angle), c.value) << c.name << "(" << c.angle << ")";
@@ -35,8 +44,8 @@ TEST(FixedTrig, TablesTruncateTowardZero) {
     const double a = 2.0 * std::numbers::pi * i / 256.0;
     const auto c = static_cast<int32_t>(std::trunc(4096.0 * std::cos(a)));
     const auto s = static_cast<int32_t>(std::trunc(4096.0 * std::sin(a)));
-    EXPECT_EQ(Trig_Cos256(i), c == -4096 ? -4095 : c) << i;
-    EXPECT_EQ(Trig_Sin256(i), s == -4096 ? -4095 : s) << i;
+    EXPECT_EQ(kit::Trig_Cos256(i), c == -4096 ? -4095 : c) << i;
+    EXPECT_EQ(kit::Trig_Sin256(i), s == -4096 ? -4095 : s) << i;
   }
 }
 
@@ -49,7 +58,7 @@ TEST(FixedTrig, AtanSpotValues) {
                         {-3, -3, 160}, {INT_MIN, 0, 0}, {0, INT_MIN, 0}, {INT_MAX, INT_MAX, 32},
                         {INT_MIN, 7, 64}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Trig_Atan256(c.a, c.b), c.angle) << c.a << ", " << c.b;
+    EXPECT_EQ(kit::Trig_Atan256(c.a, c.b), c.angle) << c.a << ", " << c.b;
   }
 }
 
@@ -61,26 +70,26 @@ TEST(FixedTrig, AtanFollowsAtan2) {
     const int32_t a = v(rng), b = v(rng);
     if (a == 0 && b == 0) continue;
     const double exact = std::atan2(b, a) * 128.0 / std::numbers::pi;
-    double diff = std::fmod(Trig_Atan256(a, b) - exact + 512.0, 256.0);
+    double diff = std::fmod(kit::Trig_Atan256(a, b) - exact + 512.0, 256.0);
     if (diff > 128.0) diff -= 256.0;
     EXPECT_LE(std::abs(diff), 1.0) << a << ", " << b;
   }
 }
 
 TEST(FixedTrig, Measures) {
-  EXPECT_EQ(Gfx_ApproxDistance(3, 4), 6);
-  EXPECT_EQ(Gfx_ApproxDistance(10, 0), 10);
-  EXPECT_EQ(Gfx_ApproxDistance(-4, -3), 6);
-  EXPECT_EQ(Gfx_ApproxDistance(INT_MIN, INT_MIN), 2147483648ll * 2 - (2147483648ll >> 1) - (2147483648ll >> 2) +
-                                                     (2147483648ll >> 4));
-  EXPECT_EQ(Gfx_ISqrt(0), 0);
-  EXPECT_EQ(Gfx_ISqrt(-5), 0);
-  EXPECT_EQ(Gfx_ISqrt(10), 3);
-  EXPECT_EQ(Gfx_ISqrt(16), 4);
-  EXPECT_EQ(Gfx_ISqrt(int64_t{1} << 62), int64_t{1} << 31);
-  EXPECT_EQ(Gfx_InvSqrt(0), 0.0f);
-  EXPECT_EQ(Gfx_InvSqrt(10), 1.0f / 3.0f);
-  EXPECT_EQ(Gfx_InvSqrt(1), 1.0f);
+  EXPECT_EQ(kit::Gfx_ApproxDistance(3, 4), 6);
+  EXPECT_EQ(kit::Gfx_ApproxDistance(10, 0), 10);
+  EXPECT_EQ(kit::Gfx_ApproxDistance(-4, -3), 6);
+  EXPECT_EQ(kit::Gfx_ApproxDistance(INT_MIN, INT_MIN),
+            2147483648ll * 2 - (2147483648ll >> 1) - (2147483648ll >> 2) + (2147483648ll >> 4));
+  EXPECT_EQ(kit::Gfx_ISqrt(0), 0);
+  EXPECT_EQ(kit::Gfx_ISqrt(-5), 0);
+  EXPECT_EQ(kit::Gfx_ISqrt(10), 3);
+  EXPECT_EQ(kit::Gfx_ISqrt(16), 4);
+  EXPECT_EQ(kit::Gfx_ISqrt(int64_t{1} << 62), int64_t{1} << 31);
+  EXPECT_EQ(kit::Gfx_InvSqrt(0), 0.0f);
+  EXPECT_EQ(kit::Gfx_InvSqrt(10), 1.0f / 3.0f);
+  EXPECT_EQ(kit::Gfx_InvSqrt(1), 1.0f);
 }
 
 }  // namespace

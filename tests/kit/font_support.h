@@ -35,7 +35,7 @@ inline void InstallFonts(const test::DeviceRoot& root, const std::string& name =
 class Section {
  public:
   Section(int width, int height) : w_(width), h_(height) {
-    bitmap_ = Gfx_CreateDib565(width, height, &bits_);
+    bitmap_ = kit::Gfx_CreateDib565(width, height, &bits_);
     dc_ = CreateCompatibleDC(nullptr);
     SelectObject(dc_, bitmap_);
     GetObject(bitmap_, sizeof ds_, &ds_);

@@ -18,6 +18,8 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::DrawStyle;
+using kit::PixelOps;
 using Pixels = std::set<std::pair<int, int>>;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -55,8 +57,8 @@ TEST(BlendedLines, BresenhamAndConnected) {
     Surface s(8, 8), t(8, 8);
     s.Fill(kWhite);
     t.Fill(kWhite);
-    Gfx_LineBresenham(nullptr, 0, s.section(), 0, c.x0, c.y0, c.x1, c.y1);
-    Gfx_LineConnected(nullptr, 0, t.section(), 0, c.x0, c.y0, c.x1, c.y1);
+    kit::Gfx_LineBresenham(nullptr, 0, s.section(), 0, c.x0, c.y0, c.x1, c.y1);
+    kit::Gfx_LineConnected(nullptr, 0, t.section(), 0, c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(Painted(s, Px(kWhite)), c.bresenham);
     EXPECT_EQ(Painted(t, Px(kWhite)), c.connected);
   }
@@ -71,7 +73,7 @@ TEST(BlendedLines, ConnectedHasNoDiagonalGaps) {
     const int x0 = v(rng), y0 = v(rng), x1 = v(rng), y1 = v(rng);
     Surface s(40, 40);
     s.Fill(kWhite);
-    Gfx_LineConnected(nullptr, 0, s.section(), 0, x0, y0, x1, y1);
+    kit::Gfx_LineConnected(nullptr, 0, s.section(), 0, x0, y0, x1, y1);
     const Pixels p = Painted(s, Px(kWhite));
     if (x0 >= 0 && x0 < 40 && y0 >= 0 && y0 < 40) {
       EXPECT_TRUE(p.count({x0, y0}));
@@ -86,26 +88,26 @@ TEST(BlendedLines, ConnectedHasNoDiagonalGaps) {
     }
   }
   Surface s(10, 10);
-  Gfx_LineBresenham(nullptr, 0, s.section(), 0, INT_MIN, INT_MIN + 1, -5, -3);
-  Gfx_LineConnected(nullptr, 0, s.section(), 0, -3, 4, 20, 4);
+  kit::Gfx_LineBresenham(nullptr, 0, s.section(), 0, INT_MIN, INT_MIN + 1, -5, -3);
+  kit::Gfx_LineConnected(nullptr, 0, s.section(), 0, -3, 4, 20, 4);
   EXPECT_EQ(s.CountRowNot(4, 0), 0);
 }
 
 TEST(BlendedLines, ThickCrossSections) {
   Surface s(30, 24);
   s.Fill(kWhite);
-  Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, 5);
+  kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, 5);
   // Cross-sections of rows 8..12 at columns 2..19; the last one is left out.
   EXPECT_EQ(s.CountNot(Px(kWhite)), 18 * 5);
   EXPECT_EQ(s.At(2, 8), Px(kRed));
   EXPECT_EQ(s.At(19, 12), Px(kRed));
   EXPECT_EQ(s.At(20, 10), Px(kWhite));
   s.Fill(kWhite);
-  Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 3, 3, 20, 18, 6);
+  kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 3, 3, 20, 18, 6);
   EXPECT_GT(s.CountNot(Px(kWhite)), 80);
   for (int32_t width : {0, -4}) {
     s.Fill(kWhite);
-    Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, width);
+    kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, width);
     EXPECT_EQ(s.CountNot(Px(kWhite)), 0) << width;
   }
 }
@@ -121,9 +123,9 @@ TEST(BlendedLines, PolylineAlphaAndWidth) {
   const uint16_t bg = Px(0x00808080);
   const Case cases[] = {
       {"opaque thin", 1, 0, 3, Px(kRed), 34},
-      {"alpha 128 is the half mix", 1, 128, 3, Pixel565_Half(bg, Px(kRed), 0), 34},
+      {"alpha 128 is the half mix", 1, 128, 3, kit::Pixel565_Half(bg, Px(kRed), 0), 34},
       {"alpha 300 is opaque", 1, 300, 3, Px(kRed), 34},
-      {"alpha 64 blends", 1, 64, 3, Pixel565_Blend(bg, Px(kRed), 64), 34},
+      {"alpha 64 blends", 1, 64, 3, kit::Pixel565_Blend(bg, Px(kRed), 64), 34},
       {"one point draws nothing", 1, 0, 1, bg, 0},
       {"width 0 draws nothing", 0, 0, 3, bg, 0},
   };
@@ -131,7 +133,7 @@ TEST(BlendedLines, PolylineAlphaAndWidth) {
     SCOPED_TRACE(c.what);
     Surface s(30, 20);
     s.Fill(0x00808080);
-    Gfx_DrawPolylineBlend(s.section(), kRed, c.width, c.alpha, pts, c.count);
+    kit::Gfx_DrawPolylineBlend(s.section(), kRed, c.width, c.alpha, pts, c.count);
     EXPECT_EQ(s.At(10, 5), c.atCorner);
     EXPECT_EQ(s.CountNot(bg), c.painted);
   }
@@ -143,7 +145,7 @@ TEST(BlendedLines, PolylineOnDeviceContexts) {
   s.Fill(kWhite);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, s.bitmap());
-  Gfx_DrawPolylineDC(dc, kBlue, 0, 0, pts, 2);  // width raised to 1
+  kit::Gfx_DrawPolylineDC(dc, kBlue, 0, 0, pts, 2);  // width raised to 1
   SelectObject(dc, old);
   DeleteDC(dc);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 19);
@@ -154,7 +156,7 @@ TEST(BlendedLines, PolylineOnDeviceContexts) {
   LONG bytesPerRow = 0;
   uint16_t* pixels = Platform_ScreenPixels(&bytesPerRow);
   for (int x = 0; x < 30; ++x) pixels[5 * (bytesPerRow / 2) + x] = 0xFFFF;
-  Gfx_DrawPolylineDC(screen, kBlue, 3, 0, pts, 2);
+  kit::Gfx_DrawPolylineDC(screen, kBlue, 3, 0, pts, 2);
   EXPECT_EQ(pixels[5 * (bytesPerRow / 2) + 10], 0) << "the DC's black pen";
   ReleaseDC(nullptr, screen);
 }
@@ -163,28 +165,28 @@ TEST(DepthLines, NeverTheTwoTopRowsAndDepthRule) {
   Surface s(10, 10, true);
   s.Fill(kWhite);
   PixelOps ops{};
-  Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
+  kit::Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
   const int16_t near = 5, far = 3;
-  Gfx_LineDepth(s.get(), 4, 3, 4, -12, &near, Px(kRed), 0, &ops);
+  kit::Gfx_LineDepth(s.get(), 4, 3, 4, -12, &near, Px(kRed), 0, &ops);
   EXPECT_EQ(s.At(4, 0), Px(kWhite));
   EXPECT_EQ(s.At(4, 1), Px(kWhite));
   for (int row = 2; row < 10; ++row) {
     EXPECT_EQ(s.At(4, row), Px(kRed)) << row;
     EXPECT_EQ(s.Depth(4, row), 5);
   }
-  Gfx_LineDepth(s.get(), 0, -5, 9, -5, &far, Px(kBlue), 0, &ops);
+  kit::Gfx_LineDepth(s.get(), 0, -5, 9, -5, &far, Px(kBlue), 0, &ops);
   EXPECT_EQ(s.At(4, 5), Px(kRed)) << "hidden by the nearer line";
   EXPECT_EQ(s.At(5, 5), Px(kBlue));
-  Gfx_LineDepth(s.get(), 0, -7, 9, -7, &far, Px(kBlue), 128, &ops);
-  EXPECT_EQ(s.At(6, 7), Pixel565_Blend(Px(kWhite), Px(kBlue), 128));
+  kit::Gfx_LineDepth(s.get(), 0, -7, 9, -7, &far, Px(kBlue), 128, &ops);
+  EXPECT_EQ(s.At(6, 7), kit::Pixel565_Blend(Px(kWhite), Px(kBlue), 128));
 }
 
 TEST(DepthLines, WuLinesBlendTwoPixelsPerStep) {
   Surface s(40, 30);
   s.Fill(kWhite);
   PixelOps ops{};
-  Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
-  Gfx_LineAA(s.get(), 30, -20, 2, -10, nullptr, 0, 0, &ops);
+  kit::Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
+  kit::Gfx_LineAA(s.get(), 30, -20, 2, -10, nullptr, 0, 0, &ops);
   for (int x = 2; x <= 30; ++x) {
     int painted = 0;
     for (int y = 0; y < 30; ++y) {
@@ -203,8 +205,8 @@ TEST(DepthLines, WuLinesBlendTwoPixelsPerStep) {
   }
   EXPECT_GT(mixed, 10);
   Surface a(20, 20), b(20, 20);
-  Gfx_LineAA(a.get(), 3, -4, 15, -4, nullptr, 0x1234, 0, &ops);
-  Gfx_LineDepth(b.get(), 3, -4, 15, -4, nullptr, 0x1234, 0, &ops);
+  kit::Gfx_LineAA(a.get(), 3, -4, 15, -4, nullptr, 0x1234, 0, &ops);
+  kit::Gfx_LineDepth(b.get(), 3, -4, 15, -4, nullptr, 0x1234, 0, &ops);
   EXPECT_EQ(a.Hash(), b.Hash()) << "axis-parallel lines are plain lines";
 }
 
@@ -224,16 +226,16 @@ TEST(StyledPolyline, PicksTheFamilyByAlphaAndWidth) {
     Surface s(60, 40);
     s.Fill(kWhite);
     const DrawStyle st = StyleOf(&body, &edge, 128, 1);
-    Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
-    EXPECT_EQ(s.At(30, 20), Pixel565_Half(Px(kWhite), Px(kRed), 0));
+    kit::Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
+    EXPECT_EQ(s.At(30, 20), kit::Pixel565_Half(Px(kWhite), Px(kRed), 0));
     EXPECT_EQ(s.CountNot(Px(kWhite)), 43);
   }
   {
     Surface s(60, 40);
     s.Fill(kWhite);
     const DrawStyle st = StyleOf(&body, &edge, 128, 6);
-    Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
-    EXPECT_EQ(s.At(30, 18), Pixel565_Half(Px(kWhite), Px(kRed), 0));
+    kit::Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
+    EXPECT_EQ(s.At(30, 18), kit::Pixel565_Half(Px(kWhite), Px(kRed), 0));
     EXPECT_EQ(s.CountRowNot(20, Px(kWhite)), 42);
   }
   {
@@ -241,7 +243,7 @@ TEST(StyledPolyline, PicksTheFamilyByAlphaAndWidth) {
     Surface s(60, 40);
     s.Fill(kWhite);
     const DrawStyle st = StyleOf(&body, &edge, 0, 8);
-    Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
+    kit::Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
     EXPECT_EQ(s.At(30, 20), Px(kRed));
     EXPECT_EQ(s.At(4, 20), Px(kRed)) << "the round cap reaches half the width beyond the end";
     EXPECT_EQ(s.At(4, 16), Px(kWhite)) << "but not its corner";
@@ -260,11 +262,11 @@ TEST(StyledPolyline, PicksTheFamilyByAlphaAndWidth) {
     s.Fill(kWhite);
     w.Fill(kWhite);
     const DrawStyle st = StyleOf(nullptr, &edge, 0, 1);
-    Gfx_DrawStyledPolyline(s.get(), &st, slanted, 2);
+    kit::Gfx_DrawStyledPolyline(s.get(), &st, slanted, 2);
     PixelOps ops{};
-    Gfx_PixelOps(w.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
+    kit::Gfx_PixelOps(w.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
     const int16_t depth = 1;
-    Gfx_LineAA(w.get(), 8, -10, 50, -25, &depth, Px(kBlue), 0, &ops);
+    kit::Gfx_LineAA(w.get(), 8, -10, 50, -25, &depth, Px(kBlue), 0, &ops);
     EXPECT_EQ(s.Hash(), w.Hash());
   }
 }
@@ -273,7 +275,7 @@ TEST(ThickSegments, ZeroLengthDrawsNothing) {
   Surface s(20, 20, true);
   s.Fill(kWhite);
   const POINT pts[] = {{10, 10}, {10, 10}};
-  Gfx_DrawThickPolyline(s.get(), 2, pts, nullptr, nullptr, kRed, kBlue, 4);
+  kit::Gfx_DrawThickPolyline(s.get(), 2, pts, nullptr, nullptr, kRed, kBlue, 4);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 0);
 }
 
@@ -282,7 +284,7 @@ TEST(ThickSegments, FarEndsAreClipped) {
   Surface s(60, 40);
   s.Fill(kWhite);
   const POINT pts[] = {{-1000000000, 20}, {1000000000, 20}, {1000000000, INT_MAX}};
-  Gfx_DrawThickPolyline(s.get(), 3, pts, nullptr, nullptr, kRed, kBlue, 3);
+  kit::Gfx_DrawThickPolyline(s.get(), 3, pts, nullptr, nullptr, kRed, kBlue, 3);
   for (int x = 0; x < 60; ++x) EXPECT_EQ(s.At(x, 20), Px(kRed)) << x;
   EXPECT_EQ(s.CountRowNot(14, Px(kWhite)), 0);
   EXPECT_EQ(s.CountRowNot(26, Px(kWhite)), 0);
@@ -293,21 +295,36 @@ TEST(ThickSegments, FarEndsAreClipped) {
 TEST(FarLines, EveryWalkerDrawsTheVisiblePartQuickly) {
   Surface s(40, 30, true);
   PixelOps ops{};
-  Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
+  kit::Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, 0);
   auto horizontal = [&](auto draw) {
     s.Fill(kWhite);
     draw();
     return s.CountRowNot(10, Px(kWhite));
   };
-  EXPECT_EQ(horizontal([&] { Gfx_LineBresenham(nullptr, 0, s.section(), 0, INT_MIN, 10, INT_MAX, 10); }), 40);
-  EXPECT_EQ(horizontal([&] { Gfx_LineConnected(nullptr, 0, s.section(), 0, INT_MAX, 10, INT_MIN, 10); }), 40);
-  EXPECT_EQ(horizontal([&] { Gfx_LineThick(nullptr, 0, s.section(), 0, INT_MIN, 10, INT_MAX, 10, 3); }), 40);
-  EXPECT_EQ(horizontal([&] { Gfx_LineDepth(s.get(), INT_MIN, -10, INT_MAX, -10, nullptr, 0, 0, &ops); }), 40);
-  EXPECT_EQ(horizontal([&] { Gfx_LineAA(s.get(), INT_MIN, -10, INT_MAX, -10, nullptr, 0, 0, &ops); }), 40);
+  EXPECT_EQ(horizontal([&] {
+              kit::Gfx_LineBresenham(nullptr, 0, s.section(), 0, INT_MIN, 10, INT_MAX, 10);
+            }),
+            40);
+  EXPECT_EQ(horizontal([&] {
+              kit::Gfx_LineConnected(nullptr, 0, s.section(), 0, INT_MAX, 10, INT_MIN, 10);
+            }),
+            40);
+  EXPECT_EQ(horizontal([&] {
+              kit::Gfx_LineThick(nullptr, 0, s.section(), 0, INT_MIN, 10, INT_MAX, 10, 3);
+            }),
+            40);
+  EXPECT_EQ(horizontal([&] {
+              kit::Gfx_LineDepth(s.get(), INT_MIN, -10, INT_MAX, -10, nullptr, 0, 0, &ops);
+            }),
+            40);
+  EXPECT_EQ(horizontal(
+                [&] { kit::Gfx_LineAA(s.get(), INT_MIN, -10, INT_MAX, -10, nullptr, 0, 0, &ops); }),
+            40);
   s.Fill(kWhite);
-  Gfx_LineAA(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, 0, 0, &ops);
-  Gfx_ThickQuad(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, INT_MAX, INT_MIN, Px(kRed), Px(kBlue), &ops);
-  Gfx_ThickSegmentRound(s.get(), nullptr);
+  kit::Gfx_LineAA(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, 0, 0, &ops);
+  kit::Gfx_ThickQuad(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, INT_MAX, INT_MIN,
+                     Px(kRed), Px(kBlue), &ops);
+  kit::Gfx_ThickSegmentRound(s.get(), nullptr);
 }
 
 TEST(ThickSegments, Outline) {
@@ -326,7 +343,7 @@ TEST(ThickSegments, Outline) {
     SCOPED_TRACE(c.what);
     POINT out[7] = {};
     int32_t count = -1;
-    Gfx_ThickSegmentOutline(c.w, c.x0, c.y0, c.x1, c.y1, out, &count);
+    kit::Gfx_ThickSegmentOutline(c.w, c.x0, c.y0, c.x1, c.y1, out, &count);
     ASSERT_EQ(count, c.count);
     for (int i = 0; i < count; ++i) {
       EXPECT_EQ(out[i].x, c.points[i].x) << i;
@@ -335,7 +352,7 @@ TEST(ThickSegments, Outline) {
   }
   POINT out[7];
   int32_t count = 0;
-  Gfx_ThickSegmentOutline(INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX, out, &count);
+  kit::Gfx_ThickSegmentOutline(INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX, out, &count);
   EXPECT_EQ(count, 7);
 }
 

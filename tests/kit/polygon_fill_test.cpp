@@ -19,6 +19,7 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::FillPattern;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRed = 0x0000FF;
@@ -27,7 +28,7 @@ constexpr COLORREF kBlue = 0xFF0000;
 struct Fill {
   COLORREF fill = kRed;
   COLORREF outline = kBlue;
-  DrawStyle style{};
+  kit::DrawStyle style{};
   Fill(bool withFill, bool withOutline, const FillPattern* pattern = nullptr) {
     style.alpha = 2;
     style.fillColour = withFill ? &fill : nullptr;
@@ -37,7 +38,7 @@ struct Fill {
 };
 
 void FillOn(Surface& s, const Fill& f, const std::vector<POINT>& pts) {
-  Gfx_FillPolygon(s.get(), &f.style, pts.data(), static_cast<int32_t>(pts.size()));
+  kit::Gfx_FillPolygon(s.get(), &f.style, pts.data(), static_cast<int32_t>(pts.size()));
 }
 
 TEST(FillPolygon, TriangleWithHorizontalEdge) {
@@ -104,11 +105,11 @@ TEST(FillPolygon, NothingForFewPointsOrNoStyle) {
   s.Fill(kWhite);
   Fill f(true, true);
   const POINT tri[] = {{1, 1}, {8, 1}, {8, 8}};
-  Gfx_FillPolygon(s.get(), &f.style, tri, 2);
-  Gfx_FillPolygon(s.get(), &f.style, tri, 0);
-  Gfx_FillPolygon(s.get(), &f.style, tri, -3);
-  Gfx_FillPolygon(s.get(), nullptr, tri, 3);
-  Gfx_FillPolygon(nullptr, &f.style, tri, 3);
+  kit::Gfx_FillPolygon(s.get(), &f.style, tri, 2);
+  kit::Gfx_FillPolygon(s.get(), &f.style, tri, 0);
+  kit::Gfx_FillPolygon(s.get(), &f.style, tri, -3);
+  kit::Gfx_FillPolygon(s.get(), nullptr, tri, 3);
+  kit::Gfx_FillPolygon(nullptr, &f.style, tri, 3);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 0);
 }
 
@@ -138,27 +139,27 @@ TEST(BubbleSort, StableAscending) {
   };
   std::vector<Rec> r = {{3, 0}, {1, 1}, {3, 2}, {2, 3}, {1, 4}, {3, 5}};
   Rec scratch;
-  Gfx_BubbleSort(r.data(), static_cast<int32_t>(r.size()), sizeof(Rec), &scratch,
-                 [](const void* a, const void* b) -> int32_t {
-                   return static_cast<const Rec*>(a)->key - static_cast<const Rec*>(b)->key;
-                 });
+  kit::Gfx_BubbleSort(r.data(), static_cast<int32_t>(r.size()), sizeof(Rec), &scratch,
+                      [](const void* a, const void* b) -> int32_t {
+                        return static_cast<const Rec*>(a)->key - static_cast<const Rec*>(b)->key;
+                      });
   const int expectTags[] = {1, 4, 3, 0, 2, 5};
   for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].tag, expectTags[i]) << i;
 }
 
 TEST(EdgeCompare, ByRowThenX) {
-  PolygonEdge a{}, b{};
+  kit::PolygonEdge a{}, b{};
   a.y0 = 1;
   b.y0 = 2;
   a.x = 50;
-  EXPECT_LT(Gfx_EdgeCompare(&a, &b), 0);
+  EXPECT_LT(kit::Gfx_EdgeCompare(&a, &b), 0);
   b.y0 = 1;
-  EXPECT_GT(Gfx_EdgeCompare(&a, &b), 0);
+  EXPECT_GT(kit::Gfx_EdgeCompare(&a, &b), 0);
   b.x = 50;
-  EXPECT_EQ(Gfx_EdgeCompare(&a, &b), 0);
+  EXPECT_EQ(kit::Gfx_EdgeCompare(&a, &b), 0);
   a.x = INT64_MIN;
   b.x = INT64_MAX;
-  EXPECT_LT(Gfx_EdgeCompare(&a, &b), 0) << "no overflow in the difference";
+  EXPECT_LT(kit::Gfx_EdgeCompare(&a, &b), 0) << "no overflow in the difference";
 }
 
 // An 8 x 8 tile of four colours, index (x + 2y) % 4 at picture row y.

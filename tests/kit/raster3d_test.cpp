@@ -13,6 +13,9 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::Building;
+using kit::BuildingPoint;
+using kit::PixelOps;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kWall = 0x004080C0;
@@ -20,27 +23,27 @@ constexpr COLORREF kEdge = 0x00202020;
 
 PixelOps OpsOf(Surface& s, int32_t alpha) {
   PixelOps ops{};
-  Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, alpha);
+  kit::Gfx_PixelOps(s.section()->dsBitfields, &ops.fromColour, &ops.toColour, &ops.blend, alpha);
   return ops;
 }
 
 TEST(DepthColumn, InterpolatesDepthAndSparesTheTopRows) {
   Surface s(10, 30, true);
   s.Fill(kWhite);
-  Gfx3D_DepthColumn(s.get(), 5, -20, -20, -10, 100, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), 5, -20, -20, -10, 100, Px(kEdge));
   for (int row = 10; row <= 20; ++row) {
     EXPECT_EQ(s.At(5, row), Px(kEdge)) << row;
     EXPECT_EQ(s.Depth(5, row), (20 - row) * 10) << row;
   }
   EXPECT_EQ(s.CountNot(Px(kWhite)), 11);
-  Gfx3D_DepthColumn(s.get(), 2, -5, -5, 3, 80, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), 2, -5, -5, 3, 80, Px(kEdge));
   EXPECT_EQ(s.At(2, 1), Px(kWhite));
   EXPECT_EQ(s.At(2, 0), Px(kWhite));
   EXPECT_EQ(s.At(2, 2), Px(kEdge));
-  Gfx3D_DepthColumn(s.get(), 3, -5, -5, -5, 80, Px(kEdge));
-  Gfx3D_DepthColumn(s.get(), -1, -5, -5, -9, 80, Px(kEdge));
-  Gfx3D_DepthColumn(s.get(), 10, -5, -5, -9, 80, Px(kEdge));
-  Gfx3D_DepthColumn(s.get(), 3, INT_MIN, INT_MAX, INT_MIN + 1, 32767, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), 3, -5, -5, -5, 80, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), -1, -5, -5, -9, 80, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), 10, -5, -5, -9, 80, Px(kEdge));
+  kit::Gfx3D_DepthColumn(s.get(), 3, INT_MIN, INT_MAX, INT_MIN + 1, 32767, Px(kEdge));
   EXPECT_EQ(s.CountNot(Px(kWhite)), 11 + 4 + 28) << "the last column covers rows 2..29 with clamped depths";
 }
 
@@ -49,7 +52,7 @@ TEST(StripedColumn, BandsFollowTheWrittenDepth) {
   s.Fill(kWhite);
   PixelOps ops = OpsOf(s, 2);
   // Depth 2 per row; bands of 10 depth units.
-  Gfx3D_StripedColumn(s.get(), 4, -55, -55, -5, 100, Px(kWall), 10, Px(kEdge), nullptr, 2);
+  kit::Gfx3D_StripedColumn(s.get(), 4, -55, -55, -5, 100, Px(kWall), 10, Px(kEdge), nullptr, 2);
   EXPECT_EQ(s.At(4, 55), Px(kWall)) << "the first written pixel takes the first colour";
   int changes = 0;
   for (int row = 54; row >= 5; --row) changes += s.At(4, row) != s.At(4, row + 1);
@@ -57,11 +60,11 @@ TEST(StripedColumn, BandsFollowTheWrittenDepth) {
   EXPECT_LE(changes, 11);
   Surface flat(10, 60);
   flat.Fill(kWhite);
-  Gfx3D_StripedColumn(flat.get(), 4, -55, -55, -5, 100, Px(kWall), 10, Px(kEdge), &ops, 2);
+  kit::Gfx3D_StripedColumn(flat.get(), 4, -55, -55, -5, 100, Px(kWall), 10, Px(kEdge), &ops, 2);
   for (int row = 5; row <= 55; ++row) EXPECT_EQ(flat.At(4, row), Px(kWall)) << "no depth buffer: plain";
   Surface none(10, 60, true);
   none.Fill(kWhite);
-  Gfx3D_StripedColumn(none.get(), 4, -55, -55, -5, 100, Px(kWall), 0, Px(kEdge), &ops, 2);
+  kit::Gfx3D_StripedColumn(none.get(), 4, -55, -55, -5, 100, Px(kWall), 0, Px(kEdge), &ops, 2);
   EXPECT_EQ(none.CountNot(Px(kWhite)), 0) << "stripe 0";
 }
 
@@ -69,7 +72,7 @@ TEST(Wall, ExactAtTheSecondEnd) {
   Surface s(40, 40, true);
   s.Fill(kWhite);
   PixelOps ops = OpsOf(s, 2);
-  Gfx3D_Wall(s.get(), 5, -30, 10, 25, -25, 12, 50, Px(kWall), 20, Px(kEdge), nullptr, 2);
+  kit::Gfx3D_Wall(s.get(), 5, -30, 10, 25, -25, 12, 50, Px(kWall), 20, Px(kEdge), nullptr, 2);
   // Column 25 runs from row 25 up to row 13.
   EXPECT_NE(s.At(25, 25), Px(kWhite));
   EXPECT_NE(s.At(25, 13), Px(kWhite));
@@ -77,9 +80,10 @@ TEST(Wall, ExactAtTheSecondEnd) {
   EXPECT_EQ(s.At(25, 26), Px(kWhite));
   EXPECT_EQ(s.At(26, 20), Px(kWhite));
   const uint64_t before = s.Hash();
-  Gfx3D_Wall(s.get(), 7, -30, 10, 7, -10, 12, 50, Px(kWall), 20, Px(kEdge), &ops, 2);
+  kit::Gfx3D_Wall(s.get(), 7, -30, 10, 7, -10, 12, 50, Px(kWall), 20, Px(kEdge), &ops, 2);
   EXPECT_EQ(s.Hash(), before) << "x0 = x1";
-  Gfx3D_Wall(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX, 50, Px(kWall), 20, Px(kEdge), &ops, 2);
+  kit::Gfx3D_Wall(s.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX, 50, Px(kWall), 20,
+                  Px(kEdge), &ops, 2);
 }
 
 TEST(EdgeSide, Directions) {
@@ -93,7 +97,8 @@ TEST(EdgeSide, Directions) {
       {{0, 0}, {10, -2}, 1, 3}, {{0, 0}, {10, -2}, 2, 1}, {{0, 0}, {-10, 2}, 1, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Gfx3D_EdgeSide(c.a, c.b, c.side), c.direction) << c.b.x << "," << c.b.y << " side " << c.side;
+    EXPECT_EQ(kit::Gfx3D_EdgeSide(c.a, c.b, c.side), c.direction)
+        << c.b.x << "," << c.b.y << " side " << c.side;
   }
 }
 
@@ -111,12 +116,12 @@ TEST(ExtrudedPolygon, HigherRoofStaysInFront) {
   s.Fill(kWhite);
   const auto pts = Square(15);
   const Building high = BuildingOf(pts, 200, 10, kWall);
-  Gfx_ExtrudedPolygon(s.get(), &high, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &high, 128);
   const uint16_t roof = s.At(20, 30);
   EXPECT_NE(roof, Px(kWhite));
   EXPECT_EQ(s.Depth(20, 30), 200);
   const Building low = BuildingOf(pts, 100, 10, 0x00FF0000);
-  Gfx_ExtrudedPolygon(s.get(), &low, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &low, 128);
   EXPECT_EQ(s.At(20, 30), roof) << "the lower roof is behind";
   EXPECT_EQ(s.Depth(20, 30), 200);
 }
@@ -126,7 +131,7 @@ TEST(ExtrudedPolygon, WallsSpareTheTwoTopRows) {
   s.Fill(kWhite);
   const std::vector<BuildingPoint> pts = {{10, 20, 40}, {30, 22, 40}};
   const Building b = BuildingOf(pts, 300, 10, kWall);
-  Gfx_ExtrudedPolygon(s.get(), &b, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &b, 128);
   EXPECT_EQ(s.CountRowNot(0, Px(kWhite)), 0);
   EXPECT_EQ(s.CountRowNot(1, Px(kWhite)), 0);
   EXPECT_GT(s.CountRowNot(2, Px(kWhite)), 15);
@@ -138,8 +143,8 @@ TEST(ExtrudedPolygon, StripeZeroLeavesOutTheWalls) {
   plain.Fill(kWhite);
   const auto pts = Square(15);
   const Building a = BuildingOf(pts, 200, 10, kWall), b = BuildingOf(pts, 200, 0, kWall);
-  Gfx_ExtrudedPolygon(striped.get(), &a, 128);
-  Gfx_ExtrudedPolygon(plain.get(), &b, 128);
+  kit::Gfx_ExtrudedPolygon(striped.get(), &a, 128);
+  kit::Gfx_ExtrudedPolygon(plain.get(), &b, 128);
   // Below the roof on the front wall: wall bands, or nothing but white.
   EXPECT_NE(striped.At(20, 45), Px(kWhite));
   EXPECT_EQ(plain.At(20, 45), Px(kWhite));
@@ -153,7 +158,7 @@ TEST(ExtrudedPolygon, TwoPointsMakeOneWallWithoutRoof) {
   s.Fill(kWhite);
   const std::vector<BuildingPoint> pts = {{10, 50, 20}, {30, 50, 20}};
   const Building b = BuildingOf(pts, 200, 10, kWall);
-  Gfx_ExtrudedPolygon(s.get(), &b, 2);
+  kit::Gfx_ExtrudedPolygon(s.get(), &b, 2);
   EXPECT_EQ(s.At(20, 50), Px(kEdge)) << "base line";
   EXPECT_EQ(s.At(10, 40), Px(kEdge)) << "left edge";
   EXPECT_EQ(s.At(30, 40), Px(kEdge)) << "right edge";
@@ -168,14 +173,14 @@ TEST(ExtrudedPolygon, NothingWithoutPoints) {
   const std::vector<BuildingPoint> pts = {{5, 5, 5}};
   Building b = BuildingOf(pts, 200, 10, kWall);
   b.count = 0;
-  Gfx_ExtrudedPolygon(s.get(), &b, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &b, 128);
   b.count = -4;
-  Gfx_ExtrudedPolygon(s.get(), &b, 128);
-  Gfx_ExtrudedPolygon(s.get(), nullptr, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &b, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), nullptr, 128);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 0);
   const std::vector<BuildingPoint> far = {{INT_MIN, INT_MIN, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN}, {0, 10, 5}};
   b = BuildingOf(far, 200, 10, kWall);
-  Gfx_ExtrudedPolygon(s.get(), &b, 128);
+  kit::Gfx_ExtrudedPolygon(s.get(), &b, 128);
 }
 
 TEST(RoofPolygon, OneRowIsOneSpan) {
@@ -183,12 +188,12 @@ TEST(RoofPolygon, OneRowIsOneSpan) {
   s.Fill(kWhite);
   const POINT pts[] = {{12, 8}, {4, 8}, {20, 8}};
   const int16_t depth = 7;
-  Gfx3D_RoofPolygon(s.get(), 3, pts, &depth, &depth, kWall, kEdge, 0);
+  kit::Gfx3D_RoofPolygon(s.get(), 3, pts, &depth, &depth, kWall, kEdge, 0);
   EXPECT_EQ(s.CountRowNot(8, Px(kWhite)), 17);
   EXPECT_EQ(s.At(4, 8), Px(kWall));
   EXPECT_EQ(s.At(20, 8), Px(kWall));
   EXPECT_EQ(s.CountNot(Px(kWhite)), 17);
-  Gfx3D_RoofPolygon(s.get(), 2, pts, &depth, &depth, kWall, kEdge, 0);
+  kit::Gfx3D_RoofPolygon(s.get(), 2, pts, &depth, &depth, kWall, kEdge, 0);
   EXPECT_EQ(s.CountNot(Px(kWhite)), 17) << "two points draw nothing";
 }
 
@@ -204,15 +209,15 @@ TEST(RoofPolygon, DoesNotDependOnWhatTheThreadDrewBefore) {
         Surface earlier(800, 480, true);
         POINT outline[8];
         int32_t m = 0;
-        Gfx_ThickSegmentOutline(3, 100, 296, 120, 296, outline, &m);
-        Gfx3D_RoofPolygon(earlier.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
+        kit::Gfx_ThickSegmentOutline(3, 100, 296, 120, 296, outline, &m);
+        kit::Gfx3D_RoofPolygon(earlier.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
       }
       Surface s(800, 480, true);
       s.Fill(kWhite);
       POINT outline[8];
       int32_t m = 0;
-      Gfx_ThickSegmentOutline(3, 400, 273, -560, 293, outline, &m);
-      Gfx3D_RoofPolygon(s.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
+      kit::Gfx_ThickSegmentOutline(3, 400, 273, -560, 293, outline, &m);
+      kit::Gfx3D_RoofPolygon(s.get(), m, outline, &depth, &depth, kWall, kEdge, 0);
       for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 800; ++x) pixels.push_back(s.At(x, y));
     });
@@ -233,17 +238,17 @@ TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
     uint32_t alpha;
     uint16_t interior;
   };
-  const Case cases[] = {{0, Px(fill)}, {128, Pixel565_Half(Px(kWhite), Px(fill), 0)}};
+  const Case cases[] = {{0, Px(fill)}, {128, kit::Pixel565_Half(Px(kWhite), Px(fill), 0)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alpha);
     Surface s(50, 40, true);
     s.Fill(kWhite);
-    DrawStyle st{};
+    kit::DrawStyle st{};
     st.alpha = c.alpha;
     st.fillColour = &fill;
     st.outlineColour = &outline;
     st.depth = 10;
-    Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
+    kit::Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
     EXPECT_EQ(s.At(20, 15), c.interior);
     EXPECT_EQ(s.Depth(20, 15), 11);
     // Edge pixels are mixes of edge and fill (or, at 128, half mixes).
@@ -251,7 +256,7 @@ TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
     for (int x = 0; x < 50; ++x) edges += s.At(x, 7) != Px(kWhite) && s.At(x, 7) != c.interior;
     EXPECT_GT(edges, 2);
     if (c.alpha == 128) {
-      const uint16_t half = Pixel565_Half(Px(outline), Px(fill), 0);
+      const uint16_t half = kit::Pixel565_Half(Px(outline), Px(fill), 0);
       bool found = false;
       for (int y = 0; y < 40 && !found; ++y) {
         for (int x = 0; x < 50 && !found; ++x) found = s.At(x, y) == half;
@@ -262,12 +267,12 @@ TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
   // Only the outline colour: it fills.
   Surface s(50, 40, true);
   s.Fill(kWhite);
-  DrawStyle st{};
+  kit::DrawStyle st{};
   st.outlineColour = &outline;
-  Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
+  kit::Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
   EXPECT_EQ(s.At(20, 15), Px(outline));
   st.outlineColour = nullptr;
-  Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
+  kit::Gfx3D_FillFlatPolygon(s.get(), &st, pts, 4);
 }
 
 }  // namespace

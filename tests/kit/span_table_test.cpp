@@ -10,6 +10,7 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::SpanTable;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRed = 0x0000FF;
@@ -17,8 +18,8 @@ constexpr COLORREF kRed = 0x0000FF;
 // The ends of the circle around the origin of radius 3: rows 0, +-1, +-2, +-3.
 TEST(Circle, MidpointEnds) {
   Surface s(40, 40);
-  Gfx_Circle(s.get(), 3, 20, -20, 20, -20);
-  SpanTable& t = Gfx_SpanTable();
+  kit::Gfx_Circle(s.get(), 3, 20, -20, 20, -20);
+  SpanTable& t = kit::Gfx_SpanTable();
   const int16_t half[] = {3, 3, 2, 1};
   for (int d = 0; d < 4; ++d) {
     for (int row : {20 - d, 20 + d}) {
@@ -30,8 +31,8 @@ TEST(Circle, MidpointEnds) {
 
 TEST(Circle, TwoCentresTakeLeftFromAAndRightFromB) {
   Surface s(60, 40);
-  Gfx_Circle(s.get(), 3, 10, -20, 40, -22);
-  SpanTable& t = Gfx_SpanTable();
+  kit::Gfx_Circle(s.get(), 3, 10, -20, 40, -22);
+  SpanTable& t = kit::Gfx_SpanTable();
   // Rows of both circles.
   EXPECT_EQ(t.Row(20)->left, 7);
   EXPECT_EQ(t.Row(20)->right, 42);  // B's row 20 is its row -2: half width 2
@@ -45,8 +46,8 @@ TEST(Circle, TwoCentresTakeLeftFromAAndRightFromB) {
 TEST(Circle, FilledDiscIsSymmetric) {
   Surface s(41, 41);
   s.Fill(kWhite);
-  Gfx_Circle(s.get(), 12, 20, -20, 20, -20);
-  Gfx_FillSpans(s.get(), 12, -20, -20, nullptr, Px(kRed));
+  kit::Gfx_Circle(s.get(), 12, 20, -20, 20, -20);
+  kit::Gfx_FillSpans(s.get(), 12, -20, -20, nullptr, Px(kRed));
   EXPECT_EQ(s.CountRowNot(8, Px(kWhite)), s.CountRowNot(32, Px(kWhite)));
   EXPECT_EQ(s.CountRowNot(20, Px(kWhite)), 25);
   EXPECT_EQ(s.CountRowNot(7, Px(kWhite)), 0);
@@ -61,14 +62,14 @@ TEST(Circle, ClippedCirclesStayInside) {
     for (int32_t r : {0, 1, 4, 30, 32767}) {
       Surface s(20, 20);
       s.Fill(kWhite);
-      Gfx_Circle(s.get(), r, 10, cy, 15, cy);
-      Gfx_FillSpans(s.get(), r, cy, cy, nullptr, Px(kRed));
+      kit::Gfx_Circle(s.get(), r, 10, cy, 15, cy);
+      kit::Gfx_FillSpans(s.get(), r, cy, cy, nullptr, Px(kRed));
     }
   }
   Surface s(20, 20);
   s.Fill(kWhite);
-  Gfx_Circle(s.get(), -1, 10, -10, 10, -10);
-  Gfx_Circle(s.get(), 40000, 10, -10, 10, -10);
+  kit::Gfx_Circle(s.get(), -1, 10, -10, 10, -10);
+  kit::Gfx_Circle(s.get(), 40000, 10, -10, 10, -10);
   SUCCEED() << "no write outside the surface";
 }
 
@@ -76,9 +77,9 @@ TEST(Circle, ClippedCirclesStayInside) {
 TEST(SpanTable, GrowsToTheSurfaceHeight) {
   Surface s(16, 3000);
   s.Fill(kWhite);
-  Gfx_Circle(s.get(), 4, 8, -2990, 8, -2990);
-  Gfx_FillSpans(s.get(), 4, -2990, -2990, nullptr, Px(kRed));
-  EXPECT_GE(Gfx_SpanTable().rows(), 3000);
+  kit::Gfx_Circle(s.get(), 4, 8, -2990, 8, -2990);
+  kit::Gfx_FillSpans(s.get(), 4, -2990, -2990, nullptr, Px(kRed));
+  EXPECT_GE(kit::Gfx_SpanTable().rows(), 3000);
   EXPECT_EQ(s.At(8, 2990), Px(kRed));
   EXPECT_EQ(s.At(8, 2986), Px(kRed));
   EXPECT_EQ(s.At(8, 2994), Px(kRed));
@@ -90,14 +91,14 @@ TEST(SpanTable, GrowsToTheSurfaceHeight) {
 TEST(SpanTable, WritesCheckTheSurfaceNotOnlyTheTable) {
   {
     Surface tall(8, 2500);
-    Gfx_Circle(tall.get(), 1, 4, -4, 4, -4);
+    kit::Gfx_Circle(tall.get(), 1, 4, -4, 4, -4);
   }
-  SpanTable& t = Gfx_SpanTable();
+  SpanTable& t = kit::Gfx_SpanTable();
   ASSERT_GE(t.rows(), 2500);
   t.Row(21)->left = 11;
   t.Row(21)->right = 12;
   Surface s(20, 20);
-  Gfx_Circle(s.get(), 5, 10, -18, 10, -18);
+  kit::Gfx_Circle(s.get(), 5, 10, -18, 10, -18);
   EXPECT_EQ(t.Row(21)->left, 11);
   EXPECT_EQ(t.Row(21)->right, 12);
   EXPECT_EQ(t.Row(18)->left, 5);
@@ -109,15 +110,15 @@ TEST(SpanTable, WritesCheckTheSurfaceNotOnlyTheTable) {
 TEST(SpanTable, OneTablePerThread) {
   Surface s(40, 40), other(40, 40);
   s.Fill(kWhite);
-  Gfx_Circle(s.get(), 5, 20, -20, 20, -20);
-  std::thread([&] { Gfx_Circle(other.get(), 15, 3, -20, 35, -20); }).join();
-  Gfx_FillSpans(s.get(), 5, -20, -20, nullptr, Px(kRed));
+  kit::Gfx_Circle(s.get(), 5, 20, -20, 20, -20);
+  std::thread([&] { kit::Gfx_Circle(other.get(), 15, 3, -20, 35, -20); }).join();
+  kit::Gfx_FillSpans(s.get(), 5, -20, -20, nullptr, Px(kRed));
   EXPECT_EQ(s.CountRowNot(20, Px(kWhite)), 11);
   EXPECT_EQ(s.At(3, 20), Px(kWhite));
 }
 
 TEST(SpanTable, EndsClampToSixteenBits) {
-  SpanTable& t = Gfx_SpanTable();
+  SpanTable& t = kit::Gfx_SpanTable();
   t.Reserve(4);
   t.SetLeft(1, 100000);
   t.SetRight(1, -100000);
@@ -131,7 +132,7 @@ TEST(SpanTable, EndsClampToSixteenBits) {
 TEST(FillSpans, RowWithRightLeftOfLeftStaysEmpty) {
   Surface s(20, 10);
   s.Fill(kWhite);
-  SpanTable& t = Gfx_SpanTable();
+  SpanTable& t = kit::Gfx_SpanTable();
   t.Reserve(10);
   for (int r = 0; r < 10; ++r) {
     t.SetLeft(r, 2);
@@ -139,7 +140,7 @@ TEST(FillSpans, RowWithRightLeftOfLeftStaysEmpty) {
   }
   t.SetLeft(4, 9);
   t.SetRight(4, 8);
-  Gfx_FillSpans(s.get(), 1, -5, -3, nullptr, Px(kRed));
+  kit::Gfx_FillSpans(s.get(), 1, -5, -3, nullptr, Px(kRed));
   EXPECT_EQ(s.CountRowNot(1, Px(kWhite)), 0);
   EXPECT_EQ(s.CountRowNot(2, Px(kWhite)), 18);
   EXPECT_EQ(s.CountRowNot(4, Px(kWhite)), 0);
@@ -150,7 +151,7 @@ TEST(FillSpans, RowWithRightLeftOfLeftStaysEmpty) {
 TEST(SpanWrite, BlendAndDepthRule) {
   struct Case {
     const char* what;
-    PixelBlendFn blend;
+    kit::PixelBlendFn blend;
     int32_t alpha;
     bool depthRow;
     int16_t depth;
@@ -161,23 +162,23 @@ TEST(SpanWrite, BlendAndDepthRule) {
   const Case cases[] = {
       {"opaque, no depth", nullptr, 0, false, 5, {0, 0, 0}, {4, 5, 6}},
       {"opaque, depth 5", nullptr, 0, true, 5, {0, 0, 0xFFFF}, {5, 5, 6}},
-      {"blend 64", Pixel565_Blend, 64, false, 5, {0x39E7, 0x39E7, 0x39E7}, {4, 5, 6}},
-      {"blend with alpha 0 is opaque", Pixel565_Blend, 0, true, 6, {0, 0, 0}, {6, 6, 6}},
-      {"half, depth 4", Pixel565_Half, 128, true, 4, {0x7BEF, 0xFFFF, 0xFFFF}, {4, 5, 6}},
+      {"blend 64", kit::Pixel565_Blend, 64, false, 5, {0x39E7, 0x39E7, 0x39E7}, {4, 5, 6}},
+      {"blend with alpha 0 is opaque", kit::Pixel565_Blend, 0, true, 6, {0, 0, 0}, {6, 6, 6}},
+      {"half, depth 4", kit::Pixel565_Half, 128, true, 4, {0x7BEF, 0xFFFF, 0xFFFF}, {4, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     uint16_t row[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     int16_t depths[3] = {4, 5, 6};
-    Gfx_SpanWrite(row, 0, 3, c.depthRow ? depths : nullptr, &c.depth, c.blend, c.alpha);
+    kit::Gfx_SpanWrite(row, 0, 3, c.depthRow ? depths : nullptr, &c.depth, c.blend, c.alpha);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(row[i], c.expect[i]) << i;
       EXPECT_EQ(depths[i], c.expectDepth[i]) << i;
     }
   }
   uint16_t row[2] = {1, 1};
-  Gfx_SpanWrite(row, 0, 0, nullptr, nullptr, nullptr, 0);
-  Gfx_SpanWrite(row, 0, -5, nullptr, nullptr, nullptr, 0);
+  kit::Gfx_SpanWrite(row, 0, 0, nullptr, nullptr, nullptr, 0);
+  kit::Gfx_SpanWrite(row, 0, -5, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(row[0], 1);
 }
 

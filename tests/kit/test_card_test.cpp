@@ -25,6 +25,7 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::DrawStyle;
 
 constexpr int32_t kWidth = 320, kHeight = 240;
 
@@ -56,14 +57,14 @@ std::string Checker() {
 }
 
 void DrawCard(Surface& card) {
-  DrawSurface* s = card.get();
-  Gfx_ClearSurface(s, -30000, 0x00E8E0D8);
+  kit::DrawSurface* s = card.get();
+  kit::Gfx_ClearSurface(s, -30000, 0x00E8E0D8);
 
   // Rectangles: filled and framed, framed only, and a blended fill over both.
   const COLORREF navy = 0x00603010, gold = 0x0000C0F0, red = 0x002020D0, white = 0x00FFFFFF;
-  Gfx_FillRect(s, &navy, &gold, 8, 8, 88, 60, 2);
-  Gfx_FillRect(s, nullptr, &red, 20, 20, 110, 76, 2);
-  Gfx_FillRect(s, &white, nullptr, 50, 30, 100, 50, 128);
+  kit::Gfx_FillRect(s, &navy, &gold, 8, 8, 88, 60, 2);
+  kit::Gfx_FillRect(s, nullptr, &red, 20, 20, 110, 76, 2);
+  kit::Gfx_FillRect(s, &white, nullptr, 50, 30, 100, 50, 128);
 
   // Polygons: bordered pentagon, patterned quad, even-odd star.
   DrawStyle style{};
@@ -76,15 +77,15 @@ void DrawCard(Surface& card) {
     pentagon.push_back({static_cast<LONG>(std::lround(150 + 30 * std::cos(a))),
                         static_cast<LONG>(std::lround(40 + 30 * std::sin(a)))});
   }
-  Gfx_FillPolygon(s, &style, pentagon.data(), 5);
+  kit::Gfx_FillPolygon(s, &style, pentagon.data(), 5);
   test::LoadedBitmap checker;
   EXPECT_EQ(checker.FromBytes(Checker()), 1);
-  const FillPattern pattern{checker.header, checker.bitmap, 8, 8, 0, 0};
+  const kit::FillPattern pattern{checker.header, checker.bitmap, 8, 8, 0, 0};
   DrawStyle patterned = style;
   patterned.outlineColour = nullptr;
   patterned.pattern = &pattern;
   const POINT quad[] = {{195, 12}, {250, 18}, {240, 70}, {200, 62}};
-  Gfx_FillPolygon(s, &patterned, quad, 4);
+  kit::Gfx_FillPolygon(s, &patterned, quad, 4);
   const COLORREF violet = 0x00A04080;
   DrawStyle starStyle{};
   starStyle.fillColour = &violet;
@@ -94,7 +95,7 @@ void DrawCard(Surface& card) {
     star.push_back({static_cast<LONG>(std::lround(285 + 28 * std::cos(a))),
                     static_cast<LONG>(std::lround(42 + 28 * std::sin(a)))});
   }
-  Gfx_FillPolygon(s, &starStyle, star.data(), 5);
+  kit::Gfx_FillPolygon(s, &starStyle, star.data(), 5);
 
   // Alpha blits: the icon through a DC onto the light ground and the navy
   // rectangle, a keyed copy and a half-mixed copy of a 16-bit tile, and a
@@ -103,24 +104,24 @@ void DrawCard(Surface& card) {
   EXPECT_EQ(icon.FromBytes(Icon()), 1);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, card.bitmap());
-  Gfx_BlitToDC(dc, 14, 90, 24, 24, icon.header, icon.bitmap, 0, 0, SRCCOPY, 1, 0xFFFFFFFF);
-  Gfx_BlitToDC(dc, 40, 26, 24, 24, icon.header, icon.bitmap, 0, 0, SRCCOPY, 1, 0xFFFFFFFF);
+  kit::Gfx_BlitToDC(dc, 14, 90, 24, 24, icon.header, icon.bitmap, 0, 0, SRCCOPY, 1, 0xFFFFFFFF);
+  kit::Gfx_BlitToDC(dc, 40, 26, 24, 24, icon.header, icon.bitmap, 0, 0, SRCCOPY, 1, 0xFFFFFFFF);
   SelectObject(dc, old);
   DeleteDC(dc);
   Surface tile(24, 24);
   for (int y = 0; y < 24; ++y) {
     for (int x = 0; x < 24; ++x) tile.At(x, y) = (x / 6 + y / 6) % 2 ? Px(0x00FF00FF) : Px(0x000080FF);
   }
-  Gfx_Blit16(card.section(), 50, 90, 24, 24, tile.section(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
-  Gfx_Blit16(card.section(), 80, 90, 24, 24, tile.section(), 0, 0, SRCCOPY, 128, 0x00FF00FF);
-  Gfx_StretchCopy(card.bitmap(), 110, 84, 36, 36, tile.bitmap(), 0, 0, 24, 24);
+  kit::Gfx_Blit16(card.section(), 50, 90, 24, 24, tile.section(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
+  kit::Gfx_Blit16(card.section(), 80, 90, 24, 24, tile.section(), 0, 0, SRCCOPY, 128, 0x00FF00FF);
+  kit::Gfx_StretchCopy(card.bitmap(), 110, 84, 36, 36, tile.bitmap(), 0, 0, 24, 24);
 
   // Lines: a thin line, a blended thick polyline, an anti-aliased fan and a
   // thick round-ended polyline with anti-aliased edges.
   const POINT thin[] = {{8, 130}, {150, 124}};
-  Gfx_DrawPolylineBlend(card.section(), 0x00000000, 1, 0, thin, 2);
+  kit::Gfx_DrawPolylineBlend(card.section(), 0x00000000, 1, 0, thin, 2);
   const POINT blended[] = {{10, 150}, {60, 135}, {110, 160}, {150, 140}};
-  Gfx_DrawPolylineBlend(card.section(), 0x000000FF, 7, 128, blended, 4);
+  kit::Gfx_DrawPolylineBlend(card.section(), 0x000000FF, 7, 128, blended, 4);
   DrawStyle wu{};
   const COLORREF ink = 0x00402000;
   wu.fillColour = &ink;
@@ -129,7 +130,7 @@ void DrawCard(Surface& card) {
     const double a = i * M_PI / 16;
     const POINT ray[] = {{170, 130}, {static_cast<LONG>(std::lround(170 + 60 * std::cos(a))),
                                       static_cast<LONG>(std::lround(130 + 60 * std::sin(a)))}};
-    Gfx_DrawStyledPolyline(s, &wu, ray, 2);
+    kit::Gfx_DrawStyledPolyline(s, &wu, ray, 2);
   }
   DrawStyle road{};
   const COLORREF roadBody = 0x0080E0FF, roadEdge = 0x00205080;
@@ -137,19 +138,21 @@ void DrawCard(Surface& card) {
   road.outlineColour = &roadEdge;
   road.width = 12;
   const POINT roadPts[] = {{20, 225}, {90, 185}, {160, 215}, {230, 200}};
-  Gfx_DrawStyledPolyline(s, &road, roadPts, 4);
+  kit::Gfx_DrawStyledPolyline(s, &road, roadPts, 4);
 
   // A filled circle from the span table.
-  Gfx_Circle(s, 22, 270, -120, 270, -120);
-  Gfx_FillSpans(s, 22, -120, -120, nullptr, Px(0x000060E0));
+  kit::Gfx_Circle(s, 22, 270, -120, 270, -120);
+  kit::Gfx_FillSpans(s, 22, -120, -120, nullptr, Px(0x000060E0));
 
   // Two buildings: the taller one in front of the lower one behind it.
-  const BuildingPoint back[] = {{225, 200, 30}, {275, 195, 30}, {285, 170, 30}, {240, 168, 30}, {225, 200, 30}};
-  const BuildingPoint front[] = {{250, 232, 55}, {300, 228, 55}, {305, 205, 55}, {262, 200, 55}, {250, 232, 55}};
-  const Building low{back, 5, 120, 15, 0x00B09070, 0x00403020};
-  const Building high{front, 5, 260, 20, 0x007080C0, 0x00202840};
-  Gfx_ExtrudedPolygon(s, &low, 128);
-  Gfx_ExtrudedPolygon(s, &high, 128);
+  const kit::BuildingPoint back[] = {
+      {225, 200, 30}, {275, 195, 30}, {285, 170, 30}, {240, 168, 30}, {225, 200, 30}};
+  const kit::BuildingPoint front[] = {
+      {250, 232, 55}, {300, 228, 55}, {305, 205, 55}, {262, 200, 55}, {250, 232, 55}};
+  const kit::Building low{back, 5, 120, 15, 0x00B09070, 0x00403020};
+  const kit::Building high{front, 5, 260, 20, 0x007080C0, 0x00202840};
+  kit::Gfx_ExtrudedPolygon(s, &low, 128);
+  kit::Gfx_ExtrudedPolygon(s, &high, 128);
 }
 
 TEST(TestCard, PictureAndPixelHash) {

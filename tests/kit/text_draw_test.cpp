@@ -52,7 +52,7 @@ class TextDraw : public ::testing::Test {
   }
   cptest::Table table;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = Gfx_CreateDib565(400, 20, nullptr);
+  HBITMAP bitmap = kit::Gfx_CreateDib565(400, 20, nullptr);
 };
 
 TEST_F(TextDraw, ACentredTextWiderThanItsRectangleIsAlignedToItsStart) {

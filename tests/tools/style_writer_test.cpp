@@ -74,26 +74,28 @@ TEST(IconStrip, CellsSideBySideKeyedOn808000) {
   cells.push_back(tools::IconCanvas(10).Disc(10, 10, 6, Rgb(255, 0, 0)).cell());
   cells.push_back(tools::IconCanvas(10).Rect(0, 0, 20, 20, Rgb(0, 0, 255)).cell());
   const std::string bmp = tools::IconStripBmp(cells);
-  DibHeader* header = nullptr;
+  kit::DibHeader* header = nullptr;
   HBITMAP bitmap = nullptr;
   int32_t width = 0, height = 0;
-  ASSERT_EQ(Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()), static_cast<int32_t>(bmp.size()),
-                           nullptr, &header, &bitmap, &width, &height), 1);
+  ASSERT_EQ(kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()),
+                                static_cast<int32_t>(bmp.size()), nullptr, &header, &bitmap, &width,
+                                &height),
+            1);
   EXPECT_EQ(width, 20);
   EXPECT_EQ(height, 10);
   EXPECT_EQ(header->info.biBitCount, 8);
-  const RGBQUAD& key = Dib_Palette(header)[0];
+  const RGBQUAD& key = kit::Dib_Palette(header)[0];
   EXPECT_EQ(RGB(key.rgbRed, key.rgbGreen, key.rgbBlue), 0x808000u);
   DIBSECTION ds{};
   GetObjectW(bitmap, sizeof ds, &ds);
   const auto* rows = static_cast<const uint8_t*>(ds.dsBm.bmBits);  // bottom-up
   const int stride = ds.dsBm.bmWidthBytes;
   EXPECT_EQ(rows[0], 0);                           // a corner of the disc's cell: empty
-  const RGBQUAD& centre = Dib_Palette(header)[rows[5 * stride + 5]];
+  const RGBQUAD& centre = kit::Dib_Palette(header)[rows[5 * stride + 5]];
   EXPECT_EQ(centre.rgbRed, 255);
-  const RGBQUAD& square = Dib_Palette(header)[rows[0 * stride + 15]];
+  const RGBQUAD& square = kit::Dib_Palette(header)[rows[0 * stride + 15]];
   EXPECT_EQ(square.rgbBlue, 255);
-  Bitmap_Free(&header, &bitmap);
+  kit::Bitmap_Free(&header, &bitmap);
 
   cells.push_back(tools::IconCanvas(12).cell());
   EXPECT_THROW(tools::IconStripBmp(cells), std::invalid_argument);
@@ -116,13 +118,15 @@ TEST(DefaultDayStyle, EveryPlannedLayerIsStyledAndEveryStripLoads) {
 
   int32_t strip[4][3] = {};  // width, height per set
   for (int i = 0; i < 4; ++i) {
-    DibHeader* header = nullptr;
+    kit::DibHeader* header = nullptr;
     HBITMAP bitmap = nullptr;
-    ASSERT_EQ(Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(day.icons[i].data()),
-                             static_cast<int32_t>(day.icons[i].size()), nullptr, &header, &bitmap,
-                             &strip[i][0], &strip[i][1]), 1) << tools::kStyleIconSets[i];
+    ASSERT_EQ(kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(day.icons[i].data()),
+                                  static_cast<int32_t>(day.icons[i].size()), nullptr, &header,
+                                  &bitmap, &strip[i][0], &strip[i][1]),
+              1)
+        << tools::kStyleIconSets[i];
     EXPECT_EQ(strip[i][0] % strip[i][1], 0);
-    Bitmap_Free(&header, &bitmap);
+    kit::Bitmap_Free(&header, &bitmap);
   }
 
   for (const tools::LayerClass& c : tools::LayerClasses()) {
