@@ -32,23 +32,23 @@ class Fixture {
     static Fixture f;
     return f;
   }
-  FontEngine* engine() const { return engine_; }
+  kit::FontEngine* engine() const { return engine_; }
   const DIBSECTION* section() const { return &section_; }
 
  private:
   Fixture() {
     std::filesystem::copy_file(kSans, root_.Host("map.ft"));
     std::filesystem::copy_file(kHei, root_.Host("map.fta"));
-    engine_ = Font_Open("\\map.ft");
+    engine_ = kit::Font_Open("\\map.ft");
     bitmap_ = kit::Gfx_CreateDib565(256, 32, nullptr);
     GetObject(bitmap_, sizeof section_, &section_);
   }
   ~Fixture() {
-    Font_Close(engine_);
+    kit::Font_Close(engine_);
     DeleteObject(bitmap_);
   }
   ScratchRoot root_;
-  FontEngine* engine_ = nullptr;
+  kit::FontEngine* engine_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   DIBSECTION section_{};
 };
@@ -61,8 +61,9 @@ void DrawLabel(benchmark::State& state, const std::u16string& label) {
   }
   RECT rect{0, 0, 255, 31};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Font_DrawText(f.engine(), kPixels, 0, RGB(255, 255, 255), 0, f.section(),
-                                           label.c_str(), -1, &rect, kFontCentre | kFontMiddle));
+    benchmark::DoNotOptimize(kit::Font_DrawText(f.engine(), kPixels, 0, RGB(255, 255, 255), 0,
+                                                f.section(), label.c_str(), -1, &rect,
+                                                kit::kFontCentre | kit::kFontMiddle));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("labels");
@@ -75,7 +76,8 @@ void BM_FontEngine_MeasureLatinLabel(benchmark::State& state) {
   Fixture& f = Fixture::Get();
   SIZE size{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Font_Measure(f.engine(), kPixels, 0, kLatinLabel.c_str(), -1, &size));
+    benchmark::DoNotOptimize(
+        kit::Font_Measure(f.engine(), kPixels, 0, kLatinLabel.c_str(), -1, &size));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("labels");

@@ -262,7 +262,7 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
   MapEngine* engine = view->engine;
   WCHAR wide[kDrawText] = {};
   SIZE measured{};
-  DotFont* font = nullptr;
+  kit::DotFont* font = nullptr;
   if (TextOut_DotFontRun(engine->textOut, size, name, n, &measured, &font, wide) && font &&
       font->drawHook) {
     box.right = box.left + measured.cx;
@@ -271,7 +271,8 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
     return 1;
   }
   kit::CodePage_AnsiToWide(engine->codePage, name, n, wide);
-  Font_Measure(engine->draw ? engine->draw->fontEngine : nullptr, size, 0.0f, wide, -1, &measured);
+  kit::Font_Measure(engine->draw ? engine->draw->fontEngine : nullptr, size, 0.0f, wide, -1,
+                    &measured);
   if (left)
     box.right = box.left + measured.cx + 2;
   else

@@ -10,6 +10,8 @@
 
 namespace kit {
 struct CodePageTable;
+struct DotFontSet;
+struct FontEngine;
 struct Geodesy;
 struct PathPair;
 struct PkgArchive;
@@ -27,8 +29,6 @@ struct TextOut;
 struct MotionState;
 struct MovingObjectList;
 struct PinyinTable;
-struct DotFontSet;
-struct FontEngine;
 struct MapEngineHandle;
 struct FeaturePolyline;
 
@@ -67,12 +67,12 @@ struct DrawState {
   LOGFONTW secondFont;
   char codePagePath2[64];  // the skin folder's "MyCodePage.T"
   int32_t codePageVariant;
-  char skinFolder[64];     // skin and voice folder name
-  int32_t drawMode;        // 2 at creation
-  DotFontSet* dotFonts;    // loaded by the shell
-  int32_t backWidth;       // written by the shell before the engine starts
+  char skinFolder[64];          // skin and voice folder name
+  int32_t drawMode;             // 2 at creation
+  kit::DotFontSet* dotFonts;    // loaded by the shell
+  int32_t backWidth;            // written by the shell before the engine starts
   int32_t backHeight;
-  FontEngine* fontEngine;  // opened by the shell
+  kit::FontEngine* fontEngine;  // opened by the shell
 };
 
 struct RegionEntry {

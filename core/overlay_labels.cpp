@@ -189,7 +189,7 @@ TextOut* TextOf(const MapView* view) { return view->engine ? view->engine->textO
 // by `extra` and 3 pixels.
 struct LabelText {
   WCHAR wide[kDrawText];
-  DotFont* font;
+  kit::DotFont* font;
   SIZE size;
 };
 
@@ -201,8 +201,8 @@ void MeasureLabel(MapView* view, const LabelEntry& e, int32_t extra, LabelText* 
     return;
   t->font = nullptr;
   kit::CodePage_AnsiToWide(view->engine ? view->engine->codePage : nullptr, e.text, n, t->wide);
-  Font_Measure(view->engine && view->engine->draw ? view->engine->draw->fontEngine : nullptr,
-               e.size, 0.0f, t->wide, -1, &t->size);
+  kit::Font_Measure(view->engine && view->engine->draw ? view->engine->draw->fontEngine : nullptr,
+                    e.size, 0.0f, t->wide, -1, &t->size);
   t->size.cx += extra;
   t->size.cy += 3;
 }
@@ -216,8 +216,8 @@ void DrawBoxText(MapView* view, const LabelEntry& e, const LabelText& t, RECT bo
   const int32_t n = static_cast<int32_t>(strnlen(e.text, kLabelText));
   if (t.font) {
     if (HasHalo(e.style)) {
-      Gfx_DrawHaloText(&view->back.section, e.text, t.wide, &box, 0, t.font, scratch, section,
-                       colour, e.style->textBorder);
+      kit::Gfx_DrawHaloText(&view->back.section, e.text, t.wide, &box, 0, t.font, scratch, section,
+                            colour, e.style->textBorder);
     } else {
       t.font->drawHook(t.font, &view->back.section, e.text, n, t.wide, &box, 0, colour, 0);
     }

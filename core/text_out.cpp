@@ -10,6 +10,8 @@
 
 namespace {
 
+using kit::DotFont;
+
 const DrawState* DrawOf(const TextOut* record) {
   return record && record->engine ? record->engine->draw : nullptr;
 }
@@ -57,10 +59,10 @@ DotFont* DotFontRunIn(TextOut* record, int32_t pixelSize, const char* text, int3
   DotFont* found = nullptr;
   const DrawState* draw = DrawOf(record);
   if (draw && draw->codePage == kit::kCodePageGbk) {
-    DotFontSet_MeasureAnsi(draw->dotFonts, pixelSize, text, byteCount, size, &found);
+    kit::DotFontSet_MeasureAnsi(draw->dotFonts, pixelSize, text, byteCount, size, &found);
   } else if (draw) {
     if (wide) ToWide(TableOf(record), text, byteCount, wide, capacity);
-    DotFontSet_MeasureWide(draw->dotFonts, pixelSize, wide, size, &found);
+    kit::DotFontSet_MeasureWide(draw->dotFonts, pixelSize, wide, size, &found);
   }
   if (font) *font = found;
   return found;
@@ -98,7 +100,7 @@ int32_t TextOut_MeasureAnsi(MapEngine* engine, HDC, const char* text, int32_t by
   *size = SIZE{0, 0};
   ToWide(TableOf(record), text, -1, wide, kMeasureText);
   const DrawState* draw = DrawOf(record);
-  return Font_Measure(draw ? draw->fontEngine : nullptr, pixelSize, 0.0f, wide, -1, size);
+  return kit::Font_Measure(draw ? draw->fontEngine : nullptr, pixelSize, 0.0f, wide, -1, size);
 }
 
 int32_t TextOut_DrawAnsi(MapEngine* engine, HDC dc, const char* text, int32_t byteCount,
@@ -137,8 +139,8 @@ int32_t TextOut_DrawWide(TextOut* record, int32_t pixelSize, float angle, COLORR
   }
   DIBSECTION section;
   if (!SectionOf(dc, &section)) return -1;
-  return Font_DrawText(draw->fontEngine, pixelSize, angle, colour, extra, &section, text, -1, rect,
-                       flags);
+  return kit::Font_DrawText(draw->fontEngine, pixelSize, angle, colour, extra, &section, text, -1,
+                            rect, flags);
 }
 
 BOOL TextOut_ExtTextOutWide(TextOut* record, HDC dc, int32_t x, int32_t y, UINT options,

@@ -60,17 +60,17 @@ BOOL TextOut_ExtTextOutWide(TextOut* record, HDC dc, int32_t x, int32_t y, UINT 
 // else the text converted into the buffer (room for 512 units; none given:
 // the font is chosen but not measured) and the proportional font. Returns
 // the font (also through `font`), or null.
-DotFont* TextOut_DotFontRun(TextOut* record, int32_t pixelSize, const char* text,
-                            int32_t byteCount, SIZE* size, DotFont** font, WCHAR* wide);
+kit::DotFont* TextOut_DotFontRun(TextOut* record, int32_t pixelSize, const char* text,
+                                 int32_t byteCount, SIZE* size, kit::DotFont** font, WCHAR* wide);
 // Control code 27: TextOut_DrawWide at 16 pixels, unrotated, in the
 // context's text colour.
 int32_t TextOut_DrawWideHook(TextOut* record, HDC dc, const WCHAR* text, intptr_t unused,
                              RECT* rect, UINT flags);
 
 // Control codes 26 and 27 hand these out; code 26's is TextOut_DotFontRun.
-typedef DotFont* (*TextOutDotFontRunFn)(TextOut* record, int32_t pixelSize, const char* text,
-                                        int32_t byteCount, SIZE* size, DotFont** font,
-                                        WCHAR* wide);
+typedef kit::DotFont* (*TextOutDotFontRunFn)(TextOut* record, int32_t pixelSize, const char* text,
+                                             int32_t byteCount, SIZE* size, kit::DotFont** font,
+                                             WCHAR* wide);
 typedef int32_t (*TextOutDrawWideHookFn)(TextOut* record, HDC dc, const WCHAR* text,
                                          intptr_t unused, RECT* rect, UINT flags);
 inline constexpr TextOutDotFontRunFn TextOut_DotFontRunHook = TextOut_DotFontRun;

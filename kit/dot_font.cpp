@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace kit {
+
 namespace {
 
 constexpr size_t kRangeBytes = 4;
@@ -137,3 +139,5 @@ int32_t DotFont_GlyphOf(WCHAR code, const DotFont* font, const DotFontLayout* la
   }
   return 0;
 }
+
+}  // namespace kit

@@ -16,6 +16,8 @@
 
 #include "platform/platform.h"
 
+namespace kit {
+
 struct DotFont;
 
 // The shell's drawing routine: (font, target 16-bit DIB section, 8-bit text,
@@ -78,3 +80,5 @@ int32_t DotFont_Layout(const DotFont* font, DotFontLayout* layout);
 // the bitmap area), else 0. A null layout is computed here.
 int32_t DotFont_GlyphOf(WCHAR code, const DotFont* font, const DotFontLayout* layout,
                         int32_t* advance, const uint8_t** bitmap);
+
+}  // namespace kit

@@ -14,6 +14,8 @@
 #include "kit/glyph_bits.h"
 #include "kit/pkg.h"
 
+namespace kit {
+
 namespace {
 
 constexpr DWORD kFacePollMs = 1;
@@ -37,13 +39,13 @@ int32_t TextLength(const WCHAR* text, int32_t count) {
 // be read.
 uint8_t* ReadWhole(const char* path, FT_Long* size) {
   *size = 0;
-  kit::PkgArchive* archive = path ? kit::Pkg_Open(nullptr, path, "rb") : nullptr;
+  PkgArchive* archive = path ? Pkg_Open(nullptr, path, "rb") : nullptr;
   if (!archive) return nullptr;
   uint8_t* data = nullptr;
   if (archive->current >= 0) {
     uint32_t bytes = archive->entries[archive->current].size;
     if (bytes > 0 && bytes <= INT32_MAX) data = static_cast<uint8_t*>(std::malloc(bytes));
-    if (data && kit::Pkg_Read(archive, nullptr, -1, data, static_cast<int32_t>(bytes)) ==
+    if (data && Pkg_Read(archive, nullptr, -1, data, static_cast<int32_t>(bytes)) ==
                     static_cast<int32_t>(bytes)) {
       *size = static_cast<FT_Long>(bytes);
     } else {
@@ -51,7 +53,7 @@ uint8_t* ReadWhole(const char* path, FT_Long* size) {
       data = nullptr;
     }
   }
-  kit::Pkg_Close(archive);
+  Pkg_Close(archive);
   return data;
 }
 
@@ -184,7 +186,7 @@ struct Canvas {
   int64_t rowLength;
   int64_t left, top, right, bottom;
   uint16_t colour;
-  kit::PixelBlendFn blend;
+  PixelBlendFn blend;
 };
 
 bool MakeCanvas(const DIBSECTION* section, const RECT* rect, COLORREF colour, Canvas* c) {
@@ -193,8 +195,8 @@ bool MakeCanvas(const DIBSECTION* section, const RECT* rect, COLORREF colour, Ca
       bm.bmWidthBytes / 2 < bm.bmWidth) {
     return false;
   }
-  kit::PixelFromColourFn fromColour;
-  kit::Gfx_PixelOps(section->dsBitfields, &fromColour, nullptr, &c->blend, kit::kAlphaOpaque);
+  PixelFromColourFn fromColour;
+  Gfx_PixelOps(section->dsBitfields, &fromColour, nullptr, &c->blend, kAlphaOpaque);
   c->bits = static_cast<uint16_t*>(bm.bmBits);
   c->rowLength = bm.bmWidthBytes / 2;
   c->left = std::max<int64_t>(rect->left, 0);
@@ -347,11 +349,11 @@ bool Font_SetSizeAngle(FontFace* slot, int32_t pixelSize, float angle) {
 }
 
 FontFace* Font_AcquireFace(FontEngine* engine) {
-  kit::Busy_Enter(&engine->face->inUse, kFacePollMs);
+  Busy_Enter(&engine->face->inUse, kFacePollMs);
   return engine->face;
 }
 
-void Font_ReleaseFace(FontEngine* engine) { kit::Busy_Leave(&engine->face->inUse); }
+void Font_ReleaseFace(FontEngine* engine) { Busy_Leave(&engine->face->inUse); }
 
 GlyphCacheEntry* Font_CachedGlyph(FontEngine* engine, uint16_t code, int32_t pixelSize,
                                   float angle) {
@@ -413,3 +415,5 @@ int32_t Font_DrawText(FontEngine* engine, int32_t pixelSize, float angle, COLORR
   Font_ReleaseFace(engine);
   return 1;
 }
+
+}  // namespace kit

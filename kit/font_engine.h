@@ -17,6 +17,8 @@
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
+namespace kit {
+
 constexpr int kFontPathSize = 128;  // the path text, its zero included
 constexpr int kGlyphCacheSize = 32;
 constexpr int32_t kFontMinPixels = 1;
@@ -111,3 +113,5 @@ typedef int32_t (*FontMeasureFn)(FontEngine* engine, int32_t pixelSize, float an
 typedef int32_t (*FontDrawTextFn)(FontEngine* engine, int32_t pixelSize, float angle,
                                   COLORREF colour, intptr_t unused, const DIBSECTION* target,
                                   const WCHAR* text, int32_t count, const RECT* rect, UINT flags);
+
+}  // namespace kit

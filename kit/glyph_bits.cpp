@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace kit {
+
 namespace {
 
 // The row the bitmap shows at y, whichever way it is stored.
@@ -60,3 +62,5 @@ bool GlyphBits_Read(const FT_Bitmap& b, GlyphBits* out) {
   out->step = b.pitch;
   return true;
 }
+
+}  // namespace kit

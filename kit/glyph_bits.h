@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kit {
+
 struct GlyphBits {
   const uint8_t* top = nullptr;  // the top row
   ptrdiff_t step = 0;            // from a row to the one below
@@ -31,3 +33,5 @@ struct GlyphBits {
 
 // False for a pixel mode that cannot be read; an empty bitmap is readable.
 bool GlyphBits_Read(const FT_Bitmap& bitmap, GlyphBits* out);
+
+}  // namespace kit

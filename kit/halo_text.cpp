@@ -7,16 +7,18 @@
 #include "kit/draw_surface.h"
 #include "kit/surface_rows.h"
 
+namespace kit {
+
 namespace {
 constexpr COLORREF kWhite = 0x00FFFFFF;
 }
 
 void Gfx_OutlineKeyColour(const DIBSECTION* section, int32_t x, int32_t y, int32_t w, int32_t h,
                           COLORREF key, COLORREF outline) {
-  kit::SurfaceRows rows;
-  if (!kit::Gfx_SectionRows(section, &rows)) return;
-  kit::PixelFromColourFn fromColour;
-  kit::Gfx_PixelOps(rows.masks, &fromColour, nullptr, nullptr, kit::kAlphaOpaque);
+  SurfaceRows rows;
+  if (!Gfx_SectionRows(section, &rows)) return;
+  PixelFromColourFn fromColour;
+  Gfx_PixelOps(rows.masks, &fromColour, nullptr, nullptr, kAlphaOpaque);
   const uint16_t keyPixel = fromColour(key), outlinePixel = fromColour(outline);
   const int64_t top = std::max(y, 0), bottom = std::min<int64_t>(int64_t{y} + h, rows.height) - 1;
   const int64_t left = std::max(x, 0), right = std::min<int64_t>(int64_t{x} + w, rows.rowLength) - 1;
@@ -43,11 +45,12 @@ int32_t Gfx_DrawHaloText(const DIBSECTION* target, const char* text, const WCHAR
   if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return 0;
   const auto w32 = static_cast<int32_t>(w), h32 = static_cast<int32_t>(h);
   const COLORREF white = kWhite;
-  kit::Gfx_FillRectBitmap(scratch, &white, nullptr, 0, 0, w32, h32);
+  Gfx_FillRectBitmap(scratch, &white, nullptr, 0, 0, w32, h32);
   const RECT box{0, 0, w32, h32};
   const auto length = static_cast<int32_t>(text ? std::strlen(text) : 0);
   font->drawHook(font, scratchSection, text, length, wide, &box, flags, textColour, 0);
   Gfx_OutlineKeyColour(scratchSection, 0, 0, w32, h32, textColour, outlineColour);
-  return kit::Gfx_Blit16(target, rect->left, rect->top, w32, h32, scratchSection, 0, 0, SRCCOPY, 1,
-                         white);
+  return Gfx_Blit16(target, rect->left, rect->top, w32, h32, scratchSection, 0, 0, SRCCOPY, 1, white);
 }
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 
 #include "kit/dot_font.h"
 
+namespace kit {
+
 // Every pixel of the 16-bit section in rows max(y, 0)..min(y + h, height) - 1
 // and columns max(x, 0)..min(x + w, bytes per row / 2) - 1 that has the key
 // colour turns those of its four neighbours that do not have it into the
@@ -23,3 +25,5 @@ void Gfx_OutlineKeyColour(const DIBSECTION* section, int32_t x, int32_t y, int32
 int32_t Gfx_DrawHaloText(const DIBSECTION* target, const char* text, const WCHAR* wide,
                          const RECT* rect, uint32_t flags, DotFont* font, HBITMAP scratch,
                          const DIBSECTION* scratchSection, COLORREF textColour, COLORREF outlineColour);
+
+}  // namespace kit

@@ -22,6 +22,7 @@
 namespace {
 
 using fonttest::Section;
+using kit::DotFont;
 
 const char kBeijingRoad[] = "\xB1\xB1\xBE\xA9\xCE\xF7\xC2\xB7";  // GBK
 const char kKingStreet[] = "\xD4\xC7\xD1\xDA \xC7\xE1\xE3\xE1\xDF 5";  // CP1256
@@ -69,7 +70,7 @@ int32_t GlyphHook(DotFont* font, const DIBSECTION* target, const char*, int32_t,
   for (; wide[n]; ++n) {
     int32_t advance = 0;
     const uint8_t* glyph = nullptr;
-    if (!DotFont_GlyphOf(wide[n], font, nullptr, &advance, &glyph)) continue;
+    if (!kit::DotFont_GlyphOf(wide[n], font, nullptr, &advance, &glyph)) continue;
     const int rowBytes = (advance + 7) / 8;
     for (int r = 0; r < font->pixelSize; ++r) {
       for (int c = 0; c < advance; ++c) {
@@ -89,7 +90,7 @@ class TextOutTest : public ::testing::Test {
     record_ = BaseApi_Load();
     engine_ = record_->engine;
     api_ = record_->api;
-    fonts_ = Font_Open("\\map.ft");
+    fonts_ = kit::Font_Open("\\map.ft");
     ASSERT_NE(fonts_, nullptr);
     engine_->draw->fontEngine = fonts_;
     UseCodePage(936);
@@ -97,7 +98,7 @@ class TextOutTest : public ::testing::Test {
   void TearDown() override {
     engine_->draw->fontEngine = nullptr;
     engine_->draw->dotFonts = nullptr;
-    Font_Close(fonts_);
+    kit::Font_Close(fonts_);
     BaseApi_Exit();
   }
   void UseCodePage(int32_t codePage) {
@@ -112,7 +113,7 @@ class TextOutTest : public ::testing::Test {
   std::vector<uint16_t> Expected(const std::u16string& text, int pixels, RECT rect, UINT flags,
                                  COLORREF colour, int w = 400, int h = 40) {
     Section s(w, h);
-    Font_DrawText(fonts_, pixels, 0, colour, 0, s.ds(), text.c_str(), -1, &rect, flags);
+    kit::Font_DrawText(fonts_, pixels, 0, colour, 0, s.ds(), text.c_str(), -1, &rect, flags);
     return s.Pixels();
   }
 
@@ -120,7 +121,7 @@ class TextOutTest : public ::testing::Test {
   BaseApiRecord* record_ = nullptr;
   MapEngine* engine_ = nullptr;
   const BaseApiTable* api_ = nullptr;
-  FontEngine* fonts_ = nullptr;
+  kit::FontEngine* fonts_ = nullptr;
 };
 
 TEST_F(TextOutTest, TheSlotsAndTheEnginesRecord) {
@@ -137,7 +138,7 @@ TEST_F(TextOutTest, TheSlotsAndTheEnginesRecord) {
 TEST_F(TextOutTest, WithoutADotFontTheTextGoesToTrueType) {
   Section s(400, 40);
   RECT rect{2, 2, 390, 36};
-  const UINT flags = kFontCentre | kFontMiddle;
+  const UINT flags = kit::kFontCentre | kit::kFontMiddle;
   ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, s.dc(), kBeijingRoad, -1, &rect, flags, 20, RGB(0, 90, 200), 0), 1);
   EXPECT_EQ(s.Pixels(), Expected(u"\u5317\u4EAC\u897F\u8DEF", 20, rect, flags, RGB(0, 90, 200)));
   Section ref(400, 40);
@@ -148,14 +149,14 @@ TEST_F(TextOutTest, WithoutADotFontTheTextGoesToTrueType) {
   SIZE size{9, 9};
   ASSERT_EQ(api_->TextOut_MeasureAnsi(engine_, s.dc(), kBeijingRoad, 4, &size, 20), 1);
   SIZE want{};
-  Font_Measure(fonts_, 20, 0, u"\u5317\u4EAC\u897F\u8DEF", -1, &want);
+  kit::Font_Measure(fonts_, 20, 0, u"\u5317\u4EAC\u897F\u8DEF", -1, &want);
   EXPECT_EQ(size.cx, want.cx) << "the whole text, not the byte count";
   EXPECT_EQ(size.cy, want.cy);
 }
 
 TEST_F(TextOutTest, AFixedCellFontOfTheSizeGetsTheTextFirst) {
-  DotFontSet set{};
-  set.fonts[0].tag = kDotFontFixedTag;
+  kit::DotFontSet set{};
+  set.fonts[0].tag = kit::kDotFontFixedTag;
   set.fonts[0].pixelSize = 12;
   set.fonts[0].drawHook = RecordingHook;
   engine_->draw->dotFonts = &set;
@@ -203,9 +204,14 @@ TEST_F(TextOutTest, ProportionalDotFontsDrawFreeTypesOneBitGlyphs) {
   ASSERT_TRUE(glyphs.Open(fonttest::kSans, 14));
   std::string file = tools::BuildOverDotFont(glyphs, 3, {{0x20, 0x7F}});
   std::vector<uint8_t> bytes(file.begin(), file.end());
-  DotFontSet set{};
-  set.fonts[1] = DotFont{kDotFontOverTag + 3, 14, GlyphHook, bytes.data(), nullptr,
-                         static_cast<uint32_t>(bytes.size()), 0};
+  kit::DotFontSet set{};
+  set.fonts[1] = DotFont{kit::kDotFontOverTag + 3,
+                         14,
+                         GlyphHook,
+                         bytes.data(),
+                         nullptr,
+                         static_cast<uint32_t>(bytes.size()),
+                         0};
   engine_->draw->dotFonts = &set;
   Section s(300, 30), want(300, 30);
   RECT rect{3, 4, 290, 28};
@@ -278,7 +284,7 @@ TEST_F(TextOutTest, LongTextsAreCutAtTheirBuffers) {
   SIZE size{};
   ASSERT_EQ(api_->TextOut_MeasureAnsi(engine_, nullptr, longAnsi.c_str(), -1, &size, 8), 1);
   SIZE want{};
-  Font_Measure(fonts_, 8, 0, longWide.c_str(), kMeasureText - 1, &want);
+  kit::Font_Measure(fonts_, 8, 0, longWide.c_str(), kMeasureText - 1, &want);
   EXPECT_EQ(size.cx, want.cx) << "127 characters measured";
 
   RECT rect{0, 0, 100000, 20};
@@ -309,8 +315,9 @@ TEST_F(TextOutTest, TheHooksAndANullRecord) {
   Section s(300, 30);
   SetTextColor(s.dc(), RGB(10, 200, 30));
   RECT rect{0, 0, 299, 29};
-  ASSERT_EQ(TextOut_DrawWideHook(engine_->textOut, s.dc(), u"Exit 3", 0, &rect, kFontCentre), 1);
-  EXPECT_EQ(s.Pixels(), Expected(u"Exit 3", 16, rect, kFontCentre, RGB(10, 200, 30), 300, 30))
+  ASSERT_EQ(TextOut_DrawWideHook(engine_->textOut, s.dc(), u"Exit 3", 0, &rect, kit::kFontCentre),
+            1);
+  EXPECT_EQ(s.Pixels(), Expected(u"Exit 3", 16, rect, kit::kFontCentre, RGB(10, 200, 30), 300, 30))
       << "16 pixels in the text colour";
   HDC bare = CreateCompatibleDC(nullptr);
   EXPECT_EQ(TextOut_DrawWide(engine_->textOut, 16, 0, 0, 0, bare, u"x", 0, &rect, 0), -1);
@@ -318,7 +325,9 @@ TEST_F(TextOutTest, TheHooksAndANullRecord) {
 
   Section fallback(300, 30);
   ASSERT_EQ(NavEngine_Current(), engine_);
-  ASSERT_EQ(TextOut_Draw(nullptr, fallback.dc(), "Exit 3", -1, &rect, kFontCentre, 16, RGB(10, 200, 30), 0), 1);
+  ASSERT_EQ(TextOut_Draw(nullptr, fallback.dc(), "Exit 3", -1, &rect, kit::kFontCentre, 16,
+                         RGB(10, 200, 30), 0),
+            1);
   EXPECT_EQ(fallback.Pixels(), s.Pixels()) << "the current engine's record";
   EXPECT_EQ(api_->TextOut_DrawAnsi(nullptr, fallback.dc(), "Exit 3", -1, &rect, 0, 16, 0, 0), 1);
   EXPECT_EQ(TextOut_Draw(engine_->textOut, fallback.dc(), "", -1, &rect, 0, 16, 0, 0), 0);
@@ -360,8 +369,12 @@ TEST_F(TextOutTest, LabelsInThreeScripts) {
                             box.bottom + 1);
     Section alone(360, 150);
     alone.Fill(kit::Pixel565_FromRgb(paper));
-    ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, alone.dc(), l.text, -1, &box, kFontCentre | kFontMiddle, 24, l.colour, 0), 1);
-    ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, s.dc(), l.text, -1, &box, kFontCentre | kFontMiddle, 24, l.colour, 0), 1);
+    ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, alone.dc(), l.text, -1, &box,
+                                     kit::kFontCentre | kit::kFontMiddle, 24, l.colour, 0),
+              1);
+    ASSERT_EQ(api_->TextOut_DrawAnsi(engine_, s.dc(), l.text, -1, &box,
+                                     kit::kFontCentre | kit::kFontMiddle, 24, l.colour, 0),
+              1);
     int inside = 0, outside = 0;
     for (int y = 0; y < 150; ++y) {
       for (int x = 0; x < 360; ++x) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+using kit::DotFont;
+using kit::DotFontSet;
+
 int32_t NoDraw(DotFont*, const DIBSECTION*, const char*, int32_t, const WCHAR*, const RECT*, UINT,
                COLORREF, intptr_t) {
   return 0;
@@ -29,7 +32,7 @@ struct FontFile {
 
 DotFont Proportional(FontFile* file, int32_t pixelSize, int32_t version = 3) {
   DotFont f{};
-  f.tag = kDotFontOverTag + version;
+  f.tag = kit::kDotFontOverTag + version;
   f.pixelSize = pixelSize;
   f.drawHook = NoDraw;
   f.mapData = file->data.empty() ? nullptr : file->data.data();
@@ -39,7 +42,7 @@ DotFont Proportional(FontFile* file, int32_t pixelSize, int32_t version = 3) {
 
 DotFont Fixed(int32_t pixelSize) {
   DotFont f{};
-  f.tag = kDotFontFixedTag;
+  f.tag = kit::kDotFontFixedTag;
   f.pixelSize = pixelSize;
   f.drawHook = NoDraw;
   return f;
@@ -80,26 +83,27 @@ TEST(DotFontSet, TheSlotForASize) {
     int32_t size;
     int slot;
   } cases[] = {{8, 0}, {12, 0}, {13, 0}, {14, 1}, {15, 1}, {16, 2}, {19, 2}, {24, 2}, {100, 2}};
-  for (const Case& c : cases) EXPECT_EQ(DotFontSet_Select(&set, c.size), &set.fonts[c.slot]) << c.size;
+  for (const Case& c : cases)
+    EXPECT_EQ(kit::DotFontSet_Select(&set, c.size), &set.fonts[c.slot]) << c.size;
 
   DotFontSet onlyOne{};
   onlyOne.fonts[1] = Fixed(14);
-  EXPECT_EQ(DotFontSet_Select(&onlyOne, 12), &onlyOne.fonts[1]);
-  EXPECT_EQ(DotFontSet_Select(&onlyOne, 40), &onlyOne.fonts[1]);
+  EXPECT_EQ(kit::DotFontSet_Select(&onlyOne, 12), &onlyOne.fonts[1]);
+  EXPECT_EQ(kit::DotFontSet_Select(&onlyOne, 40), &onlyOne.fonts[1]);
 
   DotFontSet upper{};
   for (int i : {3, 4, 5, 6}) upper.fonts[i] = Fixed(20 + i);
-  EXPECT_EQ(DotFontSet_Select(&upper, 12), &upper.fonts[4]);
-  EXPECT_EQ(DotFontSet_Select(&upper, 23), &upper.fonts[4]);
-  EXPECT_EQ(DotFontSet_Select(&upper, 24), &upper.fonts[5]);
-  EXPECT_EQ(DotFontSet_Select(&upper, 63), &upper.fonts[6]);
-  EXPECT_EQ(DotFontSet_Select(&upper, 64), &upper.fonts[4]) << "slot 3 is never chosen";
+  EXPECT_EQ(kit::DotFontSet_Select(&upper, 12), &upper.fonts[4]);
+  EXPECT_EQ(kit::DotFontSet_Select(&upper, 23), &upper.fonts[4]);
+  EXPECT_EQ(kit::DotFontSet_Select(&upper, 24), &upper.fonts[5]);
+  EXPECT_EQ(kit::DotFontSet_Select(&upper, 63), &upper.fonts[6]);
+  EXPECT_EQ(kit::DotFontSet_Select(&upper, 64), &upper.fonts[4]) << "slot 3 is never chosen";
 
   DotFontSet hookless{};
   hookless.fonts[0] = Fixed(12);
   hookless.fonts[0].drawHook = nullptr;
-  EXPECT_EQ(DotFontSet_Select(&hookless, 12), nullptr) << "a slot needs its hook";
-  EXPECT_EQ(DotFontSet_Select(nullptr, 12), nullptr);
+  EXPECT_EQ(kit::DotFontSet_Select(&hookless, 12), nullptr) << "a slot needs its hook";
+  EXPECT_EQ(kit::DotFontSet_Select(nullptr, 12), nullptr);
 }
 
 TEST(DotFontSet, FixedCellFontsMeasureHalfACellPerByte) {
@@ -107,15 +111,16 @@ TEST(DotFontSet, FixedCellFontsMeasureHalfACellPerByte) {
   set.fonts[0] = Fixed(12);
   SIZE size{};
   DotFont* font = nullptr;
-  ASSERT_EQ(DotFontSet_MeasureAnsi(&set, 12, "abcdef", 6, &size, &font), 1);
+  ASSERT_EQ(kit::DotFontSet_MeasureAnsi(&set, 12, "abcdef", 6, &size, &font), 1);
   EXPECT_EQ(font, &set.fonts[0]);
   EXPECT_EQ(size.cx, 40);
   EXPECT_EQ(size.cy, 14);
-  ASSERT_EQ(DotFontSet_MeasureAnsi(&set, 12, "\xB1\xB1\xBE\xA9 7", -1, &size, &font), 1);
+  ASSERT_EQ(kit::DotFontSet_MeasureAnsi(&set, 12, "\xB1\xB1\xBE\xA9 7", -1, &size, &font), 1);
   EXPECT_EQ(size.cx, 6 * 6 + 4) << "a negative byte count is the text's length";
-  EXPECT_EQ(DotFontSet_MeasureAnsi(&set, 12, nullptr, -1, &size, &font), 1);
+  EXPECT_EQ(kit::DotFontSet_MeasureAnsi(&set, 12, nullptr, -1, &size, &font), 1);
   EXPECT_EQ(size.cx, 4);
-  EXPECT_EQ(DotFontSet_MeasureWide(&set, 12, u"abc", &size, &font), 0) << "UTF-16 text needs a proportional font";
+  EXPECT_EQ(kit::DotFontSet_MeasureWide(&set, 12, u"abc", &size, &font), 0)
+      << "UTF-16 text needs a proportional font";
   EXPECT_EQ(font, nullptr);
 }
 
@@ -131,13 +136,14 @@ TEST(DotFontSet, ProportionalFontsMeasureTheirAdvances) {
   }
   SIZE size{};
   DotFont* font = nullptr;
-  ASSERT_EQ(DotFontSet_MeasureWide(&set, 16, u"Ab\u4E05\u4E80\u00E9", &size, &font), 1);
+  ASSERT_EQ(kit::DotFontSet_MeasureWide(&set, 16, u"Ab\u4E05\u4E80\u00E9", &size, &font), 1);
   EXPECT_EQ(font, &set.fonts[2]);
   EXPECT_EQ(size.cx, 4 + advances) << "characters outside every range add nothing";
   EXPECT_EQ(size.cy, 18);
-  EXPECT_EQ(DotFontSet_MeasureWide(&set, 16, nullptr, &size, &font), 1);
-  EXPECT_EQ(DotFontSet_MeasureWide(&set, 16, u"a", nullptr, &font), 1);
-  EXPECT_EQ(DotFontSet_MeasureAnsi(&set, 16, "abc", 3, &size, &font), 0) << "8-bit text needs a fixed-cell font";
+  EXPECT_EQ(kit::DotFontSet_MeasureWide(&set, 16, nullptr, &size, &font), 1);
+  EXPECT_EQ(kit::DotFontSet_MeasureWide(&set, 16, u"a", nullptr, &font), 1);
+  EXPECT_EQ(kit::DotFontSet_MeasureAnsi(&set, 16, "abc", 3, &size, &font), 0)
+      << "8-bit text needs a fixed-cell font";
   EXPECT_EQ(font, nullptr);
 }
 
@@ -146,8 +152,8 @@ TEST(DotFont, GlyphsAreFreeTypesOneBitRendering) {
   FontFile file(BuildFont(pixels));
   const std::vector<uint8_t> before = file.data;
   DotFont font = Proportional(&file, pixels);
-  DotFontLayout layout{};
-  ASSERT_EQ(DotFont_Layout(&font, &layout), 1);
+  kit::DotFontLayout layout{};
+  ASSERT_EQ(kit::DotFont_Layout(&font, &layout), 1);
   EXPECT_EQ(layout.rangeCount, 2u);
   EXPECT_EQ(layout.glyphCount, 95u + 16u);
   EXPECT_EQ(layout.glyphs, file.data.data() + 20 + 8);
@@ -156,7 +162,7 @@ TEST(DotFont, GlyphsAreFreeTypesOneBitRendering) {
     for (char16_t c = r.first; c < r.end; ++c) {
       int32_t advance = -1;
       const uint8_t* bitmap = nullptr;
-      ASSERT_EQ(DotFont_GlyphOf(c, &font, &layout, &advance, &bitmap), 1) << int{c};
+      ASSERT_EQ(kit::DotFont_GlyphOf(c, &font, &layout, &advance, &bitmap), 1) << int{c};
       FT_Load_Char(face.f(), c, FT_LOAD_TARGET_MONO);
       ASSERT_EQ(advance, face.slot()->advance.x >> 6) << int{c};
       std::vector<uint8_t> want = FreeTypeCell(face.f(), c, advance, pixels);
@@ -168,12 +174,13 @@ TEST(DotFont, GlyphsAreFreeTypesOneBitRendering) {
   std::memcpy(&entry100, layout.glyphs + 4 * 100, 4);
   const uint8_t* bitmap = nullptr;
   int32_t advance = 0;
-  ASSERT_EQ(DotFont_GlyphOf(0x4E05, &font, nullptr, &advance, &bitmap), 1) << "laid out on the way";
+  ASSERT_EQ(kit::DotFont_GlyphOf(0x4E05, &font, nullptr, &advance, &bitmap), 1)
+      << "laid out on the way";
   EXPECT_EQ(bitmap, layout.bitmaps + (entry100 & 0xFFFFFF));
   EXPECT_EQ(advance, static_cast<int32_t>(entry100 >> 24));
-  EXPECT_EQ(DotFont_GlyphOf(0x4E10, &font, &layout, nullptr, nullptr), 0);
-  EXPECT_EQ(DotFont_GlyphOf(0x1F, &font, &layout, nullptr, nullptr), 0);
-  EXPECT_EQ(DotFont_GlyphOf(0x7E, &font, &layout, nullptr, nullptr), 1);
+  EXPECT_EQ(kit::DotFont_GlyphOf(0x4E10, &font, &layout, nullptr, nullptr), 0);
+  EXPECT_EQ(kit::DotFont_GlyphOf(0x1F, &font, &layout, nullptr, nullptr), 0);
+  EXPECT_EQ(kit::DotFont_GlyphOf(0x7E, &font, &layout, nullptr, nullptr), 1);
   EXPECT_EQ(file.data, before) << "the file's bytes are never written";
 }
 
@@ -200,24 +207,26 @@ TEST(DotFont, BrokenProportionalFilesGiveNoGlyphs) {
     const std::vector<uint8_t> before = file.data;
     DotFontSet set{};
     set.fonts[0] = Proportional(&file, 12);
-    DotFontLayout layout{};
-    EXPECT_EQ(DotFont_Layout(&set.fonts[0], &layout), c.layout) << static_cast<int>(c.fault);
+    kit::DotFontLayout layout{};
+    EXPECT_EQ(kit::DotFont_Layout(&set.fonts[0], &layout), c.layout) << static_cast<int>(c.fault);
     SIZE size{};
     DotFont* font = nullptr;
-    EXPECT_EQ(DotFontSet_MeasureWide(&set, 12, u"!x\u4E0F", &size, &font), c.measure)
+    EXPECT_EQ(kit::DotFontSet_MeasureWide(&set, 12, u"!x\u4E0F", &size, &font), c.measure)
         << static_cast<int>(c.fault);
     EXPECT_EQ(font, c.measure ? &set.fonts[0] : nullptr);
-    EXPECT_EQ(DotFont_GlyphOf(u'!', &set.fonts[0], nullptr, nullptr, nullptr), c.firstGlyph ? 1 : 0)
+    EXPECT_EQ(kit::DotFont_GlyphOf(u'!', &set.fonts[0], nullptr, nullptr, nullptr),
+              c.firstGlyph ? 1 : 0)
         << static_cast<int>(c.fault);
-    EXPECT_EQ(DotFont_GlyphOf(0x4E0F, &set.fonts[0], nullptr, nullptr, nullptr), c.lastGlyph ? 1 : 0)
+    EXPECT_EQ(kit::DotFont_GlyphOf(0x4E0F, &set.fonts[0], nullptr, nullptr, nullptr),
+              c.lastGlyph ? 1 : 0)
         << static_cast<int>(c.fault);
     EXPECT_EQ(file.data, before);
   }
   FontFile empty{std::string()};
   DotFont none = Proportional(&empty, 12);
-  EXPECT_EQ(DotFont_Layout(&none, nullptr), 0);
-  EXPECT_EQ(DotFont_GlyphOf(u'a', &none, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(DotFont_GlyphOf(u'a', nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(kit::DotFont_Layout(&none, nullptr), 0);
+  EXPECT_EQ(kit::DotFont_GlyphOf(u'a', &none, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(kit::DotFont_GlyphOf(u'a', nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(DotFontWriter, FixedCellFilesHoldFreeTypesGlyphsAtTheirNumbers) {

@@ -19,6 +19,8 @@ namespace {
 
 using fonttest::Reference;
 using fonttest::Section;
+using kit::FontEngine;
+using kit::GlyphCacheEntry;
 
 const std::u16string kLatin = u"Ring Road 7, Exit 12";
 const std::u16string kChinese = u"\u5317\u4EAC\u897F\u8DEF";
@@ -28,10 +30,10 @@ class FontEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fonttest::InstallFonts(root_);
-    engine_ = Font_Open("\\map.ft");
+    engine_ = kit::Font_Open("\\map.ft");
     ASSERT_NE(engine_, nullptr);
   }
-  void TearDown() override { Font_Close(engine_); }
+  void TearDown() override { kit::Font_Close(engine_); }
 
   // Draws with the engine and with the reference into equal sections and
   // counts the pixels that differ.
@@ -40,8 +42,8 @@ class FontEngineTest : public ::testing::Test {
     Section got(width, height), want(width, height);
     got.Fill(0x1234);
     want.Fill(0x1234);
-    EXPECT_EQ(Font_DrawText(engine_, pixels, angle, RGB(250, 40, 5), 0, got.ds(), text.c_str(), -1,
-                            &rect, flags),
+    EXPECT_EQ(kit::Font_DrawText(engine_, pixels, angle, RGB(250, 40, 5), 0, got.ds(), text.c_str(),
+                                 -1, &rect, flags),
               1);
     Reference(fonttest::kSans, fonttest::kHei, pixels, angle).Draw(text, rect, flags, RGB(250, 40, 5), want);
     EXPECT_GT(got.CountNot(0x1234), 0) << "something is drawn";
@@ -60,7 +62,7 @@ TEST_F(FontEngineTest, ANewEngineStandsAtSixteenPixelsUnrotated) {
   EXPECT_EQ(engine_->face->angle, 0.0f);
   EXPECT_STREQ(engine_->path, "\\map.ft");
   SIZE size{};
-  ASSERT_EQ(Font_Measure(engine_, 20, 0.5f, u"x", -1, &size), 1);
+  ASSERT_EQ(kit::Font_Measure(engine_, 20, 0.5f, u"x", -1, &size), 1);
   EXPECT_EQ(engine_->face->pixelSize, 20) << "the slot keeps the last size and angle";
   EXPECT_EQ(engine_->face->angle, 0.5f);
   EXPECT_EQ(engine_->face->inUse, 0) << "released";
@@ -71,7 +73,7 @@ TEST_F(FontEngineTest, MeasuringFollowsFreeTypesMetrics) {
     Reference ref(fonttest::kSans, fonttest::kHei, pixels);
     for (const std::u16string& text : {kLatin, kChinese, kMixed}) {
       SIZE size{};
-      ASSERT_EQ(Font_Measure(engine_, pixels, 0, text.c_str(), -1, &size), 1);
+      ASSERT_EQ(kit::Font_Measure(engine_, pixels, 0, text.c_str(), -1, &size), 1);
       EXPECT_EQ(size.cx, ref.Measure(text)) << pixels;
       EXPECT_EQ(size.cy, ref.Height()) << pixels;
     }
@@ -85,26 +87,26 @@ TEST_F(FontEngineTest, MeasuringFollowsFreeTypesMetrics) {
     advances += sans.slot()->advance.x >> 6;
   }
   SIZE size{};
-  Font_Measure(engine_, 16, 0, kLatin.c_str(), -1, &size);
+  kit::Font_Measure(engine_, 16, 0, kLatin.c_str(), -1, &size);
   EXPECT_NEAR(size.cx, advances, 2 * static_cast<double>(kLatin.size()));
   SIZE part{};
-  ASSERT_EQ(Font_Measure(engine_, 16, 0, kLatin.c_str(), 4, &part), 1);
+  ASSERT_EQ(kit::Font_Measure(engine_, 16, 0, kLatin.c_str(), 4, &part), 1);
   EXPECT_EQ(part.cx, Reference(fonttest::kSans, fonttest::kHei, 16).Measure(kLatin.substr(0, 4)));
 }
 
 TEST_F(FontEngineTest, SpacesAreHalfAnEmAndEmptyTextIsZero) {
   SIZE size{};
-  ASSERT_EQ(Font_Measure(engine_, 20, 0, u"   ", -1, &size), 1);
+  ASSERT_EQ(kit::Font_Measure(engine_, 20, 0, u"   ", -1, &size), 1);
   EXPECT_EQ(size.cx, 30);
   EXPECT_EQ(size.cy, Reference(fonttest::kSans, nullptr, 20).Height());
   size = SIZE{5, 5};
-  EXPECT_EQ(Font_Measure(engine_, 20, 0, u"", -1, &size), 0);
+  EXPECT_EQ(kit::Font_Measure(engine_, 20, 0, u"", -1, &size), 0);
   EXPECT_EQ(size.cx, 0);
   EXPECT_EQ(size.cy, 0);
-  EXPECT_EQ(Font_Measure(engine_, 20, 0, u"abc", 0, &size), 0);
-  EXPECT_EQ(Font_Measure(nullptr, 20, 0, u"a", -1, &size), 0);
-  EXPECT_EQ(Font_Measure(engine_, 20, 0, nullptr, -1, &size), 0);
-  EXPECT_EQ(Font_Measure(engine_, 20, 0, u"a", -1, nullptr), 0);
+  EXPECT_EQ(kit::Font_Measure(engine_, 20, 0, u"abc", 0, &size), 0);
+  EXPECT_EQ(kit::Font_Measure(nullptr, 20, 0, u"a", -1, &size), 0);
+  EXPECT_EQ(kit::Font_Measure(engine_, 20, 0, nullptr, -1, &size), 0);
+  EXPECT_EQ(kit::Font_Measure(engine_, 20, 0, u"a", -1, nullptr), 0);
 }
 
 TEST_F(FontEngineTest, DrawingMatchesFreeTypePixelForPixel) {
@@ -115,13 +117,16 @@ TEST_F(FontEngineTest, DrawingMatchesFreeTypePixelForPixel) {
     UINT flags;
   } cases[] = {
       {kLatin, 16, {3, 2, 300, 40}, 0},
-      {kChinese, 24, {0, 0, 320, 64}, kFontCentre | kFontMiddle},
-      {kMixed, 18, {10, 5, 300, 60}, kFontRight},
-      {kMixed, 12, {-20, -4, 100, 30}, 0},                    // starts left of and above the section
-      {kLatin, 20, {40, 10, 120, 50}, kFontCentre},           // wider than its rectangle: from its left
-      {kLatin, 20, {40, 10, 120, 50}, kFontRight},            // right aligned: starts left of it
-      {kMixed, 22, {200, 20, 400, 80}, kFontMiddle},          // runs past the section's right and bottom
-      {u"\u4E2D\u6587 abc", 40, {0, 0, 319, 63}, kFontCentre | kFontMiddle},
+      {kChinese, 24, {0, 0, 320, 64}, kit::kFontCentre | kit::kFontMiddle},
+      {kMixed, 18, {10, 5, 300, 60}, kit::kFontRight},
+      {kMixed, 12, {-20, -4, 100, 30}, 0},                // starts left of and above the section
+      {kLatin, 20, {40, 10, 120, 50}, kit::kFontCentre},  // wider than its rectangle: from its left
+      {kLatin, 20, {40, 10, 120, 50}, kit::kFontRight},   // right aligned: starts left of it
+      {kMixed,
+       22,
+       {200, 20, 400, 80},
+       kit::kFontMiddle},  // runs past the section's right and bottom
+      {u"\u4E2D\u6587 abc", 40, {0, 0, 319, 63}, kit::kFontCentre | kit::kFontMiddle},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Differences(c.text, c.pixels, c.rect, c.flags), 0)
@@ -131,21 +136,23 @@ TEST_F(FontEngineTest, DrawingMatchesFreeTypePixelForPixel) {
 
 TEST_F(FontEngineTest, RotatedDrawingMatchesFreeType) {
   EXPECT_EQ(Differences(kMixed, 18, RECT{20, 10, 300, 60}, 0, 0.3f), 0);
-  EXPECT_EQ(Differences(kChinese, 16, RECT{20, 10, 300, 60}, kFontMiddle, -0.7f), 0);
+  EXPECT_EQ(Differences(kChinese, 16, RECT{20, 10, 300, 60}, kit::kFontMiddle, -0.7f), 0);
 }
 
 TEST_F(FontEngineTest, TheClipBoxKeepsTheLastColumnAndNothingBeyond) {
   Section s(60, 30);
   s.Fill(0);
   RECT rect{0, 0, 200, 29};
-  ASSERT_EQ(Font_DrawText(engine_, 20, 0, RGB(255, 255, 255), 0, s.ds(), u"MMMMMMM", -1, &rect, 0), 1);
+  ASSERT_EQ(
+      kit::Font_DrawText(engine_, 20, 0, RGB(255, 255, 255), 0, s.ds(), u"MMMMMMM", -1, &rect, 0),
+      1);
   int lastColumn = 0;
   for (int y = 0; y < 30; ++y) lastColumn += s.At(59, y) != 0;
   EXPECT_GT(lastColumn, 0) << "a glyph at the last column is drawn";
   Section narrow(60, 30);
   narrow.Fill(0);
   RECT inner{0, 0, 30, 29};
-  Font_DrawText(engine_, 20, 0, RGB(255, 255, 255), 0, narrow.ds(), u"MMMMMMM", -1, &inner, 0);
+  kit::Font_DrawText(engine_, 20, 0, RGB(255, 255, 255), 0, narrow.ds(), u"MMMMMMM", -1, &inner, 0);
   int edge = 0;
   for (int y = 0; y < 30; ++y) {
     edge += narrow.At(30, y) != 0;
@@ -156,41 +163,43 @@ TEST_F(FontEngineTest, TheClipBoxKeepsTheLastColumnAndNothingBeyond) {
 
 TEST_F(FontEngineTest, ACharacterNeitherFontHasAdvancesNothing) {
   SIZE with{}, without{};
-  Font_Measure(engine_, 16, 0, u"A\uE000B", -1, &with);
-  Font_Measure(engine_, 16, 0, u"AB", -1, &without);
+  kit::Font_Measure(engine_, 16, 0, u"A\uE000B", -1, &with);
+  kit::Font_Measure(engine_, 16, 0, u"AB", -1, &without);
   EXPECT_EQ(with.cx, without.cx);
   Section s(100, 30);
   s.Fill(0);
   RECT rect{0, 0, 99, 29};
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0xFFFFFF, 0, s.ds(), u"\uE000", -1, &rect, 0), 1);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0xFFFFFF, 0, s.ds(), u"\uE000", -1, &rect, 0), 1);
   EXPECT_EQ(s.CountNot(0), 0);
 }
 
 TEST_F(FontEngineTest, TheThirtyThirdFallbackGlyphReplacesTheFirstInserted) {
   auto codes = [&] {
     std::vector<uint16_t> v;
-    for (int i = 0; i < kGlyphCacheSize; ++i) v.push_back(engine_->cache[i].code);
+    for (int i = 0; i < kit::kGlyphCacheSize; ++i) v.push_back(engine_->cache[i].code);
     return v;
   };
-  Font_AcquireFace(engine_);
-  for (int i = 0; i < kGlyphCacheSize; ++i) {
-    GlyphCacheEntry* e = Font_CachedGlyph(engine_, static_cast<uint16_t>(0x4E00 + i), 16, 0);
+  kit::Font_AcquireFace(engine_);
+  for (int i = 0; i < kit::kGlyphCacheSize; ++i) {
+    GlyphCacheEntry* e = kit::Font_CachedGlyph(engine_, static_cast<uint16_t>(0x4E00 + i), 16, 0);
     ASSERT_NE(e->bitmap, nullptr) << i;
   }
-  EXPECT_EQ(engine_->cache[0].age, kGlyphCacheSize);
-  EXPECT_EQ(engine_->cache[kGlyphCacheSize - 1].age, 1);
-  GlyphCacheEntry* first = Font_CachedGlyph(engine_, 0x4E00, 16, 0);
+  EXPECT_EQ(engine_->cache[0].age, kit::kGlyphCacheSize);
+  EXPECT_EQ(engine_->cache[kit::kGlyphCacheSize - 1].age, 1);
+  GlyphCacheEntry* first = kit::Font_CachedGlyph(engine_, 0x4E00, 16, 0);
   EXPECT_EQ(first, &engine_->cache[0]) << "a hit";
-  EXPECT_EQ(first->age, kGlyphCacheSize) << "hits do not change ages";
-  GlyphCacheEntry* next = Font_CachedGlyph(engine_, 0x4E00 + kGlyphCacheSize, 16, 0);
+  EXPECT_EQ(first->age, kit::kGlyphCacheSize) << "hits do not change ages";
+  GlyphCacheEntry* next = kit::Font_CachedGlyph(engine_, 0x4E00 + kit::kGlyphCacheSize, 16, 0);
   EXPECT_EQ(next, &engine_->cache[0]);
   std::vector<uint16_t> now = codes();
   EXPECT_EQ(std::count(now.begin(), now.end(), 0x4E00), 0);
-  EXPECT_EQ(Font_CachedGlyph(engine_, 0x4E01, 20, 0) , &engine_->cache[1]) << "another size is another glyph";
-  GlyphCacheEntry* empty = Font_CachedGlyph(engine_, 0xE000, 16, 0);
+  EXPECT_EQ(kit::Font_CachedGlyph(engine_, 0x4E01, 20, 0), &engine_->cache[1])
+      << "another size is another glyph";
+  GlyphCacheEntry* empty = kit::Font_CachedGlyph(engine_, 0xE000, 16, 0);
   EXPECT_EQ(empty->bitmap, nullptr);
-  EXPECT_EQ(Font_CachedGlyph(engine_, 0xE001, 16, 0), empty) << "empty entries are reused first";
-  Font_ReleaseFace(engine_);
+  EXPECT_EQ(kit::Font_CachedGlyph(engine_, 0xE001, 16, 0), empty)
+      << "empty entries are reused first";
+  kit::Font_ReleaseFace(engine_);
 }
 
 TEST_F(FontEngineTest, TheFallbackStaysOpenBetweenMisses) {
@@ -198,9 +207,12 @@ TEST_F(FontEngineTest, TheFallbackStaysOpenBetweenMisses) {
   before.Fill(0);
   after.Fill(0);
   RECT rect{0, 0, 319, 63};
-  ASSERT_EQ(Font_DrawText(engine_, 20, 0, 0xFFFFFF, 0, before.ds(), u"\u5317", -1, &rect, 0), 1);
+  ASSERT_EQ(kit::Font_DrawText(engine_, 20, 0, 0xFFFFFF, 0, before.ds(), u"\u5317", -1, &rect, 0),
+            1);
   std::filesystem::remove(root_.Host("map.fta"));
-  ASSERT_EQ(Font_DrawText(engine_, 20, 0, 0xFFFFFF, 0, after.ds(), kChinese.c_str(), -1, &rect, 0), 1);
+  ASSERT_EQ(
+      kit::Font_DrawText(engine_, 20, 0, 0xFFFFFF, 0, after.ds(), kChinese.c_str(), -1, &rect, 0),
+      1);
   EXPECT_EQ(engine_->fallback->state, 1);
   EXPECT_GT(after.CountNot(0), before.CountNot(0)) << "new glyphs come from the open face";
 }
@@ -211,16 +223,16 @@ TEST_F(FontEngineTest, SizesOutsideOneTo1024AndOddAnglesAreHandled) {
   RECT rect{0, 0, 63, 31};
   for (int pixels : {0, -1, 1025, INT_MAX, INT_MIN}) {
     SIZE size{7, 7};
-    EXPECT_EQ(Font_Measure(engine_, pixels, 0, u"abc", -1, &size), 0) << pixels;
+    EXPECT_EQ(kit::Font_Measure(engine_, pixels, 0, u"abc", -1, &size), 0) << pixels;
     EXPECT_EQ(size.cx, 0);
-    EXPECT_EQ(Font_DrawText(engine_, pixels, 0, 0xFFFFFF, 0, s.ds(), u"abc", -1, &rect, 0), 0);
+    EXPECT_EQ(kit::Font_DrawText(engine_, pixels, 0, 0xFFFFFF, 0, s.ds(), u"abc", -1, &rect, 0), 0);
   }
   EXPECT_EQ(s.CountNot(0), 0);
   SIZE big{};
-  EXPECT_EQ(Font_Measure(engine_, 1024, 0, u"W\u5317", -1, &big), 1);
+  EXPECT_EQ(kit::Font_Measure(engine_, 1024, 0, u"W\u5317", -1, &big), 1);
   EXPECT_GT(big.cx, 1024);
-  EXPECT_EQ(Font_DrawText(engine_, 1024, 0, 0xFFFFFF, 0, s.ds(), u"W", -1, &rect, 0), 1);
-  EXPECT_EQ(Font_DrawText(engine_, 1, 0, 0xFFFFFF, 0, s.ds(), u"W", -1, &rect, 0), 1);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 1024, 0, 0xFFFFFF, 0, s.ds(), u"W", -1, &rect, 0), 1);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 1, 0, 0xFFFFFF, 0, s.ds(), u"W", -1, &rect, 0), 1);
 
   const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity()};
@@ -229,39 +241,39 @@ TEST_F(FontEngineTest, SizesOutsideOneTo1024AndOddAnglesAreHandled) {
     a.Fill(0);
     b.Fill(0);
     RECT r{0, 0, 199, 39};
-    Font_DrawText(engine_, 16, angle, 0xFFFFFF, 0, a.ds(), kMixed.c_str(), -1, &r, 0);
-    Font_DrawText(engine_, 16, 0, 0xFFFFFF, 0, b.ds(), kMixed.c_str(), -1, &r, 0);
+    kit::Font_DrawText(engine_, 16, angle, 0xFFFFFF, 0, a.ds(), kMixed.c_str(), -1, &r, 0);
+    kit::Font_DrawText(engine_, 16, 0, 0xFFFFFF, 0, b.ds(), kMixed.c_str(), -1, &r, 0);
     EXPECT_EQ(a.Pixels(), b.Pixels()) << "counts as 0";
     SIZE m{};
-    EXPECT_EQ(Font_Measure(engine_, 16, angle, kMixed.c_str(), -1, &m), 1);
+    EXPECT_EQ(kit::Font_Measure(engine_, 16, angle, kMixed.c_str(), -1, &m), 1);
   }
 }
 
 TEST_F(FontEngineTest, NullArgumentsAndTargetsThatAreNoSixteenBitSection) {
   Section s(32, 32);
   RECT rect{0, 0, 31, 31};
-  EXPECT_EQ(Font_DrawText(nullptr, 16, 0, 0, 0, s.ds(), u"a", -1, &rect, 0), 0);
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, nullptr, u"a", -1, &rect, 0), 0);
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), nullptr, -1, &rect, 0), 0);
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), u"a", -1, nullptr, 0), 0);
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), u"", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(nullptr, 16, 0, 0, 0, s.ds(), u"a", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, nullptr, u"a", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), nullptr, -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), u"a", -1, nullptr, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, s.ds(), u"", -1, &rect, 0), 0);
   DIBSECTION other = *s.ds();
   other.dsBm.bmBitsPixel = 32;
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
   other = *s.ds();
   other.dsBm.bmBits = nullptr;
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
   other = *s.ds();
   other.dsBm.bmWidthBytes = 8;
-  EXPECT_EQ(Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
-  Font_Close(nullptr);
+  EXPECT_EQ(kit::Font_DrawText(engine_, 16, 0, 0, 0, &other, u"a", -1, &rect, 0), 0);
+  kit::Font_Close(nullptr);
 }
 
 TEST_F(FontEngineTest, MeasuringAndDrawingFromSeveralThreads) {
   Section alone(320, 64);
   alone.Fill(0);
   RECT rect{0, 0, 319, 63};
-  Font_DrawText(engine_, 18, 0, 0xFFFFFF, 0, alone.ds(), kMixed.c_str(), -1, &rect, 0);
+  kit::Font_DrawText(engine_, 18, 0, 0xFFFFFF, 0, alone.ds(), kMixed.c_str(), -1, &rect, 0);
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<Section>> sections;
   for (int t = 0; t < 4; ++t) sections.push_back(std::make_unique<Section>(320, 64));
@@ -269,9 +281,10 @@ TEST_F(FontEngineTest, MeasuringAndDrawingFromSeveralThreads) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 20; ++i) {
         sections[t]->Fill(0);
-        Font_DrawText(engine_, 18, 0, 0xFFFFFF, 0, sections[t]->ds(), kMixed.c_str(), -1, &rect, 0);
+        kit::Font_DrawText(engine_, 18, 0, 0xFFFFFF, 0, sections[t]->ds(), kMixed.c_str(), -1,
+                           &rect, 0);
         SIZE size{};
-        Font_Measure(engine_, 10 + i, 0.1f * t, kChinese.c_str(), -1, &size);
+        kit::Font_Measure(engine_, 10 + i, 0.1f * t, kChinese.c_str(), -1, &size);
       }
     });
   }
@@ -281,46 +294,46 @@ TEST_F(FontEngineTest, MeasuringAndDrawingFromSeveralThreads) {
 
 TEST(FontEngineOpen, MissingOrBrokenFonts) {
   test::DeviceRoot root;
-  FontEngine* none = Font_Open("\\absent.ft");
+  FontEngine* none = kit::Font_Open("\\absent.ft");
   ASSERT_NE(none, nullptr) << "a font that cannot be read leaves an engine without a face";
   EXPECT_EQ(none->face->face, nullptr);
   SIZE size{3, 3};
-  EXPECT_EQ(Font_Measure(none, 16, 0, u"ab\u5317", -1, &size), 0);
+  EXPECT_EQ(kit::Font_Measure(none, 16, 0, u"ab\u5317", -1, &size), 0);
   EXPECT_EQ(size.cx, 0);
   Section s(64, 32);
   s.Fill(0);
   RECT rect{0, 0, 63, 31};
-  EXPECT_EQ(Font_DrawText(none, 16, 0, 0xFFFFFF, 0, s.ds(), u"ab", -1, &rect, 0), 0);
+  EXPECT_EQ(kit::Font_DrawText(none, 16, 0, 0xFFFFFF, 0, s.ds(), u"ab", -1, &rect, 0), 0);
   EXPECT_EQ(s.CountNot(0), 0);
-  Font_Close(none);
+  kit::Font_Close(none);
 
-  FontEngine* nullPath = Font_Open(nullptr);
+  FontEngine* nullPath = kit::Font_Open(nullptr);
   ASSERT_NE(nullPath, nullptr);
-  Font_Close(nullPath);
+  kit::Font_Close(nullPath);
 
   test::WriteHostFile(root.Host("junk.ft"), std::string(4000, '\x5A'));
-  EXPECT_EQ(Font_Open("\\junk.ft"), nullptr) << "FreeType refuses it";
+  EXPECT_EQ(kit::Font_Open("\\junk.ft"), nullptr) << "FreeType refuses it";
   test::WriteHostFile(root.Host("empty.ft"), "");
-  FontEngine* empty = Font_Open("\\empty.ft");
+  FontEngine* empty = kit::Font_Open("\\empty.ft");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->face->face, nullptr);
-  Font_Close(empty);
+  kit::Font_Close(empty);
 
   tools::PkgWriter pkg;
   pkg.Add("map.ft", test::ReadHostFile(fonttest::kSans));
   pkg.Add("map.fta", test::ReadHostFile(fonttest::kHei));
   pkg.Save(root.Host("fonts.pkg"));
-  FontEngine* packed = Font_Open("\\fonts.pkg,map.ft");
+  FontEngine* packed = kit::Font_Open("\\fonts.pkg,map.ft");
   ASSERT_NE(packed, nullptr);
   ASSERT_NE(packed->face->face, nullptr);
   SIZE chinese{};
-  EXPECT_EQ(Font_Measure(packed, 16, 0, u"\u5317", -1, &chinese), 1);
+  EXPECT_EQ(kit::Font_Measure(packed, 16, 0, u"\u5317", -1, &chinese), 1);
   EXPECT_GT(chinese.cx, 8) << "the fallback is the package's entry";
-  Font_Close(packed);
-  FontEngine* noEntry = Font_Open("\\fonts.pkg,nothing.ft");
+  kit::Font_Close(packed);
+  FontEngine* noEntry = kit::Font_Open("\\fonts.pkg,nothing.ft");
   ASSERT_NE(noEntry, nullptr);
   EXPECT_EQ(noEntry->face->face, nullptr);
-  Font_Close(noEntry);
+  kit::Font_Close(noEntry);
 }
 
 TEST(FontEngineOpen, APathTooLongForTheEngineKeepsItsFaceAndHasNoFallback) {
@@ -329,34 +342,34 @@ TEST(FontEngineOpen, APathTooLongForTheEngineKeepsItsFaceAndHasNoFallback) {
   std::filesystem::create_directories(root.Host(folder));
   fonttest::InstallFonts(root, folder + "/map.ft");
   std::string path = "\\" + folder + "\\map.ft";
-  FontEngine* engine = Font_Open(path.c_str());
+  FontEngine* engine = kit::Font_Open(path.c_str());
   ASSERT_NE(engine, nullptr);
   ASSERT_NE(engine->face->face, nullptr);
   EXPECT_STREQ(engine->path, "");
   SIZE latin{}, chinese{};
-  EXPECT_EQ(Font_Measure(engine, 16, 0, u"ab", -1, &latin), 1);
+  EXPECT_EQ(kit::Font_Measure(engine, 16, 0, u"ab", -1, &latin), 1);
   EXPECT_GT(latin.cx, 0);
-  EXPECT_EQ(Font_Measure(engine, 16, 0, u"\u5317", -1, &chinese), 1);
+  EXPECT_EQ(kit::Font_Measure(engine, 16, 0, u"\u5317", -1, &chinese), 1);
   EXPECT_EQ(chinese.cx, 0);
-  Font_Close(engine);
+  kit::Font_Close(engine);
 
-  std::string longest(kFontPathSize - 1 - 7, 'e');  // "\" + name + "\map.ft" fills 127
+  std::string longest(kit::kFontPathSize - 1 - 7, 'e');  // "\" + name + "\map.ft" fills 127
   std::filesystem::create_directories(root.Host(longest.substr(1)));
   fonttest::InstallFonts(root, longest.substr(1) + "/map.ft");
   std::string fits = "\\" + longest.substr(1) + "\\map.ft";
-  ASSERT_EQ(fits.size(), static_cast<size_t>(kFontPathSize - 1));
-  engine = Font_Open(fits.c_str());
+  ASSERT_EQ(fits.size(), static_cast<size_t>(kit::kFontPathSize - 1));
+  engine = kit::Font_Open(fits.c_str());
   ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(Font_Measure(engine, 16, 0, u"\u5317", -1, &chinese), 1);
+  EXPECT_EQ(kit::Font_Measure(engine, 16, 0, u"\u5317", -1, &chinese), 1);
   EXPECT_GT(chinese.cx, 0) << "the fallback path is composed beyond the engine's path field";
-  Font_Close(engine);
+  kit::Font_Close(engine);
 }
 
 TEST(FontEngineOpen, TheControlCodesHandOutTheseFunctions) {
-  FontCloseFn close = Font_Close;
-  FontOpenFn open = Font_Open;
-  FontMeasureFn measure = Font_Measure;
-  FontDrawTextFn draw = Font_DrawText;
+  kit::FontCloseFn close = kit::Font_Close;
+  kit::FontOpenFn open = kit::Font_Open;
+  kit::FontMeasureFn measure = kit::Font_Measure;
+  kit::FontDrawTextFn draw = kit::Font_DrawText;
   EXPECT_TRUE(close && open && measure && draw);
 }
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+using kit::GlyphBits;
+
 FT_Bitmap Bitmap(unsigned char mode, unsigned width, unsigned rows, int pitch, unsigned char* buffer,
                  unsigned short grays = 256) {
   FT_Bitmap b{};
@@ -47,7 +49,7 @@ TEST(GlyphBits, EveryReadableModeBecomesCoverage) {
   };
   for (const Case& c : cases) {
     GlyphBits g;
-    ASSERT_TRUE(GlyphBits_Read(c.bitmap, &g)) << int{c.bitmap.pixel_mode};
+    ASSERT_TRUE(kit::GlyphBits_Read(c.bitmap, &g)) << int{c.bitmap.pixel_mode};
     EXPECT_EQ(g.mono, c.mono);
     EXPECT_EQ(Coverage(g), c.coverage) << int{c.bitmap.pixel_mode};
   }
@@ -57,12 +59,12 @@ TEST(GlyphBits, UpFlowRowsAreReadTopFirstAndOtherModesAreRefused) {
   unsigned char rows[] = {1, 2, 3, 4, 5, 6};  // stored bottom row first
   FT_Bitmap up = Bitmap(FT_PIXEL_MODE_GRAY, 2, 3, -2, rows);
   GlyphBits g;
-  ASSERT_TRUE(GlyphBits_Read(up, &g));
+  ASSERT_TRUE(kit::GlyphBits_Read(up, &g));
   EXPECT_EQ(Coverage(g), (std::vector<int>{5, 6, 3, 4, 1, 2}));
   unsigned char lcd[6] = {};
-  EXPECT_FALSE(GlyphBits_Read(Bitmap(FT_PIXEL_MODE_LCD, 2, 1, 6, lcd), &g));
-  EXPECT_FALSE(GlyphBits_Read(Bitmap(FT_PIXEL_MODE_NONE, 2, 1, 6, lcd), &g));
-  ASSERT_TRUE(GlyphBits_Read(Bitmap(FT_PIXEL_MODE_GRAY, 0, 0, 0, nullptr), &g));
+  EXPECT_FALSE(kit::GlyphBits_Read(Bitmap(FT_PIXEL_MODE_LCD, 2, 1, 6, lcd), &g));
+  EXPECT_FALSE(kit::GlyphBits_Read(Bitmap(FT_PIXEL_MODE_NONE, 2, 1, 6, lcd), &g));
+  ASSERT_TRUE(kit::GlyphBits_Read(Bitmap(FT_PIXEL_MODE_GRAY, 0, 0, 0, nullptr), &g));
   EXPECT_TRUE(g.Empty());
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 using drawtest::Px;
 using drawtest::Surface;
+using kit::DotFont;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
@@ -19,7 +20,7 @@ TEST(OutlineKeyColour, RingsKeyPixelsWithinThePass) {
   const uint16_t K = Px(0x000000FF), O = Px(0x00FF0000), W = Px(kWhite);
   s.At(2, 1) = K;  // first column and row of the pass
   s.At(4, 3) = K;  // last column and row of the pass
-  Gfx_OutlineKeyColour(s.section(), 2, 1, 3, 3, 0x000000FF, 0x00FF0000);
+  kit::Gfx_OutlineKeyColour(s.section(), 2, 1, 3, 3, 0x000000FF, 0x00FF0000);
   EXPECT_EQ(s.At(1, 1), O) << "left, outside the rectangle";
   EXPECT_EQ(s.At(2, 0), O) << "up, outside the rectangle";
   EXPECT_EQ(s.At(3, 1), O);
@@ -30,7 +31,7 @@ TEST(OutlineKeyColour, RingsKeyPixelsWithinThePass) {
   EXPECT_EQ(s.At(4, 4), W) << "below the pass's last row";
   EXPECT_EQ(s.At(2, 1), K);
   EXPECT_EQ(s.CountNot(W), 8);
-  Gfx_OutlineKeyColour(s.section(), -100, -100, INT_MAX, INT_MAX, 0x000000FF, 0x00FF0000);
+  kit::Gfx_OutlineKeyColour(s.section(), -100, -100, INT_MAX, INT_MAX, 0x000000FF, 0x00FF0000);
 }
 
 // A draw hook that marks a 2 x 2 block at (2, 2) in the text colour.
@@ -58,10 +59,10 @@ TEST(HaloText, OutlinedThroughTheDotFont) {
     SCOPED_TRACE(c.what);
     Surface target(40, 30), scratch(32, 32);
     target.Fill(0x00808080);
-    DotFont font{kDotFontFixedTag, 12, BlockHook, nullptr, nullptr, 0, 0};
+    DotFont font{kit::kDotFontFixedTag, 12, BlockHook, nullptr, nullptr, 0, 0};
     const RECT rect{10, 5, 20, 12};
-    EXPECT_EQ(Gfx_DrawHaloText(target.section(), "ab", nullptr, &rect, 0, &font, scratch.bitmap(),
-                               scratch.section(), c.text, c.outline),
+    EXPECT_EQ(kit::Gfx_DrawHaloText(target.section(), "ab", nullptr, &rect, 0, &font,
+                                    scratch.bitmap(), scratch.section(), c.text, c.outline),
               1);
     int32_t text = 0, outline = 0;
     for (int y = 0; y < 30; ++y) {
@@ -79,8 +80,8 @@ TEST(HaloText, OutlinedThroughTheDotFont) {
   Surface target(8, 8), scratch(8, 8);
   DotFont empty{};
   const RECT rect{0, 0, 4, 4};
-  EXPECT_EQ(Gfx_DrawHaloText(target.section(), "a", nullptr, &rect, 0, &empty, scratch.bitmap(), scratch.section(),
-                             0, 0),
+  EXPECT_EQ(kit::Gfx_DrawHaloText(target.section(), "a", nullptr, &rect, 0, &empty,
+                                  scratch.bitmap(), scratch.section(), 0, 0),
             0);
 }
 

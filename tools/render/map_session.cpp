@@ -161,7 +161,7 @@ void MapSession::Close() {
   DropView();
   if (engine_) record_->api->MapEngine_Close(engine_);
   if (engine_ && engine_->draw) engine_->draw->fontEngine = nullptr;
-  Font_Close(fontEngine_);
+  kit::Font_Close(fontEngine_);
   fontEngine_ = nullptr;
   fonts_.reset();
   if (record_) BaseApi_Exit();
@@ -212,7 +212,7 @@ void MapSession::StartEngine(const SessionOptions& options) {
 void MapSession::OpenFonts(const SessionOptions& options) {
   fonts_ = std::make_unique<FontFolder>(options.fontFolder, options.dataFolder);
   const std::string path = fonts_->MapFont();
-  fontEngine_ = Font_Open(path.c_str());
+  fontEngine_ = kit::Font_Open(path.c_str());
   if (!fontEngine_ || !fontEngine_->face || !fontEngine_->face->face)
     throw std::runtime_error("the map font " + path + " does not open");
   DrawState* draw = engine_->draw;

@@ -128,7 +128,7 @@ class MapSession {
   BaseApiRecord* record_ = nullptr;
   MapEngine* engine_ = nullptr;
   std::unique_ptr<FontFolder> fonts_;
-  FontEngine* fontEngine_ = nullptr;
+  kit::FontEngine* fontEngine_ = nullptr;
   std::vector<RegionInfo> regions_;
   int32_t codePage_ = 0;
   int32_t width_, height_;
