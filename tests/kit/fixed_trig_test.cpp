@@ -31,7 +31,7 @@ TEST(FixedTrig, TableSpotValues) {
       {kit::Trig_Sin256, "sin", 64, 4096},
       {kit::Trig_Sin256, "sin", 192, -4095},
       {kit::Trig_Sin256, "sin", 128, 0},
-      {kit::Trig_Cos256, "cos", 256 + 1, 4094},                              // angles wrap
+      {kit::Trig_Cos256, "cos", 256 + 1, 4094},  // angles wrap
       {kit::Trig_Sin256, "sin", -255, 100},
   };
   for (const auto& c : cases) {
