@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/command_line.h"
 #include "tools/mapmake/osm_compiler.h"
 
 namespace {
+
+constexpr char kProgram[] = "roavel_mapc";
 
 constexpr char kHelp[] =
     "usage: roavel_mapc [options] <extract> <package>\n"
@@ -54,22 +57,7 @@ constexpr char kHelp[] =
     "Example:\n"
     "  roavel_mapc andorra-latest.osm.pbf ROAVEL_MAP_A_2.PKG --code-page 1252\n";
 
-int Fail(const std::string& message) {
-  std::cerr << "roavel_mapc: " << message << "\n(roavel_mapc --help shows the options)\n";
-  return 2;
-}
 
-double Number(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  double v = 0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = std::string::npos;
-  }
-  if (used != text.size()) throw std::invalid_argument(option + " takes a number, not " + text);
-  return v;
-}
 
 }  // namespace
 
@@ -81,21 +69,18 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-        return argv[++i];
-      };
+      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
       if (a == "-h" || a == "--help") {
         std::cout << kHelp;
         return 0;
       } else if (a == "--region-km") {
-        options.regionKm = Number(a, value());
+        options.regionKm = tools::OptionNumber(a, value());
       } else if (a == "--tile-km") {
-        options.tileKm = Number(a, value());
+        options.tileKm = tools::OptionNumber(a, value());
       } else if (a == "--unit") {
-        options.metresPerUnit = Number(a, value());
+        options.metresPerUnit = tools::OptionNumber(a, value());
       } else if (a == "--code-page") {
-        options.codePage = static_cast<int32_t>(Number(a, value()));
+        options.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
       } else if (a == "--transliterate") {
         options.transliterate = true;
       } else if (a == "--name-key") {
@@ -111,15 +96,16 @@ int main(int argc, char** argv) {
       } else if (a == "-q" || a == "--quiet") {
         quiet = true;
       } else if (!a.empty() && a[0] == '-') {
-        return Fail("unknown option " + a);
+        return tools::UsageError(kProgram, "unknown option " + a);
       } else {
         files.push_back(a);
       }
     }
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    return tools::UsageError(kProgram, e.what());
   }
-  if (files.size() != 2) return Fail("give the extract and the package to write");
+  if (files.size() != 2)
+    return tools::UsageError(kProgram, "give the extract and the package to write");
   options.input = files[0];
   options.output = files[1];
   if (!nameKeys.empty()) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/command_line.h"
 #include "tools/render/map_session.h"
 
 namespace {
+
+constexpr char kProgram[] = "roavel_render";
 
 constexpr char kHelp[] =
     "usage: roavel_render [options] <data folder> <picture.png>\n"
@@ -44,31 +47,8 @@ constexpr char kHelp[] =
     "Example:\n"
     "  roavel_render --3d --width 800 build/release/demo build/release/demo/city-3d.png\n";
 
-int Fail(const std::string& message) {
-  std::cerr << "roavel_render: " << message << "\n(roavel_render --help shows the options)\n";
-  return 2;
-}
 
-double Number(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  double v = 0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = std::string::npos;
-  }
-  if (used != text.size()) throw std::invalid_argument(option + " takes a number, not " + text);
-  return v;
-}
 
-// "A<sep>B" as two numbers.
-void Pair(const std::string& option, const std::string& text, char sep, double* a, double* b) {
-  const size_t at = text.find(sep);
-  if (at == std::string::npos)
-    throw std::invalid_argument(option + " takes two numbers joined by '" + sep + "'");
-  *a = Number(option, text.substr(0, at));
-  *b = Number(option, text.substr(at + 1));
-}
 
 }  // namespace
 
@@ -80,50 +60,48 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      auto value = [&]() -> std::string {
-        if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-        return argv[++i];
-      };
+      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
       if (a == "-h" || a == "--help") {
         std::cout << kHelp;
         return 0;
       } else if (a == "--lonlat") {
         view.centre = render::CentreKind::kLonLat;
-        Pair(a, value(), ',', &view.x, &view.y);
+        tools::OptionPair(a, value(), ',', &view.x, &view.y);
       } else if (a == "--at") {
         view.centre = render::CentreKind::kMapUnits;
-        Pair(a, value(), ',', &view.x, &view.y);
+        tools::OptionPair(a, value(), ',', &view.x, &view.y);
       } else if (a == "--map") {
         view.map = value();
       } else if (a == "--width") {
-        view.widthMetres = Number(a, value());
+        view.widthMetres = tools::OptionNumber(a, value());
       } else if (a == "--rotation") {
-        view.rotationDegrees = Number(a, value());
+        view.rotationDegrees = tools::OptionNumber(a, value());
       } else if (a == "--3d") {
         view.perspective = true;
       } else if (a == "--size") {
         double w = 0, h = 0;
-        Pair(a, value(), 'x', &w, &h);
+        tools::OptionPair(a, value(), 'x', &w, &h);
         options.width = static_cast<int32_t>(w);
         options.height = static_cast<int32_t>(h);
       } else if (a == "--roads-only") {
         frame.areas = frame.points = false;
       } else if (a == "--style") {
-        view.styleNumber = static_cast<int32_t>(Number(a, value()));
+        view.styleNumber = static_cast<int32_t>(tools::OptionNumber(a, value()));
       } else if (a == "--code-page") {
-        options.codePage = static_cast<int32_t>(Number(a, value()));
+        options.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
       } else if (a == "--fonts") {
         options.fontFolder = value();
       } else if (!a.empty() && a[0] == '-') {
-        return Fail("unknown option " + a);
+        return tools::UsageError(kProgram, "unknown option " + a);
       } else {
         files.push_back(a);
       }
     }
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    return tools::UsageError(kProgram, e.what());
   }
-  if (files.size() != 2) return Fail("give the data folder and the picture to write");
+  if (files.size() != 2)
+    return tools::UsageError(kProgram, "give the data folder and the picture to write");
   options.dataFolder = files[0];
   try {
     render::MapSession session(options);
