@@ -31,6 +31,12 @@ void OptionPair(const std::string& option, const std::string& text, char sep, do
   *b = OptionNumber(option, text.substr(at + 1));
 }
 
+void AddFileArgument(const std::string& argument, std::vector<std::string>* files) {
+  if (!argument.empty() && argument[0] == '-')
+    throw std::invalid_argument("unknown option " + argument);
+  files->push_back(argument);
+}
+
 int UsageError(const std::string& program, const std::string& message) {
   std::cerr << program << ": " << message << "\n(" << program << " --help shows the options)\n";
   return 2;

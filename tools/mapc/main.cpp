@@ -57,8 +57,6 @@ constexpr char kHelp[] =
     "Example:\n"
     "  roavel_mapc andorra-latest.osm.pbf ROAVEL_MAP_A_2.PKG --code-page 1252\n";
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,10 +93,8 @@ int main(int argc, char** argv) {
         reportFile = value();
       } else if (a == "-q" || a == "--quiet") {
         quiet = true;
-      } else if (!a.empty() && a[0] == '-') {
-        return tools::UsageError(kProgram, "unknown option " + a);
       } else {
-        files.push_back(a);
+        tools::AddFileArgument(a, &files);
       }
     }
   } catch (const std::exception& e) {

@@ -48,8 +48,6 @@ constexpr char kHelp[] =
     "  roavel_render --3d --width 800 build/release/demo build/release/demo/city-3d.png\n";
 
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,10 +89,8 @@ int main(int argc, char** argv) {
         options.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
       } else if (a == "--fonts") {
         options.fontFolder = value();
-      } else if (!a.empty() && a[0] == '-') {
-        return tools::UsageError(kProgram, "unknown option " + a);
       } else {
-        files.push_back(a);
+        tools::AddFileArgument(a, &files);
       }
     }
   } catch (const std::exception& e) {
