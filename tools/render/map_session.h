@@ -76,7 +76,7 @@ class MapSession {
   const std::vector<RegionInfo>& Regions() const { return regions_; }
   int32_t CodePage() const { return codePage_; }
 
-  // Opens the map the spec names (or the one holding its centre) with its
+  // Opens the map the ViewSpec names (or the one holding its centre) with its
   // neighbour and the overview map (the maps of an earlier view are
   // closed), and points a new view at it. Throws
   // std::runtime_error when no map fits or the map does not open.
