@@ -67,31 +67,32 @@ const OsmiumClass kAreas[] = {
     {al::kBuiltUp, "wr/landuse=residential,commercial,retail,industrial"},
 };
 
+// Places come from nodes only; points of interest also from areas.
 const OsmiumClass kPoints[] = {
     {pl::kCity, "n/place=city"},
     {pl::kTown, "n/place=town"},
     {pl::kVillage, "n/place=village,suburb"},
     {pl::kLocality, "n/place=hamlet,neighbourhood,locality,quarter,isolated_dwelling"},
-    {pl::kCarService, "n/shop=car,car_repair,tyres n/amenity=car_wash,car_rental"},
-    {pl::kFuel, "n/amenity=fuel"},
-    {pl::kParking, "n/amenity=parking"},
-    {pl::kHospital, "n/amenity=hospital,clinic,doctors"},
-    {pl::kPharmacy, "n/amenity=pharmacy"},
-    {pl::kPolice, "n/amenity=police,fire_station"},
-    {pl::kBank, "n/amenity=bank,atm"},
-    {pl::kGovernment, "n/amenity=townhall,courthouse,public_building"},
-    {pl::kFood, "n/amenity=restaurant,fast_food,cafe,bar,pub"},
-    {pl::kHotel, "n/tourism=hotel,motel,guest_house,hostel,alpine_hut,chalet,apartments"},
-    {pl::kShop, "n/shop!=no"},
-    {pl::kAttraction, "n/tourism=attraction,museum,viewpoint,theme_park,zoo,artwork,gallery"},
-    {pl::kSchool, "n/amenity=school,university,college,kindergarten"},
-    {pl::kWorship, "n/amenity=place_of_worship"},
-    {pl::kPost, "n/amenity=post_office"},
-    {pl::kTransport, "n/amenity=bus_station n/railway=station,halt n/aeroway=aerodrome"},
-    {pl::kToilets, "n/amenity=toilets"},
-    {pl::kInformation, "n/tourism=information"},
-    {pl::kCamp, "n/tourism=camp_site,picnic_site,caravan_site"},
-    {pl::kSports, "n/leisure=sports_centre,stadium,swimming_pool"},
+    {pl::kCarService, "nwr/shop=car,car_repair,tyres nwr/amenity=car_wash,car_rental"},
+    {pl::kFuel, "nwr/amenity=fuel"},
+    {pl::kParking, "nwr/amenity=parking"},
+    {pl::kHospital, "nwr/amenity=hospital,clinic,doctors"},
+    {pl::kPharmacy, "nwr/amenity=pharmacy"},
+    {pl::kPolice, "nwr/amenity=police,fire_station"},
+    {pl::kBank, "nwr/amenity=bank,atm"},
+    {pl::kGovernment, "nwr/amenity=townhall,courthouse,public_building"},
+    {pl::kFood, "nwr/amenity=restaurant,fast_food,cafe,bar,pub"},
+    {pl::kHotel, "nwr/tourism=hotel,motel,guest_house,hostel,alpine_hut,chalet,apartments"},
+    {pl::kShop, "nwr/shop!=no"},
+    {pl::kAttraction, "nwr/tourism=attraction,museum,viewpoint,theme_park,zoo,artwork,gallery"},
+    {pl::kSchool, "nwr/amenity=school,university,college,kindergarten"},
+    {pl::kWorship, "nwr/amenity=place_of_worship"},
+    {pl::kPost, "nwr/amenity=post_office"},
+    {pl::kTransport, "nwr/amenity=bus_station nwr/railway=station,halt nwr/aeroway=aerodrome"},
+    {pl::kToilets, "nwr/amenity=toilets"},
+    {pl::kInformation, "nwr/tourism=information"},
+    {pl::kCamp, "nwr/tourism=camp_site,picnic_site,caravan_site"},
+    {pl::kSports, "nwr/leisure=sports_centre,stadium,swimming_pool"},
 };
 
 // Standard output of a shell command; fails the test when it fails.
@@ -196,6 +197,28 @@ std::vector<std::set<std::pair<char, int64_t>>> ClassIds(const OsmiumClass* clas
   return result;
 }
 
+// Filter expressions narrowed to nodes: "nwr/k=v" -> "n/k=v".
+std::string NodesOnly(std::string expressions) {
+  for (size_t at = 0; (at = expressions.find("nwr/", at)) != std::string::npos;)
+    expressions.replace(at, 4, "n/");
+  return expressions;
+}
+
+// Every area osmium assembles from the extract, with its number of outer
+// rings.
+std::map<std::pair<char, int64_t>, int64_t> OuterRingsOsmiumAssembles() {
+  std::map<std::pair<char, int64_t>, int64_t> rings;
+  for (const std::string& line :
+       Split(Osmium("export -f text --geometry-types=polygon -a type,id " + kExtract), '\n')) {
+    size_t t = line.find("@type="), id = line.find(",@id=");
+    if (t == std::string::npos || id == std::string::npos) continue;
+    int64_t outer = 1;
+    for (size_t at = line.find(")),(("); at < t; at = line.find(")),((", at + 1)) ++outer;
+    rings[{line[t + 6], std::stoll(line.substr(id + 5))}] = outer;
+  }
+  return rings;
+}
+
 // The name as the compiler writes it in code page 1252: cut to the limit.
 std::string Cp1252(const std::string& utf8, size_t limit, bool* ok) {
   iconv_t cd = iconv_open("CP1252", "UTF-8");
@@ -298,28 +321,27 @@ TEST_F(Andorra, RoadsAndNamedRoadsPerClassAgreeWithOsmium) {
 }
 
 TEST_F(Andorra, PointsOfInterestPerClassAgreeWithOsmium) {
+  // A node gives a point; a way or relation does when osmium assembles it.
+  const auto rings = OuterRingsOsmiumAssembles();
   auto ids = ClassIds(kPoints, std::size(kPoints));
-  int64_t total = 0;
+  int64_t total = 0, fromAreas = 0;
   for (size_t i = 0; i < std::size(kPoints); ++i) {
-    EXPECT_EQ(RegionCount(LayerCode(FeatureKind::kPoint, kPoints[i].layer)),
-              static_cast<int64_t>(ids[i].size()))
+    int64_t want = 0;
+    for (const auto& id : ids[i]) {
+      bool area = id.first != 'n' && rings.count(id);
+      want += id.first == 'n' || area;
+      fromAreas += area;
+    }
+    EXPECT_EQ(RegionCount(LayerCode(FeatureKind::kPoint, kPoints[i].layer)), want)
         << kPoints[i].expressions;
-    total += static_cast<int64_t>(ids[i].size());
+    total += want;
   }
   EXPECT_GT(total, 300);
+  EXPECT_GT(fromAreas, 50);
 }
 
 TEST_F(Andorra, AreasPerClassAgreeWithTheRingsOsmiumAssembles) {
-  // Every area osmium assembles, with its number of outer rings.
-  std::map<std::pair<char, int64_t>, int64_t> rings;
-  for (const std::string& line :
-       Split(Osmium("export -f text --geometry-types=polygon -a type,id " + kExtract), '\n')) {
-    size_t t = line.find("@type="), id = line.find(",@id=");
-    if (t == std::string::npos || id == std::string::npos) continue;
-    int64_t outer = 1;
-    for (size_t at = line.find(")),(("); at < t; at = line.find(")),((", at + 1)) ++outer;
-    rings[{line[t + 6], std::stoll(line.substr(id + 5))}] = outer;
-  }
+  const auto rings = OuterRingsOsmiumAssembles();
   auto ids = ClassIds(kAreas, std::size(kAreas));
   for (size_t i = 0; i < std::size(kAreas); ++i) {
     int64_t want = 0;
@@ -341,7 +363,9 @@ TEST_F(Andorra, BoundingBoxAgreesWithOsmium) {
   // Roads and points with their nodes, by osmium; areas from their rings.
   std::string expressions;
   for (const OsmiumClass& c : kRoads) expressions += std::string(" ") + c.expressions;
-  for (const OsmiumClass& c : kPoints) expressions += std::string(" ") + c.expressions;
+  // A point of interest mapped as an area adds only its inside point to the
+  // box; this extract's lie within the box of the rest.
+  for (const OsmiumClass& c : kPoints) expressions += " " + NodesOnly(c.expressions);
   std::string kept = root_->Host("kept.osm.pbf");
   Osmium("tags-filter -O -o " + kept + " " + kExtract + expressions);
   std::string bbox = Osmium("fileinfo -e -g data.bbox " + kept);

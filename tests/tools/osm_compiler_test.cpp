@@ -11,6 +11,7 @@
 
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
+#include "kit/geom_segments.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/map_walk.h"
@@ -66,6 +67,13 @@ std::string Extract() {
   x += Way(108, {6, 7, 8}, Tag("waterway", "river"));
   x += Way(109, {13, 14, 15}, Tag("highway", "motorway"));
   x += Way(110, {16, 17}, Tag("highway", "service") + Tag("maxspeed", "20 mph"));
+  // An L-shaped school building whose centroid lies outside it, a parking
+  // lot (each an area and a point) and a village's outline (its node is
+  // the place).
+  x += Way(111, {25, 29, 39, 36, 86, 85, 25},
+           Tag("building", "school") + Tag("amenity", "school") + Tag("name", "Escola"));
+  x += Way(112, {97, 99, 89, 97}, Tag("amenity", "parking") + Tag("name", "Aparcament"));
+  x += Way(113, {47, 49, 69, 47}, Tag("place", "village") + Tag("name", "Ordino"));
   x += "<relation id=\"201\" version=\"1\"><member type=\"way\" ref=\"106\" role=\"outer\"/>"
        "<member type=\"way\" ref=\"107\" role=\"inner\"/>" +
        Tag("type", "multipolygon") + Tag("natural", "water") + Tag("name", "Estany") + "</relation>\n";
@@ -142,6 +150,31 @@ TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
   EXPECT_EQ(report_.osm.kept["water"], 1);
   EXPECT_EQ(report_.osm.kept["fuel"], 1);
   EXPECT_EQ(report_.names.transliterated, 1);
+}
+
+TEST_F(CompiledExtract, PointsOfInterestMappedAsAreasGiveAPointInside) {
+  Compile(936);
+  auto inside = [](const mapwalk::WalkedFeature& point, const mapwalk::WalkedFeature& area) {
+    return point.points.size() == 1 &&
+           kit::Geom_PointInPolygon(point.points[0].x, point.points[0].y, area.points.data(),
+                                    static_cast<int32_t>(area.points.size())) == 1;
+  };
+  const mapwalk::WalkedFeature* schoolBuilding = nullptr;
+  for (const auto* f : mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kArea, al::kBuildingLow)))
+    if (f->name == "Escola") schoolBuilding = f;
+  ASSERT_NE(schoolBuilding, nullptr);
+  const auto& school = Only(FeatureKind::kPoint, pl::kSchool);
+  EXPECT_EQ(school.name, "Escola");
+  EXPECT_TRUE(inside(school, *schoolBuilding));
+  const auto& parking = Only(FeatureKind::kPoint, pl::kParking);
+  EXPECT_EQ(parking.name, "Aparcament");
+  EXPECT_TRUE(inside(parking, Only(FeatureKind::kArea, al::kParking)));
+  EXPECT_TRUE(mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kPoint, pl::kVillage)).empty());
+  EXPECT_EQ(report_.osm.dropped["place"], 1);
+  EXPECT_EQ(report_.osm.kept["school"], 1);
+  EXPECT_EQ(report_.osm.kept["parking"], 1);
+  EXPECT_EQ(report_.osm.kept["parking-area"], 1);
+  EXPECT_EQ(report_.osm.pointsFromAreas, 2);
 }
 
 TEST_F(CompiledExtract, ASingleByteCodePageComesWithItsTable) {

@@ -113,6 +113,8 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
         << get(r.osm.keptNamed, c.key) << std::setw(8) << region << std::setw(8)
         << getCode(r.build.overviewFeatures, code) << "\n";
   }
+  if (r.osm.pointsFromAreas)
+    out << "  (points of interest include " << r.osm.pointsFromAreas << " mapped as areas)\n";
   out << "dropped:\n";
   for (const auto& [reason, n] : r.osm.dropped) out << "  " << reason << ": " << n << "\n";
   if (r.osm.innerRings) out << "  inner rings of areas: " << r.osm.innerRings << "\n";
@@ -145,6 +147,7 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
   for (const auto& [code, n] : r.build.overviewFeatures)
     out << "overview." << ClassKeyOf(code) << " " << n << "\n";
   out << "inner_rings " << r.osm.innerRings << "\n"
+      << "points_from_areas " << r.osm.pointsFromAreas << "\n"
       << "collapsed " << r.build.collapsed << "\n"
       << "names " << r.names.names << "\n"
       << "names.transliterated " << r.names.transliterated << "\n"

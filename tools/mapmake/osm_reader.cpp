@@ -10,9 +10,11 @@
 #include <osmium/visitor.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/label_point.h"
 #include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
@@ -66,27 +68,26 @@ class KeepHandler : public osmium::handler::Handler {
   void relation(const osmium::Relation&) { ++counts_->relations; }
 
   void area(const osmium::Area& area) {
-    auto c = ClassifyArea(area.tags());
-    if (!c) return;  // assembled for a key the rules look at, with no rule that matches
-    std::string key = ClassKey(FeatureKind::kArea, c->layer);
-    std::string name = Name(area.tags());
-    int rings = 0;
+    auto asArea = ClassifyArea(area.tags());
+    auto asPoint = ClassifyAreaPoint(area.tags());
+    if (!asArea && !asPoint) return;  // assembled for a key whose rules do not match
+    std::vector<std::vector<GeoPoint>> rings;
     for (const osmium::OuterRing& outer : area.outer_rings()) {
-      std::vector<GeoPoint> points;
-      for (const osmium::NodeRef& n : outer) points.push_back(Geo(n.location()));
-      for (const GeoPoint& p : points) counts_->box.Add(p);
-      sink_({FeatureKind::kArea, c->layer, name, std::move(points),
-             tools::AreaAttributes(c->layer, c->subclass, c->heightMetres)});
-      counts_->innerRings += std::distance(area.inner_rings(outer).begin(), area.inner_rings(outer).end());
-      ++rings;
+      rings.emplace_back();
+      for (const osmium::NodeRef& n : outer) rings.back().push_back(Geo(n.location()));
+      if (asArea)
+        counts_->innerRings +=
+            std::distance(area.inner_rings(outer).begin(), area.inner_rings(outer).end());
     }
-    if (rings == 0) {
+    if (rings.empty()) {
       ++counts_->dropped["area that does not assemble"];
       return;
     }
-    ++counts_->kept[key];
-    counts_->keptNamed[key] += !name.empty();
-    counts_->keptRings[key] += rings;
+    if (asArea) KeepArea(area.tags(), *asArea, rings);
+    if (!asPoint) return;
+    ++counts_->pointsFromAreas;
+    Keep(area.tags(), FeatureKind::kPoint, asPoint->layer,
+         tools::PointAttributes(asPoint->layer, asPoint->subclass), {LabelPoint(Largest(rings))});
   }
 
  private:
@@ -98,11 +99,32 @@ class KeepHandler : public osmium::handler::Handler {
     return {};
   }
 
-  // Whether a way that is no road is kept as an area (or part of one): it
-  // is then counted with the areas.
+  // Each outer ring is an area feature of its own.
+  void KeepArea(const osmium::TagList& tags, const AreaClass& c,
+                const std::vector<std::vector<GeoPoint>>& rings) {
+    std::string key = ClassKey(FeatureKind::kArea, c.layer);
+    std::string name = Name(tags);
+    for (const std::vector<GeoPoint>& ring : rings) {
+      for (const GeoPoint& p : ring) counts_->box.Add(p);
+      sink_({FeatureKind::kArea, c.layer, name, ring,
+             tools::AreaAttributes(c.layer, c.subclass, c.heightMetres)});
+    }
+    ++counts_->kept[key];
+    counts_->keptNamed[key] += !name.empty();
+    counts_->keptRings[key] += static_cast<int64_t>(rings.size());
+  }
+
+  static const std::vector<GeoPoint>& Largest(const std::vector<std::vector<GeoPoint>>& rings) {
+    return *std::max_element(rings.begin(), rings.end(), [](const auto& a, const auto& b) {
+      return std::fabs(RingArea2(a)) < std::fabs(RingArea2(b));
+    });
+  }
+
+  // Whether a way that is no road is kept as an area or gives a point (or
+  // is part of one): it is then counted with those.
   static bool AreaTags(const osmium::Way& way) {
-    return way.is_closed() && ClassifyArea(way.tags()).has_value() &&
-           !way.tags().has_tag("area", "no");
+    return way.is_closed() && !way.tags().has_tag("area", "no") &&
+           (ClassifyArea(way.tags()) || ClassifyAreaPoint(way.tags()));
   }
 
   void Drop(const osmium::TagList& tags) { ++counts_->dropped[DropReason(tags)]; }

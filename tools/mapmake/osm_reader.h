@@ -5,7 +5,9 @@
 // Roads are whole ways, their points turned round where the way is one-way
 // against its direction. Areas come from closed ways and multipolygon
 // relations assembled by libosmium; each outer ring becomes a feature, inner
-// rings are left out (the tables hold simple rings). Points are tagged nodes.
+// rings are left out (the tables hold simple rings). Points are tagged nodes,
+// and areas of a point-of-interest class give one point inside their
+// largest outer ring.
 #pragma once
 
 #include <array>
@@ -34,6 +36,7 @@ struct OsmCounts {
   std::map<std::string, int64_t> keptNamed;    // ... that have a name
   std::map<std::string, int64_t> keptRings;    // areas: outer rings by class key
   int64_t innerRings = 0;                      // left out
+  int64_t pointsFromAreas = 0;                 // points of interest mapped as areas
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features
 };

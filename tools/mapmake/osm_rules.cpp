@@ -111,6 +111,8 @@ const std::vector<TagRule>& PointRules() {
   return kRules;
 }
 
+bool IsPlaceLayer(int layer) { return layer <= pl::kLocality; }
+
 bool Matches(const TagRule& rule, const osmium::TagList& tags) {
   const char* v = tags.get_value_by_key(rule.key);
   if (!v) return false;
@@ -125,9 +127,10 @@ struct Match {
   int subclass;
 };
 
-std::optional<Match> FirstMatch(const std::vector<TagRule>& rules, const osmium::TagList& tags) {
+std::optional<Match> FirstMatch(const std::vector<TagRule>& rules, const osmium::TagList& tags,
+                               bool (*skip)(int layer) = nullptr) {
   for (size_t i = 0; i < rules.size(); ++i) {
-    if (!Matches(rules[i], tags)) continue;
+    if ((skip && skip(rules[i].layer)) || !Matches(rules[i], tags)) continue;
     int subclass = 1;
     for (size_t j = 0; j < i; ++j) subclass += rules[j].layer == rules[i].layer;
     return Match{&rules[i], subclass};
@@ -213,9 +216,17 @@ std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags) {
   return PointClass{m->rule->layer, m->subclass};
 }
 
+std::optional<PointClass> ClassifyAreaPoint(const osmium::TagList& tags) {
+  auto m = FirstMatch(PointRules(), tags, IsPlaceLayer);
+  if (!m) return std::nullopt;
+  return PointClass{m->rule->layer, m->subclass};
+}
+
 osmium::TagsFilter AreaTagsFilter() {
   osmium::TagsFilter filter{false};
   for (const TagRule& r : AreaRules()) filter.add_rule(true, osmium::TagMatcher{r.key});
+  for (const TagRule& r : PointRules())
+    if (!IsPlaceLayer(r.layer)) filter.add_rule(true, osmium::TagMatcher{r.key});
   return filter;
 }
 

@@ -2,7 +2,8 @@
 // road classes a car uses (and ferries) go to the road layers, areas (closed
 // ways and multipolygons) of land cover, water, parking and buildings to the
 // area layers, and tagged nodes of places and points of interest to the
-// point layers (tools/lib/map_layer_plan.h). The first rule that matches
+// point layers (tools/lib/map_layer_plan.h); a point of interest mapped as
+// an area also gives a point. The first rule that matches
 // wins; everything else is dropped, counted under its main tag.
 #pragma once
 
@@ -34,9 +35,12 @@ struct PointClass {
   int subclass;
 };
 std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags);
+// The class of a point of interest mapped as an area (a school's grounds, a
+// fuel station's forecourt); places are kept from their nodes only.
+std::optional<PointClass> ClassifyAreaPoint(const osmium::TagList& tags);
 
-// Matches the tags any area rule looks at: closed ways and multipolygon
-// relations so tagged are assembled into areas.
+// Matches the tags any area rule or area point rule looks at: closed ways
+// and multipolygon relations so tagged are assembled into areas.
 osmium::TagsFilter AreaTagsFilter();
 
 // The main tag of something dropped, as the report counts it: "highway=path",
