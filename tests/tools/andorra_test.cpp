@@ -235,6 +235,10 @@ std::string Cp1252(const std::string& utf8, size_t limit, bool* ok) {
   return out;
 }
 
+// Rivers and canals mapped as lines, as osmium lists them.
+const std::string kWaterLines =
+    "tags-filter -R -f opl,add_metadata=false -o - " + kExtract + " w/waterway=river,canal";
+
 double Metres(mapmake::GeoPoint a, mapmake::GeoPoint b) {
   double dy = (a.lat - b.lat) * 111320.0;
   double dx = (a.lon - b.lon) * 111320.0 * std::cos(a.lat * std::numbers::pi / 180);
@@ -347,6 +351,8 @@ TEST_F(Andorra, AreasPerClassAgreeWithTheRingsOsmiumAssembles) {
     int64_t want = 0;
     for (const auto& id : ids[i])
       if (auto it = rings.find(id); it != rings.end()) want += it->second;
+    // Each river or canal mapped as a line is one ring of water.
+    if (kAreas[i].layer == al::kWater) want += static_cast<int64_t>(Ids(Osmium(kWaterLines)).size());
     int64_t got = 0;
     if (kAreas[i].layer == al::kBuildingLow) {
       for (int layer : {al::kBuildingLow, al::kBuildingMid, al::kBuildingTall})
@@ -366,6 +372,7 @@ TEST_F(Andorra, BoundingBoxAgreesWithOsmium) {
   // A point of interest mapped as an area adds only its inside point to the
   // box; this extract's lie within the box of the rest.
   for (const OsmiumClass& c : kPoints) expressions += " " + NodesOnly(c.expressions);
+  expressions += " w/waterway=river,canal";  // the box takes their lines
   std::string kept = root_->Host("kept.osm.pbf");
   Osmium("tags-filter -O -o " + kept + " " + kExtract + expressions);
   std::string bbox = Osmium("fileinfo -e -g data.bbox " + kept);
@@ -453,7 +460,10 @@ TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
                    ? std::max(std::fabs(f.points[k].x - m.x), std::fabs(f.points[k].y - m.y))
                    : 1e30f;
       };
-      if (off(j + 1) <= std::min(off(j), 1.0f)) ++j;
+      // A node about halfway between two points goes on: the compiler rounds
+      // its own projection, which differs from the engine's float one by a
+      // few hundredths of a unit.
+      if (off(j + 1) <= std::min(off(j) + 0.1f, 1.0f)) ++j;
       if (off(j) > 1) return false;
       *worst = std::max(*worst, Metres(plane.Inverse(f.points[j].x, f.points[j].y), node));
     }

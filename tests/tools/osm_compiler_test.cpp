@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <sstream>
 
 #include "kit/code_page.h"
@@ -64,7 +66,7 @@ std::string Extract() {
   x += Way(105, {33, 34, 44, 43, 33}, Tag("building", "yes") + Tag("building:levels", "5"));
   x += Way(106, {51, 58, 88, 81, 51}, "");  // the outer ring of 201
   x += Way(107, {62, 64, 74, 62}, "");      // its inner ring
-  x += Way(108, {6, 7, 8}, Tag("waterway", "river"));
+  x += Way(108, {6, 7, 8}, Tag("waterway", "river") + Tag("name", "Valira") + Tag("width", "20"));
   x += Way(109, {13, 14, 15}, Tag("highway", "motorway"));
   x += Way(110, {16, 17}, Tag("highway", "service") + Tag("maxspeed", "20 mph"));
   // An L-shaped school building whose centroid lies outside it, a parking
@@ -74,6 +76,8 @@ std::string Extract() {
            Tag("building", "school") + Tag("amenity", "school") + Tag("name", "Escola"));
   x += Way(112, {97, 99, 89, 97}, Tag("amenity", "parking") + Tag("name", "Aparcament"));
   x += Way(113, {47, 49, 69, 47}, Tag("place", "village") + Tag("name", "Ordino"));
+  x += Way(114, {18, 19}, Tag("waterway", "canal") + Tag("name", "Canal"));
+  x += Way(115, {23, 24}, Tag("waterway", "stream"));
   x += "<relation id=\"201\" version=\"1\"><member type=\"way\" ref=\"106\" role=\"outer\"/>"
        "<member type=\"way\" ref=\"107\" role=\"inner\"/>" +
        Tag("type", "multipolygon") + Tag("natural", "water") + Tag("name", "Estany") + "</relation>\n";
@@ -98,6 +102,15 @@ class CompiledExtract : public ::testing::Test {
     EXPECT_EQ(f.size(), 1u) << "layer " << LayerCode(kind, layer);
     static const mapwalk::WalkedFeature kNone{};
     return f.empty() ? kNone : *f[0];
+  }
+
+  const mapwalk::WalkedFeature& Named(FeatureKind kind, int layer, const std::string& name) {
+    const mapwalk::WalkedFeature* found = nullptr;
+    for (const auto* f : mapwalk::FeaturesOf(walked_, LayerCode(kind, layer)))
+      if (f->name == name) found = f;
+    EXPECT_NE(found, nullptr) << name;
+    static const mapwalk::WalkedFeature kNone{};
+    return found ? *found : kNone;
   }
 
   test::DeviceRoot root_;
@@ -127,7 +140,7 @@ TEST_F(CompiledExtract, RoadsKeepTheirDirectionFlagsAndSpeeds) {
   EXPECT_EQ(Only(FeatureKind::kRoad, rl::kMotorway).attributes[1], tools::kRoadOneWay);
   EXPECT_EQ(Only(FeatureKind::kRoad, rl::kService).attributes[2], 32);  // 20 mph
   EXPECT_EQ(report_.osm.dropped["highway=footway"], 1);
-  EXPECT_EQ(report_.osm.dropped["waterway"], 1);
+  EXPECT_EQ(report_.osm.dropped["waterway"], 1);  // the stream
 }
 
 TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
@@ -136,7 +149,7 @@ TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
   EXPECT_EQ(tall.attributes[2], 45);
   EXPECT_EQ(tall.points.size(), 5u);
   EXPECT_EQ(Only(FeatureKind::kArea, al::kBuildingMid).attributes[2], 15);  // 5 levels
-  const auto& lake = Only(FeatureKind::kArea, al::kWater);  // the outer ring only
+  const auto& lake = Named(FeatureKind::kArea, al::kWater, "Estany");  // the outer ring only
   EXPECT_EQ(lake.name, "Estany");
   EXPECT_EQ(lake.points.size(), 5u);
   EXPECT_EQ(report_.osm.innerRings, 1);
@@ -147,7 +160,7 @@ TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
   EXPECT_EQ(mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kPoint, pl::kTown), true).size(), 1u);
   EXPECT_EQ(report_.osm.dropped["other"], 1);
   EXPECT_EQ(report_.osm.dropped["highway=crossing"], 1);
-  EXPECT_EQ(report_.osm.kept["water"], 1);
+  EXPECT_EQ(report_.osm.kept["water"], 3);  // the lake, the river and the canal
   EXPECT_EQ(report_.osm.kept["fuel"], 1);
   EXPECT_EQ(report_.names.transliterated, 1);
 }
@@ -159,13 +172,9 @@ TEST_F(CompiledExtract, PointsOfInterestMappedAsAreasGiveAPointInside) {
            kit::Geom_PointInPolygon(point.points[0].x, point.points[0].y, area.points.data(),
                                     static_cast<int32_t>(area.points.size())) == 1;
   };
-  const mapwalk::WalkedFeature* schoolBuilding = nullptr;
-  for (const auto* f : mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kArea, al::kBuildingLow)))
-    if (f->name == "Escola") schoolBuilding = f;
-  ASSERT_NE(schoolBuilding, nullptr);
   const auto& school = Only(FeatureKind::kPoint, pl::kSchool);
   EXPECT_EQ(school.name, "Escola");
-  EXPECT_TRUE(inside(school, *schoolBuilding));
+  EXPECT_TRUE(inside(school, Named(FeatureKind::kArea, al::kBuildingLow, "Escola")));
   const auto& parking = Only(FeatureKind::kPoint, pl::kParking);
   EXPECT_EQ(parking.name, "Aparcament");
   EXPECT_TRUE(inside(parking, Only(FeatureKind::kArea, al::kParking)));
@@ -175,6 +184,32 @@ TEST_F(CompiledExtract, PointsOfInterestMappedAsAreasGiveAPointInside) {
   EXPECT_EQ(report_.osm.kept["parking"], 1);
   EXPECT_EQ(report_.osm.kept["parking-area"], 1);
   EXPECT_EQ(report_.osm.pointsFromAreas, 2);
+}
+
+TEST_F(CompiledExtract, RiversAndCanalsMappedAsLinesBecomeWaterOfTheirWidth) {
+  Compile(936);
+  // Both run along a row of nodes, 0.001 degrees of longitude apart.
+  const struct {
+    const char* name;
+    double width;    // metres: map units
+    double columns;  // longitude steps
+    int subclass;
+  } kCases[] = {{"Valira", 20, 2, 6}, {"Canal", 8, 1, 7}};
+  const double metresPerColumn = 111320.0 * 0.001 * std::cos(42.5007 * std::numbers::pi / 180);
+  for (const auto& c : kCases) {
+    const auto& water = Named(FeatureKind::kArea, al::kWater, c.name);
+    ASSERT_GE(water.points.size(), 4u) << c.name;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (const kit::PointF& p : water.points) {
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(maxY - minY, c.width, 1.5) << c.name;
+    EXPECT_NEAR(maxX - minX, c.columns * metresPerColumn + c.width, 4) << c.name;
+    EXPECT_EQ(water.attributes[0], al::kWater);
+    EXPECT_EQ(water.attributes[1], c.subclass) << c.name;
+  }
+  EXPECT_EQ(report_.osm.waterLines, 2);
 }
 
 TEST_F(CompiledExtract, ASingleByteCodePageComesWithItsTable) {

@@ -115,6 +115,8 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
   }
   if (r.osm.pointsFromAreas)
     out << "  (points of interest include " << r.osm.pointsFromAreas << " mapped as areas)\n";
+  if (r.osm.waterLines)
+    out << "  (water includes " << r.osm.waterLines << " rivers and canals mapped as lines)\n";
   out << "dropped:\n";
   for (const auto& [reason, n] : r.osm.dropped) out << "  " << reason << ": " << n << "\n";
   if (r.osm.innerRings) out << "  inner rings of areas: " << r.osm.innerRings << "\n";
@@ -148,6 +150,7 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
     out << "overview." << ClassKeyOf(code) << " " << n << "\n";
   out << "inner_rings " << r.osm.innerRings << "\n"
       << "points_from_areas " << r.osm.pointsFromAreas << "\n"
+      << "water_lines " << r.osm.waterLines << "\n"
       << "collapsed " << r.build.collapsed << "\n"
       << "names " << r.names.names << "\n"
       << "names.transliterated " << r.names.transliterated << "\n"

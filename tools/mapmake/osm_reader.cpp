@@ -15,6 +15,7 @@
 
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/label_point.h"
+#include "tools/mapmake/line_buffer.h"
 #include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
@@ -47,22 +48,14 @@ class KeepHandler : public osmium::handler::Handler {
 
   void way(const osmium::Way& way) {
     ++counts_->ways;
-    auto c = ClassifyRoad(way.tags());
-    if (!c) {
+    if (auto road = ClassifyRoad(way.tags())) {
+      KeepRoad(way, *road);
+    } else if (auto water = ClassifyWaterLine(way.tags())) {
+      KeepWaterLine(way, *water);
+    } else if (!way.tags().empty() && !AreaTags(way)) {
       // Untagged ways are parts of relations, not features of their own.
-      if (!way.tags().empty() && !AreaTags(way)) Drop(way.tags());
-      return;
+      Drop(way.tags());
     }
-    std::vector<GeoPoint> points;
-    for (const osmium::NodeRef& n : way.nodes())
-      if (n.location().valid()) points.push_back(Geo(n.location()));
-    if (points.size() < 2) {
-      ++counts_->dropped["road without two located nodes"];
-      return;
-    }
-    if (c->reversed) std::reverse(points.begin(), points.end());
-    Keep(way.tags(), FeatureKind::kRoad, c->layer,
-         tools::RoadAttributes(c->layer, c->flags, c->speedKmh), std::move(points));
   }
 
   void relation(const osmium::Relation&) { ++counts_->relations; }
@@ -83,7 +76,11 @@ class KeepHandler : public osmium::handler::Handler {
       ++counts_->dropped["area that does not assemble"];
       return;
     }
-    if (asArea) KeepArea(area.tags(), *asArea, rings);
+    if (asArea) {
+      for (const auto& ring : rings)
+        for (const GeoPoint& p : ring) counts_->box.Add(p);
+      KeepArea(area.tags(), *asArea, rings);
+    }
     if (!asPoint) return;
     ++counts_->pointsFromAreas;
     Keep(area.tags(), FeatureKind::kPoint, asPoint->layer,
@@ -99,13 +96,43 @@ class KeepHandler : public osmium::handler::Handler {
     return {};
   }
 
+  static std::vector<GeoPoint> LocatedPoints(const osmium::Way& way) {
+    std::vector<GeoPoint> points;
+    for (const osmium::NodeRef& n : way.nodes())
+      if (n.location().valid()) points.push_back(Geo(n.location()));
+    return points;
+  }
+
+  void KeepRoad(const osmium::Way& way, const RoadClass& c) {
+    std::vector<GeoPoint> points = LocatedPoints(way);
+    if (points.size() < 2) {
+      ++counts_->dropped["road without two located nodes"];
+      return;
+    }
+    if (c.reversed) std::reverse(points.begin(), points.end());
+    Keep(way.tags(), FeatureKind::kRoad, c.layer,
+         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points));
+  }
+
+  // The box takes the line, not its widened outline.
+  void KeepWaterLine(const osmium::Way& way, const WaterLineClass& c) {
+    const std::vector<GeoPoint> line = LocatedPoints(way);
+    const auto rings = WidenLine(line, c.widthMetres / 2);
+    if (rings.empty()) {
+      ++counts_->dropped["water line without two located nodes"];
+      return;
+    }
+    for (const GeoPoint& p : line) counts_->box.Add(p);
+    ++counts_->waterLines;
+    KeepArea(way.tags(), AreaClass{c.layer, c.subclass, 0}, rings);
+  }
+
   // Each outer ring is an area feature of its own.
   void KeepArea(const osmium::TagList& tags, const AreaClass& c,
                 const std::vector<std::vector<GeoPoint>>& rings) {
     std::string key = ClassKey(FeatureKind::kArea, c.layer);
     std::string name = Name(tags);
     for (const std::vector<GeoPoint>& ring : rings) {
-      for (const GeoPoint& p : ring) counts_->box.Add(p);
       sink_({FeatureKind::kArea, c.layer, name, ring,
              tools::AreaAttributes(c.layer, c.subclass, c.heightMetres)});
     }

@@ -7,7 +7,8 @@
 // relations assembled by libosmium; each outer ring becomes a feature, inner
 // rings are left out (the tables hold simple rings). Points are tagged nodes,
 // and areas of a point-of-interest class give one point inside their
-// largest outer ring.
+// largest outer ring. Rivers and canals mapped as lines become water areas
+// of their width (line_buffer.h).
 #pragma once
 
 #include <array>
@@ -37,6 +38,7 @@ struct OsmCounts {
   std::map<std::string, int64_t> keptRings;    // areas: outer rings by class key
   int64_t innerRings = 0;                      // left out
   int64_t pointsFromAreas = 0;                 // points of interest mapped as areas
+  int64_t waterLines = 0;                      // rivers and canals widened into areas
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features
 };

@@ -1,5 +1,6 @@
 #include "tools/mapmake/osm_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -62,6 +63,15 @@ const std::vector<TagRule>& AreaRules() {
   };
   return kRules;
 }
+
+// Water mapped as lines, with the width it gets when untagged.
+struct WaterLineRule {
+  const char* value;  // of waterway
+  double widthMetres;
+};
+constexpr WaterLineRule kWaterLineRules[] = {{"river", 12}, {"canal", 8}};
+constexpr double kMinWaterWidth = 2;
+constexpr double kMaxWaterWidth = 200;
 
 const std::vector<TagRule>& PointRules() {
   static const std::vector<TagRule> kRules = {
@@ -208,6 +218,19 @@ std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags) {
     a.layer = tools::BuildingLayer(a.heightMetres);
   }
   return a;
+}
+
+std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags) {
+  int subclass = 0;
+  for (const TagRule& r : AreaRules()) subclass += r.layer == al::kWater;
+  for (const WaterLineRule& r : kWaterLineRules) {
+    ++subclass;
+    if (!Is(tags, "waterway", r.value)) continue;
+    double width = ParseHeight(tags.get_value_by_key("width"));
+    width = width > 0 ? std::clamp(width, kMinWaterWidth, kMaxWaterWidth) : r.widthMetres;
+    return WaterLineClass{al::kWater, subclass, width};
+  }
+  return std::nullopt;
 }
 
 std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags) {

@@ -3,7 +3,8 @@
 // ways and multipolygons) of land cover, water, parking and buildings to the
 // area layers, and tagged nodes of places and points of interest to the
 // point layers (tools/lib/map_layer_plan.h); a point of interest mapped as
-// an area also gives a point. The first rule that matches
+// an area also gives a point, and a river or canal mapped as a line becomes
+// a water area. The first rule that matches
 // wins; everything else is dropped, counted under its main tag.
 #pragma once
 
@@ -30,6 +31,14 @@ struct AreaClass {
 };
 std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags);
 
+// A river or canal mapped as a line, kept as a water area of its width.
+struct WaterLineClass {
+  int layer;
+  int subclass;  // after the subclasses of the water area rules
+  double widthMetres;  // from width, else the kind's usual width
+};
+std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags);
+
 struct PointClass {
   int layer;
   int subclass;
@@ -49,7 +58,7 @@ std::string DropReason(const osmium::TagList& tags);
 
 // The speed of a maxspeed value in km/h ("50", "30 mph"), 0 when unknown.
 int ParseSpeed(const char* value);
-// Metres of a height value ("12", "12.5 m", "40'"), 0 when unknown.
+// Metres of a height or width value ("12", "12.5 m", "40'"), 0 when unknown.
 double ParseHeight(const char* value);
 
 }  // namespace mapmake
