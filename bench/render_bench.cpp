@@ -74,8 +74,8 @@ const Folder* Andorra() {
   return folder.get();
 }
 
-render::ViewSpec CityView() {
-  render::ViewSpec v;
+render::ViewSettings CityView() {
+  render::ViewSettings v;
   v.centre = render::CentreKind::kMapUnits;
   v.x = 13000;  // east of the centre, inside one region map
   v.y = 6100;
@@ -83,8 +83,8 @@ render::ViewSpec CityView() {
   return v;
 }
 
-render::ViewSpec AndorraView() {
-  render::ViewSpec v;
+render::ViewSettings AndorraView() {
+  render::ViewSettings v;
   v.centre = render::CentreKind::kLonLat;
   v.x = 1.5218;  // Andorra la Vella
   v.y = 42.5070;
@@ -96,7 +96,7 @@ double Share(int64_t part, int64_t whole) {
   return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
-void Frames(benchmark::State& state, const std::string& dir, const render::ViewSpec& view,
+void Frames(benchmark::State& state, const std::string& dir, const render::ViewSettings& view,
             render::FrameSwitches switches) {
   render::SessionOptions options;
   options.dataFolder = dir;

@@ -40,7 +40,7 @@ struct RoadPieceArgs {
   int32_t anchor;       // positive: keep the name where it was last frame
   int32_t arrows;       // non-zero: direction arrows asked for
   const LayerStyle* labelStyle;  // label colours, or null
-  ArrowSpec arrow;      // style 0: no arrows
+  ArrowLook arrow;      // style 0: no arrows
 };
 
 // One visible piece of a clipped polyline (view space): its two ends and

@@ -26,7 +26,7 @@ inline constexpr int16_t kStyleGroupStop = -1;  // "Stop2": ends a drawing group
 
 // Direction arrows of a line: 1 outline arrow, 3 short dart, 4 long dart,
 // 5 chevron; any other style draws none.
-struct ArrowSpec {
+struct ArrowLook {
   int32_t style;
   COLORREF fill;
   COLORREF outline;
@@ -88,8 +88,8 @@ inline constexpr COLORREF kNoColour = 0xFFFFFF;  // in outline and border fields
 // A LayerStyle with every default for `code`.
 LayerStyle LayerStyle_Default(int16_t code);
 // The arrow fields of a list entry or a line style.
-inline ArrowSpec Style_Arrow(const LayerStyle& s) { return {s.arrowStyle, s.arrowFill, s.arrowOutline}; }
-inline ArrowSpec Style_Arrow(const RouteLineStyle& s) {
+inline ArrowLook Style_Arrow(const LayerStyle& s) { return {s.arrowStyle, s.arrowFill, s.arrowOutline}; }
+inline ArrowLook Style_Arrow(const RouteLineStyle& s) {
   return {s.arrowStyle, s.arrowFill, s.arrowOutline};
 }
 

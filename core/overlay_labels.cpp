@@ -451,7 +451,7 @@ void Label_DrawMarks(MapView* view, void*, HBITMAP scratch, const DIBSECTION* se
 }
 
 int32_t Render_ArrowAlongPath(MapView* view, const PointF* points, int32_t count, float lineWidth,
-                              const ArrowSpec* arrow, int16_t depth) {
+                              const ArrowLook* arrow, int16_t depth) {
   if (!arrow || !Arrow_HasShape(arrow->style) || count < 2) return 0;
   float b = std::trunc(lineWidth);
   if (view->requested.perspective) {

@@ -48,7 +48,7 @@ void Label_DrawMarks(MapView* view, void* bits, HBITMAP scratch, const DIBSECTIO
 // `lineWidth` pixels; `depth` is the line's depth. Nothing without a shape.
 // Returns the number of arrow places (at most 61).
 int32_t Render_ArrowAlongPath(MapView* view, const kit::PointF* points, int32_t count,
-                           float lineWidth, const ArrowSpec* arrow, int16_t depth);
+                           float lineWidth, const ArrowLook* arrow, int16_t depth);
 
 // Whether two rectangles overlap or touch.
 bool Rect_Overlaps(const RECT& a, const RECT& b);

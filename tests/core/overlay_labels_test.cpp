@@ -248,7 +248,7 @@ TEST_F(Arrows, TheLongDartNeverFillsTheNotch) {
 }
 
 TEST_F(Arrows, ArrowsAlongALineFollowItsWidthAndLength) {
-  const ArrowSpec chevron{kArrowChevron, fill, outline};
+  const ArrowLook chevron{kArrowChevron, fill, outline};
   const std::vector<PointF> line = {{0, static_cast<float>(-100 * scale())},
                                     {static_cast<float>(400 * scale()), static_cast<float>(-100 * scale())}};
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), line.data(), 2, 5, &chevron, 0), 0);
@@ -264,7 +264,7 @@ TEST_F(Arrows, ArrowsAlongALineFollowItsWidthAndLength) {
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), shortLine.data(), 2, 8, &chevron, 0), 0);
   const std::vector<PointF> longLine = {{0, -1000}, {static_cast<float>(1e5 * scale()), -1000}};
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), longLine.data(), 2, 8, &chevron, 0), kArrowsMax);
-  const ArrowSpec none{0, fill, outline};
+  const ArrowLook none{0, fill, outline};
   EXPECT_EQ(Render_ArrowAlongPath(w.view(), line.data(), 2, 8, &none, 0), 0);
   w.view()->requested.perspective = 1;
   EXPECT_GT(Render_ArrowAlongPath(w.view(), line.data(), 2, 3, &chevron, 0), 0);

@@ -5,7 +5,7 @@
 
 namespace {
 
-using gditest::DibSpec;
+using gditest::DibShape;
 using gditest::Quad;
 using gditest::Rgb565;
 using gditest::Surface;
@@ -48,9 +48,9 @@ TEST(GdiBlit, RasterOperationsOnSixteenBits) {
 }
 
 TEST(GdiBlit, RasterOperationsWorkOnPaletteIndexesOfEightBitTargets) {
-  DibSpec spec = gditest::Dib(4, 4, 8);
-  for (int i = 0; i < 256; ++i) spec.palette.push_back(Quad(RGB(i, i, i)));
-  Surface dst(spec);
+  DibShape shape = gditest::Dib(4, 4, 8);
+  for (int i = 0; i < 256; ++i) shape.palette.push_back(Quad(RGB(i, i, i)));
+  Surface dst(shape);
   dst.Fill(0x0F);
   EXPECT_TRUE(PatBlt(dst.dc(), 0, 0, 4, 4, DSTINVERT));
   EXPECT_EQ(dst.Raw(3, 3), 0xF0u);
@@ -66,9 +66,9 @@ struct ConvertCase {
   uint32_t dstRaw;
 };
 
-DibSpec Spec(int bpp, int w, int h) {
+DibShape Shape(int bpp, int w, int h) {
   if (bpp == 16) return Rgb565(w, h);
-  DibSpec s = gditest::Dib(w, h, bpp);
+  DibShape s = gditest::Dib(w, h, bpp);
   if (bpp == 8) s.palette = {Quad(0), Quad(0x0000FF), Quad(0x00FF00), Quad(0xFF0000), Quad(0xFFFFFF)};
   return s;
 }
@@ -87,7 +87,7 @@ TEST(GdiBlit, DifferentDepthsConvertThroughColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.srcBpp << " -> " << c.dstBpp);
-    Surface src(Spec(c.srcBpp, 3, 3)), dst(Spec(c.dstBpp, 3, -3));
+    Surface src(Shape(c.srcBpp, 3, 3)), dst(Shape(c.dstBpp, 3, -3));
     src.Fill(c.srcRaw);
     ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 3, 3, src.dc(), 0, 0, SRCCOPY));
     EXPECT_EQ(dst.Raw(0, 0), c.dstRaw);
@@ -96,7 +96,7 @@ TEST(GdiBlit, DifferentDepthsConvertThroughColours) {
 }
 
 TEST(GdiBlit, EightBitBottomUpSourceKeepsItsRowOrder) {
-  Surface src(Spec(8, 2, 3)), dst(Rgb565(2, -3));
+  Surface src(Shape(8, 2, 3)), dst(Rgb565(2, -3));
   src.SetRaw(0, 0, 1);  // visible top row red
   src.SetRaw(1, 2, 3);  // bottom row blue
   ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 2, 3, src.dc(), 0, 0, SRCCOPY));
@@ -173,9 +173,9 @@ TEST(GdiBlit, TransparentBltLeavesOutTheKeyColour) {
   EXPECT_EQ(dst.Raw(3, 0), 0x001Fu);
 
   // 8-bit source: entries whose colour is the key, whatever their index.
-  DibSpec spec = gditest::Dib(4, 1, 8);
-  spec.palette = {Quad(0x808000), Quad(0x0000FF), Quad(0x808000), Quad(0x808001)};
-  Surface src8(spec);
+  DibShape shape = gditest::Dib(4, 1, 8);
+  shape.palette = {Quad(0x808000), Quad(0x0000FF), Quad(0x808000), Quad(0x808001)};
+  Surface src8(shape);
   for (int x = 0; x < 4; ++x) src8.SetRaw(x, 0, static_cast<uint32_t>(x));
   dst.Fill(0x0101);
   ASSERT_TRUE(TransparentBlt(dst.dc(), 0, 0, 4, 1, src8.dc(), 0, 0, 4, 1, 0x808000));

@@ -5,7 +5,7 @@
 
 namespace {
 
-using gditest::DibSpec;
+using gditest::DibShape;
 using gditest::MakeInfo;
 using gditest::Surface;
 
@@ -22,9 +22,9 @@ TEST(GdiDib, RowsArePaddedToFourBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bpp << " bits, width " << c.width);
-    DibSpec spec = gditest::Dib(c.width, -3, c.bpp);
-    if (c.bpp == 8) spec.palette.assign(2, RGBQUAD{});
-    auto info = MakeInfo(spec);
+    DibShape shape = gditest::Dib(c.width, -3, c.bpp);
+    if (c.bpp == 8) shape.palette.assign(2, RGBQUAD{});
+    auto info = MakeInfo(shape);
     void* bits = nullptr;
     HBITMAP b = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(b, nullptr);
@@ -60,8 +60,8 @@ TEST(GdiDib, ColourMasksAsReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bpp << " bits, compression " << c.compression);
-    DibSpec spec{4, 4, c.bpp, c.compression, {c.given[0], c.given[1], c.given[2]}, {}};
-    auto info = MakeInfo(spec);
+    DibShape shape{4, 4, c.bpp, c.compression, {c.given[0], c.given[1], c.given[2]}, {}};
+    auto info = MakeInfo(shape);
     HBITMAP b = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, nullptr, nullptr, 0);
     ASSERT_NE(b, nullptr);
     DIBSECTION ds;
@@ -99,7 +99,7 @@ TEST(GdiDib, MalformedRequestsAreRefused) {
     EXPECT_EQ(CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(bits, nullptr);
   }
-  auto info = MakeInfo(DibSpec{8, 8, 24, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, {}});
+  auto info = MakeInfo(DibShape{8, 8, 24, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, {}});
   EXPECT_EQ(CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr)
       << "masks only for 16 and 32 bits";
   info = MakeInfo(gditest::Dib(8, 8, 8));
@@ -167,9 +167,9 @@ TEST(GdiDib, TopDownAndBottomUpRowsAreAddressedFromTheirFirstStoredRow) {
 }
 
 TEST(GdiDib, EightBitSectionsTakeTheirColourTable) {
-  DibSpec spec = gditest::Dib(4, 2, 8);
-  spec.palette = {gditest::Quad(0x0000FF), gditest::Quad(0x00FF00), gditest::Quad(0xFF0000)};
-  Surface s(spec);
+  DibShape shape = gditest::Dib(4, 2, 8);
+  shape.palette = {gditest::Quad(0x0000FF), gditest::Quad(0x00FF00), gditest::Quad(0xFF0000)};
+  Surface s(shape);
   RGBQUAD table[256];
   std::memset(table, 0x77, sizeof table);
   EXPECT_EQ(GetDIBColorTable(s.dc(), 0, 256, table), 3u) << "biClrUsed entries";

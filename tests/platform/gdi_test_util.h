@@ -10,7 +10,7 @@
 
 namespace gditest {
 
-struct DibSpec {
+struct DibShape {
   int width;
   int height;  // negative: top-down
   int bpp;
@@ -26,7 +26,7 @@ struct InfoBuffer {
   const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(this); }
 };
 
-inline InfoBuffer MakeInfo(const DibSpec& s) {
+inline InfoBuffer MakeInfo(const DibShape& s) {
   InfoBuffer b;
   b.header.biSize = sizeof(BITMAPINFOHEADER);
   b.header.biWidth = s.width;
@@ -43,13 +43,13 @@ inline InfoBuffer MakeInfo(const DibSpec& s) {
 }
 
 // Uncompressed, no colour table yet.
-inline DibSpec Dib(int width, int height, int bpp) {
-  DibSpec s{width, height, bpp, BI_RGB, {0, 0, 0}, {}};
+inline DibShape Dib(int width, int height, int bpp) {
+  DibShape s{width, height, bpp, BI_RGB, {0, 0, 0}, {}};
   return s;
 }
 
-inline DibSpec Rgb565(int width, int height) {
-  DibSpec s{width, height, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {}};
+inline DibShape Rgb565(int width, int height) {
+  DibShape s{width, height, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {}};
   return s;
 }
 
@@ -59,8 +59,8 @@ inline RGBQUAD Quad(COLORREF c) {
 
 class Surface {
  public:
-  explicit Surface(const DibSpec& spec) {
-    InfoBuffer info = MakeInfo(spec);
+  explicit Surface(const DibShape& shape) {
+    InfoBuffer info = MakeInfo(shape);
     bitmap_ = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits_, nullptr, 0);
     EXPECT_NE(bitmap_, nullptr);
     dc_ = CreateCompatibleDC(nullptr);
@@ -71,8 +71,8 @@ class Surface {
     stride_ = ds.dsBm.bmWidthBytes;
     width_ = ds.dsBm.bmWidth;
     height_ = ds.dsBm.bmHeight;
-    topDown_ = spec.height < 0;
-    bpp_ = spec.bpp;
+    topDown_ = shape.height < 0;
+    bpp_ = shape.bpp;
   }
   ~Surface() {
     SelectObject(dc_, old_);

@@ -131,9 +131,9 @@ TEST_F(ScreenTest, PngPicturesReadBackAsDrawn) {
   // Bitmaps of every depth, by bitmap handle and by DC.
   for (int bpp : {8, 16, 24, 32}) {
     SCOPED_TRACE(bpp);
-    gditest::DibSpec spec = bpp == 16 ? gditest::Rgb565(5, 3) : gditest::Dib(5, 3, bpp);
-    if (bpp == 8) spec.palette = {gditest::Quad(0x102030), gditest::Quad(0xA0B0C0)};
-    Surface s(spec);
+    gditest::DibShape shape = bpp == 16 ? gditest::Rgb565(5, 3) : gditest::Dib(5, 3, bpp);
+    if (bpp == 8) shape.palette = {gditest::Quad(0x102030), gditest::Quad(0xA0B0C0)};
+    Surface s(shape);
     SetPixel(s.dc(), 0, 0, RGB(200, 100, 50));
     SetPixel(s.dc(), 4, 2, RGB(10, 20, 30));
     const std::string file = root_.Host("dib" + std::to_string(bpp) + ".png");

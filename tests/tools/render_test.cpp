@@ -60,9 +60,9 @@ render::SessionOptions Options(const std::string& dir, int32_t width = 800, int3
   return o;
 }
 
-render::ViewSpec At(double x, double y, double widthMetres, bool perspective = false,
+render::ViewSettings At(double x, double y, double widthMetres, bool perspective = false,
                     double rotation = 0) {
-  render::ViewSpec v;
+  render::ViewSettings v;
   v.centre = render::CentreKind::kMapUnits;
   v.x = x;
   v.y = y;
@@ -84,7 +84,7 @@ struct Drawn {
 };
 
 // One frame through the render thread, watched pass by pass, saved as PNG.
-Drawn RenderWatched(render::MapSession& session, const render::ViewSpec& view,
+Drawn RenderWatched(render::MapSession& session, const render::ViewSettings& view,
                     const std::string& picture) {
   session.SetView(view);
   render::PassProbe probe(true);
@@ -130,7 +130,7 @@ TEST_F(DemoCityFrames, CityZoomAndThreeDShowStreetsNamesAreasIconsAndBuildings) 
   EXPECT_NEAR(session.Scale(), 2000.0 / 800, 1e-6) << "one metre a map unit";
 
   // Looking east along the avenue from the city's centre.
-  render::ViewSpec ahead = At(12000, 6000, 2500, true, 90);
+  render::ViewSettings ahead = At(12000, 6000, 2500, true, 90);
   ahead.map = "00000003";
   const Drawn d = RenderWatched(session, ahead, "demo_city_3d.png");
   EXPECT_GT(d.Buildings(), 2000) << "extruded buildings";
@@ -140,7 +140,7 @@ TEST_F(DemoCityFrames, CityZoomAndThreeDShowStreetsNamesAreasIconsAndBuildings) 
 
 TEST_F(DemoCityFrames, ACentreGivenInDegreesLandsOnTheCity) {
   render::MapSession session(Options(folder_->dir(), 320, 240));
-  render::ViewSpec v;
+  render::ViewSettings v;
   v.centre = render::CentreKind::kLonLat;
   v.x = mapmake::kDemoCentreLon;
   v.y = mapmake::kDemoCentreLat;
@@ -165,7 +165,7 @@ TEST_F(DemoCityFrames, RoadsOnlyFramesDrawNoAreasOrPoints) {
 
 TEST_F(DemoCityFrames, ViewsThatCannotBeMadeAreRefusedWithAReason) {
   render::MapSession session(Options(folder_->dir(), 200, 100));
-  render::ViewSpec v = At(13000, 6100, 2000);
+  render::ViewSettings v = At(13000, 6100, 2000);
   v.map = "00000009";
   EXPECT_THROW(session.SetView(v), std::runtime_error);
   EXPECT_THROW(session.SetView(At(-90000, 6100, 2000)), std::runtime_error) << "outside every map";
@@ -250,7 +250,7 @@ tools::MapPackage SmallTown() {
 // Sans and WenQuanYi Micro Hei as scripts/setup.sh installs them.
 struct GoldenFrame {
   const char* name;
-  render::ViewSpec view;
+  render::ViewSettings view;
   uint64_t hash;
 };
 
@@ -293,7 +293,7 @@ TEST(AndorraFrames, TheCompiledExtractDrawsAsANavigationMap) {
   render::MapSession session(Options(folder.dir()));
   EXPECT_EQ(session.CodePage(), 1252) << "the package carries MapCodePage.T";
   // Andorra la Vella, at city zoom and in 3D.
-  render::ViewSpec centre;
+  render::ViewSettings centre;
   centre.centre = render::CentreKind::kLonLat;
   centre.x = 1.5218;
   centre.y = 42.5070;

@@ -52,7 +52,7 @@ constexpr char kHelp[] =
 
 int main(int argc, char** argv) {
   render::SessionOptions options;
-  render::ViewSpec view;
+  render::ViewSettings view;
   render::FrameSwitches frame;
   std::vector<std::string> files;
   try {

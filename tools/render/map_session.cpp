@@ -232,31 +232,31 @@ MapHandle MapSession::Open(const std::string& name) {
   return h;
 }
 
-const RegionInfo* MapSession::ChooseRegion(const ViewSpec& spec, float* x, float* y) {
+const RegionInfo* MapSession::ChooseRegion(const ViewSettings& settings, float* x, float* y) {
   const RegionInfo* chosen = nullptr;
   for (const RegionInfo& r : regions_)
-    if (spec.map.empty() ? !r.overview && !chosen : r.name == spec.map) chosen = &r;
-  if (!chosen) throw std::runtime_error(spec.map.empty() ? "the package has no region map"
-                                                         : "no map " + spec.map + " in the package");
-  if (spec.centre == CentreKind::kMapCentre) {
+    if (settings.map.empty() ? !r.overview && !chosen : r.name == settings.map) chosen = &r;
+  if (!chosen) throw std::runtime_error(settings.map.empty() ? "the package has no region map"
+                                                         : "no map " + settings.map + " in the package");
+  if (settings.centre == CentreKind::kMapCentre) {
     *x = (chosen->box[0] + chosen->box[2]) / 2;
     *y = (chosen->box[1] + chosen->box[3]) / 2;
     return chosen;
   }
-  if (spec.centre == CentreKind::kMapUnits) {
-    *x = static_cast<float>(spec.x);
-    *y = static_cast<float>(spec.y);
+  if (settings.centre == CentreKind::kMapUnits) {
+    *x = static_cast<float>(settings.x);
+    *y = static_cast<float>(settings.y);
   } else {
     // Every map of a package shares its projection: convert with the first.
     MapHandle h = Open(chosen->name);
     kit::PointF p{};
-    if (!record_->api->Map_LonLatToMap(h, &p.x, &p.y, static_cast<float>(spec.x),
-                                       static_cast<float>(spec.y)))  // slot 40
+    if (!record_->api->Map_LonLatToMap(h, &p.x, &p.y, static_cast<float>(settings.x),
+                                       static_cast<float>(settings.y)))  // slot 40
       throw std::runtime_error("the position cannot be converted to map units");
     *x = p.x;
     *y = p.y;
   }
-  if (!spec.map.empty()) return chosen;
+  if (!settings.map.empty()) return chosen;
   for (const RegionInfo& r : regions_)
     if (!r.overview && Inside(r.box, *x, *y)) return &r;
   throw std::runtime_error("no region map holds the centre");
@@ -293,37 +293,37 @@ void MapSession::MakeView(MapHandle map, int32_t styleNumber) {
                      &v.redraw, &v.sinRot, &v.cosRot, &v.angle, &v.base);
 }
 
-void MapSession::Aim(MapHandle map, const ViewSpec& spec, float x, float y) {
+void MapSession::Aim(MapHandle map, const ViewSettings& settings, float x, float y) {
   ViewParams& r = view_->requested;
-  r.perspective = spec.perspective ? 1 : 0;
+  r.perspective = settings.perspective ? 1 : 0;
   Vars& v = vars_;
   v.coordMode = kCoordMapUnits;
   v.cx = x;
   v.cy = y;
   // The width variable spans the drawing rectangle: the window and its
   // margins outside perspective, the window alone in it.
-  const float units = record_->api->Geo_MetresToMapUnits(map, static_cast<float>(spec.widthMetres));
-  const int32_t drawWidth = spec.perspective ? width_ : width_ + kViewMargin;
+  const float units = record_->api->Geo_MetresToMapUnits(map, static_cast<float>(settings.widthMetres));
+  const int32_t drawWidth = settings.perspective ? width_ : width_ + kViewMargin;
   v.widthUnits = units * static_cast<float>(drawWidth) / static_cast<float>(width_);
-  const float angle = -Radians(spec.rotationDegrees);
+  const float angle = -Radians(settings.rotationDegrees);
   v.angle = angle;
   v.sinRot = std::sin(angle);
   v.cosRot = std::cos(angle);
   v.anchorX = width_ / 2;
-  v.anchorY = spec.perspective ? static_cast<int32_t>(height_ * kPerspectiveAnchorY) : height_ / 2;
+  v.anchorY = settings.perspective ? static_cast<int32_t>(height_ * kPerspectiveAnchorY) : height_ / 2;
 }
 
-void MapSession::SetView(const ViewSpec& spec) {
-  if (!(spec.widthMetres > 0) || !std::isfinite(spec.widthMetres))
+void MapSession::SetView(const ViewSettings& settings) {
+  if (!(settings.widthMetres > 0) || !std::isfinite(settings.widthMetres))
     throw std::runtime_error("the view width must be a positive number of metres");
   DropView();
   float x = 0, y = 0;
-  const RegionInfo* region = ChooseRegion(spec, &x, &y);
+  const RegionInfo* region = ChooseRegion(settings, &x, &y);
   OpenAround(*region);
   MapHandle map = Open(region->name);
   mapName_ = region->name;
-  MakeView(map, spec.styleNumber);
-  Aim(map, spec, x, y);
+  MakeView(map, settings.styleNumber);
+  Aim(map, settings, x, y);
 }
 
 void MapSession::SetSwitches(const FrameSwitches& switches) {

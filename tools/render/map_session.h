@@ -40,7 +40,7 @@ struct SessionOptions {
 
 enum class CentreKind { kMapCentre, kLonLat, kMapUnits };
 
-struct ViewSpec {
+struct ViewSettings {
   CentreKind centre = CentreKind::kMapCentre;
   double x = 0, y = 0;        // longitude and latitude, or map units
   double widthMetres = 1500;  // across the window
@@ -76,11 +76,11 @@ class MapSession {
   const std::vector<RegionInfo>& Regions() const { return regions_; }
   int32_t CodePage() const { return codePage_; }
 
-  // Opens the map the ViewSpec names (or the one holding its centre) with its
+  // Opens the map the settings name (or the one holding its centre) with its
   // neighbour and the overview map (the maps of an earlier view are
   // closed), and points a new view at it. Throws
   // std::runtime_error when no map fits or the map does not open.
-  void SetView(const ViewSpec& spec);
+  void SetView(const ViewSettings& settings);
   // One frame by the render thread, committed and presented; false when the
   // request was refused.
   bool Render(const FrameSwitches& switches = {});
@@ -118,12 +118,12 @@ class MapSession {
   void StartEngine(const SessionOptions& options);
   void OpenFonts(const SessionOptions& options);
   MapHandle Open(const std::string& name);
-  const RegionInfo* ChooseRegion(const ViewSpec& spec, float* x, float* y);
+  const RegionInfo* ChooseRegion(const ViewSettings& settings, float* x, float* y);
   void OpenAround(const RegionInfo& region);
   void DropView();
   void MakeView(MapHandle map, int32_t styleNumber);
   void SetSwitches(const FrameSwitches& switches);
-  void Aim(MapHandle map, const ViewSpec& spec, float x, float y);
+  void Aim(MapHandle map, const ViewSettings& settings, float x, float y);
 
   BaseApiRecord* record_ = nullptr;
   MapEngine* engine_ = nullptr;
