@@ -221,8 +221,9 @@ std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags) {
 }
 
 std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags) {
-  int subclass = 0;
-  for (const TagRule& r : AreaRules()) subclass += r.layer == al::kWater;
+  static const int kWaterAreaRules = static_cast<int>(std::count_if(
+      AreaRules().begin(), AreaRules().end(), [](const TagRule& r) { return r.layer == al::kWater; }));
+  int subclass = kWaterAreaRules;
   for (const WaterLineRule& r : kWaterLineRules) {
     ++subclass;
     if (!Is(tags, "waterway", r.value)) continue;
