@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/scratch_root.h"
-#include "core/huffman.h"
-#include "core/mem_pool.h"
+#include "core/map/huffman.h"
+#include "core/map/mem_pool.h"
 #include "kit/pkg.h"
 #include "tools/lib/huffman_writer.h"
 #include "tools/lib/pkg_writer.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "bench/scratch_root.h"
-#include "core/draw_state.h"
-#include "core/layer_cursor.h"
-#include "core/layer_table.h"
-#include "core/map_context.h"
-#include "core/map_engine.h"
-#include "core/map_table.h"
+#include "core/map/draw_state.h"
+#include "core/map/layer_cursor.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_context.h"
+#include "core/map/map_engine.h"
+#include "core/map/map_table.h"
 #include "kit/le_bytes.h"
 #include "tools/lib/map_package_writer.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/map_view.h"
+#include "core/view/map_view.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/osm_compiler.h"

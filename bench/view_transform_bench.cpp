@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "core/map_context.h"
-#include "core/map_engine.h"
-#include "core/map_view.h"
-#include "core/view_frame.h"
+#include "core/map/map_context.h"
+#include "core/map/map_engine.h"
+#include "core/view/map_view.h"
+#include "core/view/view_frame.h"
 
 namespace {
 

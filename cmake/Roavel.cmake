@@ -14,8 +14,9 @@ function(roavel_deliverable name)
   set_property(GLOBAL APPEND PROPERTY ROAVEL_DELIVERABLES ${name})
 endfunction()
 
-# The sources of a folder, picked up as files are added.
+# The sources of a folder and of every folder below it, picked up as files
+# are added: a file in a subfolder never drops out of the build.
 function(roavel_glob out)
-  file(GLOB _files CONFIGURE_DEPENDS ${ARGN})
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()

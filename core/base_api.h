@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/map_engine.h"
+#include "core/map/map_engine.h"
 #include "core/nav_records.h"
 #include "kit/obj_id.h"
 #include "kit/point_list.h"

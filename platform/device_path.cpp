@@ -1,4 +1,4 @@
-#include "platform/device_path_impl.h"
+#include "platform/internal/device_path_impl.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/utf.h"
+#include "platform/internal/utf.h"
 
 namespace platform {
 namespace {

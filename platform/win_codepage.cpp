@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/gbk.h"
-#include "platform/utf.h"
+#include "platform/internal/utf.h"
 #include "platform/win_base.h"
 
 namespace platform {

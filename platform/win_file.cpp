@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <mutex>
 
-#include "platform/device_path_impl.h"
-#include "platform/kernel_object.h"
+#include "platform/internal/device_path_impl.h"
+#include "platform/internal/kernel_object.h"
+#include "platform/internal/win_file_impl.h"
 #include "platform/win_base.h"
-#include "platform/win_file_impl.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gdi_object.h"
+#include "platform/internal/gdi_object.h"
 #include "platform/win_base.h"
 
 using namespace platform::gdi;

@@ -9,10 +9,10 @@
 #include <map>
 #include <mutex>
 
-#include "platform/kernel_object.h"
+#include "platform/internal/kernel_object.h"
+#include "platform/internal/win_file_impl.h"
 #include "platform/win_base.h"
 #include "platform/win_file.h"
-#include "platform/win_file_impl.h"
 
 namespace platform {
 namespace {

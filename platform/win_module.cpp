@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_path_impl.h"
-#include "platform/utf.h"
+#include "platform/internal/device_path_impl.h"
+#include "platform/internal/utf.h"
 #include "platform/win_base.h"
 
 namespace platform {

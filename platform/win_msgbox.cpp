@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
+#include "platform/internal/utf.h"
 
 namespace platform {
 namespace {

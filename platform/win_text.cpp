@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/device_path_impl.h"
-#include "platform/font_faces.h"
-#include "platform/gdi_object.h"
-#include "platform/text_render.h"
-#include "platform/utf.h"
+#include "platform/internal/device_path_impl.h"
+#include "platform/internal/font_faces.h"
+#include "platform/internal/gdi_object.h"
+#include "platform/internal/text_render.h"
+#include "platform/internal/utf.h"
 #include "platform/win_base.h"
 
 using namespace platform::gdi;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/kernel_object.h"
+#include "platform/internal/kernel_object.h"
 #include "platform/win_base.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/utf.h"
+#include "platform/internal/utf.h"
 #include "platform/win_base.h"
 
 namespace platform {

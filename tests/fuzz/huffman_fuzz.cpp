@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/huffman.h"
-#include "core/mem_pool.h"
+#include "core/map/huffman.h"
+#include "core/map/mem_pool.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_input.h"

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "core/draw_state.h"
-#include "core/layer_cursor.h"
-#include "core/layer_table.h"
-#include "core/map_attr.h"
-#include "core/map_context.h"
-#include "core/map_engine.h"
-#include "core/map_table.h"
+#include "core/map/draw_state.h"
+#include "core/map/layer_cursor.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
+#include "core/map/map_context.h"
+#include "core/map/map_engine.h"
+#include "core/map/map_table.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_input.h"

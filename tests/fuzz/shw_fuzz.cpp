@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/map_style.h"
-#include "core/style_shw.h"
+#include "core/view/map_style.h"
+#include "core/view/style_shw.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/style_writer.h"
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/draw_state.h"
-#include "core/layer_cursor.h"
-#include "core/layer_table.h"
-#include "core/map_attr.h"
-#include "core/map_engine.h"
-#include "core/map_table.h"
+#include "core/map/draw_state.h"
+#include "core/map/layer_cursor.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
+#include "core/map/map_engine.h"
+#include "core/map/map_table.h"
 #include "kit/geodesy.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"

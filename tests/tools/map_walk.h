@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/map_context.h"
-#include "core/map_tiles.h"
+#include "core/map/map_context.h"
+#include "core/map/map_tiles.h"
 #include "kit/geom_point.h"
 
 namespace mapwalk {

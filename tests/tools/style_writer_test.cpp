@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "core/map_style.h"
-#include "core/style_shw.h"
+#include "core/view/map_style.h"
+#include "core/view/style_shw.h"
 #include "kit/bitmap_file.h"
 #include "tools/lib/default_day_style.h"
 #include "tools/lib/icon_painter.h"

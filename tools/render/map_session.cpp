@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "core/base_api.h"
-#include "core/map_context.h"
-#include "core/map_table.h"
-#include "core/map_view.h"
-#include "core/render_thread.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/view/map_view.h"
+#include "core/view/render_thread.h"
 #include "kit/font_engine.h"
 #include "kit/code_page.h"
 #include "kit/geodesy.h"

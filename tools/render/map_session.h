@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/map_engine.h"
+#include "core/map/map_engine.h"
 
 struct BaseApiRecord;
 struct MapView;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/map_view.h"
-#include "core/render_passes.h"
+#include "core/view/map_view.h"
+#include "core/view/render_passes.h"
 
 namespace render {
 namespace {

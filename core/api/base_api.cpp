@@ -1,0 +1,138 @@
+#include "core/base_api.h"
+
+#include <cstdlib>
+
+#include "core/api/engine_text.h"
+#include "core/api/geometry_slots.h"
+#include "core/draw/text_out.h"
+#include "core/map/map_geo.h"
+#include "core/map/map_table.h"
+#include "core/nav/nav_context.h"
+#include "core/view/map_view.h"
+#include "core/view/view_frame.h"
+#include "kit/arabic.h"
+#include "kit/bitmap_file.h"
+#include "kit/code_page.h"
+#include "kit/point_list.h"
+#include "kit/search_key.h"
+#include "kit/system_text.h"
+#include "kit/text_draw.h"
+#include "kit/window_patblt.h"
+
+namespace {
+
+BaseApiRecord* g_record = nullptr;
+// The DisplayBlock's map cursor point, where the destination guide line starts.
+POINT* g_cursorScreen = nullptr;
+
+intptr_t Api_Echo4(intptr_t value) { return value; }
+intptr_t Api_Echo6(intptr_t value) { return value; }
+int32_t Api_ReturnOne47() { return 1; }
+int32_t Api_ReturnMinusOne108() { return -1; }
+int32_t Api_ReturnOne113() { return 1; }
+int32_t Api_ReturnOne135() { return 1; }
+
+void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
+  s->route = nav->route;
+  s->view = nav->view;
+  s->maneuvers = nav->maneuvers;
+  s->settings = nav->settings;
+  s->draw = engine->draw;
+  s->heldMatch = &nav->heldMatch;
+  s->gps = nav->gps;
+  s->catalog = engine->catalog;
+  s->guidePanel = nav->guidePanel;
+  s->track = nav->track;
+  s->engineMode = &engine->mode;
+}
+
+// Slots are filled by the modules that own them as they are built; a slot
+// whose module is not here yet stays null.
+void FillTable(BaseApiTable* t) {
+  t->Arabic_Shape = kit::Arabic_Shape;
+  t->TextOut_Stub = TextOut_Stub;
+  t->TextOut_MeasureAnsi = TextOut_MeasureAnsi;
+  t->TextOut_DrawAnsi = TextOut_DrawAnsi;
+  t->Text_DrawAnsi = kit::Text_DrawAnsi;
+  t->Text_DrawWide = kit::Text_DrawWide;
+  t->Sys_ModulePathAnsi = kit::Sys_ModulePathAnsi;
+  t->CodePage_NormalizeKey = kit::CodePage_NormalizeKey;
+  t->WinText_SetAnsi = WinText_SetAnsi;
+  t->WinText_GetAnsi = WinText_GetAnsi;
+  t->WinText_SetWide = WinText_SetWide;
+  t->WinText_GetWide = WinText_GetWide;
+  t->CodePage_AnsiToWideBuf = kit::CodePage_AnsiToWideBuf;
+  t->CodePage_WideToAnsiBuf = kit::CodePage_WideToAnsiBuf;
+  t->CodePage_AnsiToWideNoShape = kit::CodePage_AnsiToWideNoShape;
+  t->Win_PatBlt = kit::Win_PatBlt;
+  t->Bitmap_LoadFile = kit::Bitmap_LoadFile;
+  t->Bitmap_Free = kit::Bitmap_Free;
+  t->Bitmap_Width = kit::Bitmap_Width;
+  t->Bitmap_Height = kit::Bitmap_Height;
+  t->Api_SetNamePair = Api_SetNamePair;
+  t->Api_GetNamePair = Api_GetNamePair;
+  t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
+  t->MapEngine_Close = MapEngine_Close;
+  t->MapEngine_SetDataDir = MapEngine_SetDataDir;
+  t->MapEngine_Start = MapEngine_Start;
+  t->Api_SetCodePage = Api_SetCodePage;
+  t->Api_Echo4 = Api_Echo4;
+  t->Api_Echo6 = Api_Echo6;
+  t->Api_ReturnOne47 = Api_ReturnOne47;
+  t->Api_ReturnMinusOne108 = Api_ReturnMinusOne108;
+  t->Api_ReturnOne113 = Api_ReturnOne113;
+  t->Api_ReturnOne135 = Api_ReturnOne135;
+  t->Geom_CalloutOutline = Geom_CalloutOutline;
+  t->Geo_MetresToMapUnits = Geo_MetresToMapUnits;
+  t->Geo_MapUnitsToMetres = Geo_MapUnitsToMetres;
+  t->Geo_ArrowHeadCorners = Geo_ArrowHeadCorners;
+  t->MapView_Destroy = MapView_Destroy;
+  t->MapView_SetTargetDC = MapView_SetTargetDC;
+  t->MapView_GetStyleList = MapView_GetStyleList;
+  t->Map_GetBaseRecord = Map_GetBaseRecord;
+  t->Map_GetProjection = Map_GetProjection;
+  t->MapView_ScreenToMapPt = MapView_ScreenToMapPt;
+  t->MapView_MapToScreenPt = MapView_MapToScreenPt;
+  t->MapView_ScreenToLonLat = MapView_ScreenToLonLat;
+  t->MapView_LonLatToScreen = MapView_LonLatToScreen;
+  t->Map_MapToLonLat = Map_MapToLonLat;
+  t->Map_LonLatToMap = Map_LonLatToMap;
+  t->MapView_LonLatToScreen2 = MapView_LonLatToScreen2;
+  t->Map_LonLatToMapProjected = Map_LonLatToMapProjected;
+}
+
+}  // namespace
+
+BaseApiRecord* BaseApi_Load() {
+  auto* record = static_cast<BaseApiRecord*>(std::calloc(1, sizeof(BaseApiRecord)));
+  g_record = record;
+  record->nav = NavEngine_Create();
+  record->engine = record->nav->engine;
+  record->shared = static_cast<SharedBlocks*>(std::calloc(1, sizeof(SharedBlocks)));
+  record->api = static_cast<BaseApiTable*>(std::calloc(1, sizeof(BaseApiTable)));
+  record->ext = static_cast<BaseApiExtTable*>(std::calloc(1, sizeof(BaseApiExtTable)));
+  auto* display = static_cast<DisplayBlock*>(std::calloc(1, sizeof(DisplayBlock)));
+  record->shared->display = display;
+  record->shared->pointList = static_cast<kit::PointList*>(std::calloc(1, sizeof(kit::PointList)));
+  g_cursorScreen = &display->cursorScreen;
+  FillSharedBlocks(record->shared, record->nav, record->engine);
+  FillTable(record->api);
+  return record;
+}
+
+int32_t BaseApi_Exit() {
+  BaseApiRecord* record = g_record;
+  if (!record) return 1;
+  std::free(record->shared->display);
+  g_cursorScreen = nullptr;
+  std::free(record->shared->pointList);
+  std::free(record->shared);
+  std::free(record->api);
+  std::free(record->ext);
+  NavEngine_Destroy(record->nav);
+  std::free(record);
+  g_record = nullptr;
+  return 1;
+}
+
+BaseApiRecord* BaseApi_Record() { return g_record; }

@@ -1,0 +1,182 @@
+// An open region map of the map package "ROAVEL_MAP_A_2.PKG": its records
+// from the package-wide members ("GisBase", "GisJC", the style member), the
+// table directory of its map member "<name>.mhw", its layer tables, tiles
+// and attributes. A map handle (MapHandle) is the address of the engine's
+// slot that holds the context.
+//
+// Package-wide members are named by the member prefix (data directory,
+// package file name, comma) and the member name; the map member by the
+// catalogue's map directory, the package file name and "<name>.mhw", in the
+// map's group of the package (group = catalogue index).
+//
+// Every member is read through an archive cell (usually the engine's one map
+// archive). A whole select-seek-read sequence holds the engine's archive lock
+// (MapArchiveLock), so threads never move each other's read position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
+#include "core/map/map_engine.h"
+#include "core/map/map_tiles.h"
+#include "core/view/map_style.h"
+#include "kit/geodesy.h"
+
+namespace kit {
+struct PkgArchive;
+}
+
+inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
+inline constexpr int kGisBaseSize = 216;
+inline constexpr int kFastMapParaSize = 40;
+inline constexpr int kMapTables = 32;
+inline constexpr int kMapDirectorySize = 8 * kMapTables;
+inline constexpr int kMemberPrefixSize = 128;
+inline constexpr int kMapNameSize = 12;
+inline constexpr int32_t kPackageVersionOther = 1001;
+inline constexpr int32_t kPackageVersionPlain = 2001;
+inline constexpr int32_t kPackageVersionPacked = 2002;
+
+// Entries of the map member's table directory.
+enum MapTableId : int32_t {
+  kTableRouting = 1,
+  kTableTurns = 2,
+  kTableKeyedIndex = 3,
+  kTableTiles = 5,
+  kTableAreaGeometry = 7,
+  kTableAreaNames = 8,
+  kTableRoadGeometry = 9,
+  kTableRoadNames = 10,
+  kTablePointGeometry = 11,
+  kTablePointNames = 12,
+  kTableAttributes = 15,
+  kTableCrossings = 18,
+  kTableNameIndex = 19,
+};
+
+// One directory entry: offset from the start of the member and size; a size
+// of 0 or less means the table is absent.
+struct MapTableEntry {
+  int32_t offset;
+  int32_t size;
+};
+static_assert(sizeof(MapTableEntry) == 8);
+
+// One map's "GisBase" record, byte for byte as in the member (the shell reads
+// it whole). Its texts may lack a zero within their fields.
+struct GisBase {
+  uint8_t shellPart[84];
+  char name[kMapNameSize];
+  int32_t extent;  // chooses the road-match distance
+  uint8_t reserved[64];
+  char styleName[16];  // the map's default style member
+  float lengthFactor;  // of routing arcs
+  float box[4];        // map units: min x, min y, max x, max y
+  float boxDegrees[4];
+};
+static_assert(sizeof(GisBase) == kGisBaseSize);
+static_assert(offsetof(GisBase, name) == 84);
+static_assert(offsetof(GisBase, extent) == 96);
+static_assert(offsetof(GisBase, styleName) == 164);
+static_assert(offsetof(GisBase, lengthFactor) == 180);
+static_assert(offsetof(GisBase, box) == 184);
+static_assert(offsetof(GisBase, boxDegrees) == 200);
+
+// The routing words of a map that opening and closing touch; the routing
+// network keeps the rest.
+struct MapRouting {
+  float timeDivisor;    // 3.6
+  float distanceScale;  // 10.0
+  float unitScale;      // map units of one metre
+  int32_t mode;
+  int32_t regions[2];  // working routing regions, -1 for none
+};
+
+struct MapContext {
+  MapEngine* engine;
+  int32_t directoryRead;  // the directory and the version have been read
+  int32_t version;        // 1001, 2001 or 2002
+  MapTableEntry directory[kMapTables];
+  int32_t overview;    // named like the DrawState's base map: float point data, all kinds loaded
+  int32_t searchBusy;  // keyword search
+  int32_t busy;        // map BusyState: 1 rendering, 2 opening, 3 closing
+  char memberPrefix[kMemberPrefixSize];
+  kit::GisJC projection;
+  int32_t catalogIndex;  // -1 until found
+  GisBase base;
+  StyleBlock defaultStyle;  // zero when the map has no style member
+  LayerTable layers[kLayerKinds];         // areas, roads, points
+  MapRouting routing;
+  int32_t currentTile;  // -1
+  int32_t tileCount;    // -1 when the map has no tile table
+  TileRecord* tiles;    // tile t is tiles[t - 1]; from the memory pool
+  AttrState attributes;
+};
+
+// A text field that may lack its zero, up to the zero or the field's end.
+inline std::string_view FieldText(const char* field, size_t size) {
+  size_t n = 0;
+  while (n < size && field[n]) ++n;
+  return {field, n};
+}
+// The map's name from its base record.
+inline std::string_view MapContext_Name(const MapContext* map) {
+  return FieldText(map->base.name, sizeof map->base.name);
+}
+
+// A new zero-filled context with the catalogue index and both working
+// routing regions -1, the time divisor 3.6 and the distance scale 10.0;
+// null when memory runs out.
+MapContext* MapContext_Create(MapEngine* engine);
+// Frees the attributes and the context (its layers are released before by
+// Map_FreeLayers).
+void MapContext_Free(MapContext* map);
+
+// Opens the map of the catalogue entry `name` into the context in *handle
+// (steps: member prefix, catalogue index, "GisBase", overview flag, "GisJC",
+// the fast-map buffer, the style member, the tile table, the road tables and
+// for the overview map all its tables). Returns 1, or 0 when the name is not
+// in the catalogue or "GisBase" or "GisJC" does not give the whole record.
+int32_t Map_OpenByName(MapContext** handle, const char* name);
+
+// 1001, 2001 or 2002 from the archive's header text (exact comparison).
+int32_t Pkg_GetVersion(kit::PkgArchive* const* cell);
+
+// Opens the map member of catalogue entry `catalogIndex` in its group and
+// leaves the archive in the cell; reads the 256-byte directory into
+// `directory` and the version into *version when they are given. Returns 1
+// when the member is selected; otherwise shows "Data Error 1" and returns 0.
+// The caller holds the map archive lock.
+int32_t Map_OpenMember(kit::PkgArchive** cell, MapEngine* engine, int32_t catalogIndex,
+                       MapTableEntry* directory, int32_t* version);
+// Opens the map's member; the first time, reads its directory and version
+// into the context. Returns 1 when the member is selected. The caller holds
+// the map archive lock.
+int32_t Map_EnsureMember(kit::PkgArchive** cell, MapContext* map);
+
+// Selects the package-wide member `prefix` + `member` (whole package, group
+// -1) in the cell; true when found. The caller holds the map archive lock.
+bool Map_OpenPackageMember(kit::PkgArchive** cell, const char* prefix, std::string_view member);
+// Whether a directory entry names a table that lies within the selected
+// member of the cell.
+bool MapTable_Present(kit::PkgArchive* const* cell, const MapTableEntry& entry);
+// Seeks to `offset` of the selected member and reads exactly `size` bytes.
+bool Member_ReadAt(kit::PkgArchive** cell, int64_t offset, void* buffer, int32_t size);
+
+// Holds the engine's map-archive lock for one select-seek-read sequence.
+class MapArchiveLock {
+ public:
+  explicit MapArchiveLock(MapEngine* engine);
+  ~MapArchiveLock();
+  MapArchiveLock(const MapArchiveLock&) = delete;
+  MapArchiveLock& operator=(const MapArchiveLock&) = delete;
+
+ private:
+  int32_t* flag_;
+};
+
+// "Data Error n" in a message box without caption.
+void Map_ShowDataError(int n);

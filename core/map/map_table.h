@@ -1,0 +1,52 @@
+// The engine's table of open maps: 128 slots, each holding a MapContext or
+// null; a map handle is the address of a slot. A map name opened twice
+// shares one slot. Changes to the table hold the map-table flag of the
+// MapEngineHandle; loading and releasing the area and point tables of the
+// maps holds its activation flag; a map's BusyState word is 2 while it
+// opens, 3 while it closes and 1 while it is rendered.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/map/map_engine.h"
+
+// Engine BusyState codes held by this module.
+inline constexpr int32_t kEngineBusySelect = 6;
+inline constexpr int32_t kEngineBusyLoad = 7;
+// Map BusyState codes.
+inline constexpr int32_t kMapBusyRender = 1;
+inline constexpr int32_t kMapBusyOpen = 2;
+inline constexpr int32_t kMapBusyClose = 3;
+
+// The map in a handle's slot, read atomically (the table changes the slot
+// under its flag); null for a null handle or an empty slot.
+inline MapContext* MapHandle_Context(MapHandle cell) {
+  return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
+}
+
+// Waits while the engine's BusyState is positive, holds 7 while it opens.
+MapHandle MapEngine_LoadMap(MapEngine* engine, int32_t kind, const char* name,
+                            const char* mode, intptr_t extra);
+// Opens the map of catalogue entry `name`, or returns the slot that holds it
+// already. Null when the open fails or all 128 slots are taken. `kind`,
+// `mode` and `extra` are accepted and not used.
+MapHandle MapEngine_OpenMap(MapEngine* engine, int32_t kind, const char* name, const char* mode,
+                            intptr_t extra);
+// Closes the map in the slot: waits until no one renders, opens or closes
+// it, then (holding the activation flag, so no activation runs meanwhile)
+// releases its tables and clears the slot. 1, or 0 when the handle is not a
+// slot of its engine or the slot is empty.
+int32_t MapEngine_CloseMap(MapHandle map);
+// Slot 17: MapEngine_CloseMap when the map is one of the engine's, else 1.
+int32_t MapEngine_ReleaseMap(MapEngine* engine, MapHandle map);
+// 1 when the handle's map is in the engine's table, else 0.
+int32_t MapEngine_OwnsMap(MapEngine* engine, MapHandle map);
+// Slot index 0-127 of the handle's map in the engine's (or its own
+// engine's) table, -1 when absent or null.
+int32_t MapEngine_MapSlotOf(MapEngine* engine, MapHandle map);
+int32_t MapEngine_FindMapSlot(MapHandle map);
+// Releases the area and point tables of every other map that is not busy,
+// then loads those of `map` (null: none) into the fast-map buffer, or into
+// blocks of its own while another map still holds tables there.
+void MapEngine_ActivateMap(MapEngine* engine, MapHandle map);

@@ -1,0 +1,318 @@
+// One frame of a map view: the surroundings of the overview map, the
+// neighbour map's roads and the view map's layers in pass order, with the
+// host's layer hooks around them.
+#include <memory>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+#include "core/map/fast_map.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/view/map_style.h"
+#include "core/view/render_passes.h"
+#include "core/view/render_thread.h"
+#include "core/view/view_frame.h"
+#include "core/view/view_labels.h"
+#include "kit/busy.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr DWORD kFrameLockPollMs = 50;
+constexpr int16_t kClearDepth = -30000;
+constexpr double kSurroundingsDetailScale = 500.0;
+constexpr int kSurroundingsRoadsNear = 40;
+
+constexpr int kMaskedLayer = 49;
+constexpr int32_t kMaskMode = 2;
+
+// The process-wide frame lock: one view draws at a time.
+int32_t g_frameLock = 0;
+
+// Installed tables are kept for the life of the process, so a frame may go
+// on with the table it started with while another is installed.
+int32_t g_passesBusy = 0;
+const RenderPasses kNoPasses{};
+std::atomic<const RenderPasses*> g_passes{&kNoPasses};
+std::deque<RenderPasses>& InstalledPasses() {
+  static std::deque<RenderPasses> tables;
+  return tables;
+}
+
+int32_t Level(const MapView* view) { return MapView_DrawLevel(view); }
+
+void SetProgress(MapView* view, int32_t value) {
+  std::atomic_ref<int32_t>(view->progress).store(value);
+}
+
+void ClearBack(MapView* view, const StyleBlock* style) {
+  kit::Gfx_ClearSurface(&view->back, kClearDepth, Style_Background(style));
+}
+
+// The view's style list, at most 200 entries.
+int32_t StyleCount(const LayerStyleList* list) {
+  return list->count < 0 ? 0 : list->count > kMaxLayerStyles ? kMaxLayerStyles : list->count;
+}
+
+bool IsKind(int16_t code, int base) { return code >= base && code < base + kLayersPerKind; }
+
+// The frame's drawing context.
+struct Frame {
+  MapView* view;
+  const RenderPasses& passes;
+  MapHandle map;
+  MapHandle neighbour;  // null when none is drawn
+
+  void Hook(int32_t kind, int32_t layer, int32_t phase) const {
+    Render_CallHook(view, kind, layer, phase);
+  }
+  void Area(MapHandle m, int32_t layer, const StyleBlock* style = nullptr) const {
+    if (passes.areaLayer) passes.areaLayer(view, m, layer, style);
+  }
+  void Road(MapHandle m, int32_t layer, int32_t pass, const LayerStyle* style) const {
+    if (m && passes.roadLayer) passes.roadLayer(view, m, layer, pass, style, 0);
+  }
+  void Points(MapHandle m, int32_t layer) const {
+    int32_t drawn = 0;
+    if (passes.poiLayer) passes.poiLayer(view, m, layer, &drawn);
+  }
+  void AreaSecond(int32_t layer) const {
+    if (passes.areaSecondPass) passes.areaSecondPass(view, map, layer);
+  }
+  void Overlays() const {
+    Hook(kHookOverlays, 0, 0);
+    if (passes.overlays) passes.overlays(view);
+    Hook(kHookOverlays, 0, 1);
+  }
+};
+
+bool SameProjection(const kit::GisJC& a, const kit::GisJC& b) {
+  return a.metresPerUnit == b.metresPerUnit && a.centralMeridian == b.centralMeridian &&
+         a.rotationS == b.rotationS && a.eastOffset == b.eastOffset &&
+         a.northOffset == b.northOffset;
+}
+
+// Sets a negative BusyState word to 1; false when it is not negative.
+bool TakeIdle(int32_t* word) {
+  std::atomic_ref<int32_t> w(*word);
+  int32_t seen = w.load();
+  while (seen < 0)
+    if (w.compare_exchange_weak(seen, 1)) return true;
+  return false;
+}
+
+// The first road slot in use that holds another map, taken for the frame
+// when it is idle and shares the view map's projection.
+MapHandle TakeNeighbour(MapView* view, const MapContext* own) {
+  const FastMapRecord* fast = view->engine->fastMap;
+  if (!fast) return nullptr;
+  for (const RoadSlot& slot : fast->roadSlots) {
+    MapContext* other = MapHandle_Context(slot.map);
+    if (!slot.mapName[0] || !other || other == own) continue;
+    if (!TakeIdle(&other->busy)) return nullptr;
+    if (SameProjection(other->projection, own->projection)) return slot.map;
+    kit::BusyState_Leave(&other->busy, 1);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void PrepareMaps(const Frame& f) {
+  MapContext* map = MapHandle_Context(f.map);
+  FeaturePolyline* polyline = f.view->engine->workBuffer;
+  Render_SelectTiles(f.view, f.map);
+  if (MapContext* n = MapHandle_Context(f.neighbour)) {
+    Render_SelectTiles(f.view, f.neighbour);
+    if (polyline) Map_BuildLineBoxes(n, polyline);
+  }
+  if (polyline) {
+    Map_BuildLineBoxes(map, polyline);
+    Map_BuildAreaBoxes(map, polyline);
+  }
+}
+
+// The overview map around the view map's coverage, whose area layer 49 is
+// drawn with the mask fill to hide the surroundings beneath it.
+void DrawSurroundings(const Frame& f, MapHandle overviewCell) {
+  MapView* view = f.view;
+  MapContext* overview = MapHandle_Context(overviewCell);
+  ClearBack(view, &overview->defaultStyle);
+  Render_SelectTiles(view, overviewCell);
+  if (view->engine->workBuffer) Map_BuildAreaBoxes(overview, view->engine->workBuffer);
+  const bool detail = view->requested.scale > kSurroundingsDetailScale;
+  if (detail)
+    for (int i = 0; i < kLayersPerKind && Level(view) > 0; ++i) f.Area(overviewCell, i);
+  if (Level(view) > 0) {
+    // A copy for this frame: the shared block is never changed.
+    auto masked = std::make_unique<StyleBlock>(*view->styleBlock);
+    Style_SetAreaFill(masked.get(), kMaskedLayer, Style_MaskFill(view->styleBlock));
+    Style_SetAreaMode(masked.get(), kMaskedLayer, kMaskMode);
+    f.Area(f.map, kMaskedLayer, masked.get());
+  }
+  const int roads = detail ? kLayersPerKind : kSurroundingsRoadsNear;
+  for (int i = 0; i < roads && Level(view) > 0; ++i) f.Road(overviewCell, i, 1, nullptr);
+  for (int i = 0; i < kLayersPerKind && Level(view) > 0; ++i) f.Points(overviewCell, i);
+}
+
+void FixedOrder(const Frame& f) {
+  MapView* view = f.view;
+  SetProgress(view, kProgressAreas);
+  if (view->drawAreas)
+    for (int i = 0; i < kLayersPerKind && Level(view) >= 0; ++i) {
+      f.Hook(kHookArea, i, 0);
+      f.Area(f.map, i);
+      f.Hook(kHookArea, i, 1);
+    }
+  SetProgress(view, kProgressRoadHooks);
+  if (view->drawRoads) {
+    for (int i = 0; i < kLayersPerKind && Level(view) >= -10; ++i) {
+      f.Road(f.map, i, 1, nullptr);
+      f.Road(f.neighbour, i, 1, nullptr);
+    }
+    for (int i = 0; i < kLayersPerKind && Level(view) >= -8; ++i) {
+      f.Hook(kHookRoad, i, 0);
+      f.Road(f.map, i, 0, nullptr);
+      f.Road(f.neighbour, i, 0, nullptr);
+      f.Hook(kHookRoad, i, 1);
+    }
+  }
+  SetProgress(view, kProgressOverlays);
+  if (view->kind < kViewClone) f.Overlays();
+  SetProgress(view, kProgressAreaSecond);
+  if (view->kind < kViewClone && view->drawAreas)
+    for (int i = 0; i < kLayersPerKind && Level(view) > 0; ++i) f.AreaSecond(i);
+  SetProgress(view, kProgressPoints);
+  if (view->drawPoints)
+    for (int i = 0; i < kPointLayers; ++i) {
+      if (!view->poiLayerOn[i]) continue;
+      f.Hook(kHookPoint, i, 0);
+      if (Level(view) < 1) break;
+      f.Points(f.map, i);
+      f.Hook(kHookPoint, i, 1);
+    }
+}
+
+// One group of the style list, entries [begin, end).
+void StyledGroup(const Frame& f, const LayerStyleList& list, int begin, int end) {
+  MapView* view = f.view;
+  SetProgress(view, kProgressAreas);
+  for (int i = begin; i < end; ++i) {
+    const int16_t code = list.entries[i].code;
+    if (IsKind(code, 100) && view->drawAreas && Level(view) >= 0) {
+      f.Hook(kHookArea, code - 100, 0);
+      f.Area(f.map, code - 100);
+      f.Hook(kHookArea, code - 100, 1);
+    } else if (IsKind(code, 200) && view->drawRoads && Level(view) >= -10) {
+      f.Road(f.map, code - 200, 1, &list.entries[i]);
+      f.Road(f.neighbour, code - 200, 1, nullptr);
+    }
+  }
+  SetProgress(view, kProgressRoadHooks);
+  for (int i = begin; i < end; ++i) {
+    const int16_t code = list.entries[i].code;
+    f.Hook(kHookRoad, code - 200, 0);
+    if (IsKind(code, 200) && view->drawRoads && Level(view) >= -8) {
+      f.Road(f.map, code - 200, 0, &list.entries[i]);
+      f.Road(f.neighbour, code - 200, 0, nullptr);
+    }
+    f.Hook(kHookRoad, code - 200, 1);
+  }
+}
+
+void StyledOrder(const Frame& f, const LayerStyleList& list, int32_t count) {
+  MapView* view = f.view;
+  for (int begin = 0; begin < count;) {
+    int end = begin;
+    while (end < count && list.entries[end].code != kStyleGroupStop) ++end;
+    StyledGroup(f, list, begin, end);
+    if (end >= count) break;
+    begin = end + 1;
+  }
+  if (view->kind >= kViewClone || view->throttleOnce) return;
+  SetProgress(view, kProgressOverlays);
+  f.Overlays();
+  SetProgress(view, kProgressAreaSecond);
+  for (int i = 0; i < count && Level(view) > 0; ++i)
+    if (IsKind(list.entries[i].code, 100)) f.AreaSecond(list.entries[i].code - 100);
+  SetProgress(view, kProgressPoints);
+  if (!view->drawPoints) return;
+  for (int i = 0; i < count && Level(view) >= 1; ++i) {
+    const int16_t code = list.entries[i].code;
+    if (!IsKind(code, 300)) continue;
+    f.Hook(kHookPoint, code - 300, 0);
+    if (view->poiLayerOn[code - 300]) f.Points(f.map, code - 300);
+    f.Hook(kHookPoint, code - 300, 1);
+  }
+}
+
+// The rotation base in tenths of a degree, into the label font's escapement.
+void HandRotationToHost(MapView* view) {
+  DrawState* draw = view->engine->draw;
+  if (!draw) return;
+  const float degrees = view->requested.rotationBase * 180.0f;
+  const double tenths = static_cast<double>(degrees) * 10 / 3.14159;
+  draw->labelFont.lfEscapement =
+      std::isfinite(tenths) && tenths < 2147483647.0 && tenths > -2147483648.0
+          ? static_cast<LONG>(tenths)
+          : 0;
+}
+
+}  // namespace
+
+const RenderPasses* RenderPasses_Get() { return g_passes.load(); }
+
+void RenderPasses_Install(const RenderPasses* passes) {
+  if (!passes) {
+    g_passes.store(&kNoPasses);
+    return;
+  }
+  kit::BusyGuard guard(&g_passesBusy, 0);
+  if (std::memcmp(g_passes.load(), passes, sizeof *passes) == 0) return;
+  for (const RenderPasses& kept : InstalledPasses())
+    if (std::memcmp(&kept, passes, sizeof kept) == 0) {
+      g_passes.store(&kept);
+      return;
+    }
+  InstalledPasses().push_back(*passes);
+  g_passes.store(&InstalledPasses().back());
+}
+
+void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase) {
+  if (view->kind == kViewClone) return;
+  DrawState* draw = view->engine->draw;
+  if (!draw || !draw->drawLayerFn) return;
+  draw->drawLayerFn(draw->drawLayerContext, view, kind, layer, phase, view->backDC,
+                    view->requested.scale);
+}
+
+void Render_DrawFrame(MapView* view) {
+  kit::Busy_Enter(&g_frameLock, kFrameLockPollMs);
+  std::atomic_ref<DWORD>(view->frameThread).store(GetCurrentThreadId());
+  SetProgress(view, 0);
+  HandRotationToHost(view);
+  const RenderPasses& passes = *RenderPasses_Get();
+  Labels_BeginFrame(view->labels);
+  MapContext* own = MapHandle_Context(view->mapCell);
+  Frame f{view, passes, view->mapCell, own ? TakeNeighbour(view, own) : nullptr};
+  if (own) {
+    PrepareMaps(f);
+    MapHandle overview = view->dataMapCell;
+    if (view->kind < kViewClone && MapHandle_Context(overview) && view->beyondMap > 0)
+      DrawSurroundings(f, overview);
+    else if (Style_ClearSwitch(view->styleBlock) > 0)
+      ClearBack(view, view->styleBlock);
+    const int32_t count = StyleCount(view->styles);
+    if (count == 0)
+      FixedOrder(f);
+    else
+      StyledOrder(f, *view->styles, count);
+  }
+  if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
+  if (MapContext* n = MapHandle_Context(f.neighbour)) kit::BusyState_Leave(&n->busy, 1);
+  view->throttleCost = 0;
+  std::atomic_ref<DWORD>(view->frameThread).store(0);
+  kit::Busy_Leave(&g_frameLock);
+}

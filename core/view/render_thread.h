@@ -1,0 +1,85 @@
+// The render thread of a map view and the frame renderer.
+//
+// A render request (MapView_RequestRender) is served by the view's own
+// thread, started by the first accepted request: it recentres the view when
+// asked, sets up the frame (view_frame.h), draws it into the back buffer in
+// layer order, calls the caller's frame hook and optionally commits the
+// frame. Presenting copies the committed frame to the screen surface and on
+// to the window's DC.
+//
+// Words: a request claims the engine's BusyState (1) and the map's (1) and
+// sets `requestPending`; the thread releases them (-1, -1, 0) when it has
+// served the request, and also when it stops with a request still pending.
+// Requests are refused once the view's stop flag is set and while the
+// engine's table-load, route-planning or keyword-search counters are raised.
+// The thread backs off once for such a counter (or the engine's sleep value)
+// before it serves a pending request. Only one frame is drawn at a time in
+// the process; lowering the requested draw level cuts a frame short between
+// layers.
+#pragma once
+
+#include <cstdint>
+
+#include "core/view/map_view.h"
+#include "platform/win_types.h"
+
+// States of `requestPending` (readers test it for non-zero).
+inline constexpr int32_t kRequestIdle = 0;
+inline constexpr int32_t kRequestPending = 1;
+inline constexpr int32_t kRequestServing = 2;
+inline constexpr int32_t kRequestWithdrawn = 3;
+
+// Frame phases of `progress`.
+inline constexpr int32_t kProgressAreas = 10000;
+inline constexpr int32_t kProgressRoadHooks = 20000;
+inline constexpr int32_t kProgressOverlays = 30000;
+inline constexpr int32_t kProgressAreaSecond = 40000;
+inline constexpr int32_t kProgressPoints = 50000;
+
+// Layer-hook kinds.
+inline constexpr int32_t kHookArea = 1;
+inline constexpr int32_t kHookRoad = 2;
+inline constexpr int32_t kHookPoint = 3;
+inline constexpr int32_t kHookOverlays = 4;
+
+// 1 accepted, 0 refused (no effect). `recentrePoint` (window pixels) or
+// null; `throttle`: negative off, 0 on with limit 16000, positive on with
+// that limit (at least 16000), exactly 1 also skips the post passes of a
+// styled frame. Without `returnAtOnce` waits (30 ms polls) until the request
+// is served.
+int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHookFn frameHook,
+                              PaintHookFn spareHook, void* hookUser, int32_t presentAfter,
+                              int32_t* outRequestId, int32_t returnAtOnce, int32_t throttle);
+// The thread function; its argument is the address of the view's control
+// block (`render`).
+DWORD MapView_RenderThread(void* controlBlock);
+// Frame setup, activation of the view's map and the frame. 1 drawn, 0 when
+// the frame geometry could not be set up.
+int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,
+                            int32_t right, int32_t bottom);
+// One frame into the back buffer.
+void Render_DrawFrame(MapView* view);
+// Copies the back buffer to the presentation surface and `requested` to
+// `applied` (with `newSource` as the applied present source when given).
+// 1, or 0 when the commit lock is taken.
+int32_t MapView_CommitFrame(MapView* view, const POINT* newSource);
+// Copies (srcX, srcY) of `sourceDC` (the presentation DC when null) to
+// (x, y) of the screen surface. 1, or -1 when the present lock is taken.
+int32_t MapView_Present(MapView* view, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t srcX, int32_t srcY, HDC sourceDC);
+// Calls the paint hooks on the screen surface and copies it to the target
+// DC. 1, -1 without a map.
+int32_t MapView_PaintToTarget(MapView* view, intptr_t ignored, PaintHookFn paintHook,
+                              void* hookUser, ViewPaintHookFn viewPaintHook);
+// A whole redraw in the caller's thread of control: request, wait, present,
+// paint. 1, or 0 without view, map or screen surface, or while another
+// redraw of the view runs.
+int32_t MapView_RedrawNow(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
+                          void* hookUser, ViewPaintHookFn viewPaintHook);
+// Slot 22.
+int32_t NavMap_Draw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook, void* hookUser);
+// Control request 36: one roads-only frame in the caller's thread. 1 drawn,
+// 0 without a view or map (or without a usable frame geometry).
+int32_t MapView_RenderSync(MapView* view);
+// The client rectangle frames of the view are drawn for.
+RECT MapView_ClientRect(const MapView* view);

@@ -1,0 +1,140 @@
+#include "platform/internal/text_render.h"
+
+#include FT_SYNTHESIS_H
+
+#include <cmath>
+
+namespace platform::text {
+namespace {
+
+struct GlyphRef {
+  FT_Face face = nullptr;
+  FT_UInt index = 0;
+};
+
+void SizeFace(FT_Face face, int32_t pixels) {
+  const FT_Size_Metrics& m = face->size->metrics;
+  if (m.x_ppem != pixels || m.y_ppem != pixels) {
+    FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels));
+  }
+}
+
+// The first face that has the character, else the primary's missing glyph.
+GlyphRef GlyphOf(const FaceChoice& faces, char16_t c) {
+  if (FT_UInt i = FT_Get_Char_Index(faces.primary, c)) return {faces.primary, i};
+  for (FT_Face f : faces.fallbacks) {
+    if (FT_UInt i = FT_Get_Char_Index(f, c)) return {f, i};
+  }
+  return {faces.primary, 0};
+}
+
+// Loads a glyph at the choice's size (and boldness); false when it does not load.
+bool Load(const FaceChoice& faces, GlyphRef g, const FT_Matrix* matrix, FT_Vector* delta, bool render) {
+  SizeFace(g.face, faces.pixels);
+  FT_Set_Transform(g.face, const_cast<FT_Matrix*>(matrix), delta);
+  FT_Int32 flags = faces.embolden ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT;
+  if (FT_Load_Glyph(g.face, g.index, flags) != 0) return false;
+  FT_GlyphSlot slot = g.face->glyph;
+  if (faces.embolden) FT_GlyphSlot_Embolden(slot);
+  if (render && slot->format != FT_GLYPH_FORMAT_BITMAP) {
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+  }
+  return true;
+}
+
+int32_t LoadedAdvance(FT_Face face) {
+  return static_cast<int32_t>((face->glyph->metrics.horiAdvance + 32) >> 6);
+}
+
+uint8_t CoverageAt(const FT_Bitmap& b, const uint8_t* row, unsigned x) {
+  if (b.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+  return row[x];
+}
+
+uint32_t Mix(const gdi::Bitmap& bmp, uint32_t raw, COLORREF fg, uint32_t cover) {
+  COLORREF bg = bmp.ToColour(raw);
+  COLORREF out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t f = (fg >> shift) & 0xFF, b = (bg >> shift) & 0xFF;
+    out |= ((f * cover + b * (255 - cover) + 127) / 255) << shift;
+  }
+  return bmp.FromColour(out);
+}
+
+// Blends the rendered glyph of a slot with its bitmap's top-left at (x, y).
+void Blend(FT_GlyphSlot slot, const gdi::Target& t, int64_t x, int64_t y, COLORREF colour) {
+  const FT_Bitmap& b = slot->bitmap;
+  bool readable = b.pixel_mode == FT_PIXEL_MODE_MONO ||
+                  (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.num_grays == 256);
+  if (!readable || !b.buffer) return;
+  gdi::Bitmap& bmp = *t.bmp;
+  const uint32_t solid = bmp.FromColour(colour);
+  const ptrdiff_t pitch = b.pitch;
+  const uint8_t* top = pitch >= 0 ? b.buffer : b.buffer + static_cast<ptrdiff_t>(b.rows - 1) * -pitch;
+  for (unsigned r = 0; r < b.rows; ++r) {
+    int64_t ty = y + r;
+    if (ty < t.clip.top || ty >= t.clip.bottom) continue;
+    const uint8_t* row = top + pitch * static_cast<ptrdiff_t>(r);
+    uint8_t* out = bmp.Row(static_cast<LONG>(ty));
+    for (unsigned c = 0; c < b.width; ++c) {
+      int64_t tx = x + c;
+      uint8_t cover = CoverageAt(b, row, c);
+      if (cover == 0 || tx < t.clip.left || tx >= t.clip.right) continue;
+      LONG at = static_cast<LONG>(tx);
+      bmp.Write(out, at, cover == 255 ? solid : Mix(bmp, bmp.Read(out, at), colour, cover));
+    }
+  }
+}
+
+}  // namespace
+
+LineMetrics MetricsOf(const FaceChoice& faces) {
+  LineMetrics m;
+  if (!faces.primary) return m;
+  SizeFace(faces.primary, faces.pixels);
+  const FT_Size_Metrics& s = faces.primary->size->metrics;
+  m.ascent = static_cast<int32_t>((s.ascender + 63) >> 6);
+  m.descent = static_cast<int32_t>((-s.descender + 63) >> 6);
+  return m;
+}
+
+int32_t AdvanceOf(const FaceChoice& faces, char16_t c) {
+  if (!faces.primary) return 0;
+  GlyphRef g = GlyphOf(faces, c);
+  return Load(faces, g, nullptr, nullptr, false) ? LoadedAdvance(g.face) : 0;
+}
+
+int64_t WidthOf(const FaceChoice& faces, const char16_t* text, size_t n) {
+  int64_t width = 0;
+  for (size_t i = 0; i < n; ++i) width += AdvanceOf(faces, text[i]);
+  return width;
+}
+
+void DrawLine(const FaceChoice& faces, const gdi::Target& target, int64_t x, int64_t y,
+              const char16_t* text, size_t n, const int* spacing, COLORREF colour) {
+  if (!faces.primary) return;
+  const double s = std::sin(faces.angle), c = std::cos(faces.angle);
+  const bool turned = faces.angle != 0;
+  FT_Matrix turn{static_cast<FT_Fixed>(std::lround(c * 65536)), static_cast<FT_Fixed>(std::lround(-s * 65536)),
+                 static_cast<FT_Fixed>(std::lround(s * 65536)), static_cast<FT_Fixed>(std::lround(c * 65536))};
+  const LineMetrics m = MetricsOf(faces);
+  const double baseX = static_cast<double>(x) + m.ascent * s;
+  const double baseY = static_cast<double>(y) + m.ascent * c;
+  int64_t pen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double px = baseX + static_cast<double>(pen) * c, py = baseY - static_cast<double>(pen) * s;
+    double fx = std::floor(px), fy = std::floor(py);
+    FT_Vector delta{std::lround((px - fx) * 64), -std::lround((py - fy) * 64)};
+    GlyphRef g = GlyphOf(faces, text[i]);
+    int32_t advance = 0;
+    if (Load(faces, g, turned ? &turn : nullptr, &delta, true)) {
+      FT_GlyphSlot slot = g.face->glyph;
+      Blend(slot, target, static_cast<int64_t>(fx) + slot->bitmap_left,
+            static_cast<int64_t>(fy) - slot->bitmap_top, colour);
+      advance = LoadedAdvance(g.face);
+    }
+    pen += spacing ? spacing[i] : advance;
+  }
+}
+
+}  // namespace platform::text

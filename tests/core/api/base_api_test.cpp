@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "core/base_api.h"
+#include "core/nav/nav_context.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Loads the core's records for one test and exits afterwards.
+class LoadedCore : public ::testing::Test {
+ protected:
+  void SetUp() override { record_ = BaseApi_Load(); }
+  void TearDown() override {
+    if (record_) BaseApi_Exit();
+  }
+  BaseApiRecord* record_ = nullptr;
+};
+
+TEST_F(LoadedCore, RecordsAreLinkedAsTheLoaderExpects) {
+  ASSERT_NE(record_, nullptr);
+  EXPECT_EQ(BaseApi_Record(), record_);
+  EXPECT_EQ(record_->module, nullptr) << "the loader writes the module handle";
+  ASSERT_NE(record_->nav, nullptr);
+  EXPECT_EQ(record_->engine, record_->nav->engine);
+  EXPECT_EQ(record_->engine->nav, record_->nav);
+  EXPECT_EQ(NavEngine_Current(), record_->engine);
+  EXPECT_EQ(*record_->nav->holder, record_->nav);
+  EXPECT_EQ(record_->nav->viewOwner->id, 1000);
+  EXPECT_EQ(record_->nav->viewOwner->context, record_->nav);
+  EXPECT_EQ(record_->nav->car->route, record_->nav->route);
+  EXPECT_EQ(record_->nav->car->stepWord, -1);
+  EXPECT_EQ(record_->engine->draw->drawMode, 2);
+  EXPECT_EQ(record_->engine->handle->engine, record_->engine);
+
+  const SharedBlocks* s = record_->shared;
+  const NavContext* n = record_->nav;
+  EXPECT_EQ(s->route, n->route);
+  EXPECT_EQ(s->view, n->view);
+  EXPECT_EQ(s->maneuvers, n->maneuvers);
+  EXPECT_EQ(s->settings, n->settings);
+  EXPECT_EQ(s->gps, n->gps);
+  EXPECT_EQ(s->guidePanel, n->guidePanel);
+  EXPECT_EQ(s->track, n->track);
+  EXPECT_EQ(s->draw, record_->engine->draw);
+  EXPECT_EQ(s->catalog, record_->engine->catalog);
+  EXPECT_EQ(s->heldMatch, &record_->nav->heldMatch);
+  EXPECT_EQ(s->engineMode, &record_->engine->mode);
+  EXPECT_NE(s->display, nullptr);
+  EXPECT_NE(s->pointList, nullptr);
+  EXPECT_EQ(s->module, nullptr);
+}
+
+TEST_F(LoadedCore, WritesThroughEitherPathAreSeenThroughTheOther) {
+  record_->shared->route->legCount = 3;
+  EXPECT_EQ(record_->nav->route->legCount, 3);
+  record_->nav->gps->status = 'A';
+  EXPECT_EQ(record_->shared->gps->status, 'A');
+  *record_->shared->engineMode = 1;
+  EXPECT_EQ(record_->engine->mode, 1);
+  record_->shared->maneuvers[3].turnClass = 5;
+  EXPECT_EQ(record_->nav->maneuvers[3].turnClass, 5);
+}
+
+TEST_F(LoadedCore, OwnSlotsAnswerAndOthersWaitForTheirModules) {
+  const BaseApiTable* t = record_->api;
+  EXPECT_EQ(t->Api_Echo4(0x12345678), 0x12345678);
+  EXPECT_EQ(t->Api_Echo6(-7), -7);
+  EXPECT_EQ(t->Api_ReturnOne47(), 1);
+  EXPECT_EQ(t->Api_ReturnOne113(), 1);
+  EXPECT_EQ(t->Api_ReturnOne135(), 1);
+  EXPECT_EQ(t->Api_ReturnMinusOne108(), -1);
+  EXPECT_EQ(t->reserved79, nullptr);
+  EXPECT_EQ(t->reserved80, nullptr);
+  EXPECT_EQ(record_->ext->Route_AlongPoints, nullptr);
+}
+
+struct WorkerProbe {
+  NavContext* nav;
+  std::atomic<int> loops{0};
+};
+
+// Stands in for the navigator's worker: it reads engine records until it
+// sees its stop flag, so freeing them before it stops would be caught.
+DWORD ProbeWorker(void* p) {
+  auto* probe = static_cast<WorkerProbe*>(p);
+  NavThreadRecord* t = probe->nav->thread;
+  while (!std::atomic_ref<int32_t>(t->stopFlag).load()) {
+    volatile int32_t code = probe->nav->engine->draw->codePage;
+    (void)code;
+    probe->loops++;
+    Sleep(5);
+  }
+  return 0;
+}
+
+TEST(BaseApiExit, StopsTheWorkerBeforeTheEngineIsFreed) {
+  BaseApiRecord* record = BaseApi_Load();
+  WorkerProbe probe{record->nav};
+  record->nav->thread->thread = CreateThread(nullptr, 0, ProbeWorker, &probe, 0, nullptr);
+  while (probe.loops == 0) Sleep(1);
+  EXPECT_EQ(BaseApi_Exit(), 1);
+  EXPECT_EQ(BaseApi_Record(), nullptr);
+  EXPECT_EQ(NavEngine_Current(), nullptr);
+  EXPECT_EQ(BaseApi_Exit(), 1) << "a second exit finds nothing to free";
+}
+
+}  // namespace
