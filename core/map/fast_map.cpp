@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
 #include "core/map/mem_pool.h"
 #include "kit/le_bytes.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
 #include "kit/le_bytes.h"
 
 namespace {

@@ -1,17 +1,9 @@
 // An open region map of the map package "ROAVEL_MAP_A_2.PKG": its records
 // from the package-wide members ("GisBase", "GisJC", the style member), the
 // table directory of its map member "<name>.mhw", its layer tables, tiles
-// and attributes. A map handle (MapHandle) is the address of the engine's
-// slot that holds the context.
-//
-// Package-wide members are named by the member prefix (data directory,
-// package file name, comma) and the member name; the map member by the
-// catalogue's map directory, the package file name and "<name>.mhw", in the
-// map's group of the package (group = catalogue index).
-//
-// Every member is read through an archive cell (usually the engine's one map
-// archive). A whole select-seek-read sequence holds the engine's archive lock
-// (MapArchiveLock), so threads never move each other's read position.
+// and attributes, and the opening of a map into it (the members are read
+// through map_member.h). A map handle (MapHandle) is the address of the
+// engine's slot that holds the context.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +14,8 @@
 #include "core/map/map_attr.h"
 #include "core/map/map_engine.h"
 #include "core/map/map_tiles.h"
-#include "core/view/map_style.h"
+#include "core/map/style_block.h"
 #include "kit/geodesy.h"
-
-namespace kit {
-struct PkgArchive;
-}
 
 inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
 inline constexpr int kGisBaseSize = 216;
@@ -129,11 +117,8 @@ inline std::string_view MapContext_Name(const MapContext* map) {
 
 // A new zero-filled context with the catalogue index and both working
 // routing regions -1, the time divisor 3.6 and the distance scale 10.0;
-// null when memory runs out.
+// null when memory runs out. The map table frees it (MapContext_Free).
 MapContext* MapContext_Create(MapEngine* engine);
-// Frees the attributes and the context (its layers are released before by
-// Map_FreeLayers).
-void MapContext_Free(MapContext* map);
 
 // Opens the map of the catalogue entry `name` into the context in *handle
 // (steps: member prefix, catalogue index, "GisBase", overview flag, "GisJC",
@@ -141,42 +126,3 @@ void MapContext_Free(MapContext* map);
 // for the overview map all its tables). Returns 1, or 0 when the name is not
 // in the catalogue or "GisBase" or "GisJC" does not give the whole record.
 int32_t Map_OpenByName(MapContext** handle, const char* name);
-
-// 1001, 2001 or 2002 from the archive's header text (exact comparison).
-int32_t Pkg_GetVersion(kit::PkgArchive* const* cell);
-
-// Opens the map member of catalogue entry `catalogIndex` in its group and
-// leaves the archive in the cell; reads the 256-byte directory into
-// `directory` and the version into *version when they are given. Returns 1
-// when the member is selected; otherwise shows "Data Error 1" and returns 0.
-// The caller holds the map archive lock.
-int32_t Map_OpenMember(kit::PkgArchive** cell, MapEngine* engine, int32_t catalogIndex,
-                       MapTableEntry* directory, int32_t* version);
-// Opens the map's member; the first time, reads its directory and version
-// into the context. Returns 1 when the member is selected. The caller holds
-// the map archive lock.
-int32_t Map_EnsureMember(kit::PkgArchive** cell, MapContext* map);
-
-// Selects the package-wide member `prefix` + `member` (whole package, group
-// -1) in the cell; true when found. The caller holds the map archive lock.
-bool Map_OpenPackageMember(kit::PkgArchive** cell, const char* prefix, std::string_view member);
-// Whether a directory entry names a table that lies within the selected
-// member of the cell.
-bool MapTable_Present(kit::PkgArchive* const* cell, const MapTableEntry& entry);
-// Seeks to `offset` of the selected member and reads exactly `size` bytes.
-bool Member_ReadAt(kit::PkgArchive** cell, int64_t offset, void* buffer, int32_t size);
-
-// Holds the engine's map-archive lock for one select-seek-read sequence.
-class MapArchiveLock {
- public:
-  explicit MapArchiveLock(MapEngine* engine);
-  ~MapArchiveLock();
-  MapArchiveLock(const MapArchiveLock&) = delete;
-  MapArchiveLock& operator=(const MapArchiveLock&) = delete;
-
- private:
-  int32_t* flag_;
-};
-
-// "Data Error n" in a message box without caption.
-void Map_ShowDataError(int n);

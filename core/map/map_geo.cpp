@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
 #include "core/map/map_table.h"
 #include "kit/geodesy.h"
 

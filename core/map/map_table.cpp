@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "core/map/fast_map.h"
+#include "core/map/layer_load.h"
 #include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "kit/busy.h"
 #include "kit/geodesy.h"
@@ -142,6 +145,12 @@ void LoadActiveTables(MapEngine* engine, MapContext* map) {
 }
 
 }  // namespace
+
+void MapContext_Free(MapContext* map) {
+  if (!map) return;
+  Attr_Free(map);
+  std::free(map);
+}
 
 MapHandle MapEngine_LoadMap(MapEngine* engine, int32_t kind, const char* name, const char* mode,
                             intptr_t extra) {

@@ -25,6 +25,10 @@ inline MapContext* MapHandle_Context(MapHandle cell) {
   return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
 }
 
+// Frees a context that has left the table: its attributes and the record
+// (its layers are released before by Map_FreeLayers).
+void MapContext_Free(MapContext* map);
+
 // Waits while the engine's BusyState is positive, holds 7 while it opens.
 MapHandle MapEngine_LoadMap(MapEngine* engine, int32_t kind, const char* name,
                             const char* mode, intptr_t extra);

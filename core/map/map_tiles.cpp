@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
 #include "core/map/mem_pool.h"
 #include "kit/le_bytes.h"
 

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "core/map/fast_map.h"
+#include "core/map/feature_boxes.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"

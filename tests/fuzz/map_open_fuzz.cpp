@@ -12,7 +12,9 @@
 #include <string>
 
 #include "core/map/draw_state.h"
+#include "core/map/feature_boxes.h"
 #include "core/map/layer_cursor.h"
+#include "core/map/layer_load.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_attr.h"
 #include "core/map/map_context.h"

@@ -14,6 +14,7 @@
 #include "core/base_api.h"
 #include "core/map/draw_state.h"
 #include "core/map/map_context.h"
+#include "core/map/map_table.h"
 #include "kit/geodesy.h"
 #include "tests/core/map/map_test_support.h"
 #include "tests/support/proj_reference.h"

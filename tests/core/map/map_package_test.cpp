@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "core/map/fast_map.h"
+#include "core/map/feature_boxes.h"
 #include "core/map/layer_cursor.h"
+#include "core/map/layer_load.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
 #include "core/map/map_table.h"
 #include "core/map/mem_pool.h"
 #include "platform/platform.h"
