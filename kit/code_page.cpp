@@ -5,6 +5,7 @@
 
 #include "kit/arabic.h"
 #include "kit/system_text.h"
+#include "kit/zeroed.h"
 #include "platform/gbk.h"
 
 namespace kit {
@@ -74,9 +75,7 @@ WCHAR* ToWide(CodePageTable* table, const char* text, int32_t count, WCHAR* dest
 
 }  // namespace
 
-CodePageTable* CodePageTable_Create() {
-  return static_cast<CodePageTable*>(std::calloc(1, sizeof(CodePageTable)));
-}
+CodePageTable* CodePageTable_Create() { return Zeroed<CodePageTable>(); }
 
 void CodePageMap_Free(CodePageMap* map) {
   if (!map) return;

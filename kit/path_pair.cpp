@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/zeroed.h"
+
 namespace kit {
 
 namespace {
@@ -17,7 +19,7 @@ void CopyText(char* field, const char* text) {
 }  // namespace
 
 PathPair* PathPair_Create(MapEngine* engine) {
-  auto* pair = static_cast<PathPair*>(std::calloc(1, sizeof(PathPair)));
+  auto* pair = Zeroed<PathPair>();
   if (pair) pair->engine = engine;
   return pair;
 }
