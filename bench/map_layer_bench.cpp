@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/scratch_root.h"
+#include "core/api/engine_setup.h"
 #include "core/map/draw_state.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/layer_table.h"

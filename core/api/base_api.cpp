@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "core/api/engine_setup.h"
+#include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/nav_engine.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
-#include "core/nav/nav_context.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
@@ -18,8 +20,11 @@
 #include "kit/system_text.h"
 #include "kit/text_draw.h"
 #include "kit/window_patblt.h"
+#include "kit/zeroed.h"
 
 namespace {
+
+using kit::Zeroed;
 
 BaseApiRecord* g_record = nullptr;
 // The DisplayBlock's map cursor point, where the destination guide line starts.
@@ -31,6 +36,30 @@ int32_t Api_ReturnOne47() { return 1; }
 int32_t Api_ReturnMinusOne108() { return -1; }
 int32_t Api_ReturnOne113() { return 1; }
 int32_t Api_ReturnOne135() { return 1; }
+
+// Slots 10 and 11: a null engine stands for the loaded core's.
+int32_t Slot_TextOutMeasureAnsi(MapEngine* engine, HDC dc, const char* text, int32_t byteCount,
+                                SIZE* size, int32_t pixelSize) {
+  return TextOut_MeasureAnsi(engine ? engine : NavEngine_Current(), dc, text, byteCount, size,
+                             pixelSize);
+}
+
+int32_t Slot_TextOutDrawAnsi(MapEngine* engine, HDC dc, const char* text, int32_t byteCount,
+                             RECT* rect, UINT flags, int32_t pixelSize, COLORREF colour,
+                             intptr_t extra) {
+  return TextOut_DrawAnsi(engine ? engine : NavEngine_Current(), dc, text, byteCount, rect, flags,
+                          pixelSize, colour, extra);
+}
+
+// The record with its tables and the engine and navigator in it (any of
+// them may be missing).
+void FreeRecord(BaseApiRecord* record) {
+  std::free(record->shared);
+  std::free(record->api);
+  std::free(record->ext);
+  NavEngine_Destroy(record->nav);
+  std::free(record);
+}
 
 void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
   s->route = nav->route;
@@ -51,8 +80,8 @@ void FillSharedBlocks(SharedBlocks* s, NavContext* nav, MapEngine* engine) {
 void FillTable(BaseApiTable* t) {
   t->Arabic_Shape = kit::Arabic_Shape;
   t->TextOut_Stub = TextOut_Stub;
-  t->TextOut_MeasureAnsi = TextOut_MeasureAnsi;
-  t->TextOut_DrawAnsi = TextOut_DrawAnsi;
+  t->TextOut_MeasureAnsi = Slot_TextOutMeasureAnsi;
+  t->TextOut_DrawAnsi = Slot_TextOutDrawAnsi;
   t->Text_DrawAnsi = kit::Text_DrawAnsi;
   t->Text_DrawWide = kit::Text_DrawWide;
   t->Sys_ModulePathAnsi = kit::Sys_ModulePathAnsi;
@@ -104,19 +133,27 @@ void FillTable(BaseApiTable* t) {
 }  // namespace
 
 BaseApiRecord* BaseApi_Load() {
-  auto* record = static_cast<BaseApiRecord*>(std::calloc(1, sizeof(BaseApiRecord)));
-  g_record = record;
+  auto* record = Zeroed<BaseApiRecord>();
+  if (!record) return nullptr;
   record->nav = NavEngine_Create();
+  record->shared = Zeroed<SharedBlocks>();
+  record->api = Zeroed<BaseApiTable>();
+  record->ext = Zeroed<BaseApiExtTable>();
+  auto* display = Zeroed<DisplayBlock>();
+  auto* pointList = Zeroed<kit::PointList>();
+  if (!record->nav || !record->shared || !record->api || !record->ext || !display || !pointList) {
+    std::free(pointList);
+    std::free(display);
+    FreeRecord(record);
+    return nullptr;
+  }
   record->engine = record->nav->engine;
-  record->shared = static_cast<SharedBlocks*>(std::calloc(1, sizeof(SharedBlocks)));
-  record->api = static_cast<BaseApiTable*>(std::calloc(1, sizeof(BaseApiTable)));
-  record->ext = static_cast<BaseApiExtTable*>(std::calloc(1, sizeof(BaseApiExtTable)));
-  auto* display = static_cast<DisplayBlock*>(std::calloc(1, sizeof(DisplayBlock)));
   record->shared->display = display;
-  record->shared->pointList = static_cast<kit::PointList*>(std::calloc(1, sizeof(kit::PointList)));
+  record->shared->pointList = pointList;
   g_cursorScreen = &display->cursorScreen;
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
+  g_record = record;
   return record;
 }
 
@@ -126,11 +163,7 @@ int32_t BaseApi_Exit() {
   std::free(record->shared->display);
   g_cursorScreen = nullptr;
   std::free(record->shared->pointList);
-  std::free(record->shared);
-  std::free(record->api);
-  std::free(record->ext);
-  NavEngine_Destroy(record->nav);
-  std::free(record);
+  FreeRecord(record);
   g_record = nullptr;
   return 1;
 }

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/draw/layer_draw.h"
+#include "core/draw/arrows.h"
+#include "core/draw/overlay_labels.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_engine.h"
 #include "core/view/map_view.h"
@@ -16,7 +17,9 @@
 #include "kit/code_page.h"
 #include "kit/font_engine.h"
 #include "kit/geom_segments.h"
+#include "kit/line_depth.h"
 #include "kit/polygon_fill.h"
+#include "kit/raster3d.h"
 #include "kit/saturate.h"
 
 using kit::DrawStyle;
@@ -346,6 +349,42 @@ int32_t Render_Polyline(MapView* view, const DrawStyle* style, int32_t count, co
     drawn |= Render_SplitPolyline(view, run, points + first, DrawPiece, &drawing);
   }
   return drawn;
+}
+
+void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& piece,
+                     const char* name, int32_t nameLength, const RoadPieceArgs* args) {
+  if (piece.interiorCount >= kRoadPieceInterior || !style) return;
+  ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
+  PointF* path = buffers->path;
+  int32_t n = 0;
+  path[n++] = piece.start;
+  for (int32_t i = 0; i < piece.interiorCount; ++i) path[n++] = piece.interior[i];
+  path[n++] = piece.end;
+
+  const bool perspective = view->requested.perspective != 0;
+  if (args && name && nameLength > 0 && args->labelValue % 100 % 10 != kLabelModeNone)
+    Render_TextAlongPath(view, n, path, name, nameLength, args->textSize, args->lineWidth,
+                         args->labelValue % 10, args->anchor, args->labelStyle);
+
+  DrawStyle half = *style;
+  half.width = perspective ? style->width * 3 / 5 : (style->width + 1) / 2;
+  POINT* screen = buffers->screenPoints;
+  MapView_ScalePoints(view, path, screen, n);
+  if (perspective) MapView_PerspectivePoints(view, screen, n);
+  if (half.width > 0) {
+    POINT outline[8];
+    for (int32_t i = n - 1; i > 0; --i) {
+      int32_t m = 0;
+      kit::Gfx_ThickSegmentOutline(half.width, screen[i].x, screen[i].y, screen[i - 1].x,
+                                   screen[i - 1].y, outline, &m);
+      if (m > 1) kit::Gfx3D_FillFlatPolygon(&view->back, &half, outline, m);
+    }
+  } else {
+    kit::Gfx_DrawStyledPolyline(&view->back, &half, screen, n);
+  }
+  if (args && args->arrows && args->labelStyle && Arrow_HasShape(args->arrow.style))
+    Render_ArrowAlongPath(view, path, n, static_cast<float>(style->width), &args->arrow,
+                          static_cast<int16_t>(style->depth + 2));
 }
 
 int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, const PointF* points,

@@ -24,6 +24,8 @@ inline constexpr int32_t kPolylineRun = 4001;        // longer polylines go in r
 inline constexpr int32_t kPolygonMaxPoints = 5119;
 inline constexpr int32_t kScreenPolygonMax = 1024;   // clipped polygons of this many are not drawn
 inline constexpr int32_t kIconMinPixels = 10;
+inline constexpr int32_t kRoadPieceInterior = 1022;
+inline constexpr int32_t kLabelModeNone = 2;
 
 // Label kinds of point features.
 inline constexpr int32_t kLabelIcon = 37;
@@ -66,6 +68,10 @@ int32_t Render_SplitPolyline(MapView* view, int32_t count, const kit::PointF* po
 int32_t Render_Polyline(MapView* view, const kit::DrawStyle* style, int32_t count,
                         const kit::PointF* points, const char* name, int32_t nameLength,
                         const RoadPieceArgs* args);
+// One clipped road piece (view space): its name along it, the line and its
+// arrows. Nothing for 1,022 interior points or more.
+void Render_RoadName(MapView* view, const kit::DrawStyle* style, const RoadPiece& piece,
+                     const char* name, int32_t nameLength, const RoadPieceArgs* args);
 
 // Fills (mode 0) or draws with the system Polygon on the back-buffer DC
 // (perspective mode / 10 = 1) a polygon of map points; any other mode in

@@ -4,19 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/draw/arrows.h"
 #include "core/draw/overlay_labels.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/view/map_view.h"
-#include "core/view/render_passes.h"
-#include "core/view/style_load.h"
 #include "core/view/view_frame.h"
-#include "core/view/view_labels.h"
 #include "kit/bitmap_file.h"
-#include "kit/line_depth.h"
 #include "kit/raster3d.h"
 #include "kit/saturate.h"
 
@@ -363,42 +358,6 @@ void Render_RoadLayer(MapView* view, MapHandle handle, int32_t layer, int32_t pa
   }
 }
 
-void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& piece,
-                     const char* name, int32_t nameLength, const RoadPieceArgs* args) {
-  if (piece.interiorCount >= kRoadPieceInterior || !style) return;
-  ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
-  PointF* path = buffers->path;
-  int32_t n = 0;
-  path[n++] = piece.start;
-  for (int32_t i = 0; i < piece.interiorCount; ++i) path[n++] = piece.interior[i];
-  path[n++] = piece.end;
-
-  const bool perspective = view->requested.perspective != 0;
-  if (args && name && nameLength > 0 && args->labelValue % 100 % 10 != kLabelModeNone)
-    Render_TextAlongPath(view, n, path, name, nameLength, args->textSize, args->lineWidth,
-                         args->labelValue % 10, args->anchor, args->labelStyle);
-
-  DrawStyle half = *style;
-  half.width = perspective ? style->width * 3 / 5 : (style->width + 1) / 2;
-  POINT* screen = buffers->screenPoints;
-  MapView_ScalePoints(view, path, screen, n);
-  if (perspective) MapView_PerspectivePoints(view, screen, n);
-  if (half.width > 0) {
-    POINT outline[8];
-    for (int32_t i = n - 1; i > 0; --i) {
-      int32_t m = 0;
-      kit::Gfx_ThickSegmentOutline(half.width, screen[i].x, screen[i].y, screen[i - 1].x,
-                                   screen[i - 1].y, outline, &m);
-      if (m > 1) kit::Gfx3D_FillFlatPolygon(&view->back, &half, outline, m);
-    }
-  } else {
-    kit::Gfx_DrawStyledPolyline(&view->back, &half, screen, n);
-  }
-  if (args && args->arrows && args->labelStyle && Arrow_HasShape(args->arrow.style))
-    Render_ArrowAlongPath(view, path, n, static_cast<float>(style->width), &args->arrow,
-                          static_cast<int16_t>(style->depth + 2));
-}
-
 void Render_PoiLayer(MapView* view, MapHandle handle, int32_t layer, int32_t* drawn) {
   MapContext* map = MapHandle_Context(handle);
   if (!map || layer < 0 || layer >= kStyleLayers) return;
@@ -421,17 +380,6 @@ void Render_Landmark3D(MapView* view, int32_t layer, int32_t index, float x, flo
   DrawBuilding(view, square, 5, look.height, kLandmarkStripe, look.height, look.wall, look.edge);
 }
 
-int32_t Label_Reserve(MapView* view, intptr_t, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom) {
-  ViewLabels* labels = view->labels;
-  if (!labels || labels->reservedCount >= kLabelRects) return -1;
-  const RECT r{left, top, right, bottom};
-  for (int32_t i = 0; i < labels->reservedCount; ++i)
-    if (Rect_Overlaps(labels->reserved[i], r)) return -1;
-  labels->reserved[labels->reservedCount++] = r;
-  return 1;
-}
-
 void Render_Overlays(MapView* view) {
   const int32_t width = view->requested.viewWidth;
   void* bits = nullptr;
@@ -443,15 +391,4 @@ void Render_Overlays(MapView* view) {
   Label_DrawCallouts(view, bits, scratch, &section);
   Label_DrawMarks(view, bits, scratch, &section);
   DeleteObject(scratch);
-}
-
-void Render_InstallPasses() {
-  RenderPasses passes{};
-  passes.loadStyles = MapView_LoadStyles;
-  passes.areaLayer = Render_AreaLayer;
-  passes.roadLayer = Render_RoadLayer;
-  passes.poiLayer = Render_PoiLayer;
-  passes.areaSecondPass = Render_AreaSecondPass;
-  passes.overlays = Render_Overlays;
-  RenderPasses_Install(&passes);
 }

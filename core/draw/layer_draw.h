@@ -1,8 +1,7 @@
 // One layer pass of a map view's frame: an area layer (with 3D buildings),
 // a road layer (with names and arrows), a point layer (icons, names and 3D
-// landmark boxes), the table of reserved label rectangles and the overlay
-// label pass. Everything draws into the view's back buffer on the thread
-// drawing the frame. Layers of the view's overview map (`dataMapCell`) are
+// landmark boxes) and the overlay label pass. Everything draws into the
+// view's back buffer on the thread drawing the frame. Layers of the view's overview map (`dataMapCell`) are
 // drawn with that map's own default style, all others with the view's.
 //
 // Road label values of the style block: the ones digit is the label mode
@@ -24,10 +23,8 @@ struct LayerStyle;
 inline constexpr int32_t kAreasPerRun = 128;
 inline constexpr int32_t kRoadsPerRun = 2048;  // one more is still drawn
 inline constexpr int32_t kRoadNameMax = 31;    // names this long are not drawn
-inline constexpr int32_t kRoadPieceInterior = 1022;
 inline constexpr int32_t kRoadTextDefault = 16;
 inline constexpr int32_t kRoadTextMax = 48;
-inline constexpr int32_t kLabelModeNone = 2;
 inline constexpr int32_t kOverlayScratchHeight = 48;
 
 // The style block a layer of `map` is drawn with.
@@ -46,19 +43,11 @@ void Render_AreaSecondPass(MapView* view, MapHandle map, int32_t layer);
 // colours and the arrows (null: none); `depth` is the depth of the lines.
 void Render_RoadLayer(MapView* view, MapHandle map, int32_t layer, int32_t pass,
                       const LayerStyle* labelStyle, int32_t depth);
-// One clipped road piece (view space): its name along it, the line and its
-// arrows. Nothing for 1,022 interior points or more.
-void Render_RoadName(MapView* view, const kit::DrawStyle* style, const RoadPiece& piece,
-                     const char* name, int32_t nameLength, const RoadPieceArgs* args);
 // One point layer; the points drawn are added to *drawn.
 void Render_PoiLayer(MapView* view, MapHandle map, int32_t layer, int32_t* drawn);
 // The 3D box of a landmark point of a layer; `index` as for buildings.
 void Render_Landmark3D(MapView* view, int32_t layer, int32_t index, float x, float y);
 
-// Reserves a label rectangle of the frame: 1, or -1 when it overlaps one
-// already reserved (touching counts) or 64 are held.
-int32_t Label_Reserve(MapView* view, intptr_t unused, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom);
 // The overlay labels: rotated names, callouts, marks.
 void Render_Overlays(MapView* view);
 

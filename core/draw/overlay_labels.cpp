@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/draw/arrows.h"
-#include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
@@ -290,6 +289,17 @@ COLORREF RotatedColour(const MapView* view, const LabelEntry& e) {
 
 bool Rect_Overlaps(const RECT& a, const RECT& b) {
   return b.right >= a.left && a.right >= b.left && b.bottom >= a.top && a.bottom >= b.top;
+}
+
+int32_t Label_Reserve(MapView* view, intptr_t, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) {
+  ViewLabels* labels = view->labels;
+  if (!labels || labels->reservedCount >= kLabelRects) return -1;
+  const RECT r{left, top, right, bottom};
+  for (int32_t i = 0; i < labels->reservedCount; ++i)
+    if (Rect_Overlaps(labels->reserved[i], r)) return -1;
+  labels->reserved[labels->reservedCount++] = r;
+  return 1;
 }
 
 void Render_Throttle(MapView* view, int32_t cost) {

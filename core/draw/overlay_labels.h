@@ -2,7 +2,9 @@
 // when their road is: each named piece is laid into one of the view's label
 // lists (rotated names, callouts, marks), and after the layers the lists are
 // drawn in that order, each label only where it overlaps no label already
-// reserved. Direction arrows are placed along drawn lines here too.
+// reserved; the frame's table of reserved rectangles (which point icons and
+// their names reserve too) is kept here. Direction arrows are placed along
+// drawn lines here too.
 //
 // A label's text is its name cut to 30 bytes (at a character boundary) in a
 // zero-filled field; two labels are the same when their whole fields are.
@@ -52,3 +54,7 @@ int32_t Render_ArrowAlongPath(MapView* view, const kit::PointF* points, int32_t 
 
 // Whether two rectangles overlap or touch.
 bool Rect_Overlaps(const RECT& a, const RECT& b);
+// Reserves a label rectangle of the frame: 1, or -1 when it overlaps one
+// already reserved (touching counts) or 64 are held.
+int32_t Label_Reserve(MapView* view, intptr_t unused, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom);

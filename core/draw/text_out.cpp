@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/nav/nav_context.h"
 #include "kit/arabic.h"
 #include "kit/code_page.h"
 #include "kit/font_engine.h"
+#include "kit/zeroed.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ kit::CodePageTable* TableOf(const TextOut* record) {
   return record && record->engine ? record->engine->codePage : nullptr;
 }
 
-TextOut* RecordOf(MapEngine* engine) {
-  if (!engine) engine = NavEngine_Current();
-  return engine ? engine->textOut : nullptr;
-}
+TextOut* RecordOf(MapEngine* engine) { return engine ? engine->textOut : nullptr; }
 
 // Copies up to `count` units (count < 0: up to the zero) into a buffer of
 // `capacity`, cut there and ended with a zero; returns the units copied.
@@ -80,7 +77,7 @@ bool Empty(const char* text, int32_t byteCount) { return !text || byteCount == 0
 }  // namespace
 
 TextOut* TextOut_Create(MapEngine* engine) {
-  auto* record = static_cast<TextOut*>(std::calloc(1, sizeof(TextOut)));
+  auto* record = kit::Zeroed<TextOut>();
   if (record) record->engine = engine;
   return record;
 }
@@ -112,7 +109,6 @@ int32_t TextOut_DrawAnsi(MapEngine* engine, HDC dc, const char* text, int32_t by
 
 int32_t TextOut_Draw(TextOut* record, HDC dc, const char* text, int32_t byteCount, RECT* rect,
                      UINT flags, int32_t pixelSize, COLORREF colour, intptr_t extra) {
-  if (!record) record = RecordOf(nullptr);
   if (!record || Empty(text, byteCount)) return 0;
   WCHAR wide[kDrawText] = {0};
   DotFont* font = nullptr;

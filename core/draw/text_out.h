@@ -20,7 +20,8 @@ constexpr int kDrawText = 512;
 constexpr int kSystemText = 128;
 constexpr int32_t kTrueTypeHookPixels = 16;
 
-// The engine's record: created with the engine and freed with it.
+// The engine's record: made with the engine and freed with it by the core's
+// composition root.
 struct TextOut {
   MapEngine* engine;
 };
@@ -32,6 +33,7 @@ void TextOut_Destroy(TextOut* record);
 int32_t TextOut_Stub(MapEngine* engine, intptr_t word);
 // Slot 10: 1 with the dot font's size, else Font_Measure's result for the
 // text up to its zero (at most 127 characters); the size starts at {0, 0}.
+// 0 without an engine (the base API hands a null engine the loaded core's).
 int32_t TextOut_MeasureAnsi(MapEngine* engine, HDC dc, const char* text, int32_t byteCount,
                             SIZE* size, int32_t pixelSize);
 // Slot 11: TextOut_Draw with the engine's record.
@@ -39,8 +41,7 @@ int32_t TextOut_DrawAnsi(MapEngine* engine, HDC dc, const char* text, int32_t by
                          RECT* rect, UINT flags, int32_t pixelSize, COLORREF colour,
                          intptr_t extra);
 
-// A null record stands for the current engine's (0 when there is none).
-// With a pixel size above 0 and a dot font for it, the font's hook draws
+// 0 without a record. With a pixel size above 0 and a dot font for it, the font's hook draws
 // when the context has a DIB section; its non-zero result is returned.
 // Otherwise the text (at most 511 characters) goes to TextOut_DrawWide,
 // unrotated. Null or empty text: 0.

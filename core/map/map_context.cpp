@@ -11,6 +11,7 @@
 #include "core/map/map_member.h"
 #include "core/map/map_tiles.h"
 #include "kit/pkg.h"
+#include "kit/zeroed.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void LoadAllKinds(MapContext* map) {
 }  // namespace
 
 MapContext* MapContext_Create(MapEngine* engine) {
-  auto* map = static_cast<MapContext*>(std::calloc(1, sizeof(MapContext)));
+  auto* map = kit::Zeroed<MapContext>();
   if (!map) return nullptr;
   map->engine = engine;
   map->catalogIndex = -1;

@@ -149,29 +149,11 @@ struct MapEngineHandle {
   int32_t activationBusy;
 };
 
-// Creation and destruction. The engine's records are allocated zero-filled;
-// records of modules not built yet stay null. Null when memory runs out.
-MapEngineHandle* MapEngine_Create();
-MapEngine* MapEngine_New();
-// Frees the engine and its records (maps still open are closed first); 0 for
-// null, else 1.
-int32_t MapEngine_Free(MapEngine* engine);
-void MapEngine_Destroy(MapEngineHandle* handle);
+// The engine is made and freed by the core's composition root
+// (api/engine_setup.h), which also closes it (slot 18).
 
 // Slot 31: copies the path (at most 127 characters) into the data
 // directory; returns the directory.
 char* MapEngine_SetDataDir(MapEngine* engine, const char* path);
 // Slot 32: the drawing state's defaults and the back buffer. Returns 1.
 int32_t MapEngine_Start(MapEngine* engine);
-// Slot 18: releases the code-page table, closes every map and clears the
-// view slots. Returns 1.
-int32_t MapEngine_Close(MapEngine* engine);
-// Slot 77: stores the code page and the variant; only while the map-event
-// callback is set, reloads the code-page table ("MapCodePage.T" of the data
-// directory, else the DrawState's second path) between the events (1, code
-// page, 0) and (1, code page, 1). Returns the code page.
-int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant);
-// Slots 5 and 7: the current and the next road name (each at most 127
-// characters); the destinations hold 128 bytes.
-void Api_SetNamePair(MapEngine* engine, const char* current, const char* next);
-void Api_GetNamePair(MapEngine* engine, char* current, char* next);

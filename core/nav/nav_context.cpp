@@ -3,21 +3,18 @@
 #include <cstdlib>
 
 #include "core/map/map_engine.h"
+#include "kit/zeroed.h"
 #include "platform/platform.h"
 
 namespace {
 
-MapEngine* g_engine = nullptr;
+using kit::Zeroed;
 
-template <class T>
-T* Zeroed(size_t count = 1) {
-  return static_cast<T*>(std::calloc(count, sizeof(T)));
-}
+constexpr intptr_t kViewOwnerId = 1000;
 
-CarRecord* NavModules_Create(NavContext* nav) {
+bool NavModules_Create(NavContext* nav) {
   auto* car = Zeroed<CarRecord>();
-  car->context = nav;
-  car->stepWord = -1;
+  nav->car = car;
   nav->track = Zeroed<TrackState>();
   nav->view = Zeroed<NavViewState>();
   nav->gps = Zeroed<GpsRecord>();
@@ -25,8 +22,13 @@ CarRecord* NavModules_Create(NavContext* nav) {
   nav->settings = Zeroed<NavSettings>();
   nav->maneuvers = Zeroed<ManeuverEntry>(4);
   nav->route = Zeroed<RouteRecord>();
+  if (!car || !nav->track || !nav->view || !nav->gps || !nav->guidePanel || !nav->settings ||
+      !nav->maneuvers || !nav->route)
+    return false;
+  car->context = nav;
+  car->stepWord = -1;
   car->route = nav->route;
-  return car;
+  return true;
 }
 
 void NavModules_Destroy(NavContext* nav) {
@@ -45,16 +47,24 @@ void NavModules_Destroy(NavContext* nav) {
 NavContext** NavContext_Create(MapEngine* engine) {
   auto** holder = Zeroed<NavContext*>();
   auto* nav = Zeroed<NavContext>();
+  if (!holder || !nav) {
+    std::free(holder);
+    std::free(nav);
+    return nullptr;
+  }
   *holder = nav;
   nav->holder = holder;
   nav->engine = engine;
-  engine->nav = nav;
   nav->viewOwner = Zeroed<CallbackPair>();
-  nav->viewOwner->id = 1000;
-  nav->viewOwner->context = nav;
-  nav->car = NavModules_Create(nav);
   nav->thread = Zeroed<NavThreadRecord>();
+  if (!NavModules_Create(nav) || !nav->viewOwner || !nav->thread) {
+    NavContext_Destroy(nav);
+    return nullptr;
+  }
+  nav->viewOwner->id = kViewOwnerId;
+  nav->viewOwner->context = nav;
   nav->thread->context = nav;
+  engine->nav = nav;
   return holder;
 }
 
@@ -76,21 +86,3 @@ void NavThread_Stop(NavContext* nav) {
   CloseHandle(t->thread);
   t->thread = nullptr;
 }
-
-NavContext* NavEngine_Create() {
-  MapEngine* engine = MapEngine_New();
-  NavContext* nav = *NavContext_Create(engine);
-  g_engine = engine;
-  return nav;
-}
-
-void NavEngine_Destroy(NavContext* nav) {
-  if (!nav) return;
-  NavThread_Stop(nav);
-  MapEngine_Free(nav->engine);
-  nav->thread->stopFlag = 0;
-  NavContext_Destroy(nav);
-  g_engine = nullptr;
-}
-
-MapEngine* NavEngine_Current() { return g_engine; }

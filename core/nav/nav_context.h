@@ -3,16 +3,12 @@
 
 #include "core/nav_records.h"
 
-// Creates the context for an engine (the engine's back pointer is set) and
-// returns its holder cell.
+// Creates the context for an engine and returns its holder cell; the
+// engine's back pointer is set once the context is whole. Every allocation
+// is checked: when one fails what was made is freed again and the result is
+// null (the engine is left as it was).
 NavContext** NavContext_Create(MapEngine* engine);
 void NavContext_Destroy(NavContext* nav);
 
 // Stops the navigator's worker thread by its stop flag, if it runs.
 void NavThread_Stop(NavContext* nav);
-
-// Engine and navigator together, as the core library's load creates them.
-NavContext* NavEngine_Create();
-void NavEngine_Destroy(NavContext* nav);
-// The engine of the loaded core (set by NavEngine_Create), or null.
-MapEngine* NavEngine_Current();

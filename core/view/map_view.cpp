@@ -13,10 +13,14 @@
 #include "core/view/map_style.h"
 #include "core/view/render_passes.h"
 #include "core/view/view_labels.h"
+#include "core/view/view_surfaces.h"
 #include "kit/busy.h"
+#include "kit/zeroed.h"
 #include "platform/platform.h"
 
 namespace {
+
+using kit::Zeroed;
 
 constexpr DWORD kStopWaitMs = 2000;
 constexpr DWORD kReleasePollMs = 200;
@@ -145,14 +149,14 @@ void SetDefaults(MapView* view, MapEngine* engine, int32_t width, int32_t height
 MapView* MapView_Create(MapEngine* engine, int32_t viewWidth, int32_t viewHeight, int32_t marginX,
                         int32_t marginY) {
   if (!engine || viewWidth <= 0 || viewHeight <= 0 || marginX < 0 || marginY < 0) return nullptr;
-  auto* view = static_cast<MapView*>(std::calloc(1, sizeof(MapView)));
+  auto* view = Zeroed<MapView>();
   if (!view) return nullptr;
   SetDefaults(view, engine, viewWidth, viewHeight, marginX, marginY);
-  view->workBuffer = static_cast<uint8_t*>(std::calloc(1, kRenderWorkBuffer));
-  view->styles = static_cast<LayerStyleList*>(std::calloc(1, sizeof(LayerStyleList)));
-  view->styleBlock = static_cast<StyleBlock*>(std::calloc(1, sizeof(StyleBlock)));
-  view->iconSets = static_cast<ViewIcons*>(std::calloc(1, sizeof(ViewIcons)));
-  view->labels = static_cast<ViewLabels*>(std::calloc(1, sizeof(ViewLabels)));
+  view->workBuffer = Zeroed<uint8_t>(kRenderWorkBuffer);
+  view->styles = Zeroed<LayerStyleList>();
+  view->styleBlock = Zeroed<StyleBlock>();
+  view->iconSets = Zeroed<ViewIcons>();
+  view->labels = Zeroed<ViewLabels>();
   if (!view->workBuffer || !view->styles || !view->styleBlock || !view->iconSets ||
       !view->labels ||
       !MapView_CreateSurfaces(view, viewWidth, viewHeight, marginX, marginY)) {

@@ -302,14 +302,6 @@ void ViewParams_Copy(ViewParams* dst, const ViewParams* src);
 // The view MapView_Register made last (null before the first).
 MapView* MapView_Current();
 
-// The surfaces: back buffer (width + margin x) x (height + margin y) with a
-// depth plane, screen surface width x height, presentation surface of the
-// back-buffer size; each DIB selected into a memory DC of its own. The old
-// surfaces are freed first. 1, or 0 when one cannot be made (none is left).
-int32_t MapView_CreateSurfaces(MapView* view, int32_t width, int32_t height, int32_t marginX,
-                               int32_t marginY);
-void MapView_FreeSurfaces(MapView* view);
-
 // Map-handle accessors (slots 25 and 26 need a valid, open map).
 GisBase* Map_GetBaseRecord(MapHandle map);      // the map's GisBase record
 kit::GisJC* Map_GetProjection(MapHandle map);   // its GisJC record

@@ -1,11 +1,9 @@
-// One frame of a map view: the surroundings of the overview map, the
-// neighbour map's roads and the view map's layers in pass order, with the
-// host's layer hooks around them.
+#include "core/view/render_frame.h"
+
 #include <memory>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <deque>
 
 #include "core/map/fast_map.h"
 #include "core/map/feature_boxes.h"
@@ -14,7 +12,6 @@
 #include "core/map/map_table.h"
 #include "core/view/map_style.h"
 #include "core/view/render_passes.h"
-#include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
 #include "core/view/view_labels.h"
 #include "kit/busy.h"
@@ -33,15 +30,6 @@ constexpr int32_t kMaskMode = 2;
 // The process-wide frame lock: one view draws at a time.
 int32_t g_frameLock = 0;
 
-// Installed tables are kept for the life of the process, so a frame may go
-// on with the table it started with while another is installed.
-int32_t g_passesBusy = 0;
-const RenderPasses kNoPasses{};
-std::atomic<const RenderPasses*> g_passes{&kNoPasses};
-std::deque<RenderPasses>& InstalledPasses() {
-  static std::deque<RenderPasses> tables;
-  return tables;
-}
 
 int32_t Level(const MapView* view) { return MapView_DrawLevel(view); }
 
@@ -262,24 +250,6 @@ void HandRotationToHost(MapView* view) {
 }
 
 }  // namespace
-
-const RenderPasses* RenderPasses_Get() { return g_passes.load(); }
-
-void RenderPasses_Install(const RenderPasses* passes) {
-  if (!passes) {
-    g_passes.store(&kNoPasses);
-    return;
-  }
-  kit::BusyGuard guard(&g_passesBusy, 0);
-  if (std::memcmp(g_passes.load(), passes, sizeof *passes) == 0) return;
-  for (const RenderPasses& kept : InstalledPasses())
-    if (std::memcmp(&kept, passes, sizeof kept) == 0) {
-      g_passes.store(&kept);
-      return;
-    }
-  InstalledPasses().push_back(*passes);
-  g_passes.store(&InstalledPasses().back());
-}
 
 void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase) {
   if (view->kind == kViewClone) return;

@@ -1,6 +1,8 @@
-// The drawing passes the frame renderer calls, as a table of functions: the
-// style, layer and label modules fill it in and install it; a pass whose
-// entry is null draws nothing. Tests install passes of their own.
+// The drawing passes the frame renderer calls and the text output the render
+// thread writes with, as a table of functions: the view wing draws through
+// it without knowing the modules that draw. The core's composition root
+// fills it in from the style, layer, label and text modules and installs it;
+// an entry that is null draws nothing. Tests install passes of their own.
 //
 // Every pass runs on the thread drawing the frame (the view's render thread,
 // or the caller's for MapView_RenderSync), one frame at a time process-wide,
@@ -32,20 +34,14 @@ struct RenderPasses {
   void (*areaSecondPass)(MapView* view, MapHandle map, int32_t layer);
   // The overlay labels of the frame.
   void (*overlays)(MapView* view);
+  // Text over a surface of the view (the engine's status text after a
+  // present) by the text output of the view's engine: 8-bit text in the map
+  // code page, as TextOut_Draw takes it.
+  int32_t (*text)(MapView* view, HDC dc, const char* text, int32_t byteCount, RECT* rect,
+                  UINT flags, int32_t pixelSize, COLORREF colour, intptr_t extra);
 };
 
 // The installed table (never null; all entries null before any install).
 const RenderPasses* RenderPasses_Get();
 // Installs a table (copied); null installs the empty table.
 void RenderPasses_Install(const RenderPasses* passes);
-
-// Calls the DrawState's draw-layer callback, when set and the view is not a
-// clone, as hook(&context words, view, kind, layer, phase, back-buffer DC,
-// requested scale). Kinds: 1 area, 2 road, 3 point, 4 overlays; phase 0
-// before, 1 after. Implemented by the frame renderer.
-void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase);
-
-// Sets the visible flag of every tile of the map from an exact overlap test
-// of the tile's rotated rectangle with the view's window (frame geometry of
-// `requested`). Implemented with the view transforms.
-void Render_SelectTiles(MapView* view, MapHandle map);

@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/draw/text_out.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
+#include "core/view/render_frame.h"
+#include "core/view/render_passes.h"
 #include "core/view/view_frame.h"
 #include "kit/busy.h"
 #include "platform/platform.h"
@@ -160,8 +161,8 @@ void DrawStatusText(MapView* view) {
   if (!text || !text[0]) return;
   RECT box{100, 160, 320, 180};
   const int32_t bytes = static_cast<int32_t>(strnlen(text, kStatusTextMax));
-  TextOut_Draw(view->engine->textOut, view->screenDC, text, bytes, &box, kStatusFlags,
-               kStatusPixels, 0, 0);
+  if (auto draw = RenderPasses_Get()->text)
+    draw(view, view->screenDC, text, bytes, &box, kStatusFlags, kStatusPixels, 0, 0);
 }
 
 }  // namespace

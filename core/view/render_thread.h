@@ -1,11 +1,11 @@
-// The render thread of a map view and the frame renderer.
+// The render thread of a map view and the presentation of its frames.
 //
 // A render request (MapView_RequestRender) is served by the view's own
 // thread, started by the first accepted request: it recentres the view when
 // asked, sets up the frame (view_frame.h), draws it into the back buffer in
-// layer order, calls the caller's frame hook and optionally commits the
-// frame. Presenting copies the committed frame to the screen surface and on
-// to the window's DC.
+// layer order (render_frame.h), calls the caller's frame hook and optionally
+// commits the frame. Presenting copies the committed frame to the screen
+// surface and on to the window's DC.
 //
 // Words: a request claims the engine's BusyState (1) and the map's (1) and
 // sets `requestPending`; the thread releases them (-1, -1, 0) when it has
@@ -29,19 +29,6 @@ inline constexpr int32_t kRequestPending = 1;
 inline constexpr int32_t kRequestServing = 2;
 inline constexpr int32_t kRequestWithdrawn = 3;
 
-// Frame phases of `progress`.
-inline constexpr int32_t kProgressAreas = 10000;
-inline constexpr int32_t kProgressRoadHooks = 20000;
-inline constexpr int32_t kProgressOverlays = 30000;
-inline constexpr int32_t kProgressAreaSecond = 40000;
-inline constexpr int32_t kProgressPoints = 50000;
-
-// Layer-hook kinds.
-inline constexpr int32_t kHookArea = 1;
-inline constexpr int32_t kHookRoad = 2;
-inline constexpr int32_t kHookPoint = 3;
-inline constexpr int32_t kHookOverlays = 4;
-
 // 1 accepted, 0 refused (no effect). `recentrePoint` (window pixels) or
 // null; `throttle`: negative off, 0 on with limit 16000, positive on with
 // that limit (at least 16000), exactly 1 also skips the post passes of a
@@ -57,8 +44,6 @@ DWORD MapView_RenderThread(void* controlBlock);
 // the frame geometry could not be set up.
 int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,
                             int32_t right, int32_t bottom);
-// One frame into the back buffer.
-void Render_DrawFrame(MapView* view);
 // Copies the back buffer to the presentation surface and `requested` to
 // `applied` (with `newSource` as the applied present source when given).
 // 1, or 0 when the commit lock is taken.

@@ -87,3 +87,8 @@ MapPointF Map_LonLatToMapProjected(MapHandle map, float lon, float lat);  // slo
 // Whether the axis-aligned map rectangle overlaps (or touches) the window
 // of the requested frame, tested exactly on the rotated rectangle.
 bool MapView_BoxMeetsWindow(const MapView* view, float minX, float minY, float maxX, float maxY);
+
+// Sets the visible flag of every tile of the map from an exact overlap test
+// of the tile's rotated rectangle with the view's window (frame geometry of
+// `requested`).
+void Render_SelectTiles(MapView* view, MapHandle map);

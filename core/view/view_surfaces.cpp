@@ -1,6 +1,5 @@
-// The three drawing surfaces of a map view: the back buffer the frames are
-// drawn into (with a depth plane), the screen surface presents are composed
-// in, and the presentation surface that holds the last committed frame.
+#include "core/view/view_surfaces.h"
+
 #include <cstdlib>
 
 #include "core/view/map_view.h"

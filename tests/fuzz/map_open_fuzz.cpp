@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/api/engine_setup.h"
 #include "core/map/draw_state.h"
 #include "core/map/feature_boxes.h"
 #include "core/map/layer_cursor.h"

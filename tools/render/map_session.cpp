@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/api/engine_setup.h"
+#include "core/api/engine_slots.h"
 #include "core/base_api.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"

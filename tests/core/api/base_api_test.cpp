@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/api/nav_engine.h"
 #include "core/base_api.h"
-#include "core/nav/nav_context.h"
 #include "platform/platform.h"
+#include "tests/support/failing_allocations.h"
 
 namespace {
 
@@ -51,6 +52,23 @@ TEST_F(LoadedCore, RecordsAreLinkedAsTheLoaderExpects) {
   EXPECT_NE(s->display, nullptr);
   EXPECT_NE(s->pointList, nullptr);
   EXPECT_EQ(s->module, nullptr);
+}
+
+TEST(BaseApiLoad, ALoadThatRunsOutOfMemoryFailsWholeAndLeavesNothing) {
+  const int failed = test::FailEachAllocation([] {
+    BaseApiRecord* record = BaseApi_Load();
+    if (!record) {
+      EXPECT_EQ(BaseApi_Record(), nullptr);
+      EXPECT_EQ(NavEngine_Current(), nullptr);
+      return false;
+    }
+    EXPECT_EQ(BaseApi_Record(), record);
+    BaseApi_Exit();
+    return true;
+  });
+  // The record, the engine's and the navigator's records, the tables and
+  // the shared blocks of the record.
+  EXPECT_GE(failed, 30);
 }
 
 TEST_F(LoadedCore, WritesThroughEitherPathAreSeenThroughTheOther) {

@@ -1,11 +1,13 @@
-// The engine context: creation and start, the back buffer, the small slots
-// and the code-page switch.
+// The engine context: creation (also when memory runs out) and start, the
+// back buffer, the small slots and the code-page switch.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/api/engine_setup.h"
+#include "core/api/engine_slots.h"
 #include "core/base_api.h"
 #include "core/map/draw_state.h"
 #include "core/map/fast_map.h"
@@ -16,6 +18,7 @@
 #include "kit/path_pair.h"
 #include "platform/platform.h"
 #include "tests/core/map/map_test_support.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/code_page_writer.h"
 
@@ -51,6 +54,20 @@ TEST(MapEngine, CreationMakesItsRecords) {
   }
   MapEngine_Destroy(handle);
   EXPECT_EQ(MapEngine_Free(nullptr), 0);
+}
+
+TEST(MapEngine, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndGivesNull) {
+  const int failed = test::FailEachAllocation([] {
+    MapEngineHandle* handle = MapEngine_Create();
+    if (!handle) return false;
+    EXPECT_NE(handle->engine->textOut, nullptr);
+    EXPECT_NE(handle->engine->views, nullptr);
+    MapEngine_Destroy(handle);
+    return true;
+  });
+  // The handle, the engine, its nine records of its own, the code-page
+  // table and the name pair.
+  EXPECT_GE(failed, 12);
 }
 
 TEST(MapEngine, StartSetsTheDefaultsAndMakesTheBackBuffer) {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/api/engine_setup.h"
+#include "core/api/nav_engine.h"
 #include "core/base_api.h"
 #include "core/draw/text_out.h"
-#include "core/nav/nav_context.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "kit/font_engine.h"
@@ -325,11 +326,18 @@ TEST_F(TextOutTest, TheHooksAndANullRecord) {
 
   Section fallback(300, 30);
   ASSERT_EQ(NavEngine_Current(), engine_);
-  ASSERT_EQ(TextOut_Draw(nullptr, fallback.dc(), "Exit 3", -1, &rect, kit::kFontCentre, 16,
-                         RGB(10, 200, 30), 0),
+  ASSERT_EQ(api_->TextOut_DrawAnsi(nullptr, fallback.dc(), "Exit 3", -1, &rect, kit::kFontCentre,
+                                   16, RGB(10, 200, 30), 0),
             1);
-  EXPECT_EQ(fallback.Pixels(), s.Pixels()) << "the current engine's record";
-  EXPECT_EQ(api_->TextOut_DrawAnsi(nullptr, fallback.dc(), "Exit 3", -1, &rect, 0, 16, 0, 0), 1);
+  EXPECT_EQ(fallback.Pixels(), s.Pixels()) << "slot 11 draws for a null engine with the loaded core's";
+  SIZE ofNull{}, ofEngine{};
+  EXPECT_EQ(api_->TextOut_MeasureAnsi(nullptr, nullptr, "Exit 3", -1, &ofNull, 16),
+            api_->TextOut_MeasureAnsi(engine_, nullptr, "Exit 3", -1, &ofEngine, 16));
+  EXPECT_GT(ofNull.cx, 0);
+  EXPECT_EQ(ofNull.cx, ofEngine.cx) << "slot 10 measures for a null engine with the loaded core's";
+  EXPECT_EQ(TextOut_Draw(nullptr, fallback.dc(), "Exit 3", -1, &rect, 0, 16, 0, 0), 0)
+      << "the text output itself has nothing to draw with without a record";
+  EXPECT_EQ(fallback.Pixels(), s.Pixels());
   EXPECT_EQ(TextOut_Draw(engine_->textOut, fallback.dc(), "", -1, &rect, 0, 16, 0, 0), 0);
   EXPECT_EQ(TextOut_Draw(engine_->textOut, fallback.dc(), nullptr, -1, &rect, 0, 16, 0, 0), 0);
   EXPECT_EQ(TextOut_Draw(engine_->textOut, fallback.dc(), "abc", 0, &rect, 0, 16, 0, 0), 0);

@@ -1,6 +1,7 @@
 // Positions of an open map: the engine's Geodesy made at start from the map
 // package, the map's conversions against PROJ's polyconic on the Krassovsky
 // ellipsoid, coordinate mode 1, the unit scale and base API slots 44 and 45.
+#include "core/api/engine_setup.h"
 #include "core/map/map_geo.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/api/engine_setup.h"
 #include "core/map/fast_map.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/api/engine_setup.h"
 #include "core/map/draw_state.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/layer_table.h"

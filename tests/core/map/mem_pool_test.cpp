@@ -1,3 +1,4 @@
+#include "core/api/engine_setup.h"
 #include "core/map/mem_pool.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/api/engine_setup.h"
 #include "core/view/map_style.h"
+#include "core/view/render_frame.h"
 #include "core/view/render_passes.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/api/engine_setup.h"
 #include "core/map/map_context.h"
 #include "core/map/map_engine.h"
 #include "core/view/map_view.h"

@@ -1,0 +1,133 @@
+#include "core/api/engine_setup.h"
+
+#include <cstdlib>
+
+#include "core/draw/layer_draw.h"
+#include "core/draw/text_out.h"
+#include "core/map/draw_state.h"
+#include "core/map/fast_map.h"
+#include "core/map/layer_cursor.h"
+#include "core/map/map_geo.h"
+#include "core/map/map_table.h"
+#include "core/map/mem_pool.h"
+#include "core/view/map_view.h"
+#include "core/view/render_passes.h"
+#include "core/view/style_load.h"
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "kit/path_pair.h"
+#include "kit/pkg.h"
+#include "kit/zeroed.h"
+
+namespace {
+
+using kit::Zeroed;
+
+bool Complete(const MapEngine* e) {
+  return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
+         e->codePage && e->textOut && e->namePair && e->maps && e->views;
+}
+
+void CloseAllMaps(MapEngine* engine) {
+  if (!engine->maps) return;
+  for (int i = 0; i < kMapSlots; ++i) MapEngine_ReleaseMap(engine, &engine->maps[i]);
+}
+
+// The view's text: the text output of its engine.
+int32_t ViewText(MapView* view, HDC dc, const char* text, int32_t byteCount, RECT* rect,
+                 UINT flags, int32_t pixelSize, COLORREF colour, intptr_t extra) {
+  return TextOut_Draw(view->engine ? view->engine->textOut : nullptr, dc, text, byteCount, rect,
+                      flags, pixelSize, colour, extra);
+}
+
+// The passes of the style, layer and label modules and the text output,
+// for the frame renderer and the render thread.
+void InstallRenderPasses() {
+  RenderPasses passes{};
+  passes.loadStyles = MapView_LoadStyles;
+  passes.areaLayer = Render_AreaLayer;
+  passes.roadLayer = Render_RoadLayer;
+  passes.poiLayer = Render_PoiLayer;
+  passes.areaSecondPass = Render_AreaSecondPass;
+  passes.overlays = Render_Overlays;
+  passes.text = ViewText;
+  RenderPasses_Install(&passes);
+}
+
+}  // namespace
+
+MapEngineHandle* MapEngine_Create() {
+  auto* handle = Zeroed<MapEngineHandle>();
+  auto* engine = Zeroed<MapEngine>();
+  if (!handle || !engine) {
+    std::free(handle);
+    std::free(engine);
+    return nullptr;
+  }
+  handle->engine = engine;
+  engine->handle = handle;
+  engine->catalog = Zeroed<MapCatalog>();
+  engine->workBuffer = Zeroed<FeaturePolyline>();
+  engine->draw = Zeroed<DrawState>();
+  if (engine->draw) engine->draw->drawMode = 2;
+  engine->fastMap = Zeroed<FastMapRecord>();
+  engine->viewRequests = Zeroed<ViewRequest>(2);
+  engine->pool = MemPool_Init();
+  engine->codePage = kit::CodePageTable_Create();
+  engine->textOut = TextOut_Create(engine);
+  engine->namePair = kit::PathPair_Create(engine);
+  engine->maps = Zeroed<MapContext*>(kMapSlots);
+  engine->views = Zeroed<MapView*>(kMapSlots);
+  if (!Complete(engine)) {
+    MapEngine_Free(engine);
+    return nullptr;
+  }
+  InstallRenderPasses();
+  return handle;
+}
+
+MapEngine* MapEngine_New() {
+  MapEngineHandle* handle = MapEngine_Create();
+  return handle ? handle->engine : nullptr;
+}
+
+int32_t MapEngine_Free(MapEngine* engine) {
+  if (!engine) return 0;
+  MapView_DisposeAll(engine);
+  std::free(engine->workBuffer);
+  if (engine->fastMap) {
+    CloseAllMaps(engine);
+    FastMap_ReleaseBuffers(engine, engine->fastMap);
+    std::free(engine->fastMap);
+  }
+  std::free(engine->viewRequests);
+  MapEngine_FreeGeodesy(engine);
+  kit::Pkg_Close(engine->archive);
+  MemPool_Exit(engine->pool);
+  kit::CodePageTable_Destroy(engine->codePage);
+  TextOut_Destroy(engine->textOut);
+  std::free(engine->catalog);
+  if (engine->draw) DrawState_ReleaseBackBuffer(engine->draw);
+  std::free(engine->draw);
+  kit::PathPair_Destroy(engine->namePair);
+  std::free(engine->maps);
+  std::free(engine->views);
+  std::free(engine->handle);
+  std::free(engine);
+  return 1;
+}
+
+void MapEngine_Destroy(MapEngineHandle* handle) {
+  if (!handle) return;
+  if (handle->engine)
+    MapEngine_Free(handle->engine);
+  else
+    std::free(handle);
+}
+
+int32_t MapEngine_Close(MapEngine* engine) {
+  kit::CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
+  MapView_DisposeAll(engine);
+  CloseAllMaps(engine);
+  return 1;
+}

@@ -1,0 +1,52 @@
+#include "core/api/engine_slots.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/map/draw_state.h"
+#include "core/map/map_context.h"
+#include "kit/code_page.h"
+#include "kit/code_page_file.h"
+#include "kit/path_pair.h"
+#include "kit/pkg.h"
+
+namespace {
+
+constexpr char kCodePageFile[] = "MapCodePage.T";
+
+// Loads the code-page table from a path field that may lack its zero.
+int32_t LoadCodePage(MapEngine* engine, const char* field, size_t size) {
+  char path[kit::kPkgPathMax];
+  std::string_view text = FieldText(field, size);
+  if (text.size() >= sizeof path) return -1;
+  std::memcpy(path, text.data(), text.size());
+  path[text.size()] = '\0';
+  DrawState* draw = engine->draw;
+  return kit::CodePage_LoadTables(engine->codePage, path, draw->codePage, draw->codePageVariant);
+}
+
+}  // namespace
+
+int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant) {
+  DrawState* draw = engine->draw;
+  draw->codePage = codePage;
+  draw->codePageVariant = variant;
+  if (!draw->mapEventFn) return draw->codePage;
+  MapEvent_Notify(engine, MAPEV_CODE_PAGE, codePage, 0);
+  char path[sizeof engine->dataDir + sizeof kCodePageFile];
+  std::string_view dir = FieldText(engine->dataDir, sizeof engine->dataDir);
+  std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(dir.size()), dir.data(),
+                kCodePageFile);
+  if (LoadCodePage(engine, path, sizeof path) < 0)
+    LoadCodePage(engine, draw->codePagePath2, sizeof draw->codePagePath2);
+  MapEvent_Notify(engine, MAPEV_CODE_PAGE, codePage, 1);
+  return draw->codePage;
+}
+
+void Api_SetNamePair(MapEngine* engine, const char* current, const char* next) {
+  if (engine) kit::PathPair_Set(engine->namePair, current, next);
+}
+
+void Api_GetNamePair(MapEngine* engine, char* current, char* next) {
+  if (engine) kit::PathPair_Get(engine->namePair, current, next);
+}

@@ -1,0 +1,31 @@
+// One frame of a map view into its back buffer, on the thread drawing it:
+// the surroundings of the overview map, the neighbour map's roads and the
+// view map's layers in pass order (render_passes.h), with the host's layer
+// hooks around them. One view draws at a time in the process.
+#pragma once
+
+#include <cstdint>
+
+struct MapView;
+
+// Frame phases of `progress`.
+inline constexpr int32_t kProgressAreas = 10000;
+inline constexpr int32_t kProgressRoadHooks = 20000;
+inline constexpr int32_t kProgressOverlays = 30000;
+inline constexpr int32_t kProgressAreaSecond = 40000;
+inline constexpr int32_t kProgressPoints = 50000;
+
+// Layer-hook kinds.
+inline constexpr int32_t kHookArea = 1;
+inline constexpr int32_t kHookRoad = 2;
+inline constexpr int32_t kHookPoint = 3;
+inline constexpr int32_t kHookOverlays = 4;
+
+// One frame into the back buffer.
+void Render_DrawFrame(MapView* view);
+
+// Calls the DrawState's draw-layer callback, when set and the view is not a
+// clone, as hook(&context words, view, kind, layer, phase, back-buffer DC,
+// requested scale). Kinds: 1 area, 2 road, 3 point, 4 overlays; phase 0
+// before, 1 after.
+void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase);
