@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds under AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs the fuzz targets briefly, then runs every test.
+# Checks the #include lines, installs what is missing, builds under
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs the fuzz targets
+# briefly, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Includes point downward only (the core's wings, kit, platform) and never
+# across deliverables.
+scripts/check-includes.sh
 scripts/setup.sh
 jobs=$(nproc)
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Fails on an #include "..." line that points upward or across deliverables.
+#
+#  - platform/ includes only platform/; platform/internal/ is for the platform
+#    itself and nobody else;
+#  - kit/ includes kit/ and platform/;
+#  - core/ includes kit/, platform/ and core/ downward through its wings:
+#      api > nav > guide, route, gps, search > draw > view > map
+#    The core's top folder holds the chief header base_api.h (included in
+#    the core by api alone) and the shared records it needs (below every
+#    wing). Wings of one level do not include each other: give them an order
+#    here when one needs another;
+#  - any other deliverable (shell/, panel/, dialogs/, windows/<library>/,
+#    plugins/<plug-in>/, programs/<program>/) includes its own folder, kit/,
+#    platform/ and of the core only its top folder (the chief header and the
+#    shared records);
+#  - tools/, tests/ and bench/ may include anything else.
+# Usage: check-includes.sh [tree] (the repository by default). Prints one line
+# per offending include and exits 1 when there is one.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+# The sources of the tree: those git knows of in a work tree, else every one
+# outside the build trees.
+sources() {
+  if [[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$(pwd -P)" ]]; then
+    git ls-files -z --cached --others --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp'
+  else
+    find . -path './build*' -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
+      -o -name '*.cc' -o -name '*.cpp' \) -printf '%P\0'
+  fi
+}
+
+sources |
+  xargs -0 -r grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+  awk '
+    BEGIN {
+      level["records"] = 0; level["map"] = 1; level["view"] = 2; level["draw"] = 3
+      level["guide"] = 4; level["route"] = 4; level["gps"] = 4; level["search"] = 4
+      level["nav"] = 5; level["api"] = 6
+      bad = 0
+    }
+    # The wing of a path under core/: its folder, "chief" or "records".
+    function wing(path,   rest) {
+      rest = substr(path, 6)
+      if (index(rest, "/")) return substr(rest, 1, index(rest, "/") - 1)
+      return rest == "base_api.h" ? "chief" : "records"
+    }
+    # The deliverable folder of a path: windows/, plugins/ and programs/
+    # hold one deliverable per subfolder.
+    function deliverable(path,   parts, n) {
+      n = split(path, parts, "/")
+      if ((parts[1] == "windows" || parts[1] == "plugins" || parts[1] == "programs") && n > 2)
+        return parts[1] "/" parts[2]
+      return parts[1]
+    }
+    function under(path, folder) { return index(path, folder "/") == 1 }
+    function verdict(from, to,   top, fw, tw, own) {
+      top = substr(from, 1, index(from, "/") - 1)
+      if (under(to, "platform/internal") && top != "platform") return "platform/internal is the platform'"'"'s own"
+      if (top == "tools" || top == "tests" || top == "bench") return ""
+      if (top == "platform") return under(to, "platform") ? "" : "the platform includes only itself"
+      if (top == "kit")
+        return under(to, "kit") || under(to, "platform") ? "" : "the kit includes only itself and the platform"
+      if (top == "core") {
+        if (under(to, "kit") || under(to, "platform")) return ""
+        if (!under(to, "core")) return "the core includes only itself, the kit and the platform"
+        fw = wing(from); tw = wing(to)
+        if (fw == tw) return ""
+        if (tw == "chief") return fw == "api" ? "" : "only api includes the chief header"
+        if (fw == "chief") return ""
+        if (!(fw in level)) return "core/" fw " is not a wing"
+        if (!(tw in level)) return "core/" tw " is not a wing"
+        if (level[tw] > level[fw]) return "points upward: " fw " includes " tw
+        if (level[tw] == level[fw]) return "points across: " fw " includes " tw " of its own level"
+        return ""
+      }
+      own = deliverable(from)
+      if (under(to, own) || under(to, "kit") || under(to, "platform")) return ""
+      if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
+      return "includes another deliverable (" deliverable(to) ")"
+    }
+    {
+      # file:line:text
+      file = $0; sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 2)
+      line = rest; sub(/:.*/, "", line)
+      text = substr(rest, length(line) + 2)
+      match(text, /"[^"]+"/)
+      to = substr(text, RSTART + 1, RLENGTH - 2)
+      why = verdict(file, to)
+      if (why != "") {
+        printf "%s:%s: #include \"%s\": %s\n", file, line, to, why
+        bad = 1
+      }
+    }
+    END {
+      if (bad) {
+        print "check-includes: includes that point upward or across deliverables (see above)" > "/dev/stderr"
+        exit 1
+      }
+    }
+  '
