@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kit/le_bytes.h"
+
 namespace kit {
 
 namespace {
@@ -11,12 +13,6 @@ namespace {
 constexpr size_t kRangeBytes = 4;
 constexpr size_t kGlyphBytes = 4;
 constexpr uint32_t kOffsetMask = 0xFFFFFF;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool Present(const DotFont* font) { return font->drawHook != nullptr; }
 
@@ -98,7 +94,7 @@ int32_t DotFont_Layout(const DotFont* font, DotFontLayout* layout) {
     return 0;
   }
   const uint8_t* p = font->mapData;
-  uint32_t ranges = Le32(p + 8), glyphs = Le32(p + 12);
+  uint32_t ranges = LoadLeU32(p + 8), glyphs = LoadLeU32(p + 12);
   uint64_t tables = kDotFontHeader + uint64_t{ranges} * kRangeBytes + uint64_t{glyphs} * kGlyphBytes;
   if (tables > font->mapSize) return 0;
   layout->header = p;
@@ -122,12 +118,12 @@ int32_t DotFont_GlyphOf(WCHAR code, const DotFont* font, const DotFontLayout* la
   uint64_t index = 0;
   for (uint32_t r = 0; r < layout->rangeCount; ++r) {
     const uint8_t* range = layout->ranges + size_t{r} * kRangeBytes;
-    uint16_t first = Le16(range), end = Le16(range + 2);
+    uint16_t first = LoadLeU16(range), end = LoadLeU16(range + 2);
     if (end <= first) continue;  // an empty or inverted range holds nothing
     if (code >= first && code < end) {
       index += code - first;
       if (index >= layout->glyphCount) return 0;
-      uint32_t entry = Le32(layout->glyphs + index * kGlyphBytes);
+      uint32_t entry = LoadLeU32(layout->glyphs + index * kGlyphBytes);
       uint32_t offset = entry & kOffsetMask, width = entry >> 24;
       uint64_t bytes = uint64_t{static_cast<uint32_t>(layout->rows)} * ((width + 7) / 8);
       if (offset + bytes > layout->bitmapBytes) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "kit/le_bytes.h"
 #include "kit/pkg.h"
 
 namespace kit {
@@ -17,18 +18,6 @@ constexpr double kPi = 3.1415926;
 constexpr float kSineStep = std::bit_cast<float>(0x3C8EFA2Eu);  // 0.017453279
 constexpr int32_t kArcSteps = 20;
 constexpr double kBisectionWidth = 1e-6;  // radians
-
-double LoadF64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return std::bit_cast<double>(v);
-}
-
-float LoadF32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return std::bit_cast<float>(v);
-}
 
 void FillConstants(Geodesy* g) {
   g->a = kSemiMajor;
@@ -44,7 +33,7 @@ void FillConstants(Geodesy* g) {
 void ReadArcTable(Geodesy* g, PkgArchive* archive) {
   uint8_t bytes[kArcTableBytes];
   if (Pkg_Read(archive, nullptr, -1, bytes, kArcTableBytes) != kArcTableBytes) return;
-  for (int i = 0; i < kArcTableCount; ++i) g->arcs[i] = LoadF32(bytes + 4 * i);
+  for (int i = 0; i < kArcTableCount; ++i) g->arcs[i] = LoadLeF32(bytes + 4 * i);
   g->arcsRead = 1;
 }
 
@@ -89,7 +78,7 @@ GisJC GisJC_Decode(const uint8_t* bytes) {
   GisJC jc;
   double* fields[] = {&jc.metresPerUnit, &jc.unused,     &jc.centralMeridian, &jc.rotationC,
                       &jc.rotationS,     &jc.eastOffset, &jc.northOffset};
-  for (int i = 0; i < 7; ++i) *fields[i] = LoadF64(bytes + 8 * i);
+  for (int i = 0; i < 7; ++i) *fields[i] = LoadLeF64(bytes + 8 * i);
   return jc;
 }
 

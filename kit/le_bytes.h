@@ -1,7 +1,8 @@
-// Little-endian integers read from byte images, byte by byte (no alignment
-// is assumed).
+// Little-endian integers and IEEE floats read from byte images, byte by byte
+// (no alignment is assumed): the one reader of every format the system reads.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace kit {
@@ -16,5 +17,13 @@ inline uint32_t LoadLeU32(const uint8_t* p) {
 }
 
 inline int32_t LoadLeI32(const uint8_t* p) { return static_cast<int32_t>(LoadLeU32(p)); }
+
+inline uint64_t LoadLeU64(const uint8_t* p) {
+  return static_cast<uint64_t>(LoadLeU32(p)) | static_cast<uint64_t>(LoadLeU32(p + 4)) << 32;
+}
+
+inline float LoadLeF32(const uint8_t* p) { return std::bit_cast<float>(LoadLeU32(p)); }
+
+inline double LoadLeF64(const uint8_t* p) { return std::bit_cast<double>(LoadLeU64(p)); }
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "kit/busy.h"
+#include "kit/le_bytes.h"
 #include "kit/saturate.h"
 #include "platform/platform.h"
 
@@ -29,13 +30,6 @@ constexpr uint64_t kGroupCountAt = 336;
 constexpr uint64_t kGroupTableAt = 344;
 constexpr uint64_t kEntryBytes = sizeof(PkgEntry);
 constexpr size_t kMagicLength = sizeof(kPkgMagic) - 1;
-
-uint32_t LoadU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-int32_t LoadI32(const unsigned char* p) { return static_cast<int32_t>(LoadU32(p)); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -142,7 +136,7 @@ bool HoldsArchive(const PkgArchive* a, const ArchivePart& part) {
 uint64_t LoadGroups(PkgArchive* a, int32_t entryCount, uint64_t fileSize) {
   unsigned char head[8];
   if (!ReadExact(a->file, head, sizeof head, kGroupCountAt)) return 0;
-  int32_t groupCount = LoadI32(head);
+  int32_t groupCount = LoadLeI32(head);
   if (groupCount < 0) return 0;
   uint64_t tableAt = kGroupTableAt + 4 * static_cast<uint64_t>(groupCount);
   if (tableAt > fileSize) return 0;
@@ -152,7 +146,7 @@ uint64_t LoadGroups(PkgArchive* a, int32_t entryCount, uint64_t fileSize) {
     auto* raw = reinterpret_cast<unsigned char*>(a->groups);
     if (!ReadExact(a->file, raw, tableAt - kGroupTableAt, kGroupTableAt)) return 0;
     for (int32_t g = 0; g < groupCount; ++g) {
-      int32_t first = LoadI32(raw + 4 * static_cast<size_t>(g));
+      int32_t first = LoadLeI32(raw + 4 * static_cast<size_t>(g));
       if (first < 0 || first > entryCount) return 0;
       a->groups[g] = first;
     }
@@ -171,7 +165,7 @@ bool LoadEntries(PkgArchive* a, int32_t count, uint64_t tableAt, uint64_t fileSi
   for (int32_t i = 0; i < count; ++i) {
     PkgEntry& e = a->entries[i];
     const unsigned char* r = raw + kEntryBytes * static_cast<size_t>(i);
-    uint32_t offset = LoadU32(r + 64), size = LoadU32(r + 68);
+    uint32_t offset = LoadLeU32(r + 64), size = LoadLeU32(r + 68);
     if (static_cast<uint64_t>(offset) + size > fileSize) return false;
     e.offset = offset;
     e.size = size;
@@ -186,7 +180,7 @@ bool LoadArchive(PkgArchive* a, uint64_t fileSize) {
   if (!ReadExact(a->file, head, kHeaderSize, 0)) return false;
   std::memcpy(a->header, head, sizeof a->header);
   a->header[sizeof a->header - 1] = '\0';
-  int32_t count = std::max(LoadI32(head + kCountAt), 1);
+  int32_t count = std::max(LoadLeI32(head + kCountAt), 1);
   uint64_t tableAt = kHeaderSize;
   if (HasMagic(a->header)) {
     tableAt = LoadGroups(a, count, fileSize);

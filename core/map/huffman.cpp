@@ -1,7 +1,6 @@
 #include "core/map/huffman.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "core/map/mem_pool.h"
 #include "kit/busy.h"
+#include "kit/le_bytes.h"
 #include "kit/pkg.h"
 
 namespace {
@@ -23,18 +23,6 @@ constexpr size_t kBufferSlack = 1;   // extra bytes of a memory output
 
 int32_t g_memberBusy = 0;  // Huff_ReadMember and its heap variant
 int32_t g_bufferBusy = 0;  // Huff_DecodeBuffer
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Le64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return v;
-}
 
 // A node of the decoding tree; indexes instead of pointers, -1 for none.
 struct HuffNode {
@@ -62,7 +50,7 @@ void Huff_BuildTree(HuffTree& tree, const uint8_t* entries, int n) {
   int16_t list[kMaxLeaves];
   int size = 0;
   for (int i = 0; i < n; ++i) {
-    uint32_t weight = Le32(entries + kLeafEntry * i);
+    uint32_t weight = kit::LoadLeU32(entries + kLeafEntry * i);
     if (weight == 0) break;
     tree.nodes[tree.count] = {weight, entries[kLeafEntry * i + 4], 0, 0, -1, {-1, -1}};
     list[size++] = static_cast<int16_t>(tree.count++);
@@ -181,7 +169,7 @@ struct HuffDecoder {
 bool Huff_Start(HuffDecoder& d, const uint8_t* block, uint64_t available, uint64_t packedSize,
                 uint32_t rawSize) {
   if (packedSize < kBlockHead || available < kBlockHead) return false;
-  d.symbolCount = Le32(block);
+  d.symbolCount = kit::LoadLeU32(block);
   int n = block[4] + 1;
   uint64_t head = kBlockHead + kLeafEntry * static_cast<uint64_t>(n);
   if (packedSize < head || available < head || d.symbolCount > rawSize) return false;
@@ -216,7 +204,7 @@ Step Huff_Decode(HuffDecoder& d, const uint8_t* buf, size_t len, uint64_t start,
   Step step = Step::kDone;
   // Whole words: 57 bits or more, codes of at most 25 bits.
   while (n < count && (pos >> 3) + 8 <= len) {
-    uint64_t w = Le64(buf + (pos >> 3)) >> (pos & 7);
+    uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
     unsigned used = 0, length;
     do {
       out[n++] = table.Lookup(w, &length);
@@ -350,7 +338,7 @@ int32_t ReadMember(kit::PkgArchive** archive, uint8_t** output, size_t capacity,
   kit::BusyGuard busy(&g_memberBusy, 10);
   uint8_t head[kHuffHeaderSize];
   if (!ReadExact(*archive, head, kHuffHeaderSize)) return 0;
-  uint32_t raw = Le32(head), packed = Le32(head + 4);
+  uint32_t raw = kit::LoadLeU32(head), packed = kit::LoadLeU32(head + 4);
   Output out(output, capacity, fromPool);
   if (packed == 0) {
     if (!out.Prepare(0, kMemberSlack)) return 0;
@@ -383,7 +371,7 @@ int32_t Huff_DecodeBuffer(const uint8_t* stretch, size_t length, uint8_t** outpu
   *rawSize = 0;
   if (!stretch || !output || length < kHuffHeaderSize) return 0;
   kit::BusyGuard busy(&g_bufferBusy, 1);
-  uint32_t raw = Le32(stretch), packed = Le32(stretch + 4);
+  uint32_t raw = kit::LoadLeU32(stretch), packed = kit::LoadLeU32(stretch + 4);
   if (raw < 1 || packed > length - kHuffHeaderSize) return 0;
   const uint8_t* block = stretch + kHuffHeaderSize;
   auto d = std::make_unique<HuffDecoder>();

@@ -1,7 +1,5 @@
 #include "core/map/map_tiles.h"
 
-#include <bit>
-
 #include "core/map/map_context.h"
 #include "core/map/map_member.h"
 #include "core/map/mem_pool.h"
@@ -11,15 +9,13 @@ namespace {
 
 constexpr int32_t kTileRecordSize = sizeof(TileRecord);
 
-float LoadLeF32(const uint8_t* p) { return std::bit_cast<float>(kit::LoadLeU32(p)); }
-
 // Decodes the records read into the block, in place.
 void DecodeRecords(TileRecord* tiles, int32_t count) {
   auto* bytes = reinterpret_cast<uint8_t*>(tiles);
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* p = bytes + static_cast<size_t>(i) * kTileRecordSize;
-    TileRecord r{LoadLeF32(p), LoadLeF32(p + 4), LoadLeF32(p + 8), LoadLeF32(p + 12),
-                 kit::LoadLeI32(p + 16)};
+    TileRecord r{kit::LoadLeF32(p), kit::LoadLeF32(p + 4), kit::LoadLeF32(p + 8),
+                 kit::LoadLeF32(p + 12), kit::LoadLeI32(p + 16)};
     tiles[i] = r;
   }
 }

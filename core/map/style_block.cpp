@@ -16,12 +16,7 @@ void PutI32(StyleBlock* s, int at, int32_t v) {
   for (int i = 0; i < 4; ++i) s->bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-float F32At(const StyleBlock* s, int at) {
-  uint32_t u = kit::LoadLeU32(s->bytes + at);
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
+float F32At(const StyleBlock* s, int at) { return kit::LoadLeF32(s->bytes + at); }
 
 // Word `word` of entry `layer` of a table; 0 for a layer outside the table.
 int32_t TableI32(const StyleBlock* s, int table, int stride, int layer, int word = 0) {
