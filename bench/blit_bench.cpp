@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/shared_fixture.h"
 #include "kit/blit.h"
 #include "kit/draw_surface.h"
 #include "platform/platform.h"
@@ -19,10 +20,7 @@ constexpr COLORREF kNoKey = 0xFFFFFFFFu;
 // palette; made once per run.
 class Frames {
  public:
-  static Frames& Get() {
-    static Frames f;
-    return f;
-  }
+  friend Frames& SharedFixture<Frames>();
   ~Frames() {
     DeleteObject(source_);
     DeleteObject(target_);
@@ -62,11 +60,12 @@ class Frames {
 };
 
 void Done(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Frames::Get().bytes()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(SharedFixture<Frames>().bytes()));
 }
 
 void BM_Memcpy800x480(benchmark::State& state) {
-  const Frames& f = Frames::Get();
+  const Frames& f = SharedFixture<Frames>();
   for (auto _ : state) {
     std::memcpy(f.target().dsBm.bmBits, f.source().dsBm.bmBits, f.bytes());
     benchmark::ClobberMemory();
@@ -77,7 +76,7 @@ BENCHMARK(BM_Memcpy800x480);
 
 // Mode 2 over the whole frame: one block move.
 void BM_Blit16Opaque800x480(benchmark::State& state) {
-  const Frames& f = Frames::Get();
+  const Frames& f = SharedFixture<Frames>();
   for (auto _ : state) {
     kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 2, kNoKey);
     benchmark::ClobberMemory();
@@ -88,7 +87,7 @@ BENCHMARK(BM_Blit16Opaque800x480);
 
 // Mode 1 with a key: the per-pixel walk.
 void BM_Blit16Keyed800x480(benchmark::State& state) {
-  const Frames& f = Frames::Get();
+  const Frames& f = SharedFixture<Frames>();
   for (auto _ : state) {
     kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
     benchmark::ClobberMemory();
@@ -98,7 +97,7 @@ void BM_Blit16Keyed800x480(benchmark::State& state) {
 BENCHMARK(BM_Blit16Keyed800x480);
 
 void BM_Blit16Half800x480(benchmark::State& state) {
-  const Frames& f = Frames::Get();
+  const Frames& f = SharedFixture<Frames>();
   for (auto _ : state) {
     kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 128, kNoKey);
     benchmark::ClobberMemory();
@@ -108,7 +107,7 @@ void BM_Blit16Half800x480(benchmark::State& state) {
 BENCHMARK(BM_Blit16Half800x480);
 
 void BM_BlitPal8Opaque800x480(benchmark::State& state) {
-  const Frames& f = Frames::Get();
+  const Frames& f = SharedFixture<Frames>();
   for (auto _ : state) {
     kit::Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, 2, kNoKey, 256,
                       f.palette());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/shared_fixture.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "platform/gbk.h"
@@ -22,10 +23,7 @@ constexpr size_t kPieceBytes = 510;  // the longest text one conversion takes
 // boundaries, each also as UTF-16; and a table with code page 936 loaded.
 class Fixture {
  public:
-  static Fixture& Get() {
-    static Fixture f;
-    return f;
-  }
+  friend Fixture& SharedFixture<Fixture>();
   ~Fixture() { kit::CodePageTable_Destroy(table_); }
   kit::CodePageTable* table() const { return table_; }
   const std::vector<std::string>& gbk() const { return gbk_; }
@@ -71,7 +69,7 @@ void CountBytes(benchmark::State& state) {
 }
 
 void BM_AnsiToWide_CodePage(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   WCHAR out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::string& p : f.gbk()) {
@@ -84,7 +82,7 @@ void BM_AnsiToWide_CodePage(benchmark::State& state) {
 BENCHMARK(BM_AnsiToWide_CodePage);
 
 void BM_AnsiToWide_Iconv(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   iconv_t cd = iconv_open("UTF-16LE", "CP936");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     state.SkipWithError("no CP936 in iconv");
@@ -107,7 +105,7 @@ void BM_AnsiToWide_Iconv(benchmark::State& state) {
 BENCHMARK(BM_AnsiToWide_Iconv);
 
 void BM_WideToAnsi_CodePage(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   char out[kit::kCodePageText];
   for (auto _ : state) {
     for (const std::u16string& p : f.wide()) {
@@ -120,7 +118,7 @@ void BM_WideToAnsi_CodePage(benchmark::State& state) {
 BENCHMARK(BM_WideToAnsi_CodePage);
 
 void BM_WideToAnsi_Iconv(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   iconv_t cd = iconv_open("CP936", "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     state.SkipWithError("no CP936 in iconv");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "kit/draw_surface.h"
 #include "kit/font_engine.h"
 #include "platform/platform.h"
@@ -28,10 +29,7 @@ constexpr int kPixels = 16;
 // them and a section to draw into.
 class Fixture {
  public:
-  static Fixture& Get() {
-    static Fixture f;
-    return f;
-  }
+  friend Fixture& SharedFixture<Fixture>();
   kit::FontEngine* engine() const { return engine_; }
   const DIBSECTION* section() const { return &section_; }
 
@@ -54,7 +52,7 @@ class Fixture {
 };
 
 void DrawLabel(benchmark::State& state, const std::u16string& label) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   if (!f.engine() || !f.engine()->face->face) {
     state.SkipWithError("no font");
     return;
@@ -73,7 +71,7 @@ void BM_FontEngine_DrawLatinLabel(benchmark::State& state) { DrawLabel(state, kL
 void BM_FontEngine_DrawChineseLabel(benchmark::State& state) { DrawLabel(state, kChineseLabel); }
 
 void BM_FontEngine_MeasureLatinLabel(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   SIZE size{};
   for (auto _ : state) {
     benchmark::DoNotOptimize(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "core/map/huffman.h"
 #include "core/map/mem_pool.h"
 #include "kit/pkg.h"
@@ -49,10 +50,7 @@ std::string TableBytes() {
 // compression, and an output buffer; made once per run.
 class Fixture {
  public:
-  static Fixture& Get() {
-    static Fixture f;
-    return f;
-  }
+  friend Fixture& SharedFixture<Fixture>();
   ~Fixture() {
     kit::Pkg_Close(archive_);
     MemPool_Exit(pool_);
@@ -88,7 +86,7 @@ class Fixture {
 };
 
 void Check(bool ok, benchmark::State& state, const uint8_t* out) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   if (!ok || std::memcmp(out, f.raw().data(), kRawBytes) != 0) state.SkipWithError("wrong bytes");
 }
 
@@ -98,7 +96,7 @@ void Finish(benchmark::State& state, size_t stored) {
 }
 
 void BM_HuffmanMemberInChunks(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   uint8_t* out = f.out();
   uint32_t size = 0;
   bool ok = true;
@@ -112,7 +110,7 @@ void BM_HuffmanMemberInChunks(benchmark::State& state) {
 BENCHMARK(BM_HuffmanMemberInChunks)->Unit(benchmark::kMillisecond);
 
 void BM_HuffmanInMemory(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   uint8_t* out = f.out();
   uint32_t size = 0;
   bool ok = true;
@@ -124,7 +122,7 @@ void BM_HuffmanInMemory(benchmark::State& state) {
 BENCHMARK(BM_HuffmanInMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibInflate(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   bool ok = true;
   for (auto _ : state) {
     uLongf size = f.capacity();
@@ -137,7 +135,7 @@ void BM_ZlibInflate(benchmark::State& state) {
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   for (auto _ : state) {
     std::memcpy(f.out(), f.raw().data(), kRawBytes);
     benchmark::ClobberMemory();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "core/api/engine_setup.h"
 #include "core/map/draw_state.h"
 #include "core/map/layer_cursor.h"
@@ -28,10 +29,7 @@ constexpr int kDenseTile = 1;  // every tile is equally dense: 1 M / 20 / 50 per
 // would only slow the set-up down), opened by an engine once per run.
 class Fixture {
  public:
-  static Fixture& Get() {
-    static Fixture f;
-    return f;
-  }
+  friend Fixture& SharedFixture<Fixture>();
   ~Fixture() {
     MapEngine_Free(engine_);
   }
@@ -66,7 +64,7 @@ class Fixture {
 };
 
 void BM_CursorWalkOfAMillionRoads(benchmark::State& state) {
-  const MapContext* map = Fixture::Get().map();
+  const MapContext* map = SharedFixture<Fixture>().map();
   for (auto _ : state) {
     uint64_t sum = 0;
     int64_t n = 0;
@@ -87,7 +85,7 @@ void BM_CursorWalkOfAMillionRoads(benchmark::State& state) {
 BENCHMARK(BM_CursorWalkOfAMillionRoads)->Unit(benchmark::kMillisecond);
 
 void BM_SeekLastLayerOfADenseTile(benchmark::State& state) {
-  const MapContext* map = Fixture::Get().map();
+  const MapContext* map = SharedFixture<Fixture>().map();
   const uint8_t* g = nullptr;
   const uint8_t* n = nullptr;
   for (auto _ : state) {
@@ -101,7 +99,7 @@ BENCHMARK(BM_SeekLastLayerOfADenseTile);
 // The same seek by walking the tile's earlier runs from its start, feature
 // by feature (ids and offsets take 8 bytes a feature outside tile 0).
 void BM_SeekLastLayerByWalkingTheTile(benchmark::State& state) {
-  const MapContext* map = Fixture::Get().map();
+  const MapContext* map = SharedFixture<Fixture>().map();
   const LayerTable& t = map->layers[kLayerRoad];
   const uint8_t* wantGeometry = nullptr;
   const uint8_t* wantNames = nullptr;

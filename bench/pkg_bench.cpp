@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "kit/pkg.h"
 #include "tools/lib/pkg_writer.h"
 
@@ -24,10 +25,7 @@ constexpr int kTableEntries = 20000;
 // Scratch archives in a folder made the device root, written once per run.
 class Fixture {
  public:
-  static Fixture& Get() {
-    static Fixture f;
-    return f;
-  }
+  friend Fixture& SharedFixture<Fixture>();
   ~Fixture() {
     kit::Pkg_Close(big_);
     kit::Pkg_Close(table_);
@@ -72,7 +70,7 @@ class Fixture {
 };
 
 void BM_PkgRead(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   const auto piece = static_cast<int32_t>(state.range(0));
   std::vector<char> buf(static_cast<size_t>(piece));
   for (auto _ : state) {
@@ -88,7 +86,7 @@ void BM_PkgRead(benchmark::State& state) {
 BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_Pread(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   const auto piece = static_cast<size_t>(state.range(0));
   std::vector<char> buf(piece);
   for (auto _ : state) {
@@ -108,12 +106,12 @@ BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
 
 // Arg 1: the last entry (a hit after a scan of the whole table); 0: a miss.
 const char* Query(bool hit) {
-  static const std::string last = "table.pkg," + Fixture::Get().names().back();
+  static const std::string last = "table.pkg," + SharedFixture<Fixture>().names().back();
   return hit ? last.c_str() : "table.pkg,Map100003.mhw";
 }
 
 void BM_PkgFindEntry(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   const char* query = Query(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(kit::Pkg_FindEntry(f.table(), query, 0, -1));
 }
@@ -121,7 +119,7 @@ BENCHMARK(BM_PkgFindEntry)->ArgName("hit")->Arg(1)->Arg(0);
 
 // The peer: a flat scan comparing whole names without case.
 void BM_FlatCaseFreeScan(benchmark::State& state) {
-  Fixture& f = Fixture::Get();
+  Fixture& f = SharedFixture<Fixture>();
   const char* query = std::strchr(Query(state.range(0) != 0), ',') + 1;
   const kit::PkgArchive* a = f.table();
   for (auto _ : state) {

@@ -10,10 +10,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "core/view/map_view.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
@@ -30,49 +31,31 @@ constexpr int32_t kHeight = 480;
 constexpr double kCityZoomMetres = 1500;
 const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 
-// A data folder made once per run, removed at exit.
-class Folder {
- public:
-  explicit Folder(const char* name) : dir_(fs::temp_directory_path() / name) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+// The demo city's package in a scratch folder.
+struct DemoCity {
+  ScratchRoot root;
+  DemoCity() {
+    mapmake::DemoCityReport report;
+    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report),
+                          root.Host(tools::kMapPackageFile));
   }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string Package() const { return (dir_ / tools::kMapPackageFile).string(); }
-  std::string dir() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
 };
 
-const Folder& DemoCity() {
-  static const Folder folder = [] {
-    Folder f("roavel_render_bench_city");
-    mapmake::DemoCityReport report;
-    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), f.Package());
-    return f;
-  }();
-  return folder;
-}
-
-// Null when the extract is absent.
-const Folder* Andorra() {
-  static const std::unique_ptr<Folder> folder = []() -> std::unique_ptr<Folder> {
-    if (!fs::exists(kExtract)) return nullptr;
-    auto f = std::make_unique<Folder>("roavel_render_bench_andorra");
+// The Andorra extract compiled by the map compiler into a scratch folder,
+// when the extract is present.
+struct Andorra {
+  ScratchRoot root;
+  bool present = fs::exists(kExtract);
+  Andorra() {
+    if (!present) return;
     mapmake::CompileOptions options;
     options.input = kExtract;
-    options.output = f->Package();
+    options.output = root.Host(tools::kMapPackageFile);
     options.codePage = 1252;
     options.pinyin = false;
     mapmake::CompileOsm(options);
-    return f;
-  }();
-  return folder.get();
-}
+  }
+};
 
 render::ViewSettings CityView() {
   render::ViewSettings v;
@@ -133,19 +116,19 @@ constexpr render::FrameSwitches kRoadsOnly{false, true, false};
 constexpr render::FrameSwitches kEverything{true, true, true};
 
 void BM_DemoCityFrameRoadsOnly(benchmark::State& state) {
-  Frames(state, DemoCity().dir(), CityView(), kRoadsOnly);
+  Frames(state, SharedFixture<DemoCity>().root.dir(), CityView(), kRoadsOnly);
 }
 void BM_DemoCityFrameEverything(benchmark::State& state) {
-  Frames(state, DemoCity().dir(), CityView(), kEverything);
+  Frames(state, SharedFixture<DemoCity>().root.dir(), CityView(), kEverything);
 }
 
 void AndorraFrames(benchmark::State& state, render::FrameSwitches switches) {
-  const Folder* folder = Andorra();
-  if (!folder) {
+  const Andorra& andorra = SharedFixture<Andorra>();
+  if (!andorra.present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
   }
-  Frames(state, folder->dir(), AndorraView(), switches);
+  Frames(state, andorra.root.dir(), AndorraView(), switches);
 }
 void BM_AndorraFrameRoadsOnly(benchmark::State& state) { AndorraFrames(state, kRoadsOnly); }
 void BM_AndorraFrameEverything(benchmark::State& state) { AndorraFrames(state, kEverything); }

@@ -23,6 +23,7 @@ class ScratchRoot {
   ScratchRoot& operator=(const ScratchRoot&) = delete;
   // Host path of a file inside the folder.
   std::string Host(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
 
  private:
   std::string dir_;
