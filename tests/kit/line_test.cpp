@@ -64,6 +64,30 @@ TEST(BlendedLines, BresenhamAndConnected) {
   }
 }
 
+TEST(BlendedLines, APixelIsPlottedOnlyInsideTheSection) {
+  const struct {
+    const char* what;
+    int32_t x, y;
+    bool inside;
+  } cases[] = {
+      {"inside", 3, 4, true},      {"last column and row", 7, 7, true},
+      {"left of it", -1, 2, false}, {"below it", 2, 8, false},
+      {"far off", INT_MAX, INT_MIN, false},
+  };
+  for (const auto& c : cases) {
+    Surface s(8, 8);
+    s.Fill(kWhite);
+    kit::Gfx_PlotPixel(nullptr, 0, s.section(), Px(kRed), c.x, c.y);
+    Pixels expected;
+    if (c.inside) expected.insert({c.x, c.y});
+    EXPECT_EQ(Painted(s, Px(kWhite)), expected) << c.what;
+  }
+  Surface s(8, 8);
+  s.Fill(kWhite);
+  kit::Gfx_PlotPixel(kit::Pixel565_Blend, 128, s.section(), Px(kBlue), 1, 1);
+  EXPECT_EQ(s.At(1, 1), kit::Pixel565_Blend(Px(kWhite), Px(kBlue), 128)) << "blended when asked";
+}
+
 // Every pixel of a connected line has an edge neighbour on the line, and the
 // ends are included; lines reaching outside write only inside.
 TEST(BlendedLines, ConnectedHasNoDiagonalGaps) {
@@ -179,6 +203,17 @@ TEST(DepthLines, NeverTheTwoTopRowsAndDepthRule) {
   EXPECT_EQ(s.At(5, 5), Px(kBlue));
   kit::Gfx_LineDepth(s.get(), 0, -7, 9, -7, &far, Px(kBlue), 128, &ops);
   EXPECT_EQ(s.At(6, 7), kit::Pixel565_Blend(Px(kWhite), Px(kBlue), 128));
+}
+
+// Depth-buffered drawing counts rows downward from 0: row 1 - height is
+// the bottom one.
+TEST(DepthLines, ARowIsVisibleFromZeroDownToOneMinusTheHeight) {
+  Surface s(6, 5, true);
+  const struct {
+    int32_t y;
+    int32_t visible;
+  } cases[] = {{1, 0}, {0, 1}, {-2, 1}, {-4, 1}, {-5, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
+  for (const auto& c : cases) EXPECT_EQ(kit::Gfx_RowVisible(s.get(), c.y), c.visible) << c.y;
 }
 
 TEST(DepthLines, WuLinesBlendTwoPixelsPerStep) {

@@ -248,6 +248,32 @@ TEST(LayerTables, AreaAndPointLoadsAnnounceThemselvesWithoutProgress) {
   EXPECT_EQ(events[3].phase, 1);
 }
 
+TEST(LayerTables, ReadingEachKindLoadsItWithoutAnnouncingIt) {
+  MapEngineFixture fx(maptest::SmallPackage("2.0.0.1"));
+  MapHandle map = fx.Open("R1");
+  ASSERT_NE(map, nullptr);
+  LineLayer_Free(*map, fx.engine()->fastMap->roadSlots);
+  std::vector<MapEvent> events;
+  maptest::RecordMapEvents(fx.engine(), &events);
+  kit::PkgArchive** cell = &fx.engine()->archive;
+  int32_t geometry[kLayerKinds] = {}, names[kLayerKinds] = {};
+  char name[12] = "?";
+  EXPECT_EQ(AreaLayer_Read(*map, cell, nullptr, &geometry[kLayerArea], &names[kLayerArea]), 1);
+  EXPECT_EQ(LineLayer_Read(*map, cell, nullptr, name, &geometry[kLayerRoad], &names[kLayerRoad]),
+            1);
+  EXPECT_EQ(PointLayer_Read(*map, cell, nullptr, &geometry[kLayerPoint], &names[kLayerPoint]), 1);
+  EXPECT_STREQ(name, "R1") << "the road read names its map";
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(fx.engine()->loadingThrottle, 0);
+  for (LayerKind kind : {kLayerArea, kLayerRoad, kLayerPoint}) {
+    const LayerTable* t = LayerTable_Walkable(*map, kind);
+    ASSERT_NE(t, nullptr) << kind;
+    EXPECT_GT(LayerTable_FeatureCount(t), 0u) << kind;
+    EXPECT_EQ(geometry[kind] % 8, 0) << kind;
+    EXPECT_GT(geometry[kind], 0) << kind;
+  }
+}
+
 TEST(Attributes, PlainPackageHasNone) {
   MapEngineFixture fx(maptest::SmallPackage("2.0.0.1"));
   MapHandle map = fx.Open("R1");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "core/api/engine_setup.h"
+#include "core/map/fast_map.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_table.h"
 #include "core/view/map_style.h"
 #include "core/view/render_frame.h"
 #include "core/view/render_passes.h"
@@ -20,10 +24,13 @@
 #include "core/view/view_frame.h"
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "tests/core/map/map_test_support.h"
 #include "tests/core/view/view_test_support.h"
 
 namespace {
 
+using viewtest::Bind;
+using viewtest::Vars;
 using viewtest::World;
 
 int32_t Word(const int32_t& w) { return kit::Busy_Read(&w); }
@@ -524,6 +531,77 @@ TEST(ViewRegistry, CreateSetsTheDefaultsAndBindCopiesToApplied) {
   EXPECT_FLOAT_EQ(MapView_GetScale(v), 2.5f);
   EXPECT_EQ(MapView_Create(w.engine(), 0, 10, 0, 0), nullptr);
   EXPECT_EQ(MapView_GetRequestedParams(nullptr), nullptr);
+}
+
+TEST(ViewRegistry, AccessorsHandOutTheViewsOwnRecordsAndNothingWithoutAView) {
+  World w;
+  MapView* v = w.view();
+  EXPECT_EQ(MapView_GetRequestedParams(v), &v->requested);
+  EXPECT_EQ(MapView_GetAppliedParams(v), &v->applied);
+  EXPECT_EQ(MapView_GetPerspective(v), &v->requested.perspective);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(MapView_SetTargetDC(v, dc), 1);
+  EXPECT_EQ(MapView_GetTargetDC(v), dc);
+  EXPECT_EQ(MapView_SetTargetDC(v, nullptr), 1);
+  DeleteDC(dc);
+  EXPECT_EQ(MapView_GetAppliedParams(nullptr), nullptr);
+  EXPECT_EQ(MapView_GetPerspective(nullptr), nullptr);
+  EXPECT_EQ(MapView_GetTargetDC(nullptr), nullptr);
+
+  std::strcpy(w.map()->base.name, "00000003");
+  w.map()->catalogIndex = 5;
+  EXPECT_STREQ(Map_GetName(v->mapCell), "00000003");
+  EXPECT_EQ(Map_GetCatalogIndex(v->mapCell), 5);
+  MapContext* empty = nullptr;
+  EXPECT_EQ(Map_GetName(&empty), nullptr);
+  EXPECT_EQ(Map_GetCatalogIndex(&empty), -1);
+  EXPECT_EQ(Map_GetCatalogIndex(nullptr), -1);
+}
+
+// Control request 33 hands the sixteen variables over as untyped cells.
+TEST(ViewRegistry, BindingByCellsBindsWhatBindingByTypeBinds) {
+  World typed, cells;
+  Vars other;
+  Bind(typed.view(), &other);
+  EXPECT_EQ(MapView_BindParamCells(cells.view(), &other.lon, &other.lat, &other.heightOut,
+                                   &other.widthDegrees, &other.cx, &other.cy, &other.heightMetres,
+                                   &other.widthUnits, &other.coordMode, &other.anchorX,
+                                   &other.anchorY, &other.redraw, &other.sinRot, &other.cosRot,
+                                   &other.angle, &other.base),
+            1);
+  constexpr size_t kVariables = offsetof(ViewParams, drawLevel);
+  static_assert(kVariables == kViewVariables * sizeof(void*));
+  EXPECT_EQ(std::memcmp(&typed.view()->requested, &cells.view()->requested, kVariables), 0);
+  EXPECT_EQ(std::memcmp(&cells.view()->applied, &cells.view()->requested, kVariables), 0)
+      << "bound into the applied copy as well";
+  EXPECT_EQ(cells.view()->requested.coordModeVar, &other.coordMode);
+  EXPECT_EQ(MapView_BindParamCells(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr),
+            0);
+}
+
+// Control request 25: the view's map takes the fast-map buffer for its
+// areas and points while the engine's BusyState says 6.
+TEST(ViewRegistry, SelectingAViewsMapLoadsItsAreasAndPoints) {
+  maptest::MapEngineFixture fx(maptest::SmallPackage());
+  MapHandle map = fx.Open("R1");
+  ASSERT_NE(map, nullptr);
+  MapView* v = MapView_Create(fx.engine(), 64, 64, 0, 0);
+  ASSERT_NE(v, nullptr);
+  v->mapCell = map;
+  EXPECT_EQ(LayerTable_Walkable(*map, kLayerArea), nullptr);
+  std::vector<maptest::MapEvent> events;
+  maptest::RecordMapEvents(fx.engine(), &events);
+  EXPECT_EQ(MapEngine_SelectMap(fx.engine(), v), 1);
+  EXPECT_NE(LayerTable_Walkable(*map, kLayerArea), nullptr);
+  EXPECT_NE(LayerTable_Walkable(*map, kLayerPoint), nullptr);
+  EXPECT_TRUE(FastMap_Holds(fx.engine()->fastMap, (*map)->layers[kLayerArea].geometry));
+  EXPECT_EQ(fx.engine()->busy, -kEngineBusySelect);
+  EXPECT_EQ(events.size(), 4u) << "the areas and the points announced";
+  EXPECT_EQ(MapEngine_SelectMap(nullptr, v), 0);
+  EXPECT_EQ(MapEngine_SelectMap(fx.engine(), nullptr), 0);
+  MapView_Free(v);
 }
 
 TEST(ViewRegistry, DrawBuffersOfAFrameAreNotThoseOfOtherThreads) {

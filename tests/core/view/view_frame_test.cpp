@@ -81,6 +81,26 @@ std::vector<kit::PointF> GridPoints(MapView* view) {
   return out;
 }
 
+// The window family's rotation into view space (the frame on screen) and
+// back out of it: with `applied` equal to `requested` it is the drawing
+// family's float rotation, and the two undo each other.
+TEST(ViewFrame, AppliedRotationMatchesTheFloatDrawingRotationAndUndoes) {
+  World w;
+  for (double rot : kRotations) {
+    ASSERT_EQ(w.Frame(5e3f, 5e3f, 150.0, rot, 200, 150), 1);
+    ASSERT_EQ(w.view()->scaleFixed, 0) << "the float drawing path";
+    for (kit::PointF p : GridPoints(w.view())) {
+      const kit::PointF viewSpace = MapView_RotateApplied(w.view(), p);
+      const kit::PointF drawn = MapView_RotatePoint(w.view(), p.x, p.y);
+      EXPECT_EQ(viewSpace.x, drawn.x);
+      EXPECT_EQ(viewSpace.y, drawn.y);
+      const kit::PointF back = MapView_UnrotatePoint(w.view(), viewSpace);
+      EXPECT_NEAR(back.x, p.x, 0.05) << "rotation " << rot;
+      EXPECT_NEAR(back.y, p.y, 0.05) << "rotation " << rot;
+    }
+  }
+}
+
 TEST(ViewFrame, IntegerAndFloatDrawingPathsAgree) {
   World w;
   for (double scale : kScales)
