@@ -50,6 +50,3 @@ void Render_Landmark3D(MapView* view, int32_t layer, int32_t index, float x, flo
 
 // The overlay labels: rotated names, callouts, marks.
 void Render_Overlays(MapView* view);
-
-// The passes of this module for the frame renderer.
-void Render_InstallPasses();

@@ -9,8 +9,8 @@
 // screen.
 //
 // The style list, the style block, the icon sets and the label tables are
-// records of the style and label modules (map_style.h, view_labels.h); the
-// view allocates them and holds them by pointer.
+// records of the style and label modules (map_style.h, style_block.h,
+// view_labels.h); the view allocates them and holds them by pointer.
 // Lock and busy words of the view are plain int32 fields that other code may
 // read in place; they are only touched with atomic operations (kit/busy.h,
 // std::atomic_ref).

@@ -3,7 +3,6 @@
 #include <memory>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "core/map/fast_map.h"
 #include "core/map/feature_boxes.h"
