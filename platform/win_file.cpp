@@ -34,6 +34,8 @@ DWORD ErrorFromErrno(int e) {
     case EROFS:
     case ELOOP: return ERROR_ACCESS_DENIED;  // a link where none may be followed
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
     default: return ERROR_INVALID_PARAMETER;
   }
 }
