@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/win_types.h"
+#include "platform/win_window.h"
 
 namespace test {
 
@@ -27,7 +27,7 @@ class DeviceRoot {
 // says otherwise, destroyed with the object. Made on the calling thread.
 class Window {
  public:
-  explicit Window(RECT place = RECT{0, 0, 100, 100}, unsigned long style = 0x80000000ul /* WS_POPUP */);
+  explicit Window(RECT place = RECT{0, 0, 100, 100}, DWORD style = WS_POPUP);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
