@@ -1,9 +1,11 @@
-// Little-endian integers and IEEE floats read from byte images, byte by byte
-// (no alignment is assumed): the one reader of every format the system reads.
+// Little-endian integers and IEEE floats read from and written to byte images,
+// byte by byte (no alignment is assumed): the one reader of every format the
+// system reads.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace kit {
 
@@ -25,5 +27,15 @@ inline uint64_t LoadLeU64(const uint8_t* p) {
 inline float LoadLeF32(const uint8_t* p) { return std::bit_cast<float>(LoadLeU32(p)); }
 
 inline double LoadLeF64(const uint8_t* p) { return std::bit_cast<double>(LoadLeU64(p)); }
+
+inline void StoreLeU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline void StoreLeF32(uint8_t* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  StoreLeU32(p, bits);
+}
 
 }  // namespace kit

@@ -1,4 +1,15 @@
-// A named list of 60-byte point records mirrored in its own file.
+// Point lists: small named lists of 60-byte point records (recent
+// destinations, home points), kept in the caller's record and mirrored in
+// their own file, which is rewritten after every change.
+//
+// File (little-endian): the eight characters "Ver4.0.B" (files that begin
+// "Ver4.0.A" read the same), no zero; i32 count; count records of float x,
+// float y and 52 bytes of caller data.
+//
+// Threads: the caller's; a list is not shared between threads while it
+// changes. A save writes a temporary file beside the list's file, flushes it
+// and renames it over the old one, so a failed write or a power cut keeps
+// the previous list whole.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +24,43 @@ struct PointRecord {
 };
 static_assert(sizeof(PointRecord) == 60);
 
+inline constexpr int32_t kPointPathSize = 128;  // the path and its zero
+inline constexpr char kPointListDefaultPath[] = "FriendMap";
+inline constexpr char kPointListVersion[] = "Ver4.0.B";      // written
+inline constexpr char kPointListOldVersion[] = "Ver4.0.A";   // read as well
+inline constexpr int32_t kPointListVersionSize = 8;
+inline constexpr int32_t kPointListHeaderSize = 12;  // version and count
+inline constexpr int32_t kPointRecordSize = 60;
+
 struct PointList {
-  char path[128];  // "FriendMap" after init or reset
+  char path[kPointPathSize];  // the file (8-bit, system code page); "FriendMap" after init or reset
   int32_t count;
-  PointRecord* records;  // count records, owned
-  int32_t current;       // the record PointList_Replace overwrites
-  PointRecord pending;   // what append, insert and replace copy in
+  PointRecord* records;  // count records in one heap block, owned; none when empty
+  int32_t current;       // the record PointList_Replace overwrites, set by callers
+  PointRecord pending;   // what append, insert and replace copy in, filled by callers
 };
+
+// Path "FriendMap", no records (nothing is freed); returns 0.
+int32_t PointList_Init(PointList* list);
+// Path "FriendMap", the records freed; returns 1.
+int32_t PointList_Reset(PointList* list);
+// Writes the file; when it cannot be written the old file stays as it was.
+void PointList_Save(PointList* list);
+// Reads the file in place of the records. A missing, foreign, unknown or
+// short file (one that does not hold 12 + 60 x count bytes) gives an empty
+// list.
+void PointList_Load(PointList* list);
+// Puts x and y into the pending record, appends a copy of it and saves.
+// `spare` is not used.
+void PointList_Append(PointList* list, float x, float y, intptr_t spare);
+// Inserts a copy of the pending record at the index (below 0: at 0; at or
+// past the end: appended) and saves.
+void PointList_Insert(PointList* list, int32_t index);
+// Removes the record at the index, or all of them for a negative index, and
+// saves; returns the index, or -2 (nothing changes) at or past the end.
+int32_t PointList_Delete(PointList* list, int32_t index);
+// Copies the pending record over record `current` and saves; returns the
+// index, or -1 (nothing changes) when it is outside the list.
+int32_t PointList_Replace(PointList* list);
 
 }  // namespace kit

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kit/arabic.h"
-#include "platform/win_window_text.h"
+#include "platform/win_window.h"
 
 namespace kit {
 

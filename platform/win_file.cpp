@@ -34,6 +34,8 @@ DWORD ErrorFromErrno(int e) {
     case EROFS:
     case ELOOP: return ERROR_ACCESS_DENIED;  // a link where none may be followed
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
     default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -242,4 +244,29 @@ PLATFORM_API BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExist
   CloseHandle(dst);
   if (!ok) return platform::Fail(e);
   return TRUE;
+}
+
+PLATFORM_API BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags) {
+  if (!from || !to || !*from || !*to) return platform::Fail(ERROR_INVALID_PARAMETER);
+  std::string source = platform::MapDevicePath(from);
+  std::string target = platform::MapDevicePath(to);
+  const unsigned how = (flags & MOVEFILE_REPLACE_EXISTING) ? 0u : RENAME_NOREPLACE;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), how) != 0)
+    return platform::Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : platform::ErrorFromErrno(errno));
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) return platform::Fail(ERROR_ACCESS_DENIED);
+  }
+  return TRUE;
+}
+
+PLATFORM_API BOOL FlushFileBuffers(HANDLE h) {
+  int fd = platform::DuplicateFileDescriptor(h);
+  if (fd < 0) return platform::Fail(ERROR_INVALID_HANDLE);
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok ? TRUE : platform::Fail(ERROR_ACCESS_DENIED);
 }

@@ -35,3 +35,14 @@ PLATFORM_API DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, D
 PLATFORM_API DWORD GetFileSize(HANDLE h, DWORD* sizeHigh);
 PLATFORM_API BOOL DeleteFileW(const WCHAR* path);
 PLATFORM_API BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
+
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+#define MOVEFILE_WRITE_THROUGH 0x8u
+
+// Renames a file in one step; with MOVEFILE_REPLACE_EXISTING an existing
+// target is replaced (readers see the old file or the new one, never a
+// mix), else it fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH
+// returns after the rename is on the disk.
+PLATFORM_API BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags);
+// Returns after the file's data is on the disk.
+PLATFORM_API BOOL FlushFileBuffers(HANDLE h);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/internal/gdi_object.h"
+#include "platform/internal/window_dc.h"
 #include "platform/win_base.h"
 
 using namespace platform::gdi;
@@ -63,11 +64,10 @@ bool WritePng(Bitmap& b, const RECT& area, const char* path) {
 
 }  // namespace
 
+std::shared_ptr<Bitmap> platform::gdi::ScreenBitmap() { return Screen(); }
+
 PLATFORM_API HDC GetDC(HWND window) {
-  if (window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (window) return platform::win::WindowDc(window);
   auto dc = NewDc(false);
   dc->bitmap = Screen();
   dc->clip = RECT{0, 0, dc->bitmap->width, dc->bitmap->height};

@@ -5,7 +5,8 @@
 
 #include "platform/win_gdi_types.h"
 
-// `window` null: a DC over the whole screen. Window DCs come with windows.
+// `window` null: a DC over the whole screen; else a DC at the window's place
+// (win_paint.h).
 PLATFORM_API HDC GetDC(HWND window);
 // 1 when the DC came from GetDC and is now released, else 0.
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);

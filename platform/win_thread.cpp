@@ -1,12 +1,12 @@
 #include "platform/win_thread.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
+#include "platform/internal/clock.h"
 #include "platform/internal/kernel_object.h"
 #include "platform/win_base.h"
 
@@ -38,14 +38,12 @@ struct ThreadObject : KernelObject {
     if (done) thread.join();
     else thread.detach();  // the last handle went away; the thread runs on
   }
+  // On the process clock, so that a bounded wait runs out in virtual time too.
   bool Wait(DWORD ms) override {
-    std::unique_lock<std::mutex> g(state->lock);
-    auto isDone = [&] { return state->done; };
-    if (ms == INFINITE) {
-      state->changed.wait(g, isDone);
-      return true;
-    }
-    return state->changed.wait_for(g, std::chrono::milliseconds(ms), isDone);
+    return clock::WaitFor(clock::DeadlineAfter(ms), [this](uint64_t, uint64_t*) {
+      std::lock_guard<std::mutex> g(state->lock);
+      return state->done;
+    });
   }
   std::shared_ptr<ThreadState> state;
   std::thread thread;
@@ -77,10 +75,13 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
       st->changed.wait(g, [&] { return st->suspendCount == 0; });
     }
     DWORD code = start(param);
-    std::lock_guard<std::mutex> g(st->lock);
-    st->exitCode = code;
-    st->done = true;
-    st->changed.notify_all();
+    {
+      std::lock_guard<std::mutex> g(st->lock);
+      st->exitCode = code;
+      st->done = true;
+      st->changed.notify_all();
+    }
+    platform::clock::Notify();
   });
   if (threadId) *threadId = st->id;
   return platform::RegisterObject(obj);

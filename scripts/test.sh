@@ -20,7 +20,8 @@ if command -v clang++ >/dev/null; then
   scripts/run-fuzz.sh build/fuzz
 fi
 
-# The render thread's stress run under ThreadSanitizer (1,000 render requests).
+# Cross-thread tests under ThreadSanitizer: the window system's messages and
+# clock, and the render thread's stress run (1,000 render requests).
 JOBS=$jobs scripts/tsan.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

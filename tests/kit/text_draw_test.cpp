@@ -13,7 +13,6 @@
 #include "kit/window_text.h"
 #include "platform/platform.h"
 #include "platform/win_text.h"
-#include "platform/win_window_text.h"
 #include "tests/kit/code_page_support.h"
 
 namespace {
@@ -106,7 +105,8 @@ TEST(WindowText, SetAndGetThroughTheMapCodePage) {
   test::DeviceRoot root;
   cptest::Table table;
   ASSERT_EQ(cptest::LoadEmptyMap(root, table.t, 936), 936);
-  HWND window = reinterpret_cast<HWND>(0x5001);
+  test::Window owner;
+  HWND window = owner.get();
   EXPECT_EQ(kit::WinText_SetAnsiIn(table.t, 936, window, "\xB1\xB1\xBE\xA9 Road"), 1);
   WCHAR wide[kit::kWindowText];
   EXPECT_EQ(kit::WinText_GetWideIn(window, wide), 1);
@@ -122,7 +122,8 @@ TEST(WindowText, Code1256IsShapedAndOrderedOnTheWayInAndReorderedOnTheWayOut) {
   tools::CodePageFileWriter w;
   ASSERT_TRUE(tools::SingleByteCodePageFromIconv("CP1256", &w));
   ASSERT_EQ(cptest::Load(root, table.t, w, 1256), 1256);
-  HWND window = reinterpret_cast<HWND>(0x5002);
+  test::Window owner;
+  HWND window = owner.get();
   kit::WinText_SetWideIn(1256, window, u"\u0628\u062A 7");
   WCHAR wide[kit::kWindowText];
   kit::WinText_GetWideIn(window, wide);
@@ -147,7 +148,8 @@ TEST(WindowText, TextsKeepTo127CharactersAndTheCallersCapacity) {
   test::DeviceRoot root;
   cptest::Table table;
   ASSERT_EQ(cptest::LoadEmptyMap(root, table.t, 936), 936);
-  HWND window = reinterpret_cast<HWND>(0x5003);
+  test::Window owner;
+  HWND window = owner.get();
   std::u16string longText(200, u'\u4E2D');
   kit::WinText_SetWideIn(936, window, longText.c_str());
   std::vector<WCHAR> wide(kit::kWindowText);  // ASan guards its end

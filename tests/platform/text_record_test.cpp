@@ -1,11 +1,10 @@
-// Recorded drawings and window texts.
+// Recorded drawings.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/win_text.h"
-#include "platform/win_window_text.h"
 #include "tests/platform/gdi_test_util.h"
 
 namespace {
@@ -41,24 +40,6 @@ TEST(TextRecord, DrawingsAreRecordedInOrder) {
   EXPECT_EQ(Platform_DrawTextCount(), 2) << "failures and measuring draw nothing";
   Platform_ClearDrawText();
   EXPECT_EQ(Platform_DrawTextCount(), 0);
-}
-
-TEST(WindowTexts, AreKeptPerWindow) {
-  HWND a = reinterpret_cast<HWND>(0x7001), b = reinterpret_cast<HWND>(0x7002);
-  ASSERT_TRUE(SetWindowTextW(a, u"North \u5317"));
-  ASSERT_TRUE(SetWindowTextW(b, u"b"));
-  WCHAR text[16];
-  EXPECT_EQ(GetWindowTextW(a, text, 16), 7);
-  EXPECT_EQ(std::u16string(text), u"North \u5317");
-  EXPECT_EQ(GetWindowTextW(a, text, 4), 3);
-  EXPECT_EQ(std::u16string(text), u"Nor");
-  ASSERT_TRUE(SetWindowTextW(a, nullptr));
-  EXPECT_EQ(GetWindowTextW(a, text, 16), 0);
-  EXPECT_EQ(text[0], 0);
-  EXPECT_EQ(GetWindowTextW(reinterpret_cast<HWND>(0x7003), text, 16), 0) << "no text yet";
-  EXPECT_FALSE(SetWindowTextW(nullptr, u"x"));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-  EXPECT_EQ(GetWindowTextW(b, text, 0), 0);
 }
 
 }  // namespace

@@ -24,6 +24,21 @@ DeviceRoot::~DeviceRoot() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+Window::Window(RECT place, DWORD style) {
+  static const ATOM kClass = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.lpszClassName = u"RoavelTestWindow";
+    return RegisterClassW(&c);
+  }();
+  handle_ = CreateWindowExW(0, MAKEINTATOM(kClass), u"", style, place.left,
+                            place.top, place.right - place.left, place.bottom - place.top,
+                            nullptr, nullptr, nullptr, nullptr);
+  if (!handle_) throw std::runtime_error("cannot make a window");
+}
+
+Window::~Window() { DestroyWindow(handle_); }
+
 void WriteHostFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/win_window.h"
+
 namespace test {
 
 // A fresh host folder, removed when the object goes away. While it lives it
@@ -19,6 +21,20 @@ class DeviceRoot {
 
  private:
   std::string dir_;
+};
+
+// A plain window of the platform (DefWindowProcW), hidden unless a style
+// says otherwise, destroyed with the object. Made on the calling thread.
+class Window {
+ public:
+  explicit Window(RECT place = RECT{0, 0, 100, 100}, DWORD style = WS_POPUP);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  HWND get() const { return handle_; }
+
+ private:
+  HWND handle_;
 };
 
 void WriteHostFile(const std::string& path, const std::string& bytes);

@@ -62,7 +62,8 @@ TEST_F(CodePageSlots, DrawingWindowTextAndTheModulePath) {
   DeleteDC(dc);
   DeleteObject(bitmap);
 
-  HWND window = reinterpret_cast<HWND>(0x6001);
+  test::Window owner;
+  HWND window = owner.get();
   EXPECT_EQ(t->WinText_SetAnsi(engine_, window, "\xB1\xB1 1"), 1);
   WCHAR wide[128];
   EXPECT_EQ(t->WinText_GetWide(nullptr, window, wide), 1);

@@ -1,0 +1,48 @@
+// The process clock inside the platform library: its time in milliseconds and
+// the one wait every blocking call goes through (Sleep, thread waits, the
+// message loop, SendMessageW), so that virtual time can wake them all.
+//
+// A wait re-checks its condition under the clock's lock whenever something
+// calls Notify or the clock moves. A condition may take another lock of the
+// platform (the window system's, a thread's state); code holding such a lock
+// must therefore never call Notify or wait: it changes its state, lets the
+// lock go, then calls Notify.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace platform::clock {
+
+inline constexpr uint64_t kNever = UINT64_MAX;
+
+// Milliseconds on the process clock.
+uint64_t Now();
+// Now() + ms, or kNever for INFINITE.
+uint64_t DeadlineAfter(DWORD milliseconds);
+
+// Called under the clock's lock with the time: true ends the wait. When it
+// answers false it may lower *wakeAt (initially the wait's deadline) to a
+// time at which it must be asked again (a timer falling due).
+typedef bool (*ReadyFn)(void* context, uint64_t now, uint64_t* wakeAt);
+
+// Blocks until ready answers true (returns true) or the clock reaches the
+// deadline (returns false). A null ready is never ready.
+bool Wait(uint64_t deadline, ReadyFn ready, void* context);
+
+template <class F>
+bool WaitFor(uint64_t deadline, F&& ready) {
+  return Wait(
+      deadline,
+      [](void* c, uint64_t now, uint64_t* wakeAt) { return (*static_cast<F*>(c))(now, wakeAt); },
+      &ready);
+}
+
+// Something a waiting condition reads has changed: every waiter checks again.
+void Notify();
+
+// Sleep on the process clock.
+void SleepFor(DWORD milliseconds);
+
+}  // namespace platform::clock

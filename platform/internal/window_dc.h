@@ -1,0 +1,19 @@
+// Window DCs: DCs over the in-memory screen placed at a window.
+#pragma once
+
+#include <memory>
+
+#include "platform/internal/gdi_object.h"
+#include "platform/win_types.h"
+
+namespace platform::gdi {
+// The in-memory screen (win_screen.cpp).
+std::shared_ptr<Bitmap> ScreenBitmap();
+}  // namespace platform::gdi
+
+namespace platform::win {
+// A DC drawing at the window's client origin, clipped to the part of the
+// screen the window may draw on; null with ERROR_INVALID_WINDOW_HANDLE for
+// a bad window.
+HDC WindowDc(HWND window);
+}  // namespace platform::win

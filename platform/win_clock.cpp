@@ -1,0 +1,182 @@
+#include "platform/win_clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/internal/clock.h"
+#include "platform/win_base.h"
+
+namespace platform::clock {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct Waiter {
+  uint64_t deadline = kNever;  // when it must look again
+};
+
+// Never destroyed: threads may still wait while the process exits.
+struct Clock {
+  const Steady::time_point start = Steady::now();
+  std::mutex lock;
+  std::condition_variable wake;     // the time moved or a condition changed
+  std::condition_variable settled;  // a waiter came, went or took a new deadline
+  std::vector<Waiter*> waiters;     // guarded by lock
+  std::atomic<bool> isVirtual{false};
+  std::atomic<bool> autoAdvance{false};
+  std::atomic<uint64_t> virtualNow{0};
+  std::atomic<int64_t> realOffset{0};  // added to the host's milliseconds
+
+  uint64_t RealElapsed() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count());
+  }
+  Steady::time_point RealPointOf(uint64_t time) const {
+    int64_t host = static_cast<int64_t>(time) - realOffset.load();
+    return start + std::chrono::milliseconds(std::max<int64_t>(host, 0));
+  }
+  // Under lock: no waiter still stands at or before the virtual time.
+  bool Settled() const {
+    uint64_t now = virtualNow.load();
+    return std::all_of(waiters.begin(), waiters.end(),
+                       [now](const Waiter* w) { return w->deadline > now; });
+  }
+};
+
+Clock& TheClock() {
+  static Clock* clock = new Clock;
+  return *clock;
+}
+
+}  // namespace
+
+uint64_t Now() {
+  Clock& c = TheClock();
+  if (c.isVirtual.load()) return c.virtualNow.load();
+  return static_cast<uint64_t>(static_cast<int64_t>(c.RealElapsed()) + c.realOffset.load());
+}
+
+uint64_t DeadlineAfter(DWORD milliseconds) {
+  return milliseconds == INFINITE ? kNever : Now() + milliseconds;
+}
+
+bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
+  Clock& c = TheClock();
+  std::unique_lock<std::mutex> g(c.lock);
+  Waiter self;
+  c.waiters.push_back(&self);
+  bool result = false;
+  for (;;) {
+    uint64_t now = Now();
+    uint64_t wakeAt = deadline;
+    if (ready && ready(context, now, &wakeAt)) {
+      result = true;
+      break;
+    }
+    if (now >= deadline) break;
+    self.deadline = std::max(std::min(wakeAt, deadline), now + 1);
+    c.settled.notify_all();
+    if (c.isVirtual.load() || self.deadline == kNever) c.wake.wait(g);
+    else c.wake.wait_until(g, c.RealPointOf(self.deadline));
+  }
+  c.waiters.erase(std::find(c.waiters.begin(), c.waiters.end(), &self));
+  c.settled.notify_all();
+  return result;
+}
+
+void Notify() {
+  Clock& c = TheClock();
+  // Taking the lock orders this after any waiter's last look.
+  { std::lock_guard<std::mutex> g(c.lock); }
+  c.wake.notify_all();
+}
+
+void SleepFor(DWORD milliseconds) {
+  Clock& c = TheClock();
+  if (!c.isVirtual.load()) {
+    if (milliseconds == 0) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  if (c.autoAdvance.load()) {
+    {
+      std::lock_guard<std::mutex> g(c.lock);
+      uint64_t end = c.virtualNow.load() + milliseconds;
+      c.virtualNow.store(end);
+    }
+    c.wake.notify_all();
+    return;
+  }
+  Wait(DeadlineAfter(milliseconds), nullptr, nullptr);
+}
+
+}  // namespace platform::clock
+
+using platform::clock::TheClock;
+
+PLATFORM_API void Sleep(DWORD milliseconds) { platform::clock::SleepFor(milliseconds); }
+
+PLATFORM_API DWORD GetTickCount(void) { return static_cast<DWORD>(platform::clock::Now()); }
+
+PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance) {
+  auto& c = TheClock();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    if (!c.isVirtual.load()) {
+      c.virtualNow.store(platform::clock::Now());
+      c.isVirtual.store(true);
+    }
+    c.autoAdvance.store(autoAdvance != FALSE);
+  }
+  c.wake.notify_all();
+}
+
+PLATFORM_API void Platform_UseRealClock(void) {
+  auto& c = TheClock();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    if (c.isVirtual.load()) {
+      c.realOffset.store(static_cast<int64_t>(c.virtualNow.load()) -
+                         static_cast<int64_t>(c.RealElapsed()));
+      c.isVirtual.store(false);
+      c.autoAdvance.store(false);
+    }
+  }
+  c.wake.notify_all();
+}
+
+PLATFORM_API BOOL Platform_ClockIsVirtual(void) { return TheClock().isVirtual.load() ? TRUE : FALSE; }
+
+PLATFORM_API BOOL Platform_AdvanceClock(DWORD milliseconds) {
+  auto& c = TheClock();
+  std::unique_lock<std::mutex> g(c.lock);
+  if (!c.isVirtual.load()) return FALSE;
+  c.virtualNow.store(c.virtualNow.load() + milliseconds);
+  c.wake.notify_all();
+  c.settled.wait(g, [&] { return c.Settled(); });
+  return TRUE;
+}
+
+PLATFORM_API int Platform_ClockWaiters(void) {
+  auto& c = TheClock();
+  std::lock_guard<std::mutex> g(c.lock);
+  return static_cast<int>(c.waiters.size());
+}
+
+PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs) {
+  auto& c = TheClock();
+  std::unique_lock<std::mutex> g(c.lock);
+  bool reached = c.settled.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] {
+    return static_cast<int>(c.waiters.size()) >= count;
+  });
+  return reached ? TRUE : FALSE;
+}

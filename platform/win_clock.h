@@ -1,0 +1,28 @@
+// The process clock behind Sleep, GetTickCount, window timers and every wait
+// with a time-out. It follows the host's monotonic clock until a host or a
+// test switches it to virtual time, which moves only when it is advanced (or,
+// in the auto mode, when a thread sleeps), so that code paced by sleeps and
+// timers runs without real waiting. The clock never goes back, across
+// switches either.
+#pragma once
+
+#include "platform/win_types.h"
+
+// Virtual time goes on from where the clock stands. With `autoAdvance` a
+// Sleep moves the clock to the end of the sleep at once (for code paced by
+// one thread's sleeps); without it time moves only by Platform_AdvanceClock.
+PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance);
+// Back to the host's clock, going on from the virtual time; threads waiting
+// on virtual deadlines then wait for real ones.
+PLATFORM_API void Platform_UseRealClock(void);
+PLATFORM_API BOOL Platform_ClockIsVirtual(void);
+// Moves virtual time on and returns once every thread whose sleep, timer or
+// time-out ended by then has woken (it may still be running when this
+// returns). FALSE, and nothing moves, on the real clock.
+PLATFORM_API BOOL Platform_AdvanceClock(DWORD milliseconds);
+// Threads blocked on the clock: in Sleep, in a wait with or without a
+// time-out, idle in GetMessageW or waiting in SendMessageW.
+PLATFORM_API int Platform_ClockWaiters(void);
+// A latch for tests and hosts: waits, really and at most `realTimeoutMs`,
+// until at least `count` threads are blocked on the clock. FALSE on time-out.
+PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs);

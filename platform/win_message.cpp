@@ -1,0 +1,345 @@
+#include "platform/win_message.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/internal/clock.h"
+#include "platform/internal/window_table.h"
+#include "platform/win_base.h"
+#include "platform/win_gdi_draw.h"
+#include "platform/win_paint.h"
+#include "platform/win_thread.h"
+
+namespace platform::win {
+namespace {
+
+const HWND kThreadOnly = reinterpret_cast<HWND>(intptr_t{-1});
+
+// Never destroyed, like the window table.
+std::unordered_map<DWORD, std::unique_ptr<Queue>>& Queues() {
+  static auto* queues = new std::unordered_map<DWORD, std::unique_ptr<Queue>>;
+  return *queues;
+}
+
+// The windows of a thread that ends go with it, silently (its procedures
+// can no longer run), and messages still waiting for it answer 0.
+void ThreadEnded(DWORD thread) {
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    std::vector<HWND> mine;
+    for (HWND top : TopLevel()) {
+      std::vector<HWND> stack{top};
+      while (!stack.empty()) {
+        Window* w = Find(stack.back());
+        stack.pop_back();
+        if (w->thread == thread) mine.push_back(w->handle);
+        else stack.insert(stack.end(), w->children.begin(), w->children.end());
+      }
+    }
+    for (HWND h : mine) Unlink(h);
+    auto it = Queues().find(thread);
+    if (it != Queues().end()) {
+      for (auto& sent : it->second->sent) sent->done = true;
+      Queues().erase(it);
+    }
+  }
+  clock::Notify();
+}
+
+struct QueueOwner {
+  DWORD thread;
+  ~QueueOwner() { ThreadEnded(thread); }
+};
+
+bool InRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return MSG{window, message, wParam, lParam, static_cast<DWORD>(clock::Now()), PenPosition()};
+}
+
+// Lock held. The first shown window of the thread with something to paint:
+// parents before their children, the bottom of the z-order first.
+HWND PaintTarget(DWORD thread, HWND filter) {
+  std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());  // topmost first: popped last
+  while (!stack.empty()) {
+    Window* w = Find(stack.back());
+    stack.pop_back();
+    if (!(w->style & WS_VISIBLE)) continue;
+    if (w->dirty && w->thread == thread && PassesFilter(w->handle, filter)) return w->handle;
+    stack.insert(stack.end(), w->children.begin(), w->children.end());
+  }
+  return nullptr;
+}
+
+enum class Took { Nothing, Sent, Message };
+
+// Lock held. The thread's next message in the order of win_message.h.
+Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_t now, MSG* msg,
+              std::shared_ptr<SentMessage>* sent, uint64_t* wakeAt) {
+  if (!q.sent.empty()) {
+    *sent = q.sent.front();
+    q.sent.pop_front();
+    return Took::Sent;
+  }
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!InRange(it->message, first, last) || !PassesFilter(it->hwnd, filter)) continue;
+    *msg = *it;
+    if (remove) q.posted.erase(it);
+    return Took::Message;
+  }
+  if (q.quit && InRange(WM_QUIT, first, last)) {
+    *msg = Message(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
+    if (remove) q.quit = false;
+    return Took::Message;
+  }
+  if (InRange(WM_PAINT, first, last)) {
+    if (HWND h = PaintTarget(q.thread, filter)) {
+      *msg = Message(h, WM_PAINT, 0, 0);
+      return Took::Message;
+    }
+  }
+  if (InRange(WM_TIMER, first, last) && DueTimer(q, now, filter, remove, msg, wakeAt))
+    return Took::Message;
+  return Took::Nothing;
+}
+
+WNDPROC ProcOf(HWND window) {
+  std::lock_guard<std::mutex> g(Lock());
+  Window* w = Find(window);
+  return w ? w->proc : nullptr;
+}
+
+// Runs a message another thread sent this one and hands back the result.
+void Serve(const std::shared_ptr<SentMessage>& sent) {
+  WNDPROC proc = ProcOf(sent->window);
+  LRESULT result = proc ? proc(sent->window, sent->message, sent->wParam, sent->lParam) : 0;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    sent->result = result;
+    sent->done = true;
+  }
+  clock::Notify();
+}
+
+bool BadFilter(HWND filter) {
+  if (!filter || filter == kThreadOnly) return false;
+  std::lock_guard<std::mutex> g(Lock());
+  return !Find(filter);
+}
+
+}  // namespace
+
+Queue* QueueOf(DWORD thread, bool create) {
+  auto& queues = Queues();
+  auto it = queues.find(thread);
+  if (it != queues.end()) return it->second.get();
+  if (!create || thread != GetCurrentThreadId()) return nullptr;
+  thread_local QueueOwner owner{thread};  // removes the queue when the thread ends
+  auto q = std::make_unique<Queue>();
+  q->thread = thread;
+  return queues.emplace(thread, std::move(q)).first->second.get();
+}
+
+Queue* QueueFor(HWND window) {
+  DWORD thread = GetCurrentThreadId();
+  if (window) {
+    Window* w = Find(window);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    thread = w->thread;
+  }
+  return QueueOf(thread, true);
+}
+
+bool PassesFilter(HWND window, HWND filter) {
+  if (!filter) return true;
+  if (filter == kThreadOnly) return window == nullptr;
+  if (window == filter) return true;
+  Window* w = window ? Find(window) : nullptr;
+  return w && Within(*w, filter);
+}
+
+}  // namespace platform::win
+
+using namespace platform::win;
+
+PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Queue* q = QueueFor(window);
+    if (!q) return FALSE;
+    q->posted.push_back(Message(window, message, wParam, lParam));
+  }
+  platform::clock::Notify();
+  return TRUE;
+}
+
+PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Queue* q = QueueOf(threadId, true);
+    if (!q) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    q->posted.push_back(Message(nullptr, message, wParam, lParam));
+  }
+  platform::clock::Notify();
+  return TRUE;
+}
+
+PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const DWORD me = GetCurrentThreadId();
+  std::shared_ptr<SentMessage> request;
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(window);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (w->thread == me) {
+      proc = w->proc;
+    } else {
+      Queue* q = QueueOf(w->thread, false);
+      if (!q) return 0;
+      QueueOf(me, true);  // so that the other thread can send back
+      request = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
+      q->sent.push_back(request);
+    }
+  }
+  if (!request) return proc ? proc(window, message, wParam, lParam) : 0;
+  platform::clock::Notify();
+  for (;;) {
+    std::shared_ptr<SentMessage> incoming;
+    bool answered = false;
+    platform::clock::WaitFor(platform::clock::kNever, [&](uint64_t, uint64_t*) {
+      std::lock_guard<std::mutex> g(Lock());
+      if (request->done) return answered = true;
+      Queue* mine = QueueOf(me, true);
+      if (mine->sent.empty()) return false;
+      incoming = mine->sent.front();
+      mine->sent.pop_front();
+      return true;
+    });
+    if (answered) {
+      std::lock_guard<std::mutex> g(Lock());
+      return request->result;
+    }
+    Serve(incoming);
+  }
+}
+
+PLATFORM_API BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
+  if (!msg || BadFilter(window)) {
+    SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const DWORD me = GetCurrentThreadId();
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    platform::clock::WaitFor(platform::clock::kNever, [&](uint64_t now, uint64_t* wakeAt) {
+      std::lock_guard<std::mutex> g(Lock());
+      Queue* q = QueueOf(me, true);
+      return TakeNext(*q, window, first, last, true, now, msg, &sent, wakeAt) != Took::Nothing;
+    });
+    if (sent) {
+      Serve(sent);
+      continue;
+    }
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+  }
+}
+
+PLATFORM_API BOOL PeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+  if (!msg || BadFilter(window)) {
+    SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD me = GetCurrentThreadId();
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    Took took;
+    {
+      std::lock_guard<std::mutex> g(Lock());
+      Queue* q = QueueOf(me, true);
+      uint64_t wakeAt = platform::clock::kNever;
+      took = TakeNext(*q, window, first, last, (remove & PM_REMOVE) != 0, platform::clock::Now(), msg,
+                      &sent, &wakeAt);
+    }
+    if (took != Took::Sent) return took == Took::Message ? TRUE : FALSE;
+    Serve(sent);
+  }
+}
+
+PLATFORM_API LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  WNDPROC proc;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(msg->hwnd);
+    if (!w || w->thread != GetCurrentThreadId()) {
+      SetLastError(w ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    proc = w->proc;
+  }
+  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+PLATFORM_API void PostQuitMessage(int exitCode) {
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Queue* q = QueueOf(GetCurrentThreadId(), true);
+    q->quit = true;
+    q->quitCode = exitCode;
+  }
+  platform::clock::Notify();
+}
+
+PLATFORM_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam,
+                                     LPARAM lParam) {
+  return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      if (BeginPaint(window, &paint)) EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        std::lock_guard<std::mutex> g(Lock());
+        Window* w = Find(window);
+        brush = w ? w->cls->info.hbrBackground : nullptr;
+      }
+      RECT client;
+      if (!brush || !GetClientRect(window, &client)) return 0;
+      return FillRect(reinterpret_cast<HDC>(wParam), &client, brush) ? 1 : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_SETTEXT:
+      return SetWindowTextW(window, reinterpret_cast<const WCHAR*>(lParam));
+    case WM_GETTEXT:
+      return GetWindowTextW(window, reinterpret_cast<WCHAR*>(lParam),
+                            static_cast<int>(std::min<WPARAM>(wParam, INT32_MAX)));
+    case WM_GETTEXTLENGTH:
+      return GetWindowTextLengthW(window);
+  }
+  return 0;
+}

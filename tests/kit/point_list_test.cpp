@@ -1,0 +1,256 @@
+#include "kit/point_list.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/point_list_writer.h"
+
+namespace {
+
+using kit::PointList;
+using tools::PointListFile;
+using tools::PointListPoint;
+
+// A list in a record of its own, pointed at a file under the device root,
+// freed at the end.
+struct List {
+  PointList rec;
+  explicit List(const char* path = "\\Recent.dat") {
+    std::memset(&rec, 0xAB, sizeof rec);  // callers' records are not zeroed
+    EXPECT_EQ(kit::PointList_Init(&rec), 0);
+    std::strcpy(rec.path, path);
+  }
+  ~List() { kit::PointList_Reset(&rec); }
+  void SetPending(const std::string& data) {
+    std::memset(rec.pending.data, 0, sizeof rec.pending.data);
+    std::memcpy(rec.pending.data, data.data(), data.size());
+  }
+  void Append(float x, float y, const std::string& data) {
+    SetPending(data);
+    kit::PointList_Append(&rec, x, y, 0);
+  }
+  // x of every record, in order.
+  std::vector<float> Xs() const {
+    std::vector<float> out;
+    for (int32_t i = 0; i < rec.count; ++i) out.push_back(rec.records[i].x);
+    return out;
+  }
+};
+
+PointListFile ThreePlaces() {
+  PointListFile f;
+  f.points = {{116.39f, 39.91f, "Tiananmen"}, {121.47f, 31.23f, "The Bund"},
+              {-0.5f, 1e-3f, std::string("\x01\x00\xFF", 3)}};
+  return f;
+}
+
+class PointLists : public testing::Test {
+ protected:
+  std::string File() const { return test::ReadHostFile(root_.Host("Recent.dat")); }
+  test::DeviceRoot root_;
+};
+
+TEST_F(PointLists, EveryChangeRewritesTheFileAsTheFormatLaysItOut) {
+  List list;
+  for (const PointListPoint& p : ThreePlaces().points) list.Append(p.x, p.y, p.data);
+  EXPECT_EQ(File(), tools::PointList_WriteFile(ThreePlaces()));
+  EXPECT_EQ(File().size(), 12u + 3 * 60);
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("Recent.dat.tmp"))) << "no temporary file left";
+}
+
+TEST_F(PointLists, ChangesFollowTheirIndexRules) {
+  struct Case {
+    const char* what;
+    std::function<int32_t(List&)> change;
+    int32_t result;
+    std::vector<float> xs;  // of the list and of its file
+  } cases[] = {
+      {"insert at 0 puts the pending record first",
+       [](List& l) { l.rec.pending.x = 9; kit::PointList_Insert(&l.rec, 0); return 0; }, 0, {9, 1, 2, 3}},
+      {"an index below 0 counts as 0",
+       [](List& l) { l.rec.pending.x = 9; kit::PointList_Insert(&l.rec, -5); return 0; }, 0, {9, 1, 2, 3}},
+      {"an index past the end appends",
+       [](List& l) { l.rec.pending.x = 9; kit::PointList_Insert(&l.rec, 99); return 0; }, 0, {1, 2, 3, 9}},
+      {"insert in the middle",
+       [](List& l) { l.rec.pending.x = 9; kit::PointList_Insert(&l.rec, 2); return 0; }, 0, {1, 2, 9, 3}},
+      {"delete moves the rest up", [](List& l) { return kit::PointList_Delete(&l.rec, 0); }, 0, {2, 3}},
+      {"delete the last", [](List& l) { return kit::PointList_Delete(&l.rec, 2); }, 2, {1, 2}},
+      {"delete past the end changes nothing",
+       [](List& l) { return kit::PointList_Delete(&l.rec, 3); }, -2, {1, 2, 3}},
+      {"a negative index deletes all", [](List& l) { return kit::PointList_Delete(&l.rec, -1); }, -1, {}},
+      {"replace overwrites the current record",
+       [](List& l) { l.rec.current = 1; l.rec.pending.x = 9; return kit::PointList_Replace(&l.rec); }, 1, {1, 9, 3}},
+      {"replace outside the list changes nothing",
+       [](List& l) { l.rec.current = 3; l.rec.pending.x = 9; return kit::PointList_Replace(&l.rec); }, -1, {1, 2, 3}},
+      {"replace below 0 changes nothing",
+       [](List& l) { l.rec.current = -1; return kit::PointList_Replace(&l.rec); }, -1, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    List list;
+    for (float x : {1.0f, 2.0f, 3.0f}) list.Append(x, 0, "");
+    EXPECT_EQ(c.change(list), c.result) << c.what;
+    EXPECT_EQ(list.Xs(), c.xs) << c.what;
+    List reread;
+    kit::PointList_Load(&reread.rec);
+    EXPECT_EQ(reread.Xs(), c.xs) << c.what << ": the file";
+  }
+}
+
+TEST_F(PointLists, TheFileSizesOfTheFirstAndTheEmptiedList) {
+  List list;
+  list.Append(1, 2, "a");
+  EXPECT_EQ(File().size(), 72u) << "12 + 60";
+  EXPECT_EQ(kit::PointList_Delete(&list.rec, -1), -1);
+  EXPECT_EQ(File(), tools::PointList_WriteFile(PointListFile{}));
+  EXPECT_EQ(File().size(), 12u);
+  EXPECT_EQ(list.rec.records, nullptr);
+}
+
+TEST_F(PointLists, BothVersionsReadAndTheNextSaveWritesTheNewOne) {
+  for (const char* version : {"Ver4.0.A", "Ver4.0.B"}) {
+    PointListFile file = ThreePlaces();
+    file.version = version;
+    test::WriteHostFile(root_.Host("Recent.dat"), tools::PointList_WriteFile(file));
+    List list;
+    kit::PointList_Load(&list.rec);
+    ASSERT_EQ(list.rec.count, 3) << version;
+    EXPECT_EQ(list.rec.records[1].x, 121.47f);
+    EXPECT_EQ(list.rec.records[1].y, 31.23f);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list.rec.records[1].data), "The Bund");
+    EXPECT_EQ(list.rec.records[2].data[2], 0xFF);
+    kit::PointList_Save(&list.rec);
+    EXPECT_EQ(File(), tools::PointList_WriteFile(ThreePlaces())) << version;
+  }
+}
+
+TEST_F(PointLists, ForeignShortAndOverlongFilesLoadEmpty) {
+  const std::string good = tools::PointList_WriteFile(ThreePlaces());
+  PointListFile other = ThreePlaces();
+  other.version = "Ver5.0.A";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t count;
+  } cases[] = {
+      {"the list as written", good, 3},
+      {"bytes after the records are left alone", good + "tail", 3},
+      {"not beginning with Ver", "XYZ" + good.substr(3), 0},
+      {"another version", tools::PointList_WriteFile(other), 0},
+      {"a count of 0", tools::PointList_WriteFile(ThreePlaces(), 0), 0},
+      {"a negative count", tools::PointList_WriteFile(ThreePlaces(), -1), 0},
+      {"a record cut short", good.substr(0, good.size() - 1), 0},
+      {"a count past the records", tools::PointList_WriteFile(ThreePlaces(), 4), 0},
+      {"a count of 2^31 - 1 in a small file", tools::PointList_WriteFile(ThreePlaces(), INT32_MAX), 0},
+      {"no count", good.substr(0, 10), 0},
+      {"only Ver", "Ver", 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    List list;
+    list.Append(5, 5, "held before");  // the load replaces it
+    test::WriteHostFile(root_.Host("Recent.dat"), c.bytes);
+    kit::PointList_Load(&list.rec);
+    EXPECT_EQ(list.rec.count, c.count) << c.what;
+    EXPECT_EQ(list.rec.records == nullptr, c.count == 0) << c.what;
+  }
+  List missing("\\none.dat");
+  missing.Append(5, 5, "");
+  std::filesystem::remove(root_.Host("none.dat"));
+  kit::PointList_Load(&missing.rec);
+  EXPECT_EQ(missing.rec.count, 0);
+}
+
+// Writes past this many bytes fail (for every user, the super-user too).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldSignal_;
+};
+
+TEST_F(PointLists, AFailedSaveKeepsTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt, mendIt;
+  } cases[] = {
+      {"the temporary file cannot be made",
+       [&] { std::filesystem::create_directory(root_.Host("Recent.dat.tmp")); },
+       [&] { std::filesystem::remove(root_.Host("Recent.dat.tmp")); }},
+      {"the disk fills up while writing", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    List list;
+    for (const PointListPoint& p : ThreePlaces().points) list.Append(p.x, p.y, p.data);
+    const std::string before = File();
+    ASSERT_EQ(before.size(), 192u);
+    if (c.breakIt) {
+      c.breakIt();
+      list.Append(7, 7, "lost on disk");
+      c.mendIt();
+    } else {
+      FileSizeLimit limit(100);  // the new file needs 252 bytes
+      list.Append(7, 7, "lost on disk");
+    }
+    EXPECT_EQ(File(), before) << c.what;
+    EXPECT_EQ(list.rec.count, 4) << c.what << ": the list in memory keeps the change";
+    EXPECT_FALSE(std::filesystem::exists(root_.Host("Recent.dat.tmp"))) << c.what;
+    kit::PointList_Save(&list.rec);
+    EXPECT_EQ(File().size(), 252u) << c.what << ": the next save goes through";
+    std::filesystem::remove(root_.Host("Recent.dat"));
+  }
+
+  // A folder that is a file: nothing is written and the file stays.
+  test::WriteHostFile(root_.Host("plain"), "keep");
+  List list("\\plain\\Recent.dat");
+  list.Append(1, 1, "");
+  EXPECT_EQ(test::ReadHostFile(root_.Host("plain")), "keep");
+}
+
+TEST_F(PointLists, InitLeavesTheRecordsAndResetFreesThem) {
+  PointList rec;
+  std::memset(&rec, 0, sizeof rec);
+  kit::PointRecord block[1];
+  rec.records = block;  // not the list's to free
+  rec.count = 1;
+  EXPECT_EQ(kit::PointList_Init(&rec), 0);
+  EXPECT_STREQ(rec.path, "FriendMap");
+  EXPECT_EQ(rec.count, 0);
+  EXPECT_EQ(rec.records, nullptr);
+  std::strcpy(rec.path, "\\Recent.dat");
+  rec.pending.x = 3;
+  kit::PointList_Insert(&rec, 0);
+  ASSERT_EQ(rec.count, 1);
+  EXPECT_EQ(kit::PointList_Reset(&rec), 1);
+  EXPECT_STREQ(rec.path, "FriendMap");
+  EXPECT_EQ(rec.records, nullptr);
+  EXPECT_EQ(rec.count, 0);
+  // A path that fills its field without a zero is not used.
+  std::memset(rec.path, 'a', sizeof rec.path);
+  kit::PointList_Save(&rec);
+  kit::PointList_Load(&rec);
+  EXPECT_EQ(rec.count, 0);
+}
+
+}  // namespace

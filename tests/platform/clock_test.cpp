@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/platform/window_test_util.h"
+
+namespace {
+
+using wintest::Make;
+
+class VirtualClock : public wintest::WindowTest {};
+
+TEST_F(VirtualClock, SleepEndsWhenTheClockIsAdvancedPastIt) {
+  wintest::Watchdog dog("virtual sleep");
+  Platform_UseVirtualClock(FALSE);
+  ASSERT_TRUE(Platform_ClockIsVirtual());
+  const DWORD start = GetTickCount();
+  std::atomic<int> woke{0};
+  std::atomic<DWORD> wokeAt{0};
+  std::thread sleeper([&] {
+    Sleep(30);
+    wokeAt = GetTickCount();
+    woke = 1;
+  });
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  EXPECT_EQ(GetTickCount(), start) << "virtual time stands still";
+  ASSERT_TRUE(Platform_AdvanceClock(29));
+  EXPECT_EQ(Platform_ClockWaiters(), 1) << "29 ms are not enough";
+  EXPECT_EQ(woke.load(), 0);
+  ASSERT_TRUE(Platform_AdvanceClock(1));
+  EXPECT_EQ(Platform_ClockWaiters(), 0) << "the sleeper has left its wait";
+  sleeper.join();
+  EXPECT_EQ(wokeAt.load() - start, 30u);
+
+  Platform_UseRealClock();
+  EXPECT_FALSE(Platform_AdvanceClock(5));
+  EXPECT_GE(GetTickCount(), start + 30) << "back on the host's clock, never going back";
+}
+
+TEST_F(VirtualClock, AutoModeLetsASleepMoveTheClockAtOnce) {
+  Platform_UseVirtualClock(TRUE);
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 100; ++i) Sleep(100);
+  EXPECT_EQ(GetTickCount() - start, 10000u) << "ten seconds of sleeps, no real waiting";
+}
+
+TEST_F(VirtualClock, ABoundedThreadWaitRunsOutInVirtualTime) {
+  wintest::Watchdog dog("virtual thread wait");
+  Platform_UseVirtualClock(FALSE);
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  HANDLE worker = CreateThread(
+      nullptr, 0, [](void* p) -> DWORD {
+        static_cast<std::shared_future<void>*>(p)->wait();
+        return 5;
+      },
+      &released, 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  std::atomic<DWORD> result{0xDEAD};
+  std::thread waiter([&] { result = WaitForSingleObject(worker, 50); });
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  Platform_AdvanceClock(49);
+  EXPECT_EQ(result.load(), 0xDEADu);
+  Platform_AdvanceClock(1);
+  waiter.join();
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+  release.set_value();
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0) << "an ending thread ends a wait";
+  CloseHandle(worker);
+}
+
+TEST_F(VirtualClock, TimersFireAsTheClockIsAdvanced) {
+  Platform_UseVirtualClock(FALSE);
+  HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+  ASSERT_EQ(SetTimer(w, 7, 100, nullptr), 7u);
+  ASSERT_EQ(SetTimer(w, 8, 3, nullptr), 8u) << "periods below the minimum count as 10 ms";
+  auto fired = [&] {
+    std::vector<WPARAM> ids;
+    MSG m;
+    while (PeekMessageW(&m, w, WM_TIMER, WM_TIMER, PM_REMOVE)) ids.push_back(m.wParam);
+    return ids;
+  };
+  struct Step {
+    DWORD advance;
+    std::vector<WPARAM> fired;
+  } steps[] = {
+      {9, {}},
+      {1, {8}},
+      {89, {8}},      // timer 8 fell due eight times: one WM_TIMER
+      {1, {7}},       // 8 is due again 10 ms after it was taken
+      {10, {8}},
+      {250, {8, 7}},  // the one due first comes first
+  };
+  for (const Step& s : steps) {
+    Platform_AdvanceClock(s.advance);
+    EXPECT_EQ(fired(), s.fired) << "after " << s.advance;
+  }
+  // Restarting a timer sets its period from now; a killed timer stays quiet.
+  ASSERT_EQ(SetTimer(w, 7, 40, nullptr), 7u);
+  ASSERT_TRUE(KillTimer(w, 8));
+  Platform_AdvanceClock(39);
+  EXPECT_EQ(fired(), std::vector<WPARAM>{});
+  Platform_AdvanceClock(1);
+  EXPECT_EQ(fired(), std::vector<WPARAM>{7});
+  DestroyWindow(w);
+  EXPECT_FALSE(KillTimer(w, 7)) << "the window's timers went with it";
+}
+
+TEST_F(VirtualClock, AMessageLoopSleepsUntilItsTimerFallsDue) {
+  wintest::Watchdog dog("timer loop");
+  Platform_UseVirtualClock(FALSE);
+  std::atomic<int> ticks{0};
+  std::promise<HWND> created;
+  auto window = created.get_future();
+  std::thread loop([&] {
+    HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+    SetTimer(w, 1, 30, nullptr);
+    created.set_value(w);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      if (m.message == WM_TIMER) ++ticks;
+    DestroyWindow(w);
+  });
+  HWND w = window.get();
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000)) << "the loop is idle";
+    EXPECT_EQ(ticks.load(), i - 1);
+    Platform_AdvanceClock(30);
+  }
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  EXPECT_EQ(ticks.load(), 5);
+  PostMessageW(w, WM_QUIT, 0, 0);
+  loop.join();
+}
+
+}  // namespace

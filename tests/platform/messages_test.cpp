@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/platform/window_test_util.h"
+
+namespace {
+
+using wintest::Behaviour;
+using wintest::Log;
+using wintest::Make;
+using wintest::Seen;
+
+class Messages : public wintest::WindowTest {};
+
+constexpr UINT kPing = WM_USER + 1;
+constexpr UINT kAsk = WM_USER + 2;
+constexpr UINT kStop = WM_APP + 1;
+
+TEST_F(Messages, PostedMessagesComeInOrderBeforeQuitPaintAndTimers) {
+  HWND w = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10});
+  Platform_UseVirtualClock(FALSE);
+  SetTimer(w, 9, 10, nullptr);
+  Platform_AdvanceClock(10);
+  PostMessageW(w, WM_USER, 1, 0);
+  PostMessageW(nullptr, WM_USER, 2, 0);
+  PostQuitMessage(3);
+  PostMessageW(w, WM_USER, 4, 0);
+  struct Expect {
+    UINT message;
+    WPARAM wParam;
+    HWND window;
+  } expected[] = {{WM_USER, 1, w}, {WM_USER, 2, nullptr}, {WM_USER, 4, w},
+                  {WM_QUIT, 3, nullptr}, {WM_PAINT, 0, w}, {WM_TIMER, 9, w}};
+  for (const Expect& e : expected) {
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, e.message);
+    BOOL got = GetMessageW(&m, nullptr, 0, 0);
+    EXPECT_EQ(got, e.message == WM_QUIT ? FALSE : TRUE);
+    EXPECT_EQ(m.message, e.message);
+    EXPECT_EQ(m.wParam, e.wParam);
+    EXPECT_EQ(m.hwnd, e.window);
+    DispatchMessageW(&m);
+  }
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  KillTimer(w, 9);
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, FiltersPickByWindowAndRange) {
+  HWND a = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+  HWND child = Make(a, WS_CHILD, RECT{0, 0, 5, 5});
+  HWND b = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+  PostMessageW(b, WM_USER, 1, 0);
+  PostMessageW(child, WM_USER + 5, 2, 0);
+  PostMessageW(nullptr, WM_USER, 3, 0);
+  PostMessageW(a, WM_USER, 4, 0);
+  struct Case {
+    HWND filter;
+    UINT first, last;
+    WPARAM taken;  // 0: nothing
+  } cases[] = {
+      {a, 0, 0, 2},                                       // the window and its children
+      {reinterpret_cast<HWND>(intptr_t{-1}), 0, 0, 3},    // thread messages only
+      {nullptr, WM_USER + 1, WM_USER + 9, 0},             // nothing left in the range
+      {nullptr, WM_USER, WM_USER, 1},
+      {b, 0, 0, 0},
+      {nullptr, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    MSG m{};
+    BOOL got = PeekMessageW(&m, c.filter, c.first, c.last, PM_REMOVE);
+    EXPECT_EQ(got, c.taken ? TRUE : FALSE) << c.taken;
+    if (got) {
+      EXPECT_EQ(m.wParam, c.taken);
+    }
+  }
+  DestroyWindow(a);
+  DestroyWindow(b);
+  MSG m;
+  EXPECT_EQ(GetMessageW(&m, a, 0, 0), -1) << "a window that is gone";
+  EXPECT_FALSE(PostMessageW(a, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Messages, TimerProceduresRunInsteadOfTheWindowProcedure) {
+  static std::vector<UINT_PTR> fired;
+  fired.clear();
+  Platform_UseVirtualClock(FALSE);
+  UINT_PTR id = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR id, DWORD) { fired.push_back(id); });
+  ASSERT_NE(id, 0u);
+  UINT_PTR other = SetTimer(nullptr, 0, 50, nullptr);
+  EXPECT_NE(other, id);
+  Platform_AdvanceClock(30);
+  EXPECT_EQ(wintest::Drain(), 1);
+  EXPECT_EQ(fired, (std::vector<UINT_PTR>{id}));
+  EXPECT_TRUE(KillTimer(nullptr, id));
+  EXPECT_FALSE(KillTimer(nullptr, id));
+  EXPECT_TRUE(KillTimer(nullptr, other));
+}
+
+// A thread with one window, serving messages until told to stop.
+struct Peer {
+  std::promise<HWND> created;
+  std::thread thread;
+  DWORD id = 0;
+  HWND window = nullptr;
+
+  explicit Peer(Behaviour* behaviour) {
+    auto ready = created.get_future();
+    thread = std::thread([this, behaviour] {
+      HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+      wintest::Behave(w, behaviour);
+      created.set_value(w);
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+      DestroyWindow(w);
+    });
+    window = ready.get();
+    id = GetWindowThreadProcessId(window, nullptr);
+  }
+  ~Peer() {
+    PostThreadMessageW(id, WM_QUIT, 0, 0);
+    thread.join();
+  }
+};
+
+TEST_F(Messages, ASendToAnotherThreadWaitsForItsAnswerAndServesItsSendsBack) {
+  wintest::Watchdog dog("nested cross-thread sends");
+  HWND mine = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+  Behaviour answerAsk = [](HWND, UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+    *handled = m == kAsk;
+    return static_cast<LRESULT>(w * 10);
+  };
+  wintest::Behave(mine, &answerAsk);
+  std::atomic<DWORD> servedOn{0};
+  Behaviour pingAsksBack = [&](HWND, UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+    *handled = m == kPing;
+    if (!*handled) return 0;
+    servedOn = GetCurrentThreadId();
+    // While the first thread waits for this answer, it answers this.
+    return SendMessageW(mine, kAsk, w, 0) + 1;
+  };
+  Peer peer(&pingAsksBack);
+  EXPECT_NE(peer.id, GetCurrentThreadId());
+  for (WPARAM i = 0; i < 50; ++i) EXPECT_EQ(SendMessageW(peer.window, kPing, i, 0), LRESULT(i * 10 + 1));
+  EXPECT_EQ(servedOn.load(), peer.id) << "the window's own thread runs its procedure";
+  DestroyWindow(mine);
+}
+
+TEST_F(Messages, TwoThreadsSendingToEachOtherAtOnceBothGetTheirAnswers) {
+  wintest::Watchdog dog("crossing sends");
+  HWND mine = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+  std::atomic<bool> theyAreDone{false};
+  Behaviour answer = [&](HWND w, UINT m, WPARAM wp, LPARAM, bool* handled) -> LRESULT {
+    *handled = m == kAsk || m == kStop;
+    if (m == kStop) {
+      theyAreDone = true;
+      PostMessageW(w, WM_NULL, 0, 0);  // wakes the loop below
+    }
+    return static_cast<LRESULT>(wp * 2);
+  };
+  wintest::Behave(mine, &answer);
+  std::promise<HWND> created;
+  auto theirs = created.get_future();
+  std::vector<LRESULT> theirAnswers;
+  std::thread other([&] {
+    HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
+    wintest::Behave(w, &answer);
+    created.set_value(w);
+    // No loop yet: this thread serves the other's sends only while it waits.
+    for (WPARAM i = 0; i < 200; ++i) theirAnswers.push_back(SendMessageW(mine, kAsk, i, 0));
+    SendMessageW(mine, kStop, 0, 0);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  HWND peer = theirs.get();
+  for (WPARAM i = 0; i < 200; ++i) EXPECT_EQ(SendMessageW(peer, kAsk, i, 0), LRESULT(i * 2));
+  MSG m;
+  while (!theyAreDone && GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  PostThreadMessageW(GetWindowThreadProcessId(peer, nullptr), WM_QUIT, 0, 0);
+  other.join();
+  ASSERT_EQ(theirAnswers.size(), 200u);
+  for (size_t i = 0; i < theirAnswers.size(); ++i) EXPECT_EQ(theirAnswers[i], LRESULT(i * 2));
+  DestroyWindow(mine);
+}
+
+TEST_F(Messages, ASendToAThreadThatEndsAnswersZeroAndItsWindowsGo) {
+  wintest::Watchdog dog("send to an ending thread");
+  std::promise<HWND> created;
+  auto ready = created.get_future();
+  std::promise<void> release;
+  auto released = release.get_future();
+  std::thread other([&] {
+    created.set_value(Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10}));
+    released.wait();  // never serves its queue
+  });
+  HWND theirs = ready.get();
+  std::thread sender([&] { EXPECT_EQ(SendMessageW(theirs, kPing, 0, 0), 0); });
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000)) << "the sender waits";
+  release.set_value();
+  other.join();
+  sender.join();
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_FALSE(PostThreadMessageW(0xFFFFFF, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+}
+
+TEST_F(Messages, PostThreadMessageReachesAThreadsLoop) {
+  wintest::Watchdog dog("thread message");
+  std::promise<DWORD> started;
+  auto id = started.get_future();
+  std::vector<WPARAM> got;
+  std::thread loop([&] {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+    started.set_value(GetCurrentThreadId());
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) got.push_back(m.wParam);
+    got.push_back(1000 + m.wParam);
+  });
+  DWORD thread = id.get();
+  for (WPARAM i = 1; i <= 3; ++i) EXPECT_TRUE(PostThreadMessageW(thread, WM_USER, i, 0));
+  EXPECT_TRUE(PostThreadMessageW(thread, WM_QUIT, 7, 0));
+  loop.join();
+  EXPECT_EQ(got, (std::vector<WPARAM>{1, 2, 3, 1007}));
+}
+
+}  // namespace
