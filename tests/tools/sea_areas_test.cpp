@@ -112,6 +112,26 @@ TEST(BuildSea, TheSeaLiesOnTheRightOfTheCoastlinesDirection) {
   }
 }
 
+// One straight way from outside the bounds to outside them across the
+// south-west corner: no segment of it lies within the bounds whole.
+TEST(BuildSea, ACoastThatOnlyCutsACornerStillTellsItsSides) {
+  const std::vector<GeoPoint> across = {{2.095, 41.375}, {2.115, 41.355}};  // south-east
+  const GeoPoint corner{2.101, 41.361}, middle{2.12, 41.37};
+  const struct {
+    const char* name;
+    std::vector<GeoPoint> way;
+    bool cornerIsSea;
+  } kCases[] = {{"heading south-east", across, true},
+                {"heading north-west", {across[1], across[0]}, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Rings sea = mapmake::BuildSea({c.way}, Bounds(), 100000, nullptr);
+    ASSERT_FALSE(sea.empty());
+    EXPECT_EQ(Inside(sea, corner), c.cornerIsSea);
+    EXPECT_EQ(Inside(sea, middle), !c.cornerIsSea);
+  }
+}
+
 TEST(BuildSea, IslandsStayLandAndNoPieceHasAHole) {
   auto coast = NorthToSouth();
   coast.push_back(Island());
