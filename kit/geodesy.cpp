@@ -72,6 +72,15 @@ Factors FactorsAt(const Geodesy* g, double p) {
   return f;
 }
 
+// The point when both values are finite as floats (a finite double beyond
+// the float range is not).
+bool StoreFinite(PointF* out, double x, double y) {
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  if (!std::isfinite(fx) || !std::isfinite(fy)) return false;
+  *out = {fx, fy};
+  return true;
+}
+
 }  // namespace
 
 GisJC GisJC_Decode(const uint8_t* bytes) {
@@ -156,9 +165,8 @@ int32_t Geo_LonLatToMap(PointF* out, const Geodesy* g, const GisJC& jc, float lo
   if (!Geodesy_Forward(g, longitude - jc.centralMeridian, latitude, &x, &y)) return 0;
   double dx = x - jc.eastOffset;
   double dy = y - jc.northOffset;
-  out->x = static_cast<float>((jc.rotationC * dy + jc.rotationS * dx) / jc.metresPerUnit);
-  out->y = static_cast<float>((jc.rotationS * dy - jc.rotationC * dx) / jc.metresPerUnit);
-  return 1;
+  return StoreFinite(out, (jc.rotationC * dy + jc.rotationS * dx) / jc.metresPerUnit,
+                     (jc.rotationS * dy - jc.rotationC * dx) / jc.metresPerUnit);
 }
 
 int32_t Geo_ToMapUnits(PointF* out, const Geodesy* g, const GisJC& jc, int32_t mode,
@@ -196,10 +204,11 @@ int32_t Geo_MapToLonLat(PointF* out, const Geodesy* g, const GisJC& jc, int32_t 
     double fromBoth = cosine == 0 ? (sine < 0 ? -halfPi : halfPi) : std::atan(sine / cosine);
     double fromSine = sine >= 1 ? halfPi : sine <= -1 ? -halfPi : std::asin(sine);
     if (width < kBisectionWidth) {
+      // A NaN arc leaves the bisection nothing to choose by.
+      if (!std::isfinite(sine) || !std::isfinite(cosine)) return 0;
       if (cosine < 0) fromSine = fromSine > 0 ? g->pi - fromSine : -g->pi - fromSine;
-      out->x = static_cast<float>(fromSine / f.L / g->degToRad + jc.centralMeridian);
-      out->y = static_cast<float>(mid / g->degToRad);
-      return 1;
+      return StoreFinite(out, fromSine / f.L / g->degToRad + jc.centralMeridian,
+                         mid / g->degToRad);
     }
     bool goUp;
     if (sine < -1 || sine > 1)

@@ -7,7 +7,9 @@
 // Longitude and latitude at the interfaces are floats in degrees; plane
 // coordinates and arcs are doubles in metres; map units are floats.
 // Latitudes beyond +-90 degrees and NaN are refused: the functions that take
-// them report failure and write nothing.
+// them report failure and write nothing. So do the conversions whose result
+// is not finite as a float (a NaN arc in a damaged table, a record whose
+// scale or offsets throw the point beyond the float range).
 #pragma once
 
 #include <cstddef>
@@ -85,7 +87,8 @@ int32_t Geodesy_Forward(const Geodesy* g, double dLongitude, double latitude, do
                         double* y);
 
 // Longitude and latitude to map units of the map with projection `jc`.
-// Returns 1, or 0 with nothing written for a refused input or record.
+// Returns 1, or 0 with nothing written for a refused input or record or a
+// result that is not finite.
 int32_t Geo_LonLatToMap(PointF* out, const Geodesy* g, const GisJC& jc, float longitude,
                         float latitude);
 // As Geo_LonLatToMap, except that with coordinate mode 1 (the engine's mode
@@ -94,7 +97,7 @@ int32_t Geo_ToMapUnits(PointF* out, const Geodesy* g, const GisJC& jc, int32_t m
                        float longitude, float latitude);
 // Map units to longitude (out->x) and latitude (out->y); the same
 // pass-through with coordinate mode 1. Returns 1, or 0 with nothing written
-// for non-finite input or a refused record.
+// for non-finite input, a refused record or a result that is not finite.
 int32_t Geo_MapToLonLat(PointF* out, const Geodesy* g, const GisJC& jc, int32_t mode, float x,
                         float y);
 

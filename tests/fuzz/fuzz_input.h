@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,29 +17,31 @@ namespace fuzz {
 
 namespace detail {
 inline std::string g_folder;
-inline std::string g_file;
+inline std::set<std::string> g_files;
 inline void RemoveScratch() {
-  std::remove(g_file.c_str());
+  for (const std::string& file : g_files) std::remove(file.c_str());
   ::rmdir(g_folder.c_str());
 }
 }  // namespace detail
 
 // Writes `bytes` to the file `name` of a scratch folder that the first call
-// makes and makes the device root; the file and the folder go at exit. A
-// target names the same file on every call.
-inline void WriteScratchFile(const std::string& name, const std::string& bytes) {
+// makes and makes the device root; the files and the folder go at exit. A
+// target names the same few files on every call. Returns the file's host path.
+inline std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
   if (detail::g_folder.empty()) {
     char folder[] = "/tmp/roavel-fuzz-XXXXXX";
     if (!::mkdtemp(folder)) std::abort();
     detail::g_folder = folder;
-    detail::g_file = detail::g_folder + "/" + name;
     Platform_SetDeviceRoot(folder);
     std::atexit(detail::RemoveScratch);
   }
-  FILE* f = std::fopen(detail::g_file.c_str(), "wb");
+  const std::string file = detail::g_folder + "/" + name;
+  detail::g_files.insert(file);
+  FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) std::abort();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+  return file;
 }
 
 // `base` (not empty) with each 3 bytes of the input after its first one a

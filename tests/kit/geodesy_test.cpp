@@ -263,6 +263,48 @@ TEST(GeoMapToLonLat, RefusesNonFiniteUnitsAndBadRecords) {
   EXPECT_EQ(p.y, 8);
 }
 
+// Records and tables that pass the checks but cannot give a usable point:
+// the conversions fail and write nothing.
+TEST(GeoConversions, FailWhenTheResultIsNotFinite) {
+  test::DeviceRoot root;
+  tools::GisJwTable arcs = tools::KrassovskyArcs();
+  arcs[30] = std::numeric_limits<float>::quiet_NaN();
+  WriteMapPackage(root, "nan", {{"GisJW", tools::GisJwBytes(arcs)}});
+  Created nanArcs("\\nan\\", 64);
+  ASSERT_EQ(nanArcs.geodesy->arcsRead, 1);
+  KrassovskyGeodesy k;
+  const GisJC tinyScale{1e-300, 0, 105, 0, 1, 0, 0};
+  const GisJC hugeOffsets{1, 0, 105, 0, 1, 1e308, -1e308};
+  const GisJC floatBeyond{1e-40, 0, 105, 0, 1, 0, 0};  // finite doubles, not floats
+  const struct {
+    const char* name;
+    const kit::Geodesy* geodesy;
+    GisJC jc;
+  } kCases[] = {
+      {"a NaN arc", nanArcs.geodesy, kRotatedMap},
+      {"a scale of 1e-300", k.get(), tinyScale},
+      {"offsets of 1e308", k.get(), hugeOffsets},
+      {"results beyond the float range", k.get(), floatBeyond},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kit::GisJC_IsValid(c.jc));
+    PointF p{7, 8};
+    EXPECT_EQ(kit::Geo_LonLatToMap(&p, c.geodesy, c.jc, 106, 30.5f), 0);
+    EXPECT_EQ(kit::Geo_ToMapUnits(&p, c.geodesy, c.jc, 0, 106, 30.5f), 0);
+    EXPECT_EQ(p.x, 7);
+    EXPECT_EQ(p.y, 8);
+  }
+  // The inverse of a point of the map, when the bisection reads the NaN arc.
+  PointF from{}, p{7, 8};
+  ASSERT_EQ(kit::Geo_LonLatToMap(&from, k.get(), kRotatedMap, 106, 30.5f), 1);
+  EXPECT_EQ(kit::Geo_MapToLonLat(&p, nanArcs.geodesy, kRotatedMap, 0, from.x, from.y), 0);
+  EXPECT_EQ(p.x, 7);
+  EXPECT_EQ(p.y, 8);
+  ASSERT_EQ(kit::Geo_MapToLonLat(&p, k.get(), kRotatedMap, 0, from.x, from.y), 1);
+  EXPECT_NEAR(p.y, 30.5, 1e-4);
+}
+
 TEST(GeoMapUnits, CoordinateModeOnePassesValuesUnchanged) {
   KrassovskyGeodesy k;
   PointF p{};

@@ -53,6 +53,7 @@ const OsmiumClass kRoads[] = {
     {rl::kResidential, "w/highway=residential,living_street,road"},
     {rl::kService, "w/highway=service"},
     {rl::kFerry, "w/route=ferry"},
+    {rl::kPedestrian, "w/highway=pedestrian"},
 };
 
 const OsmiumClass kAreas[] = {
@@ -219,20 +220,30 @@ std::map<std::pair<char, int64_t>, int64_t> OuterRingsOsmiumAssembles() {
   return rings;
 }
 
-// The name as the compiler writes it in code page 1252: cut to the limit.
-std::string Cp1252(const std::string& utf8, size_t limit, bool* ok) {
+// The first of a name's values ("A;B" gives "A") in code page 1252, whole.
+std::string Cp1252(const std::string& utf8, bool* ok) {
+  std::string first = utf8.substr(0, utf8.find(';'));
   iconv_t cd = iconv_open("CP1252", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
+  std::string out(first.size(), '\0');
+  char* in = first.data();
   char* o = out.data();
-  size_t inLeft = utf8.size(), outLeft = out.size();
+  size_t inLeft = first.size(), outLeft = out.size();
   *ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
   iconv_close(cd);
   out.resize(out.size() - outLeft);
-  while (!out.empty() && out.front() == ' ') out.erase(0, 1);
-  if (out.size() > limit) out.resize(limit);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out.erase(0, out.find_first_not_of(' '));
+  out.erase(out.find_last_not_of(' ') + 1);
   return out;
+}
+
+// Whether a written name is the whole name, or, when that is longer than
+// the limit, a cut of it that keeps two thirds of the limit and ends where
+// a word does (the rest starts with a space or a separator).
+bool WrittenAs(const std::string& written, const std::string& whole, size_t limit) {
+  if (whole.size() <= limit) return written == whole;
+  return written.size() <= limit && written.size() * 3 >= limit * 2 &&
+         whole.compare(0, written.size(), written) == 0 &&
+         std::string(" -,/;:(&").find(whole[written.size()]) != std::string::npos;
 }
 
 // Rivers and canals mapped as lines, as osmium lists them.
@@ -306,6 +317,24 @@ TEST_F(Andorra, PackageOpensInTheEngineAndEveryMemberReads) {
   EXPECT_EQ(kit::CodePage_LoadTables(table, "\\ROAVEL_MAP_A_2.PKG,MapCodePage.T", 1252, 0), 1252);
   kit::CodePageTable_Destroy(table);
   EXPECT_EQ(report_->build.collapsed, 0);
+}
+
+TEST_F(Andorra, NamesAreFirstValuesWithinTheirLimitsCutAtWords) {
+  int64_t points = 0, cutPoints = 0;
+  for (const auto& m : walked_->maps) {
+    for (const auto& f : m.features) {
+      const bool point = f.layerCode / 100 == 3;
+      EXPECT_LE(f.name.size(), point ? mapmake::kPointNameLimit : mapmake::kLineNameLimit) << f.name;
+      EXPECT_EQ(f.name.find(';'), std::string::npos) << f.name;
+      points += point && !m.overview;
+      cutPoints += point && !m.overview && f.name.size() > kNameLimit;
+    }
+  }
+  EXPECT_GT(report_->names.cut, 0);
+  EXPECT_EQ(report_->names.cutInWord, 0);
+  std::printf("Andorra: %lld names cut (%lld inside a word), %lld of %lld point names over 30 bytes\n",
+              static_cast<long long>(report_->names.cut), static_cast<long long>(report_->names.cutInWord),
+              static_cast<long long>(cutPoints), static_cast<long long>(points));
 }
 
 TEST_F(Andorra, RoadsAndNamedRoadsPerClassAgreeWithOsmium) {
@@ -486,11 +515,11 @@ TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
     int layer = way.tags.count("highway") ? layerOf[{"highway", way.tags["highway"]}]
                                            : layerOf[{"route", way.tags["route"]}];
     bool encodable = false;
-    std::string name = Cp1252(way.tags["name"], kNameLimit, &encodable);
+    std::string name = Cp1252(way.tags["name"], &encodable);
     const mapwalk::WalkedFeature* match = nullptr;
     double worst = 0;
     for (const auto* f : features[layer]) {
-      if (used.count(f) || (encodable && f->name != name)) continue;
+      if (used.count(f) || (encodable && !WrittenAs(f->name, name, kNameLimit))) continue;
       double w = 0;
       if (givesBack(*f, way, &w)) {
         match = f;

@@ -40,7 +40,8 @@ TEST(MapcCommand, HelpTellsANewUserWhatToType) {
   auto [status, out] = Shell(Command("roavel_mapc") + " --help");
   EXPECT_EQ(status, 0);
   for (const char* words : {"usage: roavel_mapc", "<extract> <package>", "ROAVEL_MAP_A_2.PKG",
-                            "--code-page", "--region-km", "--transliterate", "Example:"})
+                            "--code-page", "--region-km", "--transliterate", "natural=coastline",
+                            "--set-bounds", "Example:"})
     EXPECT_NE(out.find(words), std::string::npos) << words;
 }
 

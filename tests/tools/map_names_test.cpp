@@ -107,6 +107,40 @@ TEST(NameEncoderGbk, CutsAtACharacterBoundaryWithinTheLimit) {
   EXPECT_EQ(names.Encode("   ", 30), "");
 }
 
+TEST(NameEncoderSingleByte, CutsAtAWordBoundaryNearTheLimitAndNotOnASeparator) {
+  const struct {
+    const char* utf8;
+    const char* cut;  // UTF-8 of what is kept of 30 bytes
+    bool inWord;
+  } kCases[] = {
+      {"Carrer de Mossèn Cinto Verdaguer i Santaló", "Carrer de Mossèn Cinto", false},
+      {"Carretera de la Comella-Escaldes", "Carretera de la Comella", false},
+      {"Plaça Rebés, Andorra la Vella, Principat", "Plaça Rebés, Andorra la Vella", false},
+      {"Xx Supercalifragilisticexpialidocious", "Xx Supercalifragilisticexpiali", true},
+      {"Ab Supercalifragilisticexpialid Road", "Ab Supercalifragilisticexpiali", true},
+  };
+  NameEncoder names(1252, false);
+  int64_t inWord = 0;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(names.Encode(c.utf8, 30), Iconv(c.cut, "CP1252")) << c.utf8;
+    inWord += c.inWord;
+  }
+  EXPECT_EQ(names.stats().cut, static_cast<int64_t>(std::size(kCases)));
+  EXPECT_EQ(names.stats().cutInWord, inWord);
+  // Names that fit stay whole, their inner punctuation too.
+  EXPECT_EQ(names.Encode("Carrer de la Unió, 3", 30), Iconv("Carrer de la Unió, 3", "CP1252"));
+  EXPECT_EQ(names.stats().cut, static_cast<int64_t>(std::size(kCases)));
+}
+
+TEST(NameEncoderGbk, CutsMixedNamesBesideChineseCharactersOrAtSpaces) {
+  NameEncoder names(936, false);
+  // 12 Chinese characters (24 bytes) and a word: the word does not fit.
+  EXPECT_EQ(FromGbk(names.Encode("中华人民共和国北京市东城区 Dongcheng", 30)), u"中华人民共和国北京市东城区");
+  // A Latin name cut at its last space, its GBK letters two bytes each.
+  EXPECT_EQ(FromGbk(names.Encode("Carrer de la Unió i de Sant Andreu", 30)), u"Carrer de la Unió i de Sant");
+  EXPECT_EQ(names.stats().cutInWord, 0);
+}
+
 TEST(NameEncoderGbk, CharactersWithoutAnyFormAreDroppedAndCounted) {
   NameEncoder names(936, false);
   EXPECT_EQ(names.Encode("Bar \xF0\x9F\x8D\xBA", 255), "Bar");  // a beer mug

@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tools/map_walk.h"
 #include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/osm_rules.h"
 
 namespace {
 
@@ -53,10 +54,13 @@ std::string Extract() {
     std::string tags;
     if (id == 91) tags = Tag("amenity", "fuel") + Tag("name", "Repsol");
     if (id == 92) tags = Tag("shop", "car") + Tag("name", "Garatge");
-    if (id == 93) tags = Tag("place", "town") + Tag("name", "Encamp");
+    if (id == 93) tags = Tag("place", "town") + Tag("name", "Encamp;Encamp Centre");
     if (id == 94) tags = Tag("tourism", "hotel") + Tag("name", "Hotel Plaça");
     if (id == 95) tags = Tag("created_by", "JOSM");
     if (id == 96) tags = Tag("highway", "crossing");
+    if (id == 98)
+      tags = Tag("amenity", "restaurant") +
+             Tag("name", "Restaurant Ca l'Isidre i Apartaments Turístics del Pas");
     x += Node(id, tags);
   }
   x += Way(101, {1, 2, 3}, Tag("highway", "primary") + Tag("name", "Carretera General") + Tag("oneway", "-1") + Tag("bridge", "yes"));
@@ -68,7 +72,9 @@ std::string Extract() {
   x += Way(107, {62, 64, 74, 62}, "");      // its inner ring
   x += Way(108, {6, 7, 8}, Tag("waterway", "river") + Tag("name", "Valira") + Tag("width", "20"));
   x += Way(109, {13, 14, 15}, Tag("highway", "motorway"));
-  x += Way(110, {16, 17}, Tag("highway", "service") + Tag("maxspeed", "20 mph"));
+  x += Way(110, {16, 17},
+           Tag("highway", "service") + Tag("maxspeed", "20 mph") +
+               Tag("name", "Carrer de Mossèn Cinto Verdaguer i Santaló"));
   // An L-shaped school building whose centroid lies outside it, a parking
   // lot (each an area and a point) and a village's outline (its node is
   // the place).
@@ -78,6 +84,8 @@ std::string Extract() {
   x += Way(113, {47, 49, 69, 47}, Tag("place", "village") + Tag("name", "Ordino"));
   x += Way(114, {18, 19}, Tag("waterway", "canal") + Tag("name", "Canal"));
   x += Way(115, {23, 24}, Tag("waterway", "stream"));
+  x += Way(116, {26, 27}, Tag("highway", "pedestrian") + Tag("name", "Carrer Major"));
+  x += Way(117, {52, 53, 63, 52}, Tag("landuse", "farmland"));
   x += "<relation id=\"201\" version=\"1\"><member type=\"way\" ref=\"106\" role=\"outer\"/>"
        "<member type=\"way\" ref=\"107\" role=\"inner\"/>" +
        Tag("type", "multipolygon") + Tag("natural", "water") + Tag("name", "Estany") + "</relation>\n";
@@ -140,7 +148,7 @@ TEST_F(CompiledExtract, RoadsKeepTheirDirectionFlagsAndSpeeds) {
   EXPECT_EQ(Only(FeatureKind::kRoad, rl::kMotorway).attributes[1], tools::kRoadOneWay);
   EXPECT_EQ(Only(FeatureKind::kRoad, rl::kService).attributes[2], 32);  // 20 mph
   EXPECT_EQ(report_.osm.dropped["highway=footway"], 1);
-  EXPECT_EQ(report_.osm.dropped["waterway"], 1);  // the stream
+  EXPECT_EQ(report_.osm.dropped["waterway=stream"], 1);
 }
 
 TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
@@ -158,8 +166,9 @@ TEST_F(CompiledExtract, AreasBuildingsAndPoints) {
   EXPECT_EQ(Only(FeatureKind::kPoint, pl::kTown).name, "Encamp");
   EXPECT_EQ(Only(FeatureKind::kPoint, pl::kHotel).name, "Hotel Placa");  // ç is not GBK
   EXPECT_EQ(mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kPoint, pl::kTown), true).size(), 1u);
-  EXPECT_EQ(report_.osm.dropped["other"], 1);
+  EXPECT_EQ(report_.osm.dropped[mapmake::kNotesReason], 1);  // created_by only
   EXPECT_EQ(report_.osm.dropped["highway=crossing"], 1);
+  EXPECT_EQ(report_.osm.dropped["landuse=farmland"], 1);
   EXPECT_EQ(report_.osm.kept["water"], 3);  // the lake, the river and the canal
   EXPECT_EQ(report_.osm.kept["fuel"], 1);
   EXPECT_EQ(report_.names.transliterated, 1);
@@ -179,7 +188,7 @@ TEST_F(CompiledExtract, PointsOfInterestMappedAsAreasGiveAPointInside) {
   EXPECT_EQ(parking.name, "Aparcament");
   EXPECT_TRUE(inside(parking, Only(FeatureKind::kArea, al::kParking)));
   EXPECT_TRUE(mapwalk::FeaturesOf(walked_, LayerCode(FeatureKind::kPoint, pl::kVillage)).empty());
-  EXPECT_EQ(report_.osm.dropped["place"], 1);
+  EXPECT_EQ(report_.osm.dropped["place=village"], 1);
   EXPECT_EQ(report_.osm.kept["school"], 1);
   EXPECT_EQ(report_.osm.kept["parking"], 1);
   EXPECT_EQ(report_.osm.kept["parking-area"], 1);
@@ -212,6 +221,26 @@ TEST_F(CompiledExtract, RiversAndCanalsMappedAsLinesBecomeWaterOfTheirWidth) {
   EXPECT_EQ(report_.osm.waterLines, 2);
 }
 
+TEST_F(CompiledExtract, NamesTakeTheFirstValueAndLongOnesEndAtAWord) {
+  Compile(936);
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kTown).name, "Encamp");  // of "Encamp;Encamp Centre"
+  // A road's 30 bytes and a point's 40 (the accented letters are two GBK bytes).
+  EXPECT_EQ(Only(FeatureKind::kRoad, rl::kService).name, Gbk(u"Carrer de Mossèn Cinto"));
+  EXPECT_EQ(Only(FeatureKind::kPoint, pl::kFood).name, "Restaurant Ca l'Isidre i Apartaments");
+  EXPECT_EQ(report_.names.cut, 2);
+  EXPECT_EQ(report_.names.cutInWord, 0);
+}
+
+TEST_F(CompiledExtract, APedestrianStreetIsKeptInItsOwnRoadLayer) {
+  Compile(936);
+  const auto& street = Only(FeatureKind::kRoad, rl::kPedestrian);
+  EXPECT_EQ(street.name, "Carrer Major");
+  EXPECT_EQ(street.attributes[0], rl::kPedestrian);
+  EXPECT_EQ(street.points.size(), 2u);
+  EXPECT_EQ(report_.osm.kept["pedestrian"], 1);
+  EXPECT_EQ(report_.osm.dropped.count("highway=pedestrian"), 0u);
+}
+
 TEST_F(CompiledExtract, ASingleByteCodePageComesWithItsTable) {
   Compile(1252);
   EXPECT_EQ(Only(FeatureKind::kPoint, pl::kHotel).name, "Hotel Pla\xE7" "a");
@@ -231,11 +260,15 @@ TEST_F(CompiledExtract, ReportsTheCountsForPeopleAndScripts) {
   std::ostringstream people, lines;
   mapmake::PrintReport(report_, people);
   mapmake::WriteReportLines(report_, lines);
-  EXPECT_NE(people.str().find("highway=footway: 1"), std::string::npos) << people.str();
+  EXPECT_NE(people.str().find("highway: 2 (crossing 1, footway 1)"), std::string::npos) << people.str();
+  EXPECT_NE(people.str().find("landuse: 1 (farmland 1)"), std::string::npos) << people.str();
+  EXPECT_EQ(people.str().find("other"), std::string::npos) << people.str();
   EXPECT_NE(lines.str().find("kept.primary 1\n"), std::string::npos) << lines.str();
   EXPECT_NE(lines.str().find("named.residential 1\n"), std::string::npos);
   EXPECT_NE(lines.str().find("region.building-tall 1\n"), std::string::npos);
-  EXPECT_NE(lines.str().find("dropped.other 1\n"), std::string::npos);
+  EXPECT_NE(lines.str().find("dropped.editing_notes_only 1\n"), std::string::npos);
+  EXPECT_NE(lines.str().find("dropped.landuse=farmland 1\n"), std::string::npos);
+  EXPECT_NE(lines.str().find("names.cut 2\n"), std::string::npos);
 }
 
 TEST(CompileOsm, RefusesMissingInputAndBadOptions) {

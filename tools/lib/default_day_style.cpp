@@ -54,6 +54,7 @@ struct RoadLook {
 // Drawing order: minor roads first, so that major ones lie on top.
 const RoadLook kRoads[] = {
     {road_layer::kFerry, 1, Rgb(0x6E, 0x9F, 0xD8), Rgb(0x6E, 0x9F, 0xD8), 150.0f, 1102},
+    {road_layer::kPedestrian, 3, Rgb(0xEE, 0xEB, 0xF2), Rgb(0xB8, 0xB0, 0xC4), 6.0f, 1214},
     {road_layer::kService, 2, Rgb(0xFA, 0xFA, 0xFA), Rgb(0xD2, 0xCC, 0xC2), 2.5f, 1102},
     {road_layer::kResidential, 3, kWhite, Rgb(0xCC, 0xC5, 0xB8), 6.0f, 1214},
     {road_layer::kUnclassified, 3, kWhite, Rgb(0xC6, 0xBE, 0xB0), 12.0f, 1214},

@@ -40,6 +40,7 @@ const std::vector<LayerClass>& LayerClasses() {
       {K::kRoad, road_layer::kMotorwayLink, "motorway-link", "匝道"},
       {K::kRoad, road_layer::kMotorway, "motorway", "高速公路"},
       {K::kRoad, road_layer::kFerry, "ferry", "轮渡"},
+      {K::kRoad, road_layer::kPedestrian, "pedestrian", "步行街"},
       {K::kPoint, point_layer::kCity, "city", "城市"},
       {K::kPoint, point_layer::kTown, "town", "城镇"},
       {K::kPoint, point_layer::kVillage, "village", "乡村"},

@@ -4,8 +4,9 @@
 //
 // Area layers draw from 0 up, so land use lies under water and buildings;
 // layers 20-22 are the buildings the renderer extrudes, by height; layer 49
-// is the map's own coverage. Road layers run from minor to major roads, so
-// major roads draw on top. Point layers put places first, then points of
+// is the map's own coverage. Road layers 0-8 run from minor to major roads
+// (a style draws the major ones on top), 9 holds ferries and 10 the streets
+// a car may not use, which the router skips. Point layers put places first, then points of
 // interest by category (10, 14, 16, 22, 29 and 45 are the landmark layers).
 //
 // Attribute bytes: roads {class, RoadFlags, speed limit in km/h or 0};
@@ -46,6 +47,9 @@ inline constexpr int kTrunk = 6;
 inline constexpr int kMotorwayLink = 7;
 inline constexpr int kMotorway = 8;
 inline constexpr int kFerry = 9;
+// Streets closed to cars (pedestrian streets): drawn as streets, never
+// routed.
+inline constexpr int kPedestrian = 10;
 }  // namespace road_layer
 
 namespace point_layer {

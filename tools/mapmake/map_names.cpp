@@ -28,6 +28,43 @@ std::u32string CodePoints(const icu::UnicodeString& s) {
   return out;
 }
 
+// A character as the code page writes it.
+struct Written {
+  char32_t c;
+  std::string bytes;
+};
+
+bool IsSpace(char32_t c) { return c == U' '; }
+
+// Scripts written without spaces between words, where any two characters
+// may part: CJK (ideographs, kana, Hangul syllables, fullwidth forms).
+bool IsIdeographic(char32_t c) { return c >= 0x2E80 && c < 0xFFF0; }
+
+// Punctuation a cut name does not end on.
+bool IsTrailingSeparator(char32_t c) {
+  return IsSpace(c) || c == U'-' || c == U',' || c == U'/' || c == U';' || c == U':' ||
+         c == U'(' || c == U'&' || c == 0x2013 || c == 0x3001;
+}
+
+// Whether a name may be cut between two characters without parting a word.
+bool BreaksBetween(char32_t before, char32_t after) {
+  return IsSpace(after) || IsSpace(before) || before == U'-' || before == U'/' ||
+         IsIdeographic(before) || IsIdeographic(after);
+}
+
+// Where to cut a name whose characters [first, end) fill the limit and whose
+// next character does not fit: at the last word boundary that keeps at least
+// two thirds of the limit, else at `end` itself (inside the word).
+size_t WordEnd(const std::vector<Written>& chars, size_t first, size_t end, size_t limit) {
+  size_t bytes = 0;
+  for (size_t i = first; i < end; ++i) bytes += chars[i].bytes.size();
+  const size_t keep = (limit * 2 + 2) / 3;
+  for (size_t at = end; at > first && bytes >= keep; bytes -= chars[--at].bytes.size()) {
+    if (BreaksBetween(chars[at - 1].c, chars[at].c)) return at;
+  }
+  return end;
+}
+
 }  // namespace
 
 struct NameEncoder::Impl {
@@ -95,15 +132,15 @@ std::string NameEncoder::Encode(std::string_view utf8, size_t limit) {
   }
   // Each written character as its bytes; runs the code page lacks go through
   // the transliterator together, so that they keep their context.
-  std::vector<std::string> chars;
+  std::vector<Written> chars;
   auto put = [&](char32_t c) {
     std::string b = impl_->Bytes(c);
     if (b.empty()) ++stats_.dropped;
-    else chars.push_back(std::move(b));
+    else chars.push_back({c, std::move(b)});
   };
   for (size_t i = 0; i < text.size();) {
     if (std::string b = impl_->Bytes(text[i]); !b.empty()) {
-      chars.push_back(std::move(b));
+      chars.push_back({text[i], std::move(b)});
       ++i;
       continue;
     }
@@ -113,19 +150,20 @@ std::string NameEncoder::Encode(std::string_view utf8, size_t limit) {
     latin = true;
     i = end;
   }
-  // Trim spaces, then cut at a character boundary.
+  // Trim spaces, then cut within the limit.
   size_t first = 0, last = chars.size();
-  while (first < last && chars[first] == " ") ++first;
-  while (last > first && chars[last - 1] == " ") --last;
-  std::string out;
-  for (size_t i = first; i < last; ++i) {
-    if (out.size() + chars[i].size() > limit) {
-      ++stats_.cut;
-      break;
-    }
-    out += chars[i];
+  while (first < last && chars[first].c == U' ') ++first;
+  while (last > first && chars[last - 1].c == U' ') --last;
+  size_t end = first, bytes = 0;
+  while (end < last && bytes + chars[end].bytes.size() <= limit) bytes += chars[end++].bytes.size();
+  if (end < last) {
+    ++stats_.cut;
+    end = WordEnd(chars, first, end, limit);
+    if (end == first || !BreaksBetween(chars[end - 1].c, chars[end].c)) ++stats_.cutInWord;
+    while (end > first && IsTrailingSeparator(chars[end - 1].c)) --end;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  std::string out;
+  for (size_t i = first; i < end; ++i) out += chars[i].bytes;
   if (!out.empty()) {
     ++stats_.names;
     stats_.transliterated += latin;

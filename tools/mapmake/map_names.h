@@ -24,6 +24,7 @@ struct NameStats {
   int64_t transliterated = 0; // names with transliterated characters
   int64_t dropped = 0;        // characters that could not be written at all
   int64_t cut = 0;            // names cut to their byte limit
+  int64_t cutInWord = 0;      // ... with no word boundary near the limit
 };
 
 class NameEncoder {
@@ -38,8 +39,11 @@ class NameEncoder {
   int32_t codePage() const { return codePage_; }
   bool transliterating() const { return transliterate_; }
 
-  // The bytes of a name, cut at a character boundary to at most `limit`
-  // bytes, without surrounding spaces.
+  // The bytes of a name of at most `limit` bytes, without surrounding
+  // spaces. A longer name is cut at a character boundary: at the last word
+  // boundary (a space, after a hyphen or slash, or beside a CJK character)
+  // that keeps two thirds of the limit, else inside the word; a cut name
+  // does not end on a space or a separator.
   std::string Encode(std::string_view utf8, size_t limit);
   // "MapCodePage.T" for a single-byte code page; empty for 936.
   std::string CodePageMember() const;
@@ -57,8 +61,10 @@ class NameEncoder {
 // The map code page of GBK.
 inline constexpr int32_t kGbkCodePage = 936;
 // Longest area and road names: the system draws and searches only names of
-// at most 30 bytes. Point names may take the whole length byte.
+// at most 30 bytes. Point names are drawn whole beside their icon: 40 bytes
+// (20 Chinese characters) keep a label within about 280 pixels at the
+// 14-pixel text of points of interest, a third of a wide screen.
 inline constexpr size_t kLineNameLimit = 30;
-inline constexpr size_t kPointNameLimit = 255;
+inline constexpr size_t kPointNameLimit = 40;
 
 }  // namespace mapmake

@@ -1,5 +1,6 @@
 #include "tools/mapmake/osm_compiler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <ostream>
@@ -42,6 +43,32 @@ std::string ClassKeyOf(int layerCode) {
   return c ? c->key : "layer-" + std::to_string(layerCode);
 }
 
+// Dropped objects by key, the most frequent values of each named:
+// "natural: 113 (tree 80, peak 20, spring 10, ...)".
+void PrintDropped(const std::map<std::string, int64_t>& dropped, std::ostream& out) {
+  constexpr size_t kValuesShown = 6;
+  struct Group {
+    int64_t total = 0;
+    std::vector<std::pair<int64_t, std::string>> values;
+  };
+  std::map<std::string, Group> groups;
+  for (const auto& [reason, n] : dropped) {
+    const size_t eq = reason.find('=');
+    Group& g = groups[reason.substr(0, eq)];
+    g.total += n;
+    if (eq != std::string::npos) g.values.push_back({n, reason.substr(eq + 1)});
+  }
+  for (auto& [key, g] : groups) {
+    out << "  " << key << ": " << g.total;
+    std::sort(g.values.begin(), g.values.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    for (size_t i = 0; i < g.values.size() && i < kValuesShown; ++i)
+      out << (i ? ", " : " (") << g.values[i].second << " " << g.values[i].first;
+    if (g.values.size() > kValuesShown) out << ", " << g.values.size() - kValuesShown << " more";
+    out << (g.values.empty() ? "\n" : ")\n");
+  }
+}
+
 const char* KindName(tools::FeatureKind kind) {
   static const char* kNames[] = {"area", "road", "point"};
   return kNames[static_cast<int>(kind)];
@@ -56,7 +83,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
   CompileReport report;
 
   std::vector<OsmFeature> features;
-  ReadOsm(options.input, {options.nameKeys},
+  OsmReadOptions read;
+  read.nameKeys = options.nameKeys;
+  read.seaPieceMetres = options.tileKm * kMetresPerKm;
+  ReadOsm(options.input, read,
           [&features](OsmFeature&& f) { features.push_back(std::move(f)); }, &report.osm);
   if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
 
@@ -117,14 +147,21 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
     out << "  (points of interest include " << r.osm.pointsFromAreas << " mapped as areas)\n";
   if (r.osm.waterLines)
     out << "  (water includes " << r.osm.waterLines << " rivers and canals mapped as lines)\n";
-  out << "dropped:\n";
-  for (const auto& [reason, n] : r.osm.dropped) out << "  " << reason << ": " << n << "\n";
+  if (r.osm.sea.coastlineWays)
+    out << "  (water includes " << r.osm.sea.areas << " pieces of sea closed from "
+        << r.osm.sea.coastlineWays << " coastline ways"
+        << (r.osm.sea.openEnds ? ", " + std::to_string(r.osm.sea.openEnds) +
+                                     " coastline pieces that end inside the bounds left out"
+                               : std::string())
+        << ")\n";
+  out << "dropped (by what they are):\n";
+  PrintDropped(r.osm.dropped, out);
   if (r.osm.innerRings) out << "  inner rings of areas: " << r.osm.innerRings << "\n";
   if (r.build.collapsed) out << "  features that round to too few points: " << r.build.collapsed << "\n";
   out << "names: " << r.names.names << " written in code page " << r.codePage
       << (r.codePageTable ? " (with MapCodePage.T), " : ", ") << r.names.transliterated
-      << " transliterated, " << r.names.cut << " cut to their byte limit, " << r.names.dropped
-      << " characters without any written form\n";
+      << " transliterated, " << r.names.cut << " cut to their byte limit (" << r.names.cutInWord
+      << " inside a word), " << r.names.dropped << " characters without any written form\n";
   out << "geometry: " << r.build.stepsSplit << " points inserted into long steps, "
       << r.build.linesCut << " roads cut into pieces, " << r.build.ringsThinned
       << " rings thinned\n";
@@ -151,10 +188,14 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
   out << "inner_rings " << r.osm.innerRings << "\n"
       << "points_from_areas " << r.osm.pointsFromAreas << "\n"
       << "water_lines " << r.osm.waterLines << "\n"
+      << "coastline_ways " << r.osm.sea.coastlineWays << "\n"
+      << "sea_areas " << r.osm.sea.areas << "\n"
+      << "coastline_open_ends " << r.osm.sea.openEnds << "\n"
       << "collapsed " << r.build.collapsed << "\n"
       << "names " << r.names.names << "\n"
       << "names.transliterated " << r.names.transliterated << "\n"
       << "names.cut " << r.names.cut << "\n"
+      << "names.cut_in_word " << r.names.cutInWord << "\n"
       << "names.dropped_characters " << r.names.dropped << "\n"
       << "region_maps " << r.build.regionMaps << "\n"
       << "tiles " << r.build.tiles << "\n"

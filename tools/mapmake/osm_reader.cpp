@@ -17,6 +17,7 @@
 #include "tools/mapmake/label_point.h"
 #include "tools/mapmake/line_buffer.h"
 #include "tools/mapmake/osm_rules.h"
+#include "tools/mapmake/sea_areas.h"
 
 namespace mapmake {
 
@@ -36,6 +37,7 @@ class KeepHandler : public osmium::handler::Handler {
 
   void node(const osmium::Node& node) {
     ++counts_->nodes;
+    if (node.location().valid()) nodeBox_.Add(Geo(node.location()));
     if (node.tags().empty()) return;
     auto c = ClassifyPoint(node.tags());
     if (!c || !node.location().valid()) {
@@ -48,7 +50,9 @@ class KeepHandler : public osmium::handler::Handler {
 
   void way(const osmium::Way& way) {
     ++counts_->ways;
-    if (auto road = ClassifyRoad(way.tags())) {
+    if (IsCoastline(way.tags())) {
+      coastlines_.push_back(LocatedPoints(way));
+    } else if (auto road = ClassifyRoad(way.tags())) {
       KeepRoad(way, *road);
     } else if (auto water = ClassifyWaterLine(way.tags())) {
       KeepWaterLine(way, *water);
@@ -59,6 +63,24 @@ class KeepHandler : public osmium::handler::Handler {
   }
 
   void relation(const osmium::Relation&) { ++counts_->relations; }
+
+  // The sea closed from the coastline against the bounds: the extract's own,
+  // else those of every node read.
+  void KeepSea(const osmium::Box& header, double pieceMetres) {
+    GeoBox bounds = nodeBox_;
+    if (header.valid()) {
+      bounds = GeoBox{};
+      bounds.Add(Geo(header.bottom_left()));
+      bounds.Add(Geo(header.top_right()));
+    }
+    const auto rings = BuildSea(coastlines_, bounds, pieceMetres, &counts_->sea);
+    const AreaClass sea = SeaClass();
+    for (const auto& ring : rings) {
+      for (const GeoPoint& p : ring) counts_->box.Add(p);
+      sink_({FeatureKind::kArea, sea.layer, std::string(), ring,
+             tools::AreaAttributes(sea.layer, sea.subclass, 0)});
+    }
+  }
 
   void area(const osmium::Area& area) {
     auto asArea = ClassifyArea(area.tags());
@@ -90,9 +112,10 @@ class KeepHandler : public osmium::handler::Handler {
  private:
   static GeoPoint Geo(const osmium::Location& l) { return {l.lon(), l.lat()}; }
 
+  // The first value of the first name key that has one.
   std::string Name(const osmium::TagList& tags) const {
     for (const std::string& key : options_.nameKeys)
-      if (const char* v = tags.get_value_by_key(key.c_str()); v && *v) return v;
+      if (std::string v = FirstValue(tags.get_value_by_key(key.c_str())); !v.empty()) return v;
     return {};
   }
 
@@ -169,6 +192,8 @@ class KeepHandler : public osmium::handler::Handler {
   const OsmReadOptions& options_;
   const OsmSink& sink_;
   OsmCounts* counts_;
+  GeoBox nodeBox_;
+  std::vector<std::vector<GeoPoint>> coastlines_;
 };
 
 }  // namespace
@@ -187,11 +212,13 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     locations.ignore_errors();
     KeepHandler keep{options, sink, counts};
     osmium::io::Reader reader{file, osmium::io::read_meta::no};
+    const osmium::Box bounds = reader.header().box();
     osmium::apply(reader, locations, keep,
                   areas.handler([&keep](osmium::memory::Buffer&& buffer) {
                     osmium::apply(buffer, keep);
                   }));
     reader.close();
+    keep.KeepSea(bounds, options.seaPieceMetres);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

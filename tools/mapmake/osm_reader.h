@@ -20,6 +20,7 @@
 
 #include "tools/lib/map_model.h"
 #include "tools/mapmake/map_projection.h"
+#include "tools/mapmake/sea_areas.h"
 
 namespace mapmake {
 
@@ -39,6 +40,7 @@ struct OsmCounts {
   int64_t innerRings = 0;                      // left out
   int64_t pointsFromAreas = 0;                 // points of interest mapped as areas
   int64_t waterLines = 0;                      // rivers and canals widened into areas
+  SeaStats sea;                                // built from natural=coastline
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features
 };
@@ -46,6 +48,8 @@ struct OsmCounts {
 struct OsmReadOptions {
   // Tags that give a name, tried in order ("name:zh", then "name").
   std::vector<std::string> nameKeys = {"name"};
+  // Largest side of a piece of sea.
+  double seaPieceMetres = 8000;
 };
 
 using OsmSink = std::function<void(OsmFeature&&)>;

@@ -38,7 +38,7 @@ const std::vector<TagRule>& RoadRules() {
       {rl::kResidential, "highway", "residential"},
       {rl::kResidential, "highway", "living_street"},
       {rl::kResidential, "highway", "road"},      {rl::kService, "highway", "service"},
-      {rl::kFerry, "route", "ferry"},
+      {rl::kFerry, "route", "ferry"},             {rl::kPedestrian, "highway", "pedestrian"},
   };
   return kRules;
 }
@@ -123,6 +123,24 @@ const std::vector<TagRule>& PointRules() {
 
 bool IsPlaceLayer(int layer) { return layer <= pl::kLocality; }
 
+// The keys whose value says what a dropped object is, in order of precedence
+// (after highway).
+constexpr const char* kMainKeys[] = {
+    "waterway", "railway",  "boundary",  "barrier",   "power",     "natural",  "landuse",
+    "leisure",  "amenity",  "tourism",   "shop",      "place",     "man_made", "aerialway",
+    "aeroway",  "piste:type", "route",   "historic",  "sport",     "military", "emergency",
+    "office",   "craft",    "healthcare", "public_transport", "building", "building:part",
+    "entrance", "indoor",
+};
+constexpr size_t kReasonValueBytes = 32;
+
+// Keys that describe the editing rather than the thing.
+bool IsNoteKey(const char* key) {
+  for (const char* k : {"created_by", "source", "note", "fixme", "FIXME", "comment", "attribution"})
+    if (std::strcmp(key, k) == 0) return true;
+  return std::strncmp(key, "source:", 7) == 0 || std::strncmp(key, "note:", 5) == 0;
+}
+
 bool Matches(const TagRule& rule, const osmium::TagList& tags) {
   const char* v = tags.get_value_by_key(rule.key);
   if (!v) return false;
@@ -167,6 +185,24 @@ double LeadingNumber(const char* value, const char** rest) {
 }
 
 }  // namespace
+
+std::string FirstValue(const char* value) {
+  std::string v;
+  for (const char* p = value ? value : "";; ++p) {
+    if (*p == ';' && p[1] == ';') {
+      v += *p++;
+      continue;
+    }
+    if (*p != ';' && *p != '\0') {
+      v += *p;
+      continue;
+    }
+    const size_t from = v.find_first_not_of(' ');
+    if (from != std::string::npos) return v.substr(from, v.find_last_not_of(' ') - from + 1);
+    if (*p == '\0') return {};
+    v.clear();
+  }
+}
 
 int ParseSpeed(const char* value) {
   if (!value) return 0;
@@ -220,10 +256,18 @@ std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags) {
   return a;
 }
 
-std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags) {
-  static const int kWaterAreaRules = static_cast<int>(std::count_if(
+namespace {
+
+int WaterAreaRules() {
+  static const int kCount = static_cast<int>(std::count_if(
       AreaRules().begin(), AreaRules().end(), [](const TagRule& r) { return r.layer == al::kWater; }));
-  int subclass = kWaterAreaRules;
+  return kCount;
+}
+
+}  // namespace
+
+std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags) {
+  int subclass = WaterAreaRules();
   for (const WaterLineRule& r : kWaterLineRules) {
     ++subclass;
     if (!Is(tags, "waterway", r.value)) continue;
@@ -232,6 +276,12 @@ std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags) {
     return WaterLineClass{al::kWater, subclass, width};
   }
   return std::nullopt;
+}
+
+bool IsCoastline(const osmium::TagList& tags) { return Is(tags, "natural", "coastline"); }
+
+AreaClass SeaClass() {
+  return {al::kWater, WaterAreaRules() + static_cast<int>(std::size(kWaterLineRules)) + 1, 0};
 }
 
 std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags) {
@@ -257,11 +307,16 @@ osmium::TagsFilter AreaTagsFilter() {
 std::string DropReason(const osmium::TagList& tags) {
   if (const char* highway = tags.get_value_by_key("highway"))
     return std::string("highway=") + highway;
-  for (const char* key : {"waterway", "railway", "boundary", "barrier", "power", "natural",
-                          "landuse", "leisure", "amenity", "tourism", "shop", "place", "man_made",
-                          "aerialway", "piste:type", "route", "historic", "sport"})
-    if (tags.has_key(key)) return key;
-  return "other";
+  for (const char* key : kMainKeys)
+    if (const char* v = tags.get_value_by_key(key))
+      return std::string(key) + "=" + std::string(v).substr(0, kReasonValueBytes);
+  bool address = false;
+  for (const osmium::Tag& t : tags) {
+    if (IsNoteKey(t.key())) continue;
+    if (std::strncmp(t.key(), "addr:", 5) != 0) return t.key();
+    address = true;
+  }
+  return address ? kAddressReason : kNotesReason;
 }
 
 }  // namespace mapmake

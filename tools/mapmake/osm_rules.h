@@ -1,11 +1,12 @@
 // What the map compiler keeps of OpenStreetMap data, by tags: ways of the
-// road classes a car uses (and ferries) go to the road layers, areas (closed
-// ways and multipolygons) of land cover, water, parking and buildings to the
-// area layers, and tagged nodes of places and points of interest to the
-// point layers (tools/lib/map_layer_plan.h); a point of interest mapped as
-// an area also gives a point, and a river or canal mapped as a line becomes
-// a water area. The first rule that matches
-// wins; everything else is dropped, counted under its main tag.
+// road classes a car uses (and ferries, and pedestrian streets, drawn but
+// not routed) go to the road layers, areas (closed ways and multipolygons)
+// of land cover, water, parking and buildings to the area layers, and
+// tagged nodes of places and points of interest to the point layers
+// (tools/lib/map_layer_plan.h); a point of interest mapped as an area also
+// gives a point, a river or canal mapped as a line becomes a water area,
+// and the coastline closes the sea. The first rule that matches wins;
+// everything else is dropped, counted under its main tag and value.
 #pragma once
 
 #include <optional>
@@ -39,6 +40,12 @@ struct WaterLineClass {
 };
 std::optional<WaterLineClass> ClassifyWaterLine(const osmium::TagList& tags);
 
+// A way of the coastline (natural=coastline), the land on its left.
+bool IsCoastline(const osmium::TagList& tags);
+// The class of the sea the coastline closes: water, after the subclasses
+// of the water areas and water lines.
+AreaClass SeaClass();
+
 struct PointClass {
   int layer;
   int subclass;
@@ -52,9 +59,19 @@ std::optional<PointClass> ClassifyAreaPoint(const osmium::TagList& tags);
 // and multipolygon relations so tagged are assembled into areas.
 osmium::TagsFilter AreaTagsFilter();
 
-// The main tag of something dropped, as the report counts it: "highway=path",
-// "waterway", "railway", ..., "other".
+// What a dropped object is, as the report counts it: its main tag and value
+// ("highway=footway", "landuse=farmland", "natural=tree"), else the key of
+// its first tag that is not an editing note ("ele", "name"), else
+// kAddressReason (only addr:* tags) or kNotesReason (only notes such as
+// created_by, source, fixme).
 std::string DropReason(const osmium::TagList& tags);
+inline constexpr char kAddressReason[] = "address only";
+inline constexpr char kNotesReason[] = "editing notes only";
+
+// The first of the values of a multi-valued tag ("A;B" gives "A"; ";;"
+// stands for a semicolon within a value), without surrounding spaces;
+// empty values are passed over.
+std::string FirstValue(const char* value);
 
 // The speed of a maxspeed value in km/h ("50", "30 mph"), 0 when unknown.
 int ParseSpeed(const char* value);

@@ -1,0 +1,276 @@
+// The sea closed from the coastline: on the right of the coastline's
+// direction, around islands, cut into pieces without holes, against the
+// bounds; then a small coastal extract written here, compiled, walked and
+// drawn, with the sea in the water layer on the sea side of its coast.
+#include "tools/mapmake/sea_areas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/geom_segments.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/map_walk.h"
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/label_point.h"
+#include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/osm_rules.h"
+#include "tools/render/map_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mapmake::GeoBox;
+using mapmake::GeoPoint;
+using Rings = std::vector<std::vector<GeoPoint>>;
+
+constexpr double kMetresPerDegree = 111320.0;
+
+// A box of 0.04 x 0.02 degrees at 41.36 N: about 3.3 km x 2.2 km.
+GeoBox Bounds() {
+  GeoBox b;
+  b.Add(GeoPoint{2.10, 41.36});
+  b.Add(GeoPoint{2.14, 41.38});
+  return b;
+}
+
+double Area(const std::vector<GeoPoint>& ring) {  // square metres, signed
+  const double metresPerLon = kMetresPerDegree * std::cos(41.37 * std::numbers::pi / 180);
+  return mapmake::RingArea2(ring) / 2 * metresPerLon * kMetresPerDegree;
+}
+
+double TotalArea(const Rings& rings) {
+  double sum = 0;
+  for (const auto& r : rings) sum += Area(r);
+  return sum;
+}
+
+bool Inside(const Rings& rings, GeoPoint p) {
+  for (const auto& r : rings) {
+    std::vector<kit::PointF> ring;
+    for (const GeoPoint& q : r) ring.push_back({static_cast<float>((q.lon - 2) * 1e4), static_cast<float>((q.lat - 41) * 1e4)});
+    if (kit::Geom_PointInPolygon(static_cast<float>((p.lon - 2) * 1e4), static_cast<float>((p.lat - 41) * 1e4),
+                                 ring.data(), static_cast<int32_t>(ring.size())) == 1)
+      return true;
+  }
+  return false;
+}
+
+// A coast from north to south through the box's middle, in two ways that
+// meet, reaching beyond the bounds at both ends: walking south the land is
+// on the left, east; the sea lies west.
+std::vector<std::vector<GeoPoint>> NorthToSouth() {
+  return {{{2.121, 41.385}, {2.119, 41.375}, {2.123, 41.371}},
+          {{2.123, 41.371}, {2.120, 41.366}, {2.121, 41.355}}};
+}
+
+std::vector<std::vector<GeoPoint>> Reversed(std::vector<std::vector<GeoPoint>> ways) {
+  for (auto& w : ways) std::reverse(w.begin(), w.end());
+  return ways;
+}
+
+// An island west of the coast, drawn anticlockwise (land on the left).
+std::vector<GeoPoint> Island() {
+  return {{2.108, 41.368}, {2.113, 41.368}, {2.113, 41.372}, {2.108, 41.372}, {2.108, 41.368}};
+}
+
+const GeoPoint kWest{2.105, 41.375}, kEast{2.135, 41.375}, kOnIsland{2.110, 41.370};
+
+TEST(BuildSea, TheSeaLiesOnTheRightOfTheCoastlinesDirection) {
+  const GeoBox box = Bounds();
+  const double whole = (box.maxLon - box.minLon) * (box.maxLat - box.minLat) * kMetresPerDegree *
+                       kMetresPerDegree * std::cos(41.37 * std::numbers::pi / 180);
+  const struct {
+    const char* name;
+    std::vector<std::vector<GeoPoint>> coast;
+    bool westIsSea;
+  } kCases[] = {{"north to south", NorthToSouth(), true},
+                {"south to north", Reversed(NorthToSouth()), false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mapmake::SeaStats stats;
+    const Rings sea = mapmake::BuildSea(c.coast, box, 100000, &stats);
+    ASSERT_FALSE(sea.empty());
+    EXPECT_EQ(Inside(sea, kWest), c.westIsSea);
+    EXPECT_EQ(Inside(sea, kEast), !c.westIsSea);
+    // The coast runs near the middle: about half of the box either way.
+    EXPECT_NEAR(TotalArea(sea) / whole, 0.5, 0.1);
+    EXPECT_EQ(stats.coastlineWays, 2);
+    EXPECT_EQ(stats.openEnds, 0);
+    EXPECT_EQ(stats.areas, static_cast<int64_t>(sea.size()));
+    for (const auto& ring : sea) {
+      EXPECT_GT(Area(ring), 0) << "anticlockwise";
+      EXPECT_EQ(ring.front().lon, ring.back().lon);
+      EXPECT_EQ(ring.front().lat, ring.back().lat);
+    }
+  }
+}
+
+// One straight way from outside the bounds to outside them across the
+// south-west corner: no segment of it lies within the bounds whole.
+TEST(BuildSea, ACoastThatOnlyCutsACornerStillTellsItsSides) {
+  const std::vector<GeoPoint> across = {{2.095, 41.375}, {2.115, 41.355}};  // south-east
+  const GeoPoint corner{2.101, 41.361}, middle{2.12, 41.37};
+  const struct {
+    const char* name;
+    std::vector<GeoPoint> way;
+    bool cornerIsSea;
+  } kCases[] = {{"heading south-east", across, true},
+                {"heading north-west", {across[1], across[0]}, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Rings sea = mapmake::BuildSea({c.way}, Bounds(), 100000, nullptr);
+    ASSERT_FALSE(sea.empty());
+    EXPECT_EQ(Inside(sea, corner), c.cornerIsSea);
+    EXPECT_EQ(Inside(sea, middle), !c.cornerIsSea);
+  }
+}
+
+TEST(BuildSea, IslandsStayLandAndNoPieceHasAHole) {
+  auto coast = NorthToSouth();
+  coast.push_back(Island());
+  const Rings withIsland = mapmake::BuildSea(coast, Bounds(), 100000, nullptr);
+  const Rings without = mapmake::BuildSea(NorthToSouth(), Bounds(), 100000, nullptr);
+  EXPECT_FALSE(Inside(withIsland, kOnIsland));
+  EXPECT_TRUE(Inside(without, kOnIsland));
+  EXPECT_TRUE(Inside(withIsland, kWest));
+  EXPECT_GT(withIsland.size(), without.size()) << "cut open around the island";
+  const double island = Area(Island());
+  EXPECT_NEAR(TotalArea(without) - TotalArea(withIsland), island, island * 0.01);
+}
+
+TEST(BuildSea, PiecesAreNoLargerThanAskedAndCoverTheSameSea) {
+  const Rings whole = mapmake::BuildSea(NorthToSouth(), Bounds(), 100000, nullptr);
+  const Rings pieces = mapmake::BuildSea(NorthToSouth(), Bounds(), 500, nullptr);
+  EXPECT_GT(pieces.size(), 8u);
+  for (const auto& ring : pieces) {
+    GeoBox b;
+    for (const GeoPoint& p : ring) b.Add(p);
+    EXPECT_LE((b.maxLat - b.minLat) * kMetresPerDegree, 500.5);
+  }
+  EXPECT_NEAR(TotalArea(pieces), TotalArea(whole), 1.0);
+}
+
+TEST(BuildSea, NoCoastOrACoastThatDoesNotCloseGivesNoSea) {
+  mapmake::SeaStats stats;
+  EXPECT_TRUE(mapmake::BuildSea({}, Bounds(), 8000, &stats).empty());
+  // Only the northern way: it ends inside the bounds.
+  EXPECT_TRUE(mapmake::BuildSea({NorthToSouth()[0]}, Bounds(), 8000, &stats).empty());
+  EXPECT_EQ(stats.coastlineWays, 1);
+  EXPECT_GT(stats.openEnds, 0);
+  EXPECT_TRUE(mapmake::BuildSea(NorthToSouth(), GeoBox{}, 8000, nullptr).empty());
+}
+
+// A small coastal town: the coast and the island above, a street and a
+// harbour on the land, a quay that is a pedestrian street, within the
+// extract's bounds.
+std::string CoastalExtract() {
+  std::ostringstream x;
+  x.precision(10);
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
+    << "<bounds minlat=\"41.36\" minlon=\"2.10\" maxlat=\"41.38\" maxlon=\"2.14\"/>\n";
+  int id = 0;
+  auto way = [&](const std::vector<GeoPoint>& points, const std::string& tags) {
+    std::string refs;
+    const int first = id + 1;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const bool closing = i + 1 == points.size() && points.size() > 2 &&
+                           points.front().lon == points.back().lon && points.front().lat == points.back().lat;
+      if (closing) {
+        refs += "<nd ref=\"" + std::to_string(first) + "\"/>";
+        continue;
+      }
+      x << "<node id=\"" << ++id << "\" version=\"1\" lat=\"" << points[i].lat << "\" lon=\""
+        << points[i].lon << "\"/>\n";
+      refs += "<nd ref=\"" + std::to_string(id) + "\"/>";
+    }
+    static int wayId = 0;
+    return "<way id=\"" + std::to_string(++wayId) + "\" version=\"1\">" + refs + tags + "</way>\n";
+  };
+  const std::string coastTag = "<tag k=\"natural\" v=\"coastline\"/>";
+  std::string ways;
+  for (const auto& w : NorthToSouth()) ways += way(w, coastTag);
+  ways += way(Island(), coastTag);
+  ways += way({{2.130, 41.362}, {2.131, 41.378}},
+              "<tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"Carrer del Port\"/>");
+  ways += way({{2.1245, 41.372}, {2.1235, 41.378}},
+              "<tag k=\"highway\" v=\"pedestrian\"/><tag k=\"name\" v=\"Moll\"/>");
+  x << "<node id=\"" << ++id << "\" version=\"1\" lat=\"41.374\" lon=\"2.127\">"
+    << "<tag k=\"amenity\" v=\"ferry_terminal\"/><tag k=\"name\" v=\"Port\"/></node>\n";
+  x << ways << "</osm>\n";
+  return x.str();
+}
+
+TEST(CoastalExtract, TheSeaIsWaterOnTheSeaSideAndDrawsBlue) {
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("coast.osm"), CoastalExtract());
+  fs::create_directories(root.Host("maps"));
+  mapmake::CompileOptions o;
+  o.input = root.Host("coast.osm");
+  o.output = root.Host("maps/" + std::string(tools::kMapPackageFile));
+  o.codePage = 1252;
+  o.pinyin = false;
+  o.tileKm = 1;  // pieces of sea no larger than a kilometre
+  const mapmake::CompileReport report = mapmake::CompileOsm(o);
+  EXPECT_EQ(report.osm.sea.coastlineWays, 3);
+  EXPECT_GT(report.osm.sea.areas, 4);
+  EXPECT_EQ(report.osm.kept.count("pedestrian"), 1u);
+  // The data's box is the bounds: the sea reaches them.
+  EXPECT_NEAR(report.osm.box.minLon, 2.10, 1e-9);
+  EXPECT_NEAR(report.osm.box.maxLat, 41.38, 1e-9);
+
+  // The sea in the water layer, of the sea's subclass, in map units.
+  const mapwalk::WalkedPackage walked = mapwalk::WalkPackage(o.output);
+  ASSERT_FALSE(walked.maps.empty());
+  const mapmake::MapProjection plane(report.projection);
+  Rings sea;
+  for (const auto* f : mapwalk::FeaturesOf(walked, tools::LayerCode(tools::FeatureKind::kArea, tools::area_layer::kWater))) {
+    EXPECT_EQ(f->attributes[1], mapmake::SeaClass().subclass);
+    std::vector<GeoPoint> ring;
+    for (const kit::PointF& p : f->points) ring.push_back(plane.Inverse(p.x, p.y));
+    sea.push_back(std::move(ring));
+  }
+  EXPECT_EQ(static_cast<int64_t>(sea.size()), report.osm.sea.areas);
+  EXPECT_TRUE(Inside(sea, kWest));
+  EXPECT_FALSE(Inside(sea, kEast));
+  EXPECT_FALSE(Inside(sea, kOnIsland));
+
+  // Drawn: sea blue west of the coast and around the island, land east.
+  render::SessionOptions options;
+  options.dataFolder = root.Host("maps");
+  render::MapSession session(options);
+  render::ViewSettings view;
+  view.centre = render::CentreKind::kLonLat;
+  view.x = 2.12;
+  view.y = 41.37;
+  view.widthMetres = 3000;
+  session.SetView(view);
+  ASSERT_TRUE(session.Render());
+  const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "render";
+  fs::create_directories(dir);
+  EXPECT_TRUE(session.SavePng((dir / "coast.png").string()));
+  const std::vector<uint16_t> pixels = session.Pixels();
+  auto blue = [&](int x, int y) {
+    const uint16_t p = pixels[static_cast<size_t>(y) * options.width + x];
+    const int r = (p >> 11) << 3, b = (p & 31) << 3;
+    return b > r + 40;
+  };
+  // 3.75 m a pixel: the island's middle (2.1105, 41.370) lies 190 pixels
+  // west of the centre, on the centre row.
+  const struct {
+    const char* what;
+    int x, y;
+    bool sea;
+  } kSamples[] = {{"open sea", 60, 100, true},   {"sea south-west", 100, 440, true},
+                  {"land", 700, 100, false},     {"land south-east", 740, 440, false},
+                  {"the island", 210, 240, false}, {"between island and coast", 320, 240, true}};
+  for (const auto& s : kSamples) EXPECT_EQ(blue(s.x, s.y), s.sea) << s.what;
+}
+
+}  // namespace

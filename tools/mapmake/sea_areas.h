@@ -1,0 +1,33 @@
+// The sea of a coastal extract, built from its "natural=coastline" ways.
+// OpenStreetMap draws the coastline with the land on its left; the ways
+// rarely close within an extract, so they are closed against the extract's
+// bounds: the coastline clipped to the bounds and the bounds' edge are
+// noded and polygonized (GEOS) into faces, and a face is sea when the
+// coastline runs along it with the face on its right. Sea faces are cut
+// into squares of at most a given side (so that each piece lands in the
+// region map and tile around it, and long coasts stay within the tables'
+// point limits) and split further until no piece has a hole (an island),
+// since the area tables hold simple rings.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/mapmake/map_projection.h"
+
+namespace mapmake {
+
+struct SeaStats {
+  int64_t coastlineWays = 0;  // ways with at least two located nodes
+  int64_t openEnds = 0;       // coastline pieces that end inside the bounds
+  int64_t areas = 0;          // sea rings made
+};
+
+// The sea rings (closed, anticlockwise) within `bounds`, each square of
+// at most `pieceMetres`. No coastline, or only pieces that do not reach
+// the bounds' edge, give no sea.
+std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoint>>& coastlines,
+                                            const GeoBox& bounds, double pieceMetres,
+                                            SeaStats* stats);
+
+}  // namespace mapmake
