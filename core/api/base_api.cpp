@@ -6,10 +6,12 @@
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/search/feature_pick.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
@@ -103,7 +105,7 @@ void FillTable(BaseApiTable* t) {
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
   t->MapEngine_Close = MapEngine_Close;
   t->MapEngine_SetDataDir = MapEngine_SetDataDir;
-  t->MapEngine_Start = MapEngine_Start;
+  t->MapEngine_Start = Api_EngineStart;
   t->Api_SetCodePage = Api_SetCodePage;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
@@ -128,6 +130,17 @@ void FillTable(BaseApiTable* t) {
   t->Map_LonLatToMap = Map_LonLatToMap;
   t->MapView_LonLatToScreen2 = MapView_LonLatToScreen2;
   t->Map_LonLatToMapProjected = Map_LonLatToMapProjected;
+  t->Api_FindFeatureById = Api_FindFeatureById;
+  t->Api_PinyinMatch = Api_PinyinMatch;
+  t->Api_AreasAtPoint = Api_AreasAtPoint;
+  t->Api_ClassStyle = Api_ClassStyle;
+  t->Api_KeywordSearch = Api_KeywordSearch;
+  t->Api_MatchKeywords = Api_MatchKeywords;
+  t->Api_QueryMessage = Api_QueryMessage;
+  t->Api_EnumIndexRecords = Api_EnumIndexRecords;
+  t->MapView_PickPois = MapView_PickPois;
+  t->MapView_PickAreas = MapView_PickAreas;
+  t->MapView_PickRoad = MapView_PickRoad;
 }
 
 }  // namespace
