@@ -104,8 +104,8 @@ typedef int32_t (*KeywordHitFn)(void* user, const uint8_t* attributes, const kit
 
 // Per-point callback of the search along the route: fn(user record, the
 // point's 3 attribute bytes or null, its ObjId, its name, x, y, the foot on
-// the route, 0, the index of the next route vertex, the distance from the
-// route).
+// the route, 0, the route vertex index of the foot (its segment, as
+// kit::Geom_PointOnPolyline gives it), the distance from the route).
 typedef int32_t (*PoiAroundFn)(void* user, const uint8_t* attributes, const kit::ObjId* id,
                                const char* name, float x, float y, float footX, float footY,
                                int32_t zero, int32_t nextVertex, float distance);

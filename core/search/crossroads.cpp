@@ -11,6 +11,7 @@
 #include "core/map/huffman.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_member.h"
 #include "core/map/map_sub_header.h"
@@ -49,6 +50,8 @@ bool ReadTables(MapContext* map, const uint8_t* subHeader, CrossingTables* t) {
   MapArchiveLock lock(map->engine);
   kit::PkgArchive** cell = &map->engine->archive;
   if (!Map_EnsureMember(cell, map)) return false;
+  const kit::PkgArchive* a = *cell;
+  if (static_cast<int64_t>(offset) + size > a->entries[a->current].size) return false;
   uint8_t header[kHeaderBytes];
   if (!Member_ReadAt(cell, offset, header, kHeaderBytes)) return false;
   t->records = kit::LoadLeI32(header);
@@ -165,6 +168,9 @@ int32_t Search_CrossroadsOf(MapContext** mapHandle, const char* roadName, const 
     return 0;
   auto* work = kit::Zeroed<CrossingWork>();
   if (!work) return 0;
+  // The category filter needs the attributes, which a keyword search may
+  // not have loaded yet.
+  Attr_EnsureLoaded(map);
   const size_t length = strnlen(roadName, kSearchRoadNameBytes - 1);
   std::memcpy(work->name, roadName, length);
   kit::ObjId first = 0;

@@ -17,7 +17,8 @@
 // A search gathers the crossings of every record of the first road piece
 // with the name (at most 512), places each on the nearest piece of the same
 // name, merges pieces of one road and reports through the request's
-// callback. Counts, offsets and sizes are checked against the data, the
+// callback; the map's attributes are loaded first for the category filter.
+// Counts, offsets and sizes are checked against the data, the
 // member and each decoded block: damaged data gives fewer crossings, never
 // a read outside them. Runs on the caller's thread while the cancel word
 // (search_run.h) is positive; all scratch belongs to the search.

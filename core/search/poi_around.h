@@ -16,7 +16,8 @@ struct MapContext;
 // category filter accepts, within `halfSize` of the centre in x and in y
 // when the half-size is above 0, and on the route within `tolerance`
 // (kit::Geom_PointOnPolyline) are counted and reported with their foot on
-// the route, the index of the next route vertex and their distance. A
+// the route, the route vertex index that function gives (the segment the
+// foot lies on, or the vertex it equals) and their distance. A
 // callback result of 0 ends the walk. Returns 0 at once without a map or
 // while *runWord is not positive; otherwise the number reported.
 int32_t Search_PoiAround(const int32_t* runWord, void* user, float centreX, float centreY,

@@ -6,6 +6,8 @@
 #include "core/map/map_table.h"
 #include "core/view/view_frame.h"
 #include "platform/platform.h"
+#include "tools/lib/byte_writer.h"
+#include "tools/lib/map_member_writer.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/pinyin_writer.h"
 
@@ -65,6 +67,24 @@ tools::MapPackage PackageOf(tools::RegionMap map, const std::string& style,
   return p;
 }
 
+std::string I32(int32_t v) {
+  tools::ByteWriter w;
+  w.I32(v);
+  return w.bytes();
+}
+
+std::string PatchedPackage(const tools::MapPackage& package, size_t mapIndex, int table, size_t at,
+                           const std::string& bytes) {
+  const tools::RegionMap& m = package.maps.at(mapIndex);
+  std::string member = tools::MapMemberBytes(m, package.packed());
+  const auto offset = static_cast<size_t>(static_cast<uint8_t>(member[8 * table]) |
+                                          static_cast<uint8_t>(member[8 * table + 1]) << 8 |
+                                          static_cast<uint8_t>(member[8 * table + 2]) << 16 |
+                                          static_cast<uint8_t>(member[8 * table + 3]) << 24);
+  member.replace(offset + at, bytes.size(), bytes);
+  return tools::MapPackageBytes(package, {{m.name + ".mhw", member}});
+}
+
 struct SearchWorld::Vars {
   float lon = 0, lat = 0, heightOut = 0, widthDegrees = 0;
   float cx = 0, cy = 0, heightMetres = 0, widthUnits = 0;
@@ -74,6 +94,16 @@ struct SearchWorld::Vars {
 
 SearchWorld::SearchWorld(const tools::MapPackage& package, const std::string& mapName)
     : fixture_(package), vars_(std::make_unique<Vars>()) {
+  Start(mapName);
+}
+
+SearchWorld::SearchWorld(const std::string& packageBytes, const std::vector<tools::RegionMap>& maps,
+                         const std::string& mapName)
+    : fixture_(packageBytes, maps), vars_(std::make_unique<Vars>()) {
+  Start(mapName);
+}
+
+void SearchWorld::Start(const std::string& mapName) {
   handle_ = fixture_.Open(mapName);
   if (handle_) MapEngine_ActivateMap(engine(), handle_);
   std::atomic_ref<int32_t>(engine()->catalog->ready).store(1);

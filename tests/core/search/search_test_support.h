@@ -33,11 +33,21 @@ std::vector<tools::MapPoint> Square(float x, float y, float side);
 tools::MapPackage PackageOf(tools::RegionMap map, const std::string& style = {},
                             std::vector<std::pair<std::string, std::string>> members = {});
 
+// The package's bytes with the member of map `mapIndex` patched: `bytes`
+// written at `at` bytes into table `table` of the member.
+std::string PatchedPackage(const tools::MapPackage& package, size_t mapIndex, int table, size_t at,
+                           const std::string& bytes);
+// A little-endian i32.
+std::string I32(int32_t v);
+
 // An engine over the package, its region map opened and activated (areas
 // and points loaded), the catalogue ready.
 class SearchWorld {
  public:
-  explicit SearchWorld(const tools::MapPackage& package, const std::string& mapName);
+  SearchWorld(const tools::MapPackage& package, const std::string& mapName);
+  // Over raw package bytes whose catalogue lists the maps.
+  SearchWorld(const std::string& packageBytes, const std::vector<tools::RegionMap>& maps,
+              const std::string& mapName);
   ~SearchWorld();
   SearchWorld(const SearchWorld&) = delete;
   SearchWorld& operator=(const SearchWorld&) = delete;
@@ -53,6 +63,7 @@ class SearchWorld {
   MapView* View(const std::string& styleBlock, float cx, float cy, double scale);
 
  private:
+  void Start(const std::string& mapName);
   maptest::MapEngineFixture fixture_;
   MapHandle handle_ = nullptr;
   MapView* view_ = nullptr;
