@@ -73,11 +73,7 @@ std::vector<Crossing> Find(const searchtest::SearchWorld& world, const std::stri
                            std::vector<uint8_t> filter = {0xFF, 0xFF, 0xFF},
                            int32_t* gathered = nullptr) {
   Collected c;
-  SearchRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.callback = Collected::On;
-  r.map = world.handle();
-  r.user = &c;
+  SearchRequest r = searchtest::Request(world.handle(), Collected::On, &c);
   std::memcpy(r.crossing.category, filter.data(), kCategoryBytes);
   std::strncpy(r.crossing.roadName, name.c_str(), sizeof r.crossing.roadName - 1);
   const int32_t n = Search_ByCrossing(world.handle(), r.crossing.roadName, &r);

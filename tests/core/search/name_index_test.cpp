@@ -59,11 +59,7 @@ class NameIndex : public ::testing::Test {
   NameIndex() : world_(searchtest::PackageOf(Indexed()), "R1") {}
   std::vector<NameHit> Find(const std::string& key, int32_t* examined = nullptr) {
     Collected c;
-    SearchRequest r;
-    std::memset(&r, 0, sizeof r);
-    r.callback = Collected::On;
-    r.map = world_.handle();
-    r.user = &c;
+    SearchRequest r = searchtest::Request(world_.handle(), Collected::On, &c);
     std::strncpy(r.key, key.c_str(), sizeof r.key);
     const int32_t n = Search_ByName(world_.handle(), r.key, &r);
     if (examined) *examined = n;
@@ -124,11 +120,7 @@ TEST_F(NameIndex, AHitCarriesItsKeyNameAndPosition) {
 
 TEST_F(NameIndex, ARequestKeyWithoutItsTerminatorIsReadWithinItsField) {
   Collected c;
-  SearchRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.callback = Collected::On;
-  r.map = world_.handle();
-  r.user = &c;
+  SearchRequest r = searchtest::Request(world_.handle(), Collected::On, &c);
   std::memset(r.key, 'M', sizeof r.key);
   EXPECT_EQ(Search_OnQuery700(kQueryNameIndex, &r), 0);
   EXPECT_TRUE(c.hits.empty());
@@ -144,11 +136,7 @@ TEST_F(NameIndex, TheCancelWordStopsTheWindow) {
     }
   };
   int seen = 0;
-  SearchRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.callback = Cancel::On;
-  r.map = world_.handle();
-  r.user = &seen;
+  SearchRequest r = searchtest::Request(world_.handle(), Cancel::On, &seen);
   uint8_t subHeader[kTableSubHeaderSize];
   ASSERT_EQ(Map_ReadTableEntry(world_.map(), kTableNameIndex, subHeader), 1);
   Search_SetRun(1);
@@ -177,11 +165,7 @@ TEST(NameIndexDamaged, SubHeadersBeyondTheMemberOrWithoutEntriesReportNothing) {
         searchtest::PatchedPackage(package, 1, tools::kMemberNameIndex, c.at, searchtest::I32(c.value)),
         package.maps, "R1");
     Collected hits;
-    SearchRequest r;
-    std::memset(&r, 0, sizeof r);
-    r.callback = Collected::On;
-    r.map = world.handle();
-    r.user = &hits;
+    SearchRequest r = searchtest::Request(world.handle(), Collected::On, &hits);
     for (const char* key : {"", "M", "M0050"}) {
       std::strcpy(r.key, key);
       EXPECT_EQ(Search_ByName(world.handle(), r.key, &r), 0);
@@ -195,11 +179,7 @@ TEST(NameIndexAbsent, AMapWithoutANameIndexReportsNothing) {
   m.nameIndex.clear();
   searchtest::SearchWorld world(searchtest::PackageOf(m), "R1");
   Collected c;
-  SearchRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.callback = Collected::On;
-  r.map = world.handle();
-  r.user = &c;
+  SearchRequest r = searchtest::Request(world.handle(), Collected::On, &c);
   EXPECT_EQ(Search_ByName(world.handle(), "", &r), 0);
   EXPECT_EQ(Search_ByName(nullptr, "", &r), 0);
   EXPECT_TRUE(c.hits.empty());

@@ -67,6 +67,15 @@ tools::MapPackage PackageOf(tools::RegionMap map, const std::string& style,
   return p;
 }
 
+SearchRequest Request(MapHandle map, SearchResultFn callback, void* user) {
+  SearchRequest r;
+  std::memset(&r, 0, sizeof r);
+  r.callback = callback;
+  r.map = map;
+  r.user = user;
+  return r;
+}
+
 std::string I32(int32_t v) {
   tools::ByteWriter w;
   w.I32(v);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/map/map_engine.h"
+#include "core/search_records.h"
 #include "core/view/map_view.h"
 #include "tests/core/map/map_test_support.h"
 #include "tools/lib/map_model.h"
@@ -39,6 +40,9 @@ std::string PatchedPackage(const tools::MapPackage& package, size_t mapIndex, in
                            const std::string& bytes);
 // A little-endian i32.
 std::string I32(int32_t v);
+
+// A zero-filled request of the map with its callback and user value.
+SearchRequest Request(MapHandle map, SearchResultFn callback, void* user);
 
 // An engine over the package, its region map opened and activated (areas
 // and points loaded), the catalogue ready.
