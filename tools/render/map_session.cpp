@@ -150,7 +150,7 @@ MapSession::MapSession(const SessionOptions& options)
   engine_ = record_->engine;
   try {
     StartEngine(options);
-    OpenFonts(options);
+    if (options.fonts) OpenFonts(options);
   } catch (...) {
     Close();
     throw;
