@@ -22,7 +22,7 @@ constexpr char kHelp[] =
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
-    "                  every block of the city (about N x 1,100 named places): a\n"
+    "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
 
 }  // namespace

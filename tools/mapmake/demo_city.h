@@ -25,7 +25,7 @@ struct DemoCityOptions {
   std::string version = "2.0.0.2";
   std::string unihanPath;  // for GB_PY_2.DAT; empty: no pinyin table
   // Named shops, restaurants and offices added to every city block (about
-  // 1,100 blocks), for benchmarks of a large city; 0 adds none.
+  // 940 blocks), for benchmarks of a large city; 0 adds none.
   int size = 0;
 };
 
