@@ -21,4 +21,8 @@ build/release/bin/roavel_render --at 13000,6100 --width 2000 "$demo" "$demo/demo
 build/release/bin/roavel_render --3d --map 00000003 --at 14000,6000 --rotation 90 --width 2500 \
   "$demo" "$demo/demo-city-3d.png"
 build/release/bin/roavel_demo "$demo/DEMO.PKG"
+# Finding places as the search dialogs do: a street by the initials of its
+# pinyin, and what crosses it.
+build/release/bin/roavel_search --initials "$demo" zsbl
+build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"

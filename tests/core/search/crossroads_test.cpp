@@ -135,6 +135,16 @@ TEST(Crossroads, NamesThatFindNothing) {
   EXPECT_TRUE(Find(without, "Main").empty());
 }
 
+TEST(Crossroads, ARoadNameWithoutItsTerminatorIsReadWithinItsField) {
+  searchtest::SearchWorld world(searchtest::PackageOf(Streets()), "R1");
+  Collected c;
+  SearchRequest r = searchtest::Request(world.handle(), Collected::On, &c);
+  std::memset(r.crossing.category, 0xFF, kCategoryBytes);
+  std::memset(r.crossing.roadName, 'M', sizeof r.crossing.roadName);
+  EXPECT_EQ(Search_OnQuery600(kQueryCrossroads, &r), 0);
+  EXPECT_TRUE(c.hits.empty());
+}
+
 TEST(Crossroads, ARoadWithSixHundredCrossingsYieldsAtMost512) {
   tools::RegionMap m = Streets();
   m.crossings.clear();

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/map/layer_cursor.h"
@@ -180,6 +181,24 @@ TEST_F(FeaturePick, AreasAtAPointDecodeIntoTheirOwnBufferAndCutTheirNames) {
   EXPECT_EQ(Search_AreasAtPoint(world_.map(), 1000, 1000, 0, ids, names), 0);
   EXPECT_EQ(names[0][0], 'x');
   EXPECT_EQ(Search_AreasAtPoint(world_.map(), 1000, 1000, 1, ids, names), 1);
+}
+
+TEST_F(FeaturePick, PicksOnTwoThreadsAtOnceKeepToTheirOwnScratch) {
+  const POINT at = ScreenOf(1000, 1000);
+  std::vector<int> wrong(2);
+  auto areas = [&](int slot) {
+    for (int k = 0; k < 100; ++k) {
+      kit::ObjId ids[8];
+      char names[8][kAreaNameBytes];
+      wrong[slot] += MapView_PickAreas(view_, at.x, at.y, 8, ids) != 1;
+      wrong[slot] += Search_AreasAtPoint(world_.map(), 1000, 1000, 8, ids, names) != 3;
+      wrong[slot] += Pick_FeaturesNear(view_, 1000, 1000, 0, 20, nullptr) != 7;
+    }
+  };
+  std::thread one(areas, 0), two(areas, 1);
+  one.join();
+  two.join();
+  EXPECT_EQ(wrong, (std::vector<int>{0, 0}));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ tools::RegionMap Town() {
   m.Add(1, kPoints, Feature(0xCC000007, "ab cd", {{510, 610}}, {4, 2, 0}));
   m.Add(2, kPoints, Feature(0xCC000008, "abcd", {{10510, 610}}, {4, 2, 0}));
   m.Add(1, kPoints2, Feature(0xCF000009, "AbCd", {{520, 620}}, {7, 1, 0}));
+  m.Add(1, LayerCode(FeatureKind::kPoint, 9), Feature(0xD100000C, std::string(255, 'q'), {{530, 630}}));
   m.Add(1, kAreas, Feature(0x0200000A, "ab-cd park", searchtest::Square(100, 100, 50), {2, 1, 0}));
   // A name whose bytes hold the trail and lead bytes of another character
   // across the boundary of two: "XX" + "中" + "山" (D6 D0, C9 BD).
@@ -142,6 +143,12 @@ TEST_F(KeywordSearch, HitsCarryTheirNamesPositionsAndAttributes) {
   ASSERT_EQ(c.hits.size(), 2u);
   EXPECT_EQ(c.hits[1].x, 10510.0f);  // tile 2's origin plus its offsets
   EXPECT_EQ(c.hits[1].y, 610.0f);
+}
+
+TEST_F(KeywordSearch, ANameOfTheLongestLengthReachesTheCallbackWholeAndTerminated) {
+  Collector c = Search("qqq", LayerCode(FeatureKind::kPoint, 9));
+  ASSERT_EQ(c.hits.size(), 1u);
+  EXPECT_EQ(c.hits[0].name, std::string(255, 'q'));
 }
 
 TEST_F(KeywordSearch, ACategoryFilterComparesEveryByteThatIsNotFF) {
