@@ -1,7 +1,8 @@
 // Place search over every name of a map: a large synthetic city (the demo
 // city with 220 named businesses a block, over 200,000 named features) and
 // the Andorra extract (../shared/data, compiled by the map compiler;
-// skipped when absent). The core's keyword search walks every name of the
+// skipped when absent). The city's names are keyed by their pinyin initials
+// when Debian's Unihan readings are installed. The core's keyword search walks every name of the
 // region maps' layer tables (with the yields a device needs, 1 ms after
 // every 2,000 features, and without them); its name index answers a key by
 // binary search and looks up the 200 entries around it. The peer is SQLite
@@ -38,6 +39,7 @@
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/source_file.h"
 
 namespace {
 
@@ -235,6 +237,7 @@ struct LargeCity {
   LargeCity() {
     mapmake::DemoCityOptions options;
     options.size = kBusinessesPerBlock;
+    if (fs::exists(mapmake::kDefaultUnihanPath)) options.unihanPath = mapmake::kDefaultUnihanPath;
     mapmake::DemoCityReport report;
     fs::create_directories(root.Host("city"));
     tools::SaveMapPackage(mapmake::DemoCityPackage(options, &report),
