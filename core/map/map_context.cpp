@@ -44,12 +44,17 @@ bool WritePrefix(MapContext* map) {
   return n > 0 && n < static_cast<int>(sizeof map->memberPrefix);
 }
 
+// The map's default style, whole; zero when the member is missing or
+// shorter than a style block.
 void ReadStyle(MapContext* map) {
+  std::memset(&map->defaultStyle, 0, sizeof map->defaultStyle);
   std::string_view style = FieldText(map->base.styleName, sizeof map->base.styleName);
   if (style.empty()) return;
   MapArchiveLock lock(map->engine);
   if (!Map_OpenPackageMember(&map->engine->archive, map->memberPrefix, style)) return;
-  kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle.bytes, kStyleBlockSize);
+  if (kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle.bytes, kStyleBlockSize) !=
+      kStyleBlockSize)
+    std::memset(&map->defaultStyle, 0, sizeof map->defaultStyle);
 }
 
 bool SlotFree(const RoadSlot& slot) { return slot.mapName[0] == '\0'; }
