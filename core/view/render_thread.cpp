@@ -149,7 +149,9 @@ void Serve(MapView* view) {
   RenderControl& rc = view->render;
   if (rc.recentre) Recentre(view);
   const RECT client = MapView_ClientRect(view);
-  MapView_RenderFrame(view, 1, client.left, client.top, client.right, client.bottom);
+  const int32_t drawn =
+      MapView_RenderFrame(view, 1, client.left, client.top, client.right, client.bottom);
+  Word(rc.frameDrawn).store(drawn);
   if (rc.frameHook) rc.frameHook(rc.hookUser, view->backDC, view->requested.scale);
   if (rc.presentAfter) MapView_CommitFrame(view, nullptr);
   ReleaseRequest(view);
@@ -166,6 +168,8 @@ void DrawStatusText(MapView* view) {
 }
 
 }  // namespace
+
+int32_t MapView_LastFrameDrawn(const MapView* view) { return Read(view->render.frameDrawn); }
 
 RECT MapView_ClientRect(const MapView* view) {
   const BITMAP& bm = view->screen.section.dsBm;
@@ -190,6 +194,7 @@ int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHo
   std::atomic_ref<int32_t>(*view->requested.redrawVar).store(0);
   MapView_RaiseDrawLevel(view, 1);
   SetThrottle(view, throttle);
+  Word(rc.frameDrawn).store(0);
   Word(rc.requestPending).store(kRequestPending);
   // A stop that came meanwhile finds the request pending: the thread (or
   // this caller, whichever is first) releases it.

@@ -37,6 +37,10 @@ inline constexpr int32_t kRequestWithdrawn = 3;
 int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHookFn frameHook,
                               PaintHookFn spareHook, void* hookUser, int32_t presentAfter,
                               int32_t* outRequestId, int32_t returnAtOnce, int32_t throttle);
+// Whether the last request the thread served drew its frame (1), or found
+// no usable frame geometry (0: a scale or rotation that is not a number,
+// no map extent): the frame was left undrawn.
+int32_t MapView_LastFrameDrawn(const MapView* view);
 // The thread function; its argument is the address of the view's control
 // block (`render`).
 DWORD MapView_RenderThread(void* controlBlock);

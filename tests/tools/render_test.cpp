@@ -172,6 +172,8 @@ TEST_F(DemoCityFrames, ViewsThatCannotBeMadeAreRefusedWithAReason) {
   EXPECT_THROW(session.SetView(At(13000, 6100, 0)), std::runtime_error);
   EXPECT_THROW(session.SetView(At(13000, 6100, std::nan(""))), std::runtime_error);
   EXPECT_FALSE(session.Render()) << "no view yet";
+  session.SetView(At(13000, 6100, 2000, false, std::nan("")));
+  EXPECT_FALSE(session.Render()) << "a rotation that is not a number draws no frame";
   session.SetView(At(13000, 6100, 2000));
   EXPECT_TRUE(session.Render());
 }
@@ -342,6 +344,33 @@ TEST_F(DemoCityFrames, TheCommandSavesThePictureAndSaysWhereItIs) {
   auto [absent, why] = Shell(Command() + " " + folder_->Host("nowhere") + " " + png);
   EXPECT_EQ(absent, 1);
   EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
+  auto [nan, rotation] = Shell(Command() + " --rotation nan " + folder_->dir() + " " + png);
+  EXPECT_EQ(nan, 2);
+  EXPECT_NE(rotation.find("--rotation"), std::string::npos) << rotation;
+}
+
+TEST(RenderCommand, ZeroedCatalogueOrProjectionRecordsEndItWithAMessageAndNoPicture) {
+  mapmake::DemoCityReport report;
+  const tools::MapPackage city = mapmake::DemoCityPackage({}, &report);
+  const size_t maps = city.maps.size();
+  const struct {
+    const char* member;
+    std::string bytes;
+  } cases[] = {
+      {"GisBase", std::string(maps * tools::kGisBaseRecordBytes, '\0')},
+      {"GisJC", std::string(maps * 56, '\0')},
+  };
+  for (const auto& c : cases) {
+    DataFolder folder;
+    test::WriteHostFile(folder.Host(tools::kMapPackageFile),
+                        tools::MapPackageBytes(city, {{c.member, c.bytes}}));
+    const std::string png = folder.Host("frame.png");
+    auto [status, out] = Shell(Command() + " " + folder.dir() + " " + png);
+    EXPECT_EQ(status, 1) << c.member << ": " << out;
+    EXPECT_NE(out.find(c.member), std::string::npos) << out;
+    EXPECT_EQ(out.find("units/pixel"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(png)) << c.member;
+  }
 }
 
 }  // namespace

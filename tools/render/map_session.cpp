@@ -199,6 +199,9 @@ void MapSession::StartEngine(const SessionOptions& options) {
     RegionEntry& e = catalog->entries[i];
     const GisBase& g = catalogue[i];
     const std::string name(FieldText(g.name, sizeof g.name));
+    if (name.empty())
+      throw std::runtime_error("record " + std::to_string(i) +
+                               " of the map package's catalogue GisBase names no map");
     CopyText(e.name, sizeof e.name, name);
     e.extent = g.extent;
     std::memcpy(e.box, g.box, sizeof e.box);
@@ -340,7 +343,8 @@ bool MapSession::Render(const FrameSwitches& switches) {
   std::atomic_ref<int32_t>(vars_.redraw).store(1);
   const int32_t before = std::atomic_ref<int32_t>(view_->render.requestId).load();
   NavMap_Draw(view_, nullptr, nullptr, nullptr);  // the body of slot 22
-  return std::atomic_ref<int32_t>(view_->render.requestId).load() != before;
+  return std::atomic_ref<int32_t>(view_->render.requestId).load() != before &&
+         MapView_LastFrameDrawn(view_) == 1;
 }
 
 bool MapSession::DrawHere(const FrameSwitches& switches) {

@@ -82,7 +82,8 @@ class MapSession {
   // std::runtime_error when no map fits or the map does not open.
   void SetView(const ViewSettings& settings);
   // One frame by the render thread, committed and presented; false when the
-  // request was refused.
+  // request was refused or the thread could not draw the frame (no usable
+  // scale, rotation or map extent: the presented picture is not a map).
   bool Render(const FrameSwitches& switches = {});
   // The same frame drawn into the back buffer by the calling thread, as
   // the render thread draws it, without commit or present (for timing);

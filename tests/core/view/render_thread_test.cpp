@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -440,6 +441,34 @@ TEST_F(RenderTest, RedrawNowDrawsCommitsAndPresents) {
   EXPECT_EQ(Count(rec.Take(), 'R'), 50);
   EXPECT_DOUBLE_EQ(w.view()->applied.scale, 1.0);
   EXPECT_EQ(NavMap_Draw(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(RenderTest, AFrameWithoutUsableGeometryIsReportedUndrawn) {
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float sinRot, cosRot, widthUnits;
+  } cases[] = {
+      {"rotation not a number", nan, nan, 480},
+      {"width not a number", 0, 1, nan},
+      {"zero width", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    w.vars.sinRot = c.sinRot;
+    w.vars.cosRot = c.cosRot;
+    w.vars.widthUnits = c.widthUnits;
+    rec.Take();
+    ASSERT_EQ(RenderNow(), 1) << c.what;
+    EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 0) << c.what;
+    EXPECT_EQ(Count(rec.Take(), 'R'), 0) << c.what;
+  }
+  w.vars.sinRot = 0;
+  w.vars.cosRot = 1;
+  w.vars.widthUnits = 480;
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 1);
 }
 
 TEST_F(RenderTest, RecentreMovesTheBoundCentreToThePoint) {
