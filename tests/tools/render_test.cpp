@@ -281,6 +281,58 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
   }
 }
 
+// A Latin-script town centre: the town's marker where named streets cross
+// close to it, each street name wider than the gaps between them.
+tools::MapPackage LatinTownCentre() {
+  mapmake::MapProjection plane =
+      mapmake::MapProjection::Anchored({1.52, 42.50}, {2000, 2000}, 1.0);
+  mapmake::BuildOptions build;
+  build.regionSize = 0;
+  build.tileSize = 1000;
+  build.styleName = mapmake::kDefaultStyleName;
+  mapmake::PackageBuilder builder(plane, build);
+  auto add = [&](FeatureKind kind, int layer, const std::string& name,
+                 std::vector<PlanePoint> points, std::array<uint8_t, 3> category) {
+    mapmake::SourceFeature f;
+    f.layerCode = LayerCode(kind, layer);
+    f.name = name;
+    f.points = std::move(points);
+    f.category = category;
+    builder.Add(std::move(f));
+  };
+  // One street just above the marker, one well below, one across.
+  add(FeatureKind::kRoad, rl::kResidential, "Avinguda Prat de la Creu",
+      {{1300, 2012}, {2000, 2010}, {2700, 2012}}, tools::RoadAttributes(rl::kResidential, 0, 30));
+  add(FeatureKind::kRoad, rl::kResidential, "Carrer de la Vall", {{1300, 1900}, {2700, 1900}},
+      tools::RoadAttributes(rl::kResidential, 0, 30));
+  add(FeatureKind::kRoad, rl::kResidential, "Avinguda Meritxell", {{1700, 1500}, {1750, 2500}},
+      tools::RoadAttributes(rl::kResidential, 0, 30));
+  add(FeatureKind::kPoint, pl::kTown, "Andorra la Vella", {{2000, 2000}},
+      tools::PointAttributes(pl::kTown, 0));
+  mapmake::BuildStats stats;
+  tools::MapPackage package = builder.Build(&stats);
+  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
+  return package;
+}
+
+TEST(PlaceNames, ATownsNameShowsWhereItsMarkerDoesAmongStreetNames) {
+  // Street names used to take the label table first, so the town kept its
+  // marker without its name or lost both.
+  DataFolder folder(LatinTownCentre());
+  render::MapSession session(Options(folder.dir()));
+  for (double width : {1500.0, 2000.0}) {
+    SCOPED_TRACE(width);
+    session.SetView(At(2000, 2000, width));
+    render::PassProbe probe(true);
+    ASSERT_TRUE(session.Render());
+    const Drawn d{probe.Totals()};
+    const int64_t town = d.Layer(render::kPassPoints, pl::kTown);
+    EXPECT_GT(town, 15 * 15) << "the marker and the ink of its name";
+    EXPECT_GT(d.Kind(render::kPassOverlays), 100) << "street names beside it";
+    EXPECT_TRUE(session.SavePng(Picture("latin_town_" + std::to_string(int(width)) + ".png")));
+  }
+}
+
 TEST(AndorraFrames, TheCompiledExtractDrawsAsANavigationMap) {
   const fs::path extract = fs::path(ROAVEL_SHARED_DATA) / "osm" / "andorra.osm.pbf";
   if (!fs::exists(extract)) GTEST_SKIP() << extract << " is absent";

@@ -226,10 +226,13 @@ TEST_F(RenderTest, FixedOrderPasses) {
   EXPECT_EQ(Count(ev, 'O'), 1);
   EXPECT_EQ(Count(ev, 'S'), 50);
   EXPECT_EQ(Count(ev, 'P'), 50);
-  // The road hooks come after every road is drawn.
+  // The road hooks come after every road is drawn; without a style list
+  // the points come after the road names.
   auto firstRoadHook = std::find(ev.begin(), ev.end(), "h2:0:0");
   auto lastRoad = std::find(ev.begin(), ev.end(), "R49");
   EXPECT_LT(lastRoad - ev.begin(), firstRoadHook - ev.begin());
+  EXPECT_GT(std::find(ev.begin(), ev.end(), "P0") - ev.begin(),
+            std::find(ev.begin(), ev.end(), "O") - ev.begin());
   EXPECT_EQ(w.view()->throttleCost, 0);
   EXPECT_EQ(w.vars.redraw, 0);
 }
@@ -270,14 +273,17 @@ void SetStyles(MapView* view, std::initializer_list<int16_t> codes) {
 }
 
 TEST_F(RenderTest, StyledGroupsSplitAtStop2) {
-  SetStyles(w.view(), {101, 201, -1, 305, 102, 202});
+  SetStyles(w.view(), {101, 201, -1, 305, 102, 202, 307});
   ASSERT_EQ(RenderNow(), 1);
   const std::vector<std::string> expected = {
       "h1:1:0", "A1", "h1:1:1", "R1", "Rn1",                        // group 1, draw walk
       "h2:-99:0", "h2:-99:1", "h2:1:0", "r1", "h2:1:1",              // group 1, hook walk
       "h1:2:0", "A2", "h1:2:1", "R2",                               // group 2
       "h2:105:0", "h2:105:1", "h2:-98:0", "h2:-98:1", "h2:2:0", "r2", "h2:2:1",
-      "h4:0:0", "O", "h4:0:1", "S1", "S2", "h3:5:0", "P5", "h3:5:1"};
+      "h2:107:0", "h2:107:1", "S1", "S2",
+      "h3:5:0", "P5", "h3:5:1",             // listed before the last road: before the road names
+      "h4:0:0", "O", "h4:0:1",
+      "h3:7:0", "P7", "h3:7:1"};            // listed after it: after them
   auto ev = rec.Take();
   // The neighbour entries appear only with a neighbour map.
   std::erase_if(ev, [](const std::string& e) { return e == "Rn1"; });
