@@ -153,7 +153,11 @@ void Serve(MapView* view) {
       MapView_RenderFrame(view, 1, client.left, client.top, client.right, client.bottom);
   Word(rc.frameDrawn).store(drawn);
   if (rc.frameHook) rc.frameHook(rc.hookUser, view->backDC, view->requested.scale);
-  if (rc.presentAfter) MapView_CommitFrame(view, nullptr);
+  if (rc.presentAfter) {
+    MapView_CommitFrame(view, nullptr);
+    // The window's thread paints the committed frame.
+    if (view->window) InvalidateRect(view->window, nullptr, FALSE);
+  }
   ReleaseRequest(view);
 }
 
@@ -172,6 +176,8 @@ void DrawStatusText(MapView* view) {
 int32_t MapView_LastFrameDrawn(const MapView* view) { return Read(view->render.frameDrawn); }
 
 RECT MapView_ClientRect(const MapView* view) {
+  RECT client{};
+  if (view->window && GetClientRect(view->window, &client)) return client;
   const BITMAP& bm = view->screen.section.dsBm;
   return {0, 0, bm.bmWidth, bm.bmHeight};
 }

@@ -4,8 +4,9 @@
 // thread, started by the first accepted request: it recentres the view when
 // asked, sets up the frame (view_frame.h), draws it into the back buffer in
 // layer order (render_frame.h), calls the caller's frame hook and optionally
-// commits the frame. Presenting copies the committed frame to the screen
-// surface and on to the window's DC.
+// commits the frame and invalidates the view's window, whose thread then
+// gets WM_PAINT. Presenting copies the committed frame to the screen surface
+// and on to the window's DC.
 //
 // Words: a request claims the engine's BusyState (1) and the map's (1) and
 // sets `requestPending`; the thread releases them (-1, -1, 0) when it has
@@ -70,5 +71,7 @@ int32_t NavMap_Draw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
 // Control request 36: one roads-only frame in the caller's thread. 1 drawn,
 // 0 without a view or map (or without a usable frame geometry).
 int32_t MapView_RenderSync(MapView* view);
-// The client rectangle frames of the view are drawn for.
+// The client rectangle frames of the view are drawn for: its window's
+// (GetClientRect), or the screen surface's size when the view has no window
+// or the call fails.
 RECT MapView_ClientRect(const MapView* view);

@@ -140,6 +140,28 @@ class MapSession::FontFolder {
   fs::path scratch_;
 };
 
+class MapSession::ViewWindow {
+ public:
+  ViewWindow(int32_t width, int32_t height) {
+    static const ATOM kClass = [] {
+      WNDCLASSW c{};
+      c.lpfnWndProc = DefWindowProcW;
+      c.lpszClassName = u"RoavelRenderView";
+      return RegisterClassW(&c);
+    }();
+    handle_ = CreateWindowExW(0, MAKEINTATOM(kClass), u"", WS_POPUP, 0, 0, width, height, nullptr,
+                              nullptr, nullptr, nullptr);
+    if (!handle_) throw std::runtime_error("the view's window cannot be made");
+  }
+  ~ViewWindow() { DestroyWindow(handle_); }
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+  HWND get() const { return handle_; }
+
+ private:
+  HWND handle_;
+};
+
 MapSession::MapSession(const SessionOptions& options)
     : width_(options.width), height_(options.height) {
   if (BaseApi_Record()) throw std::runtime_error("a core session is running already");
@@ -151,6 +173,7 @@ MapSession::MapSession(const SessionOptions& options)
   try {
     StartEngine(options);
     OpenFonts(options);
+    window_ = std::make_unique<ViewWindow>(width_, height_);
   } catch (...) {
     Close();
     throw;
@@ -161,6 +184,7 @@ MapSession::~MapSession() { Close(); }
 
 void MapSession::Close() {
   DropView();
+  window_.reset();
   if (engine_) record_->api->MapEngine_Close(engine_);
   if (engine_ && engine_->draw) engine_->draw->fontEngine = nullptr;
   kit::Font_Close(fontEngine_);
@@ -290,7 +314,7 @@ void MapSession::DropView() {
 }
 
 void MapSession::MakeView(MapHandle map, int32_t styleNumber) {
-  view_ = MapView_Register(engine_, map, nullptr, styleNumber, nullptr);
+  view_ = MapView_Register(engine_, map, window_->get(), styleNumber, nullptr);
   if (!view_) throw std::runtime_error("the map view cannot be made");
   Vars& v = vars_;
   MapView_BindParams(view_, &v.lon, &v.lat, &v.heightOut, &v.widthDegrees, &v.cx, &v.cy,

@@ -107,6 +107,9 @@ class MapSession {
   MapView* View() const { return view_; }
 
  private:
+  // The view's window, sized to the view, made and destroyed on the
+  // session's thread.
+  class ViewWindow;
   struct Vars {
     float lon = 0, lat = 0, heightOut = 0, widthDegrees = 0;
     float cx = 0, cy = 0, heightMetres = 0, widthUnits = 0;
@@ -129,6 +132,7 @@ class MapSession {
   BaseApiRecord* record_ = nullptr;
   MapEngine* engine_ = nullptr;
   std::unique_ptr<FontFolder> fonts_;
+  std::unique_ptr<ViewWindow> window_;
   kit::FontEngine* fontEngine_ = nullptr;
   std::vector<RegionInfo> regions_;
   int32_t codePage_ = 0;

@@ -449,6 +449,50 @@ TEST_F(RenderTest, RedrawNowDrawsCommitsAndPresents) {
   EXPECT_EQ(NavMap_Draw(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// Paints what the window's thread has queued; the count of WM_PAINT.
+int DrainPaints(HWND window) {
+  int paints = 0;
+  MSG m;
+  while (PeekMessageW(&m, window, 0, 0, PM_REMOVE)) {
+    paints += m.message == WM_PAINT;
+    DispatchMessageW(&m);
+  }
+  return paints;
+}
+
+TEST_F(RenderTest, FramesAreDrawnForTheWindowAndAPresentedOneInvalidatesIt) {
+  HWND window = w.window();
+  ShowWindow(window, SW_SHOW);
+  DrainPaints(window);
+  RECT update;
+  ASSERT_FALSE(GetUpdateRect(window, &update, FALSE));
+  // Without presenting, nothing is asked of the window.
+  w.vars.redraw = 1;
+  ASSERT_EQ(MapView_RequestRender(w.view(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, -1), 1);
+  EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
+  EXPECT_EQ(DrainPaints(window), 0);
+  ASSERT_EQ(RenderNow(), 1);  // presented
+  ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(update.right - update.left, client.right);
+  EXPECT_EQ(update.bottom - update.top, client.bottom);
+  EXPECT_EQ(DrainPaints(window), 1) << "one WM_PAINT for the presented frame";
+  // The frame is the window's client rectangle; a smaller window draws a
+  // smaller frame.
+  EXPECT_EQ(w.view()->applied.viewWidth, client.right);
+  ASSERT_TRUE(MoveWindow(window, 0, 0, 200, 100, FALSE));
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(w.view()->applied.viewWidth, 200);
+  EXPECT_EQ(w.view()->applied.viewHeight, 100);
+  // Without a window the screen surface gives the size.
+  w.view()->window = nullptr;
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(w.view()->applied.viewWidth, 400);
+  EXPECT_EQ(w.view()->applied.viewHeight, 300);
+  EXPECT_EQ(DrainPaints(window), 1) << "the window's own frame, and none after";
+}
+
 TEST_F(RenderTest, AFrameWithoutUsableGeometryIsReportedUndrawn) {
   ASSERT_EQ(RenderNow(), 1);
   EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 1);
