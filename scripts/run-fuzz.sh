@@ -4,10 +4,13 @@
 #   build/fuzz/bin/package_fuzz -max_total_time=600 -max_len=4096
 set -euo pipefail
 dir=$1
-runs=${FUZZ_RUNS:-2000}
 shopt -s nullglob
 for target in "$dir"/bin/*_fuzz; do
   name=$(basename "$target")
+  runs=${FUZZ_RUNS:-2000}
+  # A whole package opened and drawn per input runs about 13 times a
+  # second; 300 runs reach the damaged style members and records.
+  [[ $name == package_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }
