@@ -194,26 +194,50 @@ TEST(RenderSession, AFolderWithoutAPackageOrWithABrokenOneIsRefused) {
   EXPECT_THROW(render::MapSession{Options(city.dir())}, std::runtime_error) << "one at a time";
 }
 
+// One region map around the plane point (2000, 2000), one metre a map unit,
+// in tiles of 1,000 units, with the default style; names in GBK.
+class PlaneTown {
+ public:
+  PlaneTown(double lon, double lat)
+      : plane_(mapmake::MapProjection::Anchored({lon, lat}, {2000, 2000}, 1.0)),
+        builder_(plane_, Options()) {}
+  void Add(FeatureKind kind, int layer, const std::string& name, std::vector<PlanePoint> points,
+           std::array<uint8_t, 3> category) {
+    mapmake::SourceFeature f;
+    f.layerCode = LayerCode(kind, layer);
+    f.name = gbk_.Encode(name, 30);
+    f.points = std::move(points);
+    f.category = category;
+    builder_.Add(std::move(f));
+  }
+  tools::MapPackage Build() {
+    mapmake::BuildStats stats;
+    tools::MapPackage package = builder_.Build(&stats);
+    mapmake::AddDefaultStyle(&package, mapmake::kDefaultStyleName, mapmake::kGbkCodePage);
+    return package;
+  }
+
+ private:
+  static mapmake::BuildOptions Options() {
+    mapmake::BuildOptions build;
+    build.regionSize = 0;
+    build.tileSize = 1000;
+    build.styleName = mapmake::kDefaultStyleName;
+    return build;
+  }
+  mapmake::MapProjection plane_;  // the builder keeps a reference
+  mapmake::PackageBuilder builder_;
+  mapmake::NameEncoder gbk_{mapmake::kGbkCodePage, false};
+};
+
 // A small town for the golden frames: a river, a park, a block of
 // buildings of three heights, named streets (one of them one-way), a
 // motorway, and points of interest.
 tools::MapPackage SmallTown() {
-  mapmake::MapProjection plane =
-      mapmake::MapProjection::Anchored({116.40, 39.90}, {2000, 2000}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = 0;
-  build.tileSize = 1000;
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(plane, build);
-  mapmake::NameEncoder gbk(mapmake::kGbkCodePage, false);
+  PlaneTown town(116.40, 39.90);
   auto add = [&](FeatureKind kind, int layer, const std::string& name,
                  std::vector<PlanePoint> points, std::array<uint8_t, 3> category) {
-    mapmake::SourceFeature f;
-    f.layerCode = LayerCode(kind, layer);
-    f.name = gbk.Encode(name, 30);
-    f.points = std::move(points);
-    f.category = category;
-    builder.Add(std::move(f));
+    town.Add(kind, layer, name, std::move(points), category);
   };
   auto box = [](double x, double y, double w, double h) {
     return std::vector<PlanePoint>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
@@ -241,10 +265,7 @@ tools::MapPackage SmallTown() {
   add(FeatureKind::kPoint, pl::kHospital, "人民医院", {{1950, 2300}}, tools::PointAttributes(pl::kHospital, 1));
   add(FeatureKind::kPoint, pl::kFood, "老北京面馆", {{1600, 2150}}, tools::PointAttributes(pl::kFood, 1));
   add(FeatureKind::kPoint, pl::kTown, "玉河镇", {{2000, 2100}}, tools::PointAttributes(pl::kTown, 0));
-  mapmake::BuildStats stats;
-  tools::MapPackage package = builder.Build(&stats);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  return town.Build();
 }
 
 // The golden frames: the same pixels on every run and in every build of
@@ -284,35 +305,17 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
 // A Latin-script town centre: the town's marker where named streets cross
 // close to it, each street name wider than the gaps between them.
 tools::MapPackage LatinTownCentre() {
-  mapmake::MapProjection plane =
-      mapmake::MapProjection::Anchored({1.52, 42.50}, {2000, 2000}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = 0;
-  build.tileSize = 1000;
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(plane, build);
-  auto add = [&](FeatureKind kind, int layer, const std::string& name,
-                 std::vector<PlanePoint> points, std::array<uint8_t, 3> category) {
-    mapmake::SourceFeature f;
-    f.layerCode = LayerCode(kind, layer);
-    f.name = name;
-    f.points = std::move(points);
-    f.category = category;
-    builder.Add(std::move(f));
-  };
+  PlaneTown town(1.52, 42.50);
   // One street just above the marker, one well below, one across.
-  add(FeatureKind::kRoad, rl::kResidential, "Avinguda Prat de la Creu",
-      {{1300, 2012}, {2000, 2010}, {2700, 2012}}, tools::RoadAttributes(rl::kResidential, 0, 30));
-  add(FeatureKind::kRoad, rl::kResidential, "Carrer de la Vall", {{1300, 1900}, {2700, 1900}},
-      tools::RoadAttributes(rl::kResidential, 0, 30));
-  add(FeatureKind::kRoad, rl::kResidential, "Avinguda Meritxell", {{1700, 1500}, {1750, 2500}},
-      tools::RoadAttributes(rl::kResidential, 0, 30));
-  add(FeatureKind::kPoint, pl::kTown, "Andorra la Vella", {{2000, 2000}},
-      tools::PointAttributes(pl::kTown, 0));
-  mapmake::BuildStats stats;
-  tools::MapPackage package = builder.Build(&stats);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Avinguda Prat de la Creu",
+           {{1300, 2012}, {2000, 2010}, {2700, 2012}}, tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Carrer de la Vall", {{1300, 1900}, {2700, 1900}},
+           tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Avinguda Meritxell", {{1700, 1500}, {1750, 2500}},
+           tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kPoint, pl::kTown, "Andorra la Vella", {{2000, 2000}},
+           tools::PointAttributes(pl::kTown, 0));
+  return town.Build();
 }
 
 TEST(PlaceNames, ATownsNameShowsWhereItsMarkerDoesAmongStreetNames) {
