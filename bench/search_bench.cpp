@@ -35,8 +35,8 @@
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "kit/pkg.h"
-#include "platform/platform.h"
 #include "tools/lib/map_package_writer.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/osm_compiler.h"
 #include "tools/mapmake/source_file.h"
@@ -48,27 +48,14 @@ namespace fs = std::filesystem;
 const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 constexpr int kBusinessesPerBlock = 220;
 
-std::string Utf8(const std::u16string& wide) {
-  std::string out(wide.size() * 3 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
-
-std::u16string Utf16(const std::string& utf8) {
-  std::u16string out(utf8.size() + 1, u'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    out.data(), static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+using tools::Utf16Of;
+using tools::Utf8Of;
 
 // Chinese characters as tokens of their own: a space around each.
 std::string Tokens(const std::string& utf8) {
   std::string out;
-  for (char16_t c : Utf16(utf8)) {
-    const std::string one = Utf8(std::u16string(1, c));
+  for (char16_t c : Utf16Of(utf8)) {
+    const std::string one = Utf8Of(std::u16string(1, c));
     out += c >= 0x2E80 ? " " + one + " " : one;
   }
   return out;
@@ -122,7 +109,7 @@ class Dataset {
   // Map code page bytes of UTF-8 text.
   std::string ToMap(const std::string& utf8) const {
     char out[kit::kCodePageText];
-    kit::CodePage_WideToAnsi(engine_->codePage, Utf16(utf8).c_str(), out);
+    kit::CodePage_WideToAnsi(engine_->codePage, Utf16Of(utf8).c_str(), out);
     return out;
   }
 
@@ -160,7 +147,7 @@ class Dataset {
     std::string text(name, *length);
     WCHAR wide[kit::kCodePageText];
     kit::CodePage_AnsiToWideNoShape(engine_->codePage, text.c_str(), -1, wide);
-    names_.push_back(Utf8(wide));
+    names_.push_back(Utf8Of(wide));
   }
 
   void ReadNames(const MapContext* map) {

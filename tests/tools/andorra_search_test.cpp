@@ -4,7 +4,6 @@
 // named streets are the pairs of named road ways that share a node, at the
 // node's place. Skipped when the extract or osmium is missing.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "tests/tools/map_walk.h"
 #include "tests/tools/osm_reference.h"
 #include "tools/lib/map_layer_plan.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/osm_compiler.h"
 #include "tools/search/place_search.h"
 
@@ -28,17 +28,7 @@ using osmref::kExtract;
 constexpr size_t kNameLimit = 30;
 constexpr double kNearMetres = 2.0;  // whole map units of 1 m, the projection's own rounding
 
-std::string Utf8Of1252(const std::string& text) {
-  iconv_t cd = iconv_open("UTF-8", "CP1252");
-  std::string in = text, out(text.size() * 3 + 1, '\0');
-  char* i = in.data();
-  char* o = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  iconv(cd, &i, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string Utf8Of1252(const std::string& text) { return tools::Recode(text, "CP1252", "UTF-8"); }
 
 struct NamedRoad {
   std::string name;  // UTF-8

@@ -23,11 +23,11 @@
 #include "core/search/pinyin_table.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
-#include "platform/platform.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_member_writer.h"
 #include "tools/lib/map_package_writer.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/geos_plane.h"
 #include "tools/mapmake/source_file.h"
@@ -39,17 +39,7 @@ namespace {
 using tools::FeatureKind;
 using tools::LayerCode;
 
-std::string Utf8OfGbk(const std::string& gbk) {
-  std::u16string wide(gbk.size() + 1, u'\0');
-  int n = MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(),
-                              static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  std::string out(wide.size() * 3 + 1, '\0');
-  n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                          static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+using tools::Utf8OfGbk;
 
 class DemoSearch : public ::testing::Test {
  protected:

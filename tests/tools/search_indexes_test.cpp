@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 
-#include "platform/platform.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/name_keys.h"
 #include "tools/lib/pinyin_writer.h"
 #include "tools/lib/search_index_writer.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/package_builder.h"
 
 namespace {
@@ -28,13 +28,7 @@ using tools::LayerCode;
 const int kStreet = LayerCode(FeatureKind::kRoad, tools::road_layer::kResidential);
 const int kShop = LayerCode(FeatureKind::kPoint, tools::point_layer::kShop);
 
-std::string Gbk(const std::u16string& text) {
-  std::string out(text.size() * 2 + 1, '\0');
-  const int n = WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                    static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+std::string Gbk(const std::u16string& text) { return tools::GbkOf(text); }
 
 std::string Table() {
   return tools::PinyinTableBytes(tools::ParseUnihanReadings(

@@ -14,30 +14,17 @@
 #include "core/search/pinyin_table.h"
 #include "kit/code_page.h"
 #include "kit/search_key.h"
-#include "platform/platform.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/name_keys.h"
+#include "tools/lib/text_codes.h"
 #include "tools/render/map_session.h"
 
 namespace placesearch {
 
 namespace {
 
-std::u16string Utf16(const std::string& utf8) {
-  std::u16string out(utf8.size() + 1, u'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    out.data(), static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string out(text.size() * 3 + 1, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+using tools::Utf16Of;
+using tools::Utf8Of;
 
 std::string CategoryOf(int32_t layerCode) {
   const tools::LayerClass* c = tools::FindLayerClass(layerCode);
@@ -82,7 +69,7 @@ struct PlaceSearch::Impl {
 
   // Map code page bytes of UTF-8 text, and back.
   std::string ToMap(const std::string& utf8) {
-    const std::u16string wide = Utf16(utf8);
+    const std::u16string wide = Utf16Of(utf8);
     char out[kit::kCodePageText];
     kit::CodePage_WideToAnsi(engine->codePage, wide.c_str(), out);
     return out;
@@ -90,7 +77,7 @@ struct PlaceSearch::Impl {
   std::string FromMap(const char* text) {
     WCHAR wide[kit::kCodePageText];
     kit::CodePage_AnsiToWideNoShape(engine->codePage, text, -1, wide);
-    return Utf8(wide);
+    return Utf8Of(wide);
   }
   // The search key of map text: spaces dropped, case folded.
   std::string KeyOf(const std::string& text) {
@@ -190,7 +177,7 @@ std::vector<Match> PlaceSearch::ByName(const std::string& text, const Query& que
   Impl& d = *impl_;
   const std::string prefix = d.KeyOf(d.ToMap(text));
   if (prefix.empty()) return {};
-  std::vector<Match> out = d.Keyword(Utf16(text), query, [&](const Match& m) {
+  std::vector<Match> out = d.Keyword(Utf16Of(text), query, [&](const Match& m) {
     return StartsWith(d.KeyOf(d.ToMap(m.name)), prefix);
   });
   return out;
@@ -199,7 +186,7 @@ std::vector<Match> PlaceSearch::ByName(const std::string& text, const Query& que
 std::vector<Match> PlaceSearch::ByKeywords(const std::string& text, const Query& query) {
   std::string joined;
   for (char c : text) joined += c == ' ' ? '%' : c;
-  return impl_->Keyword(Utf16(joined), query, [](const Match&) { return true; });
+  return impl_->Keyword(Utf16Of(joined), query, [](const Match&) { return true; });
 }
 
 namespace {
@@ -318,7 +305,7 @@ std::vector<Match> PlaceSearch::HouseNumbers(const std::string& street, const Qu
         return 1;
       }
     } collect{&name, &ids};
-    d.api->Api_KeywordSearch(handle, nullptr, Pieces::On, &collect, Utf16(street).c_str(), 0);
+    d.api->Api_KeywordSearch(handle, nullptr, Pieces::On, &collect, Utf16Of(street).c_str(), 0);
     NumberRun run;
     for (const kit::ObjId& id : ids) d.api->Api_EnumIndexRecords(handle, &id, NumberRun::On, &run);  // slot 76
     std::stable_sort(run.numbers.begin(), run.numbers.end(),

@@ -5,21 +5,15 @@
 
 #include "core/map/map_table.h"
 #include "core/view/view_frame.h"
-#include "platform/platform.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/map_member_writer.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/pinyin_writer.h"
+#include "tools/lib/text_codes.h"
 
 namespace searchtest {
 
-std::string Gbk(const std::u16string& text) {
-  std::string out(text.size() * 2 + 1, '\0');
-  const int n = WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                    static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+std::string Gbk(const std::u16string& text) { return tools::GbkOf(text); }
 
 std::string PinyinTableFile() {
   static const char kReadings[] =
