@@ -141,6 +141,7 @@ struct MapEngine {
   int32_t renderThrottle;
   int32_t workerPeriod;  // ms; 0 means 100
   int32_t archiveBusy;   // held for a whole select-seek-read sequence on the map archive
+  float promptLeadTime;  // s, 3.0: the guidance takes the distance driven in it off the next maneuver's
 };
 
 struct MapEngineHandle {

@@ -5,6 +5,7 @@
 
 #include "core/api/nav_engine.h"
 #include "core/base_api.h"
+#include "core/nav/nav_thread.h"
 #include "platform/platform.h"
 #include "tests/support/failing_allocations.h"
 
@@ -95,30 +96,27 @@ TEST_F(LoadedCore, OwnSlotsAnswerAndOthersWaitForTheirModules) {
   EXPECT_EQ(record_->ext->Route_AlongPoints, nullptr);
 }
 
-struct WorkerProbe {
-  NavContext* nav;
-  std::atomic<int> loops{0};
-};
+std::atomic<int> g_probeLoops{0};
 
 // Stands in for the navigator's worker: it reads engine records until it
 // sees its stop flag, so freeing them before it stops would be caught.
 DWORD ProbeWorker(void* p) {
-  auto* probe = static_cast<WorkerProbe*>(p);
-  NavThreadRecord* t = probe->nav->thread;
-  while (!std::atomic_ref<int32_t>(t->stopFlag).load()) {
-    volatile int32_t code = probe->nav->engine->draw->codePage;
+  auto* nav = static_cast<NavContext*>(p);
+  while (!NavThread_Stopping(nav)) {
+    volatile int32_t code = nav->engine->draw->codePage;
     (void)code;
-    probe->loops++;
+    g_probeLoops++;
     Sleep(5);
   }
+  NavThread_Leave(nav);
   return 0;
 }
 
 TEST(BaseApiExit, StopsTheWorkerBeforeTheEngineIsFreed) {
   BaseApiRecord* record = BaseApi_Load();
-  WorkerProbe probe{record->nav};
-  record->nav->thread->thread = CreateThread(nullptr, 0, ProbeWorker, &probe, 0, nullptr);
-  while (probe.loops == 0) Sleep(1);
+  g_probeLoops = 0;
+  ASSERT_TRUE(NavThread_Start(record->nav, ProbeWorker));
+  while (g_probeLoops == 0) Sleep(1);
   EXPECT_EQ(BaseApi_Exit(), 1);
   EXPECT_EQ(BaseApi_Record(), nullptr);
   EXPECT_EQ(NavEngine_Current(), nullptr);
