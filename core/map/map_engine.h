@@ -119,7 +119,7 @@ struct MapEngine {
   CrossMapState* crossMap;
   MatchArea* matchArea;
   ViewRequest* viewRequests;  // two
-  intptr_t spare[2];
+  intptr_t spare[2];  // [0]: the pending request's publication count (view_request.h)
   kit::PkgArchive* archive;  // the one archive the map members are read through
   MemPool* pool;
   kit::CodePageTable* codePage;

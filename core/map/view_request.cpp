@@ -4,51 +4,56 @@
 
 namespace {
 
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
 template <class T>
 std::atomic_ref<T> Word(const T& w) {
   return std::atomic_ref<T>(const_cast<T&>(w));
 }
 
-void CopyArguments(const ViewRequest& from, ViewRequest* to) {
-  constexpr auto kRelaxed = std::memory_order_relaxed;
-  to->view = Word(from.view).load(kRelaxed);
-  to->a = Word(from.a).load(kRelaxed);
-  to->b = Word(from.b).load(kRelaxed);
-  to->c = Word(from.c).load(kRelaxed);
-  to->p = Word(from.p).load(kRelaxed);
-  to->fn = Word(from.fn).load(kRelaxed);
-  to->d = Word(from.d).load(kRelaxed);
-}
+std::atomic_ref<intptr_t> Count(const MapEngine* engine) { return Word(engine->spare[0]); }
+
+const ViewRequest& Pending(const MapEngine* engine) { return engine->viewRequests[1]; }
 
 }  // namespace
 
 ViewRequest* ViewRequest_Pending(MapEngine* engine) { return &engine->viewRequests[1]; }
 
-void ViewRequest_Publish(ViewRequest* request, const ViewRequest& command) {
-  constexpr auto kRelaxed = std::memory_order_relaxed;
-  Word(request->type).store(kViewRequestNone, kRelaxed);
+void ViewRequest_Publish(MapEngine* engine, const ViewRequest& command) {
+  ViewRequest* r = ViewRequest_Pending(engine);
+  Count(engine).fetch_add(1, std::memory_order_acq_rel);  // odd: being written
+  Word(r->type).store(kViewRequestNone, kRelaxed);
   std::atomic_thread_fence(std::memory_order_release);
-  Word(request->view).store(command.view, kRelaxed);
-  Word(request->a).store(command.a, kRelaxed);
-  Word(request->b).store(command.b, kRelaxed);
-  Word(request->c).store(command.c, kRelaxed);
-  Word(request->p).store(command.p, kRelaxed);
-  Word(request->fn).store(command.fn, kRelaxed);
-  Word(request->d).store(command.d, kRelaxed);
-  Word(request->type).store(command.type, std::memory_order_release);
+  Word(r->view).store(command.view, kRelaxed);
+  Word(r->a).store(command.a, kRelaxed);
+  Word(r->b).store(command.b, kRelaxed);
+  Word(r->c).store(command.c, kRelaxed);
+  Word(r->p).store(command.p, kRelaxed);
+  Word(r->fn).store(command.fn, kRelaxed);
+  Word(r->d).store(command.d, kRelaxed);
+  Word(r->type).store(command.type, std::memory_order_release);
+  Count(engine).fetch_add(1, std::memory_order_release);
 }
 
-bool ViewRequest_Read(const ViewRequest* request, ViewRequest* copy) {
-  const intptr_t type = Word(request->type).load(std::memory_order_acquire);
-  CopyArguments(*request, copy);
+bool ViewRequest_Read(const MapEngine* engine, ViewRequest* copy) {
+  const ViewRequest& r = Pending(engine);
+  const intptr_t before = Count(engine).load(std::memory_order_acquire);
+  const intptr_t type = Word(r.type).load(std::memory_order_acquire);
+  copy->view = Word(r.view).load(kRelaxed);
+  copy->a = Word(r.a).load(kRelaxed);
+  copy->b = Word(r.b).load(kRelaxed);
+  copy->c = Word(r.c).load(kRelaxed);
+  copy->p = Word(r.p).load(kRelaxed);
+  copy->fn = Word(r.fn).load(kRelaxed);
+  copy->d = Word(r.d).load(kRelaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
-  const bool steady = Word(request->type).load(std::memory_order_relaxed) == type;
-  copy->type = steady ? type : kViewRequestNone;
-  return steady;
+  const bool whole = before % 2 == 0 && Count(engine).load(kRelaxed) == before;
+  copy->type = whole ? type : kViewRequestNone;
+  return whole;
 }
 
-bool ViewRequest_Take(ViewRequest* request, intptr_t type) {
-  return Word(request->type).compare_exchange_strong(type, kViewRequestNone);
+bool ViewRequest_Take(MapEngine* engine, intptr_t type) {
+  return Word(ViewRequest_Pending(engine)->type).compare_exchange_strong(type, kViewRequestNone);
 }
 
 void ViewRequest_Set(intptr_t* word, intptr_t value) { Word(*word).store(value); }

@@ -54,7 +54,7 @@ int32_t NavThread_Period(NavContext* nav) {
   if (Read(e->planningThrottle) > 0 || Read(e->loadingThrottle) > 0 || Read(e->searchThrottle) > 0)
     return kWorkerSlowMs;
   ViewRequest pending;
-  ViewRequest_Read(ViewRequest_Pending(nav->engine), &pending);
+  ViewRequest_Read(nav->engine, &pending);
   if (Read(nav->settings->simulation) == kSimRunning || pending.a == kPointerGlide)
     return kWorkerFastMs;
   const int32_t own = Read(e->workerPeriod);

@@ -92,7 +92,7 @@ int32_t Nav_ViewCommand(NavContext* nav, MapView* view, int32_t command, int32_t
       request.type = command == kViewZoomInAt ? kViewZoomIn : kViewZoomOut;
       ReselectMap(nav);
     }
-    ViewRequest_Publish(ViewRequest_Pending(nav->engine), request);
+    ViewRequest_Publish(nav->engine, request);
     if (b == 0) {
       kit::Busy_Leave(busy);
       return 1;
@@ -104,13 +104,12 @@ int32_t Nav_ViewCommand(NavContext* nav, MapView* view, int32_t command, int32_t
 }
 
 int32_t Nav_RunPendingZoom(NavContext* nav) {
-  ViewRequest* pending = ViewRequest_Pending(nav->engine);
   ViewRequest r;
-  if (!ViewRequest_Read(pending, &r) || !r.view) return 0;
+  if (!ViewRequest_Read(nav->engine, &r) || !r.view) return 0;
   if ((r.type != kViewZoomIn && r.type != kViewZoomOut) || r.b != 0 || r.c != 0) return 0;
   NavBusy_Enter(nav, kNavBusyPendingZoom, kZoomPollMs);
   // The request may have been replaced while the words were busy.
-  if (!ViewRequest_Read(pending, &r) || !r.view || !ViewRequest_Take(pending, r.type) ||
+  if (!ViewRequest_Read(nav->engine, &r) || !r.view || !ViewRequest_Take(nav->engine, r.type) ||
       (r.type != kViewZoomIn && r.type != kViewZoomOut) || r.b != 0 || r.c != 0) {
     NavBusy_Leave(nav, kNavBusyPendingZoom);
     return 0;
@@ -128,7 +127,7 @@ int32_t Nav_RunPendingZoom(NavContext* nav) {
 int32_t Nav_RunPendingPan(NavContext* nav) {
   ViewRequest* pending = ViewRequest_Pending(nav->engine);
   ViewRequest r;
-  if (!ViewRequest_Read(pending, &r) || !r.view || !IsArrow(r.type) || r.a != kPanRepeat) return 0;
+  if (!ViewRequest_Read(nav->engine, &r) || !r.view || !IsArrow(r.type) || r.a != kPanRepeat) return 0;
   if (Counter(nav).load() > kFastPanAfterMs) {
     r.a = kPanFast;
     ViewRequest_Set(&pending->a, kPanFast);
@@ -143,7 +142,7 @@ int32_t Nav_RunPendingPan(NavContext* nav) {
 int32_t Nav_RunHeldPointer(NavContext* nav) {
   ViewRequest* pending = ViewRequest_Pending(nav->engine);
   ViewRequest r;
-  if (!ViewRequest_Read(pending, &r) || !r.view || Simulation(nav) == 1) return 0;
+  if (!ViewRequest_Read(nav->engine, &r) || !r.view || Simulation(nav) == 1) return 0;
   if (r.type != kViewPointer) return 0;
   if (r.a == kPointerHeld) {
     if (!NavThread_Sleep(nav, kHoldMs)) return 1;
