@@ -91,7 +91,7 @@ class Image {
   }
   void Name(std::string_view name) {
     char field[kSettingsNameBytes] = {};
-    std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
+    if (!name.empty()) std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
     bytes_.append(field, sizeof field);
   }
   void Zeros(size_t n) { bytes_.append(n, '\0'); }
