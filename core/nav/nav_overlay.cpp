@@ -8,8 +8,8 @@
 
 int32_t Nav_TrackLineWidth(double scale) {
   const int32_t scaled = kit::TruncI32(scale * kTrackLineWidth);
-  return scaled > kTrackLineWidth ? kit::TruncI32(scale * kTrackLineWidth + 0.5) + 1
-                                  : kTrackLineWidth;
+  if (scaled <= kTrackLineWidth) return kTrackLineWidth;
+  return kit::ClampI32(static_cast<int64_t>(kit::TruncI32(scale * kTrackLineWidth + 0.5)) + 1);
 }
 
 int32_t Nav_DrawRouteOverlay(const CallbackPair* pair, HDC dc, double scale) {
