@@ -9,6 +9,7 @@
 
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
+#include "kit/list_ctl.h"
 #include "kit/obj_id.h"
 #include "kit/point_list.h"
 #include "platform/win_types.h"
@@ -20,22 +21,12 @@ struct DibHeader;
 struct GisJC;
 struct PkgArchive;
 }  // namespace kit
-struct ListCtl;
-struct ListCtlButton;
 struct RoadMatch;
 struct GisBase;
 struct StyleBlock;
 struct SearchRequest;
 struct LayerStyleList;
 struct FoundFeature;
-
-// A window message as the list control receives it.
-struct MsgRecord {
-  HWND window;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
 
 // Per-hit callback of the keyword search: 0 ends the current layer.
 typedef int32_t (*KeywordHitFn)(void* user, const uint8_t* attributes, const kit::ObjId* id,
@@ -166,21 +157,21 @@ struct BaseApiTable {
   WCHAR* (*CodePage_AnsiToWideNoShape)(kit::CodePageTable* table, const char* text, int32_t count,
                                        WCHAR* dest);                                 // 83
   const char* (*Voice_SpokenDistance)(NavContext* nav, int32_t metres);              // 84
-  void (*ListBtn_Reset)(ListCtlButton* button);                                      // 85
-  int32_t (*ListBtn_Draw)(ListCtlButton* button, HDC dc);                            // 86
-  void (*ListCtl_Init)(ListCtl* list);                                               // 87
-  int32_t (*ListCtl_Add)(ListCtl* list, const char* text);                           // 88
-  int32_t (*ListCtl_Insert)(ListCtl* list, int32_t index, const char* text);         // 89
-  int32_t (*ListCtl_GetSel)(ListCtl* list);                                          // 90
-  char* (*ListCtl_GetItem)(ListCtl* list, int32_t index);                            // 91
-  int32_t (*ListCtl_SetSel)(ListCtl* list, int32_t index);                           // 92
-  void (*ListCtl_Clear)(ListCtl* list);                                              // 93
-  int32_t (*ListCtl_GetCount)(ListCtl* list);                                        // 94
-  int32_t (*ListCtl_Paint)(kit::CodePageTable* table, ListCtl* list, HDC dc);        // 95
-  int32_t (*ListCtl_PageDown)(ListCtl* list);                                        // 96
-  int32_t (*ListCtl_PageUp)(ListCtl* list);                                          // 97
-  int32_t (*ListCtl_OnMessage)(ListCtl* list, const MsgRecord* message);             // 98
-  ListCtl* (*ListCtl_SetWindow)(ListCtl* list, HWND window);                         // 99
+  void (*ListBtn_Reset)(kit::ListCtlButton* button);                                 // 85
+  int32_t (*ListBtn_Draw)(kit::ListCtlButton* button, HDC dc);                       // 86
+  void (*ListCtl_Init)(kit::ListCtl* list);                                          // 87
+  int32_t (*ListCtl_Add)(kit::ListCtl* list, const char* text);                      // 88
+  int32_t (*ListCtl_Insert)(kit::ListCtl* list, int32_t index, const char* text);    // 89
+  int32_t (*ListCtl_GetSel)(kit::ListCtl* list);                                     // 90
+  char* (*ListCtl_GetItem)(kit::ListCtl* list, int32_t index);                       // 91
+  int32_t (*ListCtl_SetSel)(kit::ListCtl* list, int32_t index);                      // 92
+  void (*ListCtl_Clear)(kit::ListCtl* list);                                         // 93
+  int32_t (*ListCtl_GetCount)(kit::ListCtl* list);                                   // 94
+  int32_t (*ListCtl_Paint)(kit::CodePageTable* table, kit::ListCtl* list, HDC dc);   // 95
+  int32_t (*ListCtl_PageDown)(kit::ListCtl* list);                                   // 96
+  int32_t (*ListCtl_PageUp)(kit::ListCtl* list);                                     // 97
+  int32_t (*ListCtl_OnMessage)(kit::ListCtl* list, const kit::MsgRecord* message);   // 98
+  kit::ListCtl* (*ListCtl_SetWindow)(kit::ListCtl* list, HWND window);               // 99
   int32_t (*PointList_Init)(kit::PointList* list);                                   // 100
   int32_t (*PointList_Reset)(kit::PointList* list);                                  // 101
   void (*PointList_Save)(kit::PointList* list);                                      // 102

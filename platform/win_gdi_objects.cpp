@@ -217,12 +217,12 @@ PLATFORM_API BOOL DeleteObject(HGDIOBJ h) {
 PLATFORM_API int SetBkMode(HDC hdc, int mode) {
   auto dc = Lookup<Dc>(hdc, Kind::Dc);
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return Fail<int>(ERROR_INVALID_PARAMETER, 0);
-  return std::exchange(dc->bkMode, mode);
+  return dc->bkMode.exchange(mode);
 }
 
 PLATFORM_API int GetBkMode(HDC hdc) {
   auto dc = Lookup<Dc>(hdc, Kind::Dc);
-  return dc ? dc->bkMode : Fail<int>(ERROR_INVALID_HANDLE, 0);
+  return dc ? dc->bkMode.load() : Fail<int>(ERROR_INVALID_HANDLE, 0);
 }
 
 PLATFORM_API COLORREF SetBkColor(HDC hdc, COLORREF colour) {

@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a short, fixed number of runs.
-# Targets that still find faults waiting for their mend are held back unless
-# FUZZ_ALL=1; run one by hand with, for example,
+# Run one longer by hand with, for example,
 #   build/fuzz/bin/package_fuzz -max_total_time=600 -max_len=4096
 set -euo pipefail
 dir=$1
-runs=${FUZZ_RUNS:-2000}
-# package_fuzz: a damaged style member still breaks the core's style load.
-held=" package_fuzz "
 shopt -s nullglob
 for target in "$dir"/bin/*_fuzz; do
   name=$(basename "$target")
-  if [[ ${FUZZ_ALL:-0} != 1 && $held == *" $name "* ]]; then
-    echo "fuzz: $name held back (FUZZ_ALL=1 runs it)"
-    continue
-  fi
+  runs=${FUZZ_RUNS:-2000}
+  # A whole package opened and drawn per input runs about 13 times a
+  # second; 300 runs reach the damaged style members and records.
+  [[ $name == package_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

@@ -20,8 +20,7 @@ if command -v clang++ >/dev/null; then
   scripts/run-fuzz.sh build/fuzz
 fi
 
-# Cross-thread tests under ThreadSanitizer: the window system's messages and
-# clock, and the render thread's stress run (1,000 render requests).
+# Every platform, kit and core test under ThreadSanitizer.
 JOBS=$jobs scripts/tsan.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

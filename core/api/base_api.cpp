@@ -23,6 +23,7 @@
 #include "kit/arabic.h"
 #include "kit/bitmap_file.h"
 #include "kit/code_page.h"
+#include "kit/list_ctl.h"
 #include "kit/point_list.h"
 #include "kit/search_key.h"
 #include "kit/system_text.h"
@@ -136,6 +137,29 @@ void FillTable(BaseApiTable* t) {
   t->Map_LonLatToMap = Map_LonLatToMap;
   t->MapView_LonLatToScreen2 = MapView_LonLatToScreen2;
   t->Map_LonLatToMapProjected = Map_LonLatToMapProjected;
+  t->ListBtn_Reset = kit::ListBtn_Reset;
+  t->ListBtn_Draw = kit::ListBtn_Draw;
+  t->ListCtl_Init = kit::ListCtl_Init;
+  t->ListCtl_Add = kit::ListCtl_Add;
+  t->ListCtl_Insert = kit::ListCtl_Insert;
+  t->ListCtl_GetSel = kit::ListCtl_GetSel;
+  t->ListCtl_GetItem = kit::ListCtl_GetItem;
+  t->ListCtl_SetSel = kit::ListCtl_SetSel;
+  t->ListCtl_Clear = kit::ListCtl_Clear;
+  t->ListCtl_GetCount = kit::ListCtl_GetCount;
+  t->ListCtl_Paint = kit::ListCtl_Paint;
+  t->ListCtl_PageDown = kit::ListCtl_PageDown;
+  t->ListCtl_PageUp = kit::ListCtl_PageUp;
+  t->ListCtl_OnMessage = kit::ListCtl_OnMessage;
+  t->ListCtl_SetWindow = kit::ListCtl_SetWindow;
+  t->PointList_Init = kit::PointList_Init;
+  t->PointList_Reset = kit::PointList_Reset;
+  t->PointList_Save = kit::PointList_Save;
+  t->PointList_Load = kit::PointList_Load;
+  t->PointList_Append = kit::PointList_Append;
+  t->PointList_Insert = kit::PointList_Insert;
+  t->PointList_Delete = kit::PointList_Delete;
+  t->PointList_Replace = kit::PointList_Replace;
   // The navigator.
   t->Nav_DrawRouteOverlay = Nav_DrawRouteOverlay;
   t->Api_RotateMainView = Nav_RotateMainView;
@@ -175,6 +199,7 @@ BaseApiRecord* BaseApi_Load() {
   record->engine = record->nav->engine;
   record->shared->display = display;
   record->shared->pointList = pointList;
+  kit::PointList_Init(pointList);
   g_cursorScreen = &display->cursorScreen;
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
@@ -187,6 +212,7 @@ int32_t BaseApi_Exit() {
   if (!record) return 1;
   std::free(record->shared->display);
   g_cursorScreen = nullptr;
+  kit::PointList_Reset(record->shared->pointList);
   std::free(record->shared->pointList);
   FreeRecord(record);
   g_record = nullptr;

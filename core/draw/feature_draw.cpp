@@ -246,40 +246,55 @@ void DrawIcon(MapView* view, const char* iconCode, int32_t sx, int32_t sy) {
                     s.header, s.bitmap, k * s.cellSize, 0, SRCCOPY, view->iconBlend, kIconKey);
 }
 
-// The name beside the icon: its box, reservation and text.
+// The name beside the icon: its box, reservation and text. The name is
+// measured first and anchored at the icon's side: its box spans the wider of
+// the measured text and the size estimate (size per two bytes, which fits
+// Chinese text) from the icon outward, and that box is reserved, so a name
+// longer than its estimate (Latin text) grows away from its icon instead of
+// running back over it or a neighbour.
 int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, int32_t length,
                      int32_t size, COLORREF colour, const RECT& iconBox) {
   const int32_t n = NameLengthBeforeParen(name, length);
   const int32_t estimate = size * ((n + 1) / 2);
   const bool left = sx < view->requested.anchorX;
   const int32_t kind = left ? kLabelNameLeft : kLabelNameRight;
-  RECT box = iconBox;
-  if (left) {
-    box.right = sx - size / 2 - 1;
-    box.left = box.right - estimate;
-  } else {
-    box.left = iconBox.right + 1;  // sx + size / 2 + 1, clear of the icon for odd sizes too
-    box.right = box.left + estimate;
-  }
-  if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) < 0) return 1;
   MapEngine* engine = view->engine;
   WCHAR wide[kDrawText] = {};
   SIZE measured{};
   kit::DotFont* font = nullptr;
-  if (TextOut_DotFontRun(engine->textOut, size, name, n, &measured, &font, wide) && font &&
-      font->drawHook) {
+  const bool dotFont =
+      TextOut_DotFontRun(engine->textOut, size, name, n, &measured, &font, wide) && font &&
+      font->drawHook;
+  if (!dotFont) {
+    kit::CodePage_AnsiToWide(engine->codePage, name, n, wide);
+    kit::Font_Measure(engine->draw ? engine->draw->fontEngine : nullptr, size, 0.0f, wide, -1,
+                      &measured);
+  }
+  const int32_t room = std::max<int32_t>(estimate, measured.cx);
+  RECT box = iconBox;
+  if (left) {
+    box.right = sx - size / 2 - 1;
+    box.left = box.right - room;
+  } else {
+    box.left = iconBox.right + 1;  // sx + size / 2 + 1, clear of the icon for odd sizes too
+    box.right = box.left + room;
+  }
+  if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) < 0) return 1;
+  if (dotFont) {
     box.right = box.left + measured.cx;
     font->drawHook(font, &view->back.section, name, n, wide, &box, static_cast<UINT>(kind), colour,
                    0);
     return 1;
   }
-  kit::CodePage_AnsiToWide(engine->codePage, name, n, wide);
-  kit::Font_Measure(engine->draw ? engine->draw->fontEngine : nullptr, size, 0.0f, wide, -1,
-                    &measured);
-  if (left)
-    box.right = box.left + measured.cx + 2;
-  else
+  // The text's box is 2 pixels wider than the text. A name within its
+  // estimate keeps its far edge at the box's and reaches toward the icon
+  // (Chinese names stay where they always were); a wider one starts at the
+  // icon's side and its 2 pixels lie beyond its end.
+  const bool wider = measured.cx > estimate;
+  if (left == wider)
     box.left = box.right - measured.cx - 2;
+  else
+    box.right = box.left + measured.cx + 2;
   box.top = sy - measured.cy / 2 - 1;
   box.bottom = box.top + measured.cy + 2;
   TextOut_DrawWide(engine->textOut, size, 0.0f, colour, 0, view->backDC, wide, 0, &box,

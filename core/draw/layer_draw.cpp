@@ -11,6 +11,7 @@
 #include "core/map/map_table.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
+#include "core/view/view_labels.h"
 #include "kit/bitmap_file.h"
 #include "kit/raster3d.h"
 #include "kit/saturate.h"
@@ -381,6 +382,9 @@ void Render_Landmark3D(MapView* view, int32_t layer, int32_t index, float x, flo
 }
 
 void Render_Overlays(MapView* view) {
+  // What is reserved so far belongs to the points drawn before the road
+  // names; the road names give way to it.
+  if (view->labels) view->labels->pointRects = view->labels->reservedCount;
   const int32_t width = view->requested.viewWidth;
   void* bits = nullptr;
   HBITMAP scratch = kit::Gfx_CreateDib565(width > 0 ? width : 1, kOverlayScratchHeight, &bits);

@@ -48,5 +48,6 @@ void Render_PoiLayer(MapView* view, MapHandle map, int32_t layer, int32_t* drawn
 // The 3D box of a landmark point of a layer; `index` as for buildings.
 void Render_Landmark3D(MapView* view, int32_t layer, int32_t index, float x, float y);
 
-// The overlay labels: rotated names, callouts, marks.
+// The overlay labels: rotated names, callouts, marks; they give way to the
+// rectangles of the point layers drawn before them.
 void Render_Overlays(MapView* view);

@@ -280,6 +280,14 @@ RECT RotatedBox(int32_t x, int32_t y, int32_t w, int32_t h, double theta, POINT*
   return {TruncI32(x + minX), TruncI32(y + minY), TruncI32(x + maxX), TruncI32(y + maxY)};
 }
 
+// Whether a box overlaps a point's icon or name: a road name drawn beyond
+// the table's word at close zoom still never covers them.
+bool OverlapsPointLabels(const ViewLabels* labels, const RECT& box) {
+  for (int32_t i = 0; i < labels->pointRects && i < labels->reservedCount; ++i)
+    if (Rect_Overlaps(labels->reserved[i], box)) return true;
+  return false;
+}
+
 COLORREF RotatedColour(const MapView* view, const LabelEntry& e) {
   if (e.style) return e.style->textColour;
   return view->styleNumber != 0 ? kWhite : 0;
@@ -388,7 +396,7 @@ void Label_DrawRotated(MapView* view, void*, HBITMAP, const DIBSECTION*) {
       POINT upperLeft{};
       const RECT box = RotatedBox(e.x, e.y, extent.cx, extent.cy, -angle * M_PI / 1800.0, &upperLeft);
       if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) > 0 ||
-          view->requested.scale <= kSmallScaleDraw) {
+          (view->requested.scale <= kSmallScaleDraw && !OverlapsPointLabels(labels, box))) {
         TextOut_ExtTextOutWide(TextOf(view), dc, e.x + upperLeft.x, e.y + upperLeft.y, 0, nullptr,
                                wide, static_cast<UINT>(units), nullptr);
         drawn[drawnCount++] = i;

@@ -1,9 +1,12 @@
 // Overlay labels of a frame and the draw throttle. Road names are not drawn
 // when their road is: each named piece is laid into one of the view's label
-// lists (rotated names, callouts, marks), and after the layers the lists are
+// lists (rotated names, callouts, marks), and after the layers (and the
+// point layers a style lists before its last road layer) the lists are
 // drawn in that order, each label only where it overlaps no label already
-// reserved; the frame's table of reserved rectangles (which point icons and
-// their names reserve too) is kept here. Direction arrows are placed along
+// reserved (rotated names at close zoom are drawn over other road names,
+// never over the icon or name of a point drawn before them); the frame's
+// table of reserved rectangles (which point icons and their names reserve
+// too) is kept here. Direction arrows are placed along
 // drawn lines here too.
 //
 // A label's text is its name cut to 30 bytes (at a character boundary) in a

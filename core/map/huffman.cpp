@@ -178,9 +178,12 @@ bool Huff_Start(HuffDecoder& d, const uint8_t* block, uint64_t available, uint64
   d.oneLeaf = d.tree.leaves == 1;
   d.decoded = 0;
   d.bitPos = 8 * head;
-  if (d.oneLeaf) return d.symbolCount <= kHuffOneLeafMax;
-  // Every symbol takes a bit at least.
-  if (d.symbolCount > 8 * (packedSize - head)) return false;
+  // What the block can produce bounds the raw size, so that a few bytes
+  // never ask for a huge zero-filled output: one leaf repeats its symbol up
+  // to kHuffOneLeafMax times; otherwise every symbol takes a bit at least.
+  const uint64_t most = d.oneLeaf ? kHuffOneLeafMax : 8 * (packedSize - head);
+  if (rawSize > most) return false;
+  if (d.oneLeaf) return true;
   uint8_t height[kMaxNodes];
   Heights(d.tree, height);
   if (height[d.tree.root] > kHuffMaxCodeBits) return false;

@@ -21,8 +21,9 @@
 // outside the output): a symbol count above the raw size, a raw size above a
 // caller's buffer, a stream that ends before the last symbol or lies outside
 // the stretch, codes longer than kHuffMaxCodeBits, a block without leaves, a
-// block of one leaf asking for more than kHuffOneLeafMax symbols, and a block
-// of several leaves asking for more symbols than its stream has bits.
+// block of one leaf whose raw size is above kHuffOneLeafMax, and a block of
+// several leaves whose raw size is above the number of its stream's bits
+// (the most symbols it can produce).
 // A symbol count below the raw size decodes that many symbols; the rest of
 // the raw size is zero-filled.
 //

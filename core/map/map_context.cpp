@@ -1,8 +1,10 @@
 #include "core/map/map_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/map/fast_map.h"
 #include "core/map/layer_load.h"
@@ -11,6 +13,7 @@
 #include "core/map/map_tiles.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -44,12 +47,39 @@ bool WritePrefix(MapContext* map) {
   return n > 0 && n < static_cast<int>(sizeof map->memberPrefix);
 }
 
+// The map's default style, whole; zero when the member is missing or
+// shorter than a style block.
 void ReadStyle(MapContext* map) {
+  std::memset(&map->defaultStyle, 0, sizeof map->defaultStyle);
   std::string_view style = FieldText(map->base.styleName, sizeof map->base.styleName);
   if (style.empty()) return;
   MapArchiveLock lock(map->engine);
   if (!Map_OpenPackageMember(&map->engine->archive, map->memberPrefix, style)) return;
-  kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle.bytes, kStyleBlockSize);
+  if (kit::Pkg_Read(map->engine->archive, nullptr, -1, map->defaultStyle.bytes, kStyleBlockSize) !=
+      kStyleBlockSize)
+    std::memset(&map->defaultStyle, 0, sizeof map->defaultStyle);
+}
+
+bool Finite(const float* values, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+// A base record the map's frames can be set up from: a name, and boxes
+// whose corners are numbers.
+bool BaseIsUsable(const GisBase& b) {
+  return !FieldText(b.name, sizeof b.name).empty() && Finite(b.box, 4) && Finite(b.boxDegrees, 4);
+}
+
+// Tells the user that map `name` cannot be opened and why.
+void ShowUnusable(const char* name, const char16_t* why) {
+  std::u16string text = u"Map ";
+  for (const char* c = name; *c && text.size() < 64; ++c)
+    text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  text += u" cannot be opened: ";
+  text += why;
+  MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
 }
 
 bool SlotFree(const RoadSlot& slot) { return slot.mapName[0] == '\0'; }
@@ -133,12 +163,20 @@ int32_t Map_OpenByName(MapContext** handle, const char* name) {
   uint8_t base[kGisBaseSize];
   if (!ReadRecord(map, "GisBase", map->catalogIndex, base, kGisBaseSize)) return 0;
   std::memcpy(&map->base, base, kGisBaseSize);
+  if (!BaseIsUsable(map->base)) {
+    ShowUnusable(name, u"its GisBase record has no name or a box that is not a number");
+    return 0;
+  }
   std::string_view baseMap = FieldText(engine->draw->baseMapName, sizeof engine->draw->baseMapName);
   map->overview = MapContext_Name(map) == baseMap ? 1 : 0;
 
   uint8_t jc[kGisJcSize];
   if (!ReadRecord(map, "GisJC", map->catalogIndex, jc, kGisJcSize)) return 0;
   map->projection = kit::GisJC_Decode(jc);
+  if (!kit::GisJC_IsValid(map->projection)) {
+    ShowUnusable(name, u"its GisJC projection record cannot convert positions");
+    return 0;
+  }
 
   if (!engine->fastMap->buffer) FastMap_Prepare(map->memberPrefix, engine, engine->fastMap);
   ReadStyle(map);

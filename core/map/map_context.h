@@ -124,5 +124,8 @@ MapContext* MapContext_Create(MapEngine* engine);
 // (steps: member prefix, catalogue index, "GisBase", overview flag, "GisJC",
 // the fast-map buffer, the style member, the tile table, the road tables and
 // for the overview map all its tables). Returns 1, or 0 when the name is not
-// in the catalogue or "GisBase" or "GisJC" does not give the whole record.
+// in the catalogue or "GisBase" or "GisJC" does not give the whole record;
+// also 0, with a message box that says why, when the base record has no
+// name or a box corner that is not a number, or the projection record
+// cannot drive a conversion (kit::GisJC_IsValid).
 int32_t Map_OpenByName(MapContext** handle, const char* name);

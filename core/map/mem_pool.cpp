@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "platform/platform.h"
@@ -22,6 +23,10 @@ struct OtherMem {
 OtherMem g_other;
 
 std::atomic<MemPool*> g_shared{nullptr};
+// Engines that hold the shared pool; the pool lives while one does. Guards
+// the pool's creation and end with its count.
+std::mutex g_sharedLock;
+int32_t g_users = 0;
 
 // The folder of the temporary files, and whether they are still tried.
 std::mutex g_folderLock;
@@ -150,16 +155,26 @@ bool MappedFree(MemPool* pool, void* block) {
 MemPool* MemPool_Init() { return MemPool_InitWith(u"RoavelOtherMem.dll"); }
 
 MemPool* MemPool_InitWith(const WCHAR* library) {
+  std::lock_guard<std::mutex> g(g_sharedLock);
+  if (MemPool* shared = g_shared) {
+    ++g_users;
+    return shared;
+  }
   MemPool* pool = LoadOtherMem(library) ? reinterpret_cast<MemPool*>(g_other.module)
-                                        : new MemPool();
+                                        : new (std::nothrow) MemPool();
+  if (!pool) return nullptr;
   g_shared = pool;
+  g_users = 1;
   return pool;
 }
 
 void MemPool_Exit(MemPool* pool) {
   if (!pool) return;
-  MemPool* expected = pool;
-  g_shared.compare_exchange_strong(expected, nullptr);
+  std::lock_guard<std::mutex> g(g_sharedLock);
+  if (pool == g_shared) {
+    if (--g_users > 0) return;
+    g_shared = nullptr;
+  }
   if (OutsideMode() && pool == reinterpret_cast<MemPool*>(g_other.module)) {
     UnloadOtherMem();
   } else {

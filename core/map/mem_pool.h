@@ -45,13 +45,19 @@ struct MemPool {
   std::mutex lock;  // guards slotCount and slots
 };
 
-// Loads "RoavelOtherMem.dll" (outside mode) or makes a pool record (inside
-// mode), and keeps the result as the shared pool. Returns the pool pointer.
+// The shared pool, counted once more: the first call loads
+// "RoavelOtherMem.dll" (outside mode) or makes a pool record (inside mode)
+// and keeps the result as the shared pool; while it lives, later calls (a
+// second engine in the process) share it. Returns the pool pointer, null
+// when the record cannot be allocated.
 MemPool* MemPool_Init();
-// The same with the outside library named `library`.
+// The same with the outside library named `library` (used when the call
+// makes the pool).
 MemPool* MemPool_InitWith(const WCHAR* library);
-// Ends outside mode (the library's exit entry, then unloading) or frees the
-// pool record. Blocks still allocated are not released.
+// Counts one user of the shared pool off; the last one ends outside mode
+// (the library's exit entry, then unloading) or frees the pool record, so
+// one engine's end never pulls the pool from under another's readers.
+// Blocks still allocated are not released.
 void MemPool_Exit(MemPool* pool);
 // A block of `size` bytes, not zeroed; null for size 0 or on failure.
 void* MemPool_Alloc(MemPool* pool, size_t size);
@@ -59,8 +65,8 @@ void* MemPool_Alloc(MemPool* pool, size_t size);
 // *cell to null.
 void MemPool_Free(MemPool* pool, void** cell);
 
-// The pool of the last MemPool_Init, null after its MemPool_Exit: the pool
-// of readers that have no engine at hand (the Huffman reader).
+// The shared pool, null once its last user has ended it: the pool of
+// readers that have no engine at hand (the Huffman reader).
 MemPool* MemPool_Shared();
 
 // Chooses the device folder of the temporary files (copied) and lets

@@ -155,6 +155,8 @@ struct RenderControl {
   int32_t surfaceWord;    // -1 after the surface setup; not used otherwise
   int32_t stop;
   HANDLE threadHandle;    // kept for the join after the thread cleared `thread`
+  int32_t frameDrawn;     // 1 when the last served request drew its frame, 0 when its
+                          // geometry could not be set up (written by the thread, atomic)
 };
 
 // The polyline, path and screen point buffers of the feature and layer

@@ -210,6 +210,18 @@ void StyledGroup(const Frame& f, const LayerStyleList& list, int begin, int end)
   }
 }
 
+// The point layers of style entries [begin, end), in list order.
+void StyledPoints(const Frame& f, const LayerStyleList& list, int begin, int end) {
+  MapView* view = f.view;
+  for (int i = begin; i < end && Level(view) >= 1 && view->drawPoints; ++i) {
+    const int16_t code = list.entries[i].code;
+    if (!IsKind(code, 300)) continue;
+    f.Hook(kHookPoint, code - 300, 0);
+    if (view->poiLayerOn[code - 300]) f.Points(f.map, code - 300);
+    f.Hook(kHookPoint, code - 300, 1);
+  }
+}
+
 void StyledOrder(const Frame& f, const LayerStyleList& list, int32_t count) {
   MapView* view = f.view;
   for (int begin = 0; begin < count;) {
@@ -220,20 +232,20 @@ void StyledOrder(const Frame& f, const LayerStyleList& list, int32_t count) {
     begin = end + 1;
   }
   if (view->kind >= kViewClone || view->throttleOnce) return;
-  SetProgress(view, kProgressOverlays);
-  f.Overlays();
   SetProgress(view, kProgressAreaSecond);
   for (int i = 0; i < count && Level(view) > 0; ++i)
     if (IsKind(list.entries[i].code, 100)) f.AreaSecond(list.entries[i].code - 100);
+  // Point layers listed before the last road layer take their room before
+  // the road names, the others after them.
+  int lastRoad = -1;
+  for (int i = 0; i < count; ++i)
+    if (IsKind(list.entries[i].code, 200)) lastRoad = i;
   SetProgress(view, kProgressPoints);
-  if (!view->drawPoints) return;
-  for (int i = 0; i < count && Level(view) >= 1; ++i) {
-    const int16_t code = list.entries[i].code;
-    if (!IsKind(code, 300)) continue;
-    f.Hook(kHookPoint, code - 300, 0);
-    if (view->poiLayerOn[code - 300]) f.Points(f.map, code - 300);
-    f.Hook(kHookPoint, code - 300, 1);
-  }
+  StyledPoints(f, list, 0, lastRoad);
+  SetProgress(view, kProgressOverlays);
+  f.Overlays();
+  SetProgress(view, kProgressPoints);
+  StyledPoints(f, list, lastRoad + 1, count);
 }
 
 // The rotation base in tenths of a degree, into the label font's escapement.

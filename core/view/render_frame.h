@@ -2,6 +2,13 @@
 // the surroundings of the overview map, the neighbour map's roads and the
 // view map's layers in pass order (render_passes.h), with the host's layer
 // hooks around them. One view draws at a time in the process.
+//
+// The overlay labels (the road names laid while the roads were drawn) come
+// after the areas and roads. With a style list, the point layers it lists
+// before its last road layer (the places of a map's style) draw before the
+// overlay labels: their markers and names reserve their room first and road
+// names, which have other pieces of their roads to go to, give way; the
+// point layers listed after it draw after the road names.
 #pragma once
 
 #include <cstdint>

@@ -149,9 +149,15 @@ void Serve(MapView* view) {
   RenderControl& rc = view->render;
   if (rc.recentre) Recentre(view);
   const RECT client = MapView_ClientRect(view);
-  MapView_RenderFrame(view, 1, client.left, client.top, client.right, client.bottom);
+  const int32_t drawn =
+      MapView_RenderFrame(view, 1, client.left, client.top, client.right, client.bottom);
+  Word(rc.frameDrawn).store(drawn);
   if (rc.frameHook) rc.frameHook(rc.hookUser, view->backDC, view->requested.scale);
-  if (rc.presentAfter) MapView_CommitFrame(view, nullptr);
+  if (rc.presentAfter) {
+    MapView_CommitFrame(view, nullptr);
+    // The window's thread paints the committed frame.
+    if (view->window) InvalidateRect(view->window, nullptr, FALSE);
+  }
   ReleaseRequest(view);
 }
 
@@ -167,7 +173,11 @@ void DrawStatusText(MapView* view) {
 
 }  // namespace
 
+int32_t MapView_LastFrameDrawn(const MapView* view) { return Read(view->render.frameDrawn); }
+
 RECT MapView_ClientRect(const MapView* view) {
+  RECT client{};
+  if (view->window && GetClientRect(view->window, &client)) return client;
   const BITMAP& bm = view->screen.section.dsBm;
   return {0, 0, bm.bmWidth, bm.bmHeight};
 }
@@ -190,6 +200,7 @@ int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHo
   std::atomic_ref<int32_t>(*view->requested.redrawVar).store(0);
   MapView_RaiseDrawLevel(view, 1);
   SetThrottle(view, throttle);
+  Word(rc.frameDrawn).store(0);
   Word(rc.requestPending).store(kRequestPending);
   // A stop that came meanwhile finds the request pending: the thread (or
   // this caller, whichever is first) releases it.

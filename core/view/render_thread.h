@@ -4,8 +4,9 @@
 // thread, started by the first accepted request: it recentres the view when
 // asked, sets up the frame (view_frame.h), draws it into the back buffer in
 // layer order (render_frame.h), calls the caller's frame hook and optionally
-// commits the frame. Presenting copies the committed frame to the screen
-// surface and on to the window's DC.
+// commits the frame and invalidates the view's window, whose thread then
+// gets WM_PAINT. Presenting copies the committed frame to the screen surface
+// and on to the window's DC.
 //
 // Words: a request claims the engine's BusyState (1) and the map's (1) and
 // sets `requestPending`; the thread releases them (-1, -1, 0) when it has
@@ -37,6 +38,10 @@ inline constexpr int32_t kRequestWithdrawn = 3;
 int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHookFn frameHook,
                               PaintHookFn spareHook, void* hookUser, int32_t presentAfter,
                               int32_t* outRequestId, int32_t returnAtOnce, int32_t throttle);
+// Whether the last request the thread served drew its frame (1), or found
+// no usable frame geometry (0: a scale or rotation that is not a number,
+// no map extent): the frame was left undrawn.
+int32_t MapView_LastFrameDrawn(const MapView* view);
 // The thread function; its argument is the address of the view's control
 // block (`render`).
 DWORD MapView_RenderThread(void* controlBlock);
@@ -66,5 +71,7 @@ int32_t NavMap_Draw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
 // Control request 36: one roads-only frame in the caller's thread. 1 drawn,
 // 0 without a view or map (or without a usable frame geometry).
 int32_t MapView_RenderSync(MapView* view);
-// The client rectangle frames of the view are drawn for.
+// The client rectangle frames of the view are drawn for: its window's
+// (GetClientRect), or the screen surface's size when the view has no window
+// or the call fails.
 RECT MapView_ClientRect(const MapView* view);

@@ -64,10 +64,12 @@ std::vector<uint8_t> ReadSelected(kit::PkgArchive* pkg, uint32_t max) {
   return bytes;
 }
 
-// The first of the candidate paths that names an entry.
-bool SelectFirst(kit::PkgArchive** pkg, const std::vector<std::string>& paths) {
+// The first of the candidate paths that names an entry of at least
+// `minSize` bytes; a shorter entry counts as missing.
+bool SelectFirst(kit::PkgArchive** pkg, const std::vector<std::string>& paths,
+                 uint32_t minSize = 0) {
   for (const std::string& p : paths)
-    if (Select(pkg, p.c_str())) return true;
+    if (Select(pkg, p.c_str()) && (*pkg)->entries[(*pkg)->current].size >= minSize) return true;
   return false;
 }
 
@@ -164,8 +166,12 @@ int32_t Style_LoadRouteLine(MapView* view, int32_t styleNumber, const char* styl
 int32_t MapView_LoadStyle(MapView* view, kit::PkgArchive** pkg, int32_t styleNumber,
                           const char* styleDir) {
   StyleNames names = NamesOf(view);
-  if (!names.usable || !SelectFirst(pkg, TxPaths(names, styleNumber, styleDir))) return 0;
+  // A block shorter than its size counts as missing, so a load replaces the
+  // whole block or leaves it as it was, never keeping the tail of the last.
+  if (!names.usable || !SelectFirst(pkg, TxPaths(names, styleNumber, styleDir), kStyleBlockSize))
+    return 0;
   std::vector<uint8_t> bytes = ReadSelected(*pkg, kStyleBlockSize);
+  if (bytes.size() != kStyleBlockSize) return 0;
   std::memcpy(view->styleBlock->bytes, bytes.data(), bytes.size());
   return 1;
 }

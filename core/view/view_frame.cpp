@@ -357,6 +357,8 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
   if (!MapHandle_Context(view->dataMapCell)) view->dataMapCell = FindOverview(engine);
   view->beyondMap = BeyondMap(r, map);
   Snapshot(r);
+  // A rotation that is not a number leaves nothing to draw.
+  if (!std::isfinite(r.sinRot) || !std::isfinite(r.cosRot)) return 0;
   SetRectangles(view, r, left, top, right, bottom);
   if (!plane && r.widthDegrees >= 360.0f) {
     r.widthDegrees = 360.0f;
@@ -493,7 +495,9 @@ float MapView_DepthAt(const MapView* view, int32_t py) {
 void MapView_PerspectivePoints(MapView* view, POINT* points, int32_t count) {
   ViewParams& r = view->requested;
   const int32_t height = r.clientRect.bottom - r.clientRect.top;
-  float t = r.depthFactor;
+  // The factor is the call's own; the view's word only reports the last
+  // one, written atomically as the window and render threads both project.
+  float t = 1.0f;
   for (int32_t i = 0; i < count; ++i) {
     const float e = static_cast<float>(r.drawHeight) - static_cast<float>(points[i].y);
     const int32_t c = Near(r.spreadX * (static_cast<float>(points[i].x) - r.anchorX));
@@ -503,7 +507,7 @@ void MapView_PerspectivePoints(MapView* view, POINT* points, int32_t count) {
     points[i].x = ClampI32(int64_t{r.anchorX} + Near(t * static_cast<float>(c)));
     points[i].y = ClampI32(int64_t{height} - g);
   }
-  r.depthFactor = t;
+  if (count > 0) std::atomic_ref<float>(r.depthFactor).store(t, std::memory_order_relaxed);
 }
 
 void MapView_TransformPoints(MapView* view, const PointF* in, POINT* out, int32_t count) {

@@ -30,8 +30,8 @@ inline constexpr double kIntegerScaleMax = 100.0;
 // Fills `requested` from the variables and the client rectangle (left, top,
 // right, bottom) and writes the client rectangle to *client. Returns 1 when
 // the frame can be drawn; 0 (geometry beyond the rectangles unchanged) for a
-// view without a map or bindings, an empty rectangle, or a scale that is
-// zero, negative or not finite.
+// view without a map or bindings, an empty rectangle, a rotation whose sine
+// or cosine is not finite, or a scale that is zero, negative or not finite.
 int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t top, int32_t right,
                            int32_t bottom);
 
@@ -64,8 +64,9 @@ void MapView_RotatePoints(const MapView* view, const kit::PointF* in, int32_t co
 kit::PointF MapView_RotateRequested(const MapView* view, float x, float y);
 // View space to back-buffer pixels.
 void MapView_ScalePoints(const MapView* view, const kit::PointF* in, POINT* out, int32_t count);
-// The perspective of the drawing family, in place; stores the last factor in
-// `requested.depthFactor`.
+// The perspective of the drawing family, in place; reports the last factor
+// in `requested.depthFactor` (an atomic store: the window thread and the
+// render thread both project; no drawing reads it back).
 void MapView_PerspectivePoints(MapView* view, POINT* points, int32_t count);
 // Scale, then perspective when `requested.perspective` is set.
 void MapView_TransformPoints(MapView* view, const kit::PointF* in, POINT* out, int32_t count);

@@ -18,7 +18,10 @@ inline constexpr int kNameLabels = 128;      // upright characters and rotated n
 inline constexpr int kCharLabels = 127;      // upright characters stop one earlier
 inline constexpr int kCalloutLabels = 8;
 inline constexpr int kMarkLabels = 16;
-inline constexpr int kLabelRects = 64;
+// Room for the road names and the icons and names of a busy street frame:
+// with 64, the road names of a Latin-script town centre filled the table
+// before the points had their turn, and markers vanished.
+inline constexpr int kLabelRects = 256;
 inline constexpr int kNameAnchors = 16;
 
 // One label: its screen point, text (zero-filled), value (list-dependent:
@@ -51,6 +54,8 @@ struct ViewLabels {
   int32_t markCount;
   RECT reserved[kLabelRects];  // collision table
   int32_t reservedCount;
+  int32_t pointRects;  // the first rectangles, reserved by the point icons and
+                       // names drawn before the road names (0 until then)
   RECT calloutRects[kCalloutLabels];
   int32_t calloutRectCount;
   NameAnchor anchors[kNameAnchors];

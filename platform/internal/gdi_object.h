@@ -3,6 +3,7 @@
 // target a device context resolves to. Internal to the platform library.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -86,7 +87,9 @@ struct Dc : GdiObject {
   std::shared_ptr<Brush> brush;
   std::shared_ptr<Font> font;
   COLORREF textColour = 0;
-  int bkMode = OPAQUE;
+  // A DC's background mode is read by a thread that presents from the DC
+  // while the thread that draws into it sets it (a view's back buffer).
+  std::atomic<int> bkMode{OPAQUE};
   COLORREF bkColour = 0x00FFFFFF;
   int polyFillMode = ALTERNATE;
   POINT position{0, 0};

@@ -1,10 +1,17 @@
-// Opening a map of a map package whose map member is the input: the engine
-// opens the region map, activates it, walks
-// every run of every kind, decodes every polyline, builds the feature boxes
-// and locates the attributes, then closes everything.
+// Opening a map of a map package whose map member is the input, by a fresh
+// engine for every input (so the fast-map buffer is sized from
+// "FastMapPara" and the road slots are free each time): the engine opens
+// the region map, activates it, walks every run of every kind, decodes
+// every polyline, builds the feature boxes and locates the attributes, then
+// frees everything.
 // Byte 0 chooses: bit 0 the packed form (version 2.0.0.2), bit 1 patching a
 // valid member instead of taking the rest of the input as the member (each
-// following 3 bytes are a 16-bit position and a byte to store there).
+// following 3 bytes are a 16-bit position and a byte to store there), bit 2
+// the map as the overview map (every kind loaded, float point data), bit 3
+// a valid neighbour "R0" opened first, so that the map takes the second road
+// slot (the end of the shared road buffer), bit 4 the two sizes of
+// "FastMapPara" taken from bytes 1-8 (the rest then reads from byte 8 on
+// as the member part reads from byte 0 on).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,8 +47,8 @@ tools::RegionMap Overview() {
   return m;
 }
 
-tools::RegionMap Region() {
-  tools::RegionMap m("R1");
+tools::RegionMap Region(const char* name = "R1") {
+  tools::RegionMap m(name);
   m.AddTile({0, 0, 1000, 1000});
   m.AddTile({1000, 1000, 2000, 2000});
   m.Add(0, LayerCode(FeatureKind::kArea, 0), {2, "a0", {{1, 1}, {5, 1}, {5, 5}}, {1, 2, 3}});
@@ -67,41 +74,47 @@ std::string MemberOf(const uint8_t* data, size_t size, bool packed) {
 struct Template {
   std::string bytes;
   size_t sizeField;
+  size_t fastMapSizes;  // the two i32 of "FastMapPara"
 };
 
 Template MakeTemplate(bool packed) {
   tools::MapPackage p;
   p.version = packed ? "2.0.0.2" : "2.0.0.1";
-  p.maps = {Overview(), Region()};
+  p.maps = {Overview(), Region("R0"), Region()};
   p.fastMapAreas = 4096;
   p.fastMapPoints = 4096;
   tools::PkgWriter w = tools::MapPackageWriter(p, {{"R1.mhw", std::string()}});
-  return {w.Build().bytes(), w.EntryAt(w.entryCount() - 1) + tools::PkgWriter::kEntrySizeField};
+  // "FastMapPara" is the fourth entry, its sizes at byte 32.
+  return {w.Build().bytes(), w.EntryAt(w.entryCount() - 1) + tools::PkgWriter::kEntrySizeField,
+          w.DataAt(3) + 32};
 }
 
 // The package with the member in place of R1's, in a scratch folder made the
 // device root.
-void WritePackage(const std::string& member, bool packed) {
+void WritePackage(const std::string& member, bool packed, const uint8_t* fastMapSizes) {
   static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
   std::string bytes = templates[packed].bytes + member;
+  if (fastMapSizes)
+    for (int i = 0; i < 8; ++i)
+      bytes[templates[packed].fastMapSizes + i] = static_cast<char>(fastMapSizes[i]);
   for (int i = 0; i < 4; ++i)
     bytes[templates[packed].sizeField + i] = static_cast<char>(member.size() >> (8 * i));
   fuzz::WriteScratchFile(tools::kMapPackageFile, bytes);
 }
 
-// One engine for every input; the archive is opened afresh for each.
-MapEngine* Engine() {
-  static MapEngine* engine = [] {
-    MapEngine* e = MapEngine_New();
-    MapEngine_SetDataDir(e, "\\");
-    std::strcpy(e->catalog->mapDir, "\\");
-    std::strcpy(e->catalog->entries[0].name, "00000001");
-    std::strcpy(e->catalog->entries[1].name, "R1");
-    e->catalog->firstKindCount = 2;
-    DrawState_Defaults(e->draw);
-    return e;
-  }();
-  return engine;
+// A fresh engine over the package for one input.
+MapEngine* NewEngine(bool overview) {
+  MapEngine* e = MapEngine_New();
+  if (!e) return nullptr;
+  MapEngine_SetDataDir(e, "\\");
+  std::strcpy(e->catalog->mapDir, "\\");
+  std::strcpy(e->catalog->entries[0].name, "00000001");
+  std::strcpy(e->catalog->entries[1].name, "R0");
+  std::strcpy(e->catalog->entries[2].name, "R1");
+  e->catalog->firstKindCount = 3;
+  DrawState_Defaults(e->draw);
+  if (overview) std::strcpy(e->draw->baseMapName, "R1");
+  return e;
 }
 
 void WalkKind(MapContext* map, int kind, FeaturePolyline* line) {
@@ -131,10 +144,16 @@ void WalkKind(MapContext* map, int kind, FeaturePolyline* line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  bool packed = size > 0 && (data[0] & 1);
-  WritePackage(MemberOf(data, size, packed), packed);
+  const uint8_t choice = size > 0 ? data[0] : 0;
+  const bool packed = choice & 1;
+  const bool sizes = (choice & 16) && size >= 9;
+  const std::string member =
+      sizes ? MemberOf(data + 8, size - 8, packed) : MemberOf(data, size, packed);
+  WritePackage(member, packed, sizes ? data + 1 : nullptr);
 
-  MapEngine* engine = Engine();
+  MapEngine* engine = NewEngine(choice & 4);
+  if (!engine) return 0;
+  if (choice & 8) MapEngine_OpenMap(engine, 0, "R0", "sa", 0);
   MapHandle map = MapEngine_OpenMap(engine, 0, "R1", "sa", 0);
   if (map) {
     MapEngine_ActivateMap(engine, map);
@@ -147,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit::PointF p0;
     for (int32_t t = -1; t <= 3; ++t) Tile_DecodePoint(*map, t, 0xFFFFFFFFu, &p0);
   }
-  MapEngine_Close(engine);
-  engine->archive = kit::Pkg_Close(engine->archive);
+  MapEngine_Free(engine);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/platform.h"
 #include "tests/platform/gdi_test_util.h"
 
@@ -261,6 +263,23 @@ TEST(GdiObjects, ABitmapDeletedWhileSelectedStaysUsableThroughItsDc) {
   EXPECT_EQ(SetPixel(dc, 3, 3, RGB(255, 0, 0)), 0x0000F8u) << "the pixels live while selected";
   EXPECT_EQ(SelectObject(dc, old), b);
   EXPECT_EQ(SetPixel(dc, 3, 3, 0), CLR_INVALID);
+  DeleteDC(dc);
+}
+
+TEST(GdiObjects, ADcsBackgroundModeIsReadWhileAnotherThreadSetsIt) {
+  // As a view's presenting thread reads its back buffer's mode while the
+  // render thread sets it (the ThreadSanitizer run watches this).
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::thread drawer([dc] {
+    for (int i = 0; i < 2000; ++i) SetBkMode(dc, i % 2 ? OPAQUE : TRANSPARENT);
+  });
+  int strange = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int mode = GetBkMode(dc);
+    strange += mode != OPAQUE && mode != TRANSPARENT;
+  }
+  drawer.join();
+  EXPECT_EQ(strange, 0);
   DeleteDC(dc);
 }
 

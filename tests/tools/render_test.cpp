@@ -172,6 +172,8 @@ TEST_F(DemoCityFrames, ViewsThatCannotBeMadeAreRefusedWithAReason) {
   EXPECT_THROW(session.SetView(At(13000, 6100, 0)), std::runtime_error);
   EXPECT_THROW(session.SetView(At(13000, 6100, std::nan(""))), std::runtime_error);
   EXPECT_FALSE(session.Render()) << "no view yet";
+  session.SetView(At(13000, 6100, 2000, false, std::nan("")));
+  EXPECT_FALSE(session.Render()) << "a rotation that is not a number draws no frame";
   session.SetView(At(13000, 6100, 2000));
   EXPECT_TRUE(session.Render());
 }
@@ -192,26 +194,50 @@ TEST(RenderSession, AFolderWithoutAPackageOrWithABrokenOneIsRefused) {
   EXPECT_THROW(render::MapSession{Options(city.dir())}, std::runtime_error) << "one at a time";
 }
 
+// One region map around the plane point (2000, 2000), one metre a map unit,
+// in tiles of 1,000 units, with the default style; names in GBK.
+class PlaneTown {
+ public:
+  PlaneTown(double lon, double lat)
+      : plane_(mapmake::MapProjection::Anchored({lon, lat}, {2000, 2000}, 1.0)),
+        builder_(plane_, Options()) {}
+  void Add(FeatureKind kind, int layer, const std::string& name, std::vector<PlanePoint> points,
+           std::array<uint8_t, 3> category) {
+    mapmake::SourceFeature f;
+    f.layerCode = LayerCode(kind, layer);
+    f.name = gbk_.Encode(name, 30);
+    f.points = std::move(points);
+    f.category = category;
+    builder_.Add(std::move(f));
+  }
+  tools::MapPackage Build() {
+    mapmake::BuildStats stats;
+    tools::MapPackage package = builder_.Build(&stats);
+    mapmake::AddDefaultStyle(&package, mapmake::kDefaultStyleName, mapmake::kGbkCodePage);
+    return package;
+  }
+
+ private:
+  static mapmake::BuildOptions Options() {
+    mapmake::BuildOptions build;
+    build.regionSize = 0;
+    build.tileSize = 1000;
+    build.styleName = mapmake::kDefaultStyleName;
+    return build;
+  }
+  mapmake::MapProjection plane_;  // the builder keeps a reference
+  mapmake::PackageBuilder builder_;
+  mapmake::NameEncoder gbk_{mapmake::kGbkCodePage, false};
+};
+
 // A small town for the golden frames: a river, a park, a block of
 // buildings of three heights, named streets (one of them one-way), a
 // motorway, and points of interest.
 tools::MapPackage SmallTown() {
-  mapmake::MapProjection plane =
-      mapmake::MapProjection::Anchored({116.40, 39.90}, {2000, 2000}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = 0;
-  build.tileSize = 1000;
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(plane, build);
-  mapmake::NameEncoder gbk(mapmake::kGbkCodePage, false);
+  PlaneTown town(116.40, 39.90);
   auto add = [&](FeatureKind kind, int layer, const std::string& name,
                  std::vector<PlanePoint> points, std::array<uint8_t, 3> category) {
-    mapmake::SourceFeature f;
-    f.layerCode = LayerCode(kind, layer);
-    f.name = gbk.Encode(name, 30);
-    f.points = std::move(points);
-    f.category = category;
-    builder.Add(std::move(f));
+    town.Add(kind, layer, name, std::move(points), category);
   };
   auto box = [](double x, double y, double w, double h) {
     return std::vector<PlanePoint>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
@@ -239,10 +265,7 @@ tools::MapPackage SmallTown() {
   add(FeatureKind::kPoint, pl::kHospital, "人民医院", {{1950, 2300}}, tools::PointAttributes(pl::kHospital, 1));
   add(FeatureKind::kPoint, pl::kFood, "老北京面馆", {{1600, 2150}}, tools::PointAttributes(pl::kFood, 1));
   add(FeatureKind::kPoint, pl::kTown, "玉河镇", {{2000, 2100}}, tools::PointAttributes(pl::kTown, 0));
-  mapmake::BuildStats stats;
-  tools::MapPackage package = builder.Build(&stats);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  return town.Build();
 }
 
 // The golden frames: the same pixels on every run and in every build of
@@ -276,6 +299,40 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
     }
     std::printf("%s: 0x%016llxull\n", g.name, static_cast<unsigned long long>(first));
     EXPECT_EQ(first, g.hash) << "the committed hash";
+  }
+}
+
+// A Latin-script town centre: the town's marker where named streets cross
+// close to it, each street name wider than the gaps between them.
+tools::MapPackage LatinTownCentre() {
+  PlaneTown town(1.52, 42.50);
+  // One street just above the marker, one well below, one across.
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Avinguda Prat de la Creu",
+           {{1300, 2012}, {2000, 2010}, {2700, 2012}}, tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Carrer de la Vall", {{1300, 1900}, {2700, 1900}},
+           tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kRoad, rl::kResidential, "Avinguda Meritxell", {{1700, 1500}, {1750, 2500}},
+           tools::RoadAttributes(rl::kResidential, 0, 30));
+  town.Add(FeatureKind::kPoint, pl::kTown, "Andorra la Vella", {{2000, 2000}},
+           tools::PointAttributes(pl::kTown, 0));
+  return town.Build();
+}
+
+TEST(PlaceNames, ATownsNameShowsWhereItsMarkerDoesAmongStreetNames) {
+  // Street names used to take the label table first, so the town kept its
+  // marker without its name or lost both.
+  DataFolder folder(LatinTownCentre());
+  render::MapSession session(Options(folder.dir()));
+  for (double width : {1500.0, 2000.0}) {
+    SCOPED_TRACE(width);
+    session.SetView(At(2000, 2000, width));
+    render::PassProbe probe(true);
+    ASSERT_TRUE(session.Render());
+    const Drawn d{probe.Totals()};
+    const int64_t town = d.Layer(render::kPassPoints, pl::kTown);
+    EXPECT_GT(town, 15 * 15) << "the marker and the ink of its name";
+    EXPECT_GT(d.Kind(render::kPassOverlays), 100) << "street names beside it";
+    EXPECT_TRUE(session.SavePng(Picture("latin_town_" + std::to_string(int(width)) + ".png")));
   }
 }
 
@@ -342,6 +399,33 @@ TEST_F(DemoCityFrames, TheCommandSavesThePictureAndSaysWhereItIs) {
   auto [absent, why] = Shell(Command() + " " + folder_->Host("nowhere") + " " + png);
   EXPECT_EQ(absent, 1);
   EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
+  auto [nan, rotation] = Shell(Command() + " --rotation nan " + folder_->dir() + " " + png);
+  EXPECT_EQ(nan, 2);
+  EXPECT_NE(rotation.find("--rotation"), std::string::npos) << rotation;
+}
+
+TEST(RenderCommand, ZeroedCatalogueOrProjectionRecordsEndItWithAMessageAndNoPicture) {
+  mapmake::DemoCityReport report;
+  const tools::MapPackage city = mapmake::DemoCityPackage({}, &report);
+  const size_t maps = city.maps.size();
+  const struct {
+    const char* member;
+    std::string bytes;
+  } cases[] = {
+      {"GisBase", std::string(maps * tools::kGisBaseRecordBytes, '\0')},
+      {"GisJC", std::string(maps * 56, '\0')},
+  };
+  for (const auto& c : cases) {
+    DataFolder folder;
+    test::WriteHostFile(folder.Host(tools::kMapPackageFile),
+                        tools::MapPackageBytes(city, {{c.member, c.bytes}}));
+    const std::string png = folder.Host("frame.png");
+    auto [status, out] = Shell(Command() + " " + folder.dir() + " " + png);
+    EXPECT_EQ(status, 1) << c.member << ": " << out;
+    EXPECT_NE(out.find(c.member), std::string::npos) << out;
+    EXPECT_EQ(out.find("units/pixel"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(png)) << c.member;
+  }
 }
 
 }  // namespace

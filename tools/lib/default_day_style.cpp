@@ -279,6 +279,9 @@ std::string ShwOf() {
   ShwWriter w;
   for (const AreaLook& a : kAreas) w.Layer(Plain(LayerCode(FeatureKind::kArea, a.layer)));
   w.Stop();
+  // Places before the roads: their markers and names take their room before
+  // the road names; the points of interest after them.
+  for (const PlaceLook& p : kPlaces) w.Layer(Plain(LayerCode(FeatureKind::kPoint, p.layer)));
   for (const RoadLook& r : kRoads) {
     ShwLayer l;
     l.code = LayerCode(FeatureKind::kRoad, r.layer);
@@ -288,7 +291,6 @@ std::string ShwOf() {
     l.textWeight = r.layer >= road_layer::kSecondary ? 700 : 400;
     w.Layer(l);
   }
-  for (const PlaceLook& p : kPlaces) w.Layer(Plain(LayerCode(FeatureKind::kPoint, p.layer)));
   for (const Poi& p : kPois) w.Layer(Plain(LayerCode(FeatureKind::kPoint, p.layer)));
   ShwRouteLine route;
   route.arrowStyle = 3;

@@ -1,4 +1,5 @@
 // roavel_render: draws one frame of a map package and saves it as PNG.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         view.widthMetres = tools::OptionNumber(a, value());
       } else if (a == "--rotation") {
         view.rotationDegrees = tools::OptionNumber(a, value());
+        if (!std::isfinite(view.rotationDegrees))
+          throw std::invalid_argument("--rotation takes a number of degrees");
       } else if (a == "--3d") {
         view.perspective = true;
       } else if (a == "--size") {
@@ -102,7 +105,9 @@ int main(int argc, char** argv) {
   try {
     render::MapSession session(options);
     session.SetView(view);
-    if (!session.Render(frame)) throw std::runtime_error("the render request was refused");
+    if (!session.Render(frame))
+      throw std::runtime_error("no frame could be drawn: the render request was refused, or the "
+                               "view's scale, rotation or the map's extent cannot be used");
     if (!session.SavePng(files[1])) throw std::runtime_error("cannot write " + files[1]);
     std::printf("roavel_render: %s (%dx%d%s, map %s, centre %.0f,%.0f map units, %.3f units/pixel)\n",
                 std::filesystem::absolute(files[1]).c_str(), options.width, options.height,

@@ -140,6 +140,28 @@ class MapSession::FontFolder {
   fs::path scratch_;
 };
 
+class MapSession::ViewWindow {
+ public:
+  ViewWindow(int32_t width, int32_t height) {
+    static const ATOM kClass = [] {
+      WNDCLASSW c{};
+      c.lpfnWndProc = DefWindowProcW;
+      c.lpszClassName = u"RoavelRenderView";
+      return RegisterClassW(&c);
+    }();
+    handle_ = CreateWindowExW(0, MAKEINTATOM(kClass), u"", WS_POPUP, 0, 0, width, height, nullptr,
+                              nullptr, nullptr, nullptr);
+    if (!handle_) throw std::runtime_error("the view's window cannot be made");
+  }
+  ~ViewWindow() { DestroyWindow(handle_); }
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+  HWND get() const { return handle_; }
+
+ private:
+  HWND handle_;
+};
+
 MapSession::MapSession(const SessionOptions& options)
     : width_(options.width), height_(options.height) {
   if (BaseApi_Record()) throw std::runtime_error("a core session is running already");
@@ -151,6 +173,7 @@ MapSession::MapSession(const SessionOptions& options)
   try {
     StartEngine(options);
     OpenFonts(options);
+    window_ = std::make_unique<ViewWindow>(width_, height_);
   } catch (...) {
     Close();
     throw;
@@ -161,6 +184,7 @@ MapSession::~MapSession() { Close(); }
 
 void MapSession::Close() {
   DropView();
+  window_.reset();
   if (engine_) record_->api->MapEngine_Close(engine_);
   if (engine_ && engine_->draw) engine_->draw->fontEngine = nullptr;
   kit::Font_Close(fontEngine_);
@@ -199,6 +223,9 @@ void MapSession::StartEngine(const SessionOptions& options) {
     RegionEntry& e = catalog->entries[i];
     const GisBase& g = catalogue[i];
     const std::string name(FieldText(g.name, sizeof g.name));
+    if (name.empty())
+      throw std::runtime_error("record " + std::to_string(i) +
+                               " of the map package's catalogue GisBase names no map");
     CopyText(e.name, sizeof e.name, name);
     e.extent = g.extent;
     std::memcpy(e.box, g.box, sizeof e.box);
@@ -287,7 +314,7 @@ void MapSession::DropView() {
 }
 
 void MapSession::MakeView(MapHandle map, int32_t styleNumber) {
-  view_ = MapView_Register(engine_, map, nullptr, styleNumber, nullptr);
+  view_ = MapView_Register(engine_, map, window_->get(), styleNumber, nullptr);
   if (!view_) throw std::runtime_error("the map view cannot be made");
   Vars& v = vars_;
   MapView_BindParams(view_, &v.lon, &v.lat, &v.heightOut, &v.widthDegrees, &v.cx, &v.cy,
@@ -340,7 +367,8 @@ bool MapSession::Render(const FrameSwitches& switches) {
   std::atomic_ref<int32_t>(vars_.redraw).store(1);
   const int32_t before = std::atomic_ref<int32_t>(view_->render.requestId).load();
   NavMap_Draw(view_, nullptr, nullptr, nullptr);  // the body of slot 22
-  return std::atomic_ref<int32_t>(view_->render.requestId).load() != before;
+  return std::atomic_ref<int32_t>(view_->render.requestId).load() != before &&
+         MapView_LastFrameDrawn(view_) == 1;
 }
 
 bool MapSession::DrawHere(const FrameSwitches& switches) {

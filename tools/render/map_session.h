@@ -82,7 +82,8 @@ class MapSession {
   // std::runtime_error when no map fits or the map does not open.
   void SetView(const ViewSettings& settings);
   // One frame by the render thread, committed and presented; false when the
-  // request was refused.
+  // request was refused or the thread could not draw the frame (no usable
+  // scale, rotation or map extent: the presented picture is not a map).
   bool Render(const FrameSwitches& switches = {});
   // The same frame drawn into the back buffer by the calling thread, as
   // the render thread draws it, without commit or present (for timing);
@@ -106,6 +107,9 @@ class MapSession {
   MapView* View() const { return view_; }
 
  private:
+  // The view's window, sized to the view, made and destroyed on the
+  // session's thread.
+  class ViewWindow;
   struct Vars {
     float lon = 0, lat = 0, heightOut = 0, widthDegrees = 0;
     float cx = 0, cy = 0, heightMetres = 0, widthUnits = 0;
@@ -128,6 +132,7 @@ class MapSession {
   BaseApiRecord* record_ = nullptr;
   MapEngine* engine_ = nullptr;
   std::unique_ptr<FontFolder> fonts_;
+  std::unique_ptr<ViewWindow> window_;
   kit::FontEngine* fontEngine_ = nullptr;
   std::vector<RegionInfo> regions_;
   int32_t codePage_ = 0;

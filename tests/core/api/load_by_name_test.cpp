@@ -75,18 +75,102 @@ TEST(LoadByName, TheShellBindsTheCoreAndFillsItsRecords) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// The core's own copies of the point-list and list-control functions, as
+// the dialogs reach them: through the table of a core loaded by file name.
+class LoadedByName : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryW(u"RoavelBaseDll.dll");
+    ASSERT_NE(module_, nullptr);
+    load_ = reinterpret_cast<LoadRoavelBaseFn>(GetProcAddress(module_, "Load_RoavelBase"));
+    exit_ = reinterpret_cast<ExitRoavelBaseFn>(GetProcAddress(module_, "Exit_RoavelBase"));
+    ASSERT_NE(load_, nullptr);
+    record_ = load_();
+    ASSERT_NE(record_, nullptr);
+  }
+  void TearDown() override {
+    if (record_) exit_();
+    if (module_) FreeLibrary(module_);
+  }
+  test::DeviceRoot root_;
+  HMODULE module_ = nullptr;
+  LoadRoavelBaseFn load_ = nullptr;
+  ExitRoavelBaseFn exit_ = nullptr;
+  BaseApiRecord* record_ = nullptr;
+};
+
+TEST_F(LoadedByName, TheSharedPointListStartsEmptyAndItsSlotsKeepItsFile) {
+  const BaseApiTable* t = record_->api;
+  kit::PointList* shared = record_->shared->pointList;
+  EXPECT_STREQ(shared->path, kit::kPointListDefaultPath);  // initialised by the load
+  EXPECT_EQ(shared->count, 0);
+  EXPECT_EQ(shared->records, nullptr);
+
+  std::strcpy(shared->path, "\\Recent.dat");
+  for (float x : {1.0f, 2.0f, 3.0f}) t->PointList_Append(shared, x, -x, 0);  // 104
+  shared->pending.x = 9;
+  t->PointList_Insert(shared, 1);                                           // 105
+  EXPECT_EQ(t->PointList_Delete(shared, 3), 3);                             // 106
+  shared->current = 0;
+  shared->pending.x = 7;
+  EXPECT_EQ(t->PointList_Replace(shared), 0);                               // 107
+  t->PointList_Save(shared);                                                // 102
+  EXPECT_EQ(test::ReadHostFile(root_.Host("Recent.dat")).size(), 12u + 3 * 60);
+
+  kit::PointList other{};
+  EXPECT_EQ(t->PointList_Init(&other), 0);                                  // 100
+  std::strcpy(other.path, "\\Recent.dat");
+  t->PointList_Load(&other);                                                // 103
+  ASSERT_EQ(other.count, 3);
+  EXPECT_EQ(other.records[0].x, 7.0f);
+  EXPECT_EQ(other.records[1].x, 9.0f);
+  EXPECT_EQ(other.records[2].x, 2.0f);
+  EXPECT_EQ(t->PointList_Reset(&other), 1);                                 // 101
+  EXPECT_EQ(other.records, nullptr);
+  // Exit resets the shared list before freeing it: no records leak.
+}
+
+TEST_F(LoadedByName, TheListControlSlotsWorkOnTheKitsRecords) {
+  const BaseApiTable* t = record_->api;
+  auto* list = new kit::ListCtl{};
+  t->ListCtl_Init(list);                                                    // 87
+  EXPECT_EQ(t->ListCtl_SetWindow(list, nullptr), list);                     // 99
+  EXPECT_EQ(t->ListCtl_GetCount(list), 0);                                  // 94
+  EXPECT_GE(t->ListCtl_Add(list, "Home"), 0);                               // 88
+  EXPECT_GE(t->ListCtl_Add(list, "Work"), 0);
+  EXPECT_GE(t->ListCtl_Insert(list, -3, "Airport"), 0);                     // 89
+  EXPECT_EQ(t->ListCtl_GetCount(list), 3);
+  EXPECT_STREQ(t->ListCtl_GetItem(list, 0), "Airport");                     // 91
+  EXPECT_STREQ(t->ListCtl_GetItem(list, 2), "Work");
+  t->ListCtl_SetSel(list, 1);                                               // 92
+  EXPECT_EQ(t->ListCtl_GetSel(list), 1);                                    // 90
+  EXPECT_EQ(t->ListCtl_PageDown(list), 0) << "no rows per page before layout";  // 96
+  EXPECT_EQ(t->ListCtl_PageUp(list), 0);                                    // 97
+  const kit::MsgRecord idle{nullptr, WM_NULL, 0, 0};
+  EXPECT_EQ(t->ListCtl_OnMessage(list, &idle), 0);                          // 98
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(t->ListCtl_Paint(record_->engine->codePage, list, dc), -1) << "before layout";  // 95
+  t->ListBtn_Reset(&list->pageUp);                                          // 85
+  EXPECT_EQ(list->pageUp.state, 1);
+  t->ListBtn_Draw(&list->pageUp, dc);                                       // 86: no bitmaps, no harm
+  DeleteDC(dc);
+  t->ListCtl_Clear(list);                                                   // 93
+  EXPECT_EQ(t->ListCtl_GetCount(list), 0);
+  delete list;
+}
+
 // The core bound by file name, run as the shell runs it: its folders are
 // the device root, which holds a map package; the catalogue is written in
 // place as the region catalogue's load would write it.
-class LoadedByName {
+class ShellRun {
  public:
-  explicit LoadedByName(const tools::MapPackage& package) : package_(package) {
+  explicit ShellRun(const tools::MapPackage& package) : package_(package) {
     module_ = LoadLibraryW(u"RoavelBaseDll.dll");
     if (!module_) return;
     load_ = reinterpret_cast<LoadRoavelBaseFn>(GetProcAddress(module_, "Load_RoavelBase"));
     exit_ = reinterpret_cast<ExitRoavelBaseFn>(GetProcAddress(module_, "Exit_RoavelBase"));
   }
-  ~LoadedByName() {
+  ~ShellRun() {
     if (record_) exit_();
     if (module_) FreeLibrary(module_);
   }
@@ -142,7 +226,7 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
   {
     // First run: nothing saved, so the first map is taken; the shell then
     // moves the view, gets a route and saves the settings.
-    LoadedByName core(package);
+    ShellRun core(package);
     ASSERT_TRUE(core.ok());
     BaseApiRecord* r = core.Start();
     ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000)) << "the worker sleeps";
@@ -165,7 +249,7 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
   ASSERT_TRUE(std::filesystem::exists(root.Host("SysPara.prm")));
   EXPECT_FALSE(std::filesystem::exists(root.Host("RecentTest")));
   {
-    LoadedByName core(package);
+    ShellRun core(package);
     BaseApiRecord* r = core.Start();
     ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
     const NavViewState* v = r->shared->view;

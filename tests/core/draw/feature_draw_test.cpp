@@ -17,6 +17,9 @@
 #include "core/view/view_frame.h"
 #include "core/view/view_labels.h"
 #include "kit/bitmap_file.h"
+#include "kit/code_page.h"
+#include "kit/font_engine.h"
+#include "tests/kit/font_support.h"
 #include "tests/core/view/style_test_support.h"
 #include "tests/core/view/view_test_support.h"
 #include "tools/lib/style_writer.h"
@@ -493,6 +496,87 @@ TEST_F(IconLabel, APointOnTheVisibleBoxEdgeIsStillDrawn) {
   ASSERT_FLOAT_EQ(onEdge.x, box[0]);
   EXPECT_EQ(Render_IconLabel(w.view(), 0, onEdge.x, onEdge.y, "01", "", 0, 12, 0, 3), 1);
   EXPECT_EQ(Render_IconLabel(w.view(), 0, onEdge.x - 1, onEdge.y, "01", "", 0, 12, 0, 3), 0);
+}
+
+
+// Names measured with Debian's DejaVu Sans (and WenQuanYi Micro Hei for the
+// Chinese ones), as the map font and its fallback.
+class IconName : public IconLabel {
+ protected:
+  void SetUp() override {
+    IconLabel::SetUp();
+    fonttest::InstallFonts(root_);
+    fonts_ = kit::Font_Open("\\map.ft");
+    ASSERT_NE(fonts_, nullptr);
+    w.engine()->draw->fontEngine = fonts_;
+  }
+  void TearDown() override {
+    w.engine()->draw->fontEngine = nullptr;
+    kit::Font_Close(fonts_);
+  }
+  // The back buffer's pixels inside a rectangle.
+  std::vector<COLORREF> PixelsIn(const RECT& r) {
+    std::vector<COLORREF> out;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) out.push_back(GetPixel(w.view()->backDC, x, y));
+    return out;
+  }
+  int32_t Measured(const char* name, int32_t size) {
+    WCHAR wide[64] = {};
+    kit::CodePage_AnsiToWide(w.engine()->codePage, name, static_cast<int32_t>(std::strlen(name)), wide);
+    SIZE s{};
+    kit::Font_Measure(fonts_, size, 0.0f, wide, -1, &s);
+    return s.cx;
+  }
+  test::DeviceRoot root_;
+  kit::FontEngine* fonts_ = nullptr;
+};
+
+TEST_F(IconName, ALatinNameGrowsAwayFromItsIconAndReservesWhatItTakes) {
+  // Latin letters are wider than the size-per-two-bytes estimate: the name
+  // keeps its place at the icon's side and its reservation covers the text.
+  const char kName[] = "Aparcament comunal El Trilla";
+  const int32_t size = 14, n = static_cast<int32_t>(std::strlen(kName));
+  const int32_t width = Measured(kName, size);
+  ASSERT_GT(width, size * ((n + 1) / 2)) << "wider than the estimate";
+  struct Case {
+    const char* side;
+    float x;  // view units: left and right of the anchor
+  } cases[] = {{"left", 100}, {"right", 150}};
+  w.view()->requested.anchorX = 250;  // between the two points' pixels
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const PointF at = MapAt(w.view(), c.x, -100);
+    Labels_BeginFrame(w.view()->labels);
+    kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+    ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "", 0, size, 0x0000FF, 1), 1);
+    const RECT icon = w.view()->labels->reserved[0];
+    const std::vector<COLORREF> iconAlone = PixelsIn(icon);
+    Labels_BeginFrame(w.view()->labels);
+    kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+    ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", kName, n, size, 0x0000FF, 1), 1);
+    EXPECT_EQ(PixelsIn(icon), iconAlone) << "no letter on the icon";
+    ASSERT_EQ(w.view()->labels->reservedCount, 2);
+    const RECT name = w.view()->labels->reserved[1];
+    EXPECT_EQ(name.right - name.left, width);
+    if (c.x < 125)
+      EXPECT_EQ(name.right, icon.left - 1);  // sx - size / 2 - 1
+    else
+      EXPECT_EQ(name.left, icon.right + 1);
+  }
+}
+
+TEST_F(IconName, AChineseNameKeepsItsEstimatedBox) {
+  // Six characters of GBK: twelve bytes, an estimate of six sizes, about
+  // what the text measures.
+  const char kName[] = "\xD6\xD0\xCA\xAF\xBB\xAF\xBC\xD3\xD3\xCD\xD5\xBE";  // 中石化加油站
+  const int32_t size = 14;
+  ASSERT_LE(Measured(kName, size), 6 * size);
+  const PointF at = MapAt(w.view(), 150, -100);
+  ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", kName, 12, size, 0, 1), 1);
+  ASSERT_EQ(w.view()->labels->reservedCount, 2);
+  const RECT name = w.view()->labels->reserved[1];
+  EXPECT_EQ(name.right - name.left, 6 * size);
 }
 
 }  // namespace

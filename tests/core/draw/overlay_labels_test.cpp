@@ -14,6 +14,7 @@
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "core/view/view_labels.h"
+#include "kit/draw_surface.h"
 #include "tests/core/view/view_test_support.h"
 
 namespace {
@@ -138,10 +139,11 @@ TEST_F(Labels, AnAnchoredNameKeepsItsPlaceInTheNextFrame) {
   EXPECT_NE(labels()->marks[0].x, first.x);
 }
 
-TEST_F(Labels, ReservationTableHolds64AndTouchingCounts) {
+TEST_F(Labels, ReservationTableHoldsItsCapacityAndTouchingCounts) {
+  ASSERT_EQ(kLabelRects, 256);
   for (int i = 0; i < kLabelRects; ++i)
     ASSERT_EQ(Label_Reserve(w.view(), 0, 10 * i, 0, 10 * i + 5, 5), 1) << i;
-  EXPECT_EQ(Label_Reserve(w.view(), 0, 5000, 5000, 5001, 5001), -1);  // the 65th, overlapping nothing
+  EXPECT_EQ(Label_Reserve(w.view(), 0, 5000, 5000, 5001, 5001), -1);  // one more, overlapping nothing
   Labels_BeginFrame(labels());
   ASSERT_EQ(Label_Reserve(w.view(), 0, 0, 0, 10, 10), 1);
   EXPECT_EQ(Label_Reserve(w.view(), 0, 10, 10, 20, 20), -1);  // touches a corner
@@ -173,6 +175,40 @@ TEST_F(Labels, RotatedNamesOfTheSameTextAreDrawnOnce) {
   ASSERT_EQ(labels()->nameCount, 3);
   Render_Overlays(w.view());
   EXPECT_EQ(labels()->reservedCount, 2);
+}
+
+TEST_F(Labels, AtCloseZoomRoadNamesCoverEachOtherButNeverAPointsLabel) {
+  // At a scale of 1.2 or less a rotated name is drawn even where another
+  // road name took its room, but not over what the point layers reserved.
+  ASSERT_EQ(w.Frame(5e5f, 5e5f, 1.0, 0, 200, 150), 1);
+  const LOGFONTW font{};
+  w.engine()->draw->labelFont = font;
+  auto inkWith = [&](const RECT* taken) {
+    Labels_BeginFrame(labels());
+    kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+    if (taken) EXPECT_EQ(Label_Reserve(w.view(), 0, taken->left, taken->top, taken->right, taken->bottom), 1);
+    Lay(Piece(300, 0), "Ring Road East", 14, kLabelRotated);
+    Render_Overlays(w.view());
+    int64_t ink = 0;
+    const COLORREF white = GetPixel(w.view()->backDC, 0, 0);
+    for (int y = 0; y < w.view()->requested.drawHeight; ++y)
+      for (int x = 0; x < w.view()->requested.drawWidth; ++x)
+        ink += GetPixel(w.view()->backDC, x, y) != white;
+    return ink;
+  };
+  const int64_t free = inkWith(nullptr);
+  ASSERT_GT(free, 0);
+  const RECT everywhere{-10000, -10000, 10000, 10000};
+  EXPECT_EQ(inkWith(&everywhere), 0) << "a point's icon or name is never covered";
+  // The same rectangle reserved by a road name laid earlier in the pass
+  // (after the points' turn) does not stop it.
+  Labels_BeginFrame(labels());
+  kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+  Lay(Piece(300, 0), "Ring Road West", 14, kLabelRotated);
+  Lay(Piece(300, 0), "Ring Road East", 14, kLabelRotated);
+  Render_Overlays(w.view());
+  EXPECT_EQ(labels()->pointRects, 0);
+  EXPECT_EQ(labels()->reservedCount, 1) << "the second name is drawn unreserved";
 }
 
 TEST(Throttle, SleepsAfterEveryLimitOfCost) {

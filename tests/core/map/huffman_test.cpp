@@ -251,6 +251,10 @@ TEST(Huffman, CorruptStretchesFailCleanly) {
        [&] {
          return tools::HuffmanStretch(17, Block(17, {{1, 'a'}, {1, 'b'}}, std::string(2, '\0')));
        }},
+      {"raw size of 1 GiB from one leaf and one symbol",
+       [&] { return tools::HuffmanStretch(1u << 30, Block(1, {{1, 'a'}}, "")); }},
+      {"raw size beyond the bits of the stream",
+       [&] { return tools::HuffmanStretch(17, Block(16, {{1, 'a'}, {1, 'b'}}, std::string(2, '\0'))); }},
       {"huge raw size with few symbols",
        [&] {
          std::string s = good;

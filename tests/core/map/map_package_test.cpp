@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,46 @@ TEST(MapPackage, ShortBaseOrProjectionRecordFailsTheOpen) {
   for (const char* member : {"GisBase", "GisJC"}) {
     MapEngineFixture fx(tools::MapPackageBytes(package, {{member, std::nullopt}}), package.maps);
     EXPECT_EQ(fx.Open("R1"), nullptr) << member;
+  }
+}
+
+TEST(MapPackage, RecordsThatCannotDriveTheMapFailItsOpenAndSayWhy) {
+  tools::MapPackage package = maptest::SmallPackage();
+  const std::string base = tools::GisBaseBytes(package.maps);
+  const std::string jc = tools::GisJcBytes({package.maps[0].projection, package.maps[1].projection,
+                                            package.maps[2].projection});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double dnan = std::numeric_limits<double>::quiet_NaN();
+  // Records of R2, the third map of the catalogue.
+  auto patched = [](std::string bytes, size_t at, const void* value, size_t size) {
+    std::memcpy(&bytes[at], value, size);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    const char* member;
+    std::string bytes;
+    const char16_t* says;
+  } cases[] = {
+      {"zeroed base record", "GisBase", patched(base, 2 * 216, std::string(216, '\0').data(), 216),
+       u"GisBase"},
+      {"base box corner not a number", "GisBase", patched(base, 2 * 216 + 188, &nan, 4), u"GisBase"},
+      {"zeroed projection record", "GisJC", patched(jc, 2 * 56, std::string(56, '\0').data(), 56),
+       u"GisJC"},
+      {"central meridian not a number", "GisJC", patched(jc, 2 * 56 + 16, &dnan, 8), u"GisJC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapEngineFixture fx(tools::MapPackageBytes(package, {{c.member, c.bytes}}), package.maps);
+    Platform_ClearMessageBoxes();
+    EXPECT_NE(fx.Open("R1"), nullptr);
+    EXPECT_EQ(fx.Open("R2"), nullptr);
+    ASSERT_EQ(Platform_MessageBoxCount(), 1);
+    WCHAR text[256] = {};
+    ASSERT_TRUE(Platform_GetMessageBox(0, text, 256, nullptr, 0, nullptr));
+    const std::u16string said(text);
+    EXPECT_NE(said.find(u"R2"), std::u16string::npos);
+    EXPECT_NE(said.find(c.says), std::u16string::npos);
   }
 }
 

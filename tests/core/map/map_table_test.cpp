@@ -193,7 +193,7 @@ TEST(MapTable, ClosingWaitsUntilNoOneActivates) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(closed.load());
   EXPECT_NE(*a, nullptr);
-  EXPECT_EQ((*a)->busy, kMapBusyClose);
+  EXPECT_EQ(kit::Busy_Read(&(*a)->busy), kMapBusyClose);
   EXPECT_EQ((*a)->layers[kLayerArea].loaded, 1);
   kit::Busy_Leave(activation);
   closer.join();

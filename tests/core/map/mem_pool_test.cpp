@@ -11,9 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/map/huffman.h"
 #include "core/map/map_engine.h"
+#include "kit/pkg.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/huffman_writer.h"
+#include "tools/lib/pkg_writer.h"
 
 namespace {
 
@@ -248,6 +252,41 @@ TEST(PoolEngine, TheEngineOwnsTheSharedPool) {
   ASSERT_NE(engine->pool, nullptr);
   EXPECT_EQ(MemPool_Shared(), engine->pool);
   EXPECT_EQ(MapEngine_Free(engine), 1);
+  EXPECT_EQ(MemPool_Shared(), nullptr);
+}
+
+TEST(PoolEngine, TwoEnginesShareThePoolUntilTheLastOneEnds) {
+  // The second engine's reader decodes a member into the shared pool after
+  // the first engine is gone.
+  test::DeviceRoot root;
+  const std::string raw(3 * kMemPoolHeapLimit, 'q');
+  tools::PkgWriter writer;
+  writer.SetHeaderText("two engines");
+  writer.Add("m", tools::HuffmanPack(raw));
+  writer.Save(root.Host("m.pkg"));
+
+  MapEngine* first = MapEngine_New();
+  MapEngine* second = MapEngine_New();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->pool, second->pool);
+  EXPECT_EQ(MapEngine_Free(first), 1);
+  ASSERT_EQ(MemPool_Shared(), second->pool);
+
+  kit::PkgArchive* archive = kit::Pkg_Open(nullptr, "\\m.pkg,m", "rb");
+  ASSERT_NE(archive, nullptr);
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(Huff_ReadMember(&archive, &out, 0, &size, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(size, raw.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), size), raw);
+  bool mapped = false;  // a block of the live pool
+  for (int i = 0; i < second->pool->slotCount; ++i) mapped |= second->pool->slots[i].view == out;
+  EXPECT_TRUE(mapped);
+  void* block = out;
+  MemPool_Free(second->pool, &block);
+  kit::Pkg_Close(archive);
+  EXPECT_EQ(MapEngine_Free(second), 1);
   EXPECT_EQ(MemPool_Shared(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -225,10 +226,13 @@ TEST_F(RenderTest, FixedOrderPasses) {
   EXPECT_EQ(Count(ev, 'O'), 1);
   EXPECT_EQ(Count(ev, 'S'), 50);
   EXPECT_EQ(Count(ev, 'P'), 50);
-  // The road hooks come after every road is drawn.
+  // The road hooks come after every road is drawn; without a style list
+  // the points come after the road names.
   auto firstRoadHook = std::find(ev.begin(), ev.end(), "h2:0:0");
   auto lastRoad = std::find(ev.begin(), ev.end(), "R49");
   EXPECT_LT(lastRoad - ev.begin(), firstRoadHook - ev.begin());
+  EXPECT_GT(std::find(ev.begin(), ev.end(), "P0") - ev.begin(),
+            std::find(ev.begin(), ev.end(), "O") - ev.begin());
   EXPECT_EQ(w.view()->throttleCost, 0);
   EXPECT_EQ(w.vars.redraw, 0);
 }
@@ -269,14 +273,17 @@ void SetStyles(MapView* view, std::initializer_list<int16_t> codes) {
 }
 
 TEST_F(RenderTest, StyledGroupsSplitAtStop2) {
-  SetStyles(w.view(), {101, 201, -1, 305, 102, 202});
+  SetStyles(w.view(), {101, 201, -1, 305, 102, 202, 307});
   ASSERT_EQ(RenderNow(), 1);
   const std::vector<std::string> expected = {
       "h1:1:0", "A1", "h1:1:1", "R1", "Rn1",                        // group 1, draw walk
       "h2:-99:0", "h2:-99:1", "h2:1:0", "r1", "h2:1:1",              // group 1, hook walk
       "h1:2:0", "A2", "h1:2:1", "R2",                               // group 2
       "h2:105:0", "h2:105:1", "h2:-98:0", "h2:-98:1", "h2:2:0", "r2", "h2:2:1",
-      "h4:0:0", "O", "h4:0:1", "S1", "S2", "h3:5:0", "P5", "h3:5:1"};
+      "h2:107:0", "h2:107:1", "S1", "S2",
+      "h3:5:0", "P5", "h3:5:1",             // listed before the last road: before the road names
+      "h4:0:0", "O", "h4:0:1",
+      "h3:7:0", "P7", "h3:7:1"};            // listed after it: after them
   auto ev = rec.Take();
   // The neighbour entries appear only with a neighbour map.
   std::erase_if(ev, [](const std::string& e) { return e == "Rn1"; });
@@ -440,6 +447,78 @@ TEST_F(RenderTest, RedrawNowDrawsCommitsAndPresents) {
   EXPECT_EQ(Count(rec.Take(), 'R'), 50);
   EXPECT_DOUBLE_EQ(w.view()->applied.scale, 1.0);
   EXPECT_EQ(NavMap_Draw(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// Paints what the window's thread has queued; the count of WM_PAINT.
+int DrainPaints(HWND window) {
+  int paints = 0;
+  MSG m;
+  while (PeekMessageW(&m, window, 0, 0, PM_REMOVE)) {
+    paints += m.message == WM_PAINT;
+    DispatchMessageW(&m);
+  }
+  return paints;
+}
+
+TEST_F(RenderTest, FramesAreDrawnForTheWindowAndAPresentedOneInvalidatesIt) {
+  HWND window = w.window();
+  ShowWindow(window, SW_SHOW);
+  DrainPaints(window);
+  RECT update;
+  ASSERT_FALSE(GetUpdateRect(window, &update, FALSE));
+  // Without presenting, nothing is asked of the window.
+  w.vars.redraw = 1;
+  ASSERT_EQ(MapView_RequestRender(w.view(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, -1), 1);
+  EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
+  EXPECT_EQ(DrainPaints(window), 0);
+  ASSERT_EQ(RenderNow(), 1);  // presented
+  ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(update.right - update.left, client.right);
+  EXPECT_EQ(update.bottom - update.top, client.bottom);
+  EXPECT_EQ(DrainPaints(window), 1) << "one WM_PAINT for the presented frame";
+  // The frame is the window's client rectangle; a smaller window draws a
+  // smaller frame.
+  EXPECT_EQ(w.view()->applied.viewWidth, client.right);
+  ASSERT_TRUE(MoveWindow(window, 0, 0, 200, 100, FALSE));
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(w.view()->applied.viewWidth, 200);
+  EXPECT_EQ(w.view()->applied.viewHeight, 100);
+  // Without a window the screen surface gives the size.
+  w.view()->window = nullptr;
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(w.view()->applied.viewWidth, 400);
+  EXPECT_EQ(w.view()->applied.viewHeight, 300);
+  EXPECT_EQ(DrainPaints(window), 1) << "the window's own frame, and none after";
+}
+
+TEST_F(RenderTest, AFrameWithoutUsableGeometryIsReportedUndrawn) {
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float sinRot, cosRot, widthUnits;
+  } cases[] = {
+      {"rotation not a number", nan, nan, 480},
+      {"width not a number", 0, 1, nan},
+      {"zero width", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    w.vars.sinRot = c.sinRot;
+    w.vars.cosRot = c.cosRot;
+    w.vars.widthUnits = c.widthUnits;
+    rec.Take();
+    ASSERT_EQ(RenderNow(), 1) << c.what;
+    EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 0) << c.what;
+    EXPECT_EQ(Count(rec.Take(), 'R'), 0) << c.what;
+  }
+  w.vars.sinRot = 0;
+  w.vars.cosRot = 1;
+  w.vars.widthUnits = 480;
+  ASSERT_EQ(RenderNow(), 1);
+  EXPECT_EQ(MapView_LastFrameDrawn(w.view()), 1);
 }
 
 TEST_F(RenderTest, RecentreMovesTheBoundCentreToThePoint) {

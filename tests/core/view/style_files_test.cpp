@@ -15,6 +15,7 @@
 #include "core/view/style_load.h"
 #include "core/view/style_shw.h"
 #include "kit/bitmap_file.h"
+#include "kit/pkg.h"
 #include "tests/core/map/map_test_support.h"
 #include "tests/core/view/style_test_support.h"
 #include "tools/lib/map_package_writer.h"
@@ -292,6 +293,8 @@ TEST(StyleNames, NamesThatCouldLeaveTheFolderAreRefused) {
   }
 }
 
+const StyleBlock kZeroBlock{};
+
 // A package whose map "R2" uses style `styleName`, with the default day
 // style's members, and a skin folder "\skin\".
 class StyleLoad : public ::testing::Test {
@@ -305,6 +308,8 @@ class StyleLoad : public ::testing::Test {
     tools::StyleBlockBuilder three;
     three.ClearSwitch(3);
     p.styles.emplace_back("DAY3", three.bytes());
+    p.styles.emplace_back("CUT", std::string());
+    p.styles.emplace_back("HALF", three.bytes().substr(0, kStyleBlockSize / 2));
     for (auto& m : tools::StyleMembers("DAY", day)) p.members.push_back(m);
     return p;
   }
@@ -357,16 +362,43 @@ TEST_F(StyleLoad, SkinFilesComeFirstAndTheUnnumberedOneServesEveryNumber) {
   plain.Layer(L(101)).Layer(L(102));
   Skin("RoavelOprt_DAY1.shw", one.text());
   Skin("RoavelOprt_DAY.shw", plain.text());
-  tools::StyleBlockBuilder shortBlock;
-  shortBlock.ClearSwitch(9);
-  Skin("RoavelOprt_DAY.tx", shortBlock.bytes().substr(0, 32));  // a short file fills its length
-  Style_SetRoadMode(view_->styleBlock, 5, 1);
+  tools::StyleBlockBuilder skin;
+  skin.ClearSwitch(9);
+  Skin("RoavelOprt_DAY.tx", skin.bytes());
   ASSERT_EQ(MapView_LoadStyles(view_, 1, "\\skin\\"), 1);
   EXPECT_EQ(view_->styles->count, 1);
   EXPECT_EQ(Style_ClearSwitch(view_->styleBlock), 9);
-  EXPECT_EQ(Style_RoadMode(view_->styleBlock, 5), 1);  // beyond the short file: as before
   ASSERT_EQ(MapView_LoadStyles(view_, 7, "\\skin\\"), 1);
   EXPECT_EQ(view_->styles->count, 2);
+}
+
+TEST_F(StyleLoad, AShortBlockCountsAsMissingAndTheNextCandidateServes) {
+  Open("DAY");
+  const tools::MapStyleSet day = styletest::TestStyle();
+  tools::StyleBlockBuilder skin;
+  skin.ClearSwitch(9);
+  for (size_t length : {size_t{0}, size_t{32}, size_t{kStyleBlockSize - 1}}) {
+    Skin("RoavelOprt_DAY.tx", skin.bytes().substr(0, length));
+    std::memset(view_->styleBlock, 0x5A, sizeof(StyleBlock));
+    ASSERT_EQ(MapView_LoadStyles(view_, 0, "\\skin\\"), 1);
+    EXPECT_EQ(std::memcmp(view_->styleBlock->bytes, day.styleBlock.data(), kStyleBlockSize), 0)
+        << length << " bytes";
+  }
+}
+
+TEST_F(StyleLoad, AnEmptyOrShortStyleMemberLeavesTheBlockWhole) {
+  for (const char* style : {"CUT", "HALF"}) {
+    Open(style);
+    EXPECT_EQ(std::memcmp(&(*map_)->defaultStyle, &kZeroBlock, sizeof(StyleBlock)), 0) << style;
+    std::memset(view_->styleBlock, 0x5A, sizeof(StyleBlock));
+    kit::PkgArchive* pkg = nullptr;
+    EXPECT_EQ(MapView_LoadStyle(view_, &pkg, 0, nullptr), 0) << style;
+    kit::Pkg_Close(pkg);
+    ASSERT_EQ(MapView_LoadStyles(view_, 0, nullptr), 1);
+    for (uint8_t b : view_->styleBlock->bytes) ASSERT_EQ(b, 0x5A) << style;
+    MapView_Free(view_);
+    view_ = nullptr;
+  }
 }
 
 TEST_F(StyleLoad, AMissingListIsEmptyAndKeepsTheLineStyles) {

@@ -11,6 +11,7 @@
 #include "core/map/map_engine.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
+#include "tests/support/test_support.h"
 
 namespace viewtest {
 
@@ -31,9 +32,10 @@ inline void Bind(MapView* view, Vars* v) {
 class World {
  public:
   // A map of extent (0, 0)-(extent, extent) map units, one metre per unit,
-  // in slot 0; a view of width x height with margins 80 bound to `vars`.
+  // in slot 0; a view of width x height with margins 80 bound to `vars`, in
+  // a (hidden) window of its size.
   explicit World(int32_t width = 400, int32_t height = 300, float extent = 1e6f)
-      : engine_(MapEngine_New()) {
+      : window_(RECT{0, 0, width, height}), engine_(MapEngine_New()) {
     MapContext* map = MapContext_Create(engine_);
     map->base.box[2] = map->base.box[3] = extent;
     map->projection.metresPerUnit = 1.0;
@@ -42,6 +44,7 @@ class World {
     engine_->maps[0] = map;
     view_ = MapView_Create(engine_, width, height, kViewMargin, kViewMargin);
     view_->mapCell = &engine_->maps[0];
+    view_->window = window_.get();
     Bind(view_, &vars);
   }
   ~World() {
@@ -53,6 +56,7 @@ class World {
 
   MapEngine* engine() const { return engine_; }
   MapView* view() const { return view_; }
+  HWND window() const { return window_.get(); }
   MapContext* map() const { return engine_->maps[0]; }
 
   // Centre, scale (map units per pixel), rotation and anchor into the
@@ -80,6 +84,7 @@ class World {
   Vars vars;
 
  private:
+  test::Window window_;
   MapEngine* engine_;
   MapView* view_;
 };
