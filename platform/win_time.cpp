@@ -47,6 +47,17 @@ void Split(int64_t ms, time_t* seconds, int64_t* rest) {
   *rest = r;
 }
 
+// The time now, broken down by gmtime_r or localtime_r.
+void Now(SYSTEMTIME* out, std::tm* (*breakDown)(const time_t*, std::tm*)) {
+  if (!out) return;
+  time_t seconds;
+  int64_t ms;
+  Split(NowUtcMs(), &seconds, &ms);
+  std::tm t{};
+  breakDown(&seconds, &t);
+  Fill(t, ms, out);
+}
+
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysIn(int year, int month) {
@@ -63,25 +74,9 @@ bool Valid(const SYSTEMTIME& t) {
 }  // namespace
 }  // namespace platform
 
-PLATFORM_API void GetSystemTime(SYSTEMTIME* time) {
-  if (!time) return;
-  time_t seconds;
-  int64_t ms;
-  platform::Split(platform::NowUtcMs(), &seconds, &ms);
-  std::tm t{};
-  gmtime_r(&seconds, &t);
-  platform::Fill(t, ms, time);
-}
+PLATFORM_API void GetSystemTime(SYSTEMTIME* time) { platform::Now(time, gmtime_r); }
 
-PLATFORM_API void GetLocalTime(SYSTEMTIME* time) {
-  if (!time) return;
-  time_t seconds;
-  int64_t ms;
-  platform::Split(platform::NowUtcMs(), &seconds, &ms);
-  std::tm t{};
-  localtime_r(&seconds, &t);
-  platform::Fill(t, ms, time);
-}
+PLATFORM_API void GetLocalTime(SYSTEMTIME* time) { platform::Now(time, localtime_r); }
 
 PLATFORM_API BOOL SetSystemTime(const SYSTEMTIME* time) {
   if (!time || !platform::Valid(*time)) {

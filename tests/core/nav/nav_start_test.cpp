@@ -24,10 +24,7 @@ class Start : public testing::Test {
   void SetUp() override {
     Platform_UseVirtualClock(FALSE);  // the worker stays in its first sleep
     navtest::InstallRecordingServices();
-    MapCatalog* c = n_.engine()->catalog;
-    const char* names[] = {"00000001", "Region A", "Region B"};
-    for (int i = 0; i < 3; ++i) std::strcpy(c->entries[i].name, names[i]);
-    c->firstKindCount = 3;
+    navtest::NameCatalogue(n_.engine()->catalog);
     n_.engine()->draw->backWidth = 64;
     n_.engine()->draw->backHeight = 48;
   }

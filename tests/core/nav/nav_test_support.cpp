@@ -117,6 +117,12 @@ void InstallRecordingServices() {
   NavServices_Install(&s);
 }
 
+void NameCatalogue(MapCatalog* catalog) {
+  const char* names[] = {"00000001", "Region A", "Region B"};
+  for (int i = 0; i < 3; ++i) std::strcpy(catalog->entries[i].name, names[i]);
+  catalog->firstKindCount = 3;
+}
+
 Navigator::Navigator() {
   nav_ = NavEngine_Create();
   MapCatalog* catalog = nav_->engine->catalog;

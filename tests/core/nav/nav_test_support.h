@@ -36,6 +36,10 @@ Calls& RecordingCalls();
 NavServices RecordingServices();
 void InstallRecordingServices();
 
+// Three catalogue entries, "00000001", "Region A" and "Region B", as the
+// region catalogue's load would write them.
+void NameCatalogue(MapCatalog* catalog);
+
 // NavEvents as the shell's function receives them.
 struct Event {
   int32_t code;

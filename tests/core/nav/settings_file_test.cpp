@@ -23,10 +23,7 @@ class Settings : public testing::Test {
  protected:
   void SetUp() override {
     navtest::InstallRecordingServices();
-    MapCatalog* c = n_.engine()->catalog;
-    const char* names[] = {"00000001", "Region A", "Region B"};
-    for (int i = 0; i < 3; ++i) std::strcpy(c->entries[i].name, names[i]);
-    c->firstKindCount = 3;
+    navtest::NameCatalogue(n_.engine()->catalog);
   }
   NavContext* nav() { return n_.nav(); }
   std::string SettingsPath() { return n_.Host("SysPara.prm"); }
