@@ -289,6 +289,21 @@ TEST_F(Settings, SavingWithoutACurrentMapWritesAnEmptyName) {
   EXPECT_EQ(test::ReadHostFile(SettingsPath()).size(), 84u) << "no route points";
 }
 
+TEST_F(Settings, ARouteOfSixLegsIsSavedWithoutWritingPastTheLegMapIndexes) {
+  SetTwoLegs(nav());
+  RouteRecord* r = nav()->route;
+  r->legCount = 6;
+  for (int i = 0; i < kRoutePoints; ++i) r->routePoints[i] = {1.0f + i, 40.0f};
+  r->planDestMapIndex = 2;
+  ASSERT_EQ(Settings_Save(nav(), 1), 1);
+  EXPECT_EQ(r->routePoints[0].lon, 1.0f) << "the destination has no leg map index of its own";
+  const std::string bytes = test::ReadHostFile(SettingsPath());
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(kSettingsMaxBytes));
+  EXPECT_EQ(bytes.substr(80 + 12 * 6, 4), std::string("\x02\0\0\0", 4)) << "its map index";
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(nav()->route->legCount, 0) << "six legs are more than a saved route holds";
+}
+
 TEST_F(Settings, AFailedSaveKeepsTheOldSettingsWhole) {
   Write(tools::Settings_WriteFile(TwoLegs()));
   std::filesystem::create_directory(SettingsPath() + ".tmp");  // no temporary file can be made

@@ -184,6 +184,13 @@ TEST_F(Tracks, FilesThatAreNotWholeRecordsLoadNothingAndSaySo) {
   EXPECT_EQ(nav()->track->count, 0);
 }
 
+TEST_F(Tracks, APathLongerThanAPathMayBeOpensNothing) {
+  const std::string path = "\\" + std::string(300, 'a') + ".tce";
+  EXPECT_EQ(Track_Load(nav(), path.c_str()), 0);
+  EXPECT_EQ(Track_Load(nav(), nullptr), 0);
+  EXPECT_EQ(nav()->track->count, 0);
+}
+
 TEST_F(Tracks, RecordsWithoutARealPositionAreLeftOutOfALoadedTrack) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   test::WriteHostFile(n_.Host("mixed.tce"),
