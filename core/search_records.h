@@ -110,6 +110,28 @@ typedef int32_t (*PoiAroundFn)(void* user, const uint8_t* attributes, const kit:
                                const char* name, float x, float y, float footX, float footY,
                                int32_t zero, int32_t nextVertex, float distance);
 
+// The request of control code 24, the points of interest along the route:
+// eight words, built by the requester.
+struct PoiAroundRequest;
+// Its callback, for every point found: fn(the request, the point's name, its
+// 3 attribute bytes or null, its ObjId, x, y, the foot on the route, 0, the
+// route vertex index of the foot, the distance from the route). The result
+// is not used.
+typedef int32_t (*PoiAroundHitFn)(PoiAroundRequest* request, const char* name,
+                                  const uint8_t* attributes, const kit::ObjId* id, float x,
+                                  float y, float footX, float footY, int32_t zero,
+                                  int32_t nextVertex, float distance);
+struct PoiAroundRequest {
+  int32_t run;               // the search goes on while it is positive
+  const float* centre;       // x, y in map units, or null: the route's first point
+  float tolerance;           // of the corridor along the route, map units
+  float halfSize;            // of the square around the centre; 0: no square
+  const uint8_t* category;   // 3-byte filter (0xFF = any) or null
+  int32_t layer;             // 0: point layers 300 to 349; 300-349: that one
+  void* requester;           // the requester's own
+  PoiAroundHitFn callback;
+};
+
 // Per-record callback of the keyed-index enumeration: fn(user, the key, the
 // entry's bytes, x, y); 0 stops.
 typedef int32_t (*IndexRecordFn)(void* user, const kit::ObjId* key, const void* entry, float x,

@@ -25,6 +25,8 @@ namespace {
 
 using kit::Zeroed;
 
+constexpr float kPromptLeadTime = 3.0f;  // s
+
 bool Complete(const MapEngine* e) {
   return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
          e->codePage && e->textOut && e->namePair && e->pinyin && e->keyedIndex && e->maps &&
@@ -83,6 +85,7 @@ MapEngineHandle* MapEngine_Create() {
   engine->keyedIndex = KeyedIndex_Create();
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
+  engine->promptLeadTime = kPromptLeadTime;
   if (!Complete(engine)) {
     MapEngine_Free(engine);
     return nullptr;

@@ -16,6 +16,7 @@
 #include "core/search/keyword_search.h"
 #include "core/search/name_index.h"
 #include "core/search/pinyin_table.h"
+#include "core/search/poi_around.h"
 #include "core/search/search_run.h"
 #include "core/view/map_view.h"
 #include "kit/code_page.h"
@@ -97,4 +98,41 @@ void Api_EnumIndexRecords(MapHandle map, const kit::ObjId* key, IndexRecordFn fn
   MapContext* m = MapHandle_Context(map);
   if (!m) return;
   KeyedIndex_Enumerate(m->engine->keyedIndex, m, key, fn, user);
+}
+
+namespace {
+
+constexpr int32_t kPoiFirst = 300, kPoiLast = 349;
+
+// Hands each point of the search to the request's callback; the search goes on.
+int32_t PoiAround_Deliver(void* user, const uint8_t* attributes, const kit::ObjId* id,
+                          const char* name, float x, float y, float footX, float footY,
+                          int32_t zero, int32_t nextVertex, float distance) {
+  auto* request = static_cast<PoiAroundRequest*>(user);
+  if (request->callback)
+    request->callback(request, name, attributes, id, x, y, footX, footY, zero, nextVertex, distance);
+  return 1;
+}
+
+}  // namespace
+
+int32_t Nav_PoiAround(NavContext* nav, PoiAroundRequest* request) {
+  if (!nav || !request || !nav->route || !nav->engine || nav->route->legCount < 1) return 0;
+  const RouteResult& leg = nav->route->legs[0];
+  if (leg.pointCount < 2 || !leg.points) return 0;
+  const float cx = request->centre ? request->centre[0] : leg.points[0].x;
+  const float cy = request->centre ? request->centre[1] : leg.points[0].y;
+  int32_t first = request->layer, last = request->layer;
+  if (request->layer == 0) {
+    first = kPoiFirst;
+    last = kPoiLast;
+  } else if (request->layer < kPoiFirst || request->layer > kPoiLast) {
+    return 0;
+  }
+  MapHandle map = nav->engine->catalog ? nav->engine->catalog->currentMap : nullptr;
+  for (int32_t layer = first; layer <= last; ++layer)
+    Search_PoiAround(&request->run, request, cx, cy, leg.pointCount, leg.points,
+                     request->tolerance, request->halfSize, map, layer, request->category,
+                     PoiAround_Deliver);
+  return 0;
 }

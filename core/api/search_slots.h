@@ -48,3 +48,11 @@ int32_t Api_MatchKeywords(MapHandle map, int32_t partCount, const char* const* p
 int32_t Api_QueryMessage(int32_t query, SearchRequest* request);
 // Slot 76: KeyedIndex_Enumerate with the engine's cache.
 void Api_EnumIndexRecords(MapHandle map, const kit::ObjId* key, IndexRecordFn fn, void* user);
+
+// Control code 24: the points of interest along the route. Nothing unless
+// the route has a leg whose polyline has two points or more; the centre is
+// the request's, else the leg's first point; the request's layer (0: every
+// point layer 300 to 349 in turn) of the catalogue's current map is searched
+// with the request's tolerance, half-size and category filter, every point
+// going to the request's callback. Returns 0.
+int32_t Nav_PoiAround(NavContext* nav, PoiAroundRequest* request);

@@ -4,12 +4,15 @@
 // the keyed index, the sub-header reader, and the pinyin table the
 // engine's start loads.
 #include "core/api/search_slots.h"
+#include "core/api/control_requests.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base_api.h"
@@ -212,6 +215,52 @@ TEST_F(SearchSlots, TheEngineStartLoadsThePinyinTableOfTheMapPackage) {
   EXPECT_EQ(Api_PinyinMatch(e, "M", Gbk(u"人民银行").c_str(), out), 1);
   EXPECT_EQ(std::string(out, 2), "RM");
   EXPECT_EQ(Api_PinyinMatch(nullptr, "R", Gbk(u"人").c_str(), out), -1);
+}
+
+// Control code 24 with the route written straight into the route record.
+TEST_F(SearchSlots, PointsOfInterestAlongTheRouteGoToTheRequestsCallback) {
+  auto route = std::make_unique<RouteRecord>();
+  RouteResult& leg = route->legs[0];
+  leg.points = route->points[0];
+  leg.points[0] = {0, 600};
+  leg.points[1] = {1000, 600};
+  leg.pointCount = 2;
+  route->legCount = 1;
+  NavContext nav{};
+  nav.engine = world_.engine();
+  nav.route = route.get();
+  world_.engine()->catalog->currentMap = world_.handle();
+  struct Seen {
+    std::vector<std::pair<std::string, float>> points;
+    static int32_t On(PoiAroundRequest* request, const char* name, const uint8_t*,
+                      const kit::ObjId*, float, float, float footX, float, int32_t, int32_t,
+                      float distance) {
+      static_cast<Seen*>(request->requester)->points.push_back({name, footX});
+      EXPECT_EQ(distance, 0.0f);
+      return 0;
+    }
+  } seen;
+  PoiAroundRequest r{1, nullptr, 5.0f, 0.0f, nullptr, 0, &seen, Seen::On};
+  EXPECT_EQ(BaseApi_Control(24, &nav, &r, nullptr, 0), 0);
+  ASSERT_EQ(seen.points.size(), 1u);
+  EXPECT_EQ(seen.points[0].first, Gbk(u"人民银行"));
+  EXPECT_EQ(seen.points[0].second, 500.0f);
+  // One layer; another; a layer that is no point layer; the square around a
+  // centre; the run word.
+  for (auto [layer, centre, half, run, want] :
+       {std::tuple{349, 500.0f, 0.0f, 1, 1u}, std::tuple{348, 500.0f, 0.0f, 1, 0u},
+        std::tuple{200, 500.0f, 0.0f, 1, 0u}, std::tuple{0, 900.0f, 100.0f, 1, 0u},
+        std::tuple{0, 520.0f, 100.0f, 1, 1u}, std::tuple{0, 500.0f, 0.0f, 0, 0u}}) {
+    seen.points.clear();
+    const float point[2] = {centre, 600};
+    PoiAroundRequest q{run, point, 5.0f, half, nullptr, layer, &seen, Seen::On};
+    BaseApi_Control(24, &nav, &q, nullptr, 0);
+    EXPECT_EQ(seen.points.size(), want) << layer << " " << centre;
+  }
+  route->legs[0].pointCount = 1;
+  seen.points.clear();
+  BaseApi_Control(24, &nav, &r, nullptr, 0);
+  EXPECT_TRUE(seen.points.empty());
 }
 
 TEST(SearchSlotsTable, TheLoadedCoreFillsTheSearchSlots) {
