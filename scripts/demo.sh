@@ -23,4 +23,8 @@ build/release/bin/roavel_render --3d --map 00000003 --at 14000,6000 --rotation 9
 # The core bound by file name; with the demo city beside the package, the
 # navigator is started, saved, and started again to show what it restored.
 build/release/bin/roavel_demo "$demo/DEMO.PKG"
+# Finding places as the search dialogs do: a street by the initials of its
+# pinyin, and what crosses it.
+build/release/bin/roavel_search --initials "$demo" zsbl
+build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"

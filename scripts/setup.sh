@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libsqlite3-dev
   libproj-dev libgeos-dev libcairo2-dev
   icu-devtools libfribidi-bin
   imagemagick netpbm

@@ -7,6 +7,7 @@
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
 #include "core/draw/text_out.h"
@@ -18,6 +19,7 @@
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
 #include "core/nav/view_rotation.h"
+#include "core/search/feature_pick.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
@@ -112,7 +114,7 @@ void FillTable(BaseApiTable* t) {
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
   t->MapEngine_Close = MapEngine_Close;
   t->MapEngine_SetDataDir = MapEngine_SetDataDir;
-  t->MapEngine_Start = MapEngine_Start;
+  t->MapEngine_Start = Api_EngineStart;
   t->Api_SetCodePage = Api_SetCodePage;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
@@ -176,6 +178,17 @@ void FillTable(BaseApiTable* t) {
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
   t->BaseApi_Control = BaseApi_Control;
+  t->Api_FindFeatureById = Api_FindFeatureById;
+  t->Api_PinyinMatch = Api_PinyinMatch;
+  t->Api_AreasAtPoint = Api_AreasAtPoint;
+  t->Api_ClassStyle = Api_ClassStyle;
+  t->Api_KeywordSearch = Api_KeywordSearch;
+  t->Api_MatchKeywords = Api_MatchKeywords;
+  t->Api_QueryMessage = Api_QueryMessage;
+  t->Api_EnumIndexRecords = Api_EnumIndexRecords;
+  t->MapView_PickPois = MapView_PickPois;
+  t->MapView_PickAreas = MapView_PickAreas;
+  t->MapView_PickRoad = MapView_PickRoad;
 }
 
 }  // namespace
