@@ -11,6 +11,7 @@
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
 #include "core/draw/text_out.h"
+#include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/guide_panel.h"
@@ -177,6 +178,10 @@ void FillTable(BaseApiTable* t) {
   t->Api_SetVolume = Api_SetVolume;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
+  // NMEA input.
+  t->Nmea_InputRmcVtg = Nmea_InputRmcVtg;
+  t->Nmea_InputGga = Nmea_InputGga;
+  t->Nmea_InputGsv = Nmea_InputGsv;
   t->BaseApi_Control = BaseApi_Control;
   t->Api_FindFeatureById = Api_FindFeatureById;
   t->Api_PinyinMatch = Api_PinyinMatch;
