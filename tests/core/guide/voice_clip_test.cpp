@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -276,6 +278,62 @@ TEST_F(VoiceClips, TheFormatComesFromTheFirstPlayableProbeClip) {
       EXPECT_EQ(format, c.format) << c.what;
     }
   }
+}
+
+// A clip list gathered and played the way the voice player plays it: one
+// header written to the wave-output device, the unprepare call polled every
+// 10 ms in virtual time. The sink's WAV holds every clip's samples, as soxi
+// counts them.
+TEST_F(VoiceClips, AGatheredListPlaysThroughWaveOutputIntoTheSinksWav) {
+  Package({{"zw000", Clip(kVoice, 2205, 1)},
+           {"3", Clip(kVoice, 4410, 3)},
+           {"100", Clip(kVoice, 6615, 4)},
+           {"Meter", Clip(kVoice, 1000, 5)},
+           {"zw1", Clip(kVoice, 11025, 6)}});
+  Handle h;
+  ClipFormat format{};
+  ASSERT_TRUE(guide::VoiceClip_ProbeFormat(&h.archive, kFolder, &format));
+  std::vector<uint8_t> buffer(512000);
+  const guide::ClipGathering g = guide::VoiceClip_Gather(
+      &h.archive, kFolder, "3`100`Meter`zw1`", format, buffer.data(), 512000);
+  ASSERT_EQ(g.gathered, 4);
+  const uint32_t frames = 4410 + 6615 + 1000 + 11025;
+  ASSERT_EQ(g.bytes, 2 * frames);
+
+  Platform_ClearSounds();
+  Platform_UseVirtualClock(TRUE);
+  const WORD align = static_cast<WORD>(format.FrameBytes());
+  const WAVEFORMATEX wave{WAVE_FORMAT_PCM, format.channels, format.rate, align * format.rate,
+                          align, format.bits, 0};
+  HWAVEOUT out = nullptr;
+  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &wave, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  WAVEHDR header{};
+  header.lpData = reinterpret_cast<char*>(buffer.data());
+  header.dwBufferLength = g.bytes;
+  const DWORD start = GetTickCount();
+  ASSERT_EQ(waveOutPrepareHeader(out, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &header, sizeof header), MMSYSERR_NOERROR);
+  int polls = 0;
+  for (; waveOutUnprepareHeader(out, &header, sizeof header) == WAVERR_STILLPLAYING && polls < 1000; ++polls)
+    Sleep(10);
+  EXPECT_EQ(GetTickCount() - start, 1050u) << "1.045 s of speech, seen at the next poll";
+  EXPECT_EQ(polls, 105);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  Platform_UseRealClock();
+
+  const std::string wav = root_.Host("spoken.wav");
+  ASSERT_TRUE(Platform_WriteSoundWav(wav.c_str()));
+  EXPECT_EQ(Platform_SoundSamples(), frames);
+  EXPECT_EQ(test::ReadHostFile(wav).substr(44), std::string(buffer.begin(), buffer.begin() + g.bytes))
+      << "the sink's own rate and format: the samples as gathered";
+  if (std::system("command -v soxi > /dev/null 2>&1") != 0) GTEST_SKIP() << "soxi (sox) is missing";
+  FILE* soxi = popen(("soxi -s " + wav).c_str(), "r");
+  ASSERT_NE(soxi, nullptr);
+  unsigned long counted = 0;
+  EXPECT_EQ(std::fscanf(soxi, "%lu", &counted), 1);
+  pclose(soxi);
+  EXPECT_EQ(counted, frames);
+  Platform_ClearSounds();
 }
 
 }  // namespace
