@@ -15,6 +15,13 @@ printf 'demo map member\n' > "$demo/src/Map/GisBase"
 printf 'demo skin member\n' > "$demo/src/Skin/Oprt.T"
 build/release/bin/pkgtool pack "$demo/src" "$demo/DEMO.PKG" --groups
 build/release/bin/roavel_democity "$demo/ROAVEL_MAP_A_2.PKG"
+# The voice packages of the Mandarin and English language folders, spoken by
+# espeak-ng side by side.
+mkdir -p "$demo/cn" "$demo/eng"
+build/release/bin/roavel_voicepack "$demo/cn/ROAVEL_SND.PKG" --lang zh &
+zh=$!
+build/release/bin/roavel_voicepack "$demo/eng/ROAVEL_SND.PKG" --lang en
+wait "$zh"
 # The city drawn through the core: a street map east of the centre at city
 # zoom, and the streets east of the centre seen in 3D.
 build/release/bin/roavel_render --at 13000,6100 --width 2000 "$demo" "$demo/demo-city.png"
