@@ -223,8 +223,10 @@ TEST_F(KeywordSearch, AMatchInsideACallbackLeavesTheRunningSearchsKeysAlone) {
       return 1;
     }
   } nested{map(), {}};
-  Search_Keyword(map(), nullptr, Nested::On, &nested, "ab%cd", kRoads);
-  EXPECT_EQ(nested.ids, (std::vector<kit::ObjId>{0x67000001}));
+  // Every layer: the hits after the first still match the search's parts.
+  Search_Keyword(map(), nullptr, Nested::On, &nested, "ab%cd", 0);
+  EXPECT_EQ(nested.ids, (std::vector<kit::ObjId>{0xCC000007, 0xCC000008, 0xCF000009, 0x67000001,
+                                                  0x0200000A}));
 }
 
 // After every 2,000 features examined the search sleeps 1 ms: 4,002
