@@ -7,9 +7,11 @@
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
 #include "core/api/nav_engine.h"
+#include "core/api/route_slots.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/route/route_along.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
@@ -104,7 +106,7 @@ void FillTable(BaseApiTable* t) {
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
   t->MapEngine_Close = MapEngine_Close;
   t->MapEngine_SetDataDir = MapEngine_SetDataDir;
-  t->MapEngine_Start = MapEngine_Start;
+  t->MapEngine_Start = Slot_MapEngineStart;
   t->Api_SetCodePage = Api_SetCodePage;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
@@ -152,6 +154,13 @@ void FillTable(BaseApiTable* t) {
   t->PointList_Insert = kit::PointList_Insert;
   t->PointList_Delete = kit::PointList_Delete;
   t->PointList_Replace = kit::PointList_Replace;
+  t->Route_AlwaysTrue = Route_AlwaysTrue;
+  t->Api_RoadTypeOf = Api_RoadTypeOf;
+  t->Route_LinkClassFactor = Route_LinkClassFactor;
+  t->Route_DefaultFactor = Route_DefaultFactor;
+  t->Route_FactorZeroA = Route_FactorZeroA;
+  t->Route_SetRoadFactor = Route_SetRoadFactor;
+  t->RouteNet_Refresh = RouteNet_Refresh;
 }
 
 }  // namespace
@@ -178,6 +187,7 @@ BaseApiRecord* BaseApi_Load() {
   g_cursorScreen = &display->cursorScreen;
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
+  record->ext->Route_AlongPoints = Route_AlongPoints;
   g_record = record;
   return record;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/api/route_slots.h"
 #include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/map/draw_state.h"
@@ -83,6 +84,7 @@ MapEngineHandle* MapEngine_Create() {
     return nullptr;
   }
   InstallRenderPasses();
+  RouteSetup_Install();
   return handle;
 }
 
@@ -100,6 +102,7 @@ int32_t MapEngine_Free(MapEngine* engine) {
     FastMap_ReleaseBuffers(engine, engine->fastMap);
     std::free(engine->fastMap);
   }
+  RouteSetup_DestroyEngine(engine);
   std::free(engine->viewRequests);
   MapEngine_FreeGeodesy(engine);
   kit::Pkg_Close(engine->archive);
@@ -129,5 +132,6 @@ int32_t MapEngine_Close(MapEngine* engine) {
   kit::CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
   MapView_DisposeAll(engine);
   CloseAllMaps(engine);
+  RouteSetup_DestroyEngine(engine);
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/huffman_writer.h"
+#include "tools/lib/route_net_writer.h"
 
 namespace tools {
 
@@ -175,6 +176,10 @@ std::string MapMemberBytes(const RegionMap& map, bool packed) {
     w.SetTable(kMemberAreaNames + 2 * k, Packed(NameTableBytes(map, kind), packed));
   }
   w.SetTable(kMemberAttributes, AttributeTableBytes(AttributeData(map), w.NextOffset()));
+  if (map.routing) {
+    w.SetTable(kRoutingTable, RoutingTableBytes(*map.routing, map, packed, w.NextOffset()));
+    w.SetTable(kTurnTable, TurnTableBytes(*map.routing, packed, w.NextOffset()));
+  }
   return w.Build();
 }
 
