@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "kit/geom_point.h"
 #include "kit/obj_id.h"
@@ -257,7 +256,7 @@ struct TrackState {
   int32_t shown;  // written by the shell while a track is shown
   int32_t recording;
   char folder[64];  // ends with a separator
-  FILE* file;
+  HANDLE file;      // the open track file, or null
 };
 
 struct GuidePanelState {
@@ -298,6 +297,7 @@ struct DisplayBlock {
 
 // Per-module records of the navigation context.
 struct NavContext;
+struct GuidePanelModule;
 
 struct CarRecord {
   NavContext* context;
@@ -311,10 +311,12 @@ struct CarRecord {
 
 struct NavThreadRecord {
   NavContext* context;
-  HANDLE thread;
-  int32_t stopFlag;
-  int32_t cycleCounter;
-  int32_t viewCommand;
+  HANDLE thread;         // the worker, 0 once it has left its loop
+  int32_t stopFlag;      // 1 asks the worker to stop
+  int32_t cycleCounter;  // ms; also the view commands' key-repeat counter
+  int32_t viewCommand;   // busy flag: 1 while a view command runs
+  // Beyond the device's record.
+  HANDLE joinHandle;     // kept by the starter for the join after `thread` is cleared
 };
 
 // The navigator: 27 entries.
@@ -341,7 +343,7 @@ struct NavContext {
   void* routeDraw;
   void* promptTables;
   void* maneuver;
-  void* guidePanelModule;
+  GuidePanelModule* guidePanelModule;
   void* follow;
   void* routeCalc;
   void* simulation;

@@ -7,13 +7,11 @@
 
 #include "kit/le_bytes.h"
 #include "kit/pkg.h"
+#include "kit/small_file.h"
 #include "platform/platform.h"
 
 namespace kit {
 namespace {
-
-constexpr char16_t kTemporarySuffix[] = u".tmp";
-constexpr size_t kSuffixLength = 4;
 
 void SetDefaultPath(PointList* list) {
   std::memset(list->path, 0, sizeof list->path);
@@ -47,12 +45,6 @@ std::vector<uint8_t> FileImage(const PointList* list) {
     std::memcpy(out + 8, r.data, sizeof r.data);
   }
   return image;
-}
-
-bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
-  DWORD written = 0;
-  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size() && FlushFileBuffers(file);
 }
 
 bool ReadExactly(HANDLE file, void* buffer, uint64_t count) {
@@ -135,19 +127,8 @@ int32_t PointList_Reset(PointList* list) {
 void PointList_Save(PointList* list) {
   WCHAR path[kPkgPathMax];
   if (!WidePath(list, path)) return;
-  const size_t length = std::char_traits<char16_t>::length(path);
-  if (length + kSuffixLength >= kPkgPathMax) return;
-  WCHAR temporary[kPkgPathMax];
-  std::memcpy(temporary, path, length * sizeof(WCHAR));
-  std::memcpy(temporary + length, kTemporarySuffix, sizeof kTemporarySuffix);
-  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  const bool written = WriteAll(file, FileImage(list));
-  CloseHandle(file);
-  if (!written ||
-      !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    DeleteFileW(temporary);
+  const std::vector<uint8_t> image = FileImage(list);
+  SmallFile_Replace(path, image.data(), image.size());
 }
 
 void PointList_Load(PointList* list) {

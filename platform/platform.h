@@ -24,6 +24,7 @@
 #include "platform/win_sound.h"
 #include "platform/win_text.h"
 #include "platform/win_thread.h"
+#include "platform/win_time.h"
 #include "platform/win_timer.h"
 #include "platform/win_window.h"
 #include "platform/device_path.h"

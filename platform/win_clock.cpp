@@ -180,3 +180,23 @@ PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs) {
   });
   return reached ? TRUE : FALSE;
 }
+
+PLATFORM_API BOOL Platform_SleepUnlessSet(const int32_t* flag, DWORD milliseconds) {
+  auto set = [flag] { return std::atomic_ref<int32_t>(*const_cast<int32_t*>(flag)).load() != 0; };
+  if (!flag) {
+    platform::clock::SleepFor(milliseconds);
+    return FALSE;
+  }
+  if (set()) return TRUE;
+  auto& c = TheClock();
+  if (milliseconds == INFINITE || !c.isVirtual.load() || !c.autoAdvance.load()) {
+    return platform::clock::WaitFor(platform::clock::DeadlineAfter(milliseconds),
+                                    [&](uint64_t, uint64_t*) { return set(); })
+               ? TRUE
+               : FALSE;
+  }
+  platform::clock::SleepFor(milliseconds);
+  return set() ? TRUE : FALSE;
+}
+
+PLATFORM_API void Platform_NotifyClock(void) { platform::clock::Notify(); }

@@ -26,3 +26,12 @@ PLATFORM_API int Platform_ClockWaiters(void);
 // A latch for tests and hosts: waits, really and at most `realTimeoutMs`,
 // until at least `count` threads are blocked on the clock. FALSE on time-out.
 PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs);
+// A sleep that a flag ends early: returns TRUE at once, or as soon as
+// *flag is non-zero (a thread's stop flag set through Platform_StopThread,
+// or by a store followed by Platform_NotifyClock), and FALSE when the time
+// ran out with the flag still 0. In the auto mode of the virtual clock it
+// moves the clock as Sleep does.
+PLATFORM_API BOOL Platform_SleepUnlessSet(const int32_t* flag, DWORD milliseconds);
+// Wakes every wait of the clock to look at its condition again (after a
+// store into a flag that Platform_SleepUnlessSet watches).
+PLATFORM_API void Platform_NotifyClock(void);

@@ -143,6 +143,7 @@ PLATFORM_API BOOL Platform_StopThread(HANDLE thread, int32_t* stopFlag, DWORD wa
     return FALSE;
   }
   if (stopFlag) std::atomic_ref<int32_t>(*stopFlag).store(1);
+  platform::clock::Notify();  // a thread in Platform_SleepUnlessSet on the flag wakes now
   if (t->Wait(waitMs)) return TRUE;
   std::fprintf(stderr, "thread %u did not stop within %u ms; waiting for it\n", t->state->id,
                waitMs);

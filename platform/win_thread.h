@@ -27,7 +27,8 @@ PLATFORM_API int GetThreadPriority(HANDLE thread);
 PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 PLATFORM_API DWORD GetCurrentThreadId(void);
 
-// Sets *stopFlag to 1 and waits up to waitMs for the thread to end. Returns
+// Sets *stopFlag to 1 (a sleep of the thread in Platform_SleepUnlessSet on
+// that flag ends at once) and waits up to waitMs for the thread to end. Returns
 // TRUE when it ended in time; otherwise reports it on standard error, waits
 // until it ends and returns FALSE. The handle stays open.
 PLATFORM_API BOOL Platform_StopThread(HANDLE thread, int32_t* stopFlag, DWORD waitMs);

@@ -20,5 +20,7 @@ build/release/bin/roavel_democity "$demo/ROAVEL_MAP_A_2.PKG"
 build/release/bin/roavel_render --at 13000,6100 --width 2000 "$demo" "$demo/demo-city.png"
 build/release/bin/roavel_render --3d --map 00000003 --at 14000,6000 --rotation 90 --width 2500 \
   "$demo" "$demo/demo-city-3d.png"
+# The core bound by file name; with the demo city beside the package, the
+# navigator is started, saved, and started again to show what it restored.
 build/release/bin/roavel_demo "$demo/DEMO.PKG"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"

@@ -2,15 +2,23 @@
 
 #include <cstdlib>
 
+#include "core/api/control_requests.h"
 #include "core/api/engine_setup.h"
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
 #include "core/api/nav_engine.h"
+#include "core/api/nav_slots.h"
 #include "core/api/route_slots.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/nav/guide_panel.h"
+#include "core/nav/nav_overlay.h"
+#include "core/nav/settings_file.h"
+#include "core/nav/start_marker.h"
+#include "core/nav/track_log.h"
+#include "core/nav/view_rotation.h"
 #include "core/route/route_along.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
@@ -161,6 +169,22 @@ void FillTable(BaseApiTable* t) {
   t->Route_FactorZeroA = Route_FactorZeroA;
   t->Route_SetRoadFactor = Route_SetRoadFactor;
   t->RouteNet_Refresh = RouteNet_Refresh;
+  // The navigator.
+  t->Nav_DrawRouteOverlay = Nav_DrawRouteOverlay;
+  t->Api_RotateMainView = Nav_RotateMainView;
+  t->NavEngine_Start = NavEngine_Start;
+  t->Api_ViewCommand = Api_ViewCommand;
+  t->Api_ShowGuidePanel = GuidePanel_Show;
+  t->Track_Load = Track_Load;
+  t->Settings_Save = Settings_Save;
+  t->Api_SelectLeg = Nav_SelectLeg;
+  t->Nav_SetHeadingUp = Nav_SetHeadingUp;
+  t->Track_Record = Track_Record;
+  t->Api_GetVolume = Api_GetVolume;
+  t->Api_SetVolume = Api_SetVolume;
+  t->Api_ClearHeldMatch = Api_ClearHeldMatch;
+  t->Api_RotateSecondView = Nav_RotateSecondView;
+  t->BaseApi_Control = BaseApi_Control;
 }
 
 }  // namespace
@@ -168,6 +192,7 @@ void FillTable(BaseApiTable* t) {
 BaseApiRecord* BaseApi_Load() {
   auto* record = Zeroed<BaseApiRecord>();
   if (!record) return nullptr;
+  StartMarker_ResetCountdown();
   record->nav = NavEngine_Create();
   record->shared = Zeroed<SharedBlocks>();
   record->api = Zeroed<BaseApiTable>();

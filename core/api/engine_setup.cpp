@@ -24,6 +24,8 @@ namespace {
 
 using kit::Zeroed;
 
+constexpr float kPromptLeadTime = 3.0f;  // s
+
 bool Complete(const MapEngine* e) {
   return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
          e->codePage && e->textOut && e->namePair && e->maps && e->views;
@@ -79,6 +81,7 @@ MapEngineHandle* MapEngine_Create() {
   engine->namePair = kit::PathPair_Create(engine);
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
+  engine->promptLeadTime = kPromptLeadTime;
   if (!Complete(engine)) {
     MapEngine_Free(engine);
     return nullptr;

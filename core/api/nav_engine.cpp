@@ -1,11 +1,134 @@
 #include "core/api/nav_engine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "core/api/engine_setup.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/nav/nav_busy.h"
 #include "core/nav/nav_context.h"
+#include "core/nav/nav_services.h"
+#include "core/nav/nav_thread.h"
+#include "core/nav/nav_worker.h"
+#include "core/nav/route_point.h"
+#include "core/nav/settings_file.h"
+#include "core/nav/start_marker.h"
+#include "core/nav/view_command.h"
+#include "core/view/map_view.h"
+#include "platform/platform.h"
 
 namespace {
 
 MapEngine* g_engine = nullptr;
+
+constexpr DWORD kWorkerStartMs = 100;
+constexpr DWORD kOpenPollMs = 100;
+constexpr char kOpenMode[] = "sa";
+constexpr float kMinSavedWidth = 0.0001f;  // degrees
+
+int32_t CatalogTotal(const MapCatalog* c) {
+  const int64_t total =
+      static_cast<int64_t>(std::max(c->firstKindCount, 0)) + std::max(c->secondKindCount, 0);
+  return static_cast<int32_t>(std::min<int64_t>(total, kCatalogEntries));
+}
+
+// The catalogue index of an entry name, -1 when none has it.
+int32_t FindEntry(const MapCatalog* c, std::string_view name) {
+  if (name.empty()) return -1;
+  const int32_t total = CatalogTotal(c);
+  for (int32_t i = 0; i < total; ++i)
+    if (FieldText(c->entries[i].name, sizeof c->entries[i].name) == name) return i;
+  return -1;
+}
+
+bool SavedViewValid(const NavViewState* v) {
+  return v->centreLon > -180 && v->centreLon < 180 && v->centreLat > -90 && v->centreLat < 90 &&
+         v->visibleWidthDeg > kMinSavedWidth && v->visibleWidthDeg < 360;
+}
+
+void SwitchRegion(NavContext* nav) {
+  if (auto regionSwitch = NavServices_Get()->regionSwitch) regionSwitch(nav);
+}
+
+void FitMap(NavContext* nav) {
+  const NavServices* s = NavServices_Get();
+  if (s->viewOperate && nav->view->mainView)
+    s->viewOperate(nav->view->mainView, kViewFitMap, 0, 0, 0, nullptr, nullptr, nullptr,
+                   s->overlay);
+  nav->route->legCount = 0;
+}
+
+// The region map of the settings (or the first) becomes the current one.
+void SelectSavedMap(NavContext* nav, bool settingsRead, const char* mapName) {
+  MapCatalog* catalog = nav->engine->catalog;
+  if (settingsRead) {
+    const int32_t index = FindEntry(catalog, FieldText(mapName, kSettingsNameBytes));
+    if (index >= 0) {
+      catalog->currentIndex = index;
+      SwitchRegion(nav);
+    }
+    if (nav->engine->mode != 1 && !SavedViewValid(nav->view)) FitMap(nav);
+  }
+  if (catalog->currentIndex == -1) {
+    catalog->currentIndex = 0;
+    SwitchRegion(nav);
+    FitMap(nav);
+  }
+}
+
+// The route points again, now in map units of the current map, and the
+// route's planning state.
+void RestoreRoutePoints(NavContext* nav) {
+  RouteRecord* route = nav->route;
+  const MapCatalog* catalog = nav->engine->catalog;
+  const NavViewState* view = nav->view;
+  const int32_t legs = route->legCount;
+  for (int32_t i = 0; i < kRoutePoints; ++i) {
+    if (i < kRouteLegs) route->legs[i].pointCount = 0;
+    if (legs <= 0) continue;
+    if (i > legs) {
+      RoutePt_Store(nav, i, view->centreLon, view->centreLat);
+      if (int32_t* index = RoutePt_MapIndex(route, i)) *index = catalog->currentIndex;
+    } else {
+      RoutePt_Store(nav, i, route->routePoints[i].lon, route->routePoints[i].lat);
+    }
+  }
+  route->planStartMap = nullptr;
+  route->planDestMap = nullptr;
+  GpsRecord* gps = nav->gps;
+  if (legs > 0) {
+    gps->carLon = route->routePoints[0].lon;
+    gps->carLat = route->routePoints[0].lat;
+    route->planStartMapIndex = route->startMapIndex;
+    if (const int32_t* last = RoutePt_MapIndex(route, legs)) route->planDestMapIndex = *last;
+    route->currentLeg = 0;
+    route->currentResult = nullptr;
+    route->replanFlag = 1;
+    return;
+  }
+  gps->carLon = nav->car->carLon = view->centreLon;
+  gps->carLat = nav->car->carLat = view->centreLat;
+  RoutePt_Store(nav, 0, view->centreLon, view->centreLat);
+  route->planStartMapIndex = route->planDestMapIndex = catalog->currentIndex;
+}
+
+// The base region map of the DrawState, opened as the first opened map.
+void OpenBaseMap(NavContext* nav) {
+  MapEngine* engine = nav->engine;
+  const std::string_view base = FieldText(engine->draw->baseMapName,
+                                          sizeof engine->draw->baseMapName);
+  const int32_t index = FindEntry(engine->catalog, base);
+  if (index < 0) return;  // no entry of that name: nothing to open
+  NavBusy_Enter(nav, kNavBusyRegionMap, kOpenPollMs);
+  RouteRecord* route = nav->route;
+  route->firstOpenedMapIndex = index;
+  char name[sizeof engine->catalog->entries[0].name + 1] = {};
+  std::memcpy(name, base.data(), std::min(base.size(), sizeof name - 1));
+  route->firstOpenedMap = MapEngine_LoadMap(engine, 0, name, kOpenMode, 0);
+  NavBusy_Leave(nav, kNavBusyRegionMap);
+}
 
 }  // namespace
 
@@ -23,11 +146,48 @@ NavContext* NavEngine_Create() {
 
 void NavEngine_Destroy(NavContext* nav) {
   if (!nav) return;
+  MapEngine* engine = nav->engine;
+  StartMarker_Delete(engine->codePage, engine->catalog->startMarkerDir,
+                     sizeof engine->catalog->startMarkerDir);
   NavThread_Stop(nav);
-  MapEngine_Free(nav->engine);
+  if (MapView* main = nav->view->mainView) {
+    nav->view->mainView = nullptr;
+    MapView_Destroy(main);
+  }
+  MapEngine_Close(engine);
+  MapEngine_Free(engine);
   nav->thread->stopFlag = 0;
   NavContext_Destroy(nav);
   g_engine = nullptr;
 }
 
 MapEngine* NavEngine_Current() { return g_engine; }
+
+int32_t NavEngine_Start(NavContext* nav) {
+  MapEngine* engine = nav->engine;
+  NavViewState* view = nav->view;
+  view->mainView = MapView_Register(engine, nullptr, nullptr, view->styleNumber, view->styleFolder);
+  if (auto load = NavServices_Get()->regionCatalogLoad) load(nav, 0);
+  nav->route->routeType = -1;  // the settings set it
+  char mapName[kSettingsNameBytes];
+  const bool read = Settings_Load(nav, 1, mapName) != 0;
+  SelectSavedMap(nav, read, mapName);
+  RestoreRoutePoints(nav);
+  view->coordMode = 0;
+  NavThread_Start(nav, NavEngine_WorkerThread);
+  return 1;
+}
+
+DWORD NavEngine_WorkerThread(void* context) {
+  auto* nav = static_cast<NavContext*>(context);
+  const NavServices* s = NavServices_Get();
+  if (NavThread_Sleep(nav, kWorkerStartMs)) {
+    const int32_t costsReady = s->costDataPrepare ? s->costDataPrepare(nav, nav->route->routeType) : 0;
+    if (NavThread_Sleep(nav, kWorkerStartMs)) {
+      if (costsReady && s->neighbourTablePrepare) s->neighbourTablePrepare(nav);
+      OpenBaseMap(nav);
+    }
+  }
+  NavThread_Loop(nav);
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include "core/map/map_context.h"
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
+#include "core/nav/nav_event.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -17,10 +18,9 @@ namespace {
 // hold it (or tile 0 does).
 constexpr float kNearTiles = 1.0f;
 
+// Planning progress goes to the shell as NavEvent 22 (percentage, 0).
 void PlanningProgress(MapEngine* engine, int32_t percent) {
-  NavContext* nav = engine ? engine->nav : nullptr;
-  RouteRecord* route = nav ? nav->route : nullptr;
-  if (route && route->eventFn) route->eventFn(&route->eventPair, NAVEV_PLAN_PROGRESS, percent, 0);
+  if (NavContext* nav = engine ? engine->nav : nullptr) Nav_PostEvent(nav, NAVEV_PLAN_PROGRESS, percent, 0);
 }
 
 void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }

@@ -119,7 +119,7 @@ struct MapEngine {
   CrossMapState* crossMap;
   MatchArea* matchArea;
   ViewRequest* viewRequests;  // two
-  intptr_t spare[2];
+  intptr_t spare[2];  // [0]: the pending request's publication count (view_request.h)
   kit::PkgArchive* archive;  // the one archive the map members are read through
   MemPool* pool;
   kit::CodePageTable* codePage;
@@ -141,6 +141,7 @@ struct MapEngine {
   int32_t renderThrottle;
   int32_t workerPeriod;  // ms; 0 means 100
   int32_t archiveBusy;   // held for a whole select-seek-read sequence on the map archive
+  float promptLeadTime;  // s, 3.0: the guidance takes the distance driven in it off the next maneuver's
 };
 
 struct MapEngineHandle {

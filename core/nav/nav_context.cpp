@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "core/map/map_engine.h"
+#include "core/nav/guide_panel.h"
+#include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
 
@@ -11,6 +13,30 @@ namespace {
 using kit::Zeroed;
 
 constexpr intptr_t kViewOwnerId = 1000;
+constexpr int32_t kSimSpeedStep = 4;
+constexpr int32_t kAutoZoomWait = 20;
+constexpr float kMatchDistance = 80.0f;  // metres
+constexpr int32_t kRouteType = 2;        // time
+constexpr float kScaleLimit = 20.0f;
+
+void SetDefaults(NavContext* nav) {
+  nav->settings->simSpeedStep = kSimSpeedStep;
+  nav->settings->autoZoomWait = kAutoZoomWait;
+  RouteRecord* route = nav->route;
+  route->matchDistance = kMatchDistance;
+  route->routeType = kRouteType;
+  NavViewState* view = nav->view;
+  view->headingUp = 1;
+  view->rotationCos = 1.0f;
+  MapCatalog* catalog = nav->engine->catalog;
+  catalog->currentMap = nullptr;
+  catalog->firstKindCount = 0;
+  catalog->secondKindCount = 0;
+  catalog->currentIndex = -1;
+  catalog->scaleLimit = kScaleLimit;
+  GuidePanel_Defaults(nav->guidePanel);
+  nav->track->points = &route->points[0][0];  // a loaded track shares the route's point area
+}
 
 bool NavModules_Create(NavContext* nav) {
   auto* car = Zeroed<CarRecord>();
@@ -28,11 +54,16 @@ bool NavModules_Create(NavContext* nav) {
   car->context = nav;
   car->stepWord = -1;
   car->route = nav->route;
+  nav->guidePanelModule = GuidePanelModule_Create(nav);
+  if (!nav->guidePanelModule) return false;
+  SetDefaults(nav);
   return true;
 }
 
 void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
+  GuidePanelModule_Free(nav->guidePanelModule);
+  if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);
   std::free(nav->gps);
@@ -76,13 +107,4 @@ void NavContext_Destroy(NavContext* nav) {
   NavContext** holder = nav->holder;
   std::free(nav);
   std::free(holder);
-}
-
-void NavThread_Stop(NavContext* nav) {
-  NavThreadRecord* t = nav->thread;
-  if (!t || !t->thread) return;
-  // The worker polls its stop flag every 100 ms; ten polls before it is reported.
-  Platform_StopThread(t->thread, &t->stopFlag, 1000);
-  CloseHandle(t->thread);
-  t->thread = nullptr;
 }

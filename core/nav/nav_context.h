@@ -9,6 +9,3 @@
 // null (the engine is left as it was).
 NavContext** NavContext_Create(MapEngine* engine);
 void NavContext_Destroy(NavContext* nav);
-
-// Stops the navigator's worker thread by its stop flag, if it runs.
-void NavThread_Stop(NavContext* nav);

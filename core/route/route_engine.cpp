@@ -1,27 +1,20 @@
 #include "core/route/route_engine.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
 
 #include "core/map/map_engine.h"
 #include "core/map/mem_pool.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_result.h"
 #include "core/route/route_work.h"
+#include "kit/function_table.h"
 #include "kit/zeroed.h"
 
 namespace {
 
-// Installed tables live as long as the process, so a planning may go on
-// with the table it read while another is installed.
-const RouteServices kNoServices{};
-std::atomic<const RouteServices*> g_services{&kNoServices};
-std::mutex g_servicesLock;
-std::deque<RouteServices>& KeptServices() {
-  static std::deque<RouteServices> kept;
-  return kept;
+kit::FunctionTable<RouteServices>& Services() {
+  static kit::FunctionTable<RouteServices> table;
+  return table;
 }
 
 }  // namespace
@@ -63,14 +56,6 @@ void RouteEngine_Destroy(RouteEngine* re) {
   std::free(re);
 }
 
-const RouteServices* RouteServices_Get() { return g_services.load(); }
+const RouteServices* RouteServices_Get() { return Services().Get(); }
 
-void RouteServices_Install(const RouteServices* services) {
-  if (!services) {
-    g_services.store(&kNoServices);
-    return;
-  }
-  std::lock_guard<std::mutex> held(g_servicesLock);
-  KeptServices().push_back(*services);
-  g_services.store(&KeptServices().back());
-}
+void RouteServices_Install(const RouteServices* services) { Services().Install(services); }

@@ -73,6 +73,50 @@ TEST_F(VirtualClock, ABoundedThreadWaitRunsOutInVirtualTime) {
   CloseHandle(worker);
 }
 
+TEST_F(VirtualClock, ASleepOnAFlagEndsWhenTheFlagIsSetOrTheTimeRunsOut) {
+  wintest::Watchdog dog("sleep on a flag");
+  Platform_UseVirtualClock(FALSE);
+  int32_t flag = 0;
+  std::atomic<BOOL> result{-1};
+  std::thread sleeper([&] { result = Platform_SleepUnlessSet(&flag, 100); });
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  Platform_AdvanceClock(99);
+  EXPECT_EQ(result.load(), -1);
+  Platform_AdvanceClock(1);
+  sleeper.join();
+  EXPECT_EQ(result.load(), FALSE) << "the time ran out";
+
+  const DWORD start = GetTickCount();
+  std::thread stopped([&] { result = Platform_SleepUnlessSet(&flag, 100000); });
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  std::atomic_ref<int32_t>(flag).store(1);
+  Platform_NotifyClock();
+  stopped.join();
+  EXPECT_EQ(result.load(), TRUE);
+  EXPECT_EQ(GetTickCount(), start) << "woken by the flag, not by time";
+  EXPECT_TRUE(Platform_SleepUnlessSet(&flag, 100000)) << "a set flag does not sleep";
+}
+
+TEST_F(VirtualClock, StoppingAThreadWakesItsSleepOnTheStopFlag) {
+  wintest::Watchdog dog("stop a sleeping thread");
+  Platform_UseVirtualClock(FALSE);
+  static int32_t stop;
+  stop = 0;
+  HANDLE worker = CreateThread(
+      nullptr, 0, [](void*) -> DWORD {
+        while (!Platform_SleepUnlessSet(&stop, 1000)) {
+        }
+        return 7;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  EXPECT_TRUE(Platform_StopThread(worker, &stop, 100)) << "no clock advance needed";
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(worker, &code));
+  EXPECT_EQ(code, 7u);
+  CloseHandle(worker);
+}
+
 TEST_F(VirtualClock, TimersFireAsTheClockIsAdvanced) {
   Platform_UseVirtualClock(FALSE);
   HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});

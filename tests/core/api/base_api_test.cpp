@@ -5,6 +5,7 @@
 
 #include "core/api/nav_engine.h"
 #include "core/base_api.h"
+#include "core/nav/nav_thread.h"
 #include "platform/platform.h"
 #include "tests/support/failing_allocations.h"
 
@@ -92,37 +93,65 @@ TEST_F(LoadedCore, OwnSlotsAnswerAndOthersWaitForTheirModules) {
   EXPECT_EQ(t->Api_ReturnMinusOne108(), -1);
   EXPECT_EQ(t->reserved79, nullptr);
   EXPECT_EQ(t->reserved80, nullptr);
+  // The navigator's slots.
+  for (const void* slot :
+       {reinterpret_cast<const void*>(t->Nav_DrawRouteOverlay),
+        reinterpret_cast<const void*>(t->Api_RotateMainView),
+        reinterpret_cast<const void*>(t->NavEngine_Start),
+        reinterpret_cast<const void*>(t->Api_ViewCommand),
+        reinterpret_cast<const void*>(t->Api_ShowGuidePanel),
+        reinterpret_cast<const void*>(t->Track_Load), reinterpret_cast<const void*>(t->Settings_Save),
+        reinterpret_cast<const void*>(t->Api_SelectLeg),
+        reinterpret_cast<const void*>(t->Nav_SetHeadingUp),
+        reinterpret_cast<const void*>(t->Track_Record), reinterpret_cast<const void*>(t->Api_GetVolume),
+        reinterpret_cast<const void*>(t->Api_SetVolume),
+        reinterpret_cast<const void*>(t->Api_ClearHeldMatch),
+        reinterpret_cast<const void*>(t->Api_RotateSecondView),
+        reinterpret_cast<const void*>(t->BaseApi_Control)})
+    EXPECT_NE(slot, nullptr);
   EXPECT_EQ(record_->ext->Route_AlongPoints, nullptr);
 }
 
-struct WorkerProbe {
-  NavContext* nav;
-  std::atomic<int> loops{0};
-};
+std::atomic<int> g_probeLoops{0};
 
 // Stands in for the navigator's worker: it reads engine records until it
 // sees its stop flag, so freeing them before it stops would be caught.
 DWORD ProbeWorker(void* p) {
-  auto* probe = static_cast<WorkerProbe*>(p);
-  NavThreadRecord* t = probe->nav->thread;
-  while (!std::atomic_ref<int32_t>(t->stopFlag).load()) {
-    volatile int32_t code = probe->nav->engine->draw->codePage;
+  auto* nav = static_cast<NavContext*>(p);
+  while (!NavThread_Stopping(nav)) {
+    volatile int32_t code = nav->engine->draw->codePage;
     (void)code;
-    probe->loops++;
+    g_probeLoops++;
     Sleep(5);
   }
+  NavThread_Leave(nav);
   return 0;
 }
 
 TEST(BaseApiExit, StopsTheWorkerBeforeTheEngineIsFreed) {
   BaseApiRecord* record = BaseApi_Load();
-  WorkerProbe probe{record->nav};
-  record->nav->thread->thread = CreateThread(nullptr, 0, ProbeWorker, &probe, 0, nullptr);
-  while (probe.loops == 0) Sleep(1);
+  g_probeLoops = 0;
+  ASSERT_TRUE(NavThread_Start(record->nav, ProbeWorker));
+  while (g_probeLoops == 0) Sleep(1);
   EXPECT_EQ(BaseApi_Exit(), 1);
   EXPECT_EQ(BaseApi_Record(), nullptr);
   EXPECT_EQ(NavEngine_Current(), nullptr);
   EXPECT_EQ(BaseApi_Exit(), 1) << "a second exit finds nothing to free";
+}
+
+TEST_F(LoadedCore, NavigatorSlotsReachTheNavigatorThroughTheirFirstArgument) {
+  const BaseApiTable* t = record_->api;
+  EXPECT_EQ(t->Api_ViewCommand(nullptr, 10, 0, 0, 0, nullptr, nullptr, nullptr), 1)
+      << "a null view";
+  int32_t left = 0, right = 0;
+  EXPECT_EQ(t->Api_GetVolume(nullptr, &left, &right), 0) << "no volume module yet";
+  EXPECT_EQ(left, -1);
+  EXPECT_EQ(right, -1);
+  EXPECT_EQ(t->Api_SetVolume(nullptr, &left, &right), 0);
+  EXPECT_EQ(t->Api_ClearHeldMatch(record_->nav), 1);
+  EXPECT_EQ(t->Api_ClearHeldMatch(nullptr), 1);
+  t->Api_RotateMainView(record_->nav, 0.5f);
+  EXPECT_EQ(record_->shared->view->rotationValue, 0.5f);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // exports, its records filled in place by a stand-in of the shell.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "core/base_api.h"
 #include "platform/platform.h"
+#include "tests/core/map/map_test_support.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/map_package_writer.h"
 
 namespace {
 
@@ -153,6 +157,129 @@ TEST_F(LoadedByName, TheListControlSlotsWorkOnTheKitsRecords) {
   t->ListCtl_Clear(list);                                                   // 93
   EXPECT_EQ(t->ListCtl_GetCount(list), 0);
   delete list;
+}
+
+// The core bound by file name, run as the shell runs it: its folders are
+// the device root, which holds a map package; the catalogue is written in
+// place as the region catalogue's load would write it.
+class ShellRun {
+ public:
+  explicit ShellRun(const tools::MapPackage& package) : package_(package) {
+    module_ = LoadLibraryW(u"RoavelBaseDll.dll");
+    if (!module_) return;
+    load_ = reinterpret_cast<LoadRoavelBaseFn>(GetProcAddress(module_, "Load_RoavelBase"));
+    exit_ = reinterpret_cast<ExitRoavelBaseFn>(GetProcAddress(module_, "Exit_RoavelBase"));
+  }
+  ~ShellRun() {
+    if (record_) exit_();
+    if (module_) FreeLibrary(module_);
+  }
+  bool ok() const { return load_ && exit_; }
+  // Loads the core, fills what the shell fills and starts the navigator.
+  BaseApiRecord* Start() {
+    record_ = load_();
+    BaseApiRecord* r = record_;
+    r->module = module_;
+    r->shared->module = module_;
+    const BaseApiTable* api = r->api;
+    api->MapEngine_SetDataDir(r->engine, "\\");  // slot 31
+    r->shared->draw->backWidth = 320;
+    r->shared->draw->backHeight = 240;
+    api->MapEngine_Start(r->engine);  // slot 32
+    MapCatalog* c = r->shared->catalog;
+    std::strcpy(c->installDir, "\\");
+    std::strcpy(c->startMarkerDir, "\\");
+    std::strcpy(c->mapDir, "\\");
+    maptest::FillCatalog(c, package_.maps);
+    std::strcpy(r->shared->track->folder, "\\");
+    api->NavEngine_Start(r->nav);  // slot 33
+    return r;
+  }
+  int32_t Exit() {
+    record_ = nullptr;
+    return exit_();
+  }
+
+ private:
+  const tools::MapPackage& package_;
+  HMODULE module_ = nullptr;
+  LoadRoavelBaseFn load_ = nullptr;
+  ExitRoavelBaseFn exit_ = nullptr;
+  BaseApiRecord* record_ = nullptr;
+};
+
+// Moves the clock on and waits until the core's worker sleeps again.
+void Cycle(DWORD ms) {
+  Platform_AdvanceClock(ms);
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+}
+
+int32_t Ready(const MapCatalog* c) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(c->ready)).load();
+}
+
+TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsCleanly) {
+  test::DeviceRoot root;
+  const tools::MapPackage package = maptest::SmallPackage();
+  tools::SaveMapPackage(package, root.Host(tools::kMapPackageFile));
+  Platform_UseVirtualClock(FALSE);
+  {
+    // First run: nothing saved, so the first map is taken; the shell then
+    // moves the view, gets a route and saves the settings.
+    ShellRun core(package);
+    ASSERT_TRUE(core.ok());
+    BaseApiRecord* r = core.Start();
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000)) << "the worker sleeps";
+    EXPECT_EQ(r->shared->catalog->currentIndex, 0);
+    EXPECT_NE(r->shared->view->mainView, nullptr);
+    NavViewState* v = r->shared->view;
+    v->centreLon = 116.25f;
+    v->centreLat = 39.75f;
+    v->visibleWidthDeg = 0.125f;
+    r->shared->catalog->currentIndex = 2;
+    RouteRecord* route = r->shared->route;
+    route->legCount = 1;
+    route->startMapIndex = 1;
+    route->planDestMapIndex = 2;
+    route->routePoints[0] = {116.0f, 39.5f};
+    route->routePoints[1] = {116.5f, 40.0f};
+    EXPECT_EQ(r->api->Settings_Save(r->nav, 1), 1);  // slot 78
+    EXPECT_EQ(core.Exit(), 1);
+  }
+  ASSERT_TRUE(std::filesystem::exists(root.Host("SysPara.prm")));
+  EXPECT_FALSE(std::filesystem::exists(root.Host("RecentTest")));
+  {
+    ShellRun core(package);
+    BaseApiRecord* r = core.Start();
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+    const NavViewState* v = r->shared->view;
+    EXPECT_EQ(v->centreLon, 116.25f);
+    EXPECT_EQ(v->centreLat, 39.75f);
+    EXPECT_EQ(v->visibleWidthDeg, 0.125f);
+    EXPECT_EQ(r->shared->catalog->currentIndex, 2) << "the saved region map";
+    const RouteRecord* route = r->shared->route;
+    EXPECT_EQ(route->legCount, 1);
+    EXPECT_EQ(route->routePoints[0].lon, 116.0f);
+    EXPECT_EQ(route->routePoints[1].lat, 40.0f);
+    EXPECT_EQ(route->planDestMapIndex, 2);
+    EXPECT_EQ(route->replanFlag, 1);
+    EXPECT_TRUE(std::filesystem::exists(root.Host("RecentTest"))) << "a start in progress";
+
+    // The worker: 100 ms, the cross-map data, 100 ms, the base map, then
+    // its cycles; the first one selects the current map into the view.
+    Cycle(100);
+    Cycle(100);
+    Cycle(100);
+    ASSERT_NE(route->firstOpenedMap, nullptr);
+    EXPECT_EQ(route->firstOpenedMapIndex, 0) << "\"00000001\"";
+    for (int i = 0; i < 3; ++i) Cycle(110);
+    EXPECT_EQ(Ready(r->shared->catalog), 1);
+    for (int i = 0; i < 35; ++i) Cycle(110);
+    EXPECT_FALSE(std::filesystem::exists(root.Host("RecentTest"))) << "the start got through";
+    EXPECT_EQ(core.Exit(), 1) << "the worker stops and is joined";
+  }
+  EXPECT_EQ(Platform_ClockWaiters(), 0);
+  Platform_UseRealClock();
 }
 
 }  // namespace

@@ -186,7 +186,9 @@ TEST_F(Labels, AtCloseZoomRoadNamesCoverEachOtherButNeverAPointsLabel) {
   auto inkWith = [&](const RECT* taken) {
     Labels_BeginFrame(labels());
     kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
-    if (taken) EXPECT_EQ(Label_Reserve(w.view(), 0, taken->left, taken->top, taken->right, taken->bottom), 1);
+    if (taken) {
+      EXPECT_EQ(Label_Reserve(w.view(), 0, taken->left, taken->top, taken->right, taken->bottom), 1);
+    }
     Lay(Piece(300, 0), "Ring Road East", 14, kLabelRotated);
     Render_Overlays(w.view());
     int64_t ink = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/engine_setup.h"
+#include "core/nav/guide_panel.h"
 #include "core/nav/nav_context.h"
 #include "tests/support/failing_allocations.h"
 
@@ -27,9 +28,37 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
     engine->nav = nullptr;
     return true;
   });
-  // The holder, the context, its view owner and thread record, the car and
-  // the seven records the other libraries share.
-  EXPECT_EQ(failed, 12);
+  // The holder, the context, its view owner and thread record, the car,
+  // the seven records the other libraries share and the guidance panel's
+  // module record.
+  EXPECT_EQ(failed, 13);
+  MapEngine_Free(engine);
+}
+
+TEST(NavContext, ANewNavigatorHoldsTheDefaultsOfItsRecords) {
+  MapEngine* engine = MapEngine_New();
+  ASSERT_NE(engine, nullptr);
+  NavContext* nav = *NavContext_Create(engine);
+  EXPECT_EQ(nav->settings->simSpeedStep, 4);
+  EXPECT_EQ(nav->settings->autoZoomWait, 20);
+  EXPECT_EQ(nav->route->matchDistance, 80.0f);
+  EXPECT_EQ(nav->route->routeType, 2);
+  EXPECT_EQ(nav->route->eventFn, nullptr);
+  EXPECT_EQ(nav->view->headingUp, 1);
+  EXPECT_EQ(nav->view->rotationSin, 0.0f);
+  EXPECT_EQ(nav->view->rotationCos, 1.0f);
+  EXPECT_EQ(nav->view->mainView, nullptr);
+  EXPECT_EQ(engine->catalog->currentIndex, -1);
+  EXPECT_EQ(engine->catalog->scaleLimit, 20.0f);
+  EXPECT_EQ(nav->guidePanel->rotationCos, 1.0f);
+  EXPECT_EQ(nav->guidePanel->viewRadius[0], 500.0f);
+  EXPECT_EQ(nav->guidePanel->viewRadius[1], 500.0f);
+  EXPECT_EQ(nav->guidePanel->value22, 22);
+  EXPECT_EQ(nav->guidePanelModule->context, nav);
+  EXPECT_EQ(nav->track->points, &nav->route->points[0][0]) << "a track shares the route's points";
+  EXPECT_EQ(engine->promptLeadTime, 3.0f);
+  NavContext_Destroy(nav);
+  engine->nav = nullptr;
   MapEngine_Free(engine);
 }
 

@@ -1,0 +1,124 @@
+#include "core/api/control_requests.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/draw/text_out.h"
+#include "core/map/map_engine.h"
+#include "core/nav_records.h"
+#include "core/view/map_style.h"
+#include "core/view/map_view.h"
+#include "core/view/render_thread.h"
+#include "core/view/style_load.h"
+#include "core/view/view_frame.h"
+#include "kit/font_engine.h"
+#include "kit/geom_polyline.h"
+
+namespace {
+
+constexpr int32_t kFirstPointLayer = 300;
+constexpr int32_t kLastPointLayer = kFirstPointLayer + kPointLayers - 1;
+constexpr size_t kRouteLineBytes = 48;
+static_assert(sizeof(RouteLineStyle) == kRouteLineBytes);
+
+// Get and set of one field: the old value to `out`, then the new one from
+// `in`, each exactly the field's size.
+template <class Field>
+void Swap(Field* field, const void* in, void* out) {
+  static_assert(std::is_trivially_copyable_v<Field>);
+  if (out) std::memcpy(out, field, sizeof *field);
+  if (in) std::memcpy(field, in, sizeof *field);
+}
+
+// A pointer-sized word written to `out` (an address or a handle).
+template <class T>
+void Give(void* out, T value) {
+  static_assert(sizeof(T) == sizeof(void*));
+  if (out) std::memcpy(out, &value, sizeof value);
+}
+
+template <class Fn>
+void HandOut(void* out, Fn* fn) {
+  Give(out, reinterpret_cast<void*>(fn));
+}
+
+// A hand-out code: the function's address goes to a3; a1 and a2 are ignored.
+bool HandOutCode(int32_t code, void* a3) {
+  switch (code) {
+    case 17: HandOut(a3, kit::Geom_PointOnPolyline); return true;
+    case 26: HandOut(a3, TextOut_DotFontRunHook); return true;
+    case 27: HandOut(a3, TextOut_DrawWideHook); return true;
+    case 33: HandOut(a3, MapView_BindParamCells); return true;
+    case 34: HandOut(a3, MapView_Clone); return true;
+    case 35: HandOut(a3, MapView_GetBuffers); return true;
+    case 36: HandOut(a3, MapView_RenderSync); return true;
+    case 37: HandOut(a3, MapView_Release); return true;
+    case 48: HandOut(a3, kit::Font_Close); return true;
+    case 49: HandOut(a3, kit::Font_Open); return true;
+    case 50: HandOut(a3, kit::Font_Measure); return true;
+    case 51: HandOut(a3, kit::Font_DrawText); return true;
+    case 83: HandOut(a3, MapView_DrawTransform); return true;
+    case 85: HandOut(a3, kit::Geom_AlongDistanceTolerant); return true;
+    default: return false;
+  }
+}
+
+void ViewCode(int32_t code, MapView* view, void* a2, void* a3, intptr_t a4) {
+  switch (code) {
+    case 3: Swap(&view->show3D, a2, a3); break;
+    case 4:
+      if (a4 >= kFirstPointLayer && a4 <= kLastPointLayer)
+        Swap(&view->poiLayerOn[a4 - kFirstPointLayer], a2, a3);
+      break;
+    case 8: Give(a2, view->screen.bitmap); break;
+    case 9: Swap(&view->iconBlend, a2, a3); break;
+    case 15:
+      if (view->styles) Swap(&view->styles->routeLine, nullptr, a3);
+      if (a2)
+        Style_LoadRouteLine(view, static_cast<int32_t>(reinterpret_cast<intptr_t>(a2)),
+                            reinterpret_cast<const char*>(a4));
+      break;
+    case 16: Swap(&view->requested.spreadY, a2, a3); break;
+    case 38:
+      Give(a2, view->styleBlock);
+      Give(a3, view->styles);
+      break;
+    case 82:
+      Give(a2, &view->requested);
+      Give(a3, &view->applied);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t) {
+  auto* nav = static_cast<NavContext*>(a1);
+  if (!nav) return 0;
+  switch (code) {
+    case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
+    default: break;  // 10 and the codes of modules still to come
+  }
+  return 0;
+}
+
+int32_t MapEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4) {
+  if (HandOutCode(code, a3)) return 0;
+  if (code == 25) {
+    if (a1) MapEngine_SelectMap(static_cast<MapEngine*>(a1), static_cast<MapView*>(a2));
+    return 0;
+  }
+  if (auto* view = static_cast<MapView*>(a1)) ViewCode(code, view, a2, a3, a4);
+  return 0;
+}
+
+int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4) {
+  if ((code == 6 || code == 7) && a1 && a2) {
+    auto* view = static_cast<MapView*>(a1);
+    Give(a2, code == 6 ? MapView_GetAppliedParams(view) : MapView_GetRequestedParams(view));
+    return 0;
+  }
+  NavEngine_ParamCtl(code, a1, a2, a3, a4);
+  return MapEngine_ParamCtl(code, a1, a2, a3, a4);
+}

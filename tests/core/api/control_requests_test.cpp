@@ -1,0 +1,216 @@
+// Slot 145: the get, set and swap requests on a view and on the navigator,
+// the functions handed out by code, and the codes no stage knows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/api/control_requests.h"
+#include "core/base_api.h"
+#include "core/draw/text_out.h"
+#include "core/view/map_style.h"
+#include "core/view/map_view.h"
+#include "core/view/render_thread.h"
+#include "core/view/view_frame.h"
+#include "kit/font_engine.h"
+#include "kit/geom_polyline.h"
+
+namespace {
+
+constexpr uint8_t kCanary = 0xA5;
+
+// An output buffer: `size` bytes the request may write, then canaries.
+struct Out {
+  explicit Out(size_t size) : size(size), bytes(size + 16, kCanary) {}
+  void* get() { return bytes.data(); }
+  size_t Written() const {
+    size_t n = bytes.size();
+    while (n > 0 && bytes[n - 1] == kCanary) --n;
+    return n;
+  }
+  bool Untouched() const { return Written() == 0; }
+  template <class T>
+  T As() const {
+    T v;
+    std::memcpy(&v, bytes.data(), sizeof v);
+    return v;
+  }
+  size_t size;
+  std::vector<uint8_t> bytes;
+};
+
+class Control : public testing::Test {
+ protected:
+  void SetUp() override {
+    record_ = BaseApi_Load();
+    control_ = record_->api->BaseApi_Control;
+    view_ = MapView_Create(record_->engine, 32, 32, 0, 0);
+  }
+  void TearDown() override {
+    MapView_Free(view_);
+    BaseApi_Exit();
+  }
+  int32_t Request(int32_t code, void* a1, void* a2, void* a3, intptr_t a4 = 0) {
+    return control_(code, a1, a2, a3, a4);
+  }
+
+  BaseApiRecord* record_ = nullptr;
+  int32_t (*control_)(int32_t, void*, void*, void*, intptr_t) = nullptr;
+  MapView* view_ = nullptr;
+};
+
+TEST_F(Control, ViewWordsAreReadSetAndSwappedAtTheirOwnSizeWithoutAlignment) {
+  struct Case {
+    const char* what;
+    int32_t code;
+    intptr_t a4;
+    void* (*field)(MapView* v);
+    size_t size;
+  } cases[] = {
+      {"3 show3D", 3, 0, [](MapView* v) -> void* { return &v->show3D; }, 4},
+      {"4 first point layer", 4, 300, [](MapView* v) -> void* { return &v->poiLayerOn[0]; }, 4},
+      {"4 last point layer", 4, 349, [](MapView* v) -> void* { return &v->poiLayerOn[49]; }, 4},
+      {"9 icon blend", 9, 0, [](MapView* v) -> void* { return &v->iconBlend; }, 4},
+      {"16 spreadY", 16, 0, [](MapView* v) -> void* { return &v->requested.spreadY; }, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* field = c.field(view_);
+    uint8_t old[4], fresh[4] = {1, 2, 3, 4};
+    std::memcpy(old, field, 4);
+    // Unaligned input and output, one byte into their buffers.
+    uint8_t in[5] = {0, 1, 2, 3, 4};
+    Out out(5);
+    EXPECT_EQ(Request(c.code, view_, in + 1, out.bytes.data() + 1, c.a4), 0);
+    EXPECT_EQ(std::memcmp(out.bytes.data() + 1, old, 4), 0) << "the old value first";
+    EXPECT_EQ(out.Written(), 1 + c.size) << "no byte past the field's size";
+    EXPECT_EQ(std::memcmp(field, fresh, 4), 0) << "then the new one";
+    Out get(4);
+    EXPECT_EQ(Request(c.code, view_, nullptr, get.get(), c.a4), 0);
+    EXPECT_EQ(std::memcmp(get.bytes.data(), fresh, 4), 0);
+    EXPECT_EQ(get.Written(), c.size);
+  }
+}
+
+TEST_F(Control, PointLayerSwitchesExistOnlyForLayers300To349) {
+  const int32_t kindBefore = view_->kind;
+  const std::vector<int32_t> layersBefore(view_->poiLayerOn, view_->poiLayerOn + kPointLayers);
+  const int32_t zero = 0;
+  for (intptr_t layer : {intptr_t{0}, intptr_t{299}, intptr_t{350}, intptr_t{400}, intptr_t{-1}}) {
+    Out out(4);
+    EXPECT_EQ(Request(4, view_, const_cast<int32_t*>(&zero), out.get(), layer), 0);
+    EXPECT_TRUE(out.Untouched()) << layer;
+  }
+  EXPECT_EQ(view_->kind, kindBefore) << "nothing written past the switches";
+  EXPECT_EQ(std::vector<int32_t>(view_->poiLayerOn, view_->poiLayerOn + kPointLayers),
+            layersBefore);
+}
+
+TEST_F(Control, TheGuidanceLeadTimeIsAFloatOfTheEngine) {
+  NavContext* nav = record_->nav;
+  Out out(4);
+  EXPECT_EQ(Request(22, nav, nullptr, out.get()), 0);
+  EXPECT_EQ(out.As<float>(), 3.0f);
+  EXPECT_EQ(out.Written(), 4u);
+  const float five = 5.0f;
+  EXPECT_EQ(Request(22, nav, const_cast<float*>(&five), nullptr), 0);
+  EXPECT_EQ(record_->engine->promptLeadTime, 5.0f);
+  Out none(4);
+  EXPECT_EQ(Request(22, nullptr, const_cast<float*>(&five), none.get()), 0)
+      << "no navigator: nothing read or written";
+  EXPECT_TRUE(none.Untouched());
+}
+
+TEST_F(Control, ViewRecordsAreHandedOutByAddress) {
+  Out out(8), out2(8);
+  EXPECT_EQ(Request(6, view_, out.get(), nullptr), 0);
+  EXPECT_EQ(out.As<ViewParams*>(), &view_->applied);
+  EXPECT_EQ(Request(7, view_, out.get(), nullptr), 0);
+  EXPECT_EQ(out.As<ViewParams*>(), &view_->requested);
+  EXPECT_EQ(Request(82, view_, out.get(), out2.get()), 0);
+  EXPECT_EQ(out.As<ViewParams*>(), &view_->requested);
+  EXPECT_EQ(out2.As<ViewParams*>(), &view_->applied);
+  EXPECT_EQ(Request(38, view_, out.get(), out2.get()), 0);
+  EXPECT_EQ(out.As<StyleBlock*>(), view_->styleBlock);
+  EXPECT_EQ(out2.As<LayerStyleList*>(), view_->styles);
+  EXPECT_EQ(Request(8, view_, out.get(), nullptr), 0);
+  EXPECT_EQ(out.As<HBITMAP>(), view_->screen.bitmap);
+  EXPECT_NE(out.As<HBITMAP>(), nullptr);
+
+  view_->styles->routeLine.fill = 0x123456;
+  Out line(48);
+  EXPECT_EQ(Request(15, view_, nullptr, line.get()), 0);
+  EXPECT_EQ(line.Written(), 48u) << "the route-line style, 48 bytes";
+  EXPECT_EQ(line.As<RouteLineStyle>().fill, 0x123456u);
+}
+
+TEST_F(Control, HandOutsGiveFunctionsThatCanBeCalled) {
+  struct Case {
+    int32_t code;
+    void* fn;
+  } cases[] = {
+      {17, reinterpret_cast<void*>(kit::Geom_PointOnPolyline)},
+      {26, reinterpret_cast<void*>(TextOut_DotFontRunHook)},
+      {27, reinterpret_cast<void*>(TextOut_DrawWideHook)},
+      {33, reinterpret_cast<void*>(MapView_BindParamCells)},
+      {34, reinterpret_cast<void*>(MapView_Clone)},
+      {35, reinterpret_cast<void*>(MapView_GetBuffers)},
+      {36, reinterpret_cast<void*>(MapView_RenderSync)},
+      {37, reinterpret_cast<void*>(MapView_Release)},
+      {48, reinterpret_cast<void*>(kit::Font_Close)},
+      {49, reinterpret_cast<void*>(kit::Font_Open)},
+      {50, reinterpret_cast<void*>(kit::Font_Measure)},
+      {51, reinterpret_cast<void*>(kit::Font_DrawText)},
+      {83, reinterpret_cast<void*>(MapView_DrawTransform)},
+      {85, reinterpret_cast<void*>(kit::Geom_AlongDistanceTolerant)},
+  };
+  for (const Case& c : cases) {
+    Out out(8);
+    EXPECT_EQ(Request(c.code, nullptr, nullptr, out.get()), 0) << c.code;
+    EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
+    EXPECT_EQ(out.Written(), 8u) << c.code;
+  }
+  // Called as a requester calls them.
+  Out out(8);
+  Request(17, nullptr, nullptr, out.get());
+  auto pointOn = out.As<decltype(&kit::Geom_PointOnPolyline)>();
+  const kit::PointF line[2] = {{0, 0}, {10, 0}};
+  kit::PointF foot{};
+  int32_t index = -1;
+  float distance = 0;
+  EXPECT_EQ(pointOn(line, 2, 5, 0.5f, &foot, &index, 1.0f, &distance), 1);
+  EXPECT_EQ(foot.x, 5.0f);
+  EXPECT_EQ(distance, 0.5f);
+  Request(35, nullptr, nullptr, out.get());
+  auto buffers = out.As<decltype(&MapView_GetBuffers)>();
+  kit::DrawSurface* back = nullptr;
+  kit::DrawSurface* screen = nullptr;
+  EXPECT_EQ(buffers(view_, &back, &screen, nullptr), 1);
+  EXPECT_EQ(screen, &view_->screen);
+  Request(49, nullptr, nullptr, out.get());
+  kit::FontEngine* font = out.As<decltype(&kit::Font_Open)>()("\\no such font.ft");
+  Request(48, nullptr, nullptr, out.get());
+  out.As<decltype(&kit::Font_Close)>()(font);  // the leak checker sees it freed
+}
+
+TEST_F(Control, UnknownCodesAndRequestsWithoutTheirObjectsDoNothing) {
+  const int32_t one = 1;
+  for (int32_t code : {0, 1, 10, 99, 1000, -1}) {
+    Out out(8);
+    EXPECT_EQ(Request(code, view_, const_cast<int32_t*>(&one), out.get(), 300), 0) << code;
+    EXPECT_TRUE(out.Untouched()) << code;
+  }
+  Out out(8);
+  EXPECT_EQ(Request(5, nullptr, nullptr, nullptr), 0) << "code 5 without its output";
+  EXPECT_EQ(Request(6, nullptr, out.get(), nullptr), 0) << "code 6 without a view";
+  EXPECT_TRUE(out.Untouched());
+  for (int32_t code : {3, 4, 8, 9, 15, 16, 38, 82}) {
+    Out none(48);
+    EXPECT_EQ(Request(code, nullptr, none.get(), none.get(), 300), 0) << code;
+    EXPECT_TRUE(none.Untouched()) << code;
+  }
+  EXPECT_EQ(Request(25, nullptr, view_, nullptr), 0) << "selecting a map needs the engine";
+  EXPECT_EQ(Request(25, record_->engine, view_, nullptr), 0);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Slot 33, the navigator's start: the saved region map, view and route come
+// back from the settings file; without them the first map is fitted into
+// the view; the worker is started.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+
+#include "core/api/nav_engine.h"
+#include "core/nav/start_marker.h"
+#include "core/view/map_view.h"
+#include "platform/platform.h"
+#include "tests/core/nav/nav_test_support.h"
+#include "tools/lib/settings_writer.h"
+
+namespace {
+
+using navtest::RecordingCalls;
+using tools::SettingsFile;
+
+class Start : public testing::Test {
+ protected:
+  void SetUp() override {
+    Platform_UseVirtualClock(FALSE);  // the worker stays in its first sleep
+    navtest::InstallRecordingServices();
+    navtest::NameCatalogue(n_.engine()->catalog);
+    n_.engine()->draw->backWidth = 64;
+    n_.engine()->draw->backHeight = 48;
+  }
+  void TearDown() override { Platform_UseRealClock(); }
+  NavContext* nav() { return n_.nav(); }
+  void WriteSettings(const SettingsFile& f) {
+    test::WriteHostFile(n_.Host("SysPara.prm"), tools::Settings_WriteFile(f));
+  }
+
+  navtest::Navigator n_;
+};
+
+SettingsFile SavedRoute() {
+  SettingsFile f;
+  f.mapName = "Region B";
+  f.centreLon = 1.52f;
+  f.centreLat = 42.5f;
+  f.widthDegrees = 0.05f;
+  f.legCount = 2;
+  f.points = {{1, 1.50f, 42.50f}, {2, 1.55f, 42.52f}, {2, 1.60f, 42.55f}};
+  return f;
+}
+
+TEST_F(Start, WithoutSettingsTheFirstMapIsFittedAndNoRouteIsPlanned) {
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(),
+            (std::vector<std::string>{"catalogue 0", "switch 0", "operate 10 0 0 0"}));
+  EXPECT_NE(nav()->view->mainView, nullptr);
+  const MapCatalog* c = n_.engine()->catalog;
+  EXPECT_EQ(c->currentIndex, 0);
+  const RouteRecord* r = nav()->route;
+  EXPECT_EQ(r->legCount, 0);
+  EXPECT_EQ(r->routeType, 2) << "the settings' default";
+  EXPECT_EQ(r->routePoints[0].lon, 121.0f) << "route point 0 is the map centre";
+  EXPECT_EQ(nav()->gps->carLat, 31.0f);
+  EXPECT_EQ(nav()->car->carLon, 121.0f);
+  EXPECT_EQ(r->planStartMapIndex, 0);
+  EXPECT_EQ(r->planDestMapIndex, 0);
+  EXPECT_NE(std::atomic_ref<HANDLE>(nav()->thread->thread).load(), nullptr) << "the worker runs";
+  EXPECT_FALSE(std::filesystem::exists(n_.Host("RecentTest"))) << "no settings: no marker";
+}
+
+TEST_F(Start, TheSavedMapViewAndRouteComeBack) {
+  WriteSettings(SavedRoute());
+  nav()->route->legs[3].pointCount = 99;
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(), (std::vector<std::string>{"catalogue 0", "switch 2"}))
+      << "the saved map, not fitted";
+  EXPECT_EQ(n_.engine()->catalog->currentIndex, 2);
+  EXPECT_EQ(nav()->view->centreLon, 1.52f);
+  EXPECT_EQ(nav()->view->visibleWidthDeg, 0.05f);
+  EXPECT_EQ(nav()->view->coordMode, 0);
+  const RouteRecord* r = nav()->route;
+  ASSERT_EQ(r->legCount, 1);
+  EXPECT_EQ(r->routePoints[0].lon, 1.50f);
+  EXPECT_EQ(r->routePoints[1].lon, 1.60f);
+  for (int i = 2; i < kRoutePoints; ++i) {
+    EXPECT_EQ(r->routePoints[i].lon, 1.52f) << "point " << i << " is the centre";
+    if (i < kRouteLegs) {
+      EXPECT_EQ(r->legMapIndex[i], 2) << "point " << i << " is in the current map";
+    }
+  }
+  EXPECT_EQ(r->legs[3].pointCount, 0);
+  EXPECT_EQ(r->planStartMapIndex, 1);
+  EXPECT_EQ(r->planDestMapIndex, 2);
+  EXPECT_EQ(r->currentLeg, 0);
+  EXPECT_EQ(r->currentResult, nullptr);
+  EXPECT_EQ(r->replanFlag, 1) << "planned again by the route calculation";
+  EXPECT_EQ(nav()->gps->carLon, 1.50f) << "the car starts at the route's start";
+  EXPECT_EQ(test::ReadHostFile(n_.Host("RecentTest")).size(), 32u) << "a start in progress";
+}
+
+TEST_F(Start, ASavedViewTooNarrowIsFittedUnlessTheShellSaysToTakeIt) {
+  SettingsFile f = SavedRoute();
+  f.widthDegrees = 0.00005f;  // readable, but not a view to start with
+  WriteSettings(f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 1);
+  EXPECT_EQ(nav()->route->legCount, 0) << "the route is dropped with the view";
+}
+
+TEST_F(Start, WithTheModeWordSetTheSavedViewIsTakenAsItIs) {
+  SettingsFile f = SavedRoute();
+  f.widthDegrees = 0.00005f;
+  WriteSettings(f);
+  n_.engine()->mode = 1;
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 0);
+  EXPECT_EQ(nav()->route->legCount, 1);
+}
+
+TEST_F(Start, AMapNameTheCatalogueDoesNotHoldFallsBackToTheFirstEntry) {
+  SettingsFile f = SavedRoute();
+  f.mapName = "Elsewhere";
+  WriteSettings(f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(),
+            (std::vector<std::string>{"catalogue 0", "switch 0", "operate 10 0 0 0"}));
+  EXPECT_EQ(nav()->route->legCount, 0);
+}
+
+TEST_F(Start, ASecondStartLeavesTheRunningWorkerAlone) {
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  const HANDLE first = std::atomic_ref<HANDLE>(nav()->thread->thread).load();
+  MapView* firstView = nav()->view->mainView;
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(std::atomic_ref<HANDLE>(nav()->thread->thread).load(), first);
+  EXPECT_NE(nav()->view->mainView, firstView);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// roavel_track: converts track logs between the navigator's ".tce" files
+// and GPX, so a recorded drive can be opened in any map program and a GPX
+// track can be loaded by the navigator.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/lib/track_file.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage:\n"
+    "  roavel_track to-gpx <track.tce> <track.gpx>\n"
+    "  roavel_track from-gpx <track.gpx> <track.tce>\n"
+    "\n"
+    "to-gpx    Writes the positions of a track log (12-byte records: longitude,\n"
+    "          latitude as 32-bit floats, a zero word) as one GPX 1.1 track.\n"
+    "          A file that is not whole records is refused.\n"
+    "from-gpx  Writes the track points of a GPX file (every <trkpt>, in order)\n"
+    "          as a track log that the navigator loads (base API slot 69).\n"
+    "\n"
+    "The navigator records its logs while recording is on (slot 117), one file a\n"
+    "start, named T<yyyymmddhhmmss>.tce after the start's UTC time.\n";
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "roavel_track: " << message << "\n";
+  return 1;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc != 4) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = argv[1], in = argv[2], out = argv[3];
+  std::string bytes;
+  if (!ReadFile(in, &bytes)) return Fail("cannot read " + in);
+  std::vector<tools::TrackPoint> points;
+  if (command == "to-gpx") {
+    if (!tools::Track_ReadTce(bytes, &points))
+      return Fail(in + " is not a track log: its size is not a whole number of 12-byte records");
+    if (!WriteFile(out, tools::Track_WriteGpx(points, BaseName(in)))) return Fail("cannot write " + out);
+  } else if (command == "from-gpx") {
+    if (!tools::Track_ReadGpx(bytes, &points)) return Fail(in + " has a track point without a position");
+    if (!WriteFile(out, tools::Track_WriteTce(points))) return Fail("cannot write " + out);
+  } else {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::cout << points.size() << " points written to " << out << "\n";
+  return 0;
+}
