@@ -26,9 +26,11 @@ struct RouteCallbacks {
 };
 
 inline constexpr char kArrivalName[] = "\xC4\xBF\xB5\xC4\xB5\xD8";  // mudidi, destination
-// Nodes a traced path keeps; steps a piece holds before its arrival step.
-inline constexpr int32_t kTracedNodes = 2044;
+// Steps a piece holds before its arrival step, and the nodes a traced path
+// keeps for them (the ones nearest the target: a longer path is cut at its
+// start, never followed round a circle of damaged predecessors).
 inline constexpr int32_t kPieceSteps = 2048;
+inline constexpr int32_t kTracedNodes = kPieceSteps + 1;
 
 // The step allowance (8 seconds at 1 km/h) in map units of the map.
 float Route_StepAllowance(const MapContext* map, int32_t seconds);

@@ -449,8 +449,11 @@ int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t
   int32_t first = a == b ? start : -1;
   Route_AssembleInRegion(work, map, b, &first, &reached, arc, callbacks, bordersFrom, bordersEnd);
   if (Route_AppendSteps(map, result, stepIndex, &buffer->result).sourcePoints < 0) return 0;
-  if (a == b && first == start) return 1;
-  if (first < bordersFrom || first >= bordersEnd) return 0;
+  const bool fromBorder = first >= bordersFrom && first < bordersEnd;
+  // Within one region the piece is the route, cut to its last 2,048 steps
+  // when it is longer.
+  if (a == b && (first == start || !fromBorder)) return 1;
+  if (!fromBorder) return 0;
   int32_t walkedTo = b;
   const int32_t exit = Route_WalkRegions(work, map, type, &walkedTo, first - bordersFrom, result,
                                          stepIndex, callbacks);

@@ -21,9 +21,30 @@ namespace {
 using routetest::Leg;
 using routetest::RouteFixture;
 
-struct Pair {
-  tools::FlatNode from, to;
+// What the search minimised for the route in the leg: the arcs' lengths
+// x 10 (type 1), or (length x 10 + 8) / speed (type 2); and the pieces the
+// route was assembled from (the region walk inserts one per region).
+struct Cost {
+  double cost = 0;
+  int pieces = 0;
 };
+Cost SearchCost(const RouteResult& r, int type) {
+  Cost c;
+  for (int32_t i = 0; i < r.stepCount; ++i) {
+    const RouteStep& s = r.steps[i];
+    if (s.length == 0 && s.time == 0) {
+      ++c.pieces;
+      continue;
+    }
+    c.cost += type == 1 ? s.length : (s.length + 8.0f) / s.speed;
+  }
+  return c;
+}
+
+// A border matrix keeps whole units of seconds x time divisor (3.6): each
+// region a route crosses may cost up to 1 / (3.6 x 3.6) of a link-level
+// unit more than the cheapest way through it (one metre a unit here).
+constexpr double kMatrixRounding = 1.0 / (3.6 * 3.6);
 
 // Ordinary nodes that are not junction members, as start and end points.
 std::vector<tools::FlatNode> Candidates(const tools::RouteNetRec& net) {
@@ -68,8 +89,14 @@ TEST_P(OptimalityTest, ShortestAndFastestRoutesCostWhatTheFlatSearchFinds) {
       if (!want) continue;
       ++compared;
       const float wantMetres = Geo_UnitsToMetres(f.map(), want->cost);
+      const Cost engine = SearchCost(leg.result, type);
       if (type == 1) {
-        EXPECT_NEAR(leg.result.length, wantMetres, 1e-4f * wantMetres)
+        EXPECT_NEAR(leg.result.length, wantMetres, 1e-5f * wantMetres)
+            << "from (" << na.at.x << "," << na.at.y << ") to (" << nb.at.x << "," << nb.at.y << ")";
+        EXPECT_NEAR(engine.cost, want->cost, 1e-5 * want->cost);
+      } else {
+        EXPECT_GE(engine.cost, want->cost * (1 - 1e-5));
+        EXPECT_LE(engine.cost, want->cost * (1 + 1e-5) + engine.pieces * kMatrixRounding)
             << "from (" << na.at.x << "," << na.at.y << ") to (" << nb.at.x << "," << nb.at.y << ")";
       }
     }

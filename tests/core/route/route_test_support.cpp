@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_package_writer.h"
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
@@ -96,12 +100,78 @@ tools::RouteNetRec RouteFixture::Decoded() {
   return out;
 }
 
+HandPackage MakeHandPackage(const HandMap& hand,
+                            const std::function<void(tools::RouteNetRec&)>& change) {
+  tools::RegionMap m(tools::kGridMapName);
+  m.extent = hand.extent;
+  m.styleName = "DAY";
+  tools::MapBox box = hand.tiles.front();
+  for (const tools::MapBox& t : hand.tiles) {
+    m.AddTile(t);
+    box = {std::min(box.minX, t.minX), std::min(box.minY, t.minY), std::max(box.maxX, t.maxX),
+           std::max(box.maxY, t.maxY)};
+  }
+  m.box = box;
+  HandPackage out;
+  std::vector<tools::NetworkRoad> roads;
+  std::map<int, uint32_t> serial;
+  for (const HandRoad& r : hand.roads) {
+    tools::MapFeature f;
+    f.id = tools::MakeObjId(r.layer, ++serial[r.layer]);
+    f.name = r.name;
+    f.points = r.points;
+    int tile = 0;
+    for (int t = 1; t <= m.tileCount() && !tile; ++t) {
+      const tools::MapBox& b = m.tile(t);
+      if (r.points[0].x >= b.minX && r.points[0].x <= b.maxX && r.points[0].y >= b.minY &&
+          r.points[0].y <= b.maxY)
+        tile = t;
+    }
+    m.Add(tile, r.layer, f);
+    roads.push_back({f.id, r.points, r.keys, r.oneWay, 0});
+    out.ids.push_back(f.id);
+  }
+  tools::NetworkOptions options;
+  options.classSpeeds = {{201, 30}, {205, 60}, {208, 100}};
+  options.modeKeys = hand.modeKeys;
+  out.net = std::make_shared<tools::RouteNetRec>(
+      tools::BuildRouteNetwork(m, roads, hand.restrictions, options, nullptr));
+  if (change) change(*out.net);
+  m.routing = out.net;
+  out.package.maps.push_back(std::move(m));
+  out.package.styles.emplace_back("DAY", tools::EmptyStyleBlock());
+  return out;
+}
+
+int SlotAt(const tools::RouteNetRec& net, int region, tools::MapPoint at, bool border) {
+  const tools::RouteRegionRec& r = net.regions[static_cast<size_t>(region)];
+  if (!border) {
+    for (size_t k = 0; k < r.nodes.size(); ++k)
+      if (r.nodes[k].at.x == at.x && r.nodes[k].at.y == at.y) return static_cast<int>(k);
+    return -1;
+  }
+  for (size_t i = 0; i < r.borders.size(); ++i)
+    if (r.borders[i].node.at.x == at.x && r.borders[i].node.at.y == at.y)
+      return static_cast<int>(r.nodes.size() + i);
+  return -1;
+}
+
 tools::GridCity SmallGrid(int columns, int rows, const std::string& version) {
   tools::GridCityOptions o;
   o.columns = columns;
   o.rows = rows;
   o.version = version;
   return tools::MakeGridCity(o);
+}
+
+const tools::GridCity& Grid16() {
+  static const tools::GridCity city = SmallGrid(16, 16);
+  return city;
+}
+
+MapPointF Grid16At(double column, double row, float dx, float dy) {
+  const tools::MapPoint p = Grid16().At(column, row);
+  return {p.x + dx, p.y + dy};
 }
 
 double PolylineUnits(const RouteResult& r) {

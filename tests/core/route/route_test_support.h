@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,40 @@ class RouteFixture {
   maptest::MapEngineFixture maps_;
   MapHandle handle_ = nullptr;
 };
+
+// A map made by hand: tiles and roads (each road is a feature of the tile
+// that holds its first point, else of tile 0), its network built by the
+// compiler's builder and then changed as a test wants.
+struct HandRoad {
+  std::string name;
+  std::vector<tools::MapPoint> points;
+  std::vector<int64_t> keys;  // network node of each point, 0 none
+  bool oneWay = false;
+  int layer = 201;
+};
+struct HandMap {
+  std::vector<tools::MapBox> tiles;
+  std::vector<HandRoad> roads;
+  std::vector<tools::NetworkRestriction> restrictions;
+  std::vector<int32_t> modeKeys{1, 2};
+  int32_t extent = 10000;
+};
+// The package, the ids the roads got (in order) and the network's model.
+struct HandPackage {
+  tools::MapPackage package;
+  std::vector<uint32_t> ids;
+  std::shared_ptr<tools::RouteNetRec> net;
+};
+HandPackage MakeHandPackage(const HandMap& hand,
+                            const std::function<void(tools::RouteNetRec&)>& change = {});
+// The slot of the node at a position in a region of a model, -1 none
+// (ordinary nodes first, then border images).
+int SlotAt(const tools::RouteNetRec& net, int region, tools::MapPoint at, bool border = false);
+
+// The 16 x 16 grid city (made once, with matrices of every route type) and
+// a point of it: crossing (column, row) moved by (dx, dy) map units.
+const tools::GridCity& Grid16();
+MapPointF Grid16At(double column, double row, float dx = 0, float dy = 0);
 
 // The grid city with default options and the given changes.
 tools::GridCity SmallGrid(int columns = 20, int rows = 20, const std::string& version = "2.0.0.2");
