@@ -118,7 +118,7 @@ float ArcLength(const MapContext* map, const RouteNode& n, int32_t arc) {
 class LinkSearch {
  public:
   LinkSearch(bool turns, RouteWorkArea* work, MapContext* map, int32_t region, int32_t type)
-      : turns_(turns), w_(work), map_(map), rn_(region), r_(*RouteNet_Region(map, region)),
+      : w_(work), map_(map), rn_(region), r_(*RouteNet_Region(map, region)),
         type_(type), pref_(PreferenceOf(map)) {
     const RouteNetwork* net = RouteNet_Of(map);
     checkTurns_ = turns && net->turns && net->turnsRead == 1 && net->turns[region].nodeTable;
@@ -167,7 +167,6 @@ class LinkSearch {
     Relax(w_, l + 1, n, entryArc, base + cost, h, u);
   }
 
-  bool turns_;
   bool checkTurns_ = false;
   RouteWorkArea* w_;
   MapContext* map_;
