@@ -9,6 +9,7 @@
 
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
+#include "core/search_records.h"
 #include "kit/list_ctl.h"
 #include "kit/obj_id.h"
 #include "kit/point_list.h"
@@ -24,16 +25,7 @@ struct PkgArchive;
 struct RoadMatch;
 struct GisBase;
 struct StyleBlock;
-struct SearchRequest;
 struct LayerStyleList;
-struct FoundFeature;
-
-// Per-hit callback of the keyword search: 0 ends the current layer.
-typedef int32_t (*KeywordHitFn)(void* user, const uint8_t* attributes, const kit::ObjId* id,
-                                const char* name, float x, float y);
-// Per-record callback of the index enumeration: 0 stops.
-typedef int32_t (*IndexRecordFn)(void* user, const kit::ObjId* key, const void* entry, float x,
-                                 float y);
 
 struct BaseApiTable {
   int32_t (*Arabic_Shape)(const WCHAR* text, WCHAR* dest);                          // 0

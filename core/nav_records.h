@@ -298,6 +298,7 @@ struct DisplayBlock {
 // Per-module records of the navigation context.
 struct NavContext;
 struct GuidePanelModule;
+struct NmeaParser;
 
 struct CarRecord {
   NavContext* context;
@@ -339,7 +340,7 @@ struct NavContext {
   void* regionSwitch;
   void* volume;
   void* voice;
-  void* nmea;
+  NmeaParser* nmea;
   void* routeDraw;
   void* promptTables;
   void* maneuver;

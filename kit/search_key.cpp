@@ -39,7 +39,11 @@ void CodePage_FoldCase(const CodePageTable* table, char* text) {
 char* CodePage_NormalizeKey(CodePageTable* table, int32_t codePage, int32_t variant,
                             const char* text, int32_t length) {
   if (!table) return nullptr;
-  char* key = table->keyBuf;
+  return CodePage_NormalizeKeyInto(codePage, variant, text, length, table->keyBuf);
+}
+
+char* CodePage_NormalizeKeyInto(int32_t codePage, int32_t variant, const char* text,
+                                int32_t length, char* key) {
   bool arabicKeys = codePage == kCodePageArabic && variant == kCodePageArabicKeys;
   int32_t limit = length < 0 || length > kKeyMax ? kKeyMax : length;
   int n = 0;

@@ -20,5 +20,10 @@ void CodePage_FoldCase(const CodePageTable* table, char* text);
 // apostrophes. The key stops where the next byte would not fit.
 char* CodePage_NormalizeKey(CodePageTable* table, int32_t codePage, int32_t variant,
                             const char* text, int32_t length);
+// The same key written to the caller's `dest` of kCodePageKey bytes, so
+// that callers on several threads (or one caller with two keys) never share
+// a buffer. Returns dest.
+char* CodePage_NormalizeKeyInto(int32_t codePage, int32_t variant, const char* text,
+                                int32_t length, char* dest);
 
 }  // namespace kit

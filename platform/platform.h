@@ -26,5 +26,6 @@
 #include "platform/win_thread.h"
 #include "platform/win_time.h"
 #include "platform/win_timer.h"
+#include "platform/win_wave.h"
 #include "platform/win_window.h"
 #include "platform/device_path.h"

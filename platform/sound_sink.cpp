@@ -1,10 +1,12 @@
 #include "platform/internal/sound_sink.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
+#include "platform/internal/sound_device.h"
 #include "platform/win_sound.h"
 
 namespace platform::sound {
@@ -14,6 +16,7 @@ constexpr uint32_t kMaxRate = 192000;
 constexpr double kBeepHz = 880.0;
 constexpr uint32_t kBeepMs = 150;
 constexpr double kBeepAmplitude = 8000.0;
+constexpr int64_t kFullGain = 0xFFFF;
 
 struct Call {
   int kind;
@@ -26,6 +29,7 @@ struct Sink {
   std::mutex lock;
   std::vector<Call> calls;
   std::vector<int16_t> samples;
+  std::atomic<DWORD> volume{0xFFFFFFFFu};
 };
 
 Sink& TheSink() {
@@ -43,6 +47,17 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+int64_t LeftGain(DWORD volume) { return volume & 0xFFFF; }
+int64_t RightGain(DWORD volume) { return volume >> 16; }
+
+// Adds converted samples to the stream and hands them to the device, under
+// the sink's lock so that the device hears them in the stream's order.
+void Add(Sink& s, const std::vector<int16_t>& converted) {
+  std::lock_guard<std::mutex> g(s.lock);
+  s.samples.insert(s.samples.end(), converted.begin(), converted.end());
+  FeedDevice(converted.data(), converted.size());
+}
+
 }  // namespace
 
 bool Supported(const PcmFormat& f) {
@@ -55,30 +70,37 @@ bool Append(const PcmFormat& f, const uint8_t* data, size_t bytes) {
   const size_t frameBytes = static_cast<size_t>(f.channels) * (f.bits / 8);
   const uint64_t frames = bytes / frameBytes;
   const uint64_t out = frames * kSinkRate / f.rate;
+  Sink& s = TheSink();
+  // A mono frame sounds on both speakers; the two sides are mixed into one.
+  const DWORD volume = s.volume.load();
+  const int64_t left = LeftGain(volume), right = RightGain(volume);
   std::vector<int16_t> converted;
   converted.reserve(static_cast<size_t>(out));
   for (uint64_t i = 0; i < out; ++i) {
     const uint8_t* frame = data + static_cast<size_t>(i * f.rate / kSinkRate) * frameBytes;
-    int sum = 0;
-    for (int c = 0; c < f.channels; ++c) sum += Sample(f, frame, c);
-    converted.push_back(static_cast<int16_t>(sum / f.channels));
+    const int64_t l = Sample(f, frame, 0);
+    const int64_t r = f.channels == 2 ? Sample(f, frame, 1) : l;
+    converted.push_back(static_cast<int16_t>((l * left + r * right) / (2 * kFullGain)));
   }
-  Sink& s = TheSink();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.samples.insert(s.samples.end(), converted.begin(), converted.end());
+  Add(s, converted);
   return true;
 }
 
 void AppendBeep() {
+  Sink& s = TheSink();
+  const DWORD volume = s.volume.load();
+  const double gain = static_cast<double>(LeftGain(volume) + RightGain(volume)) / (2 * kFullGain);
   const uint32_t count = kSinkRate * kBeepMs / 1000;
   std::vector<int16_t> beep(count);
   for (uint32_t i = 0; i < count; ++i)
     beep[i] = static_cast<int16_t>(
-        std::lround(kBeepAmplitude * std::sin(2.0 * M_PI * kBeepHz * i / kSinkRate)));
-  Sink& s = TheSink();
-  std::lock_guard<std::mutex> g(s.lock);
-  s.samples.insert(s.samples.end(), beep.begin(), beep.end());
+        std::lround(gain * kBeepAmplitude * std::sin(2.0 * M_PI * kBeepHz * i / kSinkRate)));
+  Add(s, beep);
 }
+
+void SetVolume(DWORD volume) { TheSink().volume.store(volume); }
+
+DWORD Volume() { return TheSink().volume.load(); }
 
 void Record(int kind, const std::u16string& name, DWORD flags, bool played) {
   Sink& s = TheSink();

@@ -1,8 +1,10 @@
-// Sound: PlaySoundW and MessageBeep play into the platform's sound sink. The
-// sink records every call (what was asked, the flags, whether it played) for
-// hosts and tests, and keeps what it played as one stream of 16-bit mono
-// samples at 22,050 Hz, which a host can write to a WAV file. Playing takes
-// no time: the device's speaker is not there.
+// Sound: PlaySoundW, MessageBeep and wave output (win_wave.h) play into the
+// platform's sound sink. The sink records every call (what was asked, the
+// flags, whether it played) for hosts and tests, and keeps what it played as
+// one stream of 16-bit mono samples at 22,050 Hz, which a host can write to a
+// WAV file. When the host opens the sound device, what the sink plays from
+// then on is also played on a real one. PlaySoundW and MessageBeep take no
+// time; wave output keeps the time of the process clock.
 #pragma once
 
 #include "platform/win_types.h"
@@ -44,3 +46,17 @@ PLATFORM_API void Platform_ClearSounds(void);
 PLATFORM_API DWORD Platform_SoundSamples(void);
 // Writes the stream as a 16-bit mono PCM WAV file at a host path.
 PLATFORM_API BOOL Platform_WriteSoundWav(const char* hostPath);
+
+// The real sound device: SDL2's audio, whose driver SDL_AUDIODRIVER chooses
+// as SDL documents (for example "disk", which writes the raw samples to the
+// file SDL_DISKAUDIOFILE names). From this call on, what the sink plays is
+// also queued on the device in the sink's format (SDL converts it to what
+// the device takes). `device` names an output of the driver, null for its
+// default. TRUE when open (also when it already was); FALSE, with SDL's
+// reason on standard error, when there is no device.
+PLATFORM_API BOOL Platform_OpenSoundDevice(const char* device);
+PLATFORM_API BOOL Platform_SoundDeviceIsOpen(void);
+// Stops queueing, lets the device play what it holds, waiting in real time
+// at most as long as that lasts and 2 s more, and closes it. FALSE when it
+// was not open or did not finish in time.
+PLATFORM_API BOOL Platform_CloseSoundDevice(void);

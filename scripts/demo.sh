@@ -15,6 +15,13 @@ printf 'demo map member\n' > "$demo/src/Map/GisBase"
 printf 'demo skin member\n' > "$demo/src/Skin/Oprt.T"
 build/release/bin/pkgtool pack "$demo/src" "$demo/DEMO.PKG" --groups
 build/release/bin/roavel_democity "$demo/ROAVEL_MAP_A_2.PKG"
+# The voice packages of the Mandarin and English language folders, spoken by
+# espeak-ng side by side.
+mkdir -p "$demo/cn" "$demo/eng"
+build/release/bin/roavel_voicepack "$demo/cn/ROAVEL_SND.PKG" --lang zh &
+zh=$!
+build/release/bin/roavel_voicepack "$demo/eng/ROAVEL_SND.PKG" --lang en
+wait "$zh"
 # The city drawn through the core: a street map east of the centre at city
 # zoom, and the streets east of the centre seen in 3D.
 build/release/bin/roavel_render --at 13000,6100 --width 2000 "$demo" "$demo/demo-city.png"
@@ -23,4 +30,8 @@ build/release/bin/roavel_render --3d --map 00000003 --at 14000,6000 --rotation 9
 # The core bound by file name; with the demo city beside the package, the
 # navigator is started, saved, and started again to show what it restored.
 build/release/bin/roavel_demo "$demo/DEMO.PKG"
+# Finding places as the search dialogs do: a street by the initials of its
+# pinyin, and what crosses it.
+build/release/bin/roavel_search --initials "$demo" zsbl
+build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"

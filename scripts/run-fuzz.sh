@@ -11,6 +11,9 @@ for target in "$dir"/bin/*_fuzz; do
   # A whole package opened and drawn per input runs about 13 times a
   # second; 300 runs reach the damaged style members and records.
   [[ $name == package_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
+  # A package written and searched by a fresh engine runs about 55 times a
+  # second.
+  [[ $name == search_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

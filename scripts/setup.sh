@@ -6,12 +6,13 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libsqlite3-dev
   libproj-dev libgeos-dev libcairo2-dev
   icu-devtools libfribidi-bin
   imagemagick netpbm
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev libicu-dev osmium-tool unicode-data
+  gpsd-clients libsdl2-dev espeak-ng sox
 )
 
 missing=()

@@ -7,10 +7,12 @@
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
 #include "core/api/route_slots.h"
 #include "core/draw/text_out.h"
+#include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/guide_panel.h"
@@ -20,6 +22,7 @@
 #include "core/nav/track_log.h"
 #include "core/nav/view_rotation.h"
 #include "core/route/route_along.h"
+#include "core/search/feature_pick.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
@@ -184,7 +187,22 @@ void FillTable(BaseApiTable* t) {
   t->Api_SetVolume = Api_SetVolume;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
+  // NMEA input.
+  t->Nmea_InputRmcVtg = Nmea_InputRmcVtg;
+  t->Nmea_InputGga = Nmea_InputGga;
+  t->Nmea_InputGsv = Nmea_InputGsv;
   t->BaseApi_Control = BaseApi_Control;
+  t->Api_FindFeatureById = Api_FindFeatureById;
+  t->Api_PinyinMatch = Api_PinyinMatch;
+  t->Api_AreasAtPoint = Api_AreasAtPoint;
+  t->Api_ClassStyle = Api_ClassStyle;
+  t->Api_KeywordSearch = Api_KeywordSearch;
+  t->Api_MatchKeywords = Api_MatchKeywords;
+  t->Api_QueryMessage = Api_QueryMessage;
+  t->Api_EnumIndexRecords = Api_EnumIndexRecords;
+  t->MapView_PickPois = MapView_PickPois;
+  t->MapView_PickAreas = MapView_PickAreas;
+  t->MapView_PickRoad = MapView_PickRoad;
 }
 
 }  // namespace

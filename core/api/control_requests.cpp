@@ -3,9 +3,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/api/search_slots.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
+#include "core/search/feature_pick.h"
 #include "core/view/map_style.h"
 #include "core/view/map_view.h"
 #include "core/view/render_thread.h"
@@ -57,8 +59,10 @@ bool HandOutCode(int32_t code, void* a3) {
     case 49: HandOut(a3, kit::Font_Open); return true;
     case 50: HandOut(a3, kit::Font_Measure); return true;
     case 51: HandOut(a3, kit::Font_DrawText); return true;
+    case 81: HandOut(a3, Api_ClassStyle); return true;
     case 83: HandOut(a3, MapView_DrawTransform); return true;
     case 85: HandOut(a3, kit::Geom_AlongDistanceTolerant); return true;
+    case 87: HandOut(a3, Pick_FeaturesNear); return true;
     default: return false;
   }
 }
@@ -98,6 +102,7 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
   if (!nav) return 0;
   switch (code) {
     case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
+    case 24: Nav_PoiAround(nav, static_cast<PoiAroundRequest*>(a2)); break;
     default: break;  // 10 and the codes of modules still to come
   }
   return 0;

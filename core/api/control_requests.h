@@ -9,8 +9,8 @@
 // nothing. A code no stage knows does nothing and returns 0.
 //
 // Codes of modules still to come (road queries, junctions, the view's
-// drawing interface, searches, route drawing, guidance tables, simulation)
-// are not known yet.
+// drawing interface, route drawing, guidance tables, simulation) are not
+// known yet.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,12 @@
 // every known code).
 int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
 // The navigator stage (a1 the NavContext): 10 nothing; 22 the guidance
-// lead time (float seconds). Returns 0.
+// lead time (float seconds); 24 the points of interest along the route (a2
+// the PoiAroundRequest, search_slots.h). Returns 0.
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
 // The engine stage: view words (3 show3D, 4 point layer a4 = 300..349, 9
 // icon blend, 16 spreadY), view records (8 screen bitmap, 15 route-line
 // style and its reload, 38 style block and list, 82 parameters), 25 map
-// selection, and the hand-outs 17, 26, 27, 33-37, 48-51, 83, 85.
+// selection, and the hand-outs 17, 26, 27, 33-37, 48-51, 81 (the class
+// style entry), 83, 85 and 87 (the points near a map point).
 int32_t MapEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);

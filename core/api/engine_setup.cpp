@@ -11,6 +11,8 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/mem_pool.h"
+#include "core/search/keyed_index.h"
+#include "core/search/pinyin_table.h"
 #include "core/view/map_view.h"
 #include "core/view/render_passes.h"
 #include "core/view/style_load.h"
@@ -28,7 +30,8 @@ constexpr float kPromptLeadTime = 3.0f;  // s
 
 bool Complete(const MapEngine* e) {
   return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
-         e->codePage && e->textOut && e->namePair && e->maps && e->views;
+         e->codePage && e->textOut && e->namePair && e->pinyin && e->keyedIndex && e->maps &&
+         e->views;
 }
 
 void CloseAllMaps(MapEngine* engine) {
@@ -79,6 +82,8 @@ MapEngineHandle* MapEngine_Create() {
   engine->codePage = kit::CodePageTable_Create();
   engine->textOut = TextOut_Create(engine);
   engine->namePair = kit::PathPair_Create(engine);
+  engine->pinyin = Pinyin_Create();
+  engine->keyedIndex = KeyedIndex_Create();
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
   engine->promptLeadTime = kPromptLeadTime;
@@ -116,6 +121,8 @@ int32_t MapEngine_Free(MapEngine* engine) {
   if (engine->draw) DrawState_ReleaseBackBuffer(engine->draw);
   std::free(engine->draw);
   kit::PathPair_Destroy(engine->namePair);
+  Pinyin_Free(engine->pinyin);
+  KeyedIndex_Free(engine->keyedIndex);
   std::free(engine->maps);
   std::free(engine->views);
   std::free(engine->handle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/api/search_slots.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/map_context.h"
 #include "core/map/map_nearby.h"
@@ -65,8 +66,10 @@ void RouteSetup_Install() {
   RouteServices_Install(&services);
 }
 
+// Starting the engine loads the pinyin table (the search's start), then makes
+// the route engine once.
 int32_t Slot_MapEngineStart(MapEngine* engine) {
-  MapEngine_Start(engine);
+  Api_EngineStart(engine);
   if (!engine->routeEngine) RouteEngine_Create(engine->dataDir, engine);
   return 1;
 }

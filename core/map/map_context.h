@@ -15,6 +15,7 @@
 #include "core/map/map_engine.h"
 #include "core/map/map_tiles.h"
 #include "core/map/style_block.h"
+#include "core/search_records.h"
 #include "kit/geodesy.h"
 
 inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
@@ -92,6 +93,7 @@ struct MapContext {
   int32_t version;        // 1001, 2001 or 2002
   MapTableEntry directory[kMapTables];
   int32_t overview;    // named like the DrawState's base map: float point data, all kinds loaded
+  FoundFeature found;  // the last lookup by id through base API slot 49
   int32_t searchBusy;  // keyword search
   int32_t busy;        // map BusyState: 1 rendering, 2 opening, 3 closing
   char memberPrefix[kMemberPrefixSize];

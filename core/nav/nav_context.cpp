@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/gps/gps_record.h"
+#include "core/gps/nmea_parser.h"
 #include "core/map/map_engine.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/track_log.h"
@@ -20,6 +22,7 @@ constexpr int32_t kRouteType = 2;        // time
 constexpr float kScaleLimit = 20.0f;
 
 void SetDefaults(NavContext* nav) {
+  GpsRecord_Defaults(nav->gps);
   nav->settings->simSpeedStep = kSimSpeedStep;
   nav->settings->autoZoomWait = kAutoZoomWait;
   RouteRecord* route = nav->route;
@@ -54,6 +57,8 @@ bool NavModules_Create(NavContext* nav) {
   car->context = nav;
   car->stepWord = -1;
   car->route = nav->route;
+  nav->nmea = NmeaParser_Create(nav);
+  if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
   SetDefaults(nav);
@@ -62,6 +67,7 @@ bool NavModules_Create(NavContext* nav) {
 
 void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
+  NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);

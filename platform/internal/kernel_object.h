@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ObjectKind { File, Thread, Mapping };
+enum class ObjectKind { File, Thread, Mapping, WaveOut };
 
 struct KernelObject {
   explicit KernelObject(ObjectKind k) : kind(k) {}

@@ -24,11 +24,17 @@ struct PcmFormat {
 
 bool Supported(const PcmFormat& format);
 // Appends `bytes` of whole sample frames, converted to the sink's format
-// (channels mixed, nearest-sample rate conversion). False, and nothing is
-// added, for a format the sink does not take.
+// (channels scaled by the volume and mixed, nearest-sample rate conversion);
+// a last partial frame is dropped. False, and nothing is added, for a format
+// the sink does not take. What is appended also goes to the sound device
+// when the host opened it.
 bool Append(const PcmFormat& format, const uint8_t* data, size_t bytes);
 // Appends a beep.
 void AppendBeep();
+// The device volume that scales everything appended from then on: the left
+// channel's in the low word, the right's in the high (0xFFFF full).
+void SetVolume(DWORD volume);
+DWORD Volume();
 // Records a call (see Platform_GetSound).
 void Record(int kind, const std::u16string& name, DWORD flags, bool played);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -81,6 +82,58 @@ TEST(DemoCityCommand, WritesTheSameCityAsTheLibrary) {
   EXPECT_EQ(test::ReadHostFile(root.Host("demo.pkg")),
             tools::MapPackageBytes(mapmake::DemoCityPackage({}, &report)));
   EXPECT_EQ(Shell(Command("roavel_democity")).first, 2);
+  EXPECT_EQ(Shell(Command("roavel_democity") + " --size -3 " + root.Host("x.pkg")).first, 2);
+}
+
+TEST(DemoCityCommand, ASizeAddsNamedBusinessesToEveryBlock) {
+  test::DeviceRoot root;
+  auto [status, out] = Shell(Command("roavel_democity") + " --no-pinyin --size 2 " + root.Host("big.pkg"));
+  ASSERT_EQ(status, 0) << out;
+  mapmake::DemoCityReport plain, sized;
+  mapmake::DemoCityPackage({}, &plain);
+  mapmake::DemoCityOptions two;
+  two.size = 2;
+  mapmake::DemoCityPackage(two, &sized);
+  EXPECT_GT(sized.search.nameEntries, plain.search.nameEntries + 1500);
+}
+
+TEST(SearchCommand, HelpTellsANewUserWhatToType) {
+  auto [status, out] = Shell(Command("roavel_search") + " --help");
+  EXPECT_EQ(status, 0);
+  for (const char* option : {"--initials", "--keyword", "--crossroads", "--numbers", "--category",
+                             "--map", "--limit", "--categories", "<data folder>", "longitude"})
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  auto [listed, categories] = Shell(Command("roavel_search") + " --categories");
+  EXPECT_EQ(listed, 0);
+  EXPECT_NE(categories.find("fuel\t304"), std::string::npos) << categories;
+  EXPECT_EQ(Shell(Command("roavel_search")).first, 2);
+  EXPECT_EQ(Shell(Command("roavel_search") + " --limit -1 a b").first, 2);
+  EXPECT_EQ(Shell(Command("roavel_search") + " --bogus a b").first, 2);
+  auto [missing, why] = Shell(Command("roavel_search") + " /nonexistent x");
+  EXPECT_EQ(missing, 1);
+  EXPECT_NE(why.find("no data folder"), std::string::npos) << why;
+}
+
+TEST(SearchCommand, FindsTheDemoCitysPlacesOneALine) {
+  test::DeviceRoot root;
+  mapmake::DemoCityReport report;
+  tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), root.Host(tools::kMapPackageFile));
+  const std::string search = Command("roavel_search") + " ";
+  auto [status, out] = Shell(search + root.dir() + " 中山北");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out.rfind("中山北路\ttertiary\t112.", 0), 0u) << out;
+  auto [xs, crossings] = Shell(search + "--crossroads " + root.dir() + " 人民大道");
+  EXPECT_EQ(xs, 0);
+  EXPECT_NE(crossings.find("中山中大道\tprimary\t"), std::string::npos) << crossings;
+  auto [ks, banks] = Shell(search + "-k -c bank --limit 3 " + root.dir() + " 银行");
+  EXPECT_EQ(ks, 0);
+  EXPECT_EQ(std::count(banks.begin(), banks.end(), '\n'), 3) << banks;
+  auto [ns, numbers] = Shell(search + "-n --limit 2 " + root.dir() + " 中山北路");
+  EXPECT_EQ(ns, 0);
+  EXPECT_EQ(numbers.rfind("中山北路 1\thouse number\t", 0), 0u) << numbers;
+  auto [nothing, said] = Shell(search + root.dir() + " 没有这个地方");
+  EXPECT_EQ(nothing, 0);
+  EXPECT_NE(said.find("nothing found"), std::string::npos);
 }
 
 }  // namespace

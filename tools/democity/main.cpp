@@ -10,7 +10,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: roavel_democity [--unihan FILE | --no-pinyin] [--plain] <package>\n"
+    "usage: roavel_democity [--unihan FILE | --no-pinyin] [--plain] [--size N] <package>\n"
     "\n"
     "Writes the demo city, a small synthetic city with Chinese street names in two\n"
     "region maps and the overview map, to <package> (the navigator reads it as\n"
@@ -20,7 +20,10 @@ constexpr char kHelp[] =
     "                  (default /usr/share/unicode/Unihan_Readings.txt.bz2; the table\n"
     "                  is left out with a warning when the file is missing)\n"
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
-    "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n";
+    "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
+    "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
+    "                  every block of the city (about N x 940 named places): a\n"
+    "                  large city for benchmarks; 0, the default, adds none\n";
 
 }  // namespace
 
@@ -41,6 +44,16 @@ int main(int argc, char** argv) {
       options.unihanPath.clear();
     } else if (a == "--plain") {
       options.version = "2.0.0.1";
+    } else if (a == "--size" && i + 1 < argc) {
+      try {
+        options.size = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        options.size = -1;
+      }
+      if (options.size < 0) {
+        std::cerr << "roavel_democity: --size wants a whole number of 0 or more\n";
+        return 2;
+      }
     } else if (a.empty() || a[0] == '-' || !out.empty()) {
       std::cerr << "roavel_democity: unexpected " << a << "\n" << kHelp;
       return 2;
@@ -64,7 +77,9 @@ int main(int argc, char** argv) {
     std::cout << "roavel_democity: " << out << ": " << report.build.regionMaps
               << " region maps and the overview map, " << report.build.tiles << " tiles;";
     for (const auto& [what, n] : report.generated) std::cout << " " << what << " " << n << ",";
-    std::cout << (report.pinyinTable ? " with" : " without") << " the pinyin table\n";
+    std::cout << (report.pinyinTable ? " with" : " without") << " the pinyin table; "
+              << report.search.nameEntries << " names indexed, " << report.search.crossings / 2
+              << " crossroads, " << report.search.houseNumbers << " house numbers\n";
   } catch (const std::exception& e) {
     std::cerr << "roavel_democity: " << e.what() << "\n";
     return 1;

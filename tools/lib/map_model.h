@@ -53,6 +53,38 @@ struct MapFeature {
   std::array<uint8_t, 3> category{};  // the attribute bytes
 };
 
+// The search indexes of a region map, as its compiler fills them (empty
+// lists leave the tables out).
+//
+// Name index (table 19): a key of up to 8 bytes and the ObjId of a feature.
+struct NameIndexEntry {
+  std::string key;
+  uint32_t id = 0;
+};
+// Crossing index (table 18): for a road (the ObjId the crossroad search
+// finds first for its name), the roads that cross it and where, in whole
+// map units.
+struct CrossingPoint {
+  uint32_t road = 0;
+  int32_t x = 0, y = 0;
+};
+struct CrossingRecord {
+  uint32_t road = 0;
+  std::vector<CrossingPoint> crossings;
+};
+// Keyed index (table 3): values with positions under a key ObjId, in the
+// group of a tile (positions as offsets from its origin) or group 0
+// (positions as floats).
+struct KeyedEntry {
+  int32_t value = 0;
+  MapPoint at{};
+};
+struct KeyedRecord {
+  uint32_t key = 0;
+  int group = 0;  // 0, or a tile 1..n
+  std::vector<KeyedEntry> entries;
+};
+
 // One region map.
 class RegionMap {
  public:
@@ -73,6 +105,11 @@ class RegionMap {
   bool tileTable = true;   // false: the member has no tile table (tile 0 only)
   // The routing network (member tables 1 and 2), when the map has one.
   std::shared_ptr<const RouteNetRec> routing;
+
+  // Search indexes.
+  std::vector<NameIndexEntry> nameIndex;
+  std::vector<CrossingRecord> crossings;
+  std::vector<KeyedRecord> keyedIndex;
 
   // Adds a tile; returns its number (1..n).
   int AddTile(const MapBox& box);

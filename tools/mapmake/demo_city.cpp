@@ -1,11 +1,16 @@
 #include "tools/mapmake/demo_city.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/default_style.h"
+#include "tools/mapmake/map_geometry.h"
 #include "tools/mapmake/map_names.h"
 #include "tools/mapmake/package_members.h"
 
@@ -119,19 +124,133 @@ Line ClipRing(const Line& ring, double at, bool keepWest) {
   return out;
 }
 
-// A line cut where it crosses the border between the maps.
-std::vector<Line> SplitAtBorder(const Line& line) {
-  std::vector<Line> pieces{{line.front()}};
-  for (size_t i = 1; i < line.size(); ++i) {
-    PlanePoint a = line[i - 1], b = line[i];
+// A line with the network node of each point (0 for none).
+struct NodeLine {
+  Line line;
+  std::vector<int64_t> nodes;
+};
+
+// A line cut where it crosses the border between the maps; the cut point
+// is no node.
+std::vector<NodeLine> SplitAtBorder(const NodeLine& in) {
+  std::vector<NodeLine> pieces{{{in.line.front()}, {in.nodes.front()}}};
+  for (size_t i = 1; i < in.line.size(); ++i) {
+    PlanePoint a = in.line[i - 1], b = in.line[i];
     if ((a.x < kDemoBorderX) != (b.x < kDemoBorderX)) {
       PlanePoint cut{kDemoBorderX, a.y + (b.y - a.y) * (kDemoBorderX - a.x) / (b.x - a.x)};
-      pieces.back().push_back(cut);
-      pieces.push_back({cut});
+      pieces.back().line.push_back(cut);
+      pieces.back().nodes.push_back(0);
+      pieces.push_back({{cut}, {0}});
     }
-    pieces.back().push_back(b);
+    pieces.back().line.push_back(b);
+    pieces.back().nodes.push_back(in.nodes[i]);
   }
   return pieces;
+}
+
+// The node of a junction: every road through the point's whole map unit
+// shares it.
+int64_t NodeAt(PlanePoint p) {
+  const tools::MapPoint w = WholePoint(p);
+  return (static_cast<int64_t>(w.x) << 26) + static_cast<int64_t>(w.y) + 1;
+}
+
+// A road of the plan before it is cut at the river and the border.
+struct PlannedRoad {
+  NodeLine path;
+  int layer;
+  std::string name;
+  uint8_t flags;
+  bool bridged;
+  std::string bridgeName;
+};
+
+// Where segment `seg` of a road meets another road: at t along it.
+struct Meeting {
+  size_t seg;
+  double t;
+  PlanePoint at;
+};
+
+constexpr double kJunctionCell = 400;
+constexpr double kEndSlack = 1e-9;
+
+// Where the segments a-b and c-d meet: false for parallel ones; t along
+// a-b and u along c-d, both within [0, 1].
+bool SegmentsMeet(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d, double* t, double* u) {
+  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+  const double den = rx * sy - ry * sx;
+  if (std::fabs(den) < 1e-12) return false;
+  const double qx = c.x - a.x, qy = c.y - a.y;
+  *t = (qx * sy - qy * sx) / den;
+  *u = (qx * ry - qy * rx) / den;
+  return *t >= -kEndSlack && *t <= 1 + kEndSlack && *u >= -kEndSlack && *u <= 1 + kEndSlack;
+}
+
+// Puts a node wherever two named roads of different names cross or meet
+// (the motorway passes over everything): a point is inserted into both
+// where they cross between points, an end or a point they meet at becomes
+// the node itself.
+void ConnectRoads(std::vector<PlannedRoad>* roads, const std::set<size_t>& through) {
+  std::map<std::pair<int64_t, int64_t>, std::vector<std::pair<size_t, size_t>>> grid;
+  for (size_t r = 0; r < roads->size(); ++r) {
+    const PlannedRoad& road = (*roads)[r];
+    if (road.name.empty() || through.count(r)) continue;
+    const Line& l = road.path.line;
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+      const auto x0 = static_cast<int64_t>(std::floor(std::min(l[k].x, l[k + 1].x) / kJunctionCell));
+      const auto x1 = static_cast<int64_t>(std::floor(std::max(l[k].x, l[k + 1].x) / kJunctionCell));
+      const auto y0 = static_cast<int64_t>(std::floor(std::min(l[k].y, l[k + 1].y) / kJunctionCell));
+      const auto y1 = static_cast<int64_t>(std::floor(std::max(l[k].y, l[k + 1].y) / kJunctionCell));
+      for (int64_t gx = x0; gx <= x1; ++gx)
+        for (int64_t gy = y0; gy <= y1; ++gy) grid[{gx, gy}].push_back({r, k});
+    }
+  }
+  std::vector<std::vector<Meeting>> meetings(roads->size());
+  std::set<std::tuple<size_t, size_t, size_t, size_t>> done;
+  for (const auto& [cell, segments] : grid)
+    for (size_t i = 0; i < segments.size(); ++i)
+      for (size_t j = i + 1; j < segments.size(); ++j) {
+        auto [ra, sa] = segments[i];
+        auto [rb, sb] = segments[j];
+        const PlannedRoad& a = (*roads)[ra];
+        const PlannedRoad& b = (*roads)[rb];
+        if (ra == rb || a.name == b.name || !done.insert({ra, sa, rb, sb}).second) continue;
+        double t = 0, u = 0;
+        if (!SegmentsMeet(a.path.line[sa], a.path.line[sa + 1], b.path.line[sb], b.path.line[sb + 1],
+                          &t, &u))
+          continue;
+        const PlanePoint p{a.path.line[sa].x + t * (a.path.line[sa + 1].x - a.path.line[sa].x),
+                           a.path.line[sa].y + t * (a.path.line[sa + 1].y - a.path.line[sa].y)};
+        meetings[ra].push_back({sa, t, p});
+        meetings[rb].push_back({sb, u, p});
+      }
+  for (size_t r = 0; r < roads->size(); ++r) {
+    if (meetings[r].empty()) continue;
+    std::sort(meetings[r].begin(), meetings[r].end(), [](const Meeting& x, const Meeting& y) {
+      return x.seg != y.seg ? x.seg < y.seg : x.t < y.t;
+    });
+    NodeLine& path = (*roads)[r].path;
+    NodeLine out;
+    size_t m = 0;
+    for (size_t k = 0; k < path.line.size(); ++k) {
+      out.line.push_back(path.line[k]);
+      out.nodes.push_back(path.nodes[k]);
+      for (; m < meetings[r].size() && meetings[r][m].seg <= k; ++m) {
+        const Meeting& at = meetings[r][m];
+        if (at.seg < k) continue;
+        if (at.t <= kEndSlack) {
+          out.nodes[out.nodes.size() - 1] = NodeAt(path.line[k]);
+        } else if (at.t >= 1 - kEndSlack) {
+          path.nodes[k + 1] = NodeAt(path.line[k + 1]);
+        } else {
+          out.line.push_back(at.at);
+          out.nodes.push_back(NodeAt(at.at));
+        }
+      }
+    }
+    path = std::move(out);
+  }
 }
 
 class CityWriter {
@@ -139,26 +258,26 @@ class CityWriter {
   CityWriter(PackageBuilder* builder, NameEncoder* names, DemoCityReport* report)
       : builder_(builder), names_(names), report_(report) {}
 
-  // A road: cut at the river (bridged or left off) and at the border.
+  // A road of the network: cut at the river (bridged or left off) and at
+  // the border when the network is written. `overpass` roads (the
+  // motorway) meet no other.
   void Road(const Line& line, int layer, const std::string& name, uint8_t flags, bool bridged,
-            const std::string& bridgeName = {}) {
+            const std::string& bridgeName = {}, bool overpass = false) {
     Count(FeatureKind::kRoad, layer);
-    size_t i = 0;
-    while (i < line.size()) {
-      size_t end = i;
-      bool wet = InRiver(line[i]);
-      while (end < line.size() && InRiver(line[end]) == wet) ++end;
-      if (!wet) {
-        PutRoad(Line(line.begin() + static_cast<std::ptrdiff_t>(i),
-                     line.begin() + static_cast<std::ptrdiff_t>(end)),
-                layer, name, flags);
-      } else if (bridged && i > 0 && end < line.size()) {
-        PutRoad(Line(line.begin() + static_cast<std::ptrdiff_t>(i - 1),
-                     line.begin() + static_cast<std::ptrdiff_t>(end + 1)),
-                layer, bridgeName.empty() ? name : bridgeName, flags | tools::kRoadBridge);
-      }
-      i = end;
+    if (overpass) overpasses_.insert(roads_.size());
+    roads_.push_back({{line, std::vector<int64_t>(line.size(), 0)}, layer, name, flags, bridged,
+                      bridgeName});
+  }
+
+  // Joins the roads at their junctions, writes them and the house numbers
+  // along the named streets.
+  void Finish() {
+    ConnectRoads(&roads_, overpasses_);
+    for (size_t r = 0; r < roads_.size(); ++r) {
+      WriteRoad(&roads_[r]);
+      if (!overpasses_.count(r)) HouseNumbers(roads_[r]);
     }
+    roads_.clear();
   }
 
   // An area, cut into its parts in the two maps.
@@ -167,22 +286,77 @@ class CityWriter {
     for (bool west : {true, false}) {
       Line part = ClipRing(ring, kDemoBorderX, west);
       if (part.empty()) continue;
-      Put(FeatureKind::kArea, layer, name, std::move(part),
+      Put(FeatureKind::kArea, layer, name, {std::move(part), {}},
           tools::AreaAttributes(layer, subclass, height));
     }
   }
 
   void Point(PlanePoint at, int layer, const std::string& name, int subclass = 1) {
     Count(FeatureKind::kPoint, layer);
-    Put(FeatureKind::kPoint, layer, name, {at}, tools::PointAttributes(layer, subclass));
+    Put(FeatureKind::kPoint, layer, name, {{at}, {}}, tools::PointAttributes(layer, subclass));
   }
 
  private:
-  void PutRoad(const Line& line, int layer, const std::string& name, uint8_t flags) {
-    for (Line& piece : SplitAtBorder(line))
-      if (piece.size() >= 2)
+  // The road cut at the river: dry stretches as they are, wet ones as a
+  // bridge when it is bridged (joined to the stretches beside it at a
+  // node), else left off.
+  void WriteRoad(PlannedRoad* r) {
+    const Line& line = r->path.line;
+    std::vector<int64_t>& nodes = r->path.nodes;
+    auto slice = [&](size_t from, size_t to) {
+      return NodeLine{Line(line.begin() + static_cast<std::ptrdiff_t>(from),
+                           line.begin() + static_cast<std::ptrdiff_t>(to)),
+                      std::vector<int64_t>(nodes.begin() + static_cast<std::ptrdiff_t>(from),
+                                           nodes.begin() + static_cast<std::ptrdiff_t>(to))};
+    };
+    size_t i = 0;
+    while (i < line.size()) {
+      size_t end = i;
+      bool wet = InRiver(line[i]);
+      while (end < line.size() && InRiver(line[end]) == wet) ++end;
+      if (!wet) {
+        PutRoad(slice(i, end), r->layer, r->name, r->flags);
+      } else if (r->bridged && i > 0 && end < line.size()) {
+        const bool ownName = !r->bridgeName.empty();
+        if (ownName) {
+          nodes[i - 1] = NodeAt(line[i - 1]);
+          nodes[end] = NodeAt(line[end]);
+        }
+        PutRoad(slice(i - 1, end + 1), r->layer, ownName ? r->bridgeName : r->name,
+                r->flags | tools::kRoadBridge);
+      }
+      i = end;
+    }
+  }
+
+  void PutRoad(const NodeLine& path, int layer, const std::string& name, uint8_t flags) {
+    for (NodeLine& piece : SplitAtBorder(path))
+      if (piece.line.size() >= 2)
         Put(FeatureKind::kRoad, layer, name, std::move(piece),
             tools::RoadAttributes(layer, flags, SpeedOf(layer)));
+  }
+
+  // House numbers every 50 m along the dry stretches of a named street,
+  // odd ones 12 m to its left, even ones to its right.
+  void HouseNumbers(const PlannedRoad& r) {
+    if (r.name.empty() || r.layer == rl::kMotorwayLink) return;
+    const std::string street = names_->Encode(r.name, kLineNameLimit);
+    const Line& line = r.path.line;
+    int32_t number = 0;
+    double along = 0, next = 0;
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+      const double dx = line[k + 1].x - line[k].x, dy = line[k + 1].y - line[k].y;
+      const double length = std::hypot(dx, dy);
+      for (; length > 0 && next <= along + length; next += kStep) {
+        const double t = (next - along) / length;
+        const PlanePoint on{line[k].x + t * dx, line[k].y + t * dy};
+        ++number;
+        if (InRiver(on)) continue;
+        const double side = number % 2 ? 12.0 : -12.0;
+        builder_->AddAddress({street, number, {on.x - side * dy / length, on.y + side * dx / length}});
+      }
+      along += length;
+    }
   }
 
   static int SpeedOf(int layer) {
@@ -197,12 +371,13 @@ class CityWriter {
     }
   }
 
-  void Put(FeatureKind kind, int layer, const std::string& name, Line points,
+  void Put(FeatureKind kind, int layer, const std::string& name, NodeLine points,
            std::array<uint8_t, 3> category) {
     SourceFeature f;
     f.layerCode = LayerCode(kind, layer);
     f.name = names_->Encode(name, kind == FeatureKind::kPoint ? kPointNameLimit : kLineNameLimit);
-    f.points = std::move(points);
+    f.points = std::move(points.line);
+    f.nodes = std::move(points.nodes);
     f.category = category;
     builder_->Add(std::move(f));
   }
@@ -215,6 +390,8 @@ class CityWriter {
   PackageBuilder* builder_;
   NameEncoder* names_;
   DemoCityReport* report_;
+  std::vector<PlannedRoad> roads_;
+  std::set<size_t> overpasses_;
 };
 
 // Streets running north (u constant) and east (v constant), named in
@@ -271,8 +448,8 @@ void Motorway(CityWriter* city) {
     east.push_back({x, middle(x) - 15});
     west.push_back({kWidth - x, middle(kWidth - x) + 15});
   }
-  city->Road(east, rl::kMotorway, "城南高速", tools::kRoadOneWay, true);
-  city->Road(west, rl::kMotorway, "城南高速", tools::kRoadOneWay, true);
+  city->Road(east, rl::kMotorway, "城南高速", tools::kRoadOneWay, true, {}, true);
+  city->Road(west, rl::kMotorway, "城南高速", tools::kRoadOneWay, true, {}, true);
   for (double x : {6000.0, 18000.0}) {
     // Off the eastbound carriageway up to the street, and back on.
     Line off, on;
@@ -407,6 +584,38 @@ void Places(CityWriter* city, Dice* dice) {
   }
 }
 
+// `perBlock` named shops, restaurants, hotels, banks and offices scattered
+// over every block of the city, for the size of a large city's name list.
+void Businesses(CityWriter* city, int perBlock) {
+  if (perBlock <= 0) return;
+  struct Kind {
+    int layer;
+    const char* suffixes[4];
+  };
+  const Kind kinds[] = {{pl::kShop, {"超市", "商店", "便利店", "专卖店"}},
+                        {pl::kFood, {"饭店", "面馆", "餐厅", "小吃"}},
+                        {pl::kHotel, {"宾馆", "酒店", "旅馆", "客栈"}},
+                        {pl::kBank, {"银行", "信用社", "储蓄所", "支行"}},
+                        {pl::kGovernment, {"公司", "事务所", "中心", "办事处"}}};
+  constexpr int kKinds = sizeof kinds / sizeof kinds[0];
+  Dice dice;
+  int serial = 0;
+  for (int i = -kLinesU; i < kLinesU; ++i)
+    for (int j = -kLinesV; j < kLinesV; ++j) {
+      const double u0 = i * kBlock, v0 = j * kBlock;
+      if (!InCity(u0 + kBlock / 2, v0 + kBlock / 2, 0.95)) continue;
+      for (int k = 0; k < perBlock; ++k, ++serial) {
+        const PlanePoint at = Grid(u0 + dice.Range(30, kBlock - 30), v0 + dice.Range(30, kBlock - 30));
+        if (InRiver(at)) continue;
+        const Kind& kind = kinds[serial % kKinds];
+        const int which = dice.Pick(4);
+        std::string name = Part(dice.Pick(kNamePartCount)) + Part(dice.Pick(kNamePartCount)) +
+                           kind.suffixes[which] + std::to_string(serial % 97 + 1) + "号";
+        city->Point(at, kind.layer, name, which + 1);
+      }
+    }
+}
+
 }  // namespace
 
 tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report) {
@@ -432,12 +641,16 @@ tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport
   Motorway(&city);
   PointsOfInterest(&city, &dice);
   Places(&city, &dice);
+  Businesses(&city, options.size);
+  city.Finish();
 
   tools::MapPackage package = builder.Build(&report->build);
   if (!options.unihanPath.empty()) {
     report->pinyin = AddPinyinTable(&package, options.unihanPath);
     report->pinyinTable = true;
   }
+  report->search = AddSearchIndexes(&package, builder.junctions(), builder.addresses(),
+                                    NameKeysOf(package, kGbkCodePage));
   AddDefaultStyle(&package, build.styleName, kGbkCodePage);
   return package;
 }

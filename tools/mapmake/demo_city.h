@@ -17,17 +17,22 @@
 #include "tools/lib/map_model.h"
 #include "tools/lib/pinyin_writer.h"
 #include "tools/mapmake/package_builder.h"
+#include "tools/mapmake/search_indexes.h"
 
 namespace mapmake {
 
 struct DemoCityOptions {
   std::string version = "2.0.0.2";
   std::string unihanPath;  // for GB_PY_2.DAT; empty: no pinyin table
+  // Named shops, restaurants and offices added to every city block (about
+  // 940 blocks), for benchmarks of a large city; 0 adds none.
+  int size = 0;
 };
 
 struct DemoCityReport {
   std::map<std::string, int64_t> generated;  // features by class key, before the map split
   BuildStats build;
+  SearchIndexStats search;
   bool pinyinTable = false;
   tools::PinyinTableStats pinyin;
 };

@@ -28,11 +28,13 @@ double SegmentDistance(MapPoint p, MapPoint a, MapPoint b) {
 
 }  // namespace
 
+MapPoint WholePoint(const PlanePoint& p) { return {Whole(p.x), Whole(p.y)}; }
+
 std::vector<MapPoint> WholePoints(const std::vector<PlanePoint>& points) {
   std::vector<MapPoint> out;
   out.reserve(points.size());
   for (const PlanePoint& p : points) {
-    MapPoint w{Whole(p.x), Whole(p.y)};
+    MapPoint w = WholePoint(p);
     if (out.empty() || out.back().x != w.x || out.back().y != w.y) out.push_back(w);
   }
   return out;

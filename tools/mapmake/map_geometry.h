@@ -21,6 +21,8 @@ inline constexpr double kMaxCoordinate = 16777215.0;
 // Whole map units (rounded to nearest), consecutive repeats dropped. Throws
 // std::out_of_range for a coordinate beyond kMaxCoordinate.
 std::vector<tools::MapPoint> WholePoints(const std::vector<PlanePoint>& points);
+// One point in whole map units, as WholePoints rounds it.
+tools::MapPoint WholePoint(const PlanePoint& point);
 
 // Inserts whole points on every segment longer than kMaxStep on an axis, so
 // that every step fits; returns the number of points inserted.

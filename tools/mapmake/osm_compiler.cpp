@@ -69,6 +69,17 @@ void PrintDropped(const std::map<std::string, int64_t>& dropped, std::ostream& o
   }
 }
 
+// The number at the start of a house number ("12", "12a", "12-14"); 0 for
+// none.
+int32_t HouseNumber(const std::string& text) {
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 100000000) break;
+    n = n * 10 + (c - '0');
+  }
+  return static_cast<int32_t>(n);
+}
+
 const char* KindName(tools::FeatureKind kind) {
   static const char* kNames[] = {"area", "road", "point"};
   return kNames[static_cast<int>(kind)];
@@ -83,11 +94,13 @@ CompileReport CompileOsm(const CompileOptions& options) {
   CompileReport report;
 
   std::vector<OsmFeature> features;
+  std::vector<OsmAddress> addresses;
   OsmReadOptions read;
   read.nameKeys = options.nameKeys;
   read.seaPieceMetres = options.tileKm * kMetresPerKm;
-  ReadOsm(options.input, read,
-          [&features](OsmFeature&& f) { features.push_back(std::move(f)); }, &report.osm);
+  ReadOsm(
+      options.input, read, [&features](OsmFeature&& f) { features.push_back(std::move(f)); },
+      &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); });
   if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
 
   MapProjection projection =
@@ -100,15 +113,23 @@ CompileReport CompileOsm(const CompileOptions& options) {
     s.category = f.category;
     s.points.reserve(f.points.size());
     for (const GeoPoint& p : f.points) s.points.push_back(projection.Forward(p));
+    s.nodes = std::move(f.nodes);
     builder.Add(std::move(s));
   }
   features.clear();
+  for (const OsmAddress& a : addresses) {
+    const int32_t number = HouseNumber(a.number);
+    if (number > 0)
+      builder.AddAddress({names.Encode(a.street, kLineNameLimit), number, projection.Forward(a.at)});
+  }
   tools::MapPackage package = builder.Build(&report.build);
   report.codePageTable = AddCodePageTable(&package, names);
   if (options.pinyin && options.codePage == kGbkCodePage) {
     report.pinyin = AddPinyinTable(&package, options.unihanPath);
     report.pinyinTable = true;
   }
+  report.search = AddSearchIndexes(&package, builder.junctions(), builder.addresses(),
+                                   NameKeysOf(package, options.codePage));
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);
@@ -169,6 +190,10 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
       << " tiles, " << r.build.absolute << " features with absolute positions\n";
   out << "projection: central meridian " << std::setprecision(10) << r.projection.centralMeridian
       << ", " << r.projection.metresPerUnit << " m a map unit\n";
+  out << "search: " << r.search.nameEntries << " names in the name index, "
+      << r.search.crossings / 2 << " crossroads of " << r.search.crossingRoads << " named roads, "
+      << r.search.houseNumbers << " house numbers (" << r.search.addressesDropped
+      << " without their street nearby)\n";
   if (r.pinyinTable)
     out << "pinyin table: " << r.pinyin.withLetters << " of " << r.pinyin.characters
         << " characters with initials, " << r.pinyin.twoLetters << " with two\n";
@@ -198,6 +223,12 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
       << "names.cut_in_word " << r.names.cutInWord << "\n"
       << "names.dropped_characters " << r.names.dropped << "\n"
       << "region_maps " << r.build.regionMaps << "\n"
+      << "search.names " << r.search.nameEntries << "\n"
+      << "search.crossing_roads " << r.search.crossingRoads << "\n"
+      << "search.crossings " << r.search.crossings << "\n"
+      << "search.house_numbers " << r.search.houseNumbers << "\n"
+      << "search.addresses_dropped " << r.search.addressesDropped << "\n"
+      << "addresses " << r.osm.addresses << "\n"
       << "tiles " << r.build.tiles << "\n"
       << "ways " << r.osm.ways << "\n"
       << "package_bytes " << r.packageBytes << "\n"

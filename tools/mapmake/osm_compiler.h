@@ -2,7 +2,9 @@
 // and sorts the extract (osm_reader.h), chooses the package's projection for
 // the extract's area, writes the names in the map code page, builds the
 // region maps and the overview map (package_builder.h), adds the code-page,
-// pinyin and style members and saves the package.
+// pinyin and style members and the search indexes (search_indexes.h: names
+// keyed by their initials, the crossroads of named roads that share a node,
+// house numbers) and saves the package.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "tools/mapmake/map_names.h"
 #include "tools/mapmake/osm_reader.h"
 #include "tools/mapmake/package_builder.h"
+#include "tools/mapmake/search_indexes.h"
 #include "tools/mapmake/source_file.h"
 
 namespace mapmake {
@@ -41,6 +44,7 @@ struct CompileReport {
   bool codePageTable = false;
   bool pinyinTable = false;
   tools::PinyinTableStats pinyin;
+  SearchIndexStats search;
   int64_t packageBytes = 0;
   double seconds = 0;
 };

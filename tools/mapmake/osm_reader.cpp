@@ -32,16 +32,18 @@ std::string ClassKey(FeatureKind kind, int layer) {
 
 class KeepHandler : public osmium::handler::Handler {
  public:
-  KeepHandler(const OsmReadOptions& options, const OsmSink& sink, OsmCounts* counts)
-      : options_(options), sink_(sink), counts_(counts) {}
+  KeepHandler(const OsmReadOptions& options, const OsmSink& sink, OsmCounts* counts,
+              const AddressSink& addresses)
+      : options_(options), sink_(sink), counts_(counts), addresses_(addresses) {}
 
   void node(const osmium::Node& node) {
     ++counts_->nodes;
     if (node.location().valid()) nodeBox_.Add(Geo(node.location()));
     if (node.tags().empty()) return;
+    const bool address = node.location().valid() && KeepAddress(node.tags(), Geo(node.location()));
     auto c = ClassifyPoint(node.tags());
     if (!c || !node.location().valid()) {
-      Drop(node.tags());
+      if (!(address && DropReason(node.tags()) == kAddressReason)) Drop(node.tags());
       return;
     }
     Keep(node.tags(), FeatureKind::kPoint, c->layer, tools::PointAttributes(c->layer, c->subclass),
@@ -78,7 +80,7 @@ class KeepHandler : public osmium::handler::Handler {
     for (const auto& ring : rings) {
       for (const GeoPoint& p : ring) counts_->box.Add(p);
       sink_({FeatureKind::kArea, sea.layer, std::string(), ring,
-             tools::AreaAttributes(sea.layer, sea.subclass, 0)});
+             tools::AreaAttributes(sea.layer, sea.subclass, 0), {}});
     }
   }
 
@@ -102,6 +104,7 @@ class KeepHandler : public osmium::handler::Handler {
       for (const auto& ring : rings)
         for (const GeoPoint& p : ring) counts_->box.Add(p);
       KeepArea(area.tags(), *asArea, rings);
+      KeepAddress(area.tags(), LabelPoint(Largest(rings)));
     }
     if (!asPoint) return;
     ++counts_->pointsFromAreas;
@@ -119,22 +122,41 @@ class KeepHandler : public osmium::handler::Handler {
     return {};
   }
 
-  static std::vector<GeoPoint> LocatedPoints(const osmium::Way& way) {
+  static std::vector<GeoPoint> LocatedPoints(const osmium::Way& way,
+                                             std::vector<int64_t>* nodes = nullptr) {
     std::vector<GeoPoint> points;
-    for (const osmium::NodeRef& n : way.nodes())
-      if (n.location().valid()) points.push_back(Geo(n.location()));
+    for (const osmium::NodeRef& n : way.nodes()) {
+      if (!n.location().valid()) continue;
+      points.push_back(Geo(n.location()));
+      if (nodes) nodes->push_back(n.ref());
+    }
     return points;
   }
 
+  // The address of an object that has both a house number and a street.
+  bool KeepAddress(const osmium::TagList& tags, GeoPoint at) {
+    if (!addresses_) return false;
+    const char* number = tags.get_value_by_key("addr:housenumber");
+    const char* street = tags.get_value_by_key("addr:street");
+    if (!number || !street || !*number || !*street) return false;
+    ++counts_->addresses;
+    addresses_({FirstValue(street), number, at});
+    return true;
+  }
+
   void KeepRoad(const osmium::Way& way, const RoadClass& c) {
-    std::vector<GeoPoint> points = LocatedPoints(way);
+    std::vector<int64_t> nodes;
+    std::vector<GeoPoint> points = LocatedPoints(way, &nodes);
     if (points.size() < 2) {
       ++counts_->dropped["road without two located nodes"];
       return;
     }
-    if (c.reversed) std::reverse(points.begin(), points.end());
+    if (c.reversed) {
+      std::reverse(points.begin(), points.end());
+      std::reverse(nodes.begin(), nodes.end());
+    }
     Keep(way.tags(), FeatureKind::kRoad, c.layer,
-         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points));
+         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points), std::move(nodes));
   }
 
   // The box takes the line, not its widened outline.
@@ -157,7 +179,7 @@ class KeepHandler : public osmium::handler::Handler {
     std::string name = Name(tags);
     for (const std::vector<GeoPoint>& ring : rings) {
       sink_({FeatureKind::kArea, c.layer, name, ring,
-             tools::AreaAttributes(c.layer, c.subclass, c.heightMetres)});
+             tools::AreaAttributes(c.layer, c.subclass, c.heightMetres), {}});
     }
     ++counts_->kept[key];
     counts_->keptNamed[key] += !name.empty();
@@ -180,18 +202,20 @@ class KeepHandler : public osmium::handler::Handler {
   void Drop(const osmium::TagList& tags) { ++counts_->dropped[DropReason(tags)]; }
 
   void Keep(const osmium::TagList& tags, FeatureKind kind, int layer,
-            std::array<uint8_t, 3> category, std::vector<GeoPoint> points) {
+            std::array<uint8_t, 3> category, std::vector<GeoPoint> points,
+            std::vector<int64_t> nodes = {}) {
     std::string key = ClassKey(kind, layer);
     std::string name = Name(tags);
     ++counts_->kept[key];
     counts_->keptNamed[key] += !name.empty();
     for (const GeoPoint& p : points) counts_->box.Add(p);
-    sink_({kind, layer, std::move(name), std::move(points), category});
+    sink_({kind, layer, std::move(name), std::move(points), category, std::move(nodes)});
   }
 
   const OsmReadOptions& options_;
   const OsmSink& sink_;
   OsmCounts* counts_;
+  const AddressSink& addresses_;
   GeoBox nodeBox_;
   std::vector<std::vector<GeoPoint>> coastlines_;
 };
@@ -199,7 +223,7 @@ class KeepHandler : public osmium::handler::Handler {
 }  // namespace
 
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
-             OsmCounts* counts) {
+             OsmCounts* counts, const AddressSink& addresses) {
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
     osmium::io::File file{path};
@@ -210,7 +234,7 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
-    KeepHandler keep{options, sink, counts};
+    KeepHandler keep{options, sink, counts, addresses};
     osmium::io::Reader reader{file, osmium::io::read_meta::no};
     const osmium::Box bounds = reader.header().box();
     osmium::apply(reader, locations, keep,

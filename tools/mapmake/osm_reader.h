@@ -30,6 +30,15 @@ struct OsmFeature {
   std::string name;  // UTF-8, empty when unnamed
   std::vector<GeoPoint> points;
   std::array<uint8_t, 3> category;
+  std::vector<int64_t> nodes;  // roads: the node id of each point
+};
+
+// A house number on a street (addr:housenumber and addr:street of a node,
+// or of an area at its label point).
+struct OsmAddress {
+  std::string street;  // UTF-8
+  std::string number;  // as tagged
+  GeoPoint at;
 };
 
 struct OsmCounts {
@@ -40,6 +49,7 @@ struct OsmCounts {
   int64_t innerRings = 0;                      // left out
   int64_t pointsFromAreas = 0;                 // points of interest mapped as areas
   int64_t waterLines = 0;                      // rivers and canals widened into areas
+  int64_t addresses = 0;                       // house numbers with their street
   SeaStats sea;                                // built from natural=coastline
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features
@@ -53,9 +63,12 @@ struct OsmReadOptions {
 };
 
 using OsmSink = std::function<void(OsmFeature&&)>;
+using AddressSink = std::function<void(OsmAddress&&)>;
 
-// Throws std::runtime_error when the file cannot be read.
+// Throws std::runtime_error when the file cannot be read. Addresses go to
+// `addresses` when it is given (nodes that are nothing but an address are
+// then not counted as dropped).
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
-             OsmCounts* counts);
+             OsmCounts* counts, const AddressSink& addresses = {});
 
 }  // namespace mapmake

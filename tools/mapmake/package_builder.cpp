@@ -20,6 +20,7 @@ struct PlacedFeature {
   std::vector<tools::MapPoint> points;
   std::array<uint8_t, 3> category;
   tools::MapBox box;
+  size_t source;  // the Add call it came from
 
   double anchorX() const { return (box.minX + box.maxX) / 2; }
   double anchorY() const { return (box.minY + box.maxY) / 2; }
@@ -72,10 +73,18 @@ class IdCounter {
   std::map<int, uint32_t> serial_;
 };
 
-void AddToMap(RegionMap* map, int tile, const PlacedFeature& f, std::vector<MapPoint> points,
-              IdCounter* ids, std::map<int, int64_t>* counts) {
-  map->Add(tile, f.layerCode, {ids->Next(f.layerCode), f.name, std::move(points), f.category});
+// A road placed into a region map, with the ObjId it got.
+struct PlacedRoad {
+  const PlacedFeature* feature;
+  uint32_t id;
+};
+
+uint32_t AddToMap(RegionMap* map, int tile, const PlacedFeature& f, std::vector<MapPoint> points,
+                  IdCounter* ids, std::map<int, int64_t>* counts) {
+  const uint32_t id = ids->Next(f.layerCode);
+  map->Add(tile, f.layerCode, {id, f.name, std::move(points), f.category});
   ++(*counts)[f.layerCode];
+  return id;
 }
 
 void AddCoverage(RegionMap* map, const MapBox& coverage, IdCounter* ids,
@@ -136,7 +145,7 @@ bool WithinReach(const PlacedFeature& f, const MapBox& tile) {
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
                       const std::vector<const PlacedFeature*>& members,
                       const MapProjection& projection, const BuildOptions& options,
-                      BuildStats* stats) {
+                      BuildStats* stats, std::vector<PlacedRoad>* roads) {
   RegionMap m(name);
   m.extent = kRegionExtent;
   m.styleName = options.styleName;
@@ -151,7 +160,11 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
 
   IdCounter ids;
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
-  for (const PlacedFeature* f : absolute) AddToMap(&m, 0, *f, f->points, &ids, &stats->regionFeatures);
+  auto place = [&](int tile, const PlacedFeature* f) {
+    const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
+    if (f->kind == FeatureKind::kRoad) roads->push_back({f, id});
+  };
+  for (const PlacedFeature* f : absolute) place(0, f);
   stats->absolute += static_cast<int64_t>(absolute.size());
   MapBox box = coverage;
   for (const TileNode& leaf : leaves) {
@@ -159,7 +172,7 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
     int tile = m.AddTile(tileBox);
     for (const PlacedFeature* f : leaf.features) {
       if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
-      AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
+      place(tile, f);
     }
     box = Union(box, tileBox);
   }
@@ -220,10 +233,18 @@ PackageBuilder::~PackageBuilder() = default;
 void PackageBuilder::Add(SourceFeature source) {
   FeatureKind kind = tools::KindOfLayer(source.layerCode);
   std::vector<MapPoint> points = WholePoints(source.points);
+  const size_t index = sources_++;
   auto keep = [&](std::vector<MapPoint> p) {
     MapBox box = BoxOf(p);
-    features_.push_back({source.layerCode, kind, source.name, std::move(p), source.category, box});
+    features_.push_back(
+        {source.layerCode, kind, source.name, std::move(p), source.category, box, index});
   };
+  if (kind == FeatureKind::kRoad && !source.name.empty() &&
+      source.nodes.size() == source.points.size()) {
+    for (size_t i = 0; i < source.nodes.size(); ++i)
+      if (source.nodes[i] != 0) nodeUses_[source.nodes[i]].push_back({index, WholePoint(source.points[i])});
+    roadNames_[index] = source.name;
+  }
   if (kind == FeatureKind::kPoint) {
     if (points.empty()) throw std::invalid_argument("a point feature without its position");
     points.resize(1);
@@ -279,18 +300,49 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   package.version = options_.version;
   BuildStats s = stats_;
   int number = kFirstRegionNumber;
+  std::vector<Placement> placements;
   for (const auto& [key, members] : cells) {
     MapBox rect{static_cast<float>(originX + static_cast<double>(key.second) * cell),
                 static_cast<float>(originY + static_cast<double>(key.first) * cell),
                 static_cast<float>(originX + static_cast<double>(key.second + 1) * cell),
                 static_cast<float>(originY + static_cast<double>(key.first + 1) * cell)};
+    std::vector<PlacedRoad> roads;
     package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members,
-                                       projection_, options_, &s));
+                                       projection_, options_, &s, &roads));
+    for (const PlacedRoad& r : roads)
+      placements.push_back({static_cast<size_t>(r.feature - features_.data()),
+                            package.maps.size() - 1, r.id});
   }
+  FindJunctions(placements);
   s.regionMaps = static_cast<int>(package.maps.size());
   package.maps.push_back(BuildOverview(features_, data, projection_, options_, &s));
   if (stats) *stats = s;
   return package;
+}
+
+void PackageBuilder::AddAddress(SourceAddress address) { addresses_.push_back(std::move(address)); }
+
+void PackageBuilder::FindJunctions(const std::vector<Placement>& placements) {
+  junctions_.clear();
+  std::map<size_t, std::vector<const Placement*>> pieces;  // by source
+  for (const Placement& p : placements)
+    if (roadNames_.count(features_[p.feature].source)) pieces[features_[p.feature].source].push_back(&p);
+  // The piece of a source that has the point as a vertex.
+  auto pieceAt = [&](size_t source, MapPoint at) -> const Placement* {
+    for (const Placement* p : pieces[source])
+      for (const MapPoint& q : features_[p->feature].points)
+        if (q.x == at.x && q.y == at.y) return p;
+    return nullptr;
+  };
+  for (const auto& [node, uses] : nodeUses_) {
+    for (size_t i = 0; i < uses.size(); ++i)
+      for (size_t j = i + 1; j < uses.size(); ++j) {
+        if (roadNames_[uses[i].source] == roadNames_[uses[j].source]) continue;
+        const Placement* a = pieceAt(uses[i].source, uses[i].at);
+        const Placement* b = pieceAt(uses[j].source, uses[j].at);
+        if (a && b && a->map == b->map) junctions_.push_back({a->map, a->id, b->id, uses[i].at});
+      }
+  }
 }
 
 }  // namespace mapmake

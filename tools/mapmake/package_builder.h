@@ -30,6 +30,25 @@ struct SourceFeature {
   std::string name;                // in the map code page
   std::vector<PlanePoint> points;  // map units; an area's ring is closed
   std::array<uint8_t, 3> category{};
+  // Roads: the network node of each point (0 for none), one per point or
+  // none at all. Two named roads cross where they share a node.
+  std::vector<int64_t> nodes;
+};
+
+// A house number on a named street.
+struct SourceAddress {
+  std::string street;  // in the map code page
+  int32_t number = 0;
+  PlanePoint at;
+};
+
+// A node shared by two named roads of different names, both in one region
+// map: the pieces of the two roads through it, and where it lies.
+struct MapJunction {
+  size_t map = 0;  // index in the package's maps
+  uint32_t road = 0;
+  uint32_t other = 0;
+  tools::MapPoint at{};
 };
 
 // The layer codes the overview map copies: land cover and water, motorways
@@ -70,14 +89,38 @@ class PackageBuilder {
 
   // Takes a feature; its geometry is made whole at once (see BuildStats).
   void Add(SourceFeature feature);
+  // Takes an address, kept for the search indexes (search_indexes.h).
+  void AddAddress(SourceAddress address);
   // The package. Throws std::invalid_argument when no feature was added.
   tools::MapPackage Build(BuildStats* stats);
 
+  // After Build: the junctions of named roads in the region maps (a node
+  // whose roads fell into different region maps gives none), and the
+  // addresses taken.
+  const std::vector<MapJunction>& junctions() const { return junctions_; }
+  const std::vector<SourceAddress>& addresses() const { return addresses_; }
+
  private:
+  struct NodeUse {
+    size_t source;
+    tools::MapPoint at;
+  };
+  struct Placement {
+    size_t feature;  // in features_
+    size_t map;
+    uint32_t id;
+  };
+  void FindJunctions(const std::vector<Placement>& placements);
+
   const MapProjection& projection_;
   BuildOptions options_;
   std::vector<detail::PlacedFeature> features_;
   BuildStats stats_;
+  size_t sources_ = 0;
+  std::map<int64_t, std::vector<NodeUse>> nodeUses_;
+  std::map<size_t, std::string> roadNames_;  // named roads with nodes, by source
+  std::vector<MapJunction> junctions_;
+  std::vector<SourceAddress> addresses_;
 };
 
 inline constexpr char kOverviewMapName[] = "00000001";

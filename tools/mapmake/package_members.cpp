@@ -18,4 +18,10 @@ tools::PinyinTableStats AddPinyinTable(tools::MapPackage* package, const std::st
   return stats;
 }
 
+tools::NameKeys NameKeysOf(const tools::MapPackage& package, int32_t codePage) {
+  for (const auto& [name, bytes] : package.members)
+    if (name == tools::kPinyinTableMember) return tools::NameKeys(codePage, bytes);
+  return tools::NameKeys(codePage, {});
+}
+
 }  // namespace mapmake

@@ -172,7 +172,7 @@ MapSession::MapSession(const SessionOptions& options)
   engine_ = record_->engine;
   try {
     StartEngine(options);
-    OpenFonts(options);
+    if (options.fonts) OpenFonts(options);
     window_ = std::make_unique<ViewWindow>(width_, height_);
   } catch (...) {
     Close();

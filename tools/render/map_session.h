@@ -36,6 +36,8 @@ struct SessionOptions {
   // "map.fta" as the shell keeps them; empty: the data folder's when it has
   // them, else Debian's DejaVu Sans with WenQuanYi Micro Hei as fallback.
   std::string fontFolder;
+  // False: no map font (a session that searches and draws nothing).
+  bool fonts = true;
 };
 
 enum class CentreKind { kMapCentre, kLonLat, kMapUnits };
@@ -105,6 +107,9 @@ class MapSession {
 
   MapEngine* Engine() const { return engine_; }
   MapView* View() const { return view_; }
+  // Opens a map of the catalogue through the engine's map table (or gives
+  // the one open already); throws std::runtime_error when it does not open.
+  MapHandle OpenMap(const std::string& name) { return Open(name); }
 
  private:
   // The view's window, sized to the view, made and destroyed on the

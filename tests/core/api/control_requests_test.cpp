@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/api/control_requests.h"
+#include "core/api/search_slots.h"
+#include "core/search/feature_pick.h"
 #include "core/base_api.h"
 #include "core/draw/text_out.h"
 #include "core/view/map_style.h"
@@ -161,8 +163,10 @@ TEST_F(Control, HandOutsGiveFunctionsThatCanBeCalled) {
       {49, reinterpret_cast<void*>(kit::Font_Open)},
       {50, reinterpret_cast<void*>(kit::Font_Measure)},
       {51, reinterpret_cast<void*>(kit::Font_DrawText)},
+      {81, reinterpret_cast<void*>(Api_ClassStyle)},
       {83, reinterpret_cast<void*>(MapView_DrawTransform)},
       {85, reinterpret_cast<void*>(kit::Geom_AlongDistanceTolerant)},
+      {87, reinterpret_cast<void*>(Pick_FeaturesNear)},
   };
   for (const Case& c : cases) {
     Out out(8);

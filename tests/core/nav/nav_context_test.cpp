@@ -30,8 +30,8 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   });
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
-  // module record.
-  EXPECT_EQ(failed, 13);
+  // module record, the NMEA parser's record.
+  EXPECT_EQ(failed, 14);
   MapEngine_Free(engine);
 }
 

@@ -1,0 +1,107 @@
+#include "core/gps/nmea_field.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kKmhPerKnot = 1.852;
+// Beyond this a "dddmm.mmmm" text is no position: its degrees would lie far
+// outside +-180, and bigger numbers would not survive the casts.
+constexpr double kDegreesTextMax = 1e6;
+constexpr int kCenturyPivot = 70;  // two-digit years below it are 20yy
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysIn(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+bool NmeaField_Int(const NmeaField& field, int32_t* value) {
+  const char* p = field.text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t v = 0;
+  for (; IsDigit(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool NmeaField_Real(const NmeaField& field, double* value) {
+  const double v = std::strtod(field.text, nullptr);
+  if (!std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool NmeaField_Float(const NmeaField& field, float* value) {
+  double v;
+  if (!NmeaField_Real(field, &v) || std::fabs(v) > FLT_MAX) return false;
+  *value = static_cast<float>(v);
+  return true;
+}
+
+bool NmeaSpeed_KmhFromKnots(double knots, int16_t* kmh) {
+  *kmh = 0;
+  const double v = knots * kKmhPerKnot;
+  // Whole km/h from 0 to 600 are taken: a value truncating to one of them.
+  if (!(v > -1.0 && v < kNmeaSpeedMax + 1.0)) return false;
+  *kmh = static_cast<int16_t>(v);
+  return true;
+}
+
+bool NmeaField_Degrees(const NmeaField& field, float* degrees) {
+  double text;
+  if (!NmeaField_Real(field, &text) || std::fabs(text) > kDegreesTextMax) return false;
+  const float v = static_cast<float>(text);
+  const int whole = static_cast<int>(v * 0.01);
+  *degrees = static_cast<float>((v - 100.0 * whole) * (1.0 / 60.0) + whole);
+  return true;
+}
+
+bool NmeaField_ClockTime(const NmeaField& field, WORD* hour, WORD* minute, WORD* second) {
+  if (field.length < 6) return false;
+  for (int i = 0; i < 6; ++i)
+    if (!IsDigit(field.text[i])) return false;
+  const int h = TwoDigits(field.text), m = TwoDigits(field.text + 2), s = TwoDigits(field.text + 4);
+  if (h > 23 || m > 59 || s > 59) return false;
+  *hour = static_cast<WORD>(h);
+  *minute = static_cast<WORD>(m);
+  *second = static_cast<WORD>(s);
+  return true;
+}
+
+bool NmeaField_Date(const NmeaField& field, WORD* year, WORD* month, WORD* day) {
+  if (field.length != 6) return false;
+  for (int i = 0; i < 6; ++i)
+    if (!IsDigit(field.text[i])) return false;
+  const int d = TwoDigits(field.text), m = TwoDigits(field.text + 2), yy = TwoDigits(field.text + 4);
+  const int y = yy < kCenturyPivot ? 2000 + yy : 1900 + yy;
+  if (m < 1 || m > 12 || d < 1 || d > DaysIn(y, m)) return false;
+  *year = static_cast<WORD>(y);
+  *month = static_cast<WORD>(m);
+  *day = static_cast<WORD>(d);
+  return true;
+}
+
+WORD Nmea_DayOfWeek(int year, int month, int day) {
+  // Sakamoto's method: the month offsets of a year that starts on a Sunday,
+  // with January and February counted in the year before.
+  static const int kOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) --year;
+  return static_cast<WORD>((year + year / 4 - year / 100 + year / 400 + kOffset[month - 1] + day) % 7);
+}

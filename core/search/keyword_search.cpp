@@ -1,0 +1,190 @@
+#include "core/search/keyword_search.h"
+
+#include <cstring>
+
+#include "core/map/layer_cursor.h"
+#include "core/map/layer_table.h"
+#include "core/map/map_attr.h"
+#include "core/map/map_context.h"
+#include "core/search/feature_name.h"
+#include "core/search/search_run.h"
+#include "kit/busy.h"
+#include "kit/code_page.h"
+#include "kit/search_key.h"
+
+namespace {
+
+constexpr int32_t kAreaFirst = 100, kRoadFirst = 200, kPointFirst = 300;
+
+// The search key of `length` bytes of text, in the caller's buffer.
+void KeyOf(const MapContext* map, const char* text, int32_t length, char* key) {
+  const MapEngine* engine = map ? map->engine : nullptr;
+  const DrawState* draw = engine ? engine->draw : nullptr;
+  kit::CodePage_NormalizeKeyInto(draw ? draw->codePage : kit::kCodePageGbk,
+                                 draw ? draw->codePageVariant : 0, text, length, key);
+  kit::CodePage_FoldCase(engine ? engine->codePage : nullptr, key);
+}
+
+// Where `part` occurs in `text` from `from` on, or null.
+const char* FindPart(const char* from, const char* part, bool gbk) {
+  const size_t n = std::strlen(part);
+  if (!(gbk && n == 2 && static_cast<unsigned char>(part[0]) >= 0x80)) return std::strstr(from, part);
+  for (const char* p = from; *p;) {
+    if (p[0] == part[0] && p[1] == part[1]) return p;
+    p += static_cast<unsigned char>(*p) >= 0x80 && p[1] ? 2 : 1;
+  }
+  return nullptr;
+}
+
+int32_t MatchKey(const MapContext* map, int32_t partCount, const char* const* parts,
+                 const char* key) {
+  const MapEngine* engine = map ? map->engine : nullptr;
+  const bool gbk = !engine || !engine->draw || engine->draw->codePage == kit::kCodePageGbk;
+  const char* at = key;
+  for (int32_t i = 0; i < partCount; ++i) {
+    const char* part = parts[i] ? parts[i] : "";
+    const char* found = FindPart(at, part, gbk);
+    if (!found) return -1;
+    at = found + std::strlen(part);
+  }
+  return 1;
+}
+
+// The features of one run with their attribute bytes, through the cursor
+// of their kind.
+struct LineWalk {
+  using Cursor = LayerCursor;
+  static const FeatureView* First(const MapContext* m, int32_t t, int32_t code, Cursor* c) {
+    return Layer_First(m, t, code, c);
+  }
+  static const FeatureView* Next(const MapContext* m, Cursor* c) { return Layer_Next(m, c); }
+  static int32_t Position(const MapContext* m, const FeatureView* f, kit::PointF* p) {
+    return Feature_Position(m, f, p);
+  }
+  static constexpr bool kShortNamesOnly = true;
+};
+
+struct PointWalk {
+  using Cursor = PointCursor;
+  static const PointFeatureView* First(const MapContext* m, int32_t t, int32_t code, Cursor* c) {
+    return PointLayer_First(m, t, code, c);
+  }
+  static const PointFeatureView* Next(const MapContext* m, Cursor* c) {
+    return PointLayer_Next(m, c);
+  }
+  static int32_t Position(const MapContext* m, const PointFeatureView* f, kit::PointF* p) {
+    return PointFeature_Position(m, f, p);
+  }
+  static constexpr bool kShortNamesOnly = false;
+};
+
+template <class Walk>
+int32_t SearchLayer(const MapContext* map, int32_t partCount, const char* const* parts,
+                    int32_t layerCode, const uint8_t* category, KeywordHitFn callback, void* user,
+                    int32_t* more) {
+  int32_t hits = 0;
+  if (more) *more = 1;
+  LayerKind kind;
+  if (!map || !Layer_KindOf(layerCode, &kind)) return 0;
+  const LayerTable* table = LayerTable_Walkable(map, kind);
+  const int32_t tiles = table ? table->tiles : -1;
+  char key[kit::kCodePageKey];
+  char name[kKeywordNameBytes];
+  for (int32_t tile = 0; tile <= tiles && Search_Running(); ++tile) {
+    const uint8_t* attributes = Attr_Locate(map, tile, layerCode);
+    typename Walk::Cursor cursor;
+    for (auto* f = Walk::First(map, tile, layerCode, &cursor); f && Search_Running();
+         f = Walk::Next(map, &cursor)) {
+      const uint8_t* own = attributes ? attributes + kAttrBytes * cursor.index : nullptr;
+      Search_CountFeature();
+      if (!Category_Accepts(category, own)) continue;
+      const int32_t length = *f->nameLength;
+      if (Walk::kShortNamesOnly && length > kKeywordRoadNameMax) continue;
+      Name_Copy(name, sizeof name, f->name, static_cast<size_t>(length));
+      KeyOf(map, name, -1, key);
+      if (MatchKey(map, partCount, parts, key) != 1) continue;
+      kit::PointF at{};
+      Walk::Position(map, f, &at);
+      ++hits;
+      if (callback && callback(user, own, f->id, name, at.x, at.y) == 0) {
+        if (more) *more = 0;
+        return hits;
+      }
+    }
+  }
+  return hits;
+}
+
+// The layers of one kind in order while the search runs and no callback
+// of the kind returned 0.
+int32_t SearchKind(MapContext* map, int32_t first, int32_t partCount, const char* const* parts,
+                   const uint8_t* category, KeywordHitFn callback, void* user) {
+  int32_t hits = 0, more = 1;
+  for (int32_t l = 0; l < kLayersPerKind && more && Search_Running(); ++l) {
+    const int32_t code = first + l;
+    hits += first == kPointFirst
+                ? Search_KeywordInPoints(map, partCount, parts, code, category, callback, user, &more)
+                : Search_KeywordInLayers(map, partCount, parts, code, category, callback, user, &more);
+  }
+  return hits;
+}
+
+}  // namespace
+
+int32_t Search_MatchKeywords(const MapContext* map, int32_t partCount, const char* const* parts,
+                             const char* name, int32_t nameLength) {
+  if (!name || (partCount > 0 && !parts)) return -1;
+  char key[kit::kCodePageKey];
+  KeyOf(map, name, nameLength, key);
+  return MatchKey(map, partCount, parts, key);
+}
+
+int32_t Search_KeywordInLayers(const MapContext* map, int32_t partCount, const char* const* parts,
+                               int32_t layerCode, const uint8_t* category, KeywordHitFn callback,
+                               void* user, int32_t* more) {
+  if (layerCode >= kPointFirst) {
+    if (more) *more = 1;
+    return 0;
+  }
+  return SearchLayer<LineWalk>(map, partCount, parts, layerCode, category, callback, user, more);
+}
+
+int32_t Search_KeywordInPoints(const MapContext* map, int32_t partCount, const char* const* parts,
+                               int32_t layerCode, const uint8_t* category, KeywordHitFn callback,
+                               void* user, int32_t* more) {
+  if (layerCode < kPointFirst) {
+    if (more) *more = 1;
+    return 0;
+  }
+  return SearchLayer<PointWalk>(map, partCount, parts, layerCode, category, callback, user, more);
+}
+
+int32_t Search_Keyword(MapContext* map, const uint8_t* category, KeywordHitFn callback, void* user,
+                       const char* text, int32_t layerCode) {
+  if (!map || !text || layerCode < 0 || !kit::Busy_TryEnter(&map->searchBusy)) return 0;
+  Attr_EnsureLoaded(map);
+  char key[kit::kCodePageKey];
+  KeyOf(map, text, kKeywordTextMax, key);
+  const char* parts[kKeywordPartsMax];
+  int32_t count = 0;
+  for (char* p = key; count < kKeywordPartsMax;) {
+    parts[count++] = p;
+    char* separator = std::strchr(p, '%');
+    if (!separator) break;
+    *separator = '\0';
+    p = separator + 1;
+  }
+  int32_t hits = 0;
+  const int32_t hundreds = layerCode / 100;
+  if (layerCode == 0) {
+    hits += SearchKind(map, kPointFirst, count, parts, category, callback, user);
+    hits += SearchKind(map, kRoadFirst, count, parts, category, callback, user);
+    hits += SearchKind(map, kAreaFirst, count, parts, category, callback, user);
+  } else if (hundreds == 1 || hundreds == 2) {
+    hits = Search_KeywordInLayers(map, count, parts, layerCode, category, callback, user, nullptr);
+  } else if (hundreds == 3) {
+    hits = Search_KeywordInPoints(map, count, parts, layerCode, category, callback, user, nullptr);
+  }
+  kit::Busy_Leave(&map->searchBusy);
+  return hits;
+}

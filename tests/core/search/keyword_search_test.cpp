@@ -1,0 +1,242 @@
+// Keyword search over the layer tables: parts in order, double-byte
+// characters at their starts, the 8 parts, the 30-byte rule of areas and
+// roads, category filters, the order of the kinds and what a callback's 0
+// ends, the busy flag and the cancel word, keys of each call, and searches
+// on several threads.
+#include "core/search/keyword_search.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/map/map_context.h"
+#include "core/search/search_run.h"
+#include "tests/core/search/search_test_support.h"
+
+namespace {
+
+using searchtest::Feature;
+using searchtest::Gbk;
+using tools::FeatureKind;
+using tools::LayerCode;
+
+constexpr int kRoads = LayerCode(FeatureKind::kRoad, 3);     // 203
+constexpr int kPoints = LayerCode(FeatureKind::kPoint, 4);   // 304
+constexpr int kPoints2 = LayerCode(FeatureKind::kPoint, 7);  // 307
+constexpr int kAreas = LayerCode(FeatureKind::kArea, 2);     // 102
+
+struct Hit {
+  kit::ObjId id;
+  std::string name;
+  float x, y;
+  bool attributes;
+};
+
+struct Collector {
+  std::vector<Hit> hits;
+  int stopAfter = -1;  // return 0 at this hit (0-based)
+  static int32_t On(void* user, const uint8_t* attributes, const kit::ObjId* id, const char* name,
+                    float x, float y) {
+    auto* c = static_cast<Collector*>(user);
+    c->hits.push_back({*id, name, x, y, attributes != nullptr});
+    return static_cast<int>(c->hits.size()) - 1 == c->stopAfter ? 0 : 1;
+  }
+  std::set<kit::ObjId> Ids() const {
+    std::set<kit::ObjId> ids;
+    for (const Hit& h : hits) ids.insert(h.id);
+    return ids;
+  }
+};
+
+tools::RegionMap Town() {
+  tools::RegionMap m("R1");
+  m.box = {0, 0, 20000, 20000};
+  m.AddTile({0, 0, 10000, 10000});
+  m.AddTile({10000, 0, 20000, 10000});
+  m.Add(1, kRoads, Feature(0x67000001, "abXcd", {{10, 10}, {100, 10}}, {3, 1, 0}));
+  m.Add(1, kRoads, Feature(0x67000002, "cdXab", {{10, 20}, {100, 20}}, {3, 2, 0}));
+  m.Add(2, kRoads, Feature(0x67000003, std::string(31, 'a'), {{10010, 30}, {10100, 30}}, {3, 1, 0}));
+  m.Add(2, kRoads, Feature(0x67000004, std::string(30, 'a'), {{10010, 40}, {10100, 40}}, {3, 1, 0}));
+  m.Add(0, kRoads, Feature(0x67000005, Gbk(u"中山路"), {{5.5f, 6.5f}, {70, 80}}, {3, 1, 0}));
+  m.Add(1, kPoints, Feature(0xCC000006, std::string(31, 'a'), {{500, 600}}, {4, 1, 0}));
+  m.Add(1, kPoints, Feature(0xCC000007, "ab cd", {{510, 610}}, {4, 2, 0}));
+  m.Add(2, kPoints, Feature(0xCC000008, "abcd", {{10510, 610}}, {4, 2, 0}));
+  m.Add(1, kPoints2, Feature(0xCF000009, "AbCd", {{520, 620}}, {7, 1, 0}));
+  m.Add(1, LayerCode(FeatureKind::kPoint, 9), Feature(0xD100000C, std::string(255, 'q'), {{530, 630}}));
+  m.Add(1, kAreas, Feature(0x0200000A, "ab-cd park", searchtest::Square(100, 100, 50), {2, 1, 0}));
+  // A name whose bytes hold the trail and lead bytes of another character
+  // across the boundary of two: "XX" + "中" + "山" (D6 D0, C9 BD).
+  m.Add(1, kAreas, Feature(0x0200000B, Gbk(u"中山"), searchtest::Square(300, 100, 50), {2, 1, 0}));
+  return m;
+}
+
+class KeywordSearch : public ::testing::Test {
+ protected:
+  KeywordSearch() : world_(searchtest::PackageOf(Town()), "R1") { Search_SetRun(1); }
+  MapContext* map() const { return world_.map(); }
+  Collector Search(const std::string& text, int32_t layer, const uint8_t* category = nullptr,
+                   int stopAfter = -1) {
+    Collector c;
+    c.stopAfter = stopAfter;
+    hits_ = Search_Keyword(map(), category, Collector::On, &c, text.c_str(), layer);
+    return c;
+  }
+  searchtest::SearchWorld world_;
+  int32_t hits_ = 0;
+};
+
+TEST_F(KeywordSearch, PartsMatchInOrderAsKeysOfTheCodePage) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t layer;
+    std::set<kit::ObjId> ids;
+  } cases[] = {
+      {"ab before cd", "ab%cd", kRoads, {0x67000001}},
+      {"cd before ab", "cd%ab", kRoads, {0x67000002}},
+      {"one part anywhere", "X", kRoads, {0x67000001, 0x67000002}},
+      {"spaces are dropped and case folded", "A B%C D", kPoints, {0xCC000007, 0xCC000008}},
+      {"a point name of 31 bytes can be a hit", std::string(31, 'a'), kPoints, {0xCC000006}},
+      {"a road name of 31 bytes never is", std::string(31, 'a'), kRoads, {}},
+      {"a road name of 30 bytes is", std::string(30, 'a'), kRoads, {0x67000004}},
+      {"a double-byte part at a character start", Gbk(u"山"), kRoads, {0x67000005}},
+      {"the text is cut to 62 bytes", "abXcd" + std::string(57, 'x') + "zz", kRoads,
+       {}},
+      {"nine parts search for the first eight", "a%b%%%%%%%zz", kPoints, {0xCC000007, 0xCC000008}},
+      {"a layer code of another hundred searches nothing", "ab", 400, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Search(c.text, c.layer).Ids(), c.ids);
+    EXPECT_EQ(hits_, static_cast<int32_t>(c.ids.size()));
+  }
+}
+
+TEST_F(KeywordSearch, ADoubleByteCharacterIsNotFoundAcrossTheBoundaryOfTwo) {
+  // D6 D0 C9 BD: the bytes D0 C9 are no character of the name.
+  const std::string name = Gbk(u"中山");
+  const std::string across = name.substr(1, 2);
+  const char* parts[] = {across.c_str()};
+  EXPECT_EQ(Search_MatchKeywords(map(), 1, parts, name.c_str(), -1), -1);
+  const std::string second = name.substr(2, 2);
+  const char* found[] = {second.c_str()};
+  EXPECT_EQ(Search_MatchKeywords(map(), 1, found, name.c_str(), -1), 1);
+  // A part of any other length is a plain substring, boundaries or not.
+  const std::string three = name.substr(1, 3);
+  const char* plain[] = {three.c_str(), ""};
+  EXPECT_EQ(Search_MatchKeywords(map(), 2, plain, name.c_str(), -1), 1);
+  EXPECT_EQ(Search_MatchKeywords(map(), 0, nullptr, "anything", -1), 1);
+  EXPECT_EQ(Search_MatchKeywords(map(), 1, parts, nullptr, -1), -1);
+}
+
+TEST_F(KeywordSearch, HitsCarryTheirNamesPositionsAndAttributes) {
+  Collector c = Search(Gbk(u"中山"), kRoads);
+  ASSERT_EQ(c.hits.size(), 1u);
+  EXPECT_EQ(c.hits[0].name, Gbk(u"中山路"));
+  EXPECT_EQ(c.hits[0].x, 5.5f);
+  EXPECT_EQ(c.hits[0].y, 6.5f);
+  EXPECT_TRUE(c.hits[0].attributes);
+  c = Search("abcd", kPoints);
+  ASSERT_EQ(c.hits.size(), 2u);
+  EXPECT_EQ(c.hits[1].x, 10510.0f);  // tile 2's origin plus its offsets
+  EXPECT_EQ(c.hits[1].y, 610.0f);
+}
+
+TEST_F(KeywordSearch, ANameOfTheLongestLengthReachesTheCallbackWholeAndTerminated) {
+  Collector c = Search("qqq", LayerCode(FeatureKind::kPoint, 9));
+  ASSERT_EQ(c.hits.size(), 1u);
+  EXPECT_EQ(c.hits[0].name, std::string(255, 'q'));
+}
+
+TEST_F(KeywordSearch, ACategoryFilterComparesEveryByteThatIsNotFF) {
+  const uint8_t second[] = {4, 2, 0xFF};
+  EXPECT_EQ(Search("a", kPoints, second).Ids(), (std::set<kit::ObjId>{0xCC000007, 0xCC000008}));
+  const uint8_t any[] = {0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(Search("a", kPoints, any).Ids().size(), 3u);
+  const uint8_t none[] = {5, 0xFF, 0xFF};
+  EXPECT_TRUE(Search("a", kPoints, none).Ids().empty());
+}
+
+TEST_F(KeywordSearch, AllLayersGoPointsRoadsAreasAndAZeroEndsOnlyItsKind) {
+  Collector all = Search("ab", 0);
+  ASSERT_EQ(all.hits.size(), 6u);
+  EXPECT_EQ(all.hits[0].id, 0xCC000007u);  // points first, layer by layer, tile by tile
+  EXPECT_EQ(all.hits[1].id, 0xCC000008u);
+  EXPECT_EQ(all.hits[2].id, 0xCF000009u);
+  EXPECT_EQ(all.hits[3].id, 0x67000001u);  // then roads
+  EXPECT_EQ(all.hits[5].id, 0x0200000Au);  // then areas
+  // A zero for the first point ends the point layers; roads and areas are
+  // still searched.
+  Collector stopped = Search("ab", 0, nullptr, 0);
+  EXPECT_EQ(stopped.Ids(),
+            (std::set<kit::ObjId>{0xCC000007, 0x67000001, 0x67000002, 0x0200000A}));
+  EXPECT_EQ(hits_, 4);
+}
+
+TEST_F(KeywordSearch, TheBusyFlagRefusesASecondSearchAndTheCancelWordStopsIt) {
+  map()->searchBusy = 1;
+  EXPECT_TRUE(Search("ab", 0).hits.empty());
+  EXPECT_EQ(hits_, 0);
+  map()->searchBusy = 0;
+  EXPECT_EQ(Search_Keyword(map(), nullptr, Collector::On, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(Search_Keyword(map(), nullptr, Collector::On, nullptr, "ab", -1), 0);
+  // Cancelled from the callback: the hits reported so far stand.
+  struct Cancel {
+    static int32_t On(void* user, const uint8_t*, const kit::ObjId*, const char*, float, float) {
+      ++*static_cast<int*>(user);
+      Search_SetRun(0);
+      return 1;
+    }
+  };
+  int seen = 0;
+  EXPECT_EQ(Search_Keyword(map(), nullptr, Cancel::On, &seen, "ab", 0), 1);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(map()->searchBusy, 0);
+}
+
+TEST_F(KeywordSearch, AMatchInsideACallbackLeavesTheRunningSearchsKeysAlone) {
+  // The callback matches other keywords; the search's own parts stay.
+  struct Nested {
+    MapContext* map;
+    std::vector<kit::ObjId> ids;
+    static int32_t On(void* user, const uint8_t*, const kit::ObjId* id, const char*, float, float) {
+      auto* n = static_cast<Nested*>(user);
+      n->ids.push_back(*id);
+      const char* parts[] = {"ZZZZZZZZ"};
+      Search_MatchKeywords(n->map, 1, parts, "QQQQQQQQQQQQQQQQ", -1);
+      return 1;
+    }
+  } nested{map(), {}};
+  Search_Keyword(map(), nullptr, Nested::On, &nested, "ab%cd", kRoads);
+  EXPECT_EQ(nested.ids, (std::vector<kit::ObjId>{0x67000001}));
+}
+
+TEST(KeywordSearchThreads, SearchesOfTwoMapsOnTwoThreadsEachFindTheirOwn) {
+  tools::RegionMap a = Town();
+  searchtest::SearchWorld one(searchtest::PackageOf(a), "R1");
+  tools::RegionMap b("R1");
+  b.box = {0, 0, 1000, 1000};
+  b.AddTile({0, 0, 1000, 1000});
+  for (uint32_t i = 0; i < 3000; ++i)
+    b.Add(1, kPoints, Feature(0xCC100000 + i, i % 2 ? "zzq" : "yyq", {{1.0f * (i % 1000), 5}}));
+  searchtest::SearchWorld two(searchtest::PackageOf(b), "R1");
+  Search_SetRun(1);
+  std::vector<int32_t> counts(2);
+  auto run = [&](MapContext* map, const char* text, int slot) {
+    for (int k = 0; k < 20; ++k) {
+      Collector c;
+      counts[slot] += Search_Keyword(map, nullptr, Collector::On, &c, text, kPoints);
+    }
+  };
+  std::thread t1(run, one.map(), "abcd", 0);
+  std::thread t2(run, two.map(), "zzq", 1);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(counts[0], 20 * 2);
+  EXPECT_EQ(counts[1], 20 * 1500);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// roavel_nmea, run as a command on captures our NMEA writer makes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tools/lib/nmea_writer.h"
+
+namespace {
+
+std::string Command() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "roavel_nmea").string();
+}
+
+int Shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
+  test::DeviceRoot root;
+  tools::NmeaFix fix;
+  fix.year = 1994, fix.month = 3, fix.day = 23;
+  fix.hour = 12, fix.minute = 35, fix.second = 19;
+  fix.lat = 48.1173;
+  fix.lon = -11.516667;
+  fix.knots = 22.4;
+  fix.courseDeg = 84.4;
+  fix.satellitesUsed = 8;
+  fix.hdop = 0.9;
+  std::string capture = "# a comment line\n" + tools::Nmea_Rmc(fix) + tools::Nmea_Gga(fix);
+  capture += tools::Nmea_Gsv({{5, 45, 347, 44}, {12, 39, 2, -1}, {30, 60, 311, 40}});
+  capture += "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n";  // bad sum
+  capture += "$GNRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,,\n";
+  const std::string file = root.Host("capture.log");
+  test::WriteHostFile(file, capture);
+  ASSERT_EQ(Shell(Command() + " " + file + " > " + root.Host("out") + " 2> " + root.Host("err")), 0);
+
+  const std::vector<std::string> out = Lines(test::ReadHostFile(root.Host("out")));
+  ASSERT_EQ(out.size(), 4u) << test::ReadHostFile(root.Host("out"));
+  const std::string tpv =
+      "{\"class\":\"TPV\",\"mode\":2,\"time\":\"1994-03-23T12:35:19Z\",\"lat\":48.1173019,"
+      "\"lon\":-11.5166664,\"speed\":11.389,\"track\":84.0000}";
+  EXPECT_EQ(out[0], tpv) << "after RMC: 41 km/h, whole degrees";
+  EXPECT_EQ(out[1], tpv) << "after GGA";
+  EXPECT_EQ(out[2], "{\"class\":\"SKY\",\"uSat\":8,\"hdop\":0.90}");
+  EXPECT_EQ(out[3],
+            "{\"class\":\"SKY\",\"uSat\":8,\"nSat\":2,\"satellites\":["
+            "{\"PRN\":5,\"el\":45,\"az\":347,\"ss\":44.0},{\"PRN\":30,\"el\":60,\"az\":311,\"ss\":40.0}]}")
+      << "a satellite without a strength is not kept";
+  EXPECT_EQ(test::ReadHostFile(root.Host("err")),
+            "roavel_nmea: 5 sentences, 3 taken, 1 dropped (checksum), 1 skipped\n");
+}
+
+TEST(NmeaCommand, ExplainsItselfAndRefusesWrongUse) {
+  test::DeviceRoot root;
+  ASSERT_EQ(Shell(Command() + " --help > " + root.Host("help")), 0);
+  const std::string help = test::ReadHostFile(root.Host("help"));
+  EXPECT_EQ(help.rfind("usage: roavel_nmea <capture.log>", 0), 0u) << help;
+  EXPECT_NE(help.find("\"class\":\"TPV\""), std::string::npos);
+  EXPECT_EQ(Shell(Command() + " 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(Command() + " --match maps 2> /dev/null"), 2) << "no map matching yet";
+  EXPECT_EQ(Shell(Command() + " " + root.Host("missing.log") + " 2> /dev/null"), 1);
+  EXPECT_EQ(Shell("printf '$GPGSV,1,1,00*79\\n' | " + Command() + " - 2> /dev/null > " +
+                  root.Host("stdin")),
+            0);
+  EXPECT_EQ(test::ReadHostFile(root.Host("stdin")),
+            "{\"class\":\"SKY\",\"uSat\":-1,\"nSat\":0,\"satellites\":[]}\n");
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "tools/lib/nmea_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tools {
+namespace {
+
+constexpr size_t kPerMessage = 4;
+
+std::string Format(const char* format, auto... values) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+// "ddmm.mmmm,N" or "dddmm.mmmm,E" (the degrees' digits fixed by the axis).
+std::string Angle(double degrees, int degreeDigits, char positive, char negative) {
+  const double a = std::fabs(degrees);
+  int whole = static_cast<int>(a);
+  double minutes = (a - whole) * 60.0;
+  if (std::round(minutes * 1e4) >= 60.0 * 1e4) {  // 59.99996 would print as 60.0000
+    ++whole;
+    minutes = 0;
+  }
+  return Format("%0*d%07.4f,%c", degreeDigits, whole, minutes, degrees < 0 ? negative : positive);
+}
+
+std::string Clock(const NmeaFix& f) { return Format("%02d%02d%06.3f", f.hour, f.minute, f.second); }
+
+}  // namespace
+
+std::string Nmea_Sentence(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  return "$" + body + Format("*%02X", sum);
+}
+
+std::string Nmea_Rmc(const NmeaFix& f) {
+  return Nmea_Sentence("GPRMC," + Clock(f) + (f.valid ? ",A," : ",V,") + Angle(f.lat, 2, 'N', 'S') +
+                       "," + Angle(f.lon, 3, 'E', 'W') + Format(",%.2f,%.2f,", f.knots, f.courseDeg) +
+                       Format("%02d%02d%02d", f.day, f.month, f.year % 100) + ",,,A") +
+         "\r\n";
+}
+
+std::string Nmea_Gga(const NmeaFix& f) {
+  return Nmea_Sentence("GPGGA," + Clock(f) + "," + Angle(f.lat, 2, 'N', 'S') + "," +
+                       Angle(f.lon, 3, 'E', 'W') +
+                       Format(",%d,%02d,%.1f,%.1f,M,0.0,M,,", f.valid ? 1 : 0, f.satellitesUsed,
+                              f.hdop, f.altitude)) +
+         "\r\n";
+}
+
+std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky) {
+  const size_t messages = sky.empty() ? 1 : (sky.size() + kPerMessage - 1) / kPerMessage;
+  std::string out;
+  for (size_t m = 0; m < messages; ++m) {
+    std::string body = Format("GPGSV,%zu,%zu,%02zu", messages, m + 1, sky.size());
+    for (size_t i = m * kPerMessage; i < sky.size() && i < (m + 1) * kPerMessage; ++i) {
+      const NmeaSatellite& s = sky[i];
+      body += Format(",%02d,%02d,%03d,", s.prn, s.elevation, s.azimuth);
+      if (s.snr >= 0) body += Format("%02d", s.snr);
+    }
+    out += Nmea_Sentence(body) + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace tools

@@ -1,0 +1,44 @@
+// NMEA 0183 sentences as a receiver sends them: "$", the body, "*" and the
+// two hex digits of the XOR of the body's bytes, then CR LF. Whole RMC, GGA
+// and GSV sentences are made from a fix and a sky of satellites.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// "$<body>*hh" (no line end).
+std::string Nmea_Sentence(const std::string& body);
+
+struct NmeaFix {
+  int year = 2024, month = 1, day = 1;
+  int hour = 0, minute = 0;
+  double second = 0;
+  double lat = 0;  // degrees, north positive
+  double lon = 0;  // degrees, east positive
+  double knots = 0;
+  double courseDeg = 0;
+  bool valid = true;  // RMC status A, GGA fix quality 1
+  int satellitesUsed = 8;
+  double hdop = 1.0;
+  double altitude = 0;  // metres
+};
+
+// "$GPRMC,..." and "$GPGGA,..." of the fix, each ending in CR LF;
+// positions in degrees and minutes with four decimals of a minute.
+std::string Nmea_Rmc(const NmeaFix& fix);
+std::string Nmea_Gga(const NmeaFix& fix);
+
+struct NmeaSatellite {
+  int prn = 0;
+  int elevation = 0;
+  int azimuth = 0;
+  int snr = -1;  // dB; below 0 the field is empty (a satellite not heard)
+};
+
+// The "$GPGSV," messages of one set, four satellites a message, each
+// ending in CR LF.
+std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky);
+
+}  // namespace tools
