@@ -139,6 +139,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);
+  if (options.package) *options.package = std::move(package);
 
   report.names = names.stats();
   report.codePage = options.codePage;
