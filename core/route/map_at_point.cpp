@@ -40,18 +40,22 @@ bool CachedHolds(const CrossMapState* s, float x, float y) {
   return false;
 }
 
-// The current map's area layer 149 in any tile holds the point.
-bool OwnBoundaryHolds(const MapContext* map, float x, float y) {
+// Whether the current map's area layer 149 (in any tile) holds the point:
+// 1 yes, 0 no, -1 when the map's area tables hold no such layer (then its
+// boundary table answers, as for the other maps).
+int32_t OwnBoundaryHolds(const MapContext* map, float x, float y) {
   auto outline = std::make_unique<FeaturePolyline>();
   const int32_t tiles = map->tileCount > 0 ? map->tileCount : 0;
+  bool any = false;
   for (int32_t tile = 0; tile <= tiles; ++tile) {
     LayerCursor c;
     for (auto* f = Layer_First(map, tile, kBoundaryLayer, &c); f; f = Layer_Next(map, &c)) {
+      any = true;
       const int32_t n = Feature_DecodePolyline(map, f, outline.get());
-      if (n > 2 && kit::Geom_PointInPolygon(x, y, outline->points, n)) return true;
+      if (n > 2 && kit::Geom_PointInPolygon(x, y, outline->points, n)) return 1;
     }
   }
-  return false;
+  return any ? 0 : -1;
 }
 
 }  // namespace
@@ -131,14 +135,15 @@ int32_t RouteMap_AtPoint(MapHandle handle, float x, float y) {
   const MapCatalog* catalog = engine->catalog;
   const int32_t current = catalog->currentIndex;
   if (current < 0) return -1;
-  if (OwnBoundaryHolds(map, x, y)) return current;
+  const int32_t own = OwnBoundaryHolds(map, x, y);
+  if (own == 1) return current;
   CrossMapState* s = engine->crossMap;
   if (!s) return -1;
   if (s->boundaryMap >= 0 && CachedHolds(s, x, y)) return s->boundaryMap;
   const int32_t total = MapCatalog_Count(catalog);
   const int32_t cached = s->boundaryMap;
   for (int32_t i = 0; i < total; ++i) {
-    if (i == cached || i == current || !InBox(catalog->entries[i], x, y)) continue;
+    if (i == cached || (i == current && own == 0) || !InBox(catalog->entries[i], x, y)) continue;
     if (Boundary_Load(engine, i) && CachedHolds(s, x, y)) return i;
   }
   return -1;

@@ -29,7 +29,8 @@ int ArcTo(const RouteNodeRec& n, int slot) {
   return -1;
 }
 
-// A closed rectangle of whole steps (each at most 32,767 units).
+}  // namespace
+
 std::vector<MapPoint> BoxPolygon(const MapBox& b) {
   const MapPoint corners[5] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY},
                                {b.minX, b.maxY}, {b.minX, b.minY}};
@@ -44,8 +45,6 @@ std::vector<MapPoint> BoxPolygon(const MapBox& b) {
   }
   return out;
 }
-
-}  // namespace
 
 MapBox RegionGrid::Box(int map) const {
   const int i = map % columns(), j = map / columns();

@@ -66,6 +66,10 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid);
 // and length factor. Returns the number of border nodes written.
 int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& provinceOf);
 
+// A map box as a closed polygon of whole steps (each at most 32,767 units),
+// for boundaries and coverage areas.
+std::vector<MapPoint> BoxPolygon(const MapBox& box);
+
 // The map-border entries of a network in province order (region by region,
 // border by border): (region, border index).
 std::vector<std::pair<int, int>> MapBorderEntries(const RouteNetRec& net);

@@ -94,6 +94,11 @@ RegionCity MakeRegionCity(const RegionCityOptions& o) {
         map.Add(t + 1, piece.layer, f);
         net.push_back({f.id, piece.points, piece.keys, false, 0});
       }
+    MapFeature coverage;
+    coverage.id = MakeObjId(LayerCode(FeatureKind::kArea, area_layer::kCoverage), 1);
+    coverage.points = BoxPolygon(map.box);
+    coverage.category = AreaAttributes(area_layer::kCoverage, 0, 0);
+    map.Add(0, LayerCode(FeatureKind::kArea, area_layer::kCoverage), coverage);
     NetworkOptions options;
     options.classSpeeds = {{kResidential, kResidentialKmh}, {kPrimary, kPrimaryKmh}};
     options.modeKeys = o.modeKeys;
