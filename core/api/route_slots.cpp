@@ -9,6 +9,7 @@
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
+#include "core/route/cross_map.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -63,6 +64,7 @@ void RouteSetup_Install() {
   RouteServices services{};
   services.findRoad = Route_FindRoadFeature;
   services.progress = PlanningProgress;
+  services.planMultiMap = Route_PlanMultiMap;
   RouteServices_Install(&services);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/map/map_engine.h"
 #include "core/map/mem_pool.h"
+#include "core/route/cross_map.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_result.h"
 #include "core/route/route_work.h"
@@ -28,7 +29,8 @@ RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
   re->preference = kit::Zeroed<RoadPreference>();
   re->ends = kit::Zeroed<RouteEnds>();
   re->along = kit::Zeroed<RouteAlong>();
-  if (!re->result || !re->preference || !re->ends || !re->along) {
+  if (!re->result || !re->preference || !re->ends || !re->along ||
+      (!engine->crossMap && !CrossMap_Create(engine))) {
     RouteEngine_Destroy(re);
     return nullptr;
   }
@@ -45,6 +47,7 @@ RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
 void RouteEngine_Destroy(RouteEngine* re) {
   if (!re) return;
   RouteResult_Destroy(re->result);
+  CrossMap_Destroy(re->engine);
   std::free(re->preference);
   std::free(re->ends);
   std::free(re->along);
