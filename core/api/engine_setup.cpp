@@ -1,5 +1,7 @@
 #include "core/api/engine_setup.h"
 
+#include "core/api/nav_slots.h"
+
 #include <cstdlib>
 
 #include "core/api/route_slots.h"
@@ -93,6 +95,7 @@ MapEngineHandle* MapEngine_Create() {
   }
   InstallRenderPasses();
   RouteSetup_Install();
+  NavSlots_InstallFollowing();
   return handle;
 }
 
