@@ -100,8 +100,11 @@ int32_t RoutePt_SetDestination(NavContext* nav, float lon, float lat, int32_t pl
     r->currentLeg = 0;
     r->replanFlag = 1;
   }
+  // The start of the leg, or the destination the route already has, is no
+  // new destination: setting the same one twice plans nothing.
   const LonLatF dest{lon, lat};
-  if (RoutePt_Same(dest, r->routePoints[r->currentLeg])) {
+  if (RoutePt_Same(dest, r->routePoints[r->currentLeg]) ||
+      (r->legCount > 0 && RoutePt_Same(dest, r->routePoints[r->currentLeg + 1]))) {
     NavBusy_Leave(nav, kNavBusySetDestination);
     return 0;
   }
