@@ -251,6 +251,7 @@ BaseApiRecord* BaseApi_Load() {
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  NavSlots_InstallFollowing();
   g_record = record;
   return record;
 }

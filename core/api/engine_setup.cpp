@@ -1,6 +1,5 @@
 #include "core/api/engine_setup.h"
 
-#include "core/api/nav_slots.h"
 
 #include <cstdlib>
 
@@ -95,7 +94,6 @@ MapEngineHandle* MapEngine_Create() {
   }
   InstallRenderPasses();
   RouteSetup_Install();
-  NavSlots_InstallFollowing();
   return handle;
 }
 
