@@ -15,7 +15,9 @@
 #include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
@@ -187,6 +189,24 @@ void FillTable(BaseApiTable* t) {
   t->Api_SetVolume = Api_SetVolume;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
+  // Route points, the planning driver, following and matching.
+  t->Api_PlanLeg = Api_PlanLeg;
+  t->Follow_UpdateCarPosition = Follow_UpdateCarPosition;
+  t->Api_UpdateRouteBounds = Api_UpdateRouteBounds;
+  t->Api_ReplanAll = Api_ReplanAll;
+  t->Api_MatchPoint = Api_MatchPoint;
+  t->Api_MatchGps = Api_MatchGps;
+  t->Api_HoldMatch = Api_HoldMatch;
+  t->Api_ReplanFromHere = Api_ReplanFromHere;
+  t->Api_MatchDetails = Api_MatchDetails;
+  t->Api_SetDestination = Api_SetDestination;
+  t->Api_SetStart = Api_SetStart;
+  t->Api_SetWaypoint = Api_SetWaypoint;
+  t->Api_SetRoutePoint = Api_SetRoutePoint;
+  t->Api_OptimiseWaypoints = Api_OptimiseWaypoints;
+  t->Api_FitRoute = Api_FitRoute;
+  t->Api_ClearRoute = Api_ClearRoute;
+  t->Api_Simulate = Api_Simulate;
   // NMEA input.
   t->Nmea_InputRmcVtg = Nmea_InputRmcVtg;
   t->Nmea_InputGga = Nmea_InputGga;
@@ -231,6 +251,7 @@ BaseApiRecord* BaseApi_Load() {
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  NavSlots_InstallFollowing();
   g_record = record;
   return record;
 }

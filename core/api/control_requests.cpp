@@ -1,5 +1,7 @@
 #include "core/api/control_requests.h"
 
+#include "core/api/nav_slots.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -49,6 +51,7 @@ bool HandOutCode(int32_t code, void* a3) {
   switch (code) {
     case 17: HandOut(a3, kit::Geom_PointOnPolyline); return true;
     case 26: HandOut(a3, TextOut_DotFontRunHook); return true;
+    case 32: HandOut(a3, Api_JunctionRoads); return true;
     case 27: HandOut(a3, TextOut_DrawWideHook); return true;
     case 33: HandOut(a3, MapView_BindParamCells); return true;
     case 34: HandOut(a3, MapView_Clone); return true;

@@ -1,5 +1,6 @@
 #include "core/api/engine_setup.h"
 
+
 #include <cstdlib>
 
 #include "core/api/route_slots.h"

@@ -10,6 +10,8 @@
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
 #include "core/route/cross_map.h"
+#include "core/route/junction_cache.h"
+#include "core/route/road_match.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -26,7 +28,17 @@ void PlanningProgress(MapEngine* engine, int32_t percent) {
 }
 
 void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }
-void NetworkClosing(MapContext* map) { RouteNet_Free(map); }
+// A closing map's road matches and junction entries go first: they point
+// into its tables.
+void NetworkClosing(MapContext* map) {
+  MapEngine* engine = map ? map->engine : nullptr;
+  for (int32_t i = 0; engine && engine->maps && i < kMapSlots; ++i) {
+    if (engine->maps[i] != map) continue;
+    RoadMatch_ResetMap(engine, &engine->maps[i]);
+    Junction_GetRoads(1, engine, &engine->maps[i], map->catalogIndex, 0, 0, 0, 0);
+  }
+  RouteNet_Free(map);
+}
 
 }  // namespace
 

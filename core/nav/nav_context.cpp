@@ -5,7 +5,9 @@
 #include "core/gps/gps_record.h"
 #include "core/gps/nmea_parser.h"
 #include "core/map/map_engine.h"
+#include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_calc.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -61,6 +63,9 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
+  nav->follow = Follow_Create(nav);
+  nav->routeCalc = RouteCalc_Create(nav);
+  if (!nav->follow || !nav->routeCalc) return false;
   SetDefaults(nav);
   return true;
 }
@@ -69,6 +74,8 @@ void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
+  Follow_Destroy(static_cast<FollowState*>(nav->follow));
+  RouteCalc_Free(static_cast<RouteCalc*>(nav->routeCalc));
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);
