@@ -18,6 +18,7 @@
 #include "tools/mapmake/package_builder.h"
 #include "tools/mapmake/search_indexes.h"
 #include "tools/mapmake/source_file.h"
+#include "tools/mapmake/speed_cameras.h"
 
 namespace mapmake {
 
@@ -33,6 +34,8 @@ struct CompileOptions {
   std::vector<std::string> nameKeys = {"name"};
   std::string unihanPath = kDefaultUnihanPath;
   bool pinyin = true;              // GB_PY_2.DAT, with code page 936
+  std::string cameraOutput;        // the camera package to write; empty: none
+  CameraForm cameraForm = CameraForm::Versioned;
 };
 
 struct CompileReport {
@@ -45,6 +48,7 @@ struct CompileReport {
   bool pinyinTable = false;
   tools::PinyinTableStats pinyin;
   SearchIndexStats search;
+  CameraStats cameras;
   int64_t packageBytes = 0;
   double seconds = 0;
 };
