@@ -244,7 +244,12 @@ void Maneuver_ResetEntries(ManeuverEntry e[kManeuvers]) {
 void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float probe, float* turn,
                                float* approach, float* departure) {
   const Leg leg(route);
-  const int32_t iS = leg.End(j - 1), iJ = leg.End(j), iN = leg.End(j + 1);
+  // Steps of no length (two routing nodes at one place, as at a region
+  // border) do not end the road after the junction: the turn is measured to
+  // the first junction beyond them, and told at the first of the places.
+  int32_t n = j + 1;
+  while (n < leg.last() && leg.Along(leg.End(j), leg.End(n)) < kSameUnits) ++n;
+  const int32_t iS = leg.End(j - 1), iJ = leg.End(j), iN = leg.End(n);
   const MapPointF J = route.leg->points[iJ];
   const float c = iS <= iJ ? leg.Along(iS, iJ) : 0;
   const float b = j >= leg.last() ? probe + 1.0f : (iJ <= iN ? leg.Along(iJ, iN) : 0);

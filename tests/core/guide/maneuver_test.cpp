@@ -100,6 +100,17 @@ TEST(Maneuvers, TurnsAreClassedByTheirAngleAndTheNamesBeforeAndAfter) {
   }
 }
 
+TEST(Maneuvers, AStepOfNoLengthAtAJunctionNeitherHidesNorRepeatsItsTurn) {
+  // Two routing nodes at the corner (a region border): the turn is told once,
+  // at the first of them.
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {0, 300, "A"}, {300, 300, "B"}});
+  const Filled f = Fill(leg.Route());
+  EXPECT_EQ(f.e[0].routeStep, 0);
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnRight);
+  EXPECT_STREQ(f.e[0].roadName, "A") << "the road of the step of no length";
+  EXPECT_EQ(f.e[1].valid, -1);
+}
+
 TEST(Maneuvers, CloseTurnsMakeOneManeuver) {
   // A left 20 metres after a right: keep right onto the third road.
   const TestLeg keep({0, 0}, {{0, 300, "A"}, {20, 300, "B"}, {20, 600, "C"}});
