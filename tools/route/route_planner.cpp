@@ -131,6 +131,8 @@ struct RoutePlanner::Impl {
   std::map<std::string, MapHandle> open;
   std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
   std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+  RouteResult lastLeg{0, -1.0f, 0, 0, nullptr, 0, nullptr};
+  MapHandle lastMap = nullptr;
 
   static render::SessionOptions Options(const std::string& folder, int32_t codePage) {
     render::SessionOptions o;
@@ -239,6 +241,8 @@ struct RoutePlanner::Impl {
       return false;
     }
     const MapContext* map = MapHandle_Context(h);
+    lastLeg = leg;
+    lastMap = h;
     route->metres += leg.length;
     route->seconds += leg.time * kSecondsPerHour;
     const bool first = route->points.empty();
@@ -276,6 +280,9 @@ struct RoutePlanner::Impl {
 
 RoutePlanner::RoutePlanner(const std::string& dataFolder, int32_t codePage)
     : impl_(std::make_unique<Impl>(dataFolder, codePage)) {}
+
+const RouteResult& RoutePlanner::LastLeg() const { return impl_->lastLeg; }
+MapHandle RoutePlanner::LastMap() const { return impl_->lastMap; }
 
 RoutePlanner::~RoutePlanner() = default;
 
