@@ -6,6 +6,8 @@
 #include "core/gps/nmea_parser.h"
 #include "core/map/map_engine.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/simulation.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -61,6 +63,9 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
+  nav->routeDraw = RouteDrawer_Create(nav);
+  nav->simulation = Sim_Create(nav);
+  if (!nav->routeDraw || !nav->simulation) return false;
   SetDefaults(nav);
   return true;
 }
@@ -69,6 +74,8 @@ void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
+  RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
+  Sim_Free(static_cast<SimState*>(nav->simulation));
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

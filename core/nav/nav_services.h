@@ -46,6 +46,8 @@ struct NavServices {
 
   // Route following.
   void (*followReset)(NavContext* nav);
+  // Route following of one position (the simulated car's), in map units.
+  void (*followPosition)(NavContext* nav, float x, float y);
 
   // The route drawn into a device context, and a styled polyline on a view
   // (width in map units, colour 0x00BBGGRR).
