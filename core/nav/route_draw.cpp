@@ -65,7 +65,7 @@ std::vector<RoutePiece> RoutePieces(NavContext* nav) {
     int32_t k = -1;
     if (!carPlaced && route->legMapIndex[i] == currentMap &&
         kit::Geom_PointOnPolyline(p, n, car.x, car.y, &foot, &k, kCarOnRouteUnits, nullptr) &&
-        k > 0 && k < n - 1) {
+        k > 0) {
       RoutePiece passed{{p, p + k + 1}, true, true};
       passed.points.push_back(foot);
       RoutePiece ahead{{foot}, false, false};
@@ -75,7 +75,6 @@ std::vector<RoutePiece> RoutePieces(NavContext* nav) {
       carPlaced = true;
       continue;
     }
-    if (!carPlaced && route->legMapIndex[i] == currentMap && k >= 0) carPlaced = true;
     pieces.push_back({{p, p + n}, false, false});
   }
   return pieces;

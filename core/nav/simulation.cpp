@@ -37,7 +37,6 @@ constexpr DWORD kCoarseCommitMs = 30;
 constexpr int32_t kLookAheadSteps = 4;
 constexpr int32_t kApproachStepLimit = 8;
 constexpr int32_t kOverspeedStepLimit = 30;
-constexpr int32_t kCarCounterCycle = 5;
 constexpr int32_t kOptionSplit = 10000;
 constexpr double kAdvanceScaleLimit = 40.0;
 constexpr float kOverspeedSimMargin = 2.0f;
@@ -240,9 +239,9 @@ int32_t Sim_Advance(NavContext* nav, float x, float y, float metres, MapPointF* 
                                              &lastSegment);
   *position = end;
   if (end.x != x || end.y != y) *course = TurnToward(*course, Bearing({x, y}, end));
-  if (!lookAhead) sim->pointIndex = std::min(sim->pointIndex + lastSegment, n - 2);
-  const bool atEnd = walked < units && sim->pointIndex + lastSegment >= n - 2;
-  return atEnd ? 1 : 0;
+  const int32_t reached = sim->pointIndex + lastSegment;
+  if (!lookAhead) sim->pointIndex = std::min(reached, n - 2);
+  return walked < units && reached >= n - 2 ? 1 : 0;
 }
 
 void Sim_Overspeed(NavContext* nav) {
@@ -363,15 +362,12 @@ int32_t Sim_Speed(NavContext* nav, float* zoomOut, float* advanceOut) {
 
 namespace {
 
-void MoveView(NavContext* nav, SimState* sim, MapPointF at) {
+void MoveView(NavContext* nav, SimState* sim, MapPointF at, const float* zoom) {
   if (sim->viewMoved || !CurrentMap(nav) || !WordsIdle(nav)) return;
   NavViewState* v = nav->view;
   MapView* view = v->mainView;
   if (!view) return;
-  float zoom, advance;
-  const int32_t saved = sim->speed;
-  (void)saved;
-  if (Sim_ZoomForSpeed(nav, &zoom)) v->visibleWidthUnits = zoom;
+  if (zoom) v->visibleWidthUnits = *zoom;
   sim->framePending = 1;
   v->redrawFlag = 1;
   MapView_SetDrawLevel(view, 1);
@@ -394,7 +390,6 @@ void MoveView(NavContext* nav, SimState* sim, MapPointF at) {
   }
   sim->viewMoved = 1;
   nav->gps->iconRotation = v->rotationValue;
-  (void)advance;
 }
 
 void DrawFrame(NavContext* nav, SimState* sim, MapPointF at) {
@@ -421,9 +416,9 @@ void DrawFrame(NavContext* nav, SimState* sim, MapPointF at) {
 
 }  // namespace
 
-int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t counter, MapPointF position) {
-  if (ViewFlag(nav)) counter = (counter + 1) % kCarCounterCycle;
-  (void)counter;
+int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t, MapPointF position) {
+  // The device cycled a picture counter 0..4 here with the view flag; no
+  // picture reads it.
   Sim_SetCar(nav, position.x, position.y);
   MapView* view = nav->view->mainView;
   if (!dc || !view) return -1;
@@ -457,17 +452,15 @@ void Sim_Step(NavContext* nav) {
     return;
   }
   float zoom, advance;
-  Sim_Speed(nav, &zoom, &advance);
+  const bool zoomChange = Sim_Speed(nav, &zoom, &advance) != 0;
   if (!sim->framePending) sim->viewMoved = 0;
+  // Both walks of a step turn the course.
   MapPointF ahead;
-  float aheadCourse = nav->gps->course;
-  Sim_Advance(nav, car.x, car.y, kLookAheadSteps * advance, &ahead, &aheadCourse, true);
-  MoveView(nav, sim, ahead);
+  Sim_Advance(nav, car.x, car.y, kLookAheadSteps * advance, &ahead, &nav->gps->course, true);
+  MoveView(nav, sim, ahead, zoomChange ? &zoom : nullptr);
   SleepIfHidden(nav);
   MapPointF next;
-  float course = nav->gps->course;
-  const int32_t arrived = Sim_Advance(nav, car.x, car.y, advance, &next, &course, false);
-  nav->gps->course = course;
+  const int32_t arrived = Sim_Advance(nav, car.x, car.y, advance, &next, &nav->gps->course, false);
   SleepIfHidden(nav);
   DrawFrame(nav, sim, next);
   SleepIfHidden(nav);

@@ -185,7 +185,7 @@ void Rotate(MovingObject* o, float angle) {
   const float sine = std::sin(angle), cosine = std::cos(angle);
   for (int32_t f = 0; f < frames; ++f) {
     const int32_t cx = f * s + s / 2, cy = s / 2;
-    kit::Bitmap_BlitRotated(o->rotated.header, o->rotated.bitmap, cx, cy, s / 2 + 1,
+    kit::Bitmap_BlitRotated(o->rotated.header, o->rotated.bitmap, cx, cy, s / 2,
                             o->picture.header, o->picture.bitmap, cx, cy, sine, cosine, 0);
   }
   o->rotatedAngle = angle;
