@@ -21,6 +21,7 @@
 #include "core/nav/simulation.h"
 #include "core/route/route_plan.h"
 #include "core/view/map_view.h"
+#include "core/view/map_style.h"
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
