@@ -25,8 +25,10 @@
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
+#include "kit/bitmap_file.h"
 #include "platform/platform.h"
 #include "platform/screen_window.h"
+#include "tools/lib/bmp_writer.h"
 
 namespace drive {
 
@@ -146,7 +148,11 @@ void Driver::Bind() {
   nav_->route->guideLineSwitch = -1;
   engine_->draw->drawLayerFn = DrawLayers;
   engine_->draw->drawLayerContext[0] = nav_;
+  // The window is shown: the simulated drive pauses for hidden ones.
+  if (view_->window) ShowWindow(view_->window, SW_SHOWNA);
+  MakeFlags();
   GpsRecord* gps = nav_->gps;
+  gps->label[0] = '\0';
   gps->objectId = 1;
   gps->trailCapacity = 1;
   gps->panelWord = 1;
@@ -265,8 +271,36 @@ void Driver::Frame(bool arrived) {
   ++frames_;
 }
 
+void Driver::MakeFlags() {
+  // The panel's route-flag strip stands in: a green start, a blue waypoint
+  // and a red destination flag on the key colour, 24 pixels each.
+  constexpr int32_t kSize = 24;
+  tools::BmpPicture p;
+  p.width = 3 * kSize;
+  p.height = kSize;
+  p.palette = {kFlagKey, RGB(20, 160, 40), RGB(30, 80, 220), RGB(220, 30, 30), RGB(40, 40, 40)};
+  p.indexes.assign(static_cast<size_t>(p.width) * p.height, 0);
+  for (int32_t icon = 0; icon < 3; ++icon)
+    for (int32_t y = 2; y < kSize - 1; ++y) {
+      const int32_t base = icon * kSize;
+      p.indexes[static_cast<size_t>(y) * p.width + base + 6] = 4;  // the pole
+      p.indexes[static_cast<size_t>(y) * p.width + base + 7] = 4;
+      if (y < 12)
+        for (int32_t x = 8; x < 8 + (12 - y / 2) + 4; ++x)
+          p.indexes[static_cast<size_t>(y) * p.width + base + x] = static_cast<uint8_t>(1 + icon);
+    }
+  const std::string bmp = tools::Bmp_Write8(p);
+  RouteRecord* route = nav_->route;
+  kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()),
+                      static_cast<int32_t>(bmp.size()), nullptr, &route->flagDib,
+                      &route->flagBitmap, nullptr, nullptr);
+}
+
+Driver::~Driver() { kit::Bitmap_Free(&nav_->route->flagDib, &nav_->route->flagBitmap); }
+
 void Driver::Start() {
   Sim_Start(nav_);
+  Sim_SetCar(nav_, nav_->view->carPoint.x, nav_->view->carPoint.y);
   guide_ = Follow(0, nav_->view->carPoint);
   RenderFirst();
   Frame(false);

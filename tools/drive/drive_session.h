@@ -51,6 +51,9 @@ struct Guide {
 class Driver {
  public:
   Driver(const Options& o, render::MapSession& session, const std::string& out);
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
   // The navigator's view variables, main view, current map and layer hook.
   void Bind();
   // Plans the route between two points in map units; throws
@@ -75,6 +78,7 @@ class Driver {
   void WaitIdle();
   void RenderFirst();
   void RotateTo(float course);
+  void MakeFlags();
   Guide Follow(int32_t pointIndex, MapPointF car);
 
   const Options& o_;
