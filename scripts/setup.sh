@@ -14,6 +14,7 @@ packages=(
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev libicu-dev osmium-tool unicode-data
   gpsd-clients gpsbabel libsdl2-dev espeak-ng sox
   routino geographiclib-tools libgeographiclib-dev
+  xvfb xauth ffmpeg
 )
 
 missing=()

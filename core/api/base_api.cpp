@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/api/control_requests.h"
+#include "core/api/drive_slots.h"
 #include "core/api/engine_setup.h"
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
@@ -19,6 +20,7 @@
 #include "core/nav/guide_panel.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
+#include "core/nav/route_draw.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
@@ -43,8 +45,6 @@ namespace {
 using kit::Zeroed;
 
 BaseApiRecord* g_record = nullptr;
-// The DisplayBlock's map cursor point, where the destination guide line starts.
-POINT* g_cursorScreen = nullptr;
 
 intptr_t Api_Echo4(intptr_t value) { return value; }
 intptr_t Api_Echo6(intptr_t value) { return value; }
@@ -223,6 +223,7 @@ void FillTable(BaseApiTable* t) {
   t->MapView_PickPois = MapView_PickPois;
   t->MapView_PickAreas = MapView_PickAreas;
   t->MapView_PickRoad = MapView_PickRoad;
+  DriveSlots_Fill(t);
 }
 
 }  // namespace
@@ -247,7 +248,7 @@ BaseApiRecord* BaseApi_Load() {
   record->shared->display = display;
   record->shared->pointList = pointList;
   kit::PointList_Init(pointList);
-  g_cursorScreen = &display->cursorScreen;
+  RouteDraw_SetCursor(&display->cursorScreen);
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
@@ -260,7 +261,7 @@ int32_t BaseApi_Exit() {
   BaseApiRecord* record = g_record;
   if (!record) return 1;
   std::free(record->shared->display);
-  g_cursorScreen = nullptr;
+  RouteDraw_SetCursor(nullptr);
   kit::PointList_Reset(record->shared->pointList);
   std::free(record->shared->pointList);
   FreeRecord(record);

@@ -8,6 +8,8 @@
 #include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/route_calc.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/simulation.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -65,7 +67,9 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->guidePanelModule) return false;
   nav->follow = Follow_Create(nav);
   nav->routeCalc = RouteCalc_Create(nav);
-  if (!nav->follow || !nav->routeCalc) return false;
+  nav->routeDraw = RouteDrawer_Create(nav);
+  nav->simulation = Sim_Create(nav);
+  if (!nav->follow || !nav->routeCalc || !nav->routeDraw || !nav->simulation) return false;
   SetDefaults(nav);
   return true;
 }
@@ -76,6 +80,8 @@ void NavModules_Destroy(NavContext* nav) {
   GuidePanelModule_Free(nav->guidePanelModule);
   Follow_Destroy(static_cast<FollowState*>(nav->follow));
   RouteCalc_Free(static_cast<RouteCalc*>(nav->routeCalc));
+  RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
+  Sim_Free(static_cast<SimState*>(nav->simulation));
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

@@ -55,6 +55,8 @@ struct NavServices {
   void (*guideUpdate)(NavContext* nav, int32_t stepChanged);
   void (*announceReset)(NavContext* nav);
   void (*regionFollowCar)(NavContext* nav, float x, float y, float reach);
+  // Route following of one position (the simulated car's), in map units.
+  void (*followPosition)(NavContext* nav, float x, float y);
 
   // The route drawn into a device context, and a styled polyline on a view
   // (width in map units, colour 0x00BBGGRR).

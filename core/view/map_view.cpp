@@ -168,6 +168,8 @@ MapView* MapView_Create(MapEngine* engine, int32_t viewWidth, int32_t viewHeight
 
 void MapView_Free(MapView* view) {
   if (!view) return;
+  // The drawing interface never reaches a freed view as the current one.
+  ForgetCurrent(view);
   if (view->iconSets)
     for (IconSet& set : view->iconSets->sets) IconSet_Free(&set);
   MapView_FreeSurfaces(view);

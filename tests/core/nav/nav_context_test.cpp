@@ -31,8 +31,8 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
   // module record, the NMEA parser's record, the route follower's and the
-  // route calculation's records.
-  EXPECT_EQ(failed, 16);
+  // route calculation's records, the route drawer and the simulation record.
+  EXPECT_EQ(failed, 18);
   MapEngine_Free(engine);
 }
 
