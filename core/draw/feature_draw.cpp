@@ -67,6 +67,8 @@ bool FarByTruncatedDifference(const PointF& a, const PointF& b, int64_t q) {
          Apart(TruncI64(static_cast<double>(a.y) - b.y), 0, q);
 }
 
+const ShapeSink* g_shapeSink = nullptr;
+
 struct Box {
   float minX, minY, maxX, maxY;
 };
@@ -304,6 +306,8 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
 
 }  // namespace
 
+void Render_SetShapeSink(const ShapeSink* sink) { g_shapeSink = sink; }
+
 int32_t Render_EdgeInside(const PointF* corners, int32_t edge, PointF p) {
   switch (edge) {
     case 0: return p.y < corners[0].y;
@@ -386,6 +390,7 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
   POINT* screen = buffers->screenPoints;
   MapView_ScalePoints(view, path, screen, n);
   if (perspective) MapView_PerspectivePoints(view, screen, n);
+  if (g_shapeSink) g_shapeSink->road(g_shapeSink->context, &half, std::max(half.width, 0), screen, n);
   if (half.width > 0) {
     POINT outline[8];
     for (int32_t i = n - 1; i > 0; --i) {
@@ -440,6 +445,7 @@ int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, con
   }
   if (drawMode != 0) return 1;
   MapView_TransformPoints(view, clipped.data(), screen, m);
+  if (g_shapeSink) g_shapeSink->area(g_shapeSink->context, style, screen, m);
   kit::Gfx_FillPolygon(&view->back, style, screen, m);
   return 1;
 }
