@@ -66,6 +66,9 @@ COLORREF Pixel444_ToRgb(uint16_t pixel);
 uint16_t Pixel444_Half(uint16_t p, uint16_t q, int32_t alpha);
 uint16_t Pixel444_Blend(uint16_t p, uint16_t q, int32_t alpha);
 
+// `count` 16-bit values set to `value`, written eight bytes at a time.
+void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value);
+
 // Every pixel becomes the colour, every depth value `depth` and every id
 // pair the pixel's own (x, y), over whole rows of (bytes per row / 2)
 // entries. Nothing for a null surface or one that is not 16-bit.

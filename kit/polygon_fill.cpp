@@ -19,6 +19,23 @@ int64_t FloorDiv(__int128 a, int64_t b) {
 
 // Moves the edge `rows` scanlines on: x = x0 + floor((dx/2 + k dx) / dy)
 // after k scanlines.
+void Advance(PolygonEdge* e, int64_t rows);
+
+// One scanline on. Coordinates come from 32-bit points, so the error term
+// and dx stay far inside 64 bits; the division is left out while the error
+// stays within 0..dy.
+void AdvanceOne(PolygonEdge* e) {
+  int64_t error = e->error + e->dx;
+  if (error >= 0 && error < e->dy) {
+    e->error = error;
+    return;
+  }
+  int64_t step = error / e->dy;
+  if (error % e->dy != 0 && error < 0) --step;  // dy > 0
+  e->x += step;
+  e->error = error - step * e->dy;
+}
+
 void Advance(PolygonEdge* e, int64_t rows) {
   const __int128 error = e->error + static_cast<__int128>(rows) * e->dx;
   const int64_t step = FloorDiv(error, e->dy);
@@ -34,8 +51,16 @@ struct Tile {
   int32_t width = 0;
   uint16_t palette[256] = {};
 
-  uint16_t Pixel(int64_t x, int64_t y) const {
-    return palette[bits[(height - (y % height) - 1) * rowBytes + (x % width)]];
+  // Pixels from..to - 1 of row y (from >= 0): the tile repeats across the
+  // surface, its bottom row (the first stored) under the rows height - 1,
+  // 2 height - 1, ...
+  void Span(uint16_t* row, int64_t from, int64_t to, int64_t y) const {
+    const uint8_t* line = bits + (height - (y % height) - 1) * rowBytes;
+    int64_t column = from % width;
+    for (int64_t x = from; x < to; ++x) {
+      row[x] = palette[line[column]];
+      if (++column == width) column = 0;
+    }
   }
 };
 
@@ -86,10 +111,11 @@ void FillSpan(const SurfaceRows& rows, const Paint& paint, int64_t y, int64_t xl
   } else if (xr > 0 && paint.border) {
     row[xr] = paint.borderPixel;
   }
+  if (start >= end) return;
   if (paint.tile) {
-    for (int64_t x = start; x < end; ++x) row[x] = paint.tile->Pixel(x, y);
+    paint.tile->Span(row, start, end, y);
   } else if (paint.fill) {
-    for (int64_t x = start; x < end; ++x) row[x] = paint.fillPixel;
+    Gfx_Fill16(row + start, static_cast<size_t>(end - start), paint.fillPixel);
   }
 }
 
@@ -127,7 +153,7 @@ void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int3
       if (active[i].y1 == y) {
         active[i] = active[--live];
       } else {
-        Advance(&active[i++], 1);
+        AdvanceOne(&active[i++]);
       }
     }
   }
