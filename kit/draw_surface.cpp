@@ -13,19 +13,8 @@ uint32_t Red(COLORREF c) { return c & 0xFF; }
 uint32_t Green(COLORREF c) { return (c >> 8) & 0xFF; }
 uint32_t Blue(COLORREF c) { return (c >> 16) & 0xFF; }
 
-// Weighted mix on packed words: red and blue together under one mask, green
-// under another, each moved from q towards p by k / 2^shift and masked again.
-// The fields are far enough apart that this equals the per-channel formula.
-template <uint32_t kRedBlue, uint32_t kGreen, int kShift>
-uint16_t Mix(uint16_t p, uint16_t q, int32_t k) {
-  int32_t prb = p & kRedBlue, qrb = q & kRedBlue;
-  int32_t pg = p & kGreen, qg = q & kGreen;
-  uint32_t rb = static_cast<uint32_t>(qrb + (((prb - qrb) * k) >> kShift)) & kRedBlue;
-  uint32_t g = static_cast<uint32_t>(qg + (((pg - qg) * k) >> kShift)) & kGreen;
-  return static_cast<uint16_t>(rb | g);
-}
-
-int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
+using pixel_mix::ClampAlpha;
+using pixel_mix::Mix;
 
 bool IsMasks(const DWORD* masks, DWORD r, DWORD g, DWORD b) {
   return masks && masks[0] == r && masks[1] == g && masks[2] == b;
@@ -43,13 +32,6 @@ COLORREF Pixel565_ToRgb(uint16_t p) {
 
 uint16_t Pixel565_Half(uint16_t p, uint16_t q, int32_t) {
   return static_cast<uint16_t>(((p >> 1) & 0x7BEF) + ((q >> 1) & 0x7BEF));
-}
-
-uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha) {
-  alpha = ClampAlpha(alpha);
-  if (alpha == 0) return q;
-  if (alpha == 255) return p;
-  return Mix<0xF81F, 0x07E0, 6>(p, q, alpha >> 2);
 }
 
 uint16_t Pixel555_FromRgb(COLORREF c) {

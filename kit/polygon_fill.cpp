@@ -1,8 +1,9 @@
 #include "kit/polygon_fill.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "kit/bitmap_file.h"
 #include "kit/surface_rows.h"
@@ -119,12 +120,23 @@ void FillSpan(const SurfaceRows& rows, const Paint& paint, int64_t y, int64_t xl
   }
 }
 
+// The active edges (all at y0 0) in Gfx_EdgeCompare's order, as the stable
+// bubble sort leaves them: a stable insertion sort by x.
+void SortByX(PolygonEdge* edges, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    if (edges[i - 1].x <= edges[i].x) continue;
+    const PolygonEdge moving = edges[i];
+    int32_t j = i;
+    for (; j > 0 && edges[j - 1].x > moving.x; --j) edges[j] = edges[j - 1];
+    edges[j] = moving;
+  }
+}
+
 // The scanline walk over the sorted edges. Scanlines above the surface are
 // stepped over in one move per edge and the walk ends at the last row, since
 // nothing outside the rows is written.
 void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int32_t count,
           PolygonEdge* active) {
-  PolygonEdge scratch;
   int32_t next = 0, live = 0;
   int64_t y = sorted[0].y0;
   if (y < 0) {
@@ -142,7 +154,7 @@ void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int3
       active[live] = sorted[next];
       active[live++].y0 = 0;
     }
-    Gfx_BubbleSort(active, live, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
+    SortByX(active, live);
     if (y >= 0 && y < rows.height) {
       for (int32_t i = 0; i + 1 < live; i += 2) {
         if (active[i + 1].x >= active[i].x) FillSpan(rows, paint, y, active[i].x, active[i + 1].x);
@@ -202,10 +214,17 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
     paint.border = true;
     paint.borderPixel = fromColour(*style->outlineColour);
   }
-  const auto n = static_cast<size_t>(count);
-  std::unique_ptr<PolygonEdge[]> sorted(new (std::nothrow) PolygonEdge[n]());
-  std::unique_ptr<PolygonEdge[]> active(new (std::nothrow) PolygonEdge[n]());
-  if (!sorted || !active) return;
+  // Work arrays of the thread, kept between polygons.
+  thread_local std::vector<PolygonEdge> sortedEdges, activeEdges;
+  try {
+    if (sortedEdges.size() < static_cast<size_t>(count)) {
+      sortedEdges.resize(static_cast<size_t>(count));
+      activeEdges.resize(static_cast<size_t>(count));
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  PolygonEdge* sorted = sortedEdges.data();
   int32_t edges = 0;
   for (int32_t i = 0; i < count; ++i) {
     POINT a = points[i], b = points[(i + 1) % count];
@@ -216,11 +235,13 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
     e.error = e.dx / 2;
   }
   if (edges == 0) return;
-  PolygonEdge scratch;
-  Gfx_BubbleSort(sorted.get(), edges, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
-  auto tile = std::make_unique<Tile>();
-  if (LoadTile(style->pattern, fromColour, tile.get())) paint.tile = tile.get();
-  Scan(rows, paint, sorted.get(), edges, active.get());
+  // Gfx_BubbleSort's order: a stable sort by Gfx_EdgeCompare.
+  std::stable_sort(sorted, sorted + edges, [](const PolygonEdge& a, const PolygonEdge& b) {
+    return Gfx_EdgeCompare(&a, &b) < 0;
+  });
+  Tile tile;
+  if (style->pattern && LoadTile(style->pattern, fromColour, &tile)) paint.tile = &tile;
+  Scan(rows, paint, sorted, edges, activeEdges.data());
 }
 
 }  // namespace kit

@@ -146,16 +146,21 @@ void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeD
     default: break;
   }
   const bool neighbour = nx != 0 || ny != 0;
+  // The 565 blend inline, any other through its pointer.
+  const bool blend565 = blend == Pixel565_Blend;
+  auto mix = [&](uint16_t p, uint16_t q, int32_t weight) {
+    return blend565 ? Pixel565_Blend(p, q, weight) : blend(p, q, weight);
+  };
   auto plots = [&](int64_t x, int64_t y, int32_t w) {
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
     const int64_t ax = x + nx, ay = y + ny;
     if (neighbour && ax >= INT32_MIN && ax <= INT32_MAX && ay >= INT32_MIN && ay <= INT32_MAX &&
         rows.Inside(ax, -ay) && Gfx_DepthPass(rows.DepthRow(-ay), ax, edgeDepth)) {
       uint16_t& at = rows.Row(-ay)[ax];
-      at = blend ? blend(at, edgePixel, w / 2) : edgePixel;
+      at = blend ? mix(at, edgePixel, w / 2) : edgePixel;
     }
     if (rows.Inside(x, -y) && Gfx_DepthPass(rows.DepthRow(-y), x, edgeDepth)) {
-      rows.Row(-y)[x] = blend ? blend(edgePixel, fillPixel, w / 2) : fillPixel;
+      rows.Row(-y)[x] = blend ? mix(edgePixel, fillPixel, w / 2) : fillPixel;
     }
   };
   auto boundary = [&](int64_t y, int64_t x) {

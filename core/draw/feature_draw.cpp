@@ -69,6 +69,14 @@ bool FarByTruncatedDifference(const PointF& a, const PointF& b, int64_t q) {
 
 const ShapeSink* g_shapeSink = nullptr;
 
+// The two tests as lambdas, so that Thin inlines them.
+constexpr auto kFarByPoints = [](const PointF& a, const PointF& b, int64_t q) {
+  return FarByTruncatedPoints(a, b, q);
+};
+constexpr auto kFarByDifference = [](const PointF& a, const PointF& b, int64_t q) {
+  return FarByTruncatedDifference(a, b, q);
+};
+
 struct Box {
   float minX, minY, maxX, maxY;
 };
@@ -338,7 +346,7 @@ int32_t Render_SplitPolyline(MapView* view, int32_t count, const PointF* points,
   if (count < 2 || count >= kPolylineMaxPoints || MapView_DrawLevel(view) < kMinDrawLevel) return 0;
   ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
   PointF* p = buffers->polyline;
-  const int32_t n = Thin(points, count, view->scaleQuarter, p, FarByTruncatedPoints);
+  const int32_t n = Thin(points, count, view->scaleQuarter, p, kFarByPoints);
   buffers->polylineCount = n;
   if (!AnySegmentVisible(p, n, VisibleBox(view))) return 0;
   MapView_RotatePoints(view, p, n, p);
@@ -413,7 +421,7 @@ int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, con
   if (count > kPolygonMaxPoints || count < 1) return 0;
   ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
   PointF* p = buffers->polyline;
-  int32_t n = Thin(points, count, view->scaleQuarter, p, FarByTruncatedDifference);
+  int32_t n = Thin(points, count, view->scaleQuarter, p, kFarByDifference);
   if (n <= 2) return 0;
   Box box{1.0e38f, 1.0e38f, -1.0e38f, -1.0e38f};
   for (int32_t i = 0; i < n; ++i) {

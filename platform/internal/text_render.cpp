@@ -2,6 +2,7 @@
 
 #include FT_SYNTHESIS_H
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -131,6 +132,45 @@ uint32_t Mix(const gdi::Bitmap& bmp, uint32_t raw, COLORREF fg, uint32_t cover) 
   return bmp.FromColour(out);
 }
 
+// A mask-described pixel format read as ToColour and written as FromColour
+// do, with each channel's shift and width found once per glyph.
+struct MaskFormat {
+  struct Channel {
+    uint32_t mask = 0;
+    int shift = 0, width = 0;
+    uint32_t ToByte(uint32_t raw) const {
+      if (mask == 0) return 0;
+      const uint32_t v = (raw & mask) >> shift;
+      return width >= 8 ? v >> (width - 8) : v << (8 - width);
+    }
+    uint32_t FromByte(uint32_t byte) const {
+      if (mask == 0) return 0;
+      const uint32_t v = width >= 8 ? byte << (width - 8) : byte >> (8 - width);
+      return (v << shift) & mask;
+    }
+  };
+  Channel red, green, blue;
+
+  explicit MaskFormat(const gdi::Bitmap& bmp) {
+    Channel* channels[3] = {&red, &green, &blue};
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t m = bmp.masks[i];
+      channels[i]->mask = m;
+      if (m != 0) {
+        channels[i]->shift = __builtin_ctz(m);
+        channels[i]->width = std::popcount(m);
+      }
+    }
+  }
+  // Mix as it reads for these pixels.
+  uint32_t Mix(uint32_t raw, COLORREF fg, uint32_t cover) const {
+    auto mixed = [cover](uint32_t f, uint32_t b) { return (f * cover + b * (255 - cover) + 127) / 255; };
+    return red.FromByte(mixed(fg & 0xFF, red.ToByte(raw))) |
+           green.FromByte(mixed((fg >> 8) & 0xFF, green.ToByte(raw))) |
+           blue.FromByte(mixed((fg >> 16) & 0xFF, blue.ToByte(raw)));
+  }
+};
+
 // Blends a rendered glyph bitmap with its top-left at (x, y).
 void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLORREF colour) {
   bool readable = b.pixel_mode == FT_PIXEL_MODE_MONO ||
@@ -138,6 +178,8 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   if (!readable || !b.buffer) return;
   gdi::Bitmap& bmp = *t.bmp;
   const uint32_t solid = bmp.FromColour(colour);
+  const bool sixteen = bmp.bpp == 16;
+  const MaskFormat format(bmp);
   const ptrdiff_t pitch = b.pitch;
   const uint8_t* top = pitch >= 0 ? b.buffer : b.buffer + static_cast<ptrdiff_t>(b.rows - 1) * -pitch;
   for (unsigned r = 0; r < b.rows; ++r) {
@@ -150,7 +192,16 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
       uint8_t cover = CoverageAt(b, row, c);
       if (cover == 0 || tx < t.clip.left || tx >= t.clip.right) continue;
       LONG at = static_cast<LONG>(tx);
-      bmp.Write(out, at, cover == 255 ? solid : Mix(bmp, bmp.Read(out, at), colour, cover));
+      if (cover == 255) {
+        bmp.Write(out, at, solid);
+      } else if (sixteen) {
+        uint16_t raw;
+        std::memcpy(&raw, out + 2 * at, 2);
+        const auto mixed = static_cast<uint16_t>(format.Mix(raw, colour, cover));
+        std::memcpy(out + 2 * at, &mixed, 2);
+      } else {
+        bmp.Write(out, at, Mix(bmp, bmp.Read(out, at), colour, cover));
+      }
     }
   }
 }
