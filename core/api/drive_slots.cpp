@@ -36,6 +36,5 @@ void DriveSlots_Fill(BaseApiTable* t) {
   t->MapView_DrawLabel = MapView_DrawLabel;
   t->Api_PanView = Api_PanView;
   t->MovingObject_Set = MovingObject_Set;
-  t->Api_Simulate = Api_Simulate;
   t->MapView_BlitBitmap = MapView_BlitBitmap;
 }

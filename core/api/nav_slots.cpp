@@ -6,6 +6,9 @@
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/route_guidance.h"
+#include "core/nav/simulation.h"
+#include "core/route/cross_map.h"
 #include "core/route/junction_cache.h"
 #include "core/route/road_match.h"
 #include "core/nav/view_command.h"
@@ -124,9 +127,35 @@ JunctionCacheEntry* Api_JunctionRoads(int32_t clear, MapHandle map, int32_t mapI
   return context ? Junction_GetRoads(clear, context->engine, map, mapId, link, x, y, probe) : nullptr;
 }
 
+namespace {
+
+// The simulated car's position followed as a fix is.
+void FollowSimulatedCar(NavContext* nav, float x, float y) {
+  MapPointF point{x, y};
+  Follow_OnPosition(nav, &point);
+}
+
+void StopSimulation(NavContext* nav) { Sim_Stop(nav); }
+
+int32_t PrepareCrossMapCosts(NavContext* nav, int32_t routeType) {
+  return CrossMap_PrepareCosts(nav->engine, routeType);
+}
+
+int32_t PrepareNeighbourTable(NavContext* nav) { return CrossMap_PrepareNeighbours(nav->engine); }
+
+}  // namespace
+
 void NavSlots_InstallFollowing() {
   NavServices services = *NavServices_Get();
   services.followReset = Follow_Reset;
+  services.followPosition = FollowSimulatedCar;
   services.matchClear = Api_ClearMatchRecord;
+  services.simStart = Sim_Start;
+  services.simStop = StopSimulation;
+  services.maneuverFill = Guidance_FillManeuvers;
+  services.guideUpdate = Guidance_Update;
+  services.announceReset = Guidance_ResetAnnouncements;
+  services.costDataPrepare = PrepareCrossMapCosts;
+  services.neighbourTablePrepare = PrepareNeighbourTable;
   NavServices_Install(&services);
 }

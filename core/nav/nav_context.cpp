@@ -9,6 +9,7 @@
 #include "core/nav/guide_panel.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/route_draw.h"
+#include "core/nav/route_guidance.h"
 #include "core/nav/simulation.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
@@ -70,6 +71,7 @@ bool NavModules_Create(NavContext* nav) {
   nav->routeDraw = RouteDrawer_Create(nav);
   nav->simulation = Sim_Create(nav);
   if (!nav->follow || !nav->routeCalc || !nav->routeDraw || !nav->simulation) return false;
+  if (!Guidance_Create(nav)) return false;
   SetDefaults(nav);
   return true;
 }
@@ -82,6 +84,7 @@ void NavModules_Destroy(NavContext* nav) {
   RouteCalc_Free(static_cast<RouteCalc*>(nav->routeCalc));
   RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
   Sim_Free(static_cast<SimState*>(nav->simulation));
+  Guidance_Free(nav);
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

@@ -485,11 +485,3 @@ void Sim_Step(NavContext* nav) {
   SleepIfHidden(nav);
   sim->stepping = 0;
 }
-
-int32_t Api_Simulate(MapView* view, int32_t on) {
-  NavContext* nav = view && view->engine ? view->engine->nav : nullptr;
-  if (!nav || !Sim(nav)) return 0;
-  if (!on) return Sim_Stop(nav);
-  if (nav->route->legCount <= 0 || nav->route->legs[0].pointCount < 2) return 0;
-  return Sim_Start(nav);
-}

@@ -66,8 +66,5 @@ int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t counter, MapPointF position
 // the leg's end.
 int32_t Sim_Advance(NavContext* nav, float x, float y, float metres, MapPointF* position,
                     float* course, bool lookAhead);
-// Slot 143: starts (on non-zero) or stops the simulated drive of the view's
-// navigator. 1, 0 without a navigator or route.
-int32_t Api_Simulate(MapView* view, int32_t on);
 // The simulation record's option word (control request 86).
 int32_t* Sim_Option(NavContext* nav);

@@ -222,12 +222,14 @@ Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
   g.left = Along(map_, leg, pointIndex, car, leg.pointCount - 1);
   g.road = std::string(leg.steps[next].roadName, strnlen(leg.steps[next].roadName, 32));
   route->currentRoadSpeed = leg.steps[step].speed > 0 ? leg.steps[step].speed : kDefaultRoadSpeed;
-  route->currentStep = step;
+  // The step and the maneuvers ahead are route following's and the
+  // guidance's (the simulated drive follows its car); before the guidance
+  // has filled them, the drive slows from the far announcement on.
   ManeuverEntry& m = nav_->maneuvers[0];
-  m.valid = 1;
-  m.maneuverDistance = g.toTurn;
-  m.spokenDistances[0] = kFarAnnouncement;
-  m.routeStep = next;
+  if (m.valid != 1) {
+    m.maneuverDistance = g.toTurn;
+    m.spokenDistances[0] = kFarAnnouncement;
+  }
   return g;
 }
 
