@@ -11,6 +11,7 @@
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/simulation.h"
+#include "core/route/cross_map.h"
 #include "core/view/map_style.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
@@ -175,6 +176,10 @@ int32_t RouteDraw_FlagSource(int32_t width, int32_t height, int32_t icon, bool d
 }
 
 int32_t RouteDraw_Route(NavContext* nav, HDC dc, double sizeFactor) {
+  // Legs the cross-map stage only estimated through the map this frame has
+  // open are detailed first (left for a later frame while the word is held).
+  if (nav && nav->engine->catalog && nav->engine->catalog->currentMap)
+    Route_ExpandLegsInMap(nav->engine->catalog->currentMap);
   MapView* view = nav ? nav->view->mainView : nullptr;
   const RouteLineStyle* line = view ? LineStyle(view) : nullptr;
   if (!view || !line) return 1;

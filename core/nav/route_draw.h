@@ -11,8 +11,8 @@
 // NavMap_Draw and Region_Reload hold the navigation word (12 and 8) and
 // wait for the engine's.
 //
-// Legs of other region maps that the cross-map stage has only estimated are
-// drawn as their own detailed legs until that stage lands.
+// Legs through other region maps that the cross-map stage has only
+// estimated are detailed when a frame draws the route over their map.
 #pragma once
 
 #include <cstdint>
