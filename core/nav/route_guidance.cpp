@@ -11,6 +11,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
 #include "kit/geom_polyline.h"
 
@@ -57,9 +58,12 @@ guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, Ma
   return m;
 }
 
-void StopSimulation(void* user) {
+// The simulated car arrived: it stands on the route's end, the drive stops.
+void ArriveSimulated(void* user) {
   auto* nav = static_cast<NavContext*>(user);
+  if (const RouteResult* leg = GuidedLeg(nav)) nav->view->carPoint = leg->points[leg->pointCount - 1];
   if (auto stop = NavServices_Get()->simStop) stop(nav);
+  Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);
 }
 
 int32_t SwitchRegion(void* user) {
@@ -91,10 +95,14 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   MapContext* map = CurrentMap(nav);
   FollowState* f = Follow_Of(nav);
   if (!leg || !map || !f || step < 0 || step >= leg->stepCount) return;
+  const int32_t was = nav->maneuvers[0].routeStep;
   int32_t next = -1;
   guide::Maneuver_StepInfo(ManeuverRouteOf(nav, leg, map), step, &next, 0, nav->maneuvers,
                            nav->route->nextRoadName);
   if (next >= step) f->nextManeuverStep = next;
+  // A new maneuver is announced afresh by the update that follows the fill
+  // (the follower resets the stage only after it).
+  if (nav->maneuvers[0].routeStep != was) Guidance_ResetAnnouncements(nav);
 }
 
 void Guidance_ResetAnnouncements(NavContext* nav) {
@@ -153,7 +161,7 @@ void Guidance_Update(NavContext* nav, int32_t) {
   s.voice = {nav->view->unitMode, nav->engine->draw ? nav->engine->draw->codePage : 0,
              nav->engine->draw ? nav->engine->draw->codePageVariant : 0};
   s.ordinalClips = player->ordinalClips == 2;
-  s.hooks.simArrive = StopSimulation;
+  s.hooks.simArrive = ArriveSimulated;
   s.hooks.regionSwitch = SwitchRegion;
   s.hooks.followReset = ResetFollowing;
   s.hooks.redraw = Redraw;
