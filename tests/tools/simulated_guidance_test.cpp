@@ -94,18 +94,20 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
     const Heard& p = prompts[i];
     if (p.code != NAVEV_ANNOUNCE) continue;
     ++announced;
-    EXPECT_TRUE(p.stage == 3 || p.stage == 2 || p.stage == -1) << i << " stage " << p.stage;
+    EXPECT_TRUE(p.stage == 3 || p.stage == 2 || p.stage == 1) << i << " stage " << p.stage;
     if (i == 0) continue;
     const Heard& before = prompts[i - 1];
     if (before.code != NAVEV_ANNOUNCE) continue;
     EXPECT_GE(p.nextStep, before.nextStep) << i;
     if (p.nextStep == before.nextStep) {
-      EXPECT_TRUE(before.stage > p.stage || p.stage == -1) << i;
+      EXPECT_GT(before.stage, p.stage) << i;
       EXPECT_LT(p.toManeuver, before.toManeuver) << i;
     }
   }
   EXPECT_GE(announced, 1) << "a turn was announced";
   EXPECT_EQ(prompts.back().code, NAVEV_LEG_END_REACHED) << "the destination is said last";
+  // The view is the session's: it goes with the session, not the navigator.
+  nav->view->mainView = nullptr;
 }
 
 }  // namespace
