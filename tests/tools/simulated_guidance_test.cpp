@@ -106,8 +106,6 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
   }
   EXPECT_GE(announced, 1) << "a turn was announced";
   EXPECT_EQ(prompts.back().code, NAVEV_LEG_END_REACHED) << "the destination is said last";
-  // The view is the session's: it goes with the session, not the navigator.
-  nav->view->mainView = nullptr;
 }
 
 }  // namespace

@@ -298,7 +298,12 @@ void Driver::MakeFlags() {
                       &route->flagBitmap, nullptr, nullptr);
 }
 
-Driver::~Driver() { kit::Bitmap_Free(&nav_->route->flagDib, &nav_->route->flagBitmap); }
+Driver::~Driver() {
+  kit::Bitmap_Free(&nav_->route->flagDib, &nav_->route->flagBitmap);
+  // The view is the session's and goes with it: the navigator must not
+  // destroy it a second time when the core closes.
+  if (nav_->view->mainView == view_) nav_->view->mainView = nullptr;
+}
 
 void Driver::Start() {
   Sim_Start(nav_);
