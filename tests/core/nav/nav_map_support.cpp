@@ -8,6 +8,7 @@
 #include "core/map/map_context.h"
 #include "core/nav/follow.h"
 #include "core/nav/nav_context.h"
+#include "core/nav/nav_services.h"
 #include "core/route/road_match.h"
 #include "core/route/route_engine.h"
 #include "core/view/map_view.h"
@@ -21,6 +22,14 @@ NavOnMap* g_current = nullptr;
 }  // namespace
 
 NavOnMap::NavOnMap(const tools::MapPackage& package) : route_(package) {
+  // Route following on its own: whatever a test before installed of the
+  // guidance (a core loaded through its base API installs it) stays out.
+  saved_ = *NavServices_Get();
+  NavServices following = saved_;
+  following.maneuverFill = nullptr;
+  following.guideUpdate = nullptr;
+  following.announceReset = nullptr;
+  NavServices_Install(&following);
   MapEngine* e = engine();
   e->mode = 1;  // positions are map units
   NavContext** holder = NavContext_Create(e);
@@ -51,6 +60,7 @@ NavOnMap::~NavOnMap() {
   }
   engine()->nav = nullptr;
   MapView_Free(view_);
+  NavServices_Install(&saved_);
 }
 
 intptr_t NavOnMap::OnEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/nav/nav_services.h"
 #include "core/nav_records.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_plan.h"
@@ -68,6 +69,7 @@ class NavOnMap {
   NavContext* nav_ = nullptr;
   MapView* view_ = nullptr;
   std::vector<bool> answers_;
+  NavServices saved_{};
 };
 
 }  // namespace navmap
