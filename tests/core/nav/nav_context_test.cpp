@@ -31,9 +31,9 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
   // module record, the NMEA parser's record, the route follower's and the
-  // route calculation's records, the route drawer, the simulation record,
-  // and the guidance's prompt tables and voice player.
-  EXPECT_EQ(failed, 20);
+  // route calculation's records, the route drawer and the simulation record
+  // (the guidance's prompt tables and voice player come from calloc).
+  EXPECT_EQ(failed, 18);
   MapEngine_Free(engine);
 }
 
