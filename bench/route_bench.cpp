@@ -15,6 +15,7 @@
 // their own (--benchmark_filter=Route).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,8 +54,11 @@ Current& Data() {
   return c;
 }
 
-// A grid city of side x side intersections in regions of 20 x 20 blocks,
-// and kPairs random intersection pairs.
+// A grid city of side x side intersections in square regions of at least
+// 20 blocks and a tenth of the side (so that the map's border nodes stay
+// within what a region-level search holds, 49,152), every street of the
+// largest crossing only every second region border, and kPairs random
+// intersection pairs.
 Current& Grid(int side) {
   Current& c = Data();
   const std::string key = "grid" + std::to_string(side);
@@ -64,7 +68,8 @@ Current& Grid(int side) {
   c.root = std::make_unique<ScratchRoot>();
   tools::GridCityOptions o;
   o.columns = o.rows = side;
-  o.tileBlocks = 20;
+  o.tileBlocks = std::max(20, side / 10);
+  o.crossingEvery = side >= 1000 ? 2 : 1;
   o.modeKeys = {1, 2};
   c.city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
   tools::SaveMapPackage(c.city->package, c.root->Host(tools::kMapPackageFile));
