@@ -62,8 +62,9 @@ constexpr char kHelp[] =
     "  --code-page N, --fonts DIR   as roavel_render\n"
     "  -h, --help          this text\n"
     "\n"
-    "Voice prompts: the guidance that speaks them is not part of this build yet;\n"
-    "no WAV is written.\n"
+    "Voice prompts: what the navigator plays during the drive goes to voice.wav;\n"
+    "the guidance that speaks the prompts is not part of this build yet, so the\n"
+    "drive says so and writes none.\n"
     "\n"
     "Example:\n"
     "  roavel_drive --from-at 12600,5800 --to-at 13600,6600 build/release/demo out/\n";
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     else
       driver.Simulate();
     std::printf("%s: frames in %s\n", kProgram, fs::absolute(out).c_str());
+    driver.Voice();
     driver.Video();
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";
