@@ -16,6 +16,7 @@
 #include "bench/shared_fixture.h"
 #include "core/map/map_geo.h"
 #include "core/view/map_view.h"
+#include "core/view/view_frame.h"
 #include "tools/drive/drive_session.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"

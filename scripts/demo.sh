@@ -40,4 +40,5 @@ build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2 \
   "$demo" "$demo/drive"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
-echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)"
+echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
+  "voice prompts $demo/drive/voice.wav (once the guidance speaks them)"

@@ -7,18 +7,27 @@
 #include "core/view/moving_objects.h"
 #include "core/view/view_motion.h"
 
+namespace {
+
+template <class Fn>
+void Fill(Fn*& entry, Fn* fn) {
+  if (!entry) entry = fn;
+}
+
+}  // namespace
+
 void DriveSetup_Install() {
-  NavServices services = *NavServices_Get();
-  services.viewOperate = MapView_Operate;
-  services.viewZoom = MapView_Zoom;
-  services.overlay = NavOverlay_Draw;
-  services.regionReload = Region_Reload;
-  services.simSetPosition = Sim_SetPosition;
-  services.simResume = Sim_Resume;
-  services.simStep = Sim_Step;
-  services.routeDraw = RouteDraw_Service;
-  services.drawStyledPolyline = MapView_DrawStyledPolyline;
-  NavServices_Install(&services);
+  NavServices s = *NavServices_Get();
+  Fill(s.viewOperate, MapView_Operate);
+  Fill(s.viewZoom, MapView_Zoom);
+  Fill(s.overlay, NavOverlay_Draw);
+  Fill(s.regionReload, Region_Reload);
+  Fill(s.simSetPosition, Sim_SetPosition);
+  Fill(s.simResume, Sim_Resume);
+  Fill(s.simStep, Sim_Step);
+  Fill(s.routeDraw, RouteDraw_Service);
+  Fill(s.drawStyledPolyline, MapView_DrawStyledPolyline);
+  NavServices_Install(&s);
 }
 
 int32_t Api_PanView(HDC target, MapView* view, int32_t dx, int32_t dy, FrameHookFn frameHook,

@@ -9,7 +9,8 @@
 
 #include "core/base_api.h"
 
-// Sets the navigator's services this module provides, keeping the others.
+// Sets the navigator's services this module provides where the installed
+// table has none (a table a test installed keeps its own entries).
 void DriveSetup_Install();
 // Fills slots 20, 22, 23, 27-30, 63, 143 and 144.
 void DriveSlots_Fill(BaseApiTable* table);

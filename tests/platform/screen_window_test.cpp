@@ -36,6 +36,10 @@ class ScreenWindow : public wintest::WindowTest {
   }
 };
 
+uint32_t Rgb565(COLORREF c) {
+  return ((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) | (GetBValue(c) >> 3);
+}
+
 void Push(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
@@ -126,12 +130,14 @@ TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
   // 160 x 120 pixels with the in-memory screen.
   std::vector<uint32_t> display(static_cast<size_t>(maxX + 1) * (maxY + 1));
   for (auto& [x, y, c] : pixels) display[static_cast<size_t>(y) * (maxX + 1) + x] = c;
-  auto at = [&](int x, int y) { return display[static_cast<size_t>(y) * (maxX + 1) + x]; };
+  // The display widens the screen's 5- and 6-bit channels to 8 bits: both
+  // sides are compared at the screen's depth.
+  auto at = [&](int x, int y) { return Rgb565(display[static_cast<size_t>(y) * (maxX + 1) + x]); };
   int ox = -1, oy = -1;
   for (int y = 0; y + 120 <= maxY + 1 && ox < 0; ++y)
     for (int x = 0; x + 160 <= maxX + 1; ++x)
-      if (at(x, y) == RGB(248, 0, 0) && at(x + 80, y) == RGB(0, 252, 0) &&
-          at(x, y + 60) == RGB(0, 0, 248) && at(x + 159, y + 119) == RGB(248, 252, 0)) {
+      if (at(x, y) == Rgb565(RGB(248, 0, 0)) && at(x + 80, y) == Rgb565(RGB(0, 252, 0)) &&
+          at(x, y + 60) == Rgb565(RGB(0, 0, 248)) && at(x + 159, y + 119) == Rgb565(RGB(248, 252, 0))) {
         ox = x;
         oy = y;
         break;
@@ -140,7 +146,7 @@ TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
   HDC screen = GetDC(nullptr);
   int differ = 0;
   for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 160; ++x) differ += at(ox + x, oy + y) != GetPixel(screen, x, y);
+    for (int x = 0; x < 160; ++x) differ += at(ox + x, oy + y) != Rgb565(GetPixel(screen, x, y));
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(differ, 0);
 }

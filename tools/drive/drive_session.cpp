@@ -44,6 +44,7 @@ constexpr int32_t kSimRunning = 1;
 constexpr DWORD kIdlePollMs = 5;
 constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: never
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr int32_t kEventCodes = 32;
 
 std::atomic<int64_t> g_routeNs{0};
 
@@ -109,6 +110,14 @@ intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t pha
   return 0;
 }
 
+// The shell's NavEvent function: the drive counts what the navigator posts
+// (announcements among them, once the guidance speaks).
+intptr_t OnNavEvent(CallbackPair* pair, int32_t code, intptr_t, intptr_t) {
+  auto* counts = static_cast<std::vector<int32_t>*>(pair->context);
+  if (code >= 0 && code < static_cast<int32_t>(counts->size())) ++(*counts)[code];
+  return 0;
+}
+
 }  // namespace
 
 int64_t Driver::RouteDrawNanoseconds() { return g_routeNs.load(); }
@@ -151,6 +160,9 @@ void Driver::Bind() {
   // The window is shown: the simulated drive pauses for hidden ones.
   if (view_->window) ShowWindow(view_->window, SW_SHOWNA);
   MakeFlags();
+  events_.assign(kEventCodes, 0);
+  nav_->route->eventFn = OnNavEvent;
+  nav_->route->eventPair = {5003, &events_};
   GpsRecord* gps = nav_->gps;
   gps->label[0] = '\0';
   gps->objectId = 1;
@@ -377,6 +389,19 @@ void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
     have = true;
   }
   std::printf("%s: %zu fixes, %d frames\n", kProgram, fixes.size(), frames_);
+}
+
+void Driver::Voice() {
+  // The voice prompts are what the sound sink played during the drive.
+  if (Platform_SoundSamples() == 0) {
+    std::printf("%s: no voice prompts (%d announcements posted; the guidance that speaks "
+                "them is not in this build)\n",
+                kProgram, events_.empty() ? 0 : events_[NAVEV_ANNOUNCE]);
+    return;
+  }
+  const std::string wav = (fs::path(out_) / "voice.wav").string();
+  if (Platform_WriteSoundWav(wav.c_str()))
+    std::printf("%s: voice prompts %s\n", kProgram, fs::absolute(wav).c_str());
 }
 
 void Driver::Video() {

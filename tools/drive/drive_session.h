@@ -68,6 +68,12 @@ class Driver {
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
   void Video();
+  // The sound the drive played (the voice prompts) as voice.wav.
+  void Voice();
+  // How many NavEvents of a code the navigator posted.
+  int32_t Events(int32_t code) const {
+    return code >= 0 && code < static_cast<int32_t>(events_.size()) ? events_[code] : 0;
+  }
   int32_t Frames() const { return frames_; }
   int32_t Steps() const { return steps_; }
   NavContext* Nav() const { return nav_; }
@@ -91,6 +97,7 @@ class Driver {
   int32_t frames_ = 0;
   int32_t steps_ = 0;
   Guide guide_;
+  std::vector<int32_t> events_;
 };
 
 // The fixes of a GPX track or the valid RMC fixes of an NMEA capture (read

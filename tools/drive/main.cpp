@@ -16,6 +16,7 @@
 #include "platform/screen_window.h"
 #include "tools/drive/drive_session.h"
 #include "tools/lib/command_line.h"
+#include "tools/lib/track_file.h"
 #include "tools/render/map_session.h"
 
 namespace {
@@ -47,6 +48,8 @@ constexpr char kHelp[] =
     "\n"
     "The drive:\n"
     "  --gpx FILE          replay the track points of a GPX file instead of simulating\n"
+    "                      (the route then runs from its first to its last point\n"
+    "                      unless --from and --to are given)\n"
     "  --nmea FILE         replay the fixes of an NMEA capture (RMC sentences)\n"
     "  --every N           write every N-th step as a frame (default 1)\n"
     "  --max-frames N      stop after N frames (default 2000)\n"
@@ -62,8 +65,9 @@ constexpr char kHelp[] =
     "  --code-page N, --fonts DIR   as roavel_render\n"
     "  -h, --help          this text\n"
     "\n"
-    "Voice prompts: the guidance that speaks them is not part of this build yet;\n"
-    "no WAV is written.\n"
+    "Voice prompts: what the navigator plays during the drive goes to voice.wav;\n"
+    "the guidance that speaks the prompts is not part of this build yet, so the\n"
+    "drive says so and writes none.\n"
     "\n"
     "Example:\n"
     "  roavel_drive --from-at 12600,5800 --to-at 13600,6600 build/release/demo out/\n";
@@ -139,6 +143,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: no desktop window (%s); drawing off screen\n", kProgram,
                    Platform_ScreenWindowError());
     render::MapSession session(o.session);
+    // A replay plans from its first fix to its last unless told otherwise.
+    std::vector<tools::TrackPoint> fixes;
+    const bool replay = !o.gpx.empty() || !o.nmea.empty();
+    if (replay) {
+      fixes = drive::ReadFixes(o, session.Engine()->nav);
+      if (!o.fromGiven) {
+        o.fromGiven = true;
+        o.fromUnits = false;
+        o.fromX = fixes.front().lon;
+        o.fromY = fixes.front().lat;
+      }
+      if (!o.toGiven) {
+        o.toGiven = true;
+        o.toUnits = false;
+        o.toX = fixes.back().lon;
+        o.toY = fixes.back().lat;
+      }
+    }
     render::ViewSettings view;
     view.widthMetres = o.widthMetres;
     view.perspective = o.perspective;
@@ -166,11 +188,12 @@ int main(int argc, char** argv) {
     if (o.fromGiven) toUnits(o.fromUnits, o.fromX, o.fromY, &fx, &fy);
     if (o.toGiven) toUnits(o.toUnits, o.toX, o.toY, &tx, &ty);
     driver.Plan(fx, fy, tx, ty);
-    if (!o.gpx.empty() || !o.nmea.empty())
-      driver.Replay(drive::ReadFixes(o, session.Engine()->nav));
+    if (replay)
+      driver.Replay(fixes);
     else
       driver.Simulate();
     std::printf("%s: frames in %s\n", kProgram, fs::absolute(out).c_str());
+    driver.Voice();
     driver.Video();
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";

@@ -197,7 +197,7 @@ TEST_F(ViewMotion, AViewWithoutAWindowDrawsIntoItsOwnSurfaceNeverTheScreen) {
   FillRect(view->presentDC, &all, red);
   DeleteObject(red);
   EXPECT_EQ(Key(kCmdKeyRight, kKeyPanOnce), 1);
-  EXPECT_EQ(GetPixel(view->screenDC, 100, 100), RGB(255, 0, 0)) << "its own surface shows the pan";
+  EXPECT_EQ(GetPixel(view->screenDC, 100, 100), RGB(248, 0, 0)) << "its own surface shows the pan";
   int changed = 0;
   for (LONG y = 0; y < h; ++y)
     for (LONG x = 0; x < w; ++x) changed += screen[y * (stride / 2) + x] != 0x07E0;
