@@ -5,8 +5,8 @@
 //
 // And as commands, process start included: roavel_mapc against Navit's
 // maptool (Debian package maptool) compiling the same extract, each run as a
-// child process with its wall time and peak resident memory (the child's
-// maxrss), given per 1,000 ways and per node of the extract.
+// child process with its wall time and peak resident memory (as GNU time
+// reports it), given per 1,000 ways and per node of the extract.
 #include <benchmark/benchmark.h>
 
 #include <osmium/area/assembler.hpp>
@@ -19,12 +19,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,10 +117,15 @@ std::string Beside(const std::string& program) {
 }
 
 // Runs a command (output to /dev/null) and waits for it: false when it does
-// not start or fails; the peak resident kilobytes in *peakKb.
+// not start or fails; the peak resident kilobytes in *peakKb. GNU time runs
+// it and reports its peak: a child spawned from this process would count
+// the benchmark's own memory up to its exec.
 bool RunChild(const std::vector<std::string>& argv, const std::string& folder, long* peakKb) {
+  const std::string peakFile = folder + "/peak_kb";
+  std::vector<std::string> timed = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile};
+  timed.insert(timed.end(), argv.begin(), argv.end());
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : timed) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -132,16 +137,19 @@ bool RunChild(const std::vector<std::string>& argv, const std::string& folder, l
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  *peakKb = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  std::ifstream peak(peakFile);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (peak >> *peakKb);
 }
 
 void CompileCommand(benchmark::State& state, const std::vector<std::string>& argv) {
   static const ExtractCounts counts;
   if (counts.ways == 0) {
     state.SkipWithError("the Andorra extract is missing");
+    return;
+  }
+  if (!std::filesystem::exists("/usr/bin/time")) {
+    state.SkipWithError("GNU time is not installed (Debian package time)");
     return;
   }
   const std::string folder = std::filesystem::temp_directory_path() / "roavel_mapc_command";

@@ -15,7 +15,7 @@ packages=(
   gpsd-clients gpsbabel libsdl2-dev espeak-ng sox
   routino geographiclib-tools libgeographiclib-dev
   xvfb xauth ffmpeg
-  maptool
+  maptool time
 )
 
 missing=()
