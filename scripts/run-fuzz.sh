@@ -14,6 +14,9 @@ for target in "$dir"/bin/*_fuzz; do
   # A package written and searched by a fresh engine runs about 55 times a
   # second.
   [[ $name == search_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
+  # A damaged routing network opened, every region loaded, the matrices
+  # read or computed and four routes planned runs about 3 to 4 times a second.
+  [[ $name == route_net_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=80
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

@@ -10,6 +10,7 @@
 #include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
+#include "core/api/route_slots.h"
 #include "core/draw/text_out.h"
 #include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
@@ -20,6 +21,7 @@
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
 #include "core/nav/view_rotation.h"
+#include "core/route/route_along.h"
 #include "core/search/feature_pick.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
@@ -115,7 +117,7 @@ void FillTable(BaseApiTable* t) {
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
   t->MapEngine_Close = MapEngine_Close;
   t->MapEngine_SetDataDir = MapEngine_SetDataDir;
-  t->MapEngine_Start = Api_EngineStart;
+  t->MapEngine_Start = Slot_MapEngineStart;
   t->Api_SetCodePage = Api_SetCodePage;
   t->Api_Echo4 = Api_Echo4;
   t->Api_Echo6 = Api_Echo6;
@@ -163,6 +165,13 @@ void FillTable(BaseApiTable* t) {
   t->PointList_Insert = kit::PointList_Insert;
   t->PointList_Delete = kit::PointList_Delete;
   t->PointList_Replace = kit::PointList_Replace;
+  t->Route_AlwaysTrue = Route_AlwaysTrue;
+  t->Api_RoadTypeOf = Api_RoadTypeOf;
+  t->Route_LinkClassFactor = Route_LinkClassFactor;
+  t->Route_DefaultFactor = Route_DefaultFactor;
+  t->Route_FactorZeroA = Route_FactorZeroA;
+  t->Route_SetRoadFactor = Route_SetRoadFactor;
+  t->RouteNet_Refresh = RouteNet_Refresh;
   // The navigator.
   t->Nav_DrawRouteOverlay = Nav_DrawRouteOverlay;
   t->Api_RotateMainView = Nav_RotateMainView;
@@ -221,6 +230,7 @@ BaseApiRecord* BaseApi_Load() {
   g_cursorScreen = &display->cursorScreen;
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
+  record->ext->Route_AlongPoints = Route_AlongPoints;
   g_record = record;
   return record;
 }

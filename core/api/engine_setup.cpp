@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/api/route_slots.h"
 #include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/map/draw_state.h"
@@ -91,6 +92,7 @@ MapEngineHandle* MapEngine_Create() {
     return nullptr;
   }
   InstallRenderPasses();
+  RouteSetup_Install();
   return handle;
 }
 
@@ -108,6 +110,7 @@ int32_t MapEngine_Free(MapEngine* engine) {
     FastMap_ReleaseBuffers(engine, engine->fastMap);
     std::free(engine->fastMap);
   }
+  RouteSetup_DestroyEngine(engine);
   std::free(engine->viewRequests);
   MapEngine_FreeGeodesy(engine);
   kit::Pkg_Close(engine->archive);
@@ -139,5 +142,6 @@ int32_t MapEngine_Close(MapEngine* engine) {
   kit::CodePage_LoadTables(engine->codePage, "", -1, engine->draw->codePageVariant);
   MapView_DisposeAll(engine);
   CloseAllMaps(engine);
+  RouteSetup_DestroyEngine(engine);
   return 1;
 }

@@ -74,14 +74,17 @@ static_assert(offsetof(GisBase, lengthFactor) == 180);
 static_assert(offsetof(GisBase, box) == 184);
 static_assert(offsetof(GisBase, boxDegrees) == 200);
 
+struct RouteNetwork;
+
 // The routing words of a map that opening and closing touch; the routing
-// network keeps the rest.
+// network keeps the rest (the route wing reads it in and frees it).
 struct MapRouting {
   float timeDivisor;    // 3.6
   float distanceScale;  // 10.0
   float unitScale;      // map units of one metre
   int32_t mode;
   int32_t regions[2];  // working routing regions, -1 for none
+  RouteNetwork* network;
 };
 
 struct MapContext {

@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD kFlagPollMs = 100;
 constexpr DWORD kEnginePollMs = 10;
 
+std::atomic<void (*)(MapContext*)> g_opened{nullptr};
+std::atomic<void (*)(MapContext*)> g_closing{nullptr};
+
 void SlotStore(MapContext** slot, MapContext* map) {
   std::atomic_ref<MapContext*>(*slot).store(map);
 }
@@ -66,6 +69,7 @@ MapHandle OpenIntoSlot(MapEngine* engine, MapContext* map, const char* name) {
   map->routing.regions[1] = -1;
   map->routing.unitScale = kit::Geo_MetresToUnits(map->projection, 1.0f);
   map->routing.mode = 0;
+  if (auto opened = g_opened.load()) opened(map);
   return slot;
 }
 
@@ -146,6 +150,11 @@ void LoadActiveTables(MapEngine* engine, MapContext* map) {
 
 }  // namespace
 
+void MapTable_InstallHooks(const MapTableHooks* hooks) {
+  g_opened.store(hooks ? hooks->opened : nullptr);
+  g_closing.store(hooks ? hooks->closing : nullptr);
+}
+
 void MapContext_Free(MapContext* map) {
   if (!map) return;
   Attr_Free(map);
@@ -180,6 +189,7 @@ int32_t MapEngine_CloseMap(MapHandle handle) {
   if (!map) return 0;
   MapEngine* engine = map->engine;
   if (!EnterClosing(engine, map)) return 0;
+  if (auto closing = g_closing.load()) closing(map);
   MapEngineHandle* h = engine->handle;
   kit::BusyGuard activation(&h->activationBusy, kFlagPollMs);
   {

@@ -25,6 +25,16 @@ inline MapContext* MapHandle_Context(MapHandle cell) {
   return cell ? std::atomic_ref<MapContext*>(*cell).load() : nullptr;
 }
 
+// What the table calls of the modules above the map wing when a map has
+// opened (the routing network is read) and when it closes (the network is
+// released before the layers). Installed by the core's composition root; a
+// null entry does nothing.
+struct MapTableHooks {
+  void (*opened)(MapContext* map);
+  void (*closing)(MapContext* map);
+};
+void MapTable_InstallHooks(const MapTableHooks* hooks);
+
 // Frees a context that has left the table: its attributes and the record
 // (its layers are released before by Map_FreeLayers).
 void MapContext_Free(MapContext* map);

@@ -6,6 +6,7 @@
 
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/huffman_writer.h"
+#include "tools/lib/route_net_writer.h"
 #include "tools/lib/search_index_writer.h"
 
 namespace tools {
@@ -181,6 +182,10 @@ std::string MapMemberBytes(const RegionMap& map, bool packed) {
     w.SetTable(kMemberCrossings, CrossingTableBytes(map.crossings, w.NextOffset()));
   if (!map.nameIndex.empty())
     w.SetTable(kMemberNameIndex, NameIndexTableBytes(map.nameIndex, w.NextOffset()));
+  if (map.routing) {
+    w.SetTable(kRoutingTable, RoutingTableBytes(*map.routing, map, packed, w.NextOffset()));
+    w.SetTable(kTurnTable, TurnTableBytes(*map.routing, packed, w.NextOffset()));
+  }
   return w.Build();
 }
 

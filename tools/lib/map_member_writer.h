@@ -13,6 +13,8 @@
 //   15  attributes: a 64-byte sub-header {i32 data offset in the member,
 //       i32 data size, zeros}, then 3 bytes per feature (areas, roads,
 //       points, each in run order)
+//   1/2 the routing network and its turn restrictions, when the map has
+//       them (route_net_writer.h)
 //   3/18/19 the search indexes, when the map has them (search_index_writer.h)
 // In the packed form (package version 2.0.0.2) tables 7 to 12 are Huffman
 // stretches of those bytes.

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ constexpr int LayerCode(FeatureKind kind, int layer) {
 }
 // The kind of a layer code; throws std::invalid_argument for other codes.
 FeatureKind KindOfLayer(int layerCode);
+
+struct RouteNetRec;  // route_net_writer.h
 
 struct MapFeature {
   uint32_t id = 0;                    // ObjId
@@ -100,6 +103,8 @@ class RegionMap {
 
   bool overview = false;   // float point data (the map named like the base map)
   bool tileTable = true;   // false: the member has no tile table (tile 0 only)
+  // The routing network (member tables 1 and 2), when the map has one.
+  std::shared_ptr<const RouteNetRec> routing;
 
   // Search indexes.
   std::vector<NameIndexEntry> nameIndex;

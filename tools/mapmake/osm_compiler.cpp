@@ -95,12 +95,14 @@ CompileReport CompileOsm(const CompileOptions& options) {
 
   std::vector<OsmFeature> features;
   std::vector<OsmAddress> addresses;
+  std::vector<OsmRestriction> restrictions;
   OsmReadOptions read;
   read.nameKeys = options.nameKeys;
   read.seaPieceMetres = options.tileKm * kMetresPerKm;
   ReadOsm(
       options.input, read, [&features](OsmFeature&& f) { features.push_back(std::move(f)); },
-      &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); });
+      &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); },
+      [&restrictions](OsmRestriction&& r) { restrictions.push_back(std::move(r)); });
   if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
 
   MapProjection projection =
@@ -114,8 +116,12 @@ CompileReport CompileOsm(const CompileOptions& options) {
     s.points.reserve(f.points.size());
     for (const GeoPoint& p : f.points) s.points.push_back(projection.Forward(p));
     s.nodes = std::move(f.nodes);
+    s.way = f.way;
+    s.noCars = f.noCars;
     builder.Add(std::move(s));
   }
+  for (OsmRestriction& r : restrictions)
+    builder.AddRestriction({r.only, r.from, r.to, r.viaNode, std::move(r.viaWays)});
   features.clear();
   for (const OsmAddress& a : addresses) {
     const int32_t number = HouseNumber(a.number);
@@ -133,6 +139,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);
+  if (options.package) *options.package = std::move(package);
 
   report.names = names.stats();
   report.codePage = options.codePage;
@@ -186,6 +193,7 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
   out << "geometry: " << r.build.stepsSplit << " points inserted into long steps, "
       << r.build.linesCut << " roads cut into pieces, " << r.build.ringsThinned
       << " rings thinned\n";
+  PrintRouting(r.build.routing, out);
   out << "maps: " << r.build.regionMaps << " region maps and the overview map, " << r.build.tiles
       << " tiles, " << r.build.absolute << " features with absolute positions\n";
   out << "projection: central meridian " << std::setprecision(10) << r.projection.centralMeridian
@@ -210,6 +218,8 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
     out << "region." << ClassKeyOf(code) << " " << n << "\n";
   for (const auto& [code, n] : r.build.overviewFeatures)
     out << "overview." << ClassKeyOf(code) << " " << n << "\n";
+  for (const auto& [why, n] : r.build.routing.network.dropped)
+    out << "route.dropped." << KeyText(why) << " " << n << "\n";
   out << "inner_rings " << r.osm.innerRings << "\n"
       << "points_from_areas " << r.osm.pointsFromAreas << "\n"
       << "water_lines " << r.osm.waterLines << "\n"
@@ -230,6 +240,18 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
       << "search.addresses_dropped " << r.search.addressesDropped << "\n"
       << "addresses " << r.osm.addresses << "\n"
       << "tiles " << r.build.tiles << "\n"
+      << "route.roads " << r.build.routing.network.roads << "\n"
+      << "route.nodes " << r.build.routing.network.nodes << "\n"
+      << "route.arcs " << r.build.routing.network.arcs << "\n"
+      << "route.one_way_arcs " << r.build.routing.network.oneWayArcs << "\n"
+      << "route.junctions " << r.build.routing.network.junctions << "\n"
+      << "route.borders " << r.build.routing.network.borders << "\n"
+      << "route.restrictions " << r.build.routing.restrictions << "\n"
+      << "route.node_restrictions " << r.build.routing.network.nodeRestrictions << "\n"
+      << "route.turn_records " << r.build.routing.network.turnRecords << "\n"
+      << "route.restrictions_across_maps " << r.build.routing.restrictionsAcrossMaps << "\n"
+      << "route.restrictions_unknown_ways " << r.build.routing.restrictionsUnknownWays << "\n"
+      << "route.no_car_roads " << r.build.routing.noCarRoads << "\n"
       << "ways " << r.osm.ways << "\n"
       << "package_bytes " << r.packageBytes << "\n"
       << std::setprecision(10) << "box " << r.osm.box.minLon << " " << r.osm.box.minLat << " "

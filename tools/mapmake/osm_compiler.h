@@ -33,6 +33,9 @@ struct CompileOptions {
   std::vector<std::string> nameKeys = {"name"};
   std::string unihanPath = kDefaultUnihanPath;
   bool pinyin = true;              // GB_PY_2.DAT, with code page 936
+  // When given, the package written is also handed back here (checks
+  // compare the network written with what the engine plans on).
+  tools::MapPackage* package = nullptr;
 };
 
 struct CompileReport {

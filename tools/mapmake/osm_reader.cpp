@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
@@ -33,8 +34,12 @@ std::string ClassKey(FeatureKind kind, int layer) {
 class KeepHandler : public osmium::handler::Handler {
  public:
   KeepHandler(const OsmReadOptions& options, const OsmSink& sink, OsmCounts* counts,
-              const AddressSink& addresses)
-      : options_(options), sink_(sink), counts_(counts), addresses_(addresses) {}
+              const AddressSink& addresses, const RestrictionSink& restrictions)
+      : options_(options),
+        sink_(sink),
+        counts_(counts),
+        addresses_(addresses),
+        restrictions_(restrictions) {}
 
   void node(const osmium::Node& node) {
     ++counts_->nodes;
@@ -64,7 +69,41 @@ class KeepHandler : public osmium::handler::Handler {
     }
   }
 
-  void relation(const osmium::Relation&) { ++counts_->relations; }
+  void relation(const osmium::Relation& relation) {
+    ++counts_->relations;
+    if (!restrictions_) return;
+    const RestrictionKind kind = ClassifyRestriction(relation.tags());
+    if (!kind.restriction) {
+      if (!kind.reason.empty()) ++counts_->dropped[kind.reason];
+      return;
+    }
+    OsmRestriction r;
+    r.only = kind.only;
+    int from = 0, to = 0, viaNodes = 0;
+    for (const osmium::RelationMember& m : relation.members()) {
+      const bool way = m.type() == osmium::item_type::way;
+      if (std::strcmp(m.role(), "from") == 0 && way) {
+        r.from = m.ref();
+        ++from;
+      } else if (std::strcmp(m.role(), "to") == 0 && way) {
+        r.to = m.ref();
+        ++to;
+      } else if (std::strcmp(m.role(), "via") == 0) {
+        if (way) {
+          r.viaWays.push_back(m.ref());
+        } else if (m.type() == osmium::item_type::node) {
+          r.viaNode = m.ref();
+          ++viaNodes;
+        }
+      }
+    }
+    if (from != 1 || to != 1 || viaNodes + (r.viaWays.empty() ? 0 : 1) != 1) {
+      ++counts_->dropped["restriction: without one from, one via and one to"];
+      return;
+    }
+    ++counts_->restrictions;
+    restrictions_(std::move(r));
+  }
 
   // The sea closed from the coastline against the bounds: the extract's own,
   // else those of every node read.
@@ -155,8 +194,11 @@ class KeepHandler : public osmium::handler::Handler {
       std::reverse(points.begin(), points.end());
       std::reverse(nodes.begin(), nodes.end());
     }
+    const bool noCars = ClosedToCars(way.tags());
+    counts_->noCarRoads += noCars;
     Keep(way.tags(), FeatureKind::kRoad, c.layer,
-         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points), std::move(nodes));
+         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points), std::move(nodes),
+         way.id(), noCars);
   }
 
   // The box takes the line, not its widened outline.
@@ -203,19 +245,21 @@ class KeepHandler : public osmium::handler::Handler {
 
   void Keep(const osmium::TagList& tags, FeatureKind kind, int layer,
             std::array<uint8_t, 3> category, std::vector<GeoPoint> points,
-            std::vector<int64_t> nodes = {}) {
+            std::vector<int64_t> nodes = {}, int64_t wayId = 0, bool noCars = false) {
     std::string key = ClassKey(kind, layer);
     std::string name = Name(tags);
     ++counts_->kept[key];
     counts_->keptNamed[key] += !name.empty();
     for (const GeoPoint& p : points) counts_->box.Add(p);
-    sink_({kind, layer, std::move(name), std::move(points), category, std::move(nodes)});
+    sink_({kind, layer, std::move(name), std::move(points), category, std::move(nodes), wayId,
+           noCars});
   }
 
   const OsmReadOptions& options_;
   const OsmSink& sink_;
   OsmCounts* counts_;
   const AddressSink& addresses_;
+  const RestrictionSink& restrictions_;
   GeoBox nodeBox_;
   std::vector<std::vector<GeoPoint>> coastlines_;
 };
@@ -223,7 +267,7 @@ class KeepHandler : public osmium::handler::Handler {
 }  // namespace
 
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
-             OsmCounts* counts, const AddressSink& addresses) {
+             OsmCounts* counts, const AddressSink& addresses, const RestrictionSink& restrictions) {
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
     osmium::io::File file{path};
@@ -234,7 +278,7 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
-    KeepHandler keep{options, sink, counts, addresses};
+    KeepHandler keep{options, sink, counts, addresses, restrictions};
     osmium::io::Reader reader{file, osmium::io::read_meta::no};
     const osmium::Box bounds = reader.header().box();
     osmium::apply(reader, locations, keep,

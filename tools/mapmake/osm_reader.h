@@ -31,6 +31,18 @@ struct OsmFeature {
   std::vector<GeoPoint> points;
   std::array<uint8_t, 3> category;
   std::vector<int64_t> nodes;  // roads: the node id of each point
+  int64_t way = 0;             // roads: the way's id
+  bool noCars = false;         // roads: closed to cars (access tags), drawn only
+};
+
+// A turn restriction (type=restriction, restriction=no_* or only_*) by the
+// ids of its ways and via node.
+struct OsmRestriction {
+  bool only = false;
+  int64_t from = 0;
+  int64_t to = 0;
+  int64_t viaNode = 0;            // 0 when via ways
+  std::vector<int64_t> viaWays;   // in the relation's order
 };
 
 // A house number on a street (addr:housenumber and addr:street of a node,
@@ -50,6 +62,8 @@ struct OsmCounts {
   int64_t pointsFromAreas = 0;                 // points of interest mapped as areas
   int64_t waterLines = 0;                      // rivers and canals widened into areas
   int64_t addresses = 0;                       // house numbers with their street
+  int64_t restrictions = 0;                    // turn restrictions taken
+  int64_t noCarRoads = 0;                      // roads kept but closed to cars
   SeaStats sea;                                // built from natural=coastline
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features
@@ -64,11 +78,16 @@ struct OsmReadOptions {
 
 using OsmSink = std::function<void(OsmFeature&&)>;
 using AddressSink = std::function<void(OsmAddress&&)>;
+using RestrictionSink = std::function<void(OsmRestriction&&)>;
 
 // Throws std::runtime_error when the file cannot be read. Addresses go to
 // `addresses` when it is given (nodes that are nothing but an address are
-// then not counted as dropped).
+// then not counted as dropped). Turn restrictions for cars go to
+// `restrictions` when it is given; those that are not (another vehicle,
+// conditional, a kind other than no_* and only_*, members missing) are
+// counted as dropped ("restriction: ...").
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
-             OsmCounts* counts, const AddressSink& addresses = {});
+             OsmCounts* counts, const AddressSink& addresses = {},
+             const RestrictionSink& restrictions = {});
 
 }  // namespace mapmake

@@ -304,6 +304,46 @@ osmium::TagsFilter AreaTagsFilter() {
   return filter;
 }
 
+bool ClosedToCars(const osmium::TagList& tags) {
+  for (const char* key : {"motorcar", "motor_vehicle", "vehicle", "access"}) {
+    const char* v = tags.get_value_by_key(key);
+    if (!v) continue;
+    return std::strcmp(v, "no") == 0 || std::strcmp(v, "private") == 0;
+  }
+  return false;
+}
+
+RestrictionKind ClassifyRestriction(const osmium::TagList& tags) {
+  RestrictionKind k;
+  if (!Is(tags, "type", "restriction")) return k;
+  const char* value = tags.get_value_by_key("restriction:motorcar");
+  if (!value) value = tags.get_value_by_key("restriction");
+  if (!value) {
+    k.reason = tags.get_value_by_key("restriction:conditional") ? "restriction: conditional only"
+                                                                 : "restriction: of other vehicles";
+    return k;
+  }
+  if (const char* except = tags.get_value_by_key("except")) {
+    for (const char* car : {"motorcar", "motor_vehicle", "vehicle"})
+      if (std::strstr(except, car)) {
+        k.reason = "restriction: except motorcar";
+        return k;
+      }
+  }
+  static const char* const kTurns[] = {"left_turn", "right_turn", "straight_on", "u_turn"};
+  for (const char* prefix : {"no_", "only_"}) {
+    if (std::strncmp(value, prefix, std::strlen(prefix)) != 0) continue;
+    for (const char* turn : kTurns)
+      if (std::strcmp(value + std::strlen(prefix), turn) == 0) {
+        k.restriction = true;
+        k.only = prefix[0] == 'o';
+        return k;
+      }
+  }
+  k.reason = std::string("restriction: ") + std::string(value).substr(0, kReasonValueBytes);
+  return k;
+}
+
 std::string DropReason(const osmium::TagList& tags) {
   if (const char* highway = tags.get_value_by_key("highway"))
     return std::string("highway=") + highway;

@@ -32,6 +32,24 @@ struct AreaClass {
 };
 std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags);
 
+// Whether access tags close a road to cars: the most specific of motorcar,
+// motor_vehicle, vehicle and access that is tagged says "no" or "private".
+// Such roads are drawn but not routed.
+bool ClosedToCars(const osmium::TagList& tags);
+
+// A relation as a turn restriction for cars: type=restriction with
+// restriction (or restriction:motorcar) no_left_turn, no_right_turn,
+// no_straight_on, no_u_turn, only_left_turn, only_right_turn,
+// only_straight_on or only_u_turn, not excepting cars. `reason` says why
+// anything else is not one ("restriction: no_entry", "restriction: except
+// motorcar"); empty for a relation that is no restriction at all.
+struct RestrictionKind {
+  bool restriction = false;
+  bool only = false;
+  std::string reason;
+};
+RestrictionKind ClassifyRestriction(const osmium::TagList& tags);
+
 // A river or canal mapped as a line, kept as a water area of its width.
 struct WaterLineClass {
   int layer;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
@@ -21,6 +24,11 @@ struct PlacedFeature {
   std::array<uint8_t, 3> category;
   tools::MapBox box;
   size_t source;  // the Add call it came from
+  // Roads: the network node of each point (0 for none), the source way and
+  // whether cars may not use it.
+  std::vector<int64_t> nodes;
+  int64_t way = 0;
+  bool noCars = false;
 
   double anchorX() const { return (box.minX + box.maxX) / 2; }
   double anchorY() const { return (box.minY + box.maxY) / 2; }
@@ -205,7 +213,69 @@ RegionMap BuildOverview(const std::vector<PlacedFeature>& features, const MapBox
   return m;
 }
 
+// The source node of each point of a piece of a road: points that are
+// source points (whole, in order from *cursor) take their node, inserted
+// points none; a piece after the first starts at the joint it shares with
+// the previous one. Source points that round to the same whole point (and
+// so became one point) give their nodes to `same`, as one node.
+std::vector<int64_t> NodesAlong(const std::vector<MapPoint>& piece, const SourceFeature& source,
+                                bool afterJoint, int64_t joint, size_t* cursor,
+                                std::vector<std::pair<int64_t, int64_t>>* same) {
+  std::vector<int64_t> nodes(piece.size(), 0);
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (i == 0 && afterJoint) {
+      nodes[i] = joint;
+      continue;
+    }
+    for (size_t j = *cursor; j < source.points.size(); ++j) {
+      const MapPoint w = WholePoint(source.points[j]);
+      if (w.x != piece[i].x || w.y != piece[i].y) continue;
+      nodes[i] = source.nodes[j];
+      *cursor = j + 1;
+      while (*cursor < source.points.size()) {
+        const MapPoint v = WholePoint(source.points[*cursor]);
+        if (v.x != w.x || v.y != w.y) break;
+        const int64_t other = source.nodes[(*cursor)++];
+        if (nodes[i] == 0) {
+          nodes[i] = other;
+        } else if (other != 0 && other != nodes[i]) {
+          same->push_back({nodes[i], other});
+        }
+      }
+      break;
+    }
+  }
+  return nodes;
+}
+
+// One node for each set of nodes joined by `same` (the smallest id).
+std::map<int64_t, int64_t> NodeAliases(const std::vector<std::pair<int64_t, int64_t>>& same) {
+  std::map<int64_t, int64_t> parent;
+  std::function<int64_t(int64_t)> root = [&](int64_t n) {
+    auto it = parent.find(n);
+    if (it == parent.end() || it->second == n) return n;
+    return it->second = root(it->second);
+  };
+  for (const auto& [a, b] : same) {
+    const int64_t ra = root(a), rb = root(b);
+    if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+  }
+  std::map<int64_t, int64_t> out;
+  for (const auto& [n, unused] : parent) out[n] = root(n);
+  return out;
+}
+
 }  // namespace
+
+std::map<int, int> DefaultClassSpeeds() {
+  using tools::road_layer::kFerry;
+  auto road = [](int layer) { return LayerCode(FeatureKind::kRoad, layer); };
+  namespace rl = tools::road_layer;
+  return {{road(rl::kMotorway), 100},    {road(rl::kTrunk), 80},      {road(rl::kPrimary), 60},
+          {road(rl::kSecondary), 50},    {road(rl::kTertiary), 40},   {road(rl::kMotorwayLink), 40},
+          {road(rl::kUnclassified), 30}, {road(rl::kResidential), 30}, {road(rl::kService), 20},
+          {road(kFerry), 10}};
+}
 
 std::set<int> DefaultOverviewLayers() {
   using namespace tools;
@@ -237,7 +307,7 @@ void PackageBuilder::Add(SourceFeature source) {
   auto keep = [&](std::vector<MapPoint> p) {
     MapBox box = BoxOf(p);
     features_.push_back(
-        {source.layerCode, kind, source.name, std::move(p), source.category, box, index});
+        {source.layerCode, kind, source.name, std::move(p), source.category, box, index, {}, 0, false});
   };
   if (kind == FeatureKind::kRoad && !source.name.empty() &&
       source.nodes.size() == source.points.size()) {
@@ -272,12 +342,26 @@ void PackageBuilder::Add(SourceFeature source) {
     return;
   }
   stats_.stepsSplit += SplitLongSteps(&points);
+  std::vector<std::vector<MapPoint>> pieces;
   if (points.size() <= kMaxPolylinePoints) {
-    keep(std::move(points));
-    return;
+    pieces.push_back(std::move(points));
+  } else {
+    ++stats_.linesCut;
+    pieces = CutPolyline(points, kMaxPolylinePoints);
   }
-  ++stats_.linesCut;
-  for (auto& piece : CutPolyline(points, kMaxPolylinePoints)) keep(std::move(piece));
+  const bool withNodes = source.nodes.size() == source.points.size();
+  size_t cursor = 0;  // the next source point a piece's point may be
+  int64_t joint = 0;  // the node of the last point of the previous piece
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    std::vector<int64_t> nodes;
+    if (withNodes) nodes = NodesAlong(pieces[k], source, k > 0, joint, &cursor, &sameNodes_);
+    joint = nodes.empty() ? 0 : nodes.back();
+    keep(std::move(pieces[k]));
+    features_.back().nodes = std::move(nodes);
+    features_.back().way = source.way;
+    features_.back().noCars = source.noCars;
+  }
+  if (source.noCars) ++stats_.routing.noCarRoads;
 }
 
 tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
@@ -314,6 +398,7 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                             package.maps.size() - 1, r.id});
   }
   FindJunctions(placements);
+  if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
   package.maps.push_back(BuildOverview(features_, data, projection_, options_, &s));
   if (stats) *stats = s;
@@ -321,6 +406,107 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
 }
 
 void PackageBuilder::AddAddress(SourceAddress address) { addresses_.push_back(std::move(address)); }
+
+void PrintRouting(const RoutingStats& r, std::ostream& out) {
+  const tools::NetworkStats& n = r.network;
+  out << "routing: " << n.roads << " roads routed, " << n.nodes << " nodes, " << n.arcs << " arcs ("
+      << n.oneWayArcs << " banned against one-way roads), " << n.junctions << " junctions, "
+      << n.borders << " border nodes; " << r.restrictions << " turn restrictions taken ("
+      << n.nodeRestrictions << " via a node as ban bits, " << n.turnRecords
+      << " via ways as turn records); " << r.noCarRoads << " roads closed to cars drawn only\n";
+  if (r.restrictionsUnknownWays)
+    out << "  dropped: restrictions naming a way that is no routed road: " << r.restrictionsUnknownWays << "\n";
+  if (r.restrictionsAcrossMaps)
+    out << "  dropped: restrictions whose ways lie in different region maps: " << r.restrictionsAcrossMaps << "\n";
+  for (const auto& [why, count] : n.dropped) out << "  dropped: " << why << ": " << count << "\n";
+}
+
+void PackageBuilder::AddRestriction(SourceRestriction restriction) {
+  restrictions_.push_back(std::move(restriction));
+}
+
+void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
+                                 RoutingStats* stats) const {
+  const size_t maps = package->maps.size();
+  std::vector<std::vector<tools::NetworkRoad>> roads(maps);
+  // Nodes that rounded to one whole point of a road are one node of the
+  // network: the roads through either meet there.
+  const std::map<int64_t, int64_t> alias = NodeAliases(sameNodes_);
+  auto canonical = [&alias](int64_t n) {
+    auto it = alias.find(n);
+    return it == alias.end() ? n : it->second;
+  };
+  // The road ids of each source way's pieces, by map.
+  std::map<int64_t, std::map<size_t, std::vector<uint32_t>>> pieces;
+  for (const Placement& p : placements) {
+    const PlacedFeature& f = features_[p.feature];
+    if (f.noCars || !options_.classSpeeds.count(f.layerCode)) continue;
+    std::vector<int64_t> nodes = f.nodes;
+    for (int64_t& n : nodes) n = canonical(n);
+    roads[p.map].push_back({p.id, f.points, std::move(nodes), (f.category[1] & tools::kRoadOneWay) != 0,
+                            f.category[2]});
+    if (f.way) pieces[f.way][p.map].push_back(p.id);
+  }
+  std::vector<std::vector<tools::NetworkRestriction>> restrictions(maps);
+  for (const SourceRestriction& r : restrictions_) {
+    std::vector<int64_t> ways{r.from, r.to};
+    ways.insert(ways.end(), r.viaWays.begin(), r.viaWays.end());
+    std::set<size_t> common;
+    bool known = true;
+    for (size_t k = 0; k < ways.size() && known; ++k) {
+      auto it = pieces.find(ways[k]);
+      known = it != pieces.end();
+      if (!known) break;
+      std::set<size_t> in;
+      for (const auto& [map, ids] : it->second)
+        if (k == 0 || common.count(map)) in.insert(map);
+      common = std::move(in);
+    }
+    if (!known) {
+      ++stats->restrictionsUnknownWays;
+      continue;
+    }
+    if (common.empty()) {
+      ++stats->restrictionsAcrossMaps;
+      continue;
+    }
+    const size_t map = *common.begin();
+    tools::NetworkRestriction n;
+    n.only = r.only;
+    n.from = pieces[r.from][map];
+    n.to = pieces[r.to][map];
+    for (int64_t w : r.viaWays) n.via.push_back(pieces[w][map]);
+    n.viaNode = canonical(r.viaNode);
+    restrictions[map].push_back(std::move(n));
+    ++stats->restrictions;
+  }
+  tools::NetworkOptions options;
+  options.classSpeeds = options_.classSpeeds;
+  options.modeKeys = options_.modeKeys;
+  options.metresPerUnit = projection_.record().metresPerUnit;
+  for (size_t m = 0; m < maps; ++m) {
+    tools::RegionMap& map = package->maps[m];
+    if (roads[m].empty()) continue;
+    options.lengthFactor = map.lengthFactor;
+    tools::NetworkStats s;
+    try {
+      map.routing = std::make_shared<tools::RouteNetRec>(
+          tools::BuildRouteNetwork(map, roads[m], restrictions[m], options, &s));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("region map " + map.name + ": " + e.what());
+    }
+    tools::NetworkStats& t = stats->network;
+    t.roads += s.roads;
+    t.nodes += s.nodes;
+    t.arcs += s.arcs;
+    t.junctions += s.junctions;
+    t.borders += s.borders;
+    t.oneWayArcs += s.oneWayArcs;
+    t.nodeRestrictions += s.nodeRestrictions;
+    t.turnRecords += s.turnRecords;
+    for (const auto& [why, n] : s.dropped) t.dropped[why] += n;
+  }
+}
 
 void PackageBuilder::FindJunctions(const std::vector<Placement>& placements) {
   junctions_.clear();

@@ -13,14 +13,17 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/lib/map_model.h"
+#include "tools/lib/route_network.h"
 #include "tools/mapmake/map_projection.h"
 
 namespace mapmake {
@@ -31,9 +34,31 @@ struct SourceFeature {
   std::vector<PlanePoint> points;  // map units; an area's ring is closed
   std::array<uint8_t, 3> category{};
   // Roads: the network node of each point (0 for none), one per point or
-  // none at all. Two named roads cross where they share a node.
+  // none at all. Two named roads cross where they share a node, and any two
+  // routed roads join there.
   std::vector<int64_t> nodes;
+  // Roads: the way it comes from, for the turn restrictions that name it
+  // (0: none); and whether cars may not use it (drawn, not routed).
+  int64_t way = 0;
+  bool noCars = false;
 };
+
+// A turn restriction between source ways: from `from` through the via node
+// (or along the via ways, in order) into `to` is banned (no_*), or is the
+// only way on (only_*).
+struct SourceRestriction {
+  bool only = false;
+  int64_t from = 0;
+  int64_t to = 0;
+  int64_t viaNode = 0;
+  std::vector<int64_t> viaWays;
+};
+
+// Speeds of the routed road classes in km/h where no speed limit is tagged:
+// motorway 100, trunk 80, primary 60, secondary 50, tertiary 40, motorway
+// link 40, unclassified and residential 30, service 20, ferry 10.
+// Pedestrian streets are not routed.
+std::map<int, int> DefaultClassSpeeds();
 
 // A house number on a named street.
 struct SourceAddress {
@@ -64,7 +89,28 @@ struct BuildOptions {
   double tileSize = 8000;           // largest tile side in map units (at most 30,000)
   std::string styleName = "DAY";    // the maps' default style member
   std::set<int> overviewLayers = DefaultOverviewLayers();
+  // The routing network of each region map (member tables 1 and 2), from
+  // the roads of the classes given a speed; off: no network.
+  bool routing = true;
+  std::map<int, int> classSpeeds = DefaultClassSpeeds();
+  // Route modes whose border matrices are written; the engine computes the
+  // others when a route needs them.
+  std::vector<int32_t> modeKeys = {1, 2};
 };
+
+// The routing networks of all region maps together.
+struct RoutingStats {
+  tools::NetworkStats network;    // summed over the region maps
+  int64_t noCarRoads = 0;         // roads closed to cars, drawn only
+  int64_t restrictions = 0;       // taken
+  int64_t restrictionsAcrossMaps = 0;  // whose ways lie in different region maps: dropped
+  int64_t restrictionsUnknownWays = 0;  // naming a way no routed road came from: dropped
+};
+
+// The routing counts for people: nodes, arcs, junctions, border nodes and
+// restrictions written, and what was dropped, by reason.
+void PrintRouting(const RoutingStats& stats, std::ostream& out);
+
 
 struct BuildStats {
   std::map<int, int64_t> regionFeatures;    // by layer code, region maps (coverage included)
@@ -76,6 +122,7 @@ struct BuildStats {
   int64_t absolute = 0;         // region features kept in tile 0 (absolute positions)
   int regionMaps = 0;
   int tiles = 0;                // of the region maps
+  RoutingStats routing;
 };
 
 namespace detail {
@@ -91,6 +138,8 @@ class PackageBuilder {
   void Add(SourceFeature feature);
   // Takes an address, kept for the search indexes (search_indexes.h).
   void AddAddress(SourceAddress address);
+  // Takes a turn restriction for the routing networks.
+  void AddRestriction(SourceRestriction restriction);
   // The package. Throws std::invalid_argument when no feature was added.
   tools::MapPackage Build(BuildStats* stats);
 
@@ -111,6 +160,8 @@ class PackageBuilder {
     uint32_t id;
   };
   void FindJunctions(const std::vector<Placement>& placements);
+  void AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
+                   RoutingStats* stats) const;
 
   const MapProjection& projection_;
   BuildOptions options_;
@@ -121,6 +172,9 @@ class PackageBuilder {
   std::map<size_t, std::string> roadNames_;  // named roads with nodes, by source
   std::vector<MapJunction> junctions_;
   std::vector<SourceAddress> addresses_;
+  std::vector<SourceRestriction> restrictions_;
+  // Pairs of road nodes that rounded to one whole point.
+  std::vector<std::pair<int64_t, int64_t>> sameNodes_;
 };
 
 inline constexpr char kOverviewMapName[] = "00000001";

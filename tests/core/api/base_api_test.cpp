@@ -109,7 +109,8 @@ TEST_F(LoadedCore, OwnSlotsAnswerAndOthersWaitForTheirModules) {
         reinterpret_cast<const void*>(t->Api_RotateSecondView),
         reinterpret_cast<const void*>(t->BaseApi_Control)})
     EXPECT_NE(slot, nullptr);
-  EXPECT_EQ(record_->ext->Route_AlongPoints, nullptr);
+  // The extension table's route along points answers since route planning landed.
+  EXPECT_NE(record_->ext->Route_AlongPoints, nullptr);
 }
 
 std::atomic<int> g_probeLoops{0};

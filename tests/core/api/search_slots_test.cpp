@@ -4,6 +4,7 @@
 // the keyed index, the sub-header reader, and the pinyin table the
 // engine's start loads.
 #include "core/api/search_slots.h"
+#include "core/api/route_slots.h"
 #include "core/api/control_requests.h"
 
 #include <gtest/gtest.h>
@@ -275,7 +276,8 @@ TEST(SearchSlotsTable, TheLoadedCoreFillsTheSearchSlots) {
   EXPECT_EQ(t->Api_MatchKeywords, Api_MatchKeywords);
   EXPECT_EQ(t->Api_QueryMessage, Api_QueryMessage);
   EXPECT_EQ(t->Api_EnumIndexRecords, Api_EnumIndexRecords);
-  EXPECT_EQ(t->MapEngine_Start, Api_EngineStart);
+  // The start slot loads the pinyin table before it makes the route engine.
+  EXPECT_EQ(t->MapEngine_Start, Slot_MapEngineStart);
   EXPECT_NE(t->MapView_PickPois, nullptr);
   EXPECT_NE(t->MapView_PickAreas, nullptr);
   EXPECT_NE(t->MapView_PickRoad, nullptr);

@@ -1,0 +1,96 @@
+#include "core/api/route_slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/api/search_slots.h"
+#include "core/map/layer_cursor.h"
+#include "core/map/map_context.h"
+#include "core/map/map_nearby.h"
+#include "core/map/map_table.h"
+#include "core/nav/nav_event.h"
+#include "core/route/route_cost.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_net.h"
+
+namespace {
+
+// A road feature passes through the nodes on it: the tiles at the point
+// hold it (or tile 0 does).
+constexpr float kNearTiles = 1.0f;
+
+// Planning progress goes to the shell as NavEvent 22 (percentage, 0).
+void PlanningProgress(MapEngine* engine, int32_t percent) {
+  if (NavContext* nav = engine ? engine->nav : nullptr) Nav_PostEvent(nav, NAVEV_PLAN_PROGRESS, percent, 0);
+}
+
+void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }
+void NetworkClosing(MapContext* map) { RouteNet_Free(map); }
+
+}  // namespace
+
+int32_t Route_FindRoadFeature(MapContext* map, kit::ObjId id, float x, float y, char* name,
+                              size_t nameSize, int32_t* classCode, FeaturePolyline* polyline) {
+  if (nameSize) name[0] = 0;
+  polyline->count = 0;
+  const int32_t layer = kit::ObjId_Class(&id);
+  if (!map || layer < kFirstRoadClass || layer > kLastRoadClass) return 0;
+  int32_t cells[kCellListMax];
+  const int32_t n = Geom_CellsInBox(map, x, y, kNearTiles, cells, kCellListMax);
+  for (int32_t c = 0; c < n; ++c) {
+    LayerCursor cursor;
+    for (const FeatureView* f = Layer_First(map, cells[c], layer, &cursor); f;
+         f = Layer_Next(map, &cursor)) {
+      kit::ObjId fid;
+      std::memcpy(&fid, f->id, sizeof fid);
+      if (fid != id) continue;
+      if (nameSize) {
+        const size_t length = std::min<size_t>(*f->nameLength, nameSize - 1);
+        std::memcpy(name, f->name, length);
+        name[length] = 0;
+      }
+      *classCode = layer;
+      Feature_DecodePolyline(map, f, polyline);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void RouteSetup_Install() {
+  static const MapTableHooks hooks{NetworkOpened, NetworkClosing};
+  MapTable_InstallHooks(&hooks);
+  RouteServices services{};
+  services.findRoad = Route_FindRoadFeature;
+  services.progress = PlanningProgress;
+  RouteServices_Install(&services);
+}
+
+// Starting the engine loads the pinyin table (the search's start), then makes
+// the route engine once.
+int32_t Slot_MapEngineStart(MapEngine* engine) {
+  Api_EngineStart(engine);
+  if (!engine->routeEngine) RouteEngine_Create(engine->dataDir, engine);
+  return 1;
+}
+
+void RouteSetup_DestroyEngine(MapEngine* engine) {
+  if (engine) RouteEngine_Destroy(engine->routeEngine);
+}
+
+int32_t Route_AlwaysTrue() { return 1; }
+
+int32_t Api_RoadTypeOf(void*, const char* classLabel) { return RoadType_FromName(classLabel); }
+
+float Route_LinkClassFactor(MapHandle map, const kit::ObjId* roadId) {
+  if (!roadId) return kDefaultClassSpeed;
+  return Route_ClassFactorOfId(MapHandle_Context(map), *roadId);
+}
+
+float Route_DefaultFactor() { return kDefaultClassSpeed; }
+
+int32_t Route_FactorZeroA() { return 0; }
+
+int32_t Route_SetRoadFactor(MapHandle, const kit::ObjId*, const void*, int32_t, float) { return 0; }
+
+int32_t RouteNet_Refresh(MapHandle map) { return RouteNet_Reload(MapHandle_Context(map)); }

@@ -1,0 +1,285 @@
+#include "core/route/route_assemble.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/map/layer_cursor.h"
+#include "core/map/map_context.h"
+#include "core/map/map_geo.h"
+#include "core/route/route_cost.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_net.h"
+#include "core/route/route_result.h"
+#include "core/route/route_work.h"
+#include "kit/geom_polyline.h"
+
+namespace {
+
+constexpr float kSecondsPerKmhMetre = 1.0f / 3.6f;
+constexpr float kHoursPerKilo = 0.001f;
+constexpr int16_t kUnknownClass = 200;
+constexpr int32_t kNameBytes = 32;
+
+struct PathNode {
+  int32_t node;
+  int32_t arc;  // the arc of the node through which it was reached
+};
+
+// The path from the first traced node to the target, in travel order.
+int32_t Trace(const RouteWorkArea* work, int32_t slots, int32_t first, int32_t target, int32_t arc,
+              int32_t rangeFirst, int32_t rangeEnd, PathNode* path) {
+  int32_t n = 0;
+  path[n++] = {target, arc};
+  int32_t node = target, a = arc;
+  while (n < kTracedNodes) {
+    const int32_t e = WorkEntry(node, a);
+    if (e < 0) break;
+    const int32_t p = work->predecessor[e];
+    const int32_t q = work->arc[e];
+    if (p < 0 || p >= slots) break;
+    path[n++] = {p, q};
+    if (p == first || (rangeFirst != rangeEnd && p >= rangeFirst && p < rangeEnd)) break;
+    node = p;
+    a = q;
+  }
+  std::reverse(path, path + n);
+  return n;
+}
+
+class Assembly {
+ public:
+  Assembly(RouteResultBuffer* buffer, MapContext* map, const RouteRegion& region,
+           const RouteCallbacks& callbacks)
+      : b_(buffer), r_(buffer->result), map_(map), region_(region), callbacks_(callbacks),
+        services_(RouteServices_Get()) {
+    kit::ObjId_SetInvalid(&lastRoad_);
+    allowance_ = Route_StepAllowance(map, buffer->allowanceSeconds);
+  }
+
+  bool Full() const { return r_.stepCount >= kPieceSteps || r_.pointCount >= kResultPoints; }
+
+  void Step(int32_t from, int32_t to, int32_t v) {
+    const RouteNode& a = region_.nodes[from];
+    const RouteNode& b = region_.nodes[to];
+    RouteStep& s = r_.steps[r_.stepCount];
+    std::memset(&s, 0, sizeof s);
+    const bool valid = v >= 0 && v < kNodeArcs;
+    const uint16_t units = valid && b.length[v] != kNoArc ? b.length[v] : 0;
+    const kit::ObjId road = valid ? RouteNode_Road(b, v) : b.road[0];
+    float speed = valid ? b.speed[v] : 0;
+    if (!(speed > 0)) speed = Route_ClassFactorOfId(map_, road);
+    s.firstPoint = r_.pointCount;
+    s.length = static_cast<float>(units) * 10.0f;
+    s.speed = valid ? b.speed[v] : 0;
+    s.time = static_cast<float>(units) / speed * 10.0f + allowance_;
+    r_.length += s.length;
+    r_.time += s.time;
+    s.nodeIndex = from;
+    // The road ids of the pair the step leaves by, then the other one.
+    const int32_t leave = RouteNode_ArcTo(a, to);
+    const int32_t pair = leave >= 0 ? leave >> 1 : (valid ? v >> 1 : 0);
+    s.roadId1 = a.road[pair];
+    s.roadId2 = a.road[1 - pair];
+    if (!kit::ObjId_IsValid(&s.roadId1)) s.roadId1 = road;
+    LookUp(road, a);
+    for (const kit::ObjId id : b.road)
+      if (id != lastRoad_ && callbacks_.road) callbacks_.road(id);
+    if (found_) {
+      std::memcpy(s.roadName, name_, kNameBytes - 1);
+      s.roadClass = static_cast<int16_t>(class_);
+      Route_AddRoadPoints(&r_, b_->polyline, a.x, a.y, b.x, b.y, s.length);
+    } else {
+      s.roadClass = r_.stepCount == 0 ? kUnknownClass : r_.steps[r_.stepCount - 1].roadClass;
+      AddPoint(a.x, a.y);
+    }
+    lastArcPair_ = valid ? v >> 1 : 0;
+    ++r_.stepCount;
+  }
+
+  void Arrival(int32_t target) {
+    const RouteNode& t = region_.nodes[target];
+    const RouteStep* last = r_.stepCount ? &r_.steps[r_.stepCount - 1] : nullptr;
+    if (r_.stepCount < kResultSteps) {
+      RouteStep& s = r_.steps[r_.stepCount];
+      std::memset(&s, 0, sizeof s);
+      s.speed = last ? last->speed : 0;
+      s.roadClass = last ? last->roadClass : kUnknownClass;
+      s.nodeIndex = target;
+      s.roadId1 = t.road[lastArcPair_];
+      s.roadId2 = t.road[1 - lastArcPair_];
+      s.firstPoint = std::min(r_.pointCount, kResultPoints - 1);
+      if (r_.pointCount < kResultPoints) ++r_.pointCount;
+      r_.points[s.firstPoint] = {t.x, t.y};
+      ++r_.stepCount;
+      if (r_.stepCount < kResultSteps) {
+        RouteStep& after = r_.steps[r_.stepCount];
+        after.roadClass = s.roadClass;
+        after.roadName[0] = 0;
+      }
+    }
+    if (callbacks_.name) callbacks_.name(kArrivalName, t.x, t.y, 0, 0);
+  }
+
+  void Totals() { Route_FinishTotals(&r_, map_); }
+
+ private:
+  void LookUp(kit::ObjId road, const RouteNode& at) {
+    if (road == lastRoad_) return;
+    lastRoad_ = road;
+    found_ = false;
+    name_[0] = 0;
+    class_ = kUnknownClass;
+    if (!services_->findRoad) return;
+    found_ = services_->findRoad(map_, road, at.x, at.y, name_, sizeof name_, &class_,
+                                 b_->polyline) != 0;
+    if (found_ && callbacks_.name) callbacks_.name(name_, at.x, at.y, 0, 0);
+  }
+
+  void AddPoint(float x, float y) {
+    if (r_.pointCount < kResultPoints) r_.points[r_.pointCount++] = {x, y};
+  }
+
+  RouteResultBuffer* b_;
+  RouteResult& r_;
+  MapContext* map_;
+  const RouteRegion& region_;
+  const RouteCallbacks& callbacks_;
+  const RouteServices* services_;
+  float allowance_ = 0;
+  kit::ObjId lastRoad_;
+  bool found_ = false;
+  char name_[kNameBytes] = {};
+  int32_t class_ = kUnknownClass;
+  int32_t lastArcPair_ = 0;
+};
+
+}  // namespace
+
+float Route_StepAllowance(const MapContext* map, int32_t seconds) {
+  return Geo_MetresToUnits(map, static_cast<float>(seconds) * kSecondsPerKmhMetre);
+}
+
+namespace {
+
+// Segments of the polyline whose distance to (x, y) is within kRoadTie of
+// the nearest one, with their feet; none for fewer than two points.
+constexpr float kRoadTie = 1.0f;  // map units
+constexpr int32_t kMostTies = 8;
+constexpr float kSpanWeight = 0.001f;
+
+int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF* feet, int32_t* segments) {
+  kit::PointF foot{};
+  int32_t seg = 0;
+  const float best = kit::Geom_ProjectOnPolyline(line->points, line->count, x, y, &foot, &seg);
+  if (best == kit::kNoDistance) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i + 1 < line->count && n < kMostTies; ++i) {
+    kit::PointF f{};
+    int32_t unused = 0;
+    const float d = kit::Geom_ProjectOnPolyline(line->points + i, 2, x, y, &f, &unused);
+    if (d != kit::kNoDistance && d <= best + kRoadTie) {
+      feet[n] = f;
+      segments[n++] = i;
+    }
+  }
+  if (n == 0) {
+    feet[0] = foot;
+    segments[n++] = seg;
+  }
+  return n;
+}
+
+// The length along the polyline from a foot on segment a to a foot on
+// segment b, by the points between them.
+float AlongLength(const FeaturePolyline* line, kit::PointF fa, int32_t a, kit::PointF fb, int32_t b) {
+  if (a == b) return kit::Geom_Distance(fa.x, fa.y, fb.x, fb.y);
+  const int32_t step = a < b ? 1 : -1;
+  kit::PointF at = fa;
+  float length = 0;
+  for (int32_t i = a < b ? a + 1 : a; a < b ? i <= b : i > b; i += step) {
+    length += kit::Geom_Distance(at.x, at.y, line->points[i].x, line->points[i].y);
+    at = line->points[i];
+  }
+  return length + kit::Geom_Distance(at.x, at.y, fb.x, fb.y);
+}
+
+}  // namespace
+
+void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float ax, float ay,
+                         float bx, float by, float arcLength) {
+  auto add = [result](float x, float y) {
+    if (result->pointCount < kResultPoints) result->points[result->pointCount++] = {x, y};
+  };
+  kit::PointF feetA[kMostTies], feetB[kMostTies];
+  int32_t segsA[kMostTies], segsB[kMostTies];
+  const int32_t na = line ? NearSegments(line, ax, ay, feetA, segsA) : 0;
+  const int32_t nb = line ? NearSegments(line, bx, by, feetB, segsB) : 0;
+  if (na == 0 || nb == 0) {
+    add(ax, ay);
+    return;
+  }
+  // Where a road passes an end more than once (a ring, a hairpin), the
+  // stretch whose length is the arc's is the one driven.
+  int32_t ia = 0, ib = 0;
+  if (arcLength >= 0 && (na > 1 || nb > 1)) {
+    float bestMiss = -1;
+    for (int32_t i = 0; i < na; ++i)
+      for (int32_t j = 0; j < nb; ++j) {
+        // Of stretches as long, the one with fewest points (no doubled
+        // corner where an end sits on a vertex).
+        const float miss = std::fabs(AlongLength(line, feetA[i], segsA[i], feetB[j], segsB[j]) - arcLength) +
+                           kSpanWeight * static_cast<float>(std::abs(segsA[i] - segsB[j]));
+        if (bestMiss < 0 || miss < bestMiss) {
+          bestMiss = miss;
+          ia = i;
+          ib = j;
+        }
+      }
+  }
+  const kit::PointF footA = feetA[ia];
+  const int32_t segA = segsA[ia], segB = segsB[ib];
+  add(footA.x, footA.y);
+  if (segA < segB) {
+    for (int32_t i = segA + 1; i <= segB; ++i) add(line->points[i].x, line->points[i].y);
+  } else if (segA > segB) {
+    for (int32_t i = segA; i > segB; --i) add(line->points[i].x, line->points[i].y);
+  }
+}
+
+void Route_FinishTotals(RouteResult* result, const MapContext* map) {
+  if (result->pointCount > 0) {
+    const MapPointF& p = result->points[0];
+    const MapPointF& q = result->points[result->pointCount - 1];
+    result->straightDistance = Geo_UnitsToMetres(map, kit::Geom_Distance(p.x, p.y, q.x, q.y));
+  }
+  result->length = Geo_UnitsToMetres(map, result->length);
+  result->time = Geo_UnitsToMetres(map, result->time) * kHoursPerKilo;
+}
+
+int32_t Route_Assemble(RouteResultBuffer* buffer, RouteWorkArea* work, MapContext* map, int32_t r,
+                       int32_t* first, int32_t* target, int32_t arc,
+                       const RouteCallbacks& callbacks, int32_t rangeFirst, int32_t rangeEnd) {
+  RouteResult& result = buffer->result;
+  result.straightDistance = 0;
+  result.length = 0;
+  result.time = 0;
+  result.pointCount = 0;
+  result.stepCount = 0;
+  const RouteRegion* region = RouteNet_Region(map, r);
+  const int32_t slots = region && region->nodes ? RouteRegion_Slots(*region) : 0;
+  if (!work || *target < 0 || *target >= slots) {
+    result.length = -1.0f;
+    return 0;
+  }
+  PathNode path[kTracedNodes + 1];
+  const int32_t n = Trace(work, slots, *first, *target, arc, rangeFirst, rangeEnd, path);
+  *first = path[0].node;
+  Assembly assembly(buffer, map, *region, callbacks);
+  for (int32_t k = 0; k + 1 < n && !assembly.Full(); ++k)
+    assembly.Step(path[k].node, path[k + 1].node, path[k + 1].arc);
+  assembly.Arrival(*target);
+  assembly.Totals();
+  return result.pointCount;
+}

@@ -1,0 +1,61 @@
+#include "core/route/route_engine.h"
+
+#include <cstdlib>
+
+#include "core/map/map_engine.h"
+#include "core/map/mem_pool.h"
+#include "core/route/route_ends.h"
+#include "core/route/route_result.h"
+#include "core/route/route_work.h"
+#include "kit/function_table.h"
+#include "kit/zeroed.h"
+
+namespace {
+
+kit::FunctionTable<RouteServices>& Services() {
+  static kit::FunctionTable<RouteServices> table;
+  return table;
+}
+
+}  // namespace
+
+RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
+  if (!engine) return nullptr;
+  auto* re = kit::Zeroed<RouteEngine>();
+  if (!re) return nullptr;
+  re->engine = engine;
+  re->result = RouteResult_Create(engine);
+  re->preference = kit::Zeroed<RoadPreference>();
+  re->ends = kit::Zeroed<RouteEnds>();
+  re->along = kit::Zeroed<RouteAlong>();
+  if (!re->result || !re->preference || !re->ends || !re->along) {
+    RouteEngine_Destroy(re);
+    return nullptr;
+  }
+  re->preference->engine = engine;
+  kit::ObjId_SetInvalid(&re->preference->roadId);
+  re->preference->mapId = -1;
+  re->preference->factor = 1.0f;
+  RouteEnds_Init(re->ends, engine);
+  re->along->engine = engine;
+  engine->routeEngine = re;
+  return re;
+}
+
+void RouteEngine_Destroy(RouteEngine* re) {
+  if (!re) return;
+  RouteResult_Destroy(re->result);
+  std::free(re->preference);
+  std::free(re->ends);
+  std::free(re->along);
+  if (re->work && re->engine) {
+    void* block = re->work;
+    MemPool_Free(re->engine->pool, &block);
+  }
+  if (re->engine && re->engine->routeEngine == re) re->engine->routeEngine = nullptr;
+  std::free(re);
+}
+
+const RouteServices* RouteServices_Get() { return Services().Get(); }
+
+void RouteServices_Install(const RouteServices* services) { Services().Install(services); }

@@ -1,0 +1,220 @@
+// The planning entry: the engine's word held for the whole planning and
+// waited for only so long, the maps of a request, progress, the callbacks,
+// the route's points and steps, and a piece longer than a leg's piece
+// holds.
+#include "core/route/route_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/map/map_context.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_net.h"
+#include "core/route/route_result.h"
+#include "platform/platform.h"
+#include "tests/core/route/route_test_support.h"
+
+namespace {
+
+using routetest::HandMap;
+using routetest::Leg;
+using routetest::RouteFixture;
+using routetest::Grid16;
+
+MapPointF Near(double c, double r, float dx = 0, float dy = 0) {
+  return routetest::Grid16At(c, r, dx, dy);
+}
+
+// A request in map units: the engine's coordinate mode 1 passes them on.
+RoutePlanRequest Request(MapHandle map, MapPointF from, MapPointF to, RouteResult* leg,
+                         RouteNameFn name = nullptr) {
+  RoutePlanRequest q{};
+  q.startMap = q.endMap = map;
+  q.startLon = from.x;
+  q.startLat = from.y;
+  q.endLon = to.x;
+  q.endLat = to.y;
+  q.routeType = 2;
+  q.name = name;
+  q.leg = leg;
+  return q;
+}
+
+std::atomic<int32_t> g_busySeen{0};
+MapEngine* g_engine = nullptr;
+std::vector<std::string> g_names;
+
+intptr_t SeeBusy(const char* name, float, float, intptr_t, intptr_t) {
+  g_busySeen = std::atomic_ref<int32_t>(g_engine->busy).load();
+  g_names.push_back(name);
+  return 0;
+}
+
+TEST(PlanBetweenMaps, HoldsTheEngineWordAndSetsTheRedrawFlag) {
+  RouteFixture f(Grid16().package);
+  f.engine()->mode = 1;
+  g_engine = f.engine();
+  g_names.clear();
+  Leg leg;
+  const RoutePlanRequest q = Request(f.handle(), Near(1, 1.5), Near(9, 10.5), &leg.result, SeeBusy);
+  ASSERT_NE(Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q), nullptr);
+  EXPECT_EQ(g_busySeen.load(), kEngineBusyPlan);
+  EXPECT_EQ(f.engine()->busy, -kEngineBusyPlan);
+  // Each piece (the route grows back from the destination) names its roads
+  // and ends with the arrival.
+  ASSERT_FALSE(g_names.empty());
+  EXPECT_EQ(g_names.back(), kArrivalName);
+  EXPECT_NE(std::find(g_names.begin(), g_names.end(), "V1 Avenue"), g_names.end());
+  EXPECT_GT(leg.result.length, 0);
+}
+
+TEST(PlanBetweenMaps, RefusesMapsThatAreNotTheEnginesAndEqualPoints) {
+  RouteFixture f(Grid16().package);
+  f.engine()->mode = 1;
+  Leg leg;
+  RoutePlanRequest q = Request(f.handle(), Near(1, 1.5), Near(1, 1.5), &leg.result);
+  EXPECT_EQ(Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q), nullptr);
+  EXPECT_NE(std::string(RoutePlan_Failure(f.engine())).find("same point"), std::string::npos);
+  MapContext* stranger = nullptr;
+  q = Request(&stranger, Near(1, 1.5), Near(3, 3), &leg.result);
+  EXPECT_EQ(Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q), nullptr);
+  EXPECT_EQ(f.engine()->busy, 0) << "refused before the word is taken";
+}
+
+// Another operation holds the engine's word: the planning waits for it
+// with one compare-and-swap a poll, for at most kPlanBusyWaitMs.
+TEST(PlanBetweenMaps, WaitsForTheEngineWordOnlySoLong) {
+  RouteFixture f(Grid16().package);
+  f.engine()->mode = 1;
+  Platform_UseVirtualClock(FALSE);
+  for (bool released : {true, false}) {
+    std::atomic_ref<int32_t>(f.engine()->busy).store(7);
+    Leg leg;
+    const RoutePlanRequest q = Request(f.handle(), Near(1, 1.5), Near(3, 3.5), &leg.result);
+    RouteResult* result = nullptr;
+    std::thread planner([&] { result = Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q); });
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+    Platform_AdvanceClock(kPlanBusyPollMs * 3);
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+    if (released) {
+      std::atomic_ref<int32_t>(f.engine()->busy).store(-7);
+      Platform_AdvanceClock(kPlanBusyPollMs);
+    } else {
+      Platform_AdvanceClock(kPlanBusyWaitMs);
+    }
+    planner.join();
+    EXPECT_EQ(result != nullptr, released);
+    if (!released) {
+      EXPECT_NE(std::string(RoutePlan_Failure(f.engine())).find("busy"), std::string::npos);
+      EXPECT_EQ(f.engine()->busy, 7) << "the other holder's word is left alone";
+    }
+  }
+  std::atomic_ref<int32_t>(f.engine()->busy).store(0);
+  Platform_UseRealClock();
+}
+
+std::vector<int32_t> g_progress;
+void RecordProgress(MapEngine*, int32_t percent) { g_progress.push_back(percent); }
+
+TEST(PlanInMap, ReportsProgress) {
+  RouteFixture f(Grid16().package);
+  const RouteServices saved = *RouteServices_Get();
+  RouteServices services = saved;
+  services.progress = RecordProgress;
+  RouteServices_Install(&services);
+  g_progress.clear();
+  Leg leg;
+  ASSERT_NE(f.Plan(Near(1, 1.5), Near(9, 10.5), 2, &leg), nullptr);
+  EXPECT_EQ(g_progress, (std::vector<int32_t>{2, 5, 10, 100}));
+  RouteServices_Install(&saved);
+}
+
+// Two region maps: without the cross-map stage no route joins them.
+TEST(PlanInMap, RoutesAcrossMapsNeedTheCrossMapStage) {
+  tools::MapPackage p = Grid16().package;
+  tools::RegionMap other = p.maps[0];
+  other.name = "00000003";
+  p.maps.push_back(other);
+  maptest::MapEngineFixture maps(p);
+  RouteEngine_Create("\\", maps.engine());
+  MapHandle a = maps.Open("00000002"), b = maps.Open("00000003");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  Leg leg;
+  const MapPointF from = Near(1, 1.5), to = Near(3, 3.5);
+  EXPECT_EQ(Route_PlanInMap(0, nullptr, a, 0, b, from.x, from.y, to.x, to.y, 2, nullptr, nullptr,
+                            &leg.result),
+            nullptr);
+  EXPECT_NE(std::string(RoutePlan_Failure(maps.engine())).find("cross-map"), std::string::npos);
+}
+
+std::vector<kit::ObjId> g_roads;
+intptr_t RecordRoad(kit::ObjId road) {
+  g_roads.push_back(road);
+  return 0;
+}
+
+// The route across regions: its points run along the streets without gaps
+// from the start's projection to the destination's, its steps point into
+// them, and its length is the length of its points.
+TEST(PlanInMap, TheRouteRunsFromEndToEndAlongItsPoints) {
+  RouteFixture f(Grid16().package);
+  g_roads.clear();
+  Leg leg;
+  const MapPointF from = Near(1.3, 1), to = Near(14, 13.6);
+  const float spacing = Grid16().options.spacing;
+  ASSERT_NE(Route_PlanInMap(0, nullptr, f.handle(), 0, f.handle(), from.x, from.y, to.x, to.y, 1,
+                            nullptr, RecordRoad, &leg.result),
+            nullptr);
+  const RouteResult& r = leg.result;
+  EXPECT_EQ(r.points[0].x, from.x);
+  EXPECT_EQ(r.points[0].y, from.y);
+  EXPECT_EQ(r.points[r.pointCount - 1].x, to.x);
+  EXPECT_EQ(r.points[r.pointCount - 1].y, to.y);
+  // Points lie an arc apart at most (the diagonal road's is the longest).
+  for (int32_t i = 1; i < r.pointCount; ++i)
+    EXPECT_LE(std::hypot(r.points[i].x - r.points[i - 1].x, r.points[i].y - r.points[i - 1].y),
+              1.5f * spacing)
+        << i;
+  for (int32_t i = 0; i < r.stepCount; ++i) {
+    EXPECT_GE(r.steps[i].firstPoint, 0);
+    EXPECT_LT(r.steps[i].firstPoint, r.pointCount);
+    if (i) {
+      EXPECT_GE(r.steps[i].firstPoint, r.steps[i - 1].firstPoint);
+    }
+  }
+  EXPECT_EQ(r.steps[r.stepCount - 1].firstPoint, r.pointCount - 1);
+  // Arc lengths are whole tens of map units.
+  const double along = routetest::PolylineUnits(r);
+  EXPECT_NEAR(r.length, along, 0.005 * along + 10);
+  EXPECT_GT(r.time, 0);
+  // The straight-line distances of the pieces add up.
+  EXPECT_GE(r.straightDistance, std::hypot(to.x - from.x, to.y - from.y) - 1.0);
+  EXPECT_FALSE(g_roads.empty());
+}
+
+// A piece of more than 2,048 arcs keeps 2,048 steps (those before the
+// destination) and the arrival step.
+TEST(PlanInMap, APathOfMoreThan2048StepsIsCut) {
+  HandMap h;
+  h.tiles = {{0, 0, 30000, 1000}};
+  for (int i = 0; i < 2500; ++i)
+    h.roads.push_back({"Long Road",
+                       {{10.0f * i, 500}, {10.0f * (i + 1), 500}},
+                       {i + 1, i + 2}});
+  h.modeKeys = {};
+  RouteFixture f(routetest::MakeHandPackage(h).package);
+  Leg leg;
+  ASSERT_NE(f.Plan({0, 500}, {25000, 500}, 1, &leg), nullptr) << RoutePlan_Failure(f.engine());
+  EXPECT_EQ(leg.result.stepCount, kPieceSteps + 1);
+  EXPECT_FLOAT_EQ(leg.result.length, 10.0f * kPieceSteps);
+  EXPECT_EQ(leg.result.points[leg.result.pointCount - 1].x, 25000.0f);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+#include "tools/lib/route_flat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <queue>
+#include <stdexcept>
+
+namespace tools {
+
+namespace {
+
+constexpr int kStates = 5;  // arrival arcs 0-3, and 4: left without an arrival
+constexpr int kStart = 4;
+constexpr float kNone = 1e38f;
+constexpr float kAllowance = 8.0f;
+constexpr float kPreferred = 0.5f;
+
+int ClassOf(uint32_t id) { return static_cast<int>(id >> 24) + 100; }
+
+bool Banned(uint8_t ban, int from) { return from >= 0 && from < 8 && ((ban >> from) & 1); }
+
+int ArcTo(const RouteNodeRec& n, int slot) {
+  for (int i = 0; i < 4; ++i)
+    if (n.next[i] == slot) return i;
+  return -1;
+}
+
+bool UsableStartArc(const RouteNodeRec& n, int d) {
+  int existing = 0;
+  bool all = true;
+  for (int i = 0; i < 4; ++i) {
+    if (n.next[i] < 0) continue;
+    ++existing;
+    if (!Banned(n.ban[d], i)) all = false;
+  }
+  return existing < 2 || !all;
+}
+
+bool UsableStartArm(const JunctionRec& j, int k) {
+  int arms = 0;
+  bool all = true;
+  for (int i = 0; i < 8 && j.arm[i] >= 0; ++i) {
+    ++arms;
+    if (!Banned(j.ban[k], i)) all = false;
+  }
+  return arms < 2 || !all;
+}
+
+const RouteNodeRec kEmptyNode{};
+
+}  // namespace
+
+struct FlatRouter::Search {
+  const FlatRouter& router;
+  const RouteNetRec& net;
+  bool turns;
+  bool crossing;  // the whole network, not one region
+  int64_t lo;  // the first state held: the whole network, or one region
+  std::vector<float> costs;
+  std::vector<int64_t> preds;
+  std::vector<uint8_t> settledFlags;
+  std::vector<int64_t> touched;
+  using Item = std::pair<float, int64_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+  int64_t settledCount = 0;
+
+  // The whole network (region < 0) or one region's states.
+  Search(const FlatRouter& r, bool withTurns, int region)
+      : router(r), net(r.net_), turns(withTurns), crossing(region < 0),
+        lo(region < 0 ? 0 : r.base_[region]) {
+    const int64_t n = region < 0 ? r.base_.back() : r.base_[region + 1] - lo;
+    costs.assign(static_cast<size_t>(n), kNone);
+    preds.assign(static_cast<size_t>(n), -1);
+    settledFlags.assign(static_cast<size_t>(n), 0);
+  }
+
+  float& cost(int64_t s) { return costs[static_cast<size_t>(s - lo)]; }
+  float cost(int64_t s) const { return costs[static_cast<size_t>(s - lo)]; }
+  int64_t& pred(int64_t s) { return preds[static_cast<size_t>(s - lo)]; }
+  int64_t pred(int64_t s) const { return preds[static_cast<size_t>(s - lo)]; }
+  uint8_t& settled(int64_t s) { return settledFlags[static_cast<size_t>(s - lo)]; }
+
+  // Back to nothing reached (only the states touched are reset).
+  void Reset() {
+    for (int64_t s : touched) {
+      cost(s) = kNone;
+      pred(s) = -1;
+      settled(s) = 0;
+    }
+    touched.clear();
+    heap = {};
+  }
+
+  int64_t State(int region, int slot, int arc) const {
+    return router.base_[region] + static_cast<int64_t>(slot) * kStates + arc;
+  }
+  void Decode(int64_t s, int* region, int* slot, int* arc) const {
+    int r = static_cast<int>(std::upper_bound(router.base_.begin(), router.base_.end(), s) -
+                             router.base_.begin()) - 1;
+    const int64_t within = s - router.base_[static_cast<size_t>(r)];
+    *region = r;
+    *slot = static_cast<int>(within / kStates);
+    *arc = static_cast<int>(within % kStates);
+  }
+
+  void Relax(int64_t to, float c, int64_t from) {
+    if (settled(to) || !(c < cost(to))) return;
+    if (cost(to) == kNone) touched.push_back(to);
+    cost(to) = c;
+    pred(to) = from;
+    heap.push({c, to});
+  }
+
+  int Junction(int r, int slot) const {
+    const RouteRegionRec& rr = net.regions[r];
+    if (slot < 0 || slot >= static_cast<int>(rr.nodes.size()) ||
+        slot >= static_cast<int>(rr.nodeJunction.size()))
+      return -1;
+    return rr.nodeJunction[slot];
+  }
+
+  bool MemberOf(int r, int j, int slot) const {
+    if (j < 0) return false;
+    for (int16_t m : net.regions[r].junctions[j].members)
+      if (m == slot) return true;
+    return false;
+  }
+
+  bool EntryIs(int r, int32_t value, int slot) const {
+    if ((value >> 16) != r) return false;
+    const int node = value & 0xFFFF;
+    return node == slot || MemberOf(r, Junction(r, node), slot);
+  }
+
+  // The path that reached `state` runs through entries n-2 down to 0.
+  bool PathMatches(int r, const TurnRec& rec, int64_t state) const {
+    const int n = static_cast<int>(rec.entries.size());
+    int64_t s = state;
+    for (int i = n - 2; i >= 0; --i) {
+      if (s < 0) return false;
+      int sr, slot, arc;
+      Decode(s, &sr, &slot, &arc);
+      if (sr != r || !EntryIs(r, rec.entries[i], slot)) return false;
+      if (i == 0) break;
+      s = pred(s);
+      if (s >= 0) {
+        int pr, ps, pa;
+        Decode(s, &pr, &ps, &pa);
+        if (pr != r) s = -1;  // a search's path history ends at its region
+      }
+    }
+    return true;
+  }
+
+  int RecordAt(int r, int slot, int64_t state) const {
+    const RouteRegionRec& rr = net.regions[r];
+    const int value = slot < static_cast<int>(rr.nodeRestrictions.size()) ? rr.nodeRestrictions[slot] : -1;
+    if (value != -2) return value;
+    for (size_t k = 0; k < rr.turns.size(); ++k) {
+      const TurnRec& t = rr.turns[k];
+      if ((t.entries.back() & 0xFFFF) == slot && PathMatches(r, t, state)) return static_cast<int>(k);
+    }
+    return -1;
+  }
+
+  // The move from the node of `state` to `next` is allowed by the records.
+  bool Allowed(int r, int next, int64_t state) const {
+    const RouteRegionRec& rr = net.regions[r];
+    if (!turns || rr.nodeRestrictions.empty()) return true;
+    int record = -1;
+    const int j = Junction(r, next);
+    if (j >= 0) {
+      for (int16_t m : rr.junctions[j].members) {
+        record = RecordAt(r, m, state);
+        if (record >= 0) break;
+      }
+    } else {
+      record = RecordAt(r, next, state);
+    }
+    if (record < 0 || record >= static_cast<int>(rr.turns.size())) return true;
+    return !PathMatches(r, rr.turns[record], state);
+  }
+
+  void Move(int64_t from, int r, const RouteNodeRec& by, int arc, int n, int entryArc, float base,
+            bool withFactor) {
+    if (!Allowed(r, n, from)) return;
+    const std::optional<float> c = router.ArcCost(by, arc, withFactor);
+    if (!c) return;
+    Relax(State(r, n, entryArc), base + *c, from);
+  }
+
+  void StartExpand(int64_t from, int r, int a, float base) {
+    const RouteRegionRec& rr = net.regions[r];
+    const int slots = rr.slots();
+    const int j = Junction(r, a);
+    if (j >= 0) {
+      const JunctionRec& jn = rr.junctions[j];
+      for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k) {
+        const int n = jn.arm[k];
+        if (n >= slots || !UsableStartArm(jn, k)) continue;
+        for (int16_t m : jn.members) {
+          const RouteNodeRec& mn = router.Node(r, m);
+          const int arc = ArcTo(mn, n);
+          if (arc < 0 || mn.length[arc] == kNoArcLength) continue;
+          const std::optional<float> c = router.ArcCost(mn, arc, false);
+          if (!c) continue;
+          const int back = ArcTo(router.Node(r, n), m);
+          if (back >= 0) Relax(State(r, n, back), base + *c, from);
+          break;
+        }
+      }
+      return;
+    }
+    const RouteNodeRec& node = router.Node(r, a);
+    for (int d = 0; d < 4; ++d) {
+      const int n = node.next[d];
+      if (n < 0 || n >= slots || node.length[d] == kNoArcLength || !UsableStartArc(node, d)) continue;
+      const std::optional<float> c = router.ArcCost(node, d, false);
+      if (!c) continue;
+      const int back = ArcTo(router.Node(r, n), a);
+      if (back >= 0) Relax(State(r, n, back), base + *c, from);
+    }
+  }
+
+  void Expand(int64_t s) {
+    int r, h, u;
+    Decode(s, &r, &h, &u);
+    const float base = cost(s);
+    const RouteRegionRec& rr = net.regions[r];
+    const int slots = rr.slots();
+    const int nodes = static_cast<int>(rr.nodes.size());
+    if (u == kStart) {
+      StartExpand(s, r, h, base);
+      return;
+    }
+    if (crossing && h >= nodes && h < nodes + static_cast<int>(rr.borders.size())) {
+      const BorderRec& b = rr.borders[h - nodes];
+      if (b.neighbourRegion >= 1 && b.neighbourRegion < static_cast<int>(net.regions.size())) {
+        const RouteRegionRec& q = net.regions[b.neighbourRegion];
+        if (b.twin >= 0 && b.twin < static_cast<int>(q.borders.size()))
+          Relax(State(b.neighbourRegion, static_cast<int>(q.nodes.size()) + b.twin, kStart), base, s);
+      }
+    }
+    const int j = Junction(r, h);
+    if (j >= 0) {
+      const JunctionRec& jn = rr.junctions[j];
+      const int from = router.Node(r, h).next[u];
+      int w = 8;
+      for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k)
+        if (jn.arm[k] == from) {
+          w = k;
+          break;
+        }
+      for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k) {
+        const int n = jn.arm[k], c = jn.armArc[k], slot = jn.memberSlot[k];
+        if (c > 3 || slot == 255 || slot >= static_cast<int>(jn.members.size())) continue;
+        if (w != 8 && Banned(jn.ban[k], w)) continue;
+        const int m = jn.members[slot];
+        const RouteNodeRec& mn = router.Node(r, m);
+        const int arc = ArcTo(mn, n);
+        if (arc < 0 || mn.length[arc] == kNoArcLength) continue;
+        Move(s, r, mn, arc, n, c, base, true);
+      }
+      return;
+    }
+    const RouteNodeRec& node = router.Node(r, h);
+    for (int i = 0; i < 4; ++i) {
+      const int n = node.next[i];
+      if (n < 0 || n >= slots || node.length[i] == kNoArcLength || Banned(node.ban[i], u)) continue;
+      const int back = ArcTo(router.Node(r, n), h);
+      if (back < 0) continue;
+      Move(s, r, node, i, n, back, base, true);
+    }
+  }
+};
+
+FlatRouter::FlatRouter(const RouteNetRec& net, const FlatCosts& costs) : net_(net), costs_(costs) {
+  int64_t total = 0;
+  for (const RouteRegionRec& r : net.regions) {
+    base_.push_back(total);
+    total += static_cast<int64_t>(r.slots()) * kStates;
+  }
+  base_.push_back(total);
+}
+
+const RouteNodeRec& FlatRouter::Node(int r, int slot) const {
+  const RouteRegionRec& rr = net_.regions[r];
+  const int nodes = static_cast<int>(rr.nodes.size());
+  if (slot >= 0 && slot < nodes) return rr.nodes[slot];
+  if (slot >= nodes && slot < nodes + static_cast<int>(rr.borders.size())) return rr.borders[slot - nodes].node;
+  return kEmptyNode;
+}
+
+std::optional<float> FlatRouter::ArcCost(const RouteNodeRec& node, int arc, bool withFactor) const {
+  float cost = static_cast<float>(node.length[arc]) * 10.0f;
+  if (withFactor && costs_.lengthFactor != 1.0f) cost *= costs_.lengthFactor;
+  if (costs_.type == 1) return cost;
+  const float speed = node.speed[arc];
+  if (!(speed > 0)) return std::nullopt;
+  cost = (cost + kAllowance) / speed;
+  if (std::isnan(cost)) return std::nullopt;
+  if (costs_.type == 2) return cost;
+  const int c = ClassOf(node.road[arc >> 1]);
+  if (c < 200 || c > 249) return std::nullopt;
+  const int t = costs_.roadTypes[c - 200];
+  switch (costs_.type) {
+    case 3:
+      if (t == 2 || t == 3 || t == 8) return std::nullopt;
+      return cost;
+    case 4:
+      return t == 3 || t == 8 ? cost * kPreferred : cost;
+    case 5:
+      if (t == 2) return std::nullopt;
+      return cost;
+    case 6:
+      return t == 2 ? cost * kPreferred : cost;
+    default:
+      return cost;
+  }
+}
+
+std::vector<std::vector<float>> FlatRouter::BorderMatrix(int r, bool turns) const {
+  Search s(*this, turns, r);
+  const RouteRegionRec& rr = net_.regions[r];
+  const int nodes = static_cast<int>(rr.nodes.size());
+  const int borders = static_cast<int>(rr.borders.size());
+  std::vector<std::vector<float>> rows;
+  for (int j = 0; j < borders; ++j) {
+    s.Reset();
+    const int64_t first = s.State(r, nodes + j, kStart);
+    s.Relax(first, 0.0f, -1);
+    std::vector<float> row(static_cast<size_t>(borders), kNone);
+    while (!s.heap.empty()) {
+      auto [c, state] = s.heap.top();
+      s.heap.pop();
+      if (s.settled(state) || c > s.cost(state)) continue;
+      s.settled(state) = 1;
+      int sr, slot, arc;
+      s.Decode(state, &sr, &slot, &arc);
+      if (arc != kStart && slot >= nodes && slot < nodes + borders)
+        row[static_cast<size_t>(slot - nodes)] = std::min(row[static_cast<size_t>(slot - nodes)], c);
+      s.Expand(state);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<FlatRoute> FlatRouter::Between(FlatNode start, FlatNode target, bool turns) const {
+  Search s(*this, turns, -1);
+  const int64_t first = s.State(start.region, start.slot, kStart);
+  s.Relax(first, 0.0f, -1);
+  const int tj = s.Junction(target.region, target.slot);
+  while (!s.heap.empty()) {
+    auto [c, state] = s.heap.top();
+    s.heap.pop();
+    if (s.settled(state) || c > s.cost(state)) continue;
+    s.settled(state) = 1;
+    ++s.settledCount;
+    int r, slot, arc;
+    s.Decode(state, &r, &slot, &arc);
+    const bool reached = r == target.region && arc != kStart &&
+                         (slot == target.slot || (tj >= 0 && s.Junction(r, slot) == tj));
+    if (reached) {
+      FlatRoute route{c, {}, s.settledCount};
+      for (int64_t p = state; p >= 0; p = s.pred(p)) {
+        int pr, ps, pa;
+        s.Decode(p, &pr, &ps, &pa);
+        route.nodes.push_back({pr, ps});
+      }
+      std::reverse(route.nodes.begin(), route.nodes.end());
+      return route;
+    }
+    s.Expand(state);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tools

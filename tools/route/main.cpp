@@ -1,0 +1,142 @@
+// roavel_route: plans a route in a map package through the navigator's
+// planning entry and prints its steps.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/lib/command_line.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/route/route_planner.h"
+
+namespace {
+
+constexpr char kProgram[] = "roavel_route";
+
+constexpr char kHelp[] =
+    "usage: roavel_route <data folder> --from LON,LAT --to LON,LAT [options]\n"
+    "\n"
+    "Starts the navigator's map engine on <data folder> (the folder that holds the\n"
+    "map package ROAVEL_MAP_A_2.PKG, as roavel_democity or roavel_mapc write it),\n"
+    "plans a route the way the navigator does, and prints one step a line: the\n"
+    "turn onto the road, its name, its length and its time, then\n"
+    "\n"
+    "  total: <metres> m, <seconds> s\n"
+    "\n"
+    "Positions are longitude,latitude in degrees (WGS-84), for example read off\n"
+    "roavel_search or any web map. Each is put on its nearest road. The points\n"
+    "must lie in one region map (routes across region maps come later).\n"
+    "\n"
+    "Options:\n"
+    "  --from LON,LAT       the start\n"
+    "  --to LON,LAT         the destination\n"
+    "  --via LON,LAT        a point to pass on the way, in order; up to five\n"
+    "  --fastest            the quickest route by road speeds (the default)\n"
+    "  --shortest           the shortest route in metres\n"
+    "  --avoid-major        quickest, keeping off highways, motorways and fastways\n"
+    "  --prefer-motorways   quickest, preferring motorways and fastways\n"
+    "  --avoid-highways     quickest, keeping off highways\n"
+    "  --prefer-highways    quickest, preferring highways\n"
+    "  --gpx FILE           also write the route as GPX (a track and the steps)\n"
+    "  --geojson FILE       also write the route as GeoJSON (a line and the steps)\n"
+    "  --code-page N        the map code page (default 936; a package that carries\n"
+    "                       MapCodePage.T is read as 1252 unless given)\n"
+    "  -q, --quiet          print only the total line\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "It exits with 1 and says why when no route is found.\n"
+    "\n"
+    "Examples, on the demo city of scripts/demo.sh and on a compiled extract:\n"
+    "  roavel_route build/release/demo --from 112.27,30.01 --to 112.33,29.99\n"
+    "  roavel_route maps --from 1.5343,42.5076 --to 1.5975,42.5433 --shortest --gpx r.gpx\n";
+
+routeplan::LonLat ParsePoint(const std::string& option, const std::string& text) {
+  routeplan::LonLat p;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%lf,%lf%c", &p.lon, &p.lat, &rest) != 2 || !std::isfinite(p.lon) ||
+      !std::isfinite(p.lat) || std::fabs(p.lon) > 180 || std::fabs(p.lat) > 90)
+    throw std::invalid_argument(option + " takes LON,LAT in degrees, for example 1.52,42.50");
+  return p;
+}
+
+std::string Padded(const std::string& s, size_t width) {
+  // Width in terminal columns, not bytes: Chinese characters (three-byte
+  // sequences) take two.
+  size_t chars = 0;
+  for (unsigned char c : s) chars += (c & 0xC0) == 0x80 ? 0 : (c >= 0xE0 ? 2 : 1);
+  return chars >= width ? s : s + std::string(width - chars, ' ');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  std::vector<routeplan::LonLat> vias;
+  routeplan::LonLat from{}, to{};
+  bool haveFrom = false, haveTo = false, quiet = false;
+  int32_t type = 2, codePage = 0;
+  std::string gpx, geojson;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
+      if (a == "-h" || a == "--help") {
+        std::cout << kHelp;
+        return 0;
+      } else if (a == "--from") {
+        from = ParsePoint(a, value());
+        haveFrom = true;
+      } else if (a == "--to") {
+        to = ParsePoint(a, value());
+        haveTo = true;
+      } else if (a == "--via") {
+        vias.push_back(ParsePoint(a, value()));
+      } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 && routeplan::RouteTypeOf(a.substr(2))) {
+        type = routeplan::RouteTypeOf(a.substr(2));
+      } else if (a == "--gpx") {
+        gpx = value();
+      } else if (a == "--geojson") {
+        geojson = value();
+      } else if (a == "--code-page") {
+        codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
+      } else if (a == "-q" || a == "--quiet") {
+        quiet = true;
+      } else {
+        tools::AddFileArgument(a, &files);
+      }
+    }
+  } catch (const std::exception& e) {
+    return tools::UsageError(kProgram, e.what());
+  }
+  if (files.size() != 1) return tools::UsageError(kProgram, "give the data folder");
+  if (!haveFrom || !haveTo) return tools::UsageError(kProgram, "give --from and --to");
+  if (vias.size() > 5) return tools::UsageError(kProgram, "at most five --via points");
+  std::vector<routeplan::LonLat> stops{from};
+  stops.insert(stops.end(), vias.begin(), vias.end());
+  stops.push_back(to);
+  try {
+    routeplan::RoutePlanner planner(files[0], codePage);
+    const routeplan::Route route = planner.Plan(stops, type);
+    if (!route.found) {
+      std::cerr << kProgram << ": no route: " << route.failure << "\n";
+      return 1;
+    }
+    if (!quiet) {
+      for (const routeplan::Step& s : route.steps) {
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "%8ld m %6ld s", std::lround(s.metres), std::lround(s.seconds));
+        std::cout << Padded(s.turn, 13) << " " << Padded(s.road.empty() ? "-" : s.road, 32) << figures
+                  << "\n";
+      }
+    }
+    std::cout << "total: " << std::lround(route.metres) << " m, " << std::lround(route.seconds) << " s\n";
+    if (!gpx.empty()) tools::SaveBytes(gpx, routeplan::GpxOf(route));
+    if (!geojson.empty()) tools::SaveBytes(geojson, routeplan::GeoJsonOf(route));
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

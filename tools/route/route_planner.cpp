@@ -1,0 +1,381 @@
+#include "tools/route/route_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/base_api.h"
+#include "core/map/map_context.h"
+#include "core/map/map_geo.h"
+#include "core/map/map_table.h"
+#include "core/nav_records.h"
+#include "core/route/route_assemble.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_net.h"
+#include "core/route/route_plan.h"
+#include "kit/code_page.h"
+#include "kit/geodesy.h"
+#include "tools/lib/text_codes.h"
+#include "tools/render/map_session.h"
+
+namespace routeplan {
+
+namespace {
+
+constexpr double kSecondsPerHour = 3600;
+constexpr double kKiloPerUnit = 0.001;
+constexpr size_t kMostStops = kRoutePoints;
+constexpr double kMapReach = 500;  // map units
+constexpr int kNewtonSteps = 2;
+// Turns by the change of direction in degrees, left positive.
+constexpr double kStraight = 20, kSlight = 60, kPlain = 120, kSharp = 170;
+
+const struct {
+  const char* name;
+  int32_t type;
+} kTypes[] = {{"shortest", 1},         {"fastest", 2},         {"avoid-major", 3},
+              {"prefer-motorways", 4}, {"avoid-highways", 5}, {"prefer-highways", 6}};
+
+std::string TurnOf(double degrees) {
+  const double a = std::fabs(degrees);
+  if (a < kStraight) return "straight";
+  const std::string side = degrees > 0 ? "left" : "right";
+  if (a < kSlight) return "slight " + side;
+  if (a < kPlain) return side;
+  if (a < kSharp) return "sharp " + side;
+  return "u-turn";
+}
+
+// The direction (radians, counter-clockwise from east) from point i to the
+// first point after it that differs, or before it when `back`.
+bool Heading(const MapPointF* p, int32_t count, int32_t i, bool back, double* out) {
+  for (int32_t j = back ? i - 1 : i + 1; j >= 0 && j < count; j += back ? -1 : 1) {
+    const double dx = p[back ? i : j].x - p[back ? j : i].x;
+    const double dy = p[back ? i : j].y - p[back ? j : i].y;
+    if (dx != 0 || dy != 0) {
+      *out = std::atan2(dy, dx);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Escaped(const std::string& s, bool json) {
+  std::string out;
+  for (char c : s) {
+    if (json && (c == '"' || c == '\\')) out += '\\';
+    if (!json && c == '&') out += "&amp;";
+    else if (!json && c == '<') out += "&lt;";
+    else if (!json && c == '>') out += "&gt;";
+    else if (!json && c == '"') out += "&quot;";
+    else if (json && static_cast<unsigned char>(c) < 0x20) out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+bool Onward(const std::string& turn) {
+  return turn == "straight" || turn == "slight left" || turn == "slight right";
+}
+
+// Steps as a driver reads them: the network's steps (one a stretch between
+// two routing nodes) joined while the road goes on (the same name and
+// class, straight or slightly bending), stretches of no length (where the
+// route passes from one region into the next) folded into the next step.
+std::vector<Step> Joined(const std::vector<Step>& steps) {
+  std::vector<Step> out;
+  for (const Step& s : steps) {
+    if (!out.empty() && out.back().metres == 0 && out.back().turn != "depart" &&
+        out.back().turn != "via" && s.turn != "arrive") {
+      Step t = s;
+      if (Onward(t.turn) && !Onward(out.back().turn)) t.turn = out.back().turn;
+      t.at = out.back().at;
+      out.back() = t;
+    } else if (!out.empty() && s.turn != "arrive" && Onward(s.turn) && s.road == out.back().road &&
+               s.roadClass == out.back().roadClass) {
+      out.back().metres += s.metres;
+      out.back().seconds += s.seconds;
+      continue;
+    } else {
+      out.push_back(s);
+      continue;
+    }
+    // A folded step may now continue the one before it.
+    if (out.size() >= 2 && Onward(out.back().turn) && out.back().road == out[out.size() - 2].road &&
+        out.back().roadClass == out[out.size() - 2].roadClass) {
+      out[out.size() - 2].metres += out.back().metres;
+      out[out.size() - 2].seconds += out.back().seconds;
+      out.pop_back();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int32_t RouteTypeOf(const std::string& name) {
+  for (const auto& t : kTypes)
+    if (name == t.name) return t.type;
+  return 0;
+}
+
+struct RoutePlanner::Impl {
+  render::MapSession session;
+  const BaseApiTable* api;
+  MapEngine* engine;
+  std::map<std::string, MapHandle> open;
+  std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
+  std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+
+  static render::SessionOptions Options(const std::string& folder, int32_t codePage) {
+    render::SessionOptions o;
+    o.dataFolder = folder;
+    o.codePage = codePage;
+    o.fonts = false;
+    return o;
+  }
+
+  Impl(const std::string& folder, int32_t codePage)
+      : session(Options(folder, codePage)), api(BaseApi_Record()->api), engine(session.Engine()) {
+    if (!engine->routeEngine && !RouteEngine_Create(engine->dataDir, engine))
+      throw std::runtime_error("the route engine cannot be made");
+  }
+
+  MapHandle Handle(const std::string& name) {
+    auto it = open.find(name);
+    if (it != open.end()) return it->second;
+    return open[name] = session.OpenMap(name);
+  }
+
+  std::string Utf8(const char* text) {
+    if (std::strcmp(text, kArrivalName) == 0) return {};
+    WCHAR wide[kit::kCodePageText];
+    kit::CodePage_AnsiToWideNoShape(engine->codePage, text, -1, wide);
+    return tools::Utf8Of(wide);
+  }
+
+  // The position of a map point in degrees: the engine's conversion (slot
+  // 39, in floats, which keep a latitude to about 0.4 m), refined by
+  // Newton steps through the projection's forward in doubles, so that
+  // lengths measured along the route's points are the route's own.
+  LonLat Geo(MapHandle h, MapPointF p) {
+    float lon = 0, lat = 0;
+    api->Map_MapToLonLat(h, p.x, p.y, &lon, &lat);  // slot 39
+    const MapContext* map = MapHandle_Context(h);
+    const kit::GisJC& jc = map->projection;
+    auto forward = [&](double lo, double la, double* x, double* y) {
+      double px = 0, py = 0;
+      if (!kit::Geodesy_Forward(engine->geodesy, lo - jc.centralMeridian, la, &px, &py)) return false;
+      const double dx = px - jc.eastOffset, dy = py - jc.northOffset;
+      *x = (jc.rotationC * dy + jc.rotationS * dx) / jc.metresPerUnit;
+      *y = (jc.rotationS * dy - jc.rotationC * dx) / jc.metresPerUnit;
+      return true;
+    };
+    LonLat g{lon, lat};
+    constexpr double kStep = 1e-6;  // degrees
+    for (int i = 0; i < kNewtonSteps; ++i) {
+      double x, y, xl, yl, xa, ya;
+      if (!forward(g.lon, g.lat, &x, &y) || !forward(g.lon + kStep, g.lat, &xl, &yl) ||
+          !forward(g.lon, g.lat + kStep, &xa, &ya))
+        return {lon, lat};
+      const double a = (xl - x) / kStep, b = (xa - x) / kStep, c = (yl - y) / kStep, d = (ya - y) / kStep;
+      const double det = a * d - b * c;
+      if (!std::isfinite(det) || det == 0) return {lon, lat};
+      const double ex = p.x - x, ey = p.y - y;
+      g.lon += (d * ex - b * ey) / det;
+      g.lat += (a * ey - c * ex) / det;
+    }
+    return g;
+  }
+
+  // The region map whose box holds the position, else the one nearest to
+  // it within kMapReach map units (a point on a map's edge, or a little off
+  // it, still finds its roads).
+  std::string MapAt(LonLat g) {
+    std::string best;
+    double bestDistance = kMapReach;
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview) continue;
+      float x = 0, y = 0;
+      if (!api->Map_LonLatToMap(Handle(r.name), &x, &y, static_cast<float>(g.lon),
+                                static_cast<float>(g.lat)))  // slot 40
+        continue;
+      const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
+      const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
+      const double d = std::hypot(dx, dy);
+      if (d == 0) return r.name;
+      if (d <= bestDistance) {
+        bestDistance = d;
+        best = r.name;
+      }
+    }
+    return best;
+  }
+
+  // One leg appended to the route; false with the failure when none.
+  bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false) {
+    RouteResult leg{0, -1.0f, 0, 0, points.data(), 0, steps.data()};
+    // The engine's coordinate mode 1 takes the request's ends as map units.
+    const int32_t mode = engine->mode;
+    if (units) engine->mode = 1;
+    RoutePlanRequest q{};
+    q.startMap = q.endMap = h;
+    q.startLon = static_cast<float>(from.lon);
+    q.startLat = static_cast<float>(from.lat);
+    q.endLon = static_cast<float>(to.lon);
+    q.endLat = static_cast<float>(to.lat);
+    q.routeType = type;
+    q.leg = &leg;
+    const bool planned = Route_PlanBetweenMaps(engine, 0, nullptr, nullptr, &q) != nullptr;
+    engine->mode = mode;
+    if (!planned || leg.length < 0) {
+      const char* why = RoutePlan_Failure(engine);
+      route->failure = why ? why : "no route";
+      return false;
+    }
+    const MapContext* map = MapHandle_Context(h);
+    route->metres += leg.length;
+    route->seconds += leg.time * kSecondsPerHour;
+    const bool first = route->points.empty();
+    for (int32_t i = first ? 0 : 1; i < leg.pointCount; ++i) route->points.push_back(Geo(h, leg.points[i]));
+    for (int32_t k = 0; k < leg.stepCount; ++k) {
+      const RouteStep& s = leg.steps[k];
+      const bool arrival = std::strcmp(s.roadName, kArrivalName) == 0 || k + 1 == leg.stepCount;
+      Step out;
+      out.road = Utf8(s.roadName);
+      out.metres = Geo_UnitsToMetres(map, s.length);
+      out.seconds = Geo_UnitsToMetres(map, s.time) * kKiloPerUnit * kSecondsPerHour;
+      out.roadClass = s.roadClass;
+      const int32_t at = std::clamp(s.firstPoint, 0, std::max(0, leg.pointCount - 1));
+      out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
+      double in = 0, outward = 0;
+      if (arrival && out.metres == 0) {
+        out.turn = "arrive";
+        out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
+      } else if (k == 0) {
+        out.turn = first ? "depart" : "via";
+      } else if (Heading(leg.points, leg.pointCount, at, true, &in) &&
+                 Heading(leg.points, leg.pointCount, at, false, &outward)) {
+        double turn = (outward - in) * 180 / std::numbers::pi;
+        while (turn > 180) turn -= 360;
+        while (turn <= -180) turn += 360;
+        out.turn = TurnOf(turn);
+      } else {
+        out.turn = "straight";
+      }
+      route->steps.push_back(std::move(out));
+    }
+    return true;
+  }
+};
+
+RoutePlanner::RoutePlanner(const std::string& dataFolder, int32_t codePage)
+    : impl_(std::make_unique<Impl>(dataFolder, codePage)) {}
+
+RoutePlanner::~RoutePlanner() = default;
+
+std::string RoutePlanner::MapAt(LonLat p) { return impl_->MapAt(p); }
+
+RoutePlanner::Counts RoutePlanner::SearchCounts() {
+  Counts c;
+  for (const auto& [name, handle] : impl_->open)
+    if (const RouteNetwork* net = RouteNet_Of(MapHandle_Context(handle))) {
+      c.settledEntries += net->settledEntries;
+      c.regionLoads += net->regionLoads;
+    }
+  return c;
+}
+
+
+
+Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
+  Route route;
+  if (stops.size() < 2 || stops.size() > kMostStops) {
+    route.failure = "a route needs a start, a destination and at most five via points";
+    return route;
+  }
+  for (const LonLat& s : stops) {
+    const std::string map = impl_->MapAt(s);
+    if (map.empty()) {
+      char where[64];
+      std::snprintf(where, sizeof where, "%.6f,%.6f", s.lon, s.lat);
+      route.failure = std::string("the point ") + where + " lies in no region map of the package";
+      return route;
+    }
+    if (!route.map.empty() && map != route.map) {
+      route.failure = "the points lie in different region maps (" + route.map + ", " + map +
+                      "): routes across maps are not planned yet";
+      return route;
+    }
+    route.map = map;
+  }
+  MapHandle h = impl_->Handle(route.map);
+  for (size_t i = 0; i + 1 < stops.size(); ++i) {
+    // A via's arrival gives way to the next leg's start.
+    if (i > 0 && !route.steps.empty() && route.steps.back().turn == "arrive") route.steps.pop_back();
+    if (!impl_->Leg(h, stops[i], stops[i + 1], routeType, &route)) {
+      route.steps.clear();
+      route.points.clear();
+      route.metres = route.seconds = 0;
+      return route;
+    }
+  }
+  route.networkSteps = static_cast<int32_t>(route.steps.size());
+  route.steps = Joined(route.steps);
+  route.found = true;
+  return route;
+}
+
+Route RoutePlanner::PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
+                                int32_t routeType) {
+  Route route;
+  route.map = map;
+  if (impl_->Leg(impl_->Handle(map), {fromX, fromY}, {toX, toY}, routeType, &route, true)) {
+    route.networkSteps = static_cast<int32_t>(route.steps.size());
+    route.steps = Joined(route.steps);
+    route.found = true;
+  }
+  return route;
+}
+
+std::string GpxOf(const Route& route) {
+  std::ostringstream o;
+  o.precision(9);
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<gpx version=\"1.1\" creator=\"roavel_route\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+    << " <rte>\n  <name>" << static_cast<long long>(std::lround(route.metres)) << " m, "
+    << static_cast<long long>(std::lround(route.seconds)) << " s</name>\n";
+  for (const Step& s : route.steps)
+    o << "  <rtept lat=\"" << s.at.lat << "\" lon=\"" << s.at.lon << "\"><name>"
+      << Escaped(s.turn + (s.road.empty() ? "" : " " + s.road), false) << "</name></rtept>\n";
+  o << " </rte>\n <trk>\n  <name>route</name>\n  <trkseg>\n";
+  for (const LonLat& p : route.points) o << "   <trkpt lat=\"" << p.lat << "\" lon=\"" << p.lon << "\"/>\n";
+  o << "  </trkseg>\n </trk>\n</gpx>\n";
+  return o.str();
+}
+
+std::string GeoJsonOf(const Route& route) {
+  std::ostringstream o;
+  o.precision(9);
+  o << "{\"type\":\"FeatureCollection\",\"features\":[\n"
+    << "{\"type\":\"Feature\",\"properties\":{\"metres\":" << std::lround(route.metres)
+    << ",\"seconds\":" << std::lround(route.seconds) << "},\"geometry\":{\"type\":\"LineString\","
+    << "\"coordinates\":[";
+  for (size_t i = 0; i < route.points.size(); ++i)
+    o << (i ? "," : "") << "[" << route.points[i].lon << "," << route.points[i].lat << "]";
+  o << "]}}";
+  for (const Step& s : route.steps)
+    o << ",\n{\"type\":\"Feature\",\"properties\":{\"road\":\"" << Escaped(s.road, true)
+      << "\",\"turn\":\"" << s.turn << "\",\"metres\":" << std::lround(s.metres)
+      << ",\"seconds\":" << std::lround(s.seconds) << "},\"geometry\":{\"type\":\"Point\","
+      << "\"coordinates\":[" << s.at.lon << "," << s.at.lat << "]}}";
+  o << "\n]}\n";
+  return o.str();
+}
+
+}  // namespace routeplan

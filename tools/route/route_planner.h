@@ -1,0 +1,95 @@
+// Routes of a map package planned the way the navigator plans them: the
+// core started on a data folder (render::MapSession), the region map that
+// holds the stops opened, and each leg planned through the planning entry
+// (Route_PlanBetweenMaps) in longitude and latitude. The steps come back
+// with their road names in UTF-8, their lengths and times, and the turn
+// onto each road measured from the route's points; the whole route as a
+// polyline in longitude and latitude, written as GPX or GeoJSON for any
+// map viewer.
+//
+// One RoutePlanner (one core session) lives in a process at a time; its
+// calls run on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace routeplan {
+
+struct LonLat {
+  double lon = 0, lat = 0;
+};
+
+struct Step {
+  std::string road;   // UTF-8; empty for a road without a name
+  std::string turn;   // "depart", "straight", "slight left", "left", "sharp left", "u-turn", ... "arrive"
+  double metres = 0;
+  double seconds = 0;
+  int32_t roadClass = 0;  // 200-249
+  LonLat at;              // where the step begins
+};
+
+struct Route {
+  bool found = false;
+  std::string failure;  // why no route was found
+  double metres = 0;
+  double seconds = 0;
+  // The steps joined while the road goes on (the same road, straight or
+  // slightly bending); the network's own steps, one between two routing
+  // nodes, were `networkSteps`.
+  std::vector<Step> steps;
+  int32_t networkSteps = 0;
+  std::vector<LonLat> points;  // the polyline, legs joined
+  std::string map;             // the region map planned in
+};
+
+// Route types by the options of the route command: "shortest" 1,
+// "fastest" 2, "avoid-major" 3, "prefer-motorways" 4, "avoid-highways" 5,
+// "prefer-highways" 6; 0 for an unknown name.
+int32_t RouteTypeOf(const std::string& name);
+
+class RoutePlanner {
+ public:
+  // Starts the core on the folder that holds ROAVEL_MAP_A_2.PKG. Code page
+  // 0: 936, or 1252 when the package carries MapCodePage.T. Throws
+  // std::runtime_error with a message for people.
+  explicit RoutePlanner(const std::string& dataFolder, int32_t codePage = 0);
+  ~RoutePlanner();
+  RoutePlanner(const RoutePlanner&) = delete;
+  RoutePlanner& operator=(const RoutePlanner&) = delete;
+
+  // A route through two to seven stops (start, vias, destination), leg by
+  // leg, all within one region map. Not found (with the failure) when a
+  // stop lies in no region map, the stops lie in different region maps or
+  // a leg finds no route.
+  Route Plan(const std::vector<LonLat>& stops, int32_t routeType);
+
+  // One leg in a region map with its ends in map units (for synthetic maps
+  // without a real projection, and for checks at exact node positions).
+  Route PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
+                    int32_t routeType);
+
+  // The region map holding a position, empty for none.
+  std::string MapAt(LonLat p);
+  // What the searches did so far over the maps opened: entries settled and
+  // routing regions read (for benchmarks).
+  struct Counts {
+    int64_t settledEntries = 0;
+    int64_t regionLoads = 0;
+  };
+  Counts SearchCounts();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The route as a GPX 1.1 document (the polyline as a track, the steps as
+// route points named by road and turn), and as a GeoJSON feature
+// collection (the polyline with its length and time, a point per step).
+std::string GpxOf(const Route& route);
+std::string GeoJsonOf(const Route& route);
+
+}  // namespace routeplan
