@@ -1,6 +1,7 @@
 #include "core/api/route_slots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/api/search_slots.h"
@@ -33,7 +34,8 @@ void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }
 void NetworkClosing(MapContext* map) {
   MapEngine* engine = map ? map->engine : nullptr;
   for (int32_t i = 0; engine && engine->maps && i < kMapSlots; ++i) {
-    if (engine->maps[i] != map) continue;
+    // Other threads open and close maps into the table's slots meanwhile.
+    if (std::atomic_ref<MapContext*>(engine->maps[i]).load() != map) continue;
     RoadMatch_ResetMap(engine, &engine->maps[i]);
     Junction_GetRoads(1, engine, &engine->maps[i], map->catalogIndex, 0, 0, 0, 0);
   }

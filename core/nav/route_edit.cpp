@@ -313,8 +313,9 @@ int32_t Route_FitView(NavContext* nav, const RECT* rect) {
     v->visibleWidthUnits = (1.0f / h) * w * spanY;
     v->visibleWidthDeg = (1.0f / h) * w * degrees;
   }
-  if (MapView* view = v->mainView; view && view->applied.viewWidth > 0) {
-    const float widen = static_cast<float>(view->applied.bufferWidth) / view->applied.viewWidth;
+  const ViewParams applied = v->mainView ? MapView_AppliedCopy(v->mainView) : ViewParams{};
+  if (v->mainView && applied.viewWidth > 0) {
+    const float widen = static_cast<float>(applied.bufferWidth) / applied.viewWidth;
     v->visibleWidthUnits *= widen;
     v->visibleWidthDeg *= widen;
   }

@@ -276,7 +276,7 @@ int32_t Sim_ZoomForSpeed(NavContext* nav, float* zoomOut) {
   const NavSettings* settings = nav->settings;
   const int32_t word = Read(settings->simulation);
   if (!view || (!settings->autoZoom && word != kSimRunning)) return 0;
-  const int32_t viewWidth = view->applied.viewWidth;
+  const int32_t viewWidth = MapView_AppliedCopy(view).viewWidth;
   if (viewWidth <= 0 || !settings->speedTable) return 0;
   float width = v->visibleWidthUnits;
   if (ViewFlag(nav)) width /= 2;
@@ -312,7 +312,7 @@ int32_t Sim_Speed(NavContext* nav, float* zoomOut, float* advanceOut) {
   const int32_t f = kit::TruncI32(next.spokenDistances[0]);
   int32_t k = nav->settings->simSpeedStep;
   MapView* view = nav->view->mainView;
-  const int32_t w = kit::TruncI32(view ? view->applied.widthUnits : 0.0f);
+  const int32_t w = kit::TruncI32(view ? MapView_AppliedCopy(view).widthUnits : 0.0f);
   const bool approaching = e < f;
   int32_t speed;
   if (v < kSimStartSpeed) {
@@ -336,8 +336,10 @@ int32_t Sim_Speed(NavContext* nav, float* zoomOut, float* advanceOut) {
     advance = static_cast<float>(s / 3600.0);
   } else {
     double a = s / 36000.0;
-    if (!nav->settings->autoZoom && view) a = std::min(a, kAdvanceScaleLimit * view->requested.scale);
-    const int32_t viewWidth = view ? view->applied.viewWidth : 0;
+    // The frame last committed: the render thread rewrites the requested one.
+    const ViewParams applied = view ? MapView_AppliedCopy(view) : ViewParams{};
+    if (!nav->settings->autoZoom && view) a = std::min(a, kAdvanceScaleLimit * applied.scale);
+    const int32_t viewWidth = view ? applied.viewWidth : 0;
     if (viewWidth > 0) {
       const int32_t times = k < 8 ? 2 : k < 16 ? 3 : 4;
       a = std::min(a, static_cast<double>(times) * w / viewWidth);

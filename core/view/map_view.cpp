@@ -246,6 +246,13 @@ int32_t MapView_BindParams(MapView* view, float* centreLon, float* centreLat, fl
   return 1;
 }
 
+ViewParams MapView_AppliedCopy(MapView* view) {
+  kit::BusyGuard guard(&view->appliedLock, 0);
+  ViewParams copy;
+  ViewParams_Copy(&copy, &view->applied);
+  return copy;
+}
+
 int32_t MapView_BindParamCells(MapView* view, void* p0, void* p1, void* p2, void* p3, void* p4,
                                void* p5, void* p6, void* p7, void* p8, void* p9, void* p10,
                                void* p11, void* p12, void* p13, void* p14, void* p15) {
