@@ -17,6 +17,8 @@ for target in "$dir"/bin/*_fuzz; do
   # A damaged routing network opened, every region loaded, the matrices
   # read or computed and four routes planned runs about 4 times a second.
   [[ $name == route_net_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=120
+  # A camera table written, loaded and checked runs about 18 times a second.
+  [[ $name == camera_table_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

@@ -7,6 +7,7 @@
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/guide_slots.h"
 #include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
@@ -17,6 +18,7 @@
 #include "core/map/map_table.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/nav_overlay.h"
+#include "core/nav/nav_services.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
@@ -185,6 +187,11 @@ void FillTable(BaseApiTable* t) {
   t->Track_Record = Track_Record;
   t->Api_GetVolume = Api_GetVolume;
   t->Api_SetVolume = Api_SetVolume;
+  // Guidance.
+  t->Voice_Play = Guide_VoicePlay;
+  t->Guide_GetManeuver = Guide_GetManeuverSlot;
+  t->Guide_FormatDistance = Guide_FormatDistanceSlot;
+  t->Voice_SpokenDistance = Guide_SpokenDistanceSlot;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
   // NMEA input.
@@ -231,6 +238,12 @@ BaseApiRecord* BaseApi_Load() {
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  // The output volume is the wave-output device's (a table installed
+  // before keeps its own entries).
+  NavServices services = *NavServices_Get();
+  if (!services.volumeGet) services.volumeGet = Guide_VolumeGet;
+  if (!services.volumeSet) services.volumeSet = Guide_VolumeSet;
+  NavServices_Install(&services);
   g_record = record;
   return record;
 }

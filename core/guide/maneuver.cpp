@@ -324,18 +324,16 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
   e[1].turnClass = 0;
   if (!route.services.junction) return;
   const Leg leg(route);
-  const JunctionRoad* lastCounted = nullptr;
-  JunctionEntry entries[2];
-  int which = 0;
+  JunctionRoad last{};  // the road counted last, kept by value
+  bool counted = false;
+  JunctionEntry entry;
   for (int32_t s = e[0].routeStep; s >= 0 && s < e[1].routeStep && s <= leg.last(); ++s) {
     const RouteStep& st = leg.step(s + 1);
     if (!Maneuver_IsRoadClass(st.roadId1) || !Maneuver_IsRoadClass(st.roadId2)) continue;
     const MapPointF P = leg.Junction(s);
-    JunctionEntry& entry = entries[which];
     if (!route.services.junction(route.services.user, st.mapId, st.nodeIndex, P.x, P.y,
                                  kRoundaboutProbeUnits, &entry))
       continue;
-    which ^= 1;  // the last counted road may live in the other entry
     for (int32_t i = 0; i < entry.roadCount && i < kJunctionRoads; ++i) {
       const JunctionRoad& r = entry.roads[i];
       if (Near(r.point, P, kSameUnits)) continue;
@@ -343,15 +341,16 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
                               ? route.services.classLabel(route.services.user, r.roadClass)
                               : nullptr;
       if (Guide_ClassifyRoadWords(label ? label : "", r.name) == kRoadRoundabout) continue;
-      bool count = !lastCounted;
-      if (lastCounted) {
-        const float diff = FoldTo180(r.bearing - lastCounted->bearing);
-        const bool otherName = std::strncmp(r.name, lastCounted->name, sizeof r.name) != 0;
+      bool count = !counted;
+      if (counted) {
+        const float diff = FoldTo180(r.bearing - last.bearing);
+        const bool otherName = std::strncmp(r.name, last.name, sizeof r.name) != 0;
         count = (otherName || diff >= 75.0f) && diff >= 10.0f;
       }
       if (count) {
         ++e[1].turnClass;
-        lastCounted = &r;
+        last = r;
+        counted = true;
       }
     }
   }

@@ -4,6 +4,9 @@
 
 #include "core/gps/gps_record.h"
 #include "core/gps/nmea_parser.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/speed_camera.h"
+#include "core/guide/voice_player.h"
 #include "core/map/map_engine.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/track_log.h"
@@ -61,11 +64,26 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
+  // Guidance: the voice player, the prompt tables, the maneuver module
+  // (it holds only the context), the volume record and the camera state.
+  nav->voice = guide::Voice_Create(nav);
+  nav->promptTables = guide::PromptTables_Create(nav);
+  auto** maneuver = Zeroed<NavContext*>();
+  nav->maneuver = maneuver;
+  nav->volume = Zeroed<int32_t>();
+  nav->camera = guide::Camera_Create(nav);
+  if (!nav->voice || !nav->promptTables || !maneuver || !nav->volume || !nav->camera) return false;
+  *maneuver = nav;
   SetDefaults(nav);
   return true;
 }
 
 void NavModules_Destroy(NavContext* nav) {
+  guide::Voice_Destroy(static_cast<guide::VoicePlayer*>(nav->voice));
+  guide::PromptTables_Destroy(static_cast<guide::PromptTables*>(nav->promptTables));
+  std::free(nav->maneuver);
+  std::free(nav->volume);
+  guide::Camera_Destroy(static_cast<guide::CameraState*>(nav->camera));
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);

@@ -30,8 +30,10 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   });
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
-  // module record, the NMEA parser's record.
-  EXPECT_EQ(failed, 14);
+  // module record, the NMEA parser's record, and guidance's five: the voice
+  // player, the prompt tables, the maneuver module, the volume and the
+  // camera state.
+  EXPECT_EQ(failed, 19);
   MapEngine_Free(engine);
 }
 
