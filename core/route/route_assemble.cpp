@@ -1,6 +1,8 @@
 #include "core/route/route_assemble.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/map/layer_cursor.h"
@@ -87,7 +89,7 @@ class Assembly {
     if (found_) {
       std::memcpy(s.roadName, name_, kNameBytes - 1);
       s.roadClass = static_cast<int16_t>(class_);
-      Route_AddRoadPoints(&r_, b_->polyline, a.x, a.y, b.x, b.y);
+      Route_AddRoadPoints(&r_, b_->polyline, a.x, a.y, b.x, b.y, s.length);
     } else {
       s.roadClass = r_.stepCount == 0 ? kUnknownClass : r_.steps[r_.stepCount - 1].roadClass;
       AddPoint(a.x, a.y);
@@ -159,21 +161,85 @@ float Route_StepAllowance(const MapContext* map, int32_t seconds) {
   return Geo_MetresToUnits(map, static_cast<float>(seconds) * kSecondsPerKmhMetre);
 }
 
+namespace {
+
+// Segments of the polyline whose distance to (x, y) is within kRoadTie of
+// the nearest one, with their feet; none for fewer than two points.
+constexpr float kRoadTie = 1.0f;  // map units
+constexpr int32_t kMostTies = 8;
+constexpr float kSpanWeight = 0.001f;
+
+int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF* feet, int32_t* segments) {
+  kit::PointF foot{};
+  int32_t seg = 0;
+  const float best = kit::Geom_ProjectOnPolyline(line->points, line->count, x, y, &foot, &seg);
+  if (best == kit::kNoDistance) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i + 1 < line->count && n < kMostTies; ++i) {
+    kit::PointF f{};
+    int32_t unused = 0;
+    const float d = kit::Geom_ProjectOnPolyline(line->points + i, 2, x, y, &f, &unused);
+    if (d != kit::kNoDistance && d <= best + kRoadTie) {
+      feet[n] = f;
+      segments[n++] = i;
+    }
+  }
+  if (n == 0) {
+    feet[0] = foot;
+    segments[n++] = seg;
+  }
+  return n;
+}
+
+// The length along the polyline from a foot on segment a to a foot on
+// segment b, by the points between them.
+float AlongLength(const FeaturePolyline* line, kit::PointF fa, int32_t a, kit::PointF fb, int32_t b) {
+  if (a == b) return kit::Geom_Distance(fa.x, fa.y, fb.x, fb.y);
+  const int32_t step = a < b ? 1 : -1;
+  kit::PointF at = fa;
+  float length = 0;
+  for (int32_t i = a < b ? a + 1 : a; a < b ? i <= b : i > b; i += step) {
+    length += kit::Geom_Distance(at.x, at.y, line->points[i].x, line->points[i].y);
+    at = line->points[i];
+  }
+  return length + kit::Geom_Distance(at.x, at.y, fb.x, fb.y);
+}
+
+}  // namespace
+
 void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float ax, float ay,
-                         float bx, float by) {
+                         float bx, float by, float arcLength) {
   auto add = [result](float x, float y) {
     if (result->pointCount < kResultPoints) result->points[result->pointCount++] = {x, y};
   };
-  kit::PointF footA{ax, ay}, footB{bx, by};
-  int32_t segA = 0, segB = 0;
-  if (!line ||
-      kit::Geom_ProjectOnPolyline(line->points, line->count, ax, ay, &footA, &segA) ==
-          kit::kNoDistance ||
-      kit::Geom_ProjectOnPolyline(line->points, line->count, bx, by, &footB, &segB) ==
-          kit::kNoDistance) {
+  kit::PointF feetA[kMostTies], feetB[kMostTies];
+  int32_t segsA[kMostTies], segsB[kMostTies];
+  const int32_t na = line ? NearSegments(line, ax, ay, feetA, segsA) : 0;
+  const int32_t nb = line ? NearSegments(line, bx, by, feetB, segsB) : 0;
+  if (na == 0 || nb == 0) {
     add(ax, ay);
     return;
   }
+  // Where a road passes an end more than once (a ring, a hairpin), the
+  // stretch whose length is the arc's is the one driven.
+  int32_t ia = 0, ib = 0;
+  if (arcLength >= 0 && (na > 1 || nb > 1)) {
+    float bestMiss = -1;
+    for (int32_t i = 0; i < na; ++i)
+      for (int32_t j = 0; j < nb; ++j) {
+        // Of stretches as long, the one with fewest points (no doubled
+        // corner where an end sits on a vertex).
+        const float miss = std::fabs(AlongLength(line, feetA[i], segsA[i], feetB[j], segsB[j]) - arcLength) +
+                           kSpanWeight * static_cast<float>(std::abs(segsA[i] - segsB[j]));
+        if (bestMiss < 0 || miss < bestMiss) {
+          bestMiss = miss;
+          ia = i;
+          ib = j;
+        }
+      }
+  }
+  const kit::PointF footA = feetA[ia];
+  const int32_t segA = segsA[ia], segB = segsB[ib];
   add(footA.x, footA.y);
   if (segA < segB) {
     for (int32_t i = segA + 1; i <= segB; ++i) add(line->points[i].x, line->points[i].y);

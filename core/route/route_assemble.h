@@ -37,8 +37,11 @@ float Route_StepAllowance(const MapContext* map, int32_t seconds);
 // Appends the projection of a onto the road's polyline and the polyline's
 // vertices strictly between the projections of a and b, in travel order;
 // a's position alone when it cannot be projected. At most kResultPoints.
+// Where a or b lies on the road more than once (a ring road closing at a
+// node, a hairpin passing close by), the stretch whose length is nearest
+// `arcLength` (map units; negative: the first nearest segments) is taken.
 void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float ax, float ay,
-                         float bx, float by);
+                         float bx, float by, float arcLength = -1.0f);
 // Converts a result's totals from map units to metres and hours (the
 // straight-line distance between its first and last point included).
 void Route_FinishTotals(RouteResult* result, const MapContext* map);

@@ -174,6 +174,10 @@ struct RouteNetwork {
   uint16_t* matrices;  // pool block
   size_t matrixBytes;
   const char* failure;  // why the network or a region did not load, or null
+  // Counts for benchmarks, kept from the network's reading on: entries the
+  // searches settled and regions whose node data were read.
+  int64_t settledEntries;
+  int64_t regionLoads;
 };
 
 // The network of a map (null before the first reload).

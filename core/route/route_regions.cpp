@@ -269,6 +269,7 @@ bool LoadRegion(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int3
   for (int32_t k = 0; k < slots; ++k) r->nodeJunction[k] = -1;
   const bool read = map->version > kPackageVersionPlain ? ReadPackedNodes(cell, map, index, r)
                                                         : ReadPlainNodes(cell, map, r);
+  ++net->regionLoads;
   if (!read) return Fail(net, "a routing region's nodes lie beyond the map member or do not decode");
   if (!CheckNodes(*r) || !CheckJunctions(*r))
     return Fail(net, "a routing region's nodes or junctions point outside the region");

@@ -278,6 +278,7 @@ int32_t Route_SearchLinks(bool turns, RouteWorkArea* work, MapContext* map, int3
       break;
     }
     work->state[e] = kEntrySettled;
+    if (RouteNetwork* net = RouteNet_Of(map)) ++net->settledEntries;
     search.Expand(l, h, u);
   }
   if (result) {
@@ -346,6 +347,7 @@ int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t ty
     const int32_t entry = WorkEntry(d, e);
     if (entry < 0 || d >= net->totalBorders) continue;
     work->state[entry] = kEntrySettled;
+    ++net->settledEntries;
     last = d;
     const int32_t p = RouteNet_RegionOfBorder(map, d);
     if (p < 0) continue;

@@ -149,6 +149,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
     tools::SaveBytes(options.cameraOutput,
                      tools::CameraPackage(CameraTables(cameras, package, projection,
                                                        options.cameraForm, &report.cameras)));
+  if (options.package) *options.package = std::move(package);
 
   report.names = names.stats();
   report.codePage = options.codePage;

@@ -16,8 +16,10 @@
 #include "core/nav_records.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_engine.h"
+#include "core/route/route_net.h"
 #include "core/route/route_plan.h"
 #include "kit/code_page.h"
+#include "kit/geodesy.h"
 #include "tools/lib/text_codes.h"
 #include "tools/render/map_session.h"
 
@@ -28,6 +30,8 @@ namespace {
 constexpr double kSecondsPerHour = 3600;
 constexpr double kKiloPerUnit = 0.001;
 constexpr size_t kMostStops = kRoutePoints;
+constexpr double kMapReach = 500;  // map units
+constexpr int kNewtonSteps = 2;
 // Turns by the change of direction in degrees, left positive.
 constexpr double kStraight = 20, kSlight = 60, kPlain = 120, kSharp = 170;
 
@@ -157,27 +161,70 @@ struct RoutePlanner::Impl {
     return tools::Utf8Of(wide);
   }
 
+  // The position of a map point in degrees: the engine's conversion (slot
+  // 39, in floats, which keep a latitude to about 0.4 m), refined by
+  // Newton steps through the projection's forward in doubles, so that
+  // lengths measured along the route's points are the route's own.
   LonLat Geo(MapHandle h, MapPointF p) {
     float lon = 0, lat = 0;
     api->Map_MapToLonLat(h, p.x, p.y, &lon, &lat);  // slot 39
-    return {lon, lat};
+    const MapContext* map = MapHandle_Context(h);
+    const kit::GisJC& jc = map->projection;
+    auto forward = [&](double lo, double la, double* x, double* y) {
+      double px = 0, py = 0;
+      if (!kit::Geodesy_Forward(engine->geodesy, lo - jc.centralMeridian, la, &px, &py)) return false;
+      const double dx = px - jc.eastOffset, dy = py - jc.northOffset;
+      *x = (jc.rotationC * dy + jc.rotationS * dx) / jc.metresPerUnit;
+      *y = (jc.rotationS * dy - jc.rotationC * dx) / jc.metresPerUnit;
+      return true;
+    };
+    LonLat g{lon, lat};
+    constexpr double kStep = 1e-6;  // degrees
+    for (int i = 0; i < kNewtonSteps; ++i) {
+      double x, y, xl, yl, xa, ya;
+      if (!forward(g.lon, g.lat, &x, &y) || !forward(g.lon + kStep, g.lat, &xl, &yl) ||
+          !forward(g.lon, g.lat + kStep, &xa, &ya))
+        return {lon, lat};
+      const double a = (xl - x) / kStep, b = (xa - x) / kStep, c = (yl - y) / kStep, d = (ya - y) / kStep;
+      const double det = a * d - b * c;
+      if (!std::isfinite(det) || det == 0) return {lon, lat};
+      const double ex = p.x - x, ey = p.y - y;
+      g.lon += (d * ex - b * ey) / det;
+      g.lat += (a * ey - c * ex) / det;
+    }
+    return g;
   }
 
+  // The region map whose box holds the position, else the one nearest to
+  // it within kMapReach map units (a point on a map's edge, or a little off
+  // it, still finds its roads).
   std::string MapAt(LonLat g) {
+    std::string best;
+    double bestDistance = kMapReach;
     for (const render::RegionInfo& r : session.Regions()) {
       if (r.overview) continue;
       float x = 0, y = 0;
       if (!api->Map_LonLatToMap(Handle(r.name), &x, &y, static_cast<float>(g.lon),
                                 static_cast<float>(g.lat)))  // slot 40
         continue;
-      if (x >= r.box[0] && x <= r.box[2] && y >= r.box[1] && y <= r.box[3]) return r.name;
+      const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
+      const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
+      const double d = std::hypot(dx, dy);
+      if (d == 0) return r.name;
+      if (d <= bestDistance) {
+        bestDistance = d;
+        best = r.name;
+      }
     }
-    return {};
+    return best;
   }
 
   // One leg appended to the route; false with the failure when none.
-  bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route) {
+  bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false) {
     RouteResult leg{0, -1.0f, 0, 0, points.data(), 0, steps.data()};
+    // The engine's coordinate mode 1 takes the request's ends as map units.
+    const int32_t mode = engine->mode;
+    if (units) engine->mode = 1;
     RoutePlanRequest q{};
     q.startMap = q.endMap = h;
     q.startLon = static_cast<float>(from.lon);
@@ -186,7 +233,9 @@ struct RoutePlanner::Impl {
     q.endLat = static_cast<float>(to.lat);
     q.routeType = type;
     q.leg = &leg;
-    if (!Route_PlanBetweenMaps(engine, 0, nullptr, nullptr, &q) || leg.length < 0) {
+    const bool planned = Route_PlanBetweenMaps(engine, 0, nullptr, nullptr, &q) != nullptr;
+    engine->mode = mode;
+    if (!planned || leg.length < 0) {
       const char* why = RoutePlan_Failure(engine);
       route->failure = why ? why : "no route";
       return false;
@@ -239,6 +288,18 @@ RoutePlanner::~RoutePlanner() = default;
 
 std::string RoutePlanner::MapAt(LonLat p) { return impl_->MapAt(p); }
 
+RoutePlanner::Counts RoutePlanner::SearchCounts() {
+  Counts c;
+  for (const auto& [name, handle] : impl_->open)
+    if (const RouteNetwork* net = RouteNet_Of(MapHandle_Context(handle))) {
+      c.settledEntries += net->settledEntries;
+      c.regionLoads += net->regionLoads;
+    }
+  return c;
+}
+
+
+
 Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   Route route;
   if (stops.size() < 2 || stops.size() > kMostStops) {
@@ -274,6 +335,18 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   route.networkSteps = static_cast<int32_t>(route.steps.size());
   route.steps = Joined(route.steps);
   route.found = true;
+  return route;
+}
+
+Route RoutePlanner::PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
+                                int32_t routeType) {
+  Route route;
+  route.map = map;
+  if (impl_->Leg(impl_->Handle(map), {fromX, fromY}, {toX, toY}, routeType, &route, true)) {
+    route.networkSteps = static_cast<int32_t>(route.steps.size());
+    route.steps = Joined(route.steps);
+    route.found = true;
+  }
   return route;
 }
 

@@ -69,8 +69,20 @@ class RoutePlanner {
   // a leg finds no route.
   Route Plan(const std::vector<LonLat>& stops, int32_t routeType);
 
+  // One leg in a region map with its ends in map units (for synthetic maps
+  // without a real projection, and for checks at exact node positions).
+  Route PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
+                    int32_t routeType);
+
   // The region map holding a position, empty for none.
   std::string MapAt(LonLat p);
+  // What the searches did so far over the maps opened: entries settled and
+  // routing regions read (for benchmarks).
+  struct Counts {
+    int64_t settledEntries = 0;
+    int64_t regionLoads = 0;
+  };
+  Counts SearchCounts();
 
   // The last leg planned as the navigator holds it (map units, network
   // steps), valid until the next Plan, and the map it lies in.

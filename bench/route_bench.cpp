@@ -1,0 +1,208 @@
+// Route planning through the planning entry (tools/route/route_planner.h)
+// against peers in the same run: on synthetic grid cities of about 10,000,
+// 100,000 and 1,000,000 routing nodes (tools/lib/grid_city.h, one region
+// map cut into square regions) against the flat, edge-based Dijkstra with
+// a binary heap over the same network (tools/lib/route_flat.h), and on 500
+// start and destination pairs of the Andorra extract (../shared/data,
+// compiled by the map compiler; skipped when absent) against Routino's
+// router (Debian routino, motorcar profile; skipped when not installed),
+// one process a route with its database in the page cache: its whole run
+// is the time, and its own timings (--logtime) of opening the database and
+// of finding the route are counters. Counters: entries settled and regions
+// read a route, route metres.
+//
+// The engine runs one core session a process: run these benchmarks on
+// their own (--benchmark_filter=Route).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/scratch_root.h"
+#include "tools/lib/grid_city.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/lib/route_flat.h"
+#include "tools/lib/routino_peer.h"
+#include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/route_pairs.h"
+#include "tools/route/route_planner.h"
+
+namespace {
+
+const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
+constexpr int kPairs = 200;
+
+// One planner at a time: the data of the benchmark running now.
+struct Current {
+  std::string key;
+  std::unique_ptr<routeplan::RoutePlanner> planner;
+  std::unique_ptr<ScratchRoot> root;
+  std::unique_ptr<tools::GridCity> city;
+  std::vector<std::pair<tools::MapPoint, tools::MapPoint>> ends;
+  std::vector<std::pair<tools::FlatNode, tools::FlatNode>> nodes;
+  std::vector<mapmake::RoutePair> pairs;
+  std::unique_ptr<tools::RoutinoPeer> peer;
+};
+
+Current& Data() {
+  static Current c;
+  return c;
+}
+
+// A grid city of side x side intersections in square regions of at least
+// 20 blocks and a tenth of the side (so that the map's border nodes stay
+// within what a region-level search holds, 49,152), every street of the
+// largest crossing only every second region border, and kPairs random
+// intersection pairs.
+Current& Grid(int side) {
+  Current& c = Data();
+  const std::string key = "grid" + std::to_string(side);
+  if (c.key == key) return c;
+  c = Current{};
+  c.key = key;
+  c.root = std::make_unique<ScratchRoot>();
+  tools::GridCityOptions o;
+  o.columns = o.rows = side;
+  o.tileBlocks = std::max(20, side / 10);
+  o.crossingEvery = side >= 1000 ? 2 : 1;
+  o.modeKeys = {1, 2};
+  c.city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
+  tools::SaveMapPackage(c.city->package, c.root->Host(tools::kMapPackageFile));
+  c.planner = std::make_unique<routeplan::RoutePlanner>(c.root->dir());
+  const tools::RouteNetRec& net = *c.city->package.maps[0].routing;
+  std::map<std::pair<float, float>, tools::FlatNode> at;
+  for (size_t r = 1; r < net.regions.size(); ++r)
+    for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
+      at.insert({{net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y},
+                 {static_cast<int>(r), static_cast<int>(k)}});
+  std::mt19937 draw(5);
+  while (c.ends.size() < kPairs) {
+    const tools::MapPoint a = c.city->At(draw() % side, draw() % side);
+    const tools::MapPoint b = c.city->At(draw() % side, draw() % side);
+    auto ia = at.find({a.x, a.y}), ib = at.find({b.x, b.y});
+    if (ia == at.end() || ib == at.end() || ia == ib) continue;
+    c.ends.push_back({a, b});
+    c.nodes.push_back({ia->second, ib->second});
+  }
+  return c;
+}
+
+void BM_RouteGridEngine(benchmark::State& state) {
+  Current& c = Grid(static_cast<int>(state.range(0)));
+  const auto before = c.planner->SearchCounts();
+  size_t i = 0, routes = 0;
+  double metres = 0;
+  for (auto _ : state) {
+    const auto& e = c.ends[i++ % c.ends.size()];
+    const routeplan::Route r = c.planner->PlanInUnits(tools::kGridMapName, e.first.x, e.first.y, e.second.x,
+                                                      e.second.y, static_cast<int32_t>(state.range(1)));
+    if (!r.found) state.SkipWithError(r.failure.c_str());
+    metres += r.metres;
+    ++routes;
+  }
+  const auto after = c.planner->SearchCounts();
+  state.counters["settled"] = static_cast<double>(after.settledEntries - before.settledEntries) / routes;
+  state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
+  state.counters["metres"] = metres / routes;
+  state.counters["nodes"] = static_cast<double>(c.city->stats.nodes);
+}
+
+void BM_RouteGridFlat(benchmark::State& state) {
+  Current& c = Grid(static_cast<int>(state.range(0)));
+  tools::FlatCosts costs;
+  costs.type = static_cast<int>(state.range(1));
+  tools::FlatRouter flat(*c.city->package.maps[0].routing, costs);
+  size_t i = 0, routes = 0;
+  double settled = 0;
+  for (auto _ : state) {
+    const auto& n = c.nodes[i++ % c.nodes.size()];
+    const auto r = flat.Between(n.first, n.second, true);
+    if (!r) state.SkipWithError("no route");
+    settled += r ? static_cast<double>(r->settled) : 0;
+    ++routes;
+  }
+  state.counters["settled"] = settled / routes;
+  state.counters["nodes"] = static_cast<double>(c.city->stats.nodes);
+}
+
+// Grids of 100, 316 and 1,000 intersections a side (with the nodes where
+// pieces of streets are cut, a little more than side squared).
+#define ROUTE_GRIDS ->ArgsProduct({{100, 316, 1000}, {1, 2}})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RouteGridEngine) ROUTE_GRIDS;
+BENCHMARK(BM_RouteGridFlat) ROUTE_GRIDS;
+
+Current* Andorra(benchmark::State& state, bool peer) {
+  if (!std::filesystem::exists(kExtract)) {
+    state.SkipWithError("the Andorra extract is missing");
+    return nullptr;
+  }
+  if (peer && !tools::RoutinoPeer::Available()) {
+    state.SkipWithError("routino is not installed");
+    return nullptr;
+  }
+  Current& c = Data();
+  if (c.key != "andorra") {
+    c = Current{};
+    c.key = "andorra";
+    c.root = std::make_unique<ScratchRoot>();
+    mapmake::CompileOptions o;
+    o.input = kExtract;
+    o.output = c.root->Host(tools::kMapPackageFile);
+    o.codePage = 1252;
+    o.regionKm = 0;
+    o.pinyin = false;
+    mapmake::CompileOsm(o);
+    c.planner = std::make_unique<routeplan::RoutePlanner>(c.root->dir());
+    c.pairs = mapmake::RoutePairs(kExtract);
+  }
+  if (peer && !c.peer) {
+    c.peer = std::make_unique<tools::RoutinoPeer>(kExtract, c.root->Host("routino"));
+    // Its database into the page cache.
+    c.peer->Time({c.pairs[0].from, c.pairs[0].to}, true);
+  }
+  return &c;
+}
+
+void BM_RouteAndorraEngine(benchmark::State& state) {
+  Current* c = Andorra(state, false);
+  if (!c) return;
+  const auto before = c->planner->SearchCounts();
+  size_t i = 0, routes = 0;
+  double metres = 0;
+  for (auto _ : state) {
+    const auto& p = c->pairs[i++ % c->pairs.size()];
+    const routeplan::Route r = c->planner->Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}},
+                                                static_cast<int32_t>(state.range(0)));
+    metres += r.metres;
+    ++routes;
+  }
+  const auto after = c->planner->SearchCounts();
+  state.counters["settled"] = static_cast<double>(after.settledEntries - before.settledEntries) / routes;
+  state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
+  state.counters["metres"] = metres / routes;
+}
+BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RouteAndorraRoutino(benchmark::State& state) {
+  Current* c = Andorra(state, true);
+  if (!c) return;
+  size_t i = 0, routes = 0;
+  double load = 0, route = 0;
+  for (auto _ : state) {
+    const auto& p = c->pairs[i++ % c->pairs.size()];
+    const tools::PeerTiming t = c->peer->Time({p.from, p.to}, state.range(0) == 1);
+    load += t.loadSeconds;
+    route += t.routeSeconds;
+    ++routes;
+  }
+  state.counters["routino_load_ms"] = 1000 * load / routes;
+  state.counters["routino_route_ms"] = 1000 * route / routes;
+}
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,272 @@
+// Routes over the real extract (../shared/data/osm/andorra.osm.pbf),
+// compiled by the map compiler and planned through the planning entry,
+// held against independent references: Routino (planetsplitter and its
+// router, motorcar profile) on 500 start and destination pairs drawn with a
+// fixed seed, GeographicLib's geodesic lengths of the returned polylines,
+// and the flat, edge-based Dijkstra over the network as written. Skipped
+// when the extract or a reference is missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#ifdef ROAVEL_HAVE_GEOGRAPHICLIB
+#include <GeographicLib/Geodesic.hpp>
+#endif
+
+#include "tests/support/test_support.h"
+#include "tests/tools/osm_reference.h"
+#include "tools/lib/route_flat.h"
+#include "tools/lib/routino_peer.h"
+#include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/route_pairs.h"
+#include "tools/route/route_planner.h"
+
+namespace {
+
+using osmref::kExtract;
+
+// Three standard deviations of an arc's rounding to whole tens of metres.
+constexpr double kArcRounding = 3 * 10 / 3.4641016;
+
+struct PairResult {
+  mapmake::RoutePair pair;
+  routeplan::Route ours;
+  tools::PeerRoute peer;
+};
+
+#ifdef ROAVEL_HAVE_GEOGRAPHICLIB
+// Metres along points on the WGS-84 ellipsoid.
+template <class Point>
+double GeodesicMetres(const std::vector<Point>& points) {
+  const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+  double metres = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    double s12 = 0;
+    wgs84.Inverse(points[i - 1].lat, points[i - 1].lon, points[i].lat, points[i].lon, s12);
+    metres += s12;
+  }
+  return metres;
+}
+#endif
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+class AndorraRoutes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::filesystem::exists(kExtract)) return;
+    root_ = new test::DeviceRoot;
+    package_ = new tools::MapPackage;
+    mapmake::CompileOptions o;
+    o.input = kExtract;
+    o.output = root_->Host("ROAVEL_MAP_A_2.PKG");
+    o.codePage = 1252;
+    o.regionKm = 0;  // one region map: every pair routes within it
+    o.pinyin = false;
+    o.package = package_;
+    report_ = new mapmake::CompileReport(mapmake::CompileOsm(o));
+    planner_ = new routeplan::RoutePlanner(root_->dir());
+  }
+  static void TearDownTestSuite() {
+    delete planner_;
+    delete report_;
+    delete package_;
+    delete results_;
+    delete root_;
+    planner_ = nullptr;
+    results_ = nullptr;
+  }
+  void SetUp() override {
+    if (!planner_) GTEST_SKIP() << kExtract << " is missing";
+  }
+
+  // Our shortest routes for the 500 pairs, with Routino's when it is
+  // installed; made once.
+  static const std::vector<PairResult>& Results(bool withPeer) {
+    if (!results_) {
+      results_ = new std::vector<PairResult>;
+      std::unique_ptr<tools::RoutinoPeer> peer;
+      if (withPeer) peer = std::make_unique<tools::RoutinoPeer>(kExtract, root_->Host("routino"));
+      for (const mapmake::RoutePair& p : mapmake::RoutePairs(kExtract)) {
+        PairResult r{p, planner_->Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}}, 1), {}};
+        if (peer) r.peer = peer->Route({p.from, p.to}, true);
+        results_->push_back(std::move(r));
+      }
+    }
+    return *results_;
+  }
+
+  static inline test::DeviceRoot* root_ = nullptr;
+  static inline tools::MapPackage* package_ = nullptr;
+  static inline mapmake::CompileReport* report_ = nullptr;
+  static inline routeplan::RoutePlanner* planner_ = nullptr;
+  static inline std::vector<PairResult>* results_ = nullptr;
+};
+
+TEST_F(AndorraRoutes, TheCompiledNetworkHoldsTheRoadsAndSaysWhatItDropped) {
+  const auto& n = report_->build.routing.network;
+  EXPECT_GT(n.roads, 1000);
+  EXPECT_GT(n.nodes, 1000);
+  EXPECT_GT(n.arcs, n.nodes);
+  EXPECT_GT(n.junctions, 0);
+  EXPECT_GT(n.borders, 0);
+  EXPECT_GT(n.oneWayArcs, 0);
+  ASSERT_EQ(package_->maps.size(), 2u);
+  ASSERT_TRUE(package_->maps[0].routing);
+  EXPECT_FALSE(package_->maps[1].routing) << "the overview map routes nothing";
+  std::ostringstream printed;
+  mapmake::PrintReport(*report_, printed);
+  EXPECT_NE(printed.str().find("routing: " + std::to_string(n.roads) + " roads routed, " +
+                               std::to_string(n.nodes) + " nodes"),
+            std::string::npos)
+      << printed.str();
+}
+
+// Routino's length of a route: with GeographicLib, the geodesic length of
+// its points, since the figure it prints sums segment lengths it keeps in
+// whole metres and falls short of its own points by about 1.3% on these
+// densely drawn mountain roads (printed below); else that figure.
+double PeerMetres(const tools::PeerRoute& r) {
+#ifdef ROAVEL_HAVE_GEOGRAPHICLIB
+  return GeodesicMetres(r.points);
+#else
+  return r.metres;
+#endif
+}
+
+// The ratio of our shortest route to Routino's: both find a route for the
+// same pairs, the median lies within 1% of 1 and 95% of the pairs within
+// 0.97-1.05. The pairs outside are printed with both lengths, and every
+// pair is written to test_output/andorra_routino.csv.
+TEST_F(AndorraRoutes, ShortestRoutesAgreeWithRoutino) {
+  if (!tools::RoutinoPeer::Available()) GTEST_SKIP() << "routino is missing";
+  const auto& results = Results(true);
+  ASSERT_EQ(results.size(), 500u);
+  std::vector<double> ratios, printedRatios;
+  int onlyOurs = 0, onlyPeer = 0, neither = 0;
+  std::ofstream csv(std::string(ROAVEL_TEST_OUTPUT_DIR) + "/andorra_routino.csv");
+  csv << "from_lon,from_lat,to_lon,to_lat,from_node,to_node,ours_m,routino_m,routino_points_m,ratio\n";
+  csv.precision(9);
+  for (const PairResult& r : results) {
+    onlyOurs += r.ours.found && !r.peer.found;
+    onlyPeer += !r.ours.found && r.peer.found;
+    neither += !r.ours.found && !r.peer.found;
+    const bool both = r.ours.found && r.peer.found;
+    const double peer = both ? PeerMetres(r.peer) : 0;
+    const double ratio = both ? r.ours.metres / peer : 0;
+    csv << r.pair.from.lon << "," << r.pair.from.lat << "," << r.pair.to.lon << "," << r.pair.to.lat << ","
+        << r.pair.fromNode << "," << r.pair.toNode << "," << (r.ours.found ? r.ours.metres : -1) << ","
+        << (r.peer.found ? r.peer.metres : -1) << "," << peer << "," << ratio << "\n";
+    if (!both) {
+      std::printf("found by %s: %.6f,%.6f (node %lld) -> %.6f,%.6f (node %lld): %s\n",
+                  r.ours.found ? "us only" : r.peer.found ? "routino only" : "neither", r.pair.from.lon,
+                  r.pair.from.lat, static_cast<long long>(r.pair.fromNode), r.pair.to.lon, r.pair.to.lat,
+                  static_cast<long long>(r.pair.toNode),
+                  r.ours.found ? r.peer.failure.c_str() : r.ours.failure.c_str());
+      continue;
+    }
+    ratios.push_back(ratio);
+    printedRatios.push_back(r.ours.metres / r.peer.metres);
+    if (ratio < 0.97 || ratio > 1.05)
+      std::printf("outlier %.4f: %.6f,%.6f (node %lld) -> %.6f,%.6f (node %lld): ours %.0f m, routino %.0f m "
+                  "(%.0f m printed)\n",
+                  ratio, r.pair.from.lon, r.pair.from.lat, static_cast<long long>(r.pair.fromNode),
+                  r.pair.to.lon, r.pair.to.lat, static_cast<long long>(r.pair.toNode), r.ours.metres, peer,
+                  r.peer.metres);
+  }
+  ASSERT_FALSE(ratios.empty());
+  const size_t inBand = static_cast<size_t>(
+      std::count_if(ratios.begin(), ratios.end(), [](double x) { return x >= 0.97 && x <= 1.05; }));
+  std::printf("pairs 500: both %zu, only ours %d, only routino %d, neither %d; ratio median %.5f, "
+              "within 0.97-1.05 %zu (%.1f%%), min %.4f, max %.4f; against routino's printed length: "
+              "median %.5f\n",
+              ratios.size(), onlyOurs, onlyPeer, neither, Median(ratios), inBand,
+              100.0 * inBand / ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), Median(printedRatios));
+#ifdef ROAVEL_HAVE_GEOGRAPHICLIB
+  std::vector<double> peerOwn;
+  for (const PairResult& r : results)
+    if (r.peer.found) peerOwn.push_back(r.peer.metres / GeodesicMetres(r.peer.points));
+  std::printf("routino's printed length / the geodesic length of its points: median %.5f\n", Median(peerOwn));
+#endif
+  EXPECT_EQ(onlyOurs + onlyPeer, 0);
+  EXPECT_NEAR(Median(ratios), 1.0, 0.01);
+  EXPECT_GE(static_cast<double>(inBand), 0.95 * static_cast<double>(ratios.size()));
+}
+
+#ifdef ROAVEL_HAVE_GEOGRAPHICLIB
+// A route's length (the sum of its arcs) agrees with the geodesic length
+// of its points on the WGS-84 ellipsoid within 0.5%, or, on short routes,
+// within what the arcs' stored lengths allow: whole tens of map units (10 m
+// here), each off by up to 5 m, so three standard deviations of their sum
+// (8.7 m times the root of the arc count).
+TEST_F(AndorraRoutes, RouteLengthsAgreeWithGeodesicLengthsOfTheirPoints) {
+  const auto& results = Results(tools::RoutinoPeer::Available());
+  int compared = 0, outside = 0;
+  std::vector<double> errors;
+  for (const PairResult& r : results) {
+    if (!r.ours.found) continue;
+    const double geodesic = GeodesicMetres(r.ours.points);
+    ++compared;
+    const double error = r.ours.metres / geodesic - 1;
+    errors.push_back(std::fabs(error));
+    const double allowed = std::max(0.005 * geodesic, kArcRounding * std::sqrt(r.ours.networkSteps));
+    if (std::fabs(r.ours.metres - geodesic) > allowed) {
+      ++outside;
+      std::printf("length %.0f m, geodesic %.1f m (%+.3f%%): %.6f,%.6f -> %.6f,%.6f\n", r.ours.metres,
+                  geodesic, 100 * error, r.pair.from.lon, r.pair.from.lat, r.pair.to.lon, r.pair.to.lat);
+    }
+  }
+  std::printf("geodesic: %d routes, median |error| %.4f%%, largest %.4f%%, %d beyond the bound\n", compared,
+              100 * Median(errors), 100 * *std::max_element(errors.begin(), errors.end()), outside);
+  EXPECT_GT(compared, 400);
+  EXPECT_EQ(outside, 0);
+}
+#endif
+
+// Shortest routes between ordinary nodes of the network as written cost
+// what the flat Dijkstra finds over it.
+TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
+  const tools::RouteNetRec& net = *package_->maps[0].routing;
+  std::vector<tools::FlatNode> candidates;
+  for (size_t r = 1; r < net.regions.size(); ++r)
+    for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
+      if (k >= net.regions[r].nodeJunction.size() || net.regions[r].nodeJunction[k] < 0)
+        candidates.push_back({static_cast<int>(r), static_cast<int>(k)});
+  ASSERT_GT(candidates.size(), 500u);
+  tools::FlatCosts costs;
+  costs.type = 1;
+  tools::FlatRouter flat(net, costs);
+  std::mt19937 draw(23);
+  int compared = 0, found = 0;
+  for (int i = 0; i < 100; ++i) {
+    const tools::FlatNode a = candidates[draw() % candidates.size()];
+    const tools::FlatNode b = candidates[draw() % candidates.size()];
+    const auto& na = flat.Node(a.region, a.slot);
+    const auto& nb = flat.Node(b.region, b.slot);
+    if (std::hypot(na.at.x - nb.at.x, na.at.y - nb.at.y) < 50) continue;
+    const auto want = flat.Between(a, b, true);
+    const routeplan::Route got =
+        planner_->PlanInUnits(package_->maps[0].name, na.at.x, na.at.y, nb.at.x, nb.at.y, 1);
+    ++compared;
+    EXPECT_EQ(got.found, want.has_value()) << got.failure << " from (" << na.at.x << "," << na.at.y
+                                           << ") to (" << nb.at.x << "," << nb.at.y << ")";
+    if (!got.found || !want) continue;
+    ++found;
+    // One metre a map unit: the flat cost is in map units.
+    EXPECT_NEAR(got.metres, want->cost, 1e-5 * want->cost)
+        << "from (" << na.at.x << "," << na.at.y << ") to (" << nb.at.x << "," << nb.at.y << ")";
+  }
+  EXPECT_GT(compared, 80);
+  EXPECT_GT(found, compared / 2);
+}
+
+}  // namespace
