@@ -8,8 +8,9 @@
 // router (Debian routino, motorcar profile; skipped when not installed),
 // one process a route with its database in the page cache: its whole run
 // is the time, and its own timings (--logtime) of opening the database and
-// of finding the route are counters. Counters: entries settled and regions
-// read a route, route metres.
+// of finding the route are counters; each Andorra benchmark plans the 500
+// pairs once. Counters: entries settled and regions read a route, route
+// metres.
 //
 // The engine runs one core session a process: run these benchmarks on
 // their own (--benchmark_filter=Route).
@@ -186,7 +187,7 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;
 }
-BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 void BM_RouteAndorraRoutino(benchmark::State& state) {
   Current* c = Andorra(state, true);
@@ -203,6 +204,6 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   state.counters["routino_load_ms"] = 1000 * load / routes;
   state.counters["routino_route_ms"] = 1000 * route / routes;
 }
-BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,11 @@ inline float LoadLeF32(const uint8_t* p) { return std::bit_cast<float>(LoadLeU32
 
 inline double LoadLeF64(const uint8_t* p) { return std::bit_cast<double>(LoadLeU64(p)); }
 
+inline void StoreLeU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
 inline void StoreLeU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }

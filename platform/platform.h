@@ -15,6 +15,7 @@
 #include "platform/win_gdi_draw.h"
 #include "platform/win_input.h"
 #include "platform/win_mapping.h"
+#include "platform/win_memory.h"
 #include "platform/win_message.h"
 #include "platform/win_module.h"
 #include "platform/win_msgbox.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/api/control_requests.h"
+#include "core/api/drive_slots.h"
 #include "core/api/engine_setup.h"
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
@@ -16,9 +17,13 @@
 #include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/nav_services.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/route_guidance.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
@@ -43,8 +48,6 @@ namespace {
 using kit::Zeroed;
 
 BaseApiRecord* g_record = nullptr;
-// The DisplayBlock's map cursor point, where the destination guide line starts.
-POINT* g_cursorScreen = nullptr;
 
 intptr_t Api_Echo4(intptr_t value) { return value; }
 intptr_t Api_Echo6(intptr_t value) { return value; }
@@ -192,8 +195,27 @@ void FillTable(BaseApiTable* t) {
   t->Guide_GetManeuver = Guide_GetManeuverSlot;
   t->Guide_FormatDistance = Guide_FormatDistanceSlot;
   t->Voice_SpokenDistance = Guide_SpokenDistanceSlot;
+  t->Voice_AnnounceNow = Guidance_AnnounceNow;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
+  // Route points, the planning driver, following and matching.
+  t->Api_PlanLeg = Api_PlanLeg;
+  t->Follow_UpdateCarPosition = Follow_UpdateCarPosition;
+  t->Api_UpdateRouteBounds = Api_UpdateRouteBounds;
+  t->Api_ReplanAll = Api_ReplanAll;
+  t->Api_MatchPoint = Api_MatchPoint;
+  t->Api_MatchGps = Api_MatchGps;
+  t->Api_HoldMatch = Api_HoldMatch;
+  t->Api_ReplanFromHere = Api_ReplanFromHere;
+  t->Api_MatchDetails = Api_MatchDetails;
+  t->Api_SetDestination = Api_SetDestination;
+  t->Api_SetStart = Api_SetStart;
+  t->Api_SetWaypoint = Api_SetWaypoint;
+  t->Api_SetRoutePoint = Api_SetRoutePoint;
+  t->Api_OptimiseWaypoints = Api_OptimiseWaypoints;
+  t->Api_FitRoute = Api_FitRoute;
+  t->Api_ClearRoute = Api_ClearRoute;
+  t->Api_Simulate = Api_Simulate;
   // NMEA input.
   t->Nmea_InputRmcVtg = Nmea_InputRmcVtg;
   t->Nmea_InputGga = Nmea_InputGga;
@@ -210,6 +232,7 @@ void FillTable(BaseApiTable* t) {
   t->MapView_PickPois = MapView_PickPois;
   t->MapView_PickAreas = MapView_PickAreas;
   t->MapView_PickRoad = MapView_PickRoad;
+  DriveSlots_Fill(t);
 }
 
 }  // namespace
@@ -234,10 +257,11 @@ BaseApiRecord* BaseApi_Load() {
   record->shared->display = display;
   record->shared->pointList = pointList;
   kit::PointList_Init(pointList);
-  g_cursorScreen = &display->cursorScreen;
+  RouteDraw_SetCursor(&display->cursorScreen);
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  NavSlots_InstallFollowing();
   // The output volume is the wave-output device's (a table installed
   // before keeps its own entries).
   NavServices services = *NavServices_Get();
@@ -252,7 +276,7 @@ int32_t BaseApi_Exit() {
   BaseApiRecord* record = g_record;
   if (!record) return 1;
   std::free(record->shared->display);
-  g_cursorScreen = nullptr;
+  RouteDraw_SetCursor(nullptr);
   kit::PointList_Reset(record->shared->pointList);
   std::free(record->shared->pointList);
   FreeRecord(record);

@@ -1,6 +1,7 @@
 #include "core/api/route_slots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/api/search_slots.h"
@@ -9,6 +10,9 @@
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
+#include "core/route/cross_map.h"
+#include "core/route/junction_cache.h"
+#include "core/route/road_match.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -25,7 +29,18 @@ void PlanningProgress(MapEngine* engine, int32_t percent) {
 }
 
 void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }
-void NetworkClosing(MapContext* map) { RouteNet_Free(map); }
+// A closing map's road matches and junction entries go first: they point
+// into its tables.
+void NetworkClosing(MapContext* map) {
+  MapEngine* engine = map ? map->engine : nullptr;
+  for (int32_t i = 0; engine && engine->maps && i < kMapSlots; ++i) {
+    // Other threads open and close maps into the table's slots meanwhile.
+    if (std::atomic_ref<MapContext*>(engine->maps[i]).load() != map) continue;
+    RoadMatch_ResetMap(engine, &engine->maps[i]);
+    Junction_GetRoads(1, engine, &engine->maps[i], map->catalogIndex, 0, 0, 0, 0);
+  }
+  RouteNet_Free(map);
+}
 
 }  // namespace
 
@@ -63,6 +78,7 @@ void RouteSetup_Install() {
   RouteServices services{};
   services.findRoad = Route_FindRoadFeature;
   services.progress = PlanningProgress;
+  services.planMultiMap = Route_PlanMultiMap;
   RouteServices_Install(&services);
 }
 

@@ -97,7 +97,13 @@ class Leg {
     const RouteStep& st = step(s);
     const char* label = r_.services.classLabel ? r_.services.classLabel(r_.services.user, st.roadClass)
                                                : nullptr;
-    return Guide_ClassifyRoadWords(label ? label : "", st.roadName);
+    const int32_t kind = Guide_ClassifyRoadWords(label ? label : "", st.roadName);
+    if (kind == kRoadOrdinary && r_.services.roundabout && st.firstPoint >= 0 &&
+        st.firstPoint < leg_.pointCount) {
+      const MapPointF at = leg_.points[st.firstPoint];
+      if (r_.services.roundabout(r_.services.user, st, at.x, at.y)) return kRoadRoundabout;
+    }
+    return kind;
   }
   bool NameEqual(int32_t a, int32_t b) const {
     return std::strncmp(step(a).roadName, step(b).roadName, sizeof step(a).roadName) == 0;
@@ -262,6 +268,14 @@ void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float prob
   const bool flat = b < 2.0f || c < 2.0f || Near(before, J, 0) || Near(after, J, 0);
   *turn = flat ? 180.0f
                : Normalise(*departure - Maneuver_Bearing(before.x - J.x, before.y - J.y));
+}
+
+void Maneuver_JunctionArms(const ManeuverRoute& route, const JunctionEntry& entry, int32_t j,
+                           int32_t* turnClass, float turn, float approach, int32_t kindBefore,
+                           int32_t kindAfter) {
+  if (!route.leg || route.leg->stepCount < 1 || *turnClass != kTurnStraight) return;
+  const Leg leg(route);
+  *turnClass = ForkClass(route, leg, j, entry, turn, approach, kindBefore, kindAfter);
 }
 
 int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, int32_t* turnClass,

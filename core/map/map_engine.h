@@ -100,6 +100,13 @@ struct MapCatalog {
   int32_t ready;
 };
 
+// Entries of both kinds, at most the catalogue's room.
+inline int32_t MapCatalog_Count(const MapCatalog* c) {
+  const int64_t total = static_cast<int64_t>(c->firstKindCount > 0 ? c->firstKindCount : 0) +
+                        (c->secondKindCount > 0 ? c->secondKindCount : 0);
+  return static_cast<int32_t>(total < kCatalogEntries ? total : kCatalogEntries);
+}
+
 // Two view requests of eight words (the second is the navigator's pending
 // one) and two spare words.
 struct ViewRequest {

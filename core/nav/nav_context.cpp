@@ -4,11 +4,13 @@
 
 #include "core/gps/gps_record.h"
 #include "core/gps/nmea_parser.h"
-#include "core/guide/prompt_tables.h"
-#include "core/guide/speed_camera.h"
-#include "core/guide/voice_player.h"
 #include "core/map/map_engine.h"
+#include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_calc.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/route_guidance.h"
+#include "core/nav/simulation.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -64,29 +66,25 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
-  // Guidance: the voice player, the prompt tables, the maneuver module
-  // (it holds only the context), the volume record and the camera state.
-  nav->voice = guide::Voice_Create(nav);
-  nav->promptTables = guide::PromptTables_Create(nav);
-  auto** maneuver = Zeroed<NavContext*>();
-  nav->maneuver = maneuver;
-  nav->volume = Zeroed<int32_t>();
-  nav->camera = guide::Camera_Create(nav);
-  if (!nav->voice || !nav->promptTables || !maneuver || !nav->volume || !nav->camera) return false;
-  *maneuver = nav;
+  nav->follow = Follow_Create(nav);
+  nav->routeCalc = RouteCalc_Create(nav);
+  nav->routeDraw = RouteDrawer_Create(nav);
+  nav->simulation = Sim_Create(nav);
+  if (!nav->follow || !nav->routeCalc || !nav->routeDraw || !nav->simulation) return false;
+  if (!Guidance_Create(nav)) return false;
   SetDefaults(nav);
   return true;
 }
 
 void NavModules_Destroy(NavContext* nav) {
-  guide::Voice_Destroy(static_cast<guide::VoicePlayer*>(nav->voice));
-  guide::PromptTables_Destroy(static_cast<guide::PromptTables*>(nav->promptTables));
-  std::free(nav->maneuver);
-  std::free(nav->volume);
-  guide::Camera_Destroy(static_cast<guide::CameraState*>(nav->camera));
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
+  Follow_Destroy(static_cast<FollowState*>(nav->follow));
+  RouteCalc_Free(static_cast<RouteCalc*>(nav->routeCalc));
+  RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
+  Sim_Free(static_cast<SimState*>(nav->simulation));
+  Guidance_Free(nav);
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

@@ -405,6 +405,11 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
     if (!here || x < 0 || x >= here->borderCount) return 0;
     const RegionBorder& border = here->borders[x];
     const int32_t from = border.neighbourRegion, t = border.twin;
+    // A border of the map itself: the route came in from another map here.
+    if (from < 1 && t < 0 && crossings > 0) {
+      *region = r;
+      return here->nodeCount + x;
+    }
     const RouteRegion* there = RouteNet_Region(map, from);
     if (from < 1 || !there || t < 0 || t >= there->borderCount) return 0;
     const int32_t d = there->borders[t].predecessor;

@@ -13,6 +13,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/style_block.h"
+#include "core/route/road_flags.h"
 #include "kit/geom_polyline.h"
 #include "platform/platform.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct Labels {
-  const MapContext* map;
+  MapContext* map;
   std::map<int32_t, std::string> cache;
 };
 
@@ -33,6 +34,12 @@ const char* ClassLabel(void* user, int32_t roadClass) {
     it = l->cache.emplace(roadClass, std::string(Style_ClassLabel(&l->map->defaultStyle, roadClass)))
              .first;
   return it->second.c_str();
+}
+
+// The map's own roundabout mark on the step's road.
+bool Roundabout(void* user, const RouteStep& step, float x, float y) {
+  const int32_t flags = Route_RoadFlags(static_cast<Labels*>(user)->map, step.roadId1, x, y);
+  return flags >= 0 && (flags & kRoadFlagRoundabout) != 0;
 }
 
 bool ToMap(void* user, float lon, float lat, float* x, float* y) {
@@ -65,6 +72,7 @@ guide::ManeuverRoute RouteOf(const RouteResult& leg, const MapContext* map, Labe
   r.unitMode = unitMode;
   r.tables = tables;
   r.services.classLabel = ClassLabel;
+  r.services.roundabout = Roundabout;
   r.services.user = labels;
   return r;
 }
@@ -82,7 +90,7 @@ intptr_t Collect(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
 
 std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   std::vector<RouteManeuver> out;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = MapHandle_Context(h);
   if (!map || leg.stepCount < 2) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -119,7 +127,7 @@ std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
 
 std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
   std::vector<Junction> out;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = MapHandle_Context(h);
   if (!map || leg.stepCount < 3) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -144,7 +152,7 @@ std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
 
 DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
   DriveResult result;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = MapHandle_Context(h);
   if (!map || leg.stepCount < 2 || leg.pointCount < 2) return result;
   Labels labels{map, {}};
   guide::PromptTables* tables = guide::PromptTables_Create(nullptr);

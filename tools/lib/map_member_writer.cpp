@@ -6,6 +6,7 @@
 
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/huffman_writer.h"
+#include "tools/lib/province_writer.h"
 #include "tools/lib/route_net_writer.h"
 #include "tools/lib/search_index_writer.h"
 
@@ -182,6 +183,8 @@ std::string MapMemberBytes(const RegionMap& map, bool packed) {
     w.SetTable(kMemberCrossings, CrossingTableBytes(map.crossings, w.NextOffset()));
   if (!map.nameIndex.empty())
     w.SetTable(kMemberNameIndex, NameIndexTableBytes(map.nameIndex, w.NextOffset()));
+  if (map.links) w.SetTable(kMemberLinkTable, LinkTableBytes(*map.links, packed, w.NextOffset()));
+  if (!map.boundary.empty()) w.SetTable(kMemberBoundaryTable, BoundaryTableBytes(map.boundary));
   if (map.routing) {
     w.SetTable(kRoutingTable, RoutingTableBytes(*map.routing, map, packed, w.NextOffset()));
     w.SetTable(kTurnTable, TurnTableBytes(*map.routing, packed, w.NextOffset()));

@@ -13,6 +13,8 @@
 //   15  attributes: a 64-byte sub-header {i32 data offset in the member,
 //       i32 data size, zeros}, then 3 bytes per feature (areas, roads,
 //       points, each in run order)
+//   0/6 the link table and the boundary polygons, when the map has them
+//       (province_writer.h)
 //   1/2 the routing network and its turn restrictions, when the map has
 //       them (route_net_writer.h)
 //   3/18/19 the search indexes, when the map has them (search_index_writer.h)
@@ -35,6 +37,8 @@ inline constexpr size_t kMapDirectoryBytes = 256;
 inline constexpr size_t kAttributeSubHeader = 64;
 
 enum MapMemberTable : int {
+  kMemberLinkTable = 0,
+  kMemberBoundaryTable = 6,
   kMemberTileTable = 5,
   kMemberAreaGeometry = 7,
   kMemberAreaNames = 8,

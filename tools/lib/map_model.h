@@ -45,6 +45,7 @@ constexpr int LayerCode(FeatureKind kind, int layer) {
 FeatureKind KindOfLayer(int layerCode);
 
 struct RouteNetRec;  // route_net_writer.h
+struct LinkTable;    // province_writer.h
 
 struct MapFeature {
   uint32_t id = 0;                    // ObjId
@@ -105,6 +106,12 @@ class RegionMap {
   bool tileTable = true;   // false: the member has no tile table (tile 0 only)
   // The routing network (member tables 1 and 2), when the map has one.
   std::shared_ptr<const RouteNetRec> routing;
+  // Cross-map data: the province the map belongs to (a GisBase text at byte
+  // 21; empty: none), its link table (member table 0) and its boundary
+  // polygons (member table 6), when it has them.
+  std::string province;
+  std::shared_ptr<const LinkTable> links;
+  std::vector<std::vector<MapPoint>> boundary;
 
   // Search indexes.
   std::vector<NameIndexEntry> nameIndex;

@@ -6,6 +6,7 @@
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/geodesy_writer.h"
 #include "tools/lib/map_member_writer.h"
+#include "tools/lib/province_writer.h"
 
 namespace tools {
 
@@ -31,6 +32,9 @@ int32_t LargestRoom(const MapPackage& package, FeatureKind kind) {
   return static_cast<int32_t>(room);
 }
 
+constexpr size_t kProvinceAt = 21;
+constexpr size_t kProvinceField = 32;
+
 }  // namespace
 
 std::string GisBaseRecord(const RegionMap& map) {
@@ -38,6 +42,12 @@ std::string GisBaseRecord(const RegionMap& map) {
   if (map.styleName.size() >= kStyleField) throw std::invalid_argument("a style name too long");
   ByteWriter w;
   w.Text(map.shellPart, kShellPart);
+  if (!map.province.empty()) {
+    ProvinceMemberName(map.province);  // throws for a name that cannot name a member
+    std::string& b = w.bytes();
+    std::fill(b.begin() + kProvinceAt, b.begin() + kProvinceAt + kProvinceField, '\0');
+    std::copy(map.province.begin(), map.province.end(), b.begin() + kProvinceAt);
+  }
   w.Text(map.name, kNameField);
   w.I32(map.extent);
   w.Zeros(64);

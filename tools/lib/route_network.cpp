@@ -287,6 +287,13 @@ class Builder {
           continue;
         }
         int p;
+        const bool end = j == 0 || j + 1 == plan.stops.size();
+        if (end && (!s.key || keyUses_[s.key] < 2) && OnMapBorder(s.at)) {
+          p = NewPlace(s.region, s.at, true);
+          if (behind || ahead) places_[p].passes.push_back({r, j, behind, ahead});
+          stopPlace_[r][j] = {p, p};
+          continue;
+        }
         if (s.key) {
           auto it = keyPlace_.find(s.key);
           p = it != keyPlace_.end() ? it->second : (keyPlace_[s.key] = NewPlace(s.region, s.at, false));
@@ -307,6 +314,12 @@ class Builder {
     }
     MakeArcs();
     MakeJunctions();
+  }
+
+  bool OnMapBorder(MapPoint at) const {
+    for (const MapPoint& b : options_.mapBorders)
+      if (b.x == at.x && b.y == at.y) return true;
+    return false;
   }
 
   int NewPlace(int region, MapPoint at, bool border) {
@@ -376,6 +389,7 @@ class Builder {
     }
     for (Place& p : places_) {
       if (!p.border || p.slot < 0) continue;
+      if (p.twinPlace < 0) continue;  // a map-border entry: no region of this map beyond it
       const Place& twin = places_[static_cast<size_t>(p.twinPlace)];
       RouteRegionRec& r = net_.regions[static_cast<size_t>(p.region)];
       BorderRec& b = r.borders[static_cast<size_t>(p.slot) - r.nodes.size()];

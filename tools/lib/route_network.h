@@ -49,6 +49,10 @@ struct NetworkOptions {
   float distanceScale = 10.0f;
   double metresPerUnit = 1.0;  // of the map's projection, for the matrices
   float lengthFactor = 1.0f;   // the map's arc length factor
+  // Points on the map's own border where the compiler cut roads that go on
+  // in a neighbouring map: a road ending exactly at one gets a border node
+  // there that leads to no region of this map (a map-border entry).
+  std::vector<MapPoint> mapBorders;
 };
 
 struct NetworkStats {

@@ -34,11 +34,11 @@ struct CompileOptions {
   std::vector<std::string> nameKeys = {"name"};
   std::string unihanPath = kDefaultUnihanPath;
   bool pinyin = true;              // GB_PY_2.DAT, with code page 936
-  std::string cameraOutput;        // the camera package to write; empty: none
-  CameraForm cameraForm = CameraForm::Versioned;
   // When given, the package written is also handed back here (checks
   // compare the network written with what the engine plans on).
   tools::MapPackage* package = nullptr;
+  std::string cameraOutput;        // the camera package to write; empty: none
+  CameraForm cameraForm = CameraForm::Versioned;
 };
 
 struct CompileReport {

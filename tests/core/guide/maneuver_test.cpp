@@ -166,6 +166,26 @@ TEST(Maneuvers, EnteringAndLeavingAHighwayAreRoadChanges) {
   guide::PromptTables_Destroy(tables);
 }
 
+// The map marks road 1 as a roundabout; its class label and name say nothing.
+bool RingIsRoad1(void*, const RouteStep& step, float, float) { return (step.roadId1 & 0xFFFFFF) == 1; }
+
+TEST(Maneuvers, ARoadTheMapMarksAsARoundaboutIsEnteredAndLeftAsOne) {
+  // North on A, a short curve of the ring to the right, then east on B.
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {30, 330, "Ring"}, {400, 330, "B"}});
+  guide::GuideServices marked{};
+  marked.roundabout = RingIsRoad1;
+  const Filled f = Fill(leg.Route(marked));
+  EXPECT_EQ(f.e[0].routeStep, 0);
+  EXPECT_EQ(f.e[0].roadKind, 9) << "entering the roundabout";
+  EXPECT_EQ(f.e[0].turnClass, 2) << "a roundabout maneuver is no turn";
+  EXPECT_EQ(f.e[1].routeStep, 1);
+  EXPECT_EQ(f.e[1].roadKind, -9) << "leaving it";
+  // Unmarked, the same roads are ordinary ones and the junctions turns.
+  const Filled plain = Fill(leg.Route());
+  EXPECT_NE(plain.e[0].roadKind, 9);
+  EXPECT_NE(plain.e[1].roadKind, -9);
+}
+
 // A junction cache with one entry.
 struct Cache {
   guide::JunctionEntry entry{};

@@ -30,10 +30,11 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   });
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
-  // module record, the NMEA parser's record, and guidance's five: the voice
-  // player, the prompt tables, the maneuver module, the volume and the
-  // camera state.
-  EXPECT_EQ(failed, 19);
+  // module record, the NMEA parser's record, the route follower's and the
+  // route calculation's records, the route drawer, the simulation record,
+  // and the guidance's five: the prompt tables, the voice player, the
+  // maneuver module, the volume and the camera state.
+  EXPECT_EQ(failed, 23);
   MapEngine_Free(engine);
 }
 

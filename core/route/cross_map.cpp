@@ -1,0 +1,622 @@
+#include "core/route/cross_map.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/map/map_context.h"
+#include "core/map/map_geo.h"
+#include "core/map/map_table.h"
+#include "core/map/mem_pool.h"
+#include "core/route/border_costs.h"
+#include "core/route/neighbour_table.h"
+#include "core/route/route_cost.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_plan.h"
+#include "core/route/route_net.h"
+#include "core/route/route_result.h"
+#include "core/route/route_search.h"
+#include "core/route/route_work.h"
+#include "kit/busy.h"
+#include "kit/geom_polyline.h"
+#include "kit/zeroed.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kProgressCorridor = 40;
+constexpr int32_t kProgressLowMemory = 50;
+constexpr int32_t kProgressCrossed = 60;
+constexpr int32_t kProgressSeeded = 70;
+constexpr int32_t kProgressDestination = 80;
+constexpr int32_t kProgressDone = 100;
+constexpr int32_t kMapEventLegBegin = 3;
+constexpr int32_t kMapEventLegEnd = 4;
+constexpr float kSecondsPerMetrePerKmh = 3.6f;
+
+void Progress(MapEngine* engine, int32_t percent) {
+  if (auto progress = RouteServices_Get()->progress) progress(engine, percent);
+}
+
+kit::PointF Centre(const RegionEntry& e) {
+  return {(e.box[0] + e.box[2]) / 2, (e.box[1] + e.box[3]) / 2};
+}
+
+bool SamePoint(const MapPointF& a, float x, float y) { return a.x == x && a.y == y; }
+
+struct Corridor {
+  std::vector<int16_t> maps;      // catalogue indexes in list order
+  std::vector<int16_t> position;  // per global index: its map's position in `maps`
+  int32_t total = 0;
+};
+
+bool SettledBorder(const RouteWorkArea* w, int32_t g, int32_t d) {
+  const int32_t e = WorkEntry(g, d, 2);
+  return e < 0 || w->state[e] == kEntrySettled;
+}
+
+float BorderCost(const RouteWorkArea* w, int32_t g, int32_t d) {
+  const int32_t e = WorkEntry(g, d, 2);
+  return e < 0 ? kNoCost : w->cost[e];
+}
+
+void SetBorder(RouteWorkArea* w, int32_t lo, int32_t g, int32_t d, float cost, int32_t from,
+               uint8_t direction) {
+  const int32_t e = WorkEntry(g, d, 2);
+  if (e < 0) return;
+  OpenList_InsertBorder(w, lo, g, d, cost);
+  w->cost[e] = cost;
+  w->predecessor[e] = from;
+  w->arc[e] = direction;
+  w->state[e] = kEntryOpen;
+}
+
+// The map-border entries of a map (borders leading to no region of it):
+// region and border index of the one at a point, exactly.
+bool MapBorderAt(const MapContext* map, float x, float y, int32_t* region, int32_t* border) {
+  const RouteNetwork* net = RouteNet_Of(map);
+  if (!net || !net->regions) return false;
+  for (int32_t r = 1; r <= net->highestRegion; ++r) {
+    const RouteRegion& rr = net->regions[r];
+    for (int32_t i = 0; i < rr.borderCount; ++i) {
+      const RegionBorder& b = rr.borders[i];
+      if (b.neighbourRegion < 1 && b.node.x == x && b.node.y == y) {
+        *region = r;
+        *border = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+struct Stage {
+  MapEngine* engine;
+  CrossMapState* s;
+  ClbCache* clb;
+  RouteWorkArea* work;
+  MapContext* start;
+  MapContext* end;
+  int32_t startRegion, endRegion, startNode, endNode, key;
+  RouteResult* result;
+  Corridor corridor;
+  int32_t radius = 0;
+
+  bool Fail(const char* why) {
+    s->failure = why;
+    return false;
+  }
+
+  MapBorders* Borders(int32_t map) const {
+    return map >= 0 && map < clb->borderMaps ? &clb->borders[map] : nullptr;
+  }
+
+  int32_t Collect(float r) {
+    const int32_t total = MapCatalog_Count(engine->catalog);
+    corridor = Corridor{};
+    corridor.maps.resize(static_cast<size_t>(std::max(total, 1)));
+    corridor.maps.resize(static_cast<size_t>(Route_SelectCorridorMaps(
+        engine, r, start->catalogIndex, end->catalogIndex, corridor.maps.data(), total)));
+    for (int32_t i = 0; i < clb->borderMaps; ++i) clb->borders[i].firstIndex = -1;
+    int64_t running = 0;
+    for (size_t p = 0; p < corridor.maps.size(); ++p) {
+      MapBorders* b = Borders(corridor.maps[p]);
+      if (!b) continue;
+      b->firstIndex = static_cast<int32_t>(std::min<int64_t>(running, INT32_MAX));
+      running += b->count;
+      for (int32_t k = 0; k < b->count; ++k) b->nodes[k] = {b->nodes[k].twinMap, b->nodes[k].twinNode, -1, kNoCost, kNoCost};
+    }
+    if (running > kCorridorNodesMax) return -3;
+    corridor.total = static_cast<int32_t>(running);
+    corridor.position.assign(static_cast<size_t>(running), -1);
+    for (size_t p = 0; p < corridor.maps.size(); ++p) {
+      const MapBorders* b = Borders(corridor.maps[p]);
+      if (!b) continue;
+      for (int32_t k = 0; k < b->count; ++k) corridor.position[static_cast<size_t>(b->firstIndex + k)] = static_cast<int16_t>(p);
+    }
+    // The start map's border nodes: the start map's search reached them.
+    MapBorders* sb = Borders(start->catalogIndex);
+    const RouteNetwork* net = RouteNet_Of(start);
+    if (sb && net && net->regions)
+      for (int32_t k = 0; k < sb->count; ++k) {
+        const MapPointF at = sb->points[k];
+        for (int32_t r = 1; r <= net->highestRegion; ++r) {
+          const RouteRegion& rr = net->regions[r];
+          for (int32_t i = 0; i < rr.borderCount; ++i) {
+            const RegionBorder& b = rr.borders[i];
+            if (b.neighbourRegion >= 1 || !(b.costIn < kNoCost) || !SamePoint(at, b.node.x, b.node.y))
+              continue;
+            sb->nodes[k].costInside = std::min(sb->nodes[k].costInside, Geo_UnitsToMetres(start, b.costIn));
+          }
+        }
+      }
+    return corridor.total;
+  }
+
+  // Matrix values to the corridor's costs: metres for distance, metres per
+  // km/h for time (the province keeps seconds times the time divisor).
+  float Factor(const MapBorders& b) const {
+    return key == kRouteShortest ? b.distanceScale
+                                 : (b.timeDivisor != 0 ? 1.0f / (kSecondsPerMetrePerKmh * b.timeDivisor) : 0.0f);
+  }
+
+  int32_t Relax(float r, int32_t target) {
+    const RegionEntry& se = engine->catalog->entries[start->catalogIndex];
+    const RegionEntry& ee = engine->catalog->entries[end->catalogIndex];
+    const float box[4] = {std::min(se.box[0], ee.box[0]) - r, std::min(se.box[1], ee.box[1]) - r,
+                          std::max(se.box[2], ee.box[2]) + r, std::max(se.box[3], ee.box[3]) + r};
+    Clb_ResetUse(clb);
+    const int32_t T = corridor.total;
+    int32_t count = 0;
+    bool reached = false;
+    for (int32_t k = 0; k < 2 * T; ++k) {
+      if (k >= work->openCount) break;
+      const int32_t u = work->openNode[k], d = work->openArc[k];
+      if (u < 0 || u >= T || d < 0 || d > 1) continue;
+      work->state[WorkEntry(u, d, 2)] = kEntrySettled;
+      const int32_t mapIndex = corridor.maps[static_cast<size_t>(corridor.position[static_cast<size_t>(u)])];
+      MapBorders& b = clb->borders[mapIndex];
+      const int32_t local = u - b.firstIndex;
+      if (local < 0 || local >= b.count) continue;
+      BorderNode& node = b.nodes[local];
+      if (d == 1 && u == target) {
+        reached = true;
+        break;
+      }
+      if (node.twinMap < 0) continue;
+      if (d == 1) {
+        const MapBorders* tb = Borders(node.twinMap);
+        if (!tb || tb->firstIndex < 0 || node.twinNode < 0 || node.twinNode >= tb->count) continue;
+        const int32_t v = tb->firstIndex + node.twinNode;
+        if (!SettledBorder(work, v, 0) && BorderCost(work, u, 1) < BorderCost(work, v, 0)) {
+          SetBorder(work, k + 1, v, 0, BorderCost(work, u, 1), u, 1);
+          tb->nodes[node.twinNode].costCrossed = BorderCost(work, u, 1);
+        }
+        if (node.twinMap == end->catalogIndex && target < 0) ++count;
+        continue;
+      }
+      const float factor = Factor(b);
+      for (int32_t j = 0; j < b.count; ++j) {
+        const BorderNode& other = b.nodes[j];
+        const MapBorders* tb = Borders(other.twinMap);
+        if (!tb || tb->firstIndex < 0) continue;
+        const MapPointF at = b.points[j];
+        if (at.x < box[0] || at.x > box[2] || at.y < box[1] || at.y > box[3]) continue;
+        const int32_t g = b.firstIndex + j;
+        if (SettledBorder(work, g, 1)) continue;
+        const float m = Clb_MatrixCost(clb, key, mapIndex, local, j);
+        if (m == kClbUnreachable) continue;
+        const float c = BorderCost(work, u, 0) + factor * m;
+        if (c < BorderCost(work, g, 1)) {
+          SetBorder(work, k + 1, g, 1, c, u, 0);
+          b.nodes[j].predecessor = u;
+          b.nodes[j].costInside = c;
+        }
+      }
+    }
+    return target < 0 || reached ? count : -1;
+  }
+
+  // The corridor search; the crossings into the end map, -3 too large.
+  int32_t Search(float r) {
+    const int32_t total = Collect(r);
+    if (total < 0) return total;
+    RouteWork_InitBorderNodes(total + 2, work);
+    MapBorders* sb = Borders(start->catalogIndex);
+    if (sb && sb->firstIndex >= 0)
+      for (int32_t j = 0; j < sb->count; ++j)
+        if (sb->nodes[j].costInside < kNoCost)
+          SetBorder(work, 0, sb->firstIndex + j, 1, sb->nodes[j].costInside, total, 1);
+    return Relax(r, -1);
+  }
+
+  bool CrossMapStage() {
+    if (clb->lowMemory) {
+      // Room for the search: the start map's road tables come back after it.
+    }
+    MEMORYSTATUS status;
+    GlobalMemoryStatus(&status);
+    clb->budget = CrossMap_Budget(status.dwAvailPhys);
+    int32_t crossings = Search(start == end ? kCorridorSameMap : kCorridorNear);
+    if (crossings == -3) return Fail("the corridor of maps holds more border nodes than the search can hold");
+    if (crossings < 1) {
+      Clb_Release(clb);
+      crossings = Search(kCorridorWide);
+      if (crossings == -3) return Fail("the corridor of maps holds more border nodes than the search can hold");
+    }
+    Progress(engine, kProgressCorridor);
+    if (clb->lowMemory) {
+      Clb_Release(clb);
+      clb->budget = -1;
+      Progress(engine, kProgressLowMemory);
+    }
+    return true;
+  }
+
+  // The end map's region borders seeded from its border nodes, then its
+  // region-level search.
+  void SeedDestination() {
+    RouteNetwork* net = RouteNet_Of(end);
+    MapBorders* eb = Borders(end->catalogIndex);
+    if (!net || !net->regions || !eb) return;
+    // The matrices first: computing missing ones would use the work area.
+    RouteNet_PrepareMode(end, key);
+    for (int32_t r = 0; r <= net->highestRegion; ++r)
+      for (int32_t i = 0; i < net->regions[r].borderCount; ++i) {
+        RegionBorder& b = net->regions[r].borders[i];
+        b.predecessor = -1;
+        b.costIn = b.costOut = kNoCost;
+      }
+    for (int32_t k = 0; k < eb->count; ++k) {
+      if (!(eb->nodes[k].costCrossed < kNoCost)) continue;
+      const float units = Geo_MetresToUnits(end, eb->nodes[k].costCrossed);
+      for (int32_t r = 1; r <= net->highestRegion; ++r)
+        for (int32_t i = 0; i < net->regions[r].borderCount; ++i) {
+          RegionBorder& b = net->regions[r].borders[i];
+          if (b.neighbourRegion < 1 && SamePoint(eb->points[k], b.node.x, b.node.y))
+            b.costIn = std::min(b.costIn, units);
+        }
+    }
+    RouteWork_InitNodes(net->totalBorders + kEndSlots, work);
+    for (int32_t r = 1; r <= net->highestRegion; ++r)
+      for (int32_t i = 0; i < net->regions[r].borderCount; ++i) {
+        const RegionBorder& b = net->regions[r].borders[i];
+        if (!(b.costIn < kNoCost)) continue;
+        const float metres = Geo_UnitsToMetres(end, b.costIn);
+        const float c = key == kRouteShortest ? metres / end->routing.distanceScale
+                                              : metres * end->routing.timeDivisor;
+        const int32_t g = net->regions[r].firstBorder + i;
+        const int32_t e = WorkEntry(g, 1);
+        if (e < 0) continue;
+        OpenList_Insert(work, 0, g, 1, c);
+        work->cost[e] = c;
+        work->predecessor[e] = kCrossMapSeed;
+        work->arc[e] = 1;
+        work->state[e] = kEntryOpen;
+      }
+    Route_SearchRegions(work, end, key, -1, -1);
+  }
+
+  // The destination region's search and the walk back to where the route
+  // entered the end map. Returns the end map's border node it entered by,
+  // -1 for none, -2 when no route was found.
+  int32_t FinishDestination() {
+    RouteRegion* region = RouteNet_EnsureRegion(end, endRegion);
+    RouteResultBuffer* buffer = start->engine->routeEngine->result;
+    if (!region || !region->nodes) return -2;
+    const int32_t slots = RouteRegion_Slots(*region);
+    const int32_t bordersFrom = region->nodeCount, bordersEnd = region->nodeCount + region->borderCount;
+    RouteWork_InitNodes(slots, work);
+    for (int32_t i = 0; i < region->borderCount; ++i) {
+      const RegionBorder& b = region->borders[i];
+      const float cost = b.neighbourRegion < 1 ? b.costIn : b.costOut;
+      if (cost < kNoCost) Route_ExpandRegion(work, end, key, endRegion, bordersFrom + i, cost);
+    }
+    int32_t reached = endNode, arc = 0;
+    if (Route_SearchLinksChecked(work, end, endRegion, &reached, &arc, slots, key, bordersFrom,
+                                 bordersEnd) != 1)
+      return -2;
+    int32_t first = -1;
+    const RouteCallbacks none{nullptr, nullptr};
+    Route_AssembleInRegion(work, end, endRegion, &first, &reached, arc, none, bordersFrom, bordersEnd);
+    if (Route_AppendSteps(end, result, 0, &buffer->result).sourcePoints < 0) return -2;
+    if (first < bordersFrom || first >= bordersEnd) return -1;
+    int32_t walked = endRegion;
+    int32_t x = first - bordersFrom;
+    if (region->borders[x].neighbourRegion >= 1) {
+      const int32_t slot = Route_WalkRegions(work, end, key, &walked, x, result, 0, none);
+      const RouteRegion* w = RouteNet_Region(end, walked);
+      if (slot <= 0 || !w) return -2;
+      x = slot - w->nodeCount;
+      if (x < 0 || x >= w->borderCount) return -2;
+      region = RouteNet_Region(end, walked);
+    }
+    const RegionBorder& entered = region->borders[x];
+    MapBorders* eb = Borders(end->catalogIndex);
+    int32_t best = -1;
+    for (int32_t k = 0; eb && k < eb->count; ++k)
+      if (SamePoint(eb->points[k], entered.node.x, entered.node.y) &&
+          (best < 0 || eb->nodes[k].costCrossed <= eb->nodes[best].costCrossed))
+        best = k;
+    return best;
+  }
+};
+
+}  // namespace
+
+int32_t CrossMap_PrepareCosts(MapEngine* engine, int32_t modeKey) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s || !s->clb) return 0;
+  if (!Clb_SelectMode(s->clb, modeKey)) return 0;
+  s->modeKey = modeKey;
+  std::atomic_ref<int32_t>(s->costsReady).store(1);
+  return 1;
+}
+
+int32_t CrossMap_PrepareNeighbours(MapEngine* engine) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s || !s->clb || !s->costsReady) return 0;
+  std::atomic_ref<int32_t> ready(s->neighboursReady);
+  ready.store(-1);
+  NeiBrd_Build(s->clb);
+  ready.store(1);
+  return 1;
+}
+
+int32_t CrossMap_Budget(uint64_t available) {
+  if (available > 0x1E00000) return 16000000;
+  if (available > 0x1200000) return 12000000;
+  if (available > 0xC00000) return 8000000;
+  return 4000000;
+}
+
+CrossMapState* CrossMap_Create(MapEngine* engine) {
+  if (!engine) return nullptr;
+  auto* s = kit::Zeroed<CrossMapState>();
+  if (!s) return nullptr;
+  s->clb = ClbCache_Create(engine);
+  if (!s->clb) {
+    std::free(s);
+    return nullptr;
+  }
+  s->costsReady = 0;
+  s->neighboursReady = -1;
+  s->modeKey = -1;
+  s->boundaryMap = -1;
+  engine->crossMap = s;
+  return s;
+}
+
+void CrossMap_Destroy(MapEngine* engine) {
+  if (!engine || !engine->crossMap) return;
+  CrossMapState* s = engine->crossMap;
+  void* boundary = s->boundary;
+  MemPool_Free(engine->pool, &boundary);
+  ClbCache_Destroy(s->clb);
+  std::free(s);
+  engine->crossMap = nullptr;
+}
+
+const char* CrossMap_Failure(const MapEngine* engine) {
+  return engine && engine->crossMap ? engine->crossMap->failure : "the engine has no cross-map state";
+}
+
+int32_t Route_SelectCorridorMaps(MapEngine* engine, float radius, int32_t start, int32_t end,
+                                 int16_t* list, int32_t capacity) {
+  const MapCatalog* c = engine->catalog;
+  const int32_t total = MapCatalog_Count(c);
+  if (start < 0 || end < 0 || start >= total || end >= total) return 0;
+  const kit::PointF a = Centre(c->entries[start]), b = Centre(c->entries[end]);
+  const bool everywhere = start == end || (a.x == b.x && a.y == b.y);
+  const kit::PointF segment[2] = {a, b};
+  int32_t n = 0;
+  for (int32_t i = 0; i < total && n < capacity; ++i) {
+    const kit::PointF m = Centre(c->entries[i]);
+    kit::PointF foot{};
+    int32_t piece = 0;
+    const float d = everywhere ? 0.0f : kit::Geom_ProjectOnPolyline(segment, 2, m.x, m.y, &foot, &piece);
+    if (d < radius) list[n++] = static_cast<int16_t>(i);
+  }
+  return n;
+}
+
+int32_t Route_CorridorSearch(MapEngine* engine, float radius, RouteWorkArea* work,
+                             MapContext* start, MapContext* end, int32_t modeKey) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s || !s->clb || !work) return -1;
+  Stage stage{engine, s, s->clb, work, start, end, -1, -1, -1, -1, modeKey, nullptr, {}};
+  return stage.Search(radius);
+}
+
+void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int32_t startRegion,
+                       int32_t key, int32_t startNode, RouteResult* result) {
+  MapEngine* engine = endMap->engine;
+  CrossMapState* s = engine->crossMap;
+  ClbCache* clb = s->clb;
+  const int32_t endIndex = endMap->catalogIndex;
+  if (c < 0 || endIndex < 0 || endIndex >= clb->borderMaps || c >= clb->borders[endIndex].count) {
+    s->legs[0] = {endIndex, -1, -1, result->stepCount, result->time, result->length, kLegDetailed};
+    s->legPoints[0] = result->pointCount > 0 ? result->points[0] : MapPointF{0, 0};
+    s->legCount = 1;
+    if (result->stepCount > 0) result->steps[result->stepCount - 1].firstPoint = result->pointCount - 1;
+    return;
+  }
+  int32_t slot = kCrossMapLegs - 1;
+  s->legs[slot] = {endIndex, c, -1, result->stepCount, result->time, result->length, kLegDetailed};
+  s->legPoints[slot] = clb->borders[endIndex].points[c];
+  int32_t map = endIndex, node = c;
+  for (;;) {
+    const BorderNode& here = clb->borders[map].nodes[node];
+    const int32_t v = here.twinMap, w = here.twinNode;
+    if (v < 0 || w < 0 || v >= clb->borderMaps || w >= clb->borders[v].count) break;
+    if (slot - 1 <= 0) break;  // at most 255 legs: a chain that long is cut
+    --slot;
+    MapBorders& vb = clb->borders[v];
+    const int32_t pred = vb.nodes[w].predecessor;
+    const int32_t p = pred - vb.firstIndex;
+    CrossMapLeg& leg = s->legs[slot];
+    leg = {v, p, w, -1, 0, 0, kLegEstimated};
+    s->legPoints[slot] = vb.points[w];
+    if (pred < 0 || p < 0 || p >= vb.count) {
+      leg.entryNode = -1;
+      break;
+    }
+    float hours = 0, metres = 0;
+    if (Leg_Estimate(clb, key, v, p, w, &hours, &metres)) {
+      leg.time = hours;
+      leg.length = metres;
+      result->time += hours;
+      result->length += metres;
+    }
+    map = v;
+    node = p;
+  }
+  const int32_t count = kCrossMapLegs - slot;
+  std::memmove(&s->legs[0], &s->legs[slot], sizeof(CrossMapLeg) * static_cast<size_t>(count));
+  std::memmove(&s->legPoints[0], &s->legPoints[slot], sizeof(MapPointF) * static_cast<size_t>(count));
+  s->legCount = count;
+  // Leg 0 is the start map's: planned now from the start to its exit.
+  CrossMapLeg& first = s->legs[0];
+  const float time0 = result->time, length0 = result->length;
+  const int32_t steps0 = result->stepCount;
+  if (count > 1 && first.map == startMap->catalogIndex && first.exitNode >= 0 &&
+      first.exitNode < clb->borders[first.map].count) {
+    const MapPointF at = clb->borders[first.map].points[first.exitNode];
+    int32_t region = -1, border = -1;
+    RouteWorkArea* work = RouteWork_Get(engine);
+    if (work && MapBorderAt(startMap, at.x, at.y, &region, &border)) {
+      RouteRegion* rr = RouteNet_EnsureRegion(startMap, region);
+      if (rr && rr->nodes)
+        Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
+                        result, 0, startNode, rr->nodeCount + border);
+    }
+    first.entryNode = -1;
+  }
+  first.time = result->time - time0;
+  first.length = result->length - length0;
+  first.state = kLegDetailed;
+  first.stepIndex = result->stepCount - steps0;
+  const int32_t added = first.stepIndex;
+  for (int32_t i = 1; i < count; ++i)
+    if (s->legs[i].stepIndex > 0) s->legs[i].stepIndex += added;
+  s->legs[count - 1].stepIndex = result->stepCount;
+  if (result->stepCount > 0) result->steps[result->stepCount - 1].firstPoint = result->pointCount - 1;
+}
+
+int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t startRegion,
+                           MapContext* endMap, int32_t endRegion, int32_t modeKey,
+                           RouteResult* result, int32_t startNode, int32_t endNode) {
+  if (!work || !startMap || !endMap || !result || !startMap->engine) return 0;
+  MapEngine* engine = startMap->engine;
+  CrossMapState* s = engine->crossMap;
+  if (!s || !s->clb || !s->costsReady || startMap->catalogIndex < 0 || endMap->catalogIndex < 0 ||
+      startMap->catalogIndex >= s->clb->borderMaps || endMap->catalogIndex >= s->clb->borderMaps) {
+    if (s) s->failure = "the cross-map data is not ready";
+    return 0;
+  }
+  // The neighbour table is made by the worker at start: wait for it, but
+  // never for ever on a table nothing will make.
+  const DWORD since = GetTickCount();
+  while (std::atomic_ref<int32_t>(s->neighboursReady).load() != 1) {
+    if (GetTickCount() - since >= kNeighbourWaitMs) {
+      s->failure = "the neighbour-border table was not made";
+      return 0;
+    }
+    Sleep(kNeighbourPollMs);
+  }
+  if (modeKey != s->modeKey && !CrossMap_PrepareCosts(engine, modeKey)) {
+    s->failure = "the province costs do not read for the route mode";
+    return 0;
+  }
+  s->failure = nullptr;
+  s->result = result;
+  s->legCount = 0;
+  Stage stage{engine, s, s->clb, work, startMap, endMap, startRegion, endRegion, startNode, endNode,
+              modeKey, result, {}};
+  if (!stage.CrossMapStage()) {
+    Clb_Release(s->clb);
+    return 0;
+  }
+  Progress(engine, kProgressCrossed);
+  stage.SeedDestination();
+  Progress(engine, kProgressSeeded);
+  const int32_t entry = stage.FinishDestination();
+  if (entry == -2) {
+    s->failure = "no route reaches the destination from the borders of its map";
+  } else {
+    Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result);
+  }
+  Progress(engine, kProgressDestination);
+  Clb_Release(s->clb);
+  Progress(engine, kProgressDone);
+  return 1;
+}
+
+int32_t Route_ExpandLegsInMap(MapHandle handle) {
+  MapContext* map = MapHandle_Context(handle);
+  if (!map || !map->engine || !map->engine->crossMap || !map->engine->nav) return 0;
+  MapEngine* engine = map->engine;
+  CrossMapState* s = engine->crossMap;
+  if (!s->result || s->legCount <= 2) return 0;
+  bool pending = false;
+  for (int32_t i = 1; i < s->legCount - 1; ++i)
+    if (s->legs[i].map == map->catalogIndex && s->legs[i].state != kLegDetailed) pending = true;
+  if (!pending) return 0;
+  // The route, its legs, the cost cache and the work area are planning's:
+  // the expansion runs only while it holds the navigator's word.
+  int32_t* navWord = &engine->nav->busy;
+  if (!kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
+  if (!kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan)) {
+    kit::BusyState_Leave(navWord, kNavBusyExpand);
+    return -1;
+  }
+  RouteResult* result = s->result;
+  RouteWorkArea* work = nullptr;
+  int32_t detailed = 0;
+  int32_t step = s->legs[0].stepIndex;
+  DrawState* draw = engine->draw;
+  for (int32_t i = 1; i < s->legCount - 1; ++i) {
+    CrossMapLeg& leg = s->legs[i];
+    if (leg.state == kLegDetailed) {
+      step = leg.stepIndex;
+      continue;
+    }
+    if (leg.map != map->catalogIndex) continue;
+    if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegBegin, 0, 0);
+    if (!work) work = RouteWork_Get(engine);
+    const MapBorders* b = leg.map < s->clb->borderMaps ? &s->clb->borders[leg.map] : nullptr;
+    int32_t ra = -1, ba = -1, rb = -1, bb = -1;
+    const bool ends = b && leg.entryNode >= 0 && leg.exitNode >= 0 && leg.entryNode < b->count &&
+                      leg.exitNode < b->count &&
+                      MapBorderAt(map, b->points[leg.entryNode].x, b->points[leg.entryNode].y, &ra, &ba) &&
+                      MapBorderAt(map, b->points[leg.exitNode].x, b->points[leg.exitNode].y, &rb, &bb);
+    const int32_t before = result->stepCount;
+    if (work && ends) {
+      RouteNet_LoadRegions(map, ra, rb);
+      RouteRegion* from = RouteNet_Region(map, ra);
+      RouteRegion* to = RouteNet_Region(map, rb);
+      if (from && to && from->nodes && to->nodes &&
+          Route_SearchMap(work, map, ra, rb, s->modeKey > 0 ? s->modeKey : kRouteFastest,
+                          RouteCallbacks{nullptr, nullptr}, result, step, from->nodeCount + ba,
+                          to->nodeCount + bb) == 1) {
+        leg.state = kLegDetailed;
+        result->time -= leg.time;
+        result->length -= leg.length;
+        const int32_t added = result->stepCount - before;
+        step += added;
+        leg.stepIndex = step;
+        for (int32_t j = i + 1; j < s->legCount; ++j)
+          if (s->legs[j].stepIndex > 0) s->legs[j].stepIndex += added;
+        ++detailed;
+        ++s->expanded;
+      }
+    }
+    if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegEnd, 0, 0);
+  }
+  if (work) RouteWork_Release(engine);
+  kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
+  kit::BusyState_Leave(navWord, kNavBusyExpand);
+  return detailed;
+}

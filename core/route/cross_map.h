@@ -1,0 +1,74 @@
+// The cross-map route stage: when a route's start and destination lie in
+// different region maps, the start map's search (which reached its map
+// borders) is continued over a corridor of maps by a label-setting search
+// over their border nodes (crossing a border costs nothing, crossing a map
+// costs its province matrix value), the destination map is searched from
+// the border nodes so reached, and the walk back lists the maps crossed as
+// legs. The start and destination maps' parts are planned in detail at
+// once; the legs through the maps between carry estimates until a render
+// thread opens their maps and details them (Route_ExpandLegsInMap).
+//
+// The corridor is bounded by the work area (two entries per border node):
+// a larger one gives no route and says so. Predecessor chains are bounded
+// by the legs the state holds.
+//
+// Threads: the planning thread under the navigator's BusyState; the render
+// thread's expansion takes that word too, or skips the frame's expansion.
+#pragma once
+
+#include <cstdint>
+
+#include "core/map/map_engine.h"
+#include "core/route/cross_map_state.h"
+
+struct MapContext;
+struct RouteWorkArea;
+
+inline constexpr float kCorridorSameMap = 100000.0f;
+inline constexpr float kCorridorNear = 300000.0f;
+inline constexpr float kCorridorWide = 1000000.0f;
+inline constexpr int32_t kCorridorNodesMax = 0x18000 / 2 - 2;
+inline constexpr int32_t kNavBusyExpand = 12;  // the navigator's word while legs are detailed
+
+// The navigation worker's preparation at start: the province costs for a
+// route mode (1 when they are ready; the stage runs only then), then the
+// neighbour table (its ready flag -1 while it is made, 1 after).
+int32_t CrossMap_PrepareCosts(MapEngine* engine, int32_t modeKey);
+int32_t CrossMap_PrepareNeighbours(MapEngine* engine);
+// Planning waits this long at most for the neighbour table.
+inline constexpr DWORD kNeighbourPollMs = 30;
+inline constexpr DWORD kNeighbourWaitMs = 30000;
+
+// Matrix budget by free physical memory.
+int32_t CrossMap_Budget(uint64_t availableBytes);
+
+// The maps whose box centres lie within `radius` of the segment between the
+// start and end maps' centres (every map when those are one map or share a
+// centre), in catalogue order. Returns the count written to `list`.
+int32_t Route_SelectCorridorMaps(MapEngine* engine, float radius, int32_t start, int32_t end,
+                                 int16_t* list, int32_t capacity);
+
+// The corridor search from the start map's border costs: the number of
+// settled crossings into the end map; -3 when the corridor holds more border
+// nodes than the work area.
+int32_t Route_CorridorSearch(MapEngine* engine, float radius, RouteWorkArea* work,
+                             MapContext* start, MapContext* end, int32_t modeKey);
+
+// The stage's entry (RouteServices::planMultiMap): 1 when it ran.
+int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t startRegion,
+                           MapContext* endMap, int32_t endRegion, int32_t modeKey,
+                           RouteResult* result, int32_t startNode, int32_t endNode);
+
+// The legs from the border node `entry` of the end map back to the start
+// map (or one leg for the whole route when entry < 0).
+void Route_ExtractLegs(MapContext* endMap, int32_t entry, MapContext* startMap, int32_t startRegion,
+                       int32_t modeKey, int32_t startNode, RouteResult* result);
+
+// Details the estimated legs through `map` (on the render thread when it
+// opens a map for a frame). Takes the navigator's word when it is free and
+// returns the legs detailed, 0 when there was nothing to do, -1 when the
+// word was held (the legs stay estimated until a later frame).
+int32_t Route_ExpandLegsInMap(MapHandle map);
+
+// Why the last stage failed, or null.
+const char* CrossMap_Failure(const MapEngine* engine);

@@ -1,0 +1,23 @@
+// The memory status: the physical memory the host has free (the kernel's
+// MemAvailable), which large caches size themselves by. A test may set the
+// figure the next calls report.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+struct MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;  // percent in use
+  uint64_t dwTotalPhys;
+  uint64_t dwAvailPhys;
+  uint64_t dwTotalPageFile;
+  uint64_t dwAvailPageFile;
+  uint64_t dwTotalVirtual;
+  uint64_t dwAvailVirtual;
+};
+
+PLATFORM_API void GlobalMemoryStatus(MEMORYSTATUS* status);
+// Tests: the free physical memory reported from now on; negative: the host's.
+PLATFORM_API void Platform_SetAvailablePhys(int64_t bytes);

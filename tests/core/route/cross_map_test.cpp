@@ -1,0 +1,234 @@
+// Routes across region maps: a lattice city cut into 2 x 2 (and 3 x 1)
+// region maps against the same city whole, the legs through the maps
+// between, their expansion holding the navigator's word, and the corridor's
+// limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/nav_records.h"
+#include "core/nav/route_draw.h"
+#include "core/route/border_costs.h"
+#include "core/route/cross_map.h"
+#include "core/route/route_engine.h"
+#include "core/route/route_plan.h"
+#include "core/route/route_result.h"
+#include "tests/core/map/map_test_support.h"
+#include "tests/core/route/route_test_support.h"
+#include "tools/lib/region_city.h"
+
+namespace {
+
+using routetest::Leg;
+
+// An engine over a region city with its cross-map data prepared.
+class CityFixture {
+ public:
+  explicit CityFixture(const tools::RegionCity& city, int32_t key = 2)
+      : city_(city), maps_(city.package), nav_(std::make_unique<NavContext>()) {
+    RouteEngine_Create("\\", engine());
+    saved_ = *RouteServices_Get();
+    RouteServices services = saved_;
+    services.planMultiMap = Route_PlanMultiMap;
+    services.progress = nullptr;
+    RouteServices_Install(&services);
+    nav_->engine = engine();
+    engine()->nav = nav_.get();
+    prepared_ = CrossMap_PrepareCosts(engine(), key) && CrossMap_PrepareNeighbours(engine());
+  }
+  ~CityFixture() {
+    RouteServices_Install(&saved_);
+    engine()->nav = nullptr;
+  }
+
+  MapEngine* engine() const { return maps_.engine(); }
+  bool prepared() const { return prepared_; }
+  MapHandle Open(int map) {
+    char name[12];
+    std::snprintf(name, sizeof name, "%08d", map + 2);
+    return maps_.Open(name);
+  }
+  // The map of a lattice point.
+  int MapOf(MapPointF p) const {
+    for (size_t i = 0; i < city_.package.maps.size(); ++i) {
+      const tools::MapBox& b = city_.package.maps[i].box;
+      if (p.x >= b.minX && p.x <= b.maxX && p.y >= b.minY && p.y <= b.maxY) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  RouteResult* Plan(MapPointF from, MapPointF to, int32_t type, Leg* leg) {
+    MapHandle a = Open(MapOf(from)), b = Open(MapOf(to));
+    return Route_PlanInMap(0, nullptr, a, 0, b, from.x, from.y, to.x, to.y, type, nullptr, nullptr,
+                           &leg->result);
+  }
+  CrossMapState* state() const { return engine()->crossMap; }
+
+ private:
+  const tools::RegionCity& city_;
+  maptest::MapEngineFixture maps_;
+  std::unique_ptr<NavContext> nav_;
+  RouteServices saved_{};
+  bool prepared_ = false;
+};
+
+const tools::RegionCity& Cut(int mapsX, int mapsY) {
+  static std::map<std::pair<int, int>, std::unique_ptr<tools::RegionCity>> cities;
+  auto& c = cities[{mapsX, mapsY}];
+  if (!c) {
+    tools::RegionCityOptions o;
+    o.mapsX = mapsX;
+    o.mapsY = mapsY;
+    c = std::make_unique<tools::RegionCity>(tools::MakeRegionCity(o));
+  }
+  return *c;
+}
+
+MapPointF At(const tools::RegionCity& c, double col, double row) {
+  const tools::MapPoint p = c.At(col, row);
+  return {p.x, p.y + 20};  // on the avenue, a little off the crossing
+}
+
+TEST(CrossMap, TheCityCutIntoMapsHasTwinBorderNodes) {
+  const tools::RegionCity& city = Cut(2, 2);
+  EXPECT_GT(city.cuts, 0);
+  EXPECT_EQ(city.borderNodes, 2 * city.cuts) << "each cut is a border node on both sides";
+  CityFixture f(city);
+  ASSERT_TRUE(f.prepared());
+  const ClbCache* clb = f.state()->clb;
+  ASSERT_EQ(clb->borderMaps, 4);
+  int64_t paired = 0;
+  for (int m = 0; m < 4; ++m) {
+    const MapBorders& b = clb->borders[m];
+    for (int k = 0; k < b.count; ++k) {
+      const BorderNode& n = b.nodes[k];
+      ASSERT_GE(n.twinMap, 0) << "map " << m << " node " << k;
+      const MapBorders& t = clb->borders[n.twinMap];
+      EXPECT_EQ(t.nodes[n.twinNode].twinMap, m);
+      EXPECT_EQ(t.points[n.twinNode].x, b.points[k].x) << "bit-identical twins";
+      EXPECT_EQ(t.points[n.twinNode].y, b.points[k].y);
+      ++paired;
+    }
+  }
+  EXPECT_EQ(paired, city.borderNodes);
+}
+
+struct Trip {
+  const char* name;
+  int mapsX, mapsY;
+  double fromCol, fromRow, toCol, toRow;
+  int32_t type;
+  int legs;  // cross-map legs of the route
+};
+
+// A route across maps is as long as the same route in the city whole once
+// the middle legs are detailed; start and destination maps are planned at
+// once, the maps between carry estimates until their maps are drawn.
+TEST(CrossMap, RoutesAcrossMapsMatchTheWholeCity) {
+  const Trip trips[] = {
+      {"to the neighbour on the right, shortest", 2, 2, 2, 3, 20, 4, 1, 2},
+      {"to the neighbour above, fastest", 2, 2, 3, 2, 4, 21, 2, 2},
+      {"diagonally across the corner, fastest", 2, 2, 2, 2, 21, 21, 2, 3},
+      {"through a map between, fastest", 3, 1, 1, 5, 22, 6, 2, 3},
+      {"through a map between, shortest", 3, 1, 1, 12, 22, 10, 1, 3},
+  };
+  for (const Trip& t : trips) {
+    SCOPED_TRACE(t.name);
+    const tools::RegionCity& cut = Cut(t.mapsX, t.mapsY);
+    const tools::RegionCity& whole = Cut(1, 1);
+    Leg one, across;
+    CityFixture w(whole);
+    ASSERT_NE(w.Plan(At(whole, t.fromCol, t.fromRow), At(whole, t.toCol, t.toRow), t.type, &one), nullptr)
+        << RoutePlan_Failure(w.engine());
+    CityFixture f(cut, t.type);
+    ASSERT_TRUE(f.prepared());
+    ASSERT_NE(f.Plan(At(cut, t.fromCol, t.fromRow), At(cut, t.toCol, t.toRow), t.type, &across), nullptr)
+        << RoutePlan_Failure(f.engine()) << " / " << (CrossMap_Failure(f.engine()) ? CrossMap_Failure(f.engine()) : "");
+    CrossMapState* s = f.state();
+    ASSERT_EQ(s->legCount, t.legs);
+    EXPECT_EQ(s->legs[0].state, kLegDetailed);
+    EXPECT_EQ(s->legs[0].entryNode, -1);
+    EXPECT_EQ(s->legs[t.legs - 1].exitNode, -1);
+    EXPECT_EQ(s->legs[t.legs - 1].stepIndex, across.result.stepCount);
+    // The maps between: estimated, then detailed as their maps are drawn.
+    for (int i = 1; i < t.legs - 1; ++i) {
+      EXPECT_EQ(s->legs[i].state, kLegEstimated);
+      EXPECT_GT(s->legs[i].length, 0.0f) << "the estimate comes from the link table";
+      EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[i].map)), 1);
+      EXPECT_EQ(s->legs[i].state, kLegDetailed);
+    }
+    const float ratio = across.result.length / one.result.length;
+    EXPECT_NEAR(ratio, 1.0f, 0.01f) << across.result.length << " m across, " << one.result.length << " m whole";
+    double units = routetest::PolylineUnits(across.result);
+    EXPECT_NEAR(units * 1.0, across.result.length, across.result.length * 0.02) << "the points follow the route";
+    for (int i = 1; i < across.result.stepCount; ++i)
+      EXPECT_GE(across.result.steps[i].firstPoint, across.result.steps[i - 1].firstPoint) << "step " << i;
+  }
+}
+
+// The expansion shares the route and the work area with planning: while
+// the navigator's word is held it leaves the legs estimated.
+TEST(CrossMap, ExpansionSkipsWhileTheNavigatorIsBusy) {
+  const tools::RegionCity& cut = Cut(3, 1);
+  CityFixture f(cut);
+  Leg leg;
+  ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+  CrossMapState* s = f.state();
+  ASSERT_EQ(s->legCount, 3);
+  const int32_t before = leg.result.stepCount;
+  f.engine()->nav->busy = 4;
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), -1);
+  EXPECT_EQ(s->legs[1].state, kLegEstimated);
+  EXPECT_EQ(leg.result.stepCount, before);
+  EXPECT_EQ(f.engine()->nav->busy, 4) << "another holder's word is left alone";
+  f.engine()->nav->busy = -4;
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 1);
+  EXPECT_EQ(f.engine()->nav->busy, -kNavBusyExpand);
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 0) << "nothing left to detail";
+}
+
+// The route drawn over a map between has its estimated legs there detailed.
+TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
+  const tools::RegionCity& cut = Cut(3, 1);
+  CityFixture f(cut);
+  Leg leg;
+  ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+  CrossMapState* s = f.state();
+  ASSERT_EQ(s->legCount, 3);
+  ASSERT_EQ(s->legs[1].state, kLegEstimated);
+  MapCatalog* catalog = f.engine()->catalog;
+  MapHandle saved = catalog->currentMap;
+  catalog->currentMap = f.Open(s->legs[1].map);
+  NavViewState noView{};  // no main view: nothing is drawn
+  f.engine()->nav->view = &noView;
+  EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
+  EXPECT_EQ(s->legs[1].state, kLegDetailed);
+  f.engine()->nav->view = nullptr;
+  catalog->currentMap = saved;
+}
+
+TEST(CrossMap, CorridorSelection) {
+  const tools::RegionCity& cut = Cut(3, 1);
+  CityFixture f(cut);
+  int16_t list[8];
+  EXPECT_EQ(Route_SelectCorridorMaps(f.engine(), 100.0f, 0, 0, list, 8), 3)
+      << "one map: every map is in the corridor";
+  EXPECT_EQ(Route_SelectCorridorMaps(f.engine(), 100.0f, 0, 2, list, 8), 3)
+      << "maps on the segment between the centres";
+  EXPECT_EQ(Route_SelectCorridorMaps(f.engine(), 100.0f, 0, 1, list, 8), 2);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[1], 1);
+}
+
+TEST(CrossMap, MatrixBudgetFollowsFreeMemory) {
+  const struct {
+    uint64_t free;
+    int32_t budget;
+  } cases[] = {{0x1E00001, 16000000}, {0x1E00000, 12000000}, {0x1200001, 12000000},
+               {0xC00001, 8000000},   {0xC00000, 4000000},   {0, 4000000}};
+  for (const auto& c : cases) EXPECT_EQ(CrossMap_Budget(c.free), c.budget) << c.free;
+}
+
+}  // namespace
