@@ -36,6 +36,14 @@ const char* ClassLabel(void* user, int32_t roadClass) {
   return it->second.c_str();
 }
 
+// The map of a route with all its tables loaded, as the navigator's current
+// map has them (the road attributes need every kind's count).
+MapContext* ActiveMap(MapHandle h) {
+  MapContext* map = MapHandle_Context(h);
+  if (map) MapEngine_ActivateMap(map->engine, h);
+  return map;
+}
+
 // The map's own roundabout mark on the step's road.
 bool Roundabout(void* user, const RouteStep& step, float x, float y) {
   const int32_t flags = Route_RoadFlags(static_cast<Labels*>(user)->map, step.roadId1, x, y);
@@ -90,7 +98,7 @@ intptr_t Collect(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
 
 std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   std::vector<RouteManeuver> out;
-  MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -127,7 +135,7 @@ std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
 
 std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
   std::vector<Junction> out;
-  MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 3) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -152,7 +160,7 @@ std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
 
 DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
   DriveResult result;
-  MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2 || leg.pointCount < 2) return result;
   Labels labels{map, {}};
   guide::PromptTables* tables = guide::PromptTables_Create(nullptr);
