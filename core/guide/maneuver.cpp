@@ -247,6 +247,8 @@ void Maneuver_ResetEntries(ManeuverEntry e[kManeuvers]) {
   for (int i = 1; i < kManeuvers; ++i) e[i] = e[0];
 }
 
+constexpr float kMinArmUnits = 2.0f;
+
 void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float probe, float* turn,
                                float* approach, float* departure) {
   const Leg leg(route);
@@ -259,10 +261,21 @@ void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float prob
   const MapPointF J = route.leg->points[iJ];
   const float c = iS <= iJ ? leg.Along(iS, iJ) : 0;
   const float b = j >= leg.last() ? probe + 1.0f : (iJ <= iN ? leg.Along(iJ, iN) : 0);
-  const MapPointF before =
-      c > 2.0f && c < probe ? route.leg->points[iS] : leg.Walk(iJ, probe, -1);
-  const MapPointF after =
-      b > 2.0f && b < probe ? route.leg->points[iN] : leg.Walk(iJ, probe, 1);
+  // Each arm leaves the junction along its first segment (the first point
+  // more than 2 units away, not beyond the junctions either side): a road
+  // that bends soon after the junction is taken in the direction it
+  // leaves, not along a chord of the bend. The probe bounds how far out the
+  // point may lie.
+  auto arm = [&](int32_t limit, int dir) {
+    for (int32_t k = iJ + dir; dir < 0 ? k >= limit : k <= limit; k += dir) {
+      const MapPointF& q = route.leg->points[k];
+      if (kit::Geom_Distance(J.x, J.y, q.x, q.y) <= kMinArmUnits) continue;
+      return (dir < 0 ? leg.Along(k, iJ) : leg.Along(iJ, k)) <= probe ? q : leg.Walk(iJ, probe, dir);
+    }
+    return leg.Walk(iJ, probe, dir);
+  };
+  const MapPointF before = c > 2.0f ? arm(iS, -1) : leg.Walk(iJ, probe, -1);
+  const MapPointF after = b > 2.0f && j < leg.last() ? arm(iN, 1) : leg.Walk(iJ, probe, 1);
   *approach = Maneuver_Bearing(J.x - before.x, J.y - before.y);
   *departure = Maneuver_Bearing(after.x - J.x, after.y - J.y);
   const bool flat = b < 2.0f || c < 2.0f || Near(before, J, 0) || Near(after, J, 0);
