@@ -243,6 +243,49 @@ TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReache
   EXPECT_GT(said[0].toManeuver, Geo_UnitsToMetres(f.map(), 100)) << "said well before the corner";
 }
 
+TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  NavContext* nav = f.nav();
+  EXPECT_EQ(Guidance_AnnounceNow(nav), 0) << "no step followed yet";
+  f.Fix(1500, 1502, 50, kEast);  // in step 0, 1000 units before the corner
+  ASSERT_EQ(f.route()->currentStep, 0);
+  auto* follow = Follow_Of(nav);
+  struct Case {
+    const char* what;
+    char status, noSignal;
+    int32_t missCount;
+    int32_t simulation;
+    int32_t said;
+  } cases[] = {
+      {"a valid fix on the route", 'A', 0, -1, 0, 1},
+      {"no signal", 'A', 'x', -1, 0, 0},
+      {"an invalid fix", 'V', 0, -1, 0, 0},
+      {"no signal, simulated", 'V', 'x', -1, 1, 1},
+      {"off the route", 'A', 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    nav->gps->status = c.status;
+    nav->gps->noSignal = c.noSignal;
+    follow->missCount = c.missCount;
+    nav->settings->simulation = c.simulation;
+    const int32_t before = f.Count(NAVEV_ANNOUNCE);
+    EXPECT_EQ(Guidance_AnnounceNow(nav), c.said) << c.what;
+    EXPECT_EQ(f.Count(NAVEV_ANNOUNCE) - before, c.said) << c.what;
+    if (c.said) {
+      EXPECT_EQ(nav->maneuvers[0].maneuverDistance, f.route()->nextManeuverDistance) << c.what;
+      EXPECT_NE(f.route()->maneuverPhrase[0], 0) << c.what;
+    }
+  }
+  nav->settings->simulation = 0;
+}
+
 // Synthetic drives over the grid city: a route planned by the engine, fixes
 // every second at 50 km/h with 5 to 15 m of noise and up to 10 degrees of
 // heading noise, and a tunnel of ten seconds without fixes.
