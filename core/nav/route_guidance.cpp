@@ -71,6 +71,25 @@ guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, Ma
   return m;
 }
 
+// The distance and time left of the leg: its length and time less the
+// steps driven whole (lengths in map units, times in map units per km/h)
+// and the metres driven in the current step at that step's speed.
+void UpdateRemaining(RouteRecord* route, const RouteResult& leg, int32_t step, float drivenInStep,
+                     const MapContext* map) {
+  constexpr float kHoursPerKilo = 0.001f;  // metres per km/h to hours
+  float units = 0, timeUnits = 0;
+  for (int32_t k = 0; k < step && k < leg.stepCount; ++k) {
+    units += leg.steps[k].length;
+    timeUnits += leg.steps[k].time;
+  }
+  const float speed = leg.steps[step].speed;
+  const float driven = Geo_UnitsToMetres(map, units) + drivenInStep;
+  float hours = Geo_UnitsToMetres(map, timeUnits) * kHoursPerKilo;
+  if (speed > 0) hours += drivenInStep / speed * kHoursPerKilo;
+  route->remainingLength = std::max(0.0f, leg.length - driven);
+  route->remainingTime = std::max(0.0f, leg.time - hours);
+}
+
 // How distances are spoken: the unit mode, the code page and its voice
 // variant.
 guide::DistanceVoice VoiceOf(const NavContext* nav) {
@@ -166,6 +185,7 @@ void Guidance_Update(NavContext* nav, int32_t) {
     laterLegs += std::max(0.0f, route->legs[i].length);
   guide::Guide_UpdateManeuverDistance(route, static_cast<float>(std::max(0.0, maneuver - at) * metresPerUnit),
                                       nav->gps->speed, nav->engine->promptLeadTime);
+  UpdateRemaining(route, *leg, step, static_cast<float>(std::max(0.0, at - start) * metresPerUnit), map);
   const MapCatalog* catalog = nav->engine->catalog;
   const bool lastLeg = route->currentLeg >= route->legCount - 1;
   const int32_t nextLegMap =

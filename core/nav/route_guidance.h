@@ -25,8 +25,9 @@ void Guidance_Free(NavContext* nav);
 // The four maneuver records from `step` on; the follower's next maneuver
 // step becomes the first maneuver's step.
 void Guidance_FillManeuvers(NavContext* nav, int32_t step);
-// The distances of the route record and the prompts due for the car point
-// on the followed segment.
+// The distances of the route record (to the next maneuver, and the length
+// and time left of the leg) and the prompts due for the car point on the
+// followed segment.
 void Guidance_Update(NavContext* nav, int32_t stepChanged);
 // The next maneuver is announced from its far distance on again.
 void Guidance_ResetAnnouncements(NavContext* nav);

@@ -190,14 +190,20 @@ void LeftTurnRoute(NavOnMap& f) {
   leg.pointCount = 31;
   const int32_t firsts[] = {0, 20, 30};
   const char* names[] = {"Long St", "North St", ""};
+  const float lengths[] = {2000, 1000, 0};  // map units
+  const float speeds[] = {50, 30, 0};       // km/h
   for (int32_t k = 0; k < 3; ++k) {
     std::memset(&leg.steps[k], 0, sizeof leg.steps[k]);
     leg.steps[k].firstPoint = firsts[k];
+    leg.steps[k].length = lengths[k];
+    leg.steps[k].speed = speeds[k];
+    leg.steps[k].time = speeds[k] > 0 ? lengths[k] / speeds[k] : 0;
     leg.steps[k].roadClass = 201;
     std::snprintf(leg.steps[k].roadName, sizeof leg.steps[k].roadName, "%s", names[k]);
   }
   leg.stepCount = 3;
-  leg.length = 3000;
+  leg.length = Geo_UnitsToMetres(f.map(), 3000);
+  leg.time = Geo_UnitsToMetres(f.map(), 2000.0f / 50 + 1000.0f / 30) * 0.001f;  // hours
   r->legCount = 1;
   r->currentLeg = 0;
   r->currentResult = &leg;
@@ -284,6 +290,33 @@ TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
     }
   }
   nav->settings->simulation = 0;
+}
+
+TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCurrentOne) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  auto metres = [&](float units) { return Geo_UnitsToMetres(f.map(), units); };
+  const RouteResult& leg = f.route()->legs[0];
+  struct Case {
+    float x, y, course;
+    float drivenUnits;  // along the route
+    float hoursDriven;
+  } cases[] = {
+      {1000, 1502, kEast, 500, metres(500) / 50 * 0.001f},                  // step 0 at 50 km/h
+      {2000, 1502, kEast, 1500, metres(1500) / 50 * 0.001f},
+      {2502, 2000, kNorth, 2500, metres(2000) / 50 * 0.001f + metres(500) / 30 * 0.001f},  // step 1 at 30
+  };
+  for (const Case& c : cases) {
+    f.Fix(c.x, c.y, 50, c.course);
+    EXPECT_NEAR(f.route()->remainingLength, leg.length - metres(c.drivenUnits), 0.5f) << c.x;
+    EXPECT_NEAR(f.route()->remainingTime, leg.time - c.hoursDriven, 1e-5f) << c.x;
+  }
 }
 
 // Synthetic drives over the grid city: a route planned by the engine, fixes
