@@ -14,6 +14,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/guide_panel.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
 #include "core/route/road_flags.h"
@@ -114,6 +115,38 @@ void ResetFollowing(void* user) { Follow_Reset(static_cast<NavContext*>(user)); 
 
 void Redraw(void* user) { static_cast<NavContext*>(user)->view->redrawFlag = 1; }
 
+void ShowPanel(void* user, int32_t shown) { GuidePanel_Show(static_cast<NavContext*>(user), shown); }
+
+// The route's end reached on a real drive: no legs, no current leg, none
+// active.
+void CloseRoute(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  RouteRecord* route = nav->route;
+  route->legCount = 0;
+  route->currentLeg = 0;
+  route->currentResult = nullptr;
+  Nav_SelectLeg(nav, nullptr);
+}
+
+// A leg's end in the map of the next: that leg becomes current and active.
+void NextLeg(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  RouteRecord* route = nav->route;
+  const int32_t next = route->currentLeg + 1;
+  if (next >= route->legCount || next >= kRouteLegs) return;
+  route->currentLeg = next;
+  route->currentResult = &route->legs[next];
+  Nav_SelectLeg(nav, route->currentResult);
+}
+
+// The simulated car on the first point of the current leg (in the map just
+// opened).
+void PlaceOnLeg(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  const RouteResult* leg = nav->route->currentResult;
+  if (leg && leg->points && leg->pointCount > 0) nav->view->carPoint = leg->points[0];
+}
+
 }  // namespace
 
 bool Guidance_Create(NavContext* nav) {
@@ -213,6 +246,10 @@ void Guidance_Update(NavContext* nav, int32_t) {
                                          metresPerUnit);
   s.voice = VoiceOf(nav);
   s.ordinalClips = player->ordinalClips == 2;
+  s.hooks.panel = ShowPanel;
+  s.hooks.closeRoute = CloseRoute;
+  s.hooks.nextLeg = NextLeg;
+  s.hooks.placeOnLeg = PlaceOnLeg;
   s.hooks.simArrive = ArriveSimulated;
   s.hooks.regionSwitch = SwitchRegion;
   s.hooks.followReset = ResetFollowing;

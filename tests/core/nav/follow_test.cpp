@@ -319,6 +319,35 @@ TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCu
   }
 }
 
+TEST(FollowRoute, AtALegsEndTheNextLegBecomesCurrentAndAtTheLastTheRouteIsClosed) {
+  for (const int32_t legs : {1, 2}) {
+    NavOnMap f(LeftTurn().package);
+    ASSERT_NE(f.nav(), nullptr);
+    LeftTurnRoute(f);
+    RouteRecord* route = f.route();
+    route->legCount = legs;
+    route->legMapIndex[1] = f.nav()->engine->catalog->currentIndex;  // the next leg in this map
+    route->legs[1] = route->legs[0];
+    NavServices guided = *NavServices_Get();
+    guided.maneuverFill = Guidance_FillManeuvers;
+    guided.guideUpdate = Guidance_Update;
+    guided.announceReset = Guidance_ResetAnnouncements;
+    NavServices_Install(&guided);
+    f.Fix(2000, 1502, 50, kEast);
+    for (float y = 1600; y < 2500 && route->currentResult == &route->legs[0]; y += 20)
+      f.Fix(2502, y, 50, kNorth);
+    if (legs == 1) {
+      EXPECT_EQ(route->currentResult, nullptr) << "the route closed at its end";
+      EXPECT_EQ(route->legCount, 0);
+      EXPECT_GE(f.Count(NAVEV_LEG_END_REACHED), 1);
+    } else {
+      EXPECT_EQ(route->currentLeg, 1);
+      EXPECT_EQ(route->currentResult, &route->legs[1]) << "the second leg is current";
+      EXPECT_EQ(route->legCount, 2);
+    }
+  }
+}
+
 // Synthetic drives over the grid city: a route planned by the engine, fixes
 // every second at 50 km/h with 5 to 15 m of noise and up to 10 degrees of
 // heading noise, and a tunnel of ten seconds without fixes.
