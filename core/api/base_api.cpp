@@ -267,6 +267,7 @@ BaseApiRecord* BaseApi_Load() {
   NavServices services = *NavServices_Get();
   if (!services.volumeGet) services.volumeGet = Guide_VolumeGet;
   if (!services.volumeSet) services.volumeSet = Guide_VolumeSet;
+  if (!services.cameraCheck) services.cameraCheck = Guide_CameraCheck;
   NavServices_Install(&services);
   g_record = record;
   return record;
