@@ -9,48 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
-#include "bench/scratch_root.h"
-#include "bench/shared_fixture.h"
+#include "bench/map_fixtures.h"
 #include "core/map/map_geo.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "tools/drive/drive_session.h"
-#include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/demo_city.h"
-#include "tools/mapmake/osm_compiler.h"
 #include "tools/render/map_session.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
-
-struct DemoCity {
-  ScratchRoot root;
-  DemoCity() {
-    mapmake::DemoCityReport report;
-    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report),
-                          root.Host(tools::kMapPackageFile));
-  }
-};
-
-struct Andorra {
-  ScratchRoot root;
-  bool present = fs::exists(kExtract);
-  Andorra() {
-    if (!present) return;
-    mapmake::CompileOptions options;
-    options.input = kExtract;
-    options.output = root.Host(tools::kMapPackageFile);
-    options.codePage = 1252;
-    options.pinyin = false;
-    mapmake::CompileOsm(options);
-  }
-};
 
 struct Ends {
   bool lonLat;
@@ -114,13 +82,13 @@ void Drive(benchmark::State& state, const std::string& dir, const Ends& ends, bo
 }
 
 void BM_DriveDemoCity2D(benchmark::State& state) {
-  Drive(state, SharedFixture<DemoCity>().root.dir(), kDemoRoute, false);
+  Drive(state, SharedFixture<DemoCityFolder>().root.dir(), kDemoRoute, false);
 }
 void BM_DriveDemoCity3D(benchmark::State& state) {
-  Drive(state, SharedFixture<DemoCity>().root.dir(), kDemoRoute, true);
+  Drive(state, SharedFixture<DemoCityFolder>().root.dir(), kDemoRoute, true);
 }
 void AndorraDrive(benchmark::State& state, bool perspective) {
-  const Andorra& andorra = SharedFixture<Andorra>();
+  const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
   if (!andorra.present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
@@ -134,7 +102,7 @@ void BM_DriveAndorra3D(benchmark::State& state) { AndorraDrive(state, true); }
 // thread and presented.
 void BM_DriveMapFrameAlone(benchmark::State& state) {
   render::SessionOptions options;
-  options.dataFolder = SharedFixture<DemoCity>().root.dir();
+  options.dataFolder = SharedFixture<DemoCityFolder>().root.dir();
   render::MapSession session(options);
   render::ViewSettings view;
   view.centre = render::CentreKind::kMapUnits;
