@@ -19,8 +19,7 @@ struct DemoCityFolder {
   ScratchRoot root;
   DemoCityFolder() {
     mapmake::DemoCityReport report;
-    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report),
-                          root.Host(tools::kMapPackageFile));
+    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), root.Host(tools::kMapPackageFile));
   }
 };
 

@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Command() { return (fs::read_symlink("/proc/self/exe").parent_path() / "roavel_drive").string(); }
+std::string Command() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "roavel_drive").string();
+}
 
 bool Have(const char* program) {
   return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
@@ -104,7 +106,8 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
   for (std::string line; std::getline(lines, line);) {
     std::sscanf(line.c_str(), "roavel_drive: %d steps, %d frames", &steps, &frames);
     int n = 0, frame = 0, used = 0;
-    if (std::sscanf(line.c_str(), "roavel_drive: prompt %d at frame %d: %n", &n, &frame, &used) == 2 &&
+    if (std::sscanf(line.c_str(), "roavel_drive: prompt %d at frame %d: %n", &n, &frame, &used) ==
+            2 &&
         used > 0) {
       EXPECT_EQ(n, static_cast<int>(said.size()) + 1) << line;
       said.push_back(line.substr(used));
@@ -123,7 +126,8 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
   // until the next turn, then the destination, its arrival last.
   ASSERT_GE(said.size(), 2u) << printed;
   size_t destination = 0;
-  while (destination < said.size() && said[destination].find("zw000") == std::string::npos) ++destination;
+  while (destination < said.size() && said[destination].find("zw000") == std::string::npos)
+    ++destination;
   EXPECT_GE(destination, 1u) << "a turn is said before the destination";
   for (size_t k = 0; k < said.size(); ++k) {
     const std::vector<std::string> names = Clips(said[k]);
@@ -149,7 +153,8 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
       const Clip& c = clips[name];
       ASSERT_LE(at + c.frames, heard.Frames()) << "the WAV ends before " << name;
       EXPECT_EQ(SampleAt(heard.data, at), c.amplitude) << name << " at " << at;
-      EXPECT_EQ(SampleAt(heard.data, at + c.frames - 1), (c.frames - 1) / 20 % 2 ? -c.amplitude : c.amplitude)
+      EXPECT_EQ(SampleAt(heard.data, at + c.frames - 1),
+                (c.frames - 1) / 20 % 2 ? -c.amplitude : c.amplitude)
           << name;
       at += c.frames;
     }

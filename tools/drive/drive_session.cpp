@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numbers>
@@ -25,8 +25,8 @@
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/route/route_plan.h"
-#include "core/view/map_view.h"
 #include "core/view/map_style.h"
+#include "core/view/map_view.h"
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
@@ -54,6 +54,14 @@ constexpr int32_t kEventCodes = 32;
 constexpr double kSinkSamplesPerSecond = 22050;  // the sound sink's stream
 
 std::atomic<int64_t> g_routeNs{0};
+
+// The CPU time of the calling thread: the render thread's drawing of the
+// route, whatever else the machine runs.
+int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 float Metres(MapHandle map, float units) { return Geo_MapUnitsToMetres(map, units); }
 
@@ -98,8 +106,8 @@ intptr_t DrawInfo(void* user, HDC dc, double) {
   FillRect(dc, &box, back);
   DeleteObject(back);
   RECT text{8, 4, 4000, 28};
-  TextOut_Draw(info->nav->engine->textOut, dc, line.c_str(), -1, &text, 0, 18,
-               RGB(255, 255, 255), 0);
+  TextOut_Draw(info->nav->engine->textOut, dc, line.c_str(), -1, &text, 0, 18, RGB(255, 255, 255),
+               0);
   return 0;
 }
 
@@ -108,12 +116,10 @@ intptr_t DrawInfo(void* user, HDC dc, double) {
 intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t phase, HDC dc,
                     double) {
   if (kind != kOverlays || phase != 0) return 0;
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = ThreadCpuNanoseconds();
   CallbackPair pair{5002, context[0]};
   Nav_DrawRouteOverlay(&pair, dc, 1.0);
-  g_routeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - start)
-                   .count();
+  g_routeNs += ThreadCpuNanoseconds() - start;
   return 0;
 }
 
@@ -191,12 +197,12 @@ intptr_t Driver::OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr
   const DrawState* draw = nav->engine->draw;
   const guide::DistanceVoice voice{nav->view->unitMode, draw ? draw->codePage : 0,
                                    draw ? draw->codePageVariant : 0};
-  const std::string clips =
-      guidedrive::PromptClips(voice, code, a, b, nav->route->maneuverPhrase);
+  const std::string clips = guidedrive::PromptClips(voice, code, a, b, nav->route->maneuverPhrase);
   if (clips.empty()) return 0;
   d->said_.push_back({code, d->frames_, clips});
-  std::printf("%s: prompt %zu at frame %d: %s\n", kProgram, d->said_.size(), d->frames_,
-              clips.c_str());
+  if (!d->o_.quiet)
+    std::printf("%s: prompt %zu at frame %d: %s\n", kProgram, d->said_.size(), d->frames_,
+                clips.c_str());
   if (d->voice_) d->voice_->Say(clips);
   return 0;
 }
@@ -296,8 +302,9 @@ void Driver::Plan(float fromX, float fromY, float toX, float toY) {
   route->routePoints[1] = {toLon, toLat};
   route->routePointsMap[0] = leg.points[0];
   route->routePointsMap[1] = leg.points[leg.pointCount - 1];
-  std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
-              leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
+  if (!o_.quiet)
+    std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
+                leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
 }
 
 Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
@@ -487,8 +494,8 @@ void Driver::Voice() {
   }
   const std::string wav = (fs::path(out_) / "voice.wav").string();
   if (!Platform_WriteSoundWav(wav.c_str())) throw std::runtime_error("cannot write " + wav);
-  std::printf("%s: %d of %zu prompts played, %.1f s of speech: %s\n", kProgram,
-              voice_->Played(), said_.size(), Platform_SoundSamples() / kSinkSamplesPerSecond,
+  std::printf("%s: %d of %zu prompts played, %.1f s of speech: %s\n", kProgram, voice_->Played(),
+              said_.size(), Platform_SoundSamples() / kSinkSamplesPerSecond,
               fs::absolute(wav).c_str());
 }
 

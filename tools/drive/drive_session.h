@@ -40,6 +40,7 @@ struct Options {
   bool window = false;
   int32_t fps = 10;
   bool savePictures = true;
+  bool quiet = false;  // prints neither the route nor the prompts
   // The host folder holding the voice package ROAVEL_SND.PKG; empty: the
   // drive is silent.
   std::string voiceFolder;
@@ -95,7 +96,7 @@ class Driver {
   int32_t Frames() const { return frames_; }
   int32_t Steps() const { return steps_; }
   NavContext* Nav() const { return nav_; }
-  // Nanoseconds spent drawing the route into frames so far.
+  // CPU nanoseconds spent drawing the route into frames so far.
   static int64_t RouteDrawNanoseconds();
 
  private:
