@@ -104,7 +104,11 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
   std::vector<int> saidAt;
   std::istringstream lines(printed);
   for (std::string line; std::getline(lines, line);) {
-    std::sscanf(line.c_str(), "roavel_drive: %d steps, %d frames", &steps, &frames);
+    int s = 0, f = 0;
+    if (std::sscanf(line.c_str(), "roavel_drive: %d steps, %d frames", &s, &f) == 2) {
+      steps = s;
+      frames = f;
+    }
     int n = 0, frame = 0, used = 0;
     if (std::sscanf(line.c_str(), "roavel_drive: prompt %d at frame %d: %n", &n, &frame, &used) ==
             2 &&
@@ -136,7 +140,9 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
       EXPECT_EQ(names.back().rfind("zw", 0), 0u) << "a turn: " << said[k];
     else
       EXPECT_EQ(names.back().rfind("zw000", 0), 0u) << "the destination: " << said[k];
-    if (k > 0) EXPECT_GE(saidAt[k], saidAt[k - 1]) << k;
+    if (k > 0) {
+      EXPECT_GE(saidAt[k], saidAt[k - 1]) << k;
+    }
   }
   EXPECT_EQ(said.back(), "zw000`") << "the arrival is said last";
 
