@@ -10,6 +10,9 @@
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/draw/text_out.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
 #include "core/search/feature_pick.h"
@@ -102,19 +105,56 @@ void ViewCode(int32_t code, MapView* view, void* a2, void* a3, intptr_t a4) {
   }
 }
 
+// The three spoken distances (far, middle, near) of the prompt-table group a
+// code names: 11, 12, 13 the miles table's groups 0, 1, 6; 19, 20, 21 the
+// metres table's. Null for other codes or without the tables.
+using SpokenDistances = float[3];
+SpokenDistances* PromptGroupOfCode(NavContext* nav, int32_t code) {
+  auto* t = static_cast<guide::PromptTables*>(nav->promptTables);
+  if (!t) return nullptr;
+  float* row = nullptr;
+  switch (code) {
+    case 11: row = t->miles[0]; break;
+    case 12: row = t->miles[1]; break;
+    case 13: row = t->miles[6]; break;
+    case 19: row = t->metres[0]; break;
+    case 20: row = t->metres[1]; break;
+    case 21: row = t->metres[6]; break;
+    default: return nullptr;
+  }
+  return reinterpret_cast<SpokenDistances*>(row);
+}
+
 }  // namespace
 
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t) {
   auto* nav = static_cast<NavContext*>(a1);
   if (!nav) return 0;
+  if (SpokenDistances* group = PromptGroupOfCode(nav, code)) {
+    Swap(group, a2, a3);
+    return 0;
+  }
   switch (code) {
+    case 14:
+      if (const auto* t = static_cast<const guide::PromptTables*>(nav->promptTables)) {
+        const int32_t defaults = guide::PromptTables_AreDefaults(t) ? 1 : 0;
+        if (a2) std::memcpy(a2, &defaults, sizeof defaults);
+      }
+      break;
+    case 18: Api_SetDestinationFromWords(nav, a2, a3); break;
     case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
     case 23: RouteDraw_Overview(nav, static_cast<RouteOverviewRequest*>(a2)); break;
     case 24: Nav_PoiAround(nav, static_cast<PoiAroundRequest*>(a2)); break;
+    case 28: HandOut(a3, guide::Maneuver_IsRoadClass); break;
+    case 31: HandOut(a3, guide::Guide_MergeKinds); break;
+    case 80: HandOut(a3, guide::Guide_ClassifyRoadWords); break;
     case 86:
       if (int32_t* option = Sim_Option(nav)) Swap(option, a2, a3);
       break;
-    default: break;  // 10 and the codes of modules still to come
+    // 10 does nothing. 29 and 30 are not handed out: the junction geometry
+    // here works on the maneuver builder's route record, which a requester
+    // cannot make, not on the navigator.
+    default: break;
   }
   return 0;
 }

@@ -10,6 +10,9 @@
 #include "core/search/feature_pick.h"
 #include "core/base_api.h"
 #include "core/draw/text_out.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/view/map_style.h"
 #include "core/view/map_view.h"
 #include "core/view/render_thread.h"
@@ -123,6 +126,58 @@ TEST_F(Control, TheGuidanceLeadTimeIsAFloatOfTheEngine) {
   EXPECT_TRUE(none.Untouched());
 }
 
+TEST_F(Control, SpokenDistancesAreSwappedByGroupAndComparedWithTheDefaults) {
+  NavContext* nav = record_->nav;
+  auto* tables = static_cast<guide::PromptTables*>(nav->promptTables);
+  ASSERT_NE(tables, nullptr);
+  struct Case {
+    int32_t code;
+    float* row;
+  } cases[] = {
+      {11, tables->miles[0]},  {12, tables->miles[1]},  {13, tables->miles[6]},
+      {19, tables->metres[0]}, {20, tables->metres[1]}, {21, tables->metres[6]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    float old[3];
+    std::memcpy(old, c.row, sizeof old);
+    const float fourth = c.row[3];
+    // Unaligned, one byte into their buffers.
+    uint8_t in[13] = {};
+    const float fresh[3] = {900.0f, 400.0f, 150.0f};
+    std::memcpy(in + 1, fresh, sizeof fresh);
+    Out out(13);
+    EXPECT_EQ(Request(c.code, nav, in + 1, out.bytes.data() + 1), 0);
+    EXPECT_EQ(std::memcmp(out.bytes.data() + 1, old, 12), 0) << "the old three first";
+    EXPECT_EQ(out.Written(), 13u) << "12 bytes, no more";
+    EXPECT_EQ(std::memcmp(c.row, fresh, 12), 0) << "then the new three";
+    EXPECT_EQ(c.row[3], fourth) << "the fourth value stays";
+    Out same(4);
+    EXPECT_EQ(Request(14, nav, same.get(), nullptr), 0);
+    EXPECT_EQ(same.As<int32_t>(), 0) << "a changed group is no longer the defaults";
+    EXPECT_EQ(same.Written(), 4u);
+    EXPECT_EQ(Request(c.code, nav, old, nullptr), 0);
+    EXPECT_EQ(Request(14, nav, same.get(), nullptr), 0);
+    EXPECT_EQ(same.As<int32_t>(), 1) << "written back, the tables are the defaults again";
+  }
+}
+
+TEST_F(Control, TheDestinationComesAsTwoFloatsWithThePlanFlagBeside) {
+  NavContext* nav = record_->nav;
+  RouteRecord* route = nav->route;
+  const LonLatF before = route->routePoints[1];
+  const int32_t noPlan = 0;
+  EXPECT_EQ(Request(18, nav, nullptr, const_cast<int32_t*>(&noPlan)), 0);
+  EXPECT_EQ(std::memcmp(&route->routePoints[1], &before, sizeof before), 0)
+      << "no point: nothing set";
+  uint8_t in[9] = {};
+  const float lonLat[2] = {1.5213f, 42.5063f};
+  std::memcpy(in + 1, lonLat, sizeof lonLat);
+  EXPECT_EQ(Request(18, nav, in + 1, const_cast<int32_t*>(&noPlan)), 0);
+  EXPECT_EQ(route->routePoints[1].lon, lonLat[0]);
+  EXPECT_EQ(route->routePoints[1].lat, lonLat[1]);
+}
+
 TEST_F(Control, ViewRecordsAreHandedOutByAddress) {
   Out out(8), out2(8);
   EXPECT_EQ(Request(6, view_, out.get(), nullptr), 0);
@@ -174,8 +229,29 @@ TEST_F(Control, HandOutsGiveFunctionsThatCanBeCalled) {
     EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
     EXPECT_EQ(out.Written(), 8u) << c.code;
   }
+  // The navigator's hand-outs for the junction view.
+  const struct {
+    int32_t code;
+    void* fn;
+  } navigatorCases[] = {
+      {28, reinterpret_cast<void*>(guide::Maneuver_IsRoadClass)},
+      {31, reinterpret_cast<void*>(guide::Guide_MergeKinds)},
+      {80, reinterpret_cast<void*>(guide::Guide_ClassifyRoadWords)},
+  };
+  for (const auto& c : navigatorCases) {
+    Out out(8);
+    EXPECT_EQ(Request(c.code, record_->nav, nullptr, out.get()), 0) << c.code;
+    EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
+    EXPECT_EQ(out.Written(), 8u) << c.code;
+  }
   // Called as a requester calls them.
   Out out(8);
+  Request(31, record_->nav, nullptr, out.get());
+  const int32_t interchange = 4;
+  int32_t first = 2, second = 3;
+  out.As<decltype(&guide::Guide_MergeKinds)>()(&interchange, &first, &second);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1) << "after an interchange both kinds become ordinary roads";
   Request(17, nullptr, nullptr, out.get());
   auto pointOn = out.As<decltype(&kit::Geom_PointOnPolyline)>();
   const kit::PointF line[2] = {{0, 0}, {10, 0}};
@@ -208,7 +284,7 @@ TEST_F(Control, UnknownCodesAndRequestsWithoutTheirObjectsDoNothing) {
   EXPECT_EQ(Request(5, nullptr, nullptr, nullptr), 0) << "code 5 without its output";
   EXPECT_EQ(Request(6, nullptr, out.get(), nullptr), 0) << "code 6 without a view";
   EXPECT_TRUE(out.Untouched());
-  for (int32_t code : {3, 4, 8, 9, 15, 16, 38, 82}) {
+  for (int32_t code : {3, 4, 8, 9, 11, 14, 15, 16, 18, 21, 28, 31, 38, 80, 82}) {
     Out none(48);
     EXPECT_EQ(Request(code, nullptr, none.get(), none.get(), 300), 0) << code;
     EXPECT_TRUE(none.Untouched()) << code;
