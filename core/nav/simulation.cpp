@@ -28,7 +28,6 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int32_t kSimOff = 0;
 constexpr int32_t kSimRunning = 1;
-constexpr int32_t kSimHeld = 2;
 constexpr DWORD kHiddenSleepMs = 100;
 constexpr DWORD kCoarseSleepMs = 100;
 constexpr DWORD kDrawWaitMs = 30;

@@ -80,6 +80,25 @@ intptr_t Collect(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
 
 }  // namespace
 
+std::string PromptClips(const guide::DistanceVoice& voice, int32_t code, intptr_t a, intptr_t b,
+                        const char* maneuverPhrase) {
+  switch (code) {
+    case NAVEV_ANNOUNCE:
+      return maneuverPhrase ? maneuverPhrase : "";
+    case NAVEV_LEG_END_REACHED:
+    case NAVEV_LEG_END_APPROACHING: {
+      // The distance, then the destination ahead (or on which side at the end).
+      char distance[256];
+      guide::Voice_DistancePhrase(voice, static_cast<int32_t>(b), distance, sizeof distance);
+      return std::string(distance) + (a == 1 ? "zw000_1`" : a == 3 ? "zw000_3`" : "zw000`");
+    }
+    case NAVEV_ALERT:
+      return b ? (a == 102 ? "zw777`" : "zw555`") : (a == 102 ? "zw888`" : "zw666`");
+    default:
+      return "";
+  }
+}
+
 std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   std::vector<RouteManeuver> out;
   const MapContext* map = MapHandle_Context(h);
@@ -237,38 +256,24 @@ DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
     else if (result.cameraTable == 2)
       camera = guide::Camera_CheckA(cameras, route, cameraMap, x, y, static_cast<float>(o.speedKmh));
     for (const auto& [code, ab] : events.posted) {
+      if (code != NAVEV_ANNOUNCE && code != NAVEV_LEG_END_REACHED &&
+          code != NAVEV_LEG_END_APPROACHING && code != NAVEV_ALERT)
+        continue;
       const double seconds = tick * o.tickSeconds;
-      if (code == NAVEV_ANNOUNCE || code == NAVEV_LEG_END_REACHED || code == NAVEV_LEG_END_APPROACHING) {
-        Prompt p;
-        p.seconds = seconds;
-        p.along = at * mpu;
+      Prompt p;
+      p.seconds = seconds;
+      p.along = at * mpu;
+      p.code = code;
+      p.clips = PromptClips(s.voice, code, ab.first, ab.second, route->maneuverPhrase);
+      if (code == NAVEV_ALERT) {
+        result.alerts.push_back({seconds, at * mpu, ab.first, ab.second, camera});
+      } else {
         p.toManeuver = route->nextManeuverDistance;
-        p.code = code;
         p.stage = player->announceStage;
         p.step = next;
-        if (code == NAVEV_ANNOUNCE) {
-          p.clips = route->maneuverPhrase;
-        } else {
-          // As the shell says it: the distance, then the destination ahead
-          // (or on which side at the end).
-          char distance[256];
-          guide::Voice_DistancePhrase(s.voice, static_cast<int32_t>(ab.second), distance,
-                                      sizeof distance);
-          p.clips = std::string(distance) +
-                    (ab.first == 1 ? "zw000_1`" : ab.first == 3 ? "zw000_3`" : "zw000`");
-        }
-        play(p);
-        result.prompts.push_back(p);
-      } else if (code == NAVEV_ALERT) {
-        result.alerts.push_back({seconds, at * mpu, ab.first, ab.second, camera});
-        Prompt p;
-        p.seconds = seconds;
-        p.along = at * mpu;
-        p.code = code;
-        p.clips = ab.second ? (ab.first == 102 ? "zw777`" : "zw555`") : (ab.first == 102 ? "zw888`" : "zw666`");
-        play(p);
-        result.prompts.push_back(p);
       }
+      play(p);
+      result.prompts.push_back(p);
     }
     if (at >= total && !arrived) {
       route->nextManeuverDistance = 0;
