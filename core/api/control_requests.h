@@ -11,6 +11,9 @@
 // Codes of modules still to come (road queries, junctions, the view's
 // drawing interface, route drawing, guidance tables, simulation) are not
 // known yet.
+//
+// Threads: the caller's (the host's thread); no busy word of its own: a
+// code's value is copied in place, as the modules that own it read it.
 #pragma once
 
 #include <cstdint>
