@@ -44,13 +44,7 @@ constexpr int32_t kManeuverNone = -1;
 constexpr char kFixValid = 'A';
 constexpr int32_t kMinSatellites = 3;
 
-enum SimulationWord : int32_t { kSimOff = 0 };
-
-int32_t Read(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
-bool SimulationOff(NavContext* nav) { return Read(nav->settings->simulation) == kSimOff; }
+bool SimulationOff(NavContext* nav) { return NavWord_Read(nav->settings->simulation) == kSimOff; }
 
 // Holds word 13 after both words are idle, waiting at most kFollowBusyWaitMs.
 bool EnterFollow(NavContext* nav) {
@@ -198,7 +192,7 @@ int32_t Follow_MatchRoute(NavContext* nav, float* best, float x, float y, MapPoi
 void Follow_OnPosition(NavContext* nav, MapPointF* point) {
   FollowState* f = Follow_Of(nav);
   RouteRecord* route = nav->route;
-  if (!f || Read(route->mapSwitchCounter) > 0) return;
+  if (!f || NavWord_Read(route->mapSwitchCounter) > 0) return;
   route->replanFlag = 0;
   float best = 0;
   MapPointF snapped = *point;

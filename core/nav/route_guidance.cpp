@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kSimOff = 0;
 
 // The point index where step k ends (the next step's first point).
 int32_t StepEnd(const RouteResult& r, int32_t k) {
