@@ -246,6 +246,13 @@ void Sim_Overspeed(NavContext* nav) {
     sim->overspeedCount = 0;
     sim->started = sim->speedUp = 1;
   }
+  // A speed camera that applies speaks for itself.
+  if (auto camera = NavServices_Get()->cameraCheck) {
+    constexpr float kDegreesPerRadian = 57.29578f;
+    const MapPointF car = nav->view->carPoint;
+    const int32_t course = static_cast<int32_t>(nav->gps->course * kDegreesPerRadian);
+    if (camera(nav, car.x, car.y, nav->gps->speed, course) >= 0) return;
+  }
   const int32_t word = NavWord_Read(nav->settings->simulation);
   if (word == kSimRunning && !sim->speedUp) return;
   const float speed = nav->gps->speed;
