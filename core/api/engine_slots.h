@@ -1,5 +1,7 @@
 // Base API slots of the engine's settings: the map code page, the pair of
 // road names, and a view's style block.
+//
+// Threads: the host's thread; no busy word (single fields set in place).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Base API slots of the navigator that adapt their arguments: a slot whose
 // first argument is a view reaches the navigator through the view's engine.
+//
+// Threads: the host's thread; the navigator's functions behind the slots
+// take the navigation word themselves.
 #pragma once
 
 #include <cstdint>
