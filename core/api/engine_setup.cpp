@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/api/route_slots.h"
+#include "core/route/cross_map.h"
 #include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/map/draw_state.h"
@@ -57,6 +58,7 @@ void InstallRenderPasses() {
   passes.areaSecondPass = Render_AreaSecondPass;
   passes.overlays = Render_Overlays;
   passes.text = ViewText;
+  passes.expandLegs = Route_ExpandLegsInMap;
   RenderPasses_Install(&passes);
 }
 

@@ -9,6 +9,8 @@
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
+#include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
@@ -66,6 +68,18 @@ void RouteSetup_Install() {
   services.progress = PlanningProgress;
   services.planMultiMap = Route_PlanMultiMap;
   RouteServices_Install(&services);
+  // The navigator's region maps and the cross-map data its worker prepares.
+  // Entries already installed (by a test, or a module of its own) stay.
+  NavServices nav = *NavServices_Get();
+  if (!nav.regionCatalogLoad) nav.regionCatalogLoad = RegionCatalog_Load;
+  if (!nav.regionSwitch) nav.regionSwitch = Region_Switch;
+  if (!nav.regionFindByPoint) nav.regionFindByPoint = Region_FindByPoint;
+  if (!nav.regionReload) nav.regionReload = [](NavContext* n) { Region_Reload(n); };
+  if (!nav.costDataPrepare)
+    nav.costDataPrepare = [](NavContext* n, int32_t type) { return CrossMap_PrepareCosts(n->engine, type); };
+  if (!nav.neighbourTablePrepare)
+    nav.neighbourTablePrepare = [](NavContext* n) { return CrossMap_PrepareNeighbours(n->engine); };
+  NavServices_Install(&nav);
 }
 
 // Starting the engine loads the pinyin table (the search's start), then makes

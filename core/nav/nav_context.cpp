@@ -6,6 +6,7 @@
 #include "core/gps/nmea_parser.h"
 #include "core/map/map_engine.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -61,6 +62,9 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
+  nav->regionSwitch = RegionSwitch_Create(nav);
+  nav->regionLookup = RegionLookup_Create(nav);
+  if (!nav->regionSwitch || !nav->regionLookup) return false;
   SetDefaults(nav);
   return true;
 }
@@ -69,6 +73,8 @@ void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
+  RegionSwitch_Free(static_cast<RegionSwitch*>(nav->regionSwitch));
+  RegionLookup_Free(static_cast<RegionLookup*>(nav->regionLookup));
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

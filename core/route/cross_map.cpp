@@ -545,6 +545,8 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   const int32_t entry = stage.FinishDestination();
   if (entry == -2) {
     s->failure = "no route reaches the destination from the borders of its map";
+    Clb_Release(s->clb);
+    return 0;
   } else {
     Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result);
   }
@@ -567,9 +569,12 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   // The route, its legs, the cost cache and the work area are planning's:
   // the expansion runs only while it holds the navigator's word.
   int32_t* navWord = &engine->nav->busy;
-  if (!kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
+  // A frame the navigator draws holds the word with this code itself, which
+  // keeps planning out as well.
+  const bool drawing = std::atomic_ref<int32_t>(*navWord).load() == kNavBusyExpand;
+  if (!drawing && !kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
   if (!kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan)) {
-    kit::BusyState_Leave(navWord, kNavBusyExpand);
+    if (!drawing) kit::BusyState_Leave(navWord, kNavBusyExpand);
     return -1;
   }
   RouteResult* result = s->result;
@@ -617,6 +622,6 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   }
   if (work) RouteWork_Release(engine);
   kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
-  kit::BusyState_Leave(navWord, kNavBusyExpand);
+  if (!drawing) kit::BusyState_Leave(navWord, kNavBusyExpand);
   return detailed;
 }

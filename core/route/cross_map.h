@@ -28,7 +28,9 @@ inline constexpr float kCorridorSameMap = 100000.0f;
 inline constexpr float kCorridorNear = 300000.0f;
 inline constexpr float kCorridorWide = 1000000.0f;
 inline constexpr int32_t kCorridorNodesMax = 0x18000 / 2 - 2;
-inline constexpr int32_t kNavBusyExpand = 12;  // the navigator's word while legs are detailed
+// The navigator's word while legs are detailed: the code of the navigator's
+// map drawing, which also keeps planning out.
+inline constexpr int32_t kNavBusyExpand = 12;
 
 // The navigation worker's preparation at start: the province costs for a
 // route mode (1 when they are ready; the stage runs only then), then the

@@ -7,6 +7,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
+#include "core/route/cross_map.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -145,8 +146,9 @@ struct Planning {
     if (Route_SearchMap(work, start, startRegion, -1, type, callbacks, leg, 0, startNode, -1) < 0)
       return Fail("no route leaves the start");
     Progress(start->engine, 30);
-    return multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1 ||
-           Fail("no route joins the start and the destination");
+    if (multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1) return true;
+    const char* why = CrossMap_Failure(start->engine);
+    return Fail(why ? why : "no route joins the start and the destination");
   }
 };
 

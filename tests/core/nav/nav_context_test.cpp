@@ -30,8 +30,9 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   });
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
-  // module record, the NMEA parser's record.
-  EXPECT_EQ(failed, 14);
+  // module record, the NMEA parser's record, the region switch and lookup
+  // records.
+  EXPECT_EQ(failed, 16);
   MapEngine_Free(engine);
 }
 
