@@ -558,7 +558,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
 
 int32_t Route_ExpandLegsInMap(MapHandle handle) {
   MapContext* map = MapHandle_Context(handle);
-  if (!map || !map->engine || !map->engine->crossMap || !map->engine->nav) return 0;
+  if (!map || !map->engine || !map->engine->crossMap) return 0;
   MapEngine* engine = map->engine;
   CrossMapState* s = engine->crossMap;
   if (!s->result || s->legCount <= 2) return 0;
@@ -568,7 +568,9 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   if (!pending) return 0;
   // The route, its legs, the cost cache and the work area are planning's:
   // the expansion runs only while it holds the navigator's word.
-  int32_t* navWord = &engine->nav->busy;
+  // Without a navigator (a planning tool) the engine's word alone guards.
+  int32_t noNavigator = 0;
+  int32_t* navWord = engine->nav ? &engine->nav->busy : &noNavigator;
   // A frame the navigator draws holds the word with this code itself, which
   // keeps planning out as well.
   const bool drawing = std::atomic_ref<int32_t>(*navWord).load() == kNavBusyExpand;

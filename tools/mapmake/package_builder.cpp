@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "tools/lib/cross_map_data.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/map_geometry.h"
 
@@ -350,7 +351,10 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   const double originX = options_.gridOrigin ? options_.gridOrigin->x : std::floor(data.minX);
   const double originY = options_.gridOrigin ? options_.gridOrigin->y : std::floor(data.minY);
   const double cell = options_.regionSize > 0 ? options_.regionSize : Side(data) + 1;
+  BuildStats s = stats_;
+  if (options_.routing && options_.regionSize > 0) CutRoadsAtCells(originX, originY, cell, data, &s.routing);
   std::map<std::pair<int64_t, int64_t>, std::vector<const PlacedFeature*>> cells;
+  std::vector<std::pair<std::pair<int64_t, int64_t>, MapBox>> cellRects;
   for (const PlacedFeature& f : features_) {
     auto column = static_cast<int64_t>(std::floor((f.anchorX() - originX) / cell));
     auto row = static_cast<int64_t>(std::floor((f.anchorY() - originY) / cell));
@@ -359,7 +363,6 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
 
   tools::MapPackage package;
   package.version = options_.version;
-  BuildStats s = stats_;
   int number = kFirstRegionNumber;
   std::vector<Placement> placements;
   for (const auto& [key, members] : cells) {
@@ -368,6 +371,7 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                 static_cast<float>(originX + static_cast<double>(key.second + 1) * cell),
                 static_cast<float>(originY + static_cast<double>(key.first + 1) * cell)};
     std::vector<PlacedRoad> roads;
+    cellRects.push_back({key, Intersect(rect, data)});
     package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members,
                                        projection_, options_, &s, &roads));
     for (const PlacedRoad& r : roads)
@@ -377,6 +381,15 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   FindJunctions(placements);
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
+  if (options_.routing && !cellCuts_.empty()) {
+    // One province per row of region cells; each map's boundary is its cell.
+    std::vector<std::string> provinces;
+    for (const auto& [key, rect] : cellRects) {
+      provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
+      package.maps[provinces.size() - 1].boundary = {tools::BoxPolygon(rect)};
+    }
+    s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
+  }
   package.maps.push_back(BuildOverview(features_, data, projection_, options_, &s));
   if (stats) *stats = s;
   return package;
@@ -391,6 +404,9 @@ void PrintRouting(const RoutingStats& r, std::ostream& out) {
       << n.borders << " border nodes; " << r.restrictions << " turn restrictions taken ("
       << n.nodeRestrictions << " via a node as ban bits, " << n.turnRecords
       << " via ways as turn records); " << r.noCarRoads << " roads closed to cars drawn only\n";
+  if (r.borderCuts)
+    out << "  across region maps: " << r.borderCuts << " roads cut at map borders, " << r.mapBorderNodes
+        << " border nodes in the province files\n";
   if (r.restrictionsUnknownWays)
     out << "  dropped: restrictions naming a way that is no routed road: " << r.restrictionsUnknownWays << "\n";
   if (r.restrictionsAcrossMaps)
@@ -452,6 +468,7 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
   options.classSpeeds = options_.classSpeeds;
   options.modeKeys = options_.modeKeys;
   options.metresPerUnit = projection_.record().metresPerUnit;
+  options.mapBorders = cellCuts_;
   for (size_t m = 0; m < maps; ++m) {
     tools::RegionMap& map = package->maps[m];
     if (roads[m].empty()) continue;
@@ -474,6 +491,43 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
     t.turnRecords += s.turnRecords;
     for (const auto& [why, n] : s.dropped) t.dropped[why] += n;
   }
+}
+
+void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell,
+                                     const MapBox& data, RoutingStats* stats) {
+  tools::RegionGrid grid;
+  grid.whole = data;
+  for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
+  for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
+  if (grid.xCuts.empty() && grid.yCuts.empty()) return;
+  std::vector<PlacedFeature> out;
+  out.reserve(features_.size());
+  for (PlacedFeature& f : features_) {
+    const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
+    if (!routed) {
+      out.push_back(std::move(f));
+      continue;
+    }
+    tools::CutRoad road;
+    road.points = f.points;
+    road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
+    const tools::CutResult cut = tools::CutRoads({road}, grid);
+    for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
+    if (cut.cuts == 0) {
+      out.push_back(std::move(f));
+      continue;
+    }
+    stats->borderCuts += cut.cuts;
+    for (const auto& pieces : cut.roads)
+      for (const tools::CutRoad& piece : pieces) {
+        PlacedFeature p = f;
+        p.points = piece.points;
+        p.nodes = piece.keys;
+        p.box = BoxOf(p.points);
+        out.push_back(std::move(p));
+      }
+  }
+  features_ = std::move(out);
 }
 
 void PackageBuilder::FindJunctions(const std::vector<Placement>& placements) {

@@ -104,6 +104,8 @@ struct RoutingStats {
   int64_t restrictions = 0;       // taken
   int64_t restrictionsAcrossMaps = 0;  // whose ways lie in different region maps: dropped
   int64_t restrictionsUnknownWays = 0;  // naming a way no routed road came from: dropped
+  int64_t borderCuts = 0;        // roads cut at region-map borders (twin border nodes)
+  int64_t mapBorderNodes = 0;    // border nodes the province files list
 };
 
 // The routing counts for people: nodes, arcs, junctions, border nodes and
@@ -159,6 +161,10 @@ class PackageBuilder {
     uint32_t id;
   };
   void FindJunctions(const std::vector<Placement>& placements);
+  // Routed roads cut where they cross a line of the region grid, both
+  // pieces ending on the same whole point there (a twin border node).
+  void CutRoadsAtCells(double originX, double originY, double cell, const tools::MapBox& data,
+                       RoutingStats* stats);
   void AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
                    RoutingStats* stats) const;
 
@@ -167,6 +173,7 @@ class PackageBuilder {
   std::vector<detail::PlacedFeature> features_;
   BuildStats stats_;
   size_t sources_ = 0;
+  std::vector<tools::MapPoint> cellCuts_;  // where roads were cut at region borders
   std::map<int64_t, std::vector<NodeUse>> nodeUses_;
   std::map<size_t, std::string> roadNames_;  // named roads with nodes, by source
   std::vector<MapJunction> junctions_;
