@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 
 #include "tools/lib/cross_map_data.h"
@@ -152,6 +153,7 @@ bool WithinReach(const PlacedFeature& f, const MapBox& tile) {
 
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
                       const std::vector<const PlacedFeature*>& members,
+                      const std::vector<const PlacedFeature*>& margin,
                       const MapProjection& projection, const BuildOptions& options,
                       BuildStats* stats, std::vector<PlacedRoad>* roads) {
   RegionMap m(name);
@@ -160,8 +162,13 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   m.projection = projection.record();
   // Features larger than a tile keep absolute positions in tile 0.
   std::vector<const PlacedFeature*> absolute;
-  TileNode root{cellRect, {}};
+  const float grow = static_cast<float>(options.borderMargin);
+  TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
   for (const PlacedFeature* f : members)
+    (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
+  // The neighbours' features near the border are drawn here too, never routed.
+  const std::set<const PlacedFeature*> copies(margin.begin(), margin.end());
+  for (const PlacedFeature* f : margin)
     (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
   std::vector<TileNode> leaves;
   Tile(std::move(root), options.tileSize, &leaves);
@@ -170,7 +177,7 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
   auto place = [&](int tile, const PlacedFeature* f) {
     const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
-    if (f->kind == FeatureKind::kRoad) roads->push_back({f, id});
+    if (f->kind == FeatureKind::kRoad && !copies.count(f)) roads->push_back({f, id});
   };
   for (const PlacedFeature* f : absolute) place(0, f);
   stats->absolute += static_cast<int64_t>(absolute.size());
@@ -372,7 +379,19 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                 static_cast<float>(originY + static_cast<double>(key.first + 1) * cell)};
     std::vector<PlacedRoad> roads;
     cellRects.push_back({key, Intersect(rect, data)});
-    package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members,
+    std::vector<const PlacedFeature*> margin;
+    if (options_.borderMargin > 0 && cells.size() > 1) {
+      const auto g = static_cast<float>(options_.borderMargin);
+      const MapBox near{rect.minX - g, rect.minY - g, rect.maxX + g, rect.maxY + g};
+      for (const auto& [other, features] : cells)
+        if (other != key)
+          for (const PlacedFeature* f : features)
+            if (f->box.minX <= near.maxX && f->box.maxX >= near.minX && f->box.minY <= near.maxY &&
+                f->box.maxY >= near.minY)
+              margin.push_back(f);
+      s.marginFeatures += static_cast<int64_t>(margin.size());
+    }
+    package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members, margin,
                                        projection_, options_, &s, &roads));
     for (const PlacedRoad& r : roads)
       placements.push_back({static_cast<size_t>(r.feature - features_.data()),

@@ -86,6 +86,10 @@ struct BuildOptions {
   // corner (rounded down to whole units).
   std::optional<PlanePoint> gridOrigin;
   double tileSize = 8000;           // largest tile side in map units (at most 30,000)
+  // Each region map also draws its neighbours' features within this many
+  // map units of its cell (copies for drawing and search, never routed), so
+  // a view near a border shows both sides; 0: none.
+  double borderMargin = 0;
   std::string styleName = "DAY";    // the maps' default style member
   std::set<int> overviewLayers = DefaultOverviewLayers();
   // The routing network of each region map (member tables 1 and 2), from
@@ -121,6 +125,7 @@ struct BuildStats {
   int64_t linesCut = 0;         // roads cut into pieces of at most 5,000 points
   int64_t ringsThinned = 0;     // area rings simplified to 5,000 points
   int64_t absolute = 0;         // region features kept in tile 0 (absolute positions)
+  int64_t marginFeatures = 0;   // neighbours' features copied into a region map near its border
   int regionMaps = 0;
   int tiles = 0;                // of the region maps
   RoutingStats routing;
