@@ -14,7 +14,9 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
+#include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
+#include "core/route/map_at_point.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -198,6 +200,24 @@ struct RoutePlanner::Impl {
   // it within kMapReach map units (a point on a map's edge, or a little off
   // it, still finds its roads).
   std::string MapAt(LonLat g) {
+    // Region maps cut from one extract overlap in their boxes: the map whose
+    // boundary holds the point (the engine's lookup by position) comes first.
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview) continue;
+      MapHandle h = Handle(r.name);
+      MapContext* map = MapHandle_Context(h);
+      float x = 0, y = 0;
+      if (!map || !engine->crossMap ||
+          !api->Map_LonLatToMap(h, &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+        break;
+      const int32_t saved = engine->catalog->currentIndex;
+      engine->catalog->currentIndex = map->catalogIndex;
+      const int32_t at = RouteMap_AtPoint(h, x, y);
+      engine->catalog->currentIndex = saved;
+      if (at >= 0 && at < MapCatalog_Count(engine->catalog))
+        return std::string(FieldText(engine->catalog->entries[at].name, sizeof engine->catalog->entries[at].name));
+      break;
+    }
     std::string best;
     double bestDistance = kMapReach;
     for (const render::RegionInfo& r : session.Regions()) {
@@ -322,6 +342,16 @@ RoutePlanner::Counts RoutePlanner::SearchCounts() {
 }
 
 
+
+RoutePlanner::CrossCounts RoutePlanner::CrossMapCounts() {
+  CrossCounts c;
+  if (const CrossMapState* s = impl_->engine->crossMap) {
+    c.matrixLoads = s->clb ? s->clb->loads : 0;
+    c.peakBytes = s->clb ? s->clb->peakHeld : 0;
+    c.legs = s->legCount;
+  }
+  return c;
+}
 
 Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   Route route;
