@@ -96,6 +96,9 @@ void BM_CrossMapAndorra(benchmark::State& state) {
       const double ratio = out[k] / whole->second[k];
       ratios.push_back(ratio);
       if (std::fabs(ratio - 1) <= 0.01) ++within;
+      else if (std::getenv("ROAVEL_BENCH_WHY"))
+        std::fprintf(stderr, "%d km pair %zu: ratio %.4f, %.6f,%.6f -> %.6f,%.6f\n", km, k, ratio,
+                     d.pairs[k].from.lon, d.pairs[k].from.lat, d.pairs[k].to.lon, d.pairs[k].to.lat);
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["pairs_both"] = static_cast<double>(both);

@@ -1,6 +1,10 @@
 // Labels per second: a 10-character label at 16 pixels drawn by the font
 // engine into a 16-bit section, against FreeType loading and rendering the
-// same characters (FT_Load_Char with FT_LOAD_RENDER) in the same run.
+// same characters (FT_Load_Char with FT_LOAD_RENDER) in the same run. The
+// two do not do the same work: the engine's figure is a full draw (measuring
+// for the centring, glyphs from its cache or rendered, blended into the
+// section), FreeType's is its render alone, with nothing measured or written
+// anywhere; the labels of the runs say so.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -40,6 +44,10 @@ class Fixture {
     engine_ = kit::Font_Open("\\map.ft");
     bitmap_ = kit::Gfx_CreateDib565(256, 32, nullptr);
     GetObject(bitmap_, sizeof section_, &section_);
+    // The fallback opens at its first character: here, while this folder is
+    // the device root (other benchmarks of a shuffled run choose their own).
+    SIZE size{};
+    if (engine_) kit::Font_Measure(engine_, kPixels, 0, kChineseLabel.c_str(), -1, &size);
   }
   ~Fixture() {
     kit::Font_Close(engine_);
@@ -64,7 +72,7 @@ void DrawLabel(benchmark::State& state, const std::u16string& label) {
                                                 kit::kFontCentre | kit::kFontMiddle));
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel("labels");
+  state.SetLabel("labels: full draw (measure, glyphs, blend into the section)");
 }
 
 void BM_FontEngine_DrawLatinLabel(benchmark::State& state) { DrawLabel(state, kLatinLabel); }
@@ -78,7 +86,7 @@ void BM_FontEngine_MeasureLatinLabel(benchmark::State& state) {
         kit::Font_Measure(f.engine(), kPixels, 0, kLatinLabel.c_str(), -1, &size));
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel("labels");
+  state.SetLabel("labels: measure only");
 }
 
 // The peer: FreeType alone loads and renders each character of the label.
@@ -97,7 +105,7 @@ void RenderLabel(benchmark::State& state, const char* font, const std::u16string
     }
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel("labels");
+  state.SetLabel("labels: FreeType's load and render alone, nothing drawn");
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 }

@@ -83,7 +83,7 @@ void BM_PkgRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }
-BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_Pread(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -102,7 +102,7 @@ void BM_Pread(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }
-BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // Arg 1: the last entry (a hit after a scan of the whole table); 0: a miss.
 const char* Query(bool hit) {

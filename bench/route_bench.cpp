@@ -8,13 +8,15 @@
 // router (Debian routino, motorcar profile; skipped when not installed),
 // one process a route with its database in the page cache: its whole run
 // is the time, and its own timings (--logtime) of opening the database and
-// of finding the route are counters. Counters: entries settled and regions
-// read a route, route metres.
+// of finding the route are counters; each Andorra benchmark plans the 500
+// pairs once. Counters: entries settled and regions read a route, route
+// metres.
 //
 // The engine runs one core session a process: run these benchmarks on
 // their own (--benchmark_filter=Route).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,8 +55,11 @@ Current& Data() {
   return c;
 }
 
-// A grid city of side x side intersections in regions of 20 x 20 blocks,
-// and kPairs random intersection pairs.
+// A grid city of side x side intersections in square regions of at least
+// 20 blocks and a tenth of the side (so that the map's border nodes stay
+// within what a region-level search holds, 49,152), every street of the
+// largest crossing only every second region border, and kPairs random
+// intersection pairs.
 Current& Grid(int side) {
   Current& c = Data();
   const std::string key = "grid" + std::to_string(side);
@@ -64,7 +69,8 @@ Current& Grid(int side) {
   c.root = std::make_unique<ScratchRoot>();
   tools::GridCityOptions o;
   o.columns = o.rows = side;
-  o.tileBlocks = 20;
+  o.tileBlocks = std::max(20, side / 10);
+  o.crossingEvery = side >= 1000 ? 2 : 1;
   o.modeKeys = {1, 2};
   c.city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
   tools::SaveMapPackage(c.city->package, c.root->Host(tools::kMapPackageFile));
@@ -181,7 +187,7 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;
 }
-BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 void BM_RouteAndorraRoutino(benchmark::State& state) {
   Current* c = Andorra(state, true);
@@ -198,6 +204,6 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   state.counters["routino_load_ms"] = 1000 * load / routes;
   state.counters["routino_route_ms"] = 1000 * route / routes;
 }
-BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

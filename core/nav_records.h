@@ -295,6 +295,19 @@ struct DisplayBlock {
   uint8_t reserved[264];
 };
 
+// The caller's record of control request 23: the route fitted into a
+// rectangle as integer points for an overview picture.
+struct RouteOverviewRequest {
+  RECT rect;           // pixels
+  int32_t capacity;    // of `points`
+  POINT* points;       // out
+  int32_t count;       // out
+  int32_t carIndex;    // out: the output count at the car (unchanged when not placed)
+  float mapX;          // out: map point of the rectangle's pixel origin
+  float mapY;
+  float scale;         // out: pixels per map unit
+};
+
 // Per-module records of the navigation context.
 struct NavContext;
 struct GuidePanelModule;

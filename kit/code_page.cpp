@@ -102,6 +102,17 @@ void CodePage_GbkToWide(const char* text, int32_t count, WCHAR* dest) {
   size_t length = AnsiLength(text, count);
   size_t i = 0;
   int n = 0;
+  // While a byte follows: Gbk_Decode with the table read directly and the
+  // replacement chosen without a branch on the text.
+  const WORD* toWide = gbk->toWide;
+  while (i + 1 < length && n < kTextMax) {
+    const unsigned lead = s[i], trail = s[i + 1];
+    const bool pair = lead - GBK_LEAD_FIRST < GBK_ROWS && trail >= GBK_TRAIL_FIRST;
+    const unsigned cell = toWide[pair ? (lead - GBK_LEAD_FIRST) * GBK_COLUMNS + (trail - GBK_TRAIL_FIRST) : 0];
+    const unsigned single = lead < 0x80 ? lead : (lead == 0x80 ? GBK_EURO : GBK_REPLACEMENT);
+    dest[n++] = static_cast<WCHAR>(pair ? (cell ? cell : GBK_REPLACEMENT) : single);
+    i += pair ? 2 : 1;
+  }
   while (i < length && n < kTextMax) i += Gbk_Decode(gbk, s + i, length - i, &dest[n++]);
   dest[n] = 0;
 }

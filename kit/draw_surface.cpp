@@ -13,19 +13,8 @@ uint32_t Red(COLORREF c) { return c & 0xFF; }
 uint32_t Green(COLORREF c) { return (c >> 8) & 0xFF; }
 uint32_t Blue(COLORREF c) { return (c >> 16) & 0xFF; }
 
-// Weighted mix on packed words: red and blue together under one mask, green
-// under another, each moved from q towards p by k / 2^shift and masked again.
-// The fields are far enough apart that this equals the per-channel formula.
-template <uint32_t kRedBlue, uint32_t kGreen, int kShift>
-uint16_t Mix(uint16_t p, uint16_t q, int32_t k) {
-  int32_t prb = p & kRedBlue, qrb = q & kRedBlue;
-  int32_t pg = p & kGreen, qg = q & kGreen;
-  uint32_t rb = static_cast<uint32_t>(qrb + (((prb - qrb) * k) >> kShift)) & kRedBlue;
-  uint32_t g = static_cast<uint32_t>(qg + (((pg - qg) * k) >> kShift)) & kGreen;
-  return static_cast<uint16_t>(rb | g);
-}
-
-int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
+using pixel_mix::ClampAlpha;
+using pixel_mix::Mix;
 
 bool IsMasks(const DWORD* masks, DWORD r, DWORD g, DWORD b) {
   return masks && masks[0] == r && masks[1] == g && masks[2] == b;
@@ -43,13 +32,6 @@ COLORREF Pixel565_ToRgb(uint16_t p) {
 
 uint16_t Pixel565_Half(uint16_t p, uint16_t q, int32_t) {
   return static_cast<uint16_t>(((p >> 1) & 0x7BEF) + ((q >> 1) & 0x7BEF));
-}
-
-uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha) {
-  alpha = ClampAlpha(alpha);
-  if (alpha == 0) return q;
-  if (alpha == 255) return p;
-  return Mix<0xF81F, 0x07E0, 6>(p, q, alpha >> 2);
 }
 
 uint16_t Pixel555_FromRgb(COLORREF c) {
@@ -121,6 +103,22 @@ HBITMAP Gfx_CreateDib565(int32_t width, int32_t height, void** bits) {
                           bits, nullptr, 0);
 }
 
+void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value) {
+  while (count > 0 && (reinterpret_cast<uintptr_t>(words) & 7) != 0) {
+    *words++ = value;
+    --count;
+  }
+  const uint64_t four = value * uint64_t{0x0001000100010001};
+  for (; count >= 16; count -= 16, words += 16) {
+    std::memcpy(words, &four, 8);
+    std::memcpy(words + 4, &four, 8);
+    std::memcpy(words + 8, &four, 8);
+    std::memcpy(words + 12, &four, 8);
+  }
+  for (; count >= 4; count -= 4, words += 4) std::memcpy(words, &four, 8);
+  while (count-- > 0) *words++ = value;
+}
+
 void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
   SurfaceRows rows;
   if (!Gfx_SurfaceRows(surface, &rows)) return;
@@ -128,8 +126,8 @@ void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
   Gfx_PixelOps(surface->section.dsBitfields, &fromColour, nullptr, nullptr, kAlphaOpaque);
   const uint16_t pixel = fromColour(colour);
   const size_t count = static_cast<size_t>(rows.rowLength) * static_cast<size_t>(rows.height);
-  std::fill_n(rows.bits, count, pixel);
-  if (surface->depth) std::fill_n(surface->depth, count, depth);
+  Gfx_Fill16(rows.bits, count, pixel);
+  if (surface->depth) Gfx_Fill16(reinterpret_cast<uint16_t*>(surface->depth), count, static_cast<uint16_t>(depth));
   if (!surface->pixelIds) return;
   int16_t* id = surface->pixelIds;
   for (int32_t y = 0; y < rows.height; ++y) {
@@ -157,15 +155,17 @@ void Gfx_FillRect(DrawSurface* surface, const COLORREF* fill, const COLORREF* fr
     const uint16_t pixel = fromColour(*fill);
     for (int32_t y = y0; y <= y1; ++y) {
       uint16_t* row = rows.Row(y);
-      for (int32_t x = x0; x <= x1; ++x) {
-        row[x] = alpha == kAlphaOpaque ? pixel : blend(row[x], pixel, alpha);
+      if (alpha == kAlphaOpaque) {
+        Gfx_Fill16(row + x0, static_cast<size_t>(x1 - x0 + 1), pixel);
+        continue;
       }
+      for (int32_t x = x0; x <= x1; ++x) row[x] = blend(row[x], pixel, alpha);
     }
   }
   if (frame) {
     const uint16_t pixel = fromColour(*frame);
-    std::fill(rows.Row(y0) + x0, rows.Row(y0) + x1 + 1, pixel);
-    std::fill(rows.Row(y1) + x0, rows.Row(y1) + x1 + 1, pixel);
+    Gfx_Fill16(rows.Row(y0) + x0, static_cast<size_t>(x1 - x0 + 1), pixel);
+    Gfx_Fill16(rows.Row(y1) + x0, static_cast<size_t>(x1 - x0 + 1), pixel);
     for (int32_t y = y0; y <= y1; ++y) {
       rows.Row(y)[x0] = pixel;
       rows.Row(y)[x1] = pixel;

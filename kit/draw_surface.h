@@ -56,7 +56,7 @@ int32_t Gfx_PixelOps(const DWORD* masks, PixelFromColourFn* fromColour, PixelToC
 uint16_t Pixel565_FromRgb(COLORREF colour);
 COLORREF Pixel565_ToRgb(uint16_t pixel);
 uint16_t Pixel565_Half(uint16_t p, uint16_t q, int32_t alpha);
-uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha);
+inline uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha);
 uint16_t Pixel555_FromRgb(COLORREF colour);
 COLORREF Pixel555_ToRgb(uint16_t pixel);
 uint16_t Pixel555_Half(uint16_t p, uint16_t q, int32_t alpha);
@@ -65,6 +65,9 @@ uint16_t Pixel444_FromRgb(COLORREF colour);
 COLORREF Pixel444_ToRgb(uint16_t pixel);
 uint16_t Pixel444_Half(uint16_t p, uint16_t q, int32_t alpha);
 uint16_t Pixel444_Blend(uint16_t p, uint16_t q, int32_t alpha);
+
+// `count` 16-bit values set to `value`, written eight bytes at a time.
+void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value);
 
 // Every pixel becomes the colour, every depth value `depth` and every id
 // pair the pixel's own (x, y), over whole rows of (bytes per row / 2)
@@ -83,5 +86,32 @@ void Gfx_FillRect(DrawSurface* surface, const COLORREF* fill, const COLORREF* fr
 // the handle is null or names no DIB section.
 void Gfx_FillRectBitmap(HBITMAP bitmap, const COLORREF* fill, const COLORREF* frame, int32_t x0,
                         int32_t y0, int32_t x1, int32_t y1);
+
+// The packed mix of the blends, inline so that the drawing loops that know
+// their pixels are 565 blend without a call.
+namespace pixel_mix {
+
+// Weighted mix on packed words: red and blue together under one mask, green
+// under another, each moved from q towards p by k / 2^shift and masked again.
+// The fields are far enough apart that this equals the per-channel formula.
+template <uint32_t kRedBlue, uint32_t kGreen, int kShift>
+inline uint16_t Mix(uint16_t p, uint16_t q, int32_t k) {
+  int32_t prb = p & kRedBlue, qrb = q & kRedBlue;
+  int32_t pg = p & kGreen, qg = q & kGreen;
+  uint32_t rb = static_cast<uint32_t>(qrb + (((prb - qrb) * k) >> kShift)) & kRedBlue;
+  uint32_t g = static_cast<uint32_t>(qg + (((pg - qg) * k) >> kShift)) & kGreen;
+  return static_cast<uint16_t>(rb | g);
+}
+
+inline int32_t ClampAlpha(int32_t alpha) { return alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha); }
+
+}  // namespace pixel_mix
+
+inline uint16_t Pixel565_Blend(uint16_t p, uint16_t q, int32_t alpha) {
+  alpha = pixel_mix::ClampAlpha(alpha);
+  if (alpha == 0) return q;
+  if (alpha == 255) return p;
+  return pixel_mix::Mix<0xF81F, 0x07E0, 6>(p, q, alpha >> 2);
+}
 
 }  // namespace kit

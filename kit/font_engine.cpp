@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/busy.h"
 #include "kit/draw_surface.h"
@@ -57,6 +60,35 @@ uint8_t* ReadWhole(const char* path, FT_Long* size) {
   return data;
 }
 
+// The whole entry an ArchivePath names, mapped read-only: *view receives the
+// view to unmap; null when the entry cannot be mapped.
+const uint8_t* MapWhole(const char* path, FT_Long* size, void** view) {
+  *size = 0;
+  *view = nullptr;
+  PkgArchive* archive = path ? Pkg_Open(nullptr, path, "rb") : nullptr;
+  if (!archive) return nullptr;
+  const uint8_t* data = nullptr;
+  if (archive->current >= 0 && archive->file != INVALID_HANDLE_VALUE) {
+    const PkgEntry& e = archive->entries[archive->current];
+    const uint64_t start = e.offset - e.offset % MAPPING_GRANULARITY;
+    const uint64_t lead = e.offset - start;
+    HANDLE mapping = e.size > 0 && e.size <= INT32_MAX
+                         ? CreateFileMappingW(archive->file, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                         : nullptr;
+    if (mapping) {
+      *view = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                            static_cast<DWORD>(start), static_cast<size_t>(lead + e.size));
+      CloseHandle(mapping);
+    }
+    if (*view) {
+      data = static_cast<const uint8_t*>(*view) + lead;
+      *size = static_cast<FT_Long>(e.size);
+    }
+  }
+  Pkg_Close(archive);
+  return data;
+}
+
 // A library and, when the font reads, its face at 16 pixels, unrotated.
 // False when FreeType has no library or refuses the font's bytes.
 bool OpenSlot(FontFace* slot, const char* path) {
@@ -65,13 +97,18 @@ bool OpenSlot(FontFace* slot, const char* path) {
     return false;
   }
   FT_Long size = 0;
-  uint8_t* data = ReadWhole(path, &size);
-  if (data && FT_New_Memory_Face(slot->library, data, size, 0, &slot->face) != 0) {
+  void* view = nullptr;
+  uint8_t* data = nullptr;
+  const uint8_t* bytes = MapWhole(path, &size, &view);
+  if (!bytes) bytes = data = ReadWhole(path, &size);
+  if (bytes && FT_New_Memory_Face(slot->library, bytes, size, 0, &slot->face) != 0) {
     slot->face = nullptr;
     std::free(data);
+    if (view) UnmapViewOfFile(view);
     return false;
   }
   slot->fontData = data;
+  slot->fontView = view;
   slot->angle = -1.0f;
   slot->pixelSize = 0;
   Font_SetSizeAngle(slot, kFontStartPixels, 0.0f);
@@ -81,9 +118,11 @@ bool OpenSlot(FontFace* slot, const char* path) {
 void CloseSlot(FontFace* slot) {
   if (slot->face) FT_Done_Face(slot->face);
   std::free(slot->fontData);
+  if (slot->fontView) UnmapViewOfFile(slot->fontView);
   if (slot->library) FT_Done_FreeType(slot->library);
   slot->face = nullptr;
   slot->fontData = nullptr;
+  slot->fontView = nullptr;
   slot->library = nullptr;
 }
 
@@ -168,6 +207,98 @@ struct Rendered {
   }
 };
 
+}  // namespace
+
+// One glyph of the face at a size and angle: what measuring and drawing
+// take from FreeType, kept so neither loads it again.
+struct FaceGlyph {
+  bool loaded = false;         // it has an index and FT_Load_Glyph took it
+  int64_t measured = -1;       // the measured advance; -1 sends measuring to the fallback
+  bool rendered = false;       // it rendered to a readable bitmap
+  int64_t bearing = 0;         // horizontal bearing in whole pixels
+  int64_t top = 0;             // rows from the text's top to the bitmap's
+  int32_t width = 0, rows = 0;
+  bool mono = false;
+  std::vector<uint8_t> bits;   // rows of RowBytes() bytes
+
+  GlyphBits Bits() const {
+    GlyphBits g;
+    g.top = bits.data();
+    g.width = width;
+    g.rows = rows;
+    g.mono = mono;
+    g.step = g.RowBytes();
+    return g;
+  }
+};
+
+struct FaceGlyphCache {
+  std::unordered_map<uint64_t, FaceGlyph> glyphs;
+};
+
+namespace {
+
+// The cache key: character, size and the angle's bits (0 and -0 alike).
+uint64_t FaceGlyphKey(WCHAR c, int32_t pixelSize, float angle) {
+  if (angle == 0.0f) angle = 0.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &angle, sizeof bits);
+  return uint64_t{c} | (uint64_t(static_cast<uint32_t>(pixelSize) & 0xFFFF) << 16) |
+         (uint64_t{bits} << 32);
+}
+
+// Loads and renders a glyph of the face (the slot held and set) as drawing
+// and measuring see it.
+void LoadFaceGlyph(FT_Face face, WCHAR c, FaceGlyph* g) {
+  const FT_UInt index = FT_Get_Char_Index(face, c);
+  Rendered r;
+  if (index == 0) return;
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return;
+  g->loaded = true;
+  const FT_Glyph_Metrics& m = face->glyph->metrics;
+  if (m.width >= kOnePixel) g->measured = (m.width >> 6) + (m.horiBearingX >> 6);
+  if (!r.Render(face, index)) return;
+  g->rendered = true;
+  g->bearing = r.metrics.horiBearingX >> 6;
+  g->top = TopOffset(face, r.metrics.horiBearingY);
+  g->width = r.bits.width;
+  g->rows = r.bits.rows;
+  g->mono = r.bits.mono;
+  if (r.bits.Empty()) return;
+  const int32_t rowBytes = r.bits.RowBytes();
+  g->bits.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(r.bits.rows));
+  for (int32_t y = 0; y < r.bits.rows; ++y)
+    std::memcpy(g->bits.data() + static_cast<size_t>(y) * rowBytes, r.bits.Row(y),
+                static_cast<size_t>(rowBytes));
+}
+
+// The face's glyph of a character at the slot's size and angle, from the
+// cache or loaded into it; loaded into `scratch` when the cache cannot hold it.
+const FaceGlyph& FaceGlyphOf(FontEngine* engine, FT_Face face, WCHAR c, int32_t pixelSize,
+                             float angle, FaceGlyph* scratch) {
+  FaceGlyphCache* cache = engine->faceGlyphs;
+  if (cache) {
+    const uint64_t key = FaceGlyphKey(c, pixelSize, angle);
+    auto found = cache->glyphs.find(key);
+    if (found != cache->glyphs.end()) return found->second;
+    try {
+      if (cache->glyphs.size() >= kFaceGlyphCacheSize) cache->glyphs.clear();
+      FaceGlyph& g = cache->glyphs[key];
+      LoadFaceGlyph(face, c, &g);
+      return g;
+    } catch (const std::bad_alloc&) {
+      cache->glyphs.clear();
+    }
+  }
+  *scratch = FaceGlyph{};
+  try {
+    LoadFaceGlyph(face, c, scratch);
+  } catch (const std::bad_alloc&) {
+    *scratch = FaceGlyph{};
+  }
+  return *scratch;
+}
+
 void FillEntry(GlyphCacheEntry* e, FontFace* fallback, uint16_t code, GlyphCacheEntry* cache) {
   FT_Face face = fallback->face;
   Rendered r;
@@ -238,11 +369,9 @@ GlyphBits BitsOf(const GlyphCacheEntry& e) {
 // The advance Font_Measure gives one character; the slot is held and set.
 int64_t MeasureAdvance(FontEngine* engine, FT_Face face, WCHAR c, int32_t pixelSize, float angle) {
   if (c == kSpace) return face->size->metrics.y_ppem / 2;
-  FT_UInt index = FT_Get_Char_Index(face, c);
-  if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
-    const FT_Glyph_Metrics& m = face->glyph->metrics;
-    if (m.width >= kOnePixel) return (m.width >> 6) + (m.horiBearingX >> 6);
-  }
+  FaceGlyph scratch;
+  const FaceGlyph& g = FaceGlyphOf(engine, face, c, pixelSize, angle, &scratch);
+  if (g.measured >= 0) return g.measured;
   const GlyphCacheEntry* e = Font_CachedGlyph(engine, c, pixelSize, angle);
   return e && e->bitmap ? e->left + e->width : 0;
 }
@@ -272,16 +401,15 @@ void DrawChar(FontEngine* engine, FT_Face face, WCHAR c, int32_t pixelSize, floa
     return;
   }
   {
-    Rendered r;
-    if (r.Render(face, FT_Get_Char_Index(face, c))) {
-      int64_t bearing = r.metrics.horiBearingX >> 6;
-      if (!r.bits.Empty()) {
-        BlendGlyph(r.bits, originX + *a + bearing, originY + TopOffset(face, r.metrics.horiBearingY),
-                   canvas);
-        *a += bearing + r.bits.width;
+    FaceGlyph scratch;
+    const FaceGlyph& g = FaceGlyphOf(engine, face, c, pixelSize, angle, &scratch);
+    if (g.rendered) {
+      if (g.width > 0 && g.rows > 0) {
+        BlendGlyph(g.Bits(), originX + *a + g.bearing, originY + g.top, canvas);
+        *a += g.bearing + g.width;
         return;
       }
-      *a += bearing + r.bits.width;
+      *a += g.bearing + g.width;
     }
   }
   const GlyphCacheEntry* e = Font_CachedGlyph(engine, c, pixelSize, angle);
@@ -298,7 +426,9 @@ FontEngine* Font_Open(const char* path) {
   engine->face = static_cast<FontFace*>(std::calloc(1, sizeof(FontFace)));
   engine->cache = static_cast<GlyphCacheEntry*>(std::calloc(kGlyphCacheSize, sizeof(GlyphCacheEntry)));
   engine->fallback = static_cast<FontFallback*>(std::calloc(1, sizeof(FontFallback)));
-  if (!engine->face || !engine->cache || !engine->fallback || !OpenSlot(engine->face, path)) {
+  engine->faceGlyphs = new (std::nothrow) FaceGlyphCache();
+  if (!engine->face || !engine->cache || !engine->fallback || !engine->faceGlyphs ||
+      !OpenSlot(engine->face, path)) {
     Font_Close(engine);
     return nullptr;
   }
@@ -321,6 +451,7 @@ void Font_Close(FontEngine* engine) {
     CloseSlot(&engine->fallback->slot);
     std::free(engine->fallback);
   }
+  delete engine->faceGlyphs;
   std::free(engine);
 }
 

@@ -1,15 +1,24 @@
 // TrueType text over FreeType. A FontEngine holds one face opened on the
-// bytes of a font file read whole through the package reader, and draws
+// bytes of a font file, mapped read-only where the package reader's file
+// allows (so a 5 MB Chinese face costs no heap, and its pages are the ones
+// every other reader of the file maps, the platform's text layer among
+// them), else read whole through the package reader; and draws
 // UTF-16 text into 16-bit DIB sections at any pixel size and rotation, or
 // measures it. Characters the face lacks come from the fallback font (the
 // font's path followed by "a"), which stays open from its first use; its
 // glyphs are rendered on demand and kept in a 32-entry cache.
 //
+// The face's own glyphs are kept too, by character, size and angle: what
+// measuring needs and the rendered bitmap, so a label measured and then
+// drawn, and drawn again the next frame, loads each glyph once. That cache
+// holds up to kFaceGlyphCacheSize glyphs and starts again when full.
+//
 // Measuring and drawing may come from several threads: the face slot's
-// in-use flag serialises them, and the cache and the fallback are touched
+// in-use flag serialises them, and the caches and the fallback are touched
 // only while it is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -21,6 +30,7 @@ namespace kit {
 
 constexpr int kFontPathSize = 128;  // the path text, its zero included
 constexpr int kGlyphCacheSize = 32;
+constexpr size_t kFaceGlyphCacheSize = 4096;
 constexpr int32_t kFontMinPixels = 1;
 constexpr int32_t kFontMaxPixels = 1024;
 constexpr int32_t kFontStartPixels = 16;
@@ -37,7 +47,8 @@ struct FontFace {
   int32_t pixelSize;  // 0 until set
   float angle;        // radians; -1.0 until the first transform
   int32_t inUse;      // busy flag (kit/busy.h)
-  uint8_t* fontData;  // the file's bytes the face reads; freed after the face
+  uint8_t* fontData;  // the file's bytes the face reads, when read into the heap; freed after the face
+  void* fontView;     // the mapped view holding them, when mapped; unmapped after the face
 };
 
 struct GlyphCacheEntry {
@@ -63,11 +74,14 @@ struct FontFallback {
   int32_t state;  // 0 not tried yet, 1 open, -1 missing
 };
 
+struct FaceGlyphCache;  // the face's glyphs, inside the engine
+
 struct FontEngine {
   FontFace* face;
   char path[kFontPathSize];  // empty when the path did not fit: no fallback then
   GlyphCacheEntry* cache;    // kGlyphCacheSize entries
   FontFallback* fallback;
+  FaceGlyphCache* faceGlyphs;
 };
 
 // Opens the font an ArchivePath names (a plain file, or a package, a comma

@@ -1,5 +1,6 @@
 #include "kit/lz77.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,68 @@ bool Lz77_Decode(const uint8_t* stream, int32_t packedSize, uint8_t* out, int32_
   int64_t bit = 0;
   int32_t n = 0;
   bool ok = true;
-  while (bit < lastStart) {
+  // Tokens that start at least kWordSlack bytes before the end are read from
+  // a 64-bit little-endian window (57 usable bits after the shift); the
+  // last ones, and match lengths longer than the window holds, bit by bit.
+  constexpr int64_t kWordSlack = 16;
+  const int64_t wordEnd = static_cast<int64_t>(packedSize) - kWordSlack;
+  while (bit < lastStart && (bit >> 3) < wordEnd) {
+    const uint64_t word = LoadLeU64(stream + (bit >> 3)) >> (bit & 7);
+    if ((word & 1) == 0) {
+      // Literals, as many as the window holds.
+      uint64_t rest = word;
+      int left = 57;
+      bool full = false;
+      do {
+        if (n >= capacity) {
+          full = true;
+          break;
+        }
+        out[n++] = static_cast<uint8_t>(rest >> 1);
+        bit += 1 + kLiteralBits;
+        rest >>= 1 + kLiteralBits;
+        left -= 1 + kLiteralBits;
+      } while (left >= 1 + kLiteralBits && (rest & 1) == 0);
+      if (full) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    const int64_t from = (n > kLz77Window ? n - kLz77Window : 0) +
+                         static_cast<int64_t>((word >> 1) & ((1u << kPositionBits) - 1));
+    const uint64_t code = word >> (1 + kPositionBits);
+    const int ones = std::countr_one(code);
+    constexpr int kWindowBits = 57 - 1 - kPositionBits;
+    int64_t length, used;
+    if (ones + 1 + kRemainderBits <= kWindowBits) {
+      length = 8 * int64_t{ones} + static_cast<int64_t>((code >> (ones + 1)) & 7) + 1;
+      used = ones + 1 + kRemainderBits;
+    } else {
+      length = Lz77_GetLength(&used, stream, bit + 1 + kPositionBits, endBit);
+    }
+    if (length < 0 || from + length > n || length > capacity - n) {
+      ok = false;
+      break;
+    }
+    bit += 1 + kPositionBits + used;
+    uint8_t* to = out + n;
+    const uint8_t* src = out + from;
+    if (length + 15 <= capacity - n) {
+      // 16 bytes at a time through a register: every byte of the match is
+      // read before this copy writes (from + length <= n); the bytes past
+      // the match are written over by what follows.
+      for (int64_t k = 0; k < length; k += 16) {
+        uint8_t chunk[16];
+        std::memcpy(chunk, src + k, 16);
+        std::memcpy(to + k, chunk, 16);
+      }
+    } else {
+      std::memcpy(to, src, static_cast<size_t>(length));
+    }
+    n += static_cast<int32_t>(length);
+  }
+  while (ok && bit < lastStart) {
     if (!Lz77_GetBit(stream, bit)) {
       if (bit + 1 + kLiteralBits > endBit || n >= capacity) {
         ok = false;

@@ -40,10 +40,11 @@ inline int32_t Lz77_GetBit(const uint8_t* stream, int64_t bit) {
 int64_t Lz77_GetLength(int64_t* bitsUsed, const uint8_t* stream, int64_t bit, int64_t endBit);
 
 // Decodes `packedSize` bytes of bit stream into `out`, which holds
-// `capacity` bytes; *produced receives the bytes written. Returns false for a
+// `capacity` bytes; *produced receives the bytes decoded. Returns false for a
 // corrupt stream (a token cut off by the end, a match outside the bytes
 // produced so far, or output beyond `capacity`); nothing is ever written past
-// `capacity` nor read past the stream.
+// `capacity` nor read past the stream. Short matches are copied 16 bytes at a
+// time, so bytes of `out` past the decoded ones may change.
 bool Lz77_Decode(const uint8_t* stream, int32_t packedSize, uint8_t* out, int32_t capacity,
                  int32_t* produced);
 

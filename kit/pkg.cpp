@@ -94,11 +94,14 @@ bool QuickMatch(const char* name, const char* query, size_t length) {
 
 // Reads `count` bytes at `offset` in pieces of at most 1 MB; returns the
 // bytes really read (short at the end of the file), -1 when nothing could be.
-int64_t ReadPieces(HANDLE file, void* buffer, uint64_t count, uint64_t offset) {
+int64_t ReadPieces(HANDLE file, void* buffer, uint64_t count, uint64_t offset,
+                   intptr_t reader = -1) {
   uint64_t done = 0;
   while (done < count) {
     auto piece = static_cast<uint32_t>(std::min<uint64_t>(count - done, kPkgReadPiece));
-    int64_t got = PkgFile_Read(file, static_cast<char*>(buffer) + done, piece, offset + done);
+    char* into = static_cast<char*>(buffer) + done;
+    int64_t got = reader >= 0 ? Platform_ReadAt(reader, into, piece, offset + done)
+                              : PkgFile_Read(file, into, piece, offset + done);
     if (got < 0) return done ? static_cast<int64_t>(done) : -1;
     done += static_cast<uint64_t>(got);
     if (got < piece) break;
@@ -114,6 +117,7 @@ void ReleaseContents(PkgArchive* a) {
   delete[] a->groups;
   delete[] a->entries;
   if (HasFile(a)) PkgFile_Close(a->file);
+  Platform_CloseReader(a->reader);
   *a = PkgArchive{};
   a->file = INVALID_HANDLE_VALUE;
   a->current = -1;
@@ -206,6 +210,7 @@ bool Load(PkgArchive* a, const ArchivePart& part) {
   if (!Pkg_PathToWide(part.written, wide)) return false;
   a->file = PkgFile_Open(wide);
   if (!HasFile(a)) return false;
+  a->reader = Platform_OpenReader(a->file);
   int64_t fileSize = PkgFile_Seek(a->file, 0, FILE_END);
   if (fileSize < 0) return false;
   std::memcpy(a->path, part.upper, sizeof a->path);
@@ -288,7 +293,8 @@ int32_t Pkg_Read(PkgArchive* archive, const char* name, int32_t index, void* buf
   uint32_t pos = std::min(Position(e).load(), e->size);
   auto wanted = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint32_t>(count), e->size - pos));
   if (wanted == 0) return 0;
-  int64_t got = ReadPieces(archive->file, buffer, wanted, static_cast<uint64_t>(e->offset) + pos);
+  const int64_t got = ReadPieces(archive->file, buffer, wanted,
+                                static_cast<uint64_t>(e->offset) + pos, archive->reader);
   if (got < 0) return -1;
   Position(e).store(pos + static_cast<uint32_t>(got));
   return static_cast<int32_t>(got);

@@ -21,7 +21,8 @@
 // own busy flag of the deliverable (all reads are serialised, a read may run
 // beside a seek or an open). Reads are positional and every entry keeps its
 // own read position, so reads and seeks of one record from several threads
-// do not disturb each other. Re-filling a record with another archive while
+// do not disturb each other. Entry reads go through the archive's own reader
+// of its file, so a small read costs little more than the system's read. Re-filling a record with another archive while
 // another thread reads through it is the caller's fault.
 #pragma once
 
@@ -61,6 +62,7 @@ struct PkgArchive {
   int32_t groupCount;       // with the magic: groups of the index
   int32_t* groups;          // with the magic and groupCount > 0: first entry of each group, owned
   int32_t plain;            // 1 when the record serves a plain file; its entry is found by `path`
+  intptr_t reader = -1;     // the file's positional reader (Platform_OpenReader), or -1
 };
 
 // Opens the entry an ArchivePath names. `archive` is a record to reuse (kept

@@ -1,8 +1,9 @@
 #include "kit/polygon_fill.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "kit/bitmap_file.h"
 #include "kit/surface_rows.h"
@@ -19,6 +20,23 @@ int64_t FloorDiv(__int128 a, int64_t b) {
 
 // Moves the edge `rows` scanlines on: x = x0 + floor((dx/2 + k dx) / dy)
 // after k scanlines.
+void Advance(PolygonEdge* e, int64_t rows);
+
+// One scanline on. Coordinates come from 32-bit points, so the error term
+// and dx stay far inside 64 bits; the division is left out while the error
+// stays within 0..dy.
+void AdvanceOne(PolygonEdge* e) {
+  int64_t error = e->error + e->dx;
+  if (error >= 0 && error < e->dy) {
+    e->error = error;
+    return;
+  }
+  int64_t step = error / e->dy;
+  if (error % e->dy != 0 && error < 0) --step;  // dy > 0
+  e->x += step;
+  e->error = error - step * e->dy;
+}
+
 void Advance(PolygonEdge* e, int64_t rows) {
   const __int128 error = e->error + static_cast<__int128>(rows) * e->dx;
   const int64_t step = FloorDiv(error, e->dy);
@@ -34,8 +52,16 @@ struct Tile {
   int32_t width = 0;
   uint16_t palette[256] = {};
 
-  uint16_t Pixel(int64_t x, int64_t y) const {
-    return palette[bits[(height - (y % height) - 1) * rowBytes + (x % width)]];
+  // Pixels from..to - 1 of row y (from >= 0): the tile repeats across the
+  // surface, its bottom row (the first stored) under the rows height - 1,
+  // 2 height - 1, ...
+  void Span(uint16_t* row, int64_t from, int64_t to, int64_t y) const {
+    const uint8_t* line = bits + (height - (y % height) - 1) * rowBytes;
+    int64_t column = from % width;
+    for (int64_t x = from; x < to; ++x) {
+      row[x] = palette[line[column]];
+      if (++column == width) column = 0;
+    }
   }
 };
 
@@ -86,10 +112,23 @@ void FillSpan(const SurfaceRows& rows, const Paint& paint, int64_t y, int64_t xl
   } else if (xr > 0 && paint.border) {
     row[xr] = paint.borderPixel;
   }
+  if (start >= end) return;
   if (paint.tile) {
-    for (int64_t x = start; x < end; ++x) row[x] = paint.tile->Pixel(x, y);
+    paint.tile->Span(row, start, end, y);
   } else if (paint.fill) {
-    for (int64_t x = start; x < end; ++x) row[x] = paint.fillPixel;
+    Gfx_Fill16(row + start, static_cast<size_t>(end - start), paint.fillPixel);
+  }
+}
+
+// The active edges (all at y0 0) in Gfx_EdgeCompare's order, as the stable
+// bubble sort leaves them: a stable insertion sort by x.
+void SortByX(PolygonEdge* edges, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    if (edges[i - 1].x <= edges[i].x) continue;
+    const PolygonEdge moving = edges[i];
+    int32_t j = i;
+    for (; j > 0 && edges[j - 1].x > moving.x; --j) edges[j] = edges[j - 1];
+    edges[j] = moving;
   }
 }
 
@@ -98,7 +137,6 @@ void FillSpan(const SurfaceRows& rows, const Paint& paint, int64_t y, int64_t xl
 // nothing outside the rows is written.
 void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int32_t count,
           PolygonEdge* active) {
-  PolygonEdge scratch;
   int32_t next = 0, live = 0;
   int64_t y = sorted[0].y0;
   if (y < 0) {
@@ -116,7 +154,7 @@ void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int3
       active[live] = sorted[next];
       active[live++].y0 = 0;
     }
-    Gfx_BubbleSort(active, live, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
+    SortByX(active, live);
     if (y >= 0 && y < rows.height) {
       for (int32_t i = 0; i + 1 < live; i += 2) {
         if (active[i + 1].x >= active[i].x) FillSpan(rows, paint, y, active[i].x, active[i + 1].x);
@@ -127,7 +165,7 @@ void Scan(const SurfaceRows& rows, const Paint& paint, PolygonEdge* sorted, int3
       if (active[i].y1 == y) {
         active[i] = active[--live];
       } else {
-        Advance(&active[i++], 1);
+        AdvanceOne(&active[i++]);
       }
     }
   }
@@ -176,10 +214,17 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
     paint.border = true;
     paint.borderPixel = fromColour(*style->outlineColour);
   }
-  const auto n = static_cast<size_t>(count);
-  std::unique_ptr<PolygonEdge[]> sorted(new (std::nothrow) PolygonEdge[n]());
-  std::unique_ptr<PolygonEdge[]> active(new (std::nothrow) PolygonEdge[n]());
-  if (!sorted || !active) return;
+  // Work arrays of the thread, kept between polygons.
+  thread_local std::vector<PolygonEdge> sortedEdges, activeEdges;
+  try {
+    if (sortedEdges.size() < static_cast<size_t>(count)) {
+      sortedEdges.resize(static_cast<size_t>(count));
+      activeEdges.resize(static_cast<size_t>(count));
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  PolygonEdge* sorted = sortedEdges.data();
   int32_t edges = 0;
   for (int32_t i = 0; i < count; ++i) {
     POINT a = points[i], b = points[(i + 1) % count];
@@ -190,11 +235,13 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
     e.error = e.dx / 2;
   }
   if (edges == 0) return;
-  PolygonEdge scratch;
-  Gfx_BubbleSort(sorted.get(), edges, sizeof(PolygonEdge), &scratch, Gfx_EdgeCompare);
-  auto tile = std::make_unique<Tile>();
-  if (LoadTile(style->pattern, fromColour, tile.get())) paint.tile = tile.get();
-  Scan(rows, paint, sorted.get(), edges, active.get());
+  // Gfx_BubbleSort's order: a stable sort by Gfx_EdgeCompare.
+  std::stable_sort(sorted, sorted + edges, [](const PolygonEdge& a, const PolygonEdge& b) {
+    return Gfx_EdgeCompare(&a, &b) < 0;
+  });
+  Tile tile;
+  if (style->pattern && LoadTile(style->pattern, fromColour, &tile)) paint.tile = &tile;
+  Scan(rows, paint, sorted, edges, activeEdges.data());
 }
 
 }  // namespace kit

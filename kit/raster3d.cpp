@@ -132,11 +132,36 @@ void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeD
   if (!Gfx_ClipSegment(&start.x, &start.y, &end.x, &end.y, kWalkLimit)) return;
   if (start.x == end.x && start.y == end.y) return;
   const int64_t dx = end.x - start.x, dy = end.y - start.y;
+  // Gfx3D_PlotNeighbour then Gfx3D_PlotMix at each edge pixel, with the
+  // surface's rows looked up once for the edge.
+  SurfaceRows rows;
+  if (!Gfx_SurfaceRows(surface, &rows)) return;
+  const PixelBlendFn blend = ops ? ops->blend : nullptr;
+  int64_t nx = 0, ny = 0;
+  switch (direction) {
+    case 1: ny = 1; break;
+    case 2: nx = 1; break;
+    case 3: ny = -1; break;
+    case 4: nx = -1; break;
+    default: break;
+  }
+  const bool neighbour = nx != 0 || ny != 0;
+  // The 565 blend inline, any other through its pointer.
+  const bool blend565 = blend == Pixel565_Blend;
+  auto mix = [&](uint16_t p, uint16_t q, int32_t weight) {
+    return blend565 ? Pixel565_Blend(p, q, weight) : blend(p, q, weight);
+  };
   auto plots = [&](int64_t x, int64_t y, int32_t w) {
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
-    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    Gfx3D_PlotNeighbour(surface, direction, px, py, edgeDepth, edgePixel, w, ops);
-    Gfx3D_PlotMix(surface, px, py, edgeDepth, fillPixel, edgePixel, w, ops);
+    const int64_t ax = x + nx, ay = y + ny;
+    if (neighbour && ax >= INT32_MIN && ax <= INT32_MAX && ay >= INT32_MIN && ay <= INT32_MAX &&
+        rows.Inside(ax, -ay) && Gfx_DepthPass(rows.DepthRow(-ay), ax, edgeDepth)) {
+      uint16_t& at = rows.Row(-ay)[ax];
+      at = blend ? mix(at, edgePixel, w / 2) : edgePixel;
+    }
+    if (rows.Inside(x, -y) && Gfx_DepthPass(rows.DepthRow(-y), x, edgeDepth)) {
+      rows.Row(-y)[x] = blend ? mix(edgePixel, fillPixel, w / 2) : fillPixel;
+    }
   };
   auto boundary = [&](int64_t y, int64_t x) {
     if (side == 1) {
@@ -177,9 +202,16 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   PixelOps ops{};
   Gfx_PixelOps(rows.masks, &ops.fromColour, &ops.toColour, &ops.blend, alpha);
   const uint16_t fillPixel = ops.fromColour(fillColour), edgePixel = ops.fromColour(edgeColour);
-  // Negated rows.
-  std::unique_ptr<POINT[]> p(new (std::nothrow) POINT[static_cast<size_t>(count)]);
-  if (!p) return;
+  // Negated rows; a road segment's outline fits the buffer on the stack.
+  constexpr int32_t kStackPoints = 16;
+  POINT stackPoints[kStackPoints];
+  std::unique_ptr<POINT[]> heapPoints;
+  POINT* p = stackPoints;
+  if (count > kStackPoints) {
+    heapPoints.reset(new (std::nothrow) POINT[static_cast<size_t>(count)]);
+    if (!heapPoints) return;
+    p = heapPoints.get();
+  }
   int64_t highest = std::numeric_limits<int64_t>::min(), lowest = std::numeric_limits<int64_t>::max();
   int64_t left = std::numeric_limits<int64_t>::max(), right = std::numeric_limits<int64_t>::min();
   for (int32_t i = 0; i < count; ++i) {
@@ -208,13 +240,18 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
     const int32_t side = upward == (orientation < 0) ? 1 : 2;
     Gfx3D_PolyEdge(surface, a, b, edgeDepth, fillPixel, edgePixel, &ops, side);
   }
+  // Gfx3D_SpanBlend of each row between the ends, the rows looked up once.
   const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{spans.rows()});
   const int64_t to = std::min<int64_t>(highest, 0);
+  const PixelBlendFn fillBlend = alpha != 0 ? ops.blend : nullptr;
   for (int64_t y = from; y <= to; ++y) {
     const SpanEnds* ends = spans.At(y);
-    if (!ends) continue;
-    Gfx3D_SpanBlend(surface, ends->left, ends->right, static_cast<int32_t>(y), fillPixel, fillDepth,
-                    alpha != 0 ? ops.blend : nullptr, alpha);
+    if (!ends || ends->left >= rows.width || ends->right < 0 || y <= -rows.height) continue;
+    const int32_t x0 = std::max<int32_t>(ends->left, 0);
+    const int32_t x1 = std::min<int32_t>(ends->right, rows.width - 1);
+    int16_t* depthRow = rows.DepthRow(-y);
+    Gfx_SpanWrite(rows.Row(-y) + x0, fillPixel, x1 - x0 + 1, depthRow ? depthRow + x0 : nullptr,
+                  fillDepth, fillBlend, alpha);
   }
 }
 

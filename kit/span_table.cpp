@@ -126,7 +126,16 @@ void Gfx_FillSpans(DrawSurface* surface, int32_t radius, int32_t yLow, int32_t y
 
 void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthRow,
                    const int16_t* depth, PixelBlendFn blend, int32_t alpha) {
+  if (count <= 0) return;
   const bool mix = blend && alpha != 0;
+  if (!depthRow || !depth) {
+    if (!mix) {
+      Gfx_Fill16(row, static_cast<size_t>(count), pixel);
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i) row[i] = blend(row[i], pixel, alpha);
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     if (!Gfx_DepthPass(depthRow, i, depth)) continue;
     row[i] = mix ? blend(row[i], pixel, alpha) : pixel;

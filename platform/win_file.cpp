@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include "platform/internal/device_path_impl.h"
@@ -130,6 +131,29 @@ PLATFORM_API BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* read,
   }
   if (read) *read = done;
   return TRUE;
+}
+
+PLATFORM_API intptr_t Platform_OpenReader(HANDLE file) {
+  return platform::DuplicateFileDescriptor(file);
+}
+
+PLATFORM_API int64_t Platform_ReadAt(intptr_t reader, void* buffer, DWORD count, uint64_t offset) {
+  if (reader < 0 || reader > INT_MAX || (count && !buffer) || offset > static_cast<uint64_t>(INT64_MAX))
+    return -1;
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(static_cast<int>(reader), static_cast<char*>(buffer) + done, count - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  return done;
+}
+
+PLATFORM_API void Platform_CloseReader(intptr_t reader) {
+  if (reader >= 0 && reader <= INT_MAX) ::close(static_cast<int>(reader));
 }
 
 PLATFORM_API BOOL WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* written,

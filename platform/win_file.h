@@ -31,6 +31,15 @@ PLATFORM_API BOOL WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* wr
 // Without a high word the distance is a signed 32-bit value; with one, the
 // two form a signed 64-bit distance and the high part of the result is
 // written back.
+// A reader of an open file: its own descriptor for positional reads that
+// bypass the handle table and leave the file pointer alone, for readers that
+// read one file many times in small pieces. -1 when the handle is not a file.
+// The reader lives until Platform_CloseReader, whatever becomes of the handle.
+PLATFORM_API intptr_t Platform_OpenReader(HANDLE file);
+// Up to `count` bytes at the 64-bit offset; the bytes read (fewer at the
+// file's end), -1 on failure or for a reader of -1.
+PLATFORM_API int64_t Platform_ReadAt(intptr_t reader, void* buffer, DWORD count, uint64_t offset);
+PLATFORM_API void Platform_CloseReader(intptr_t reader);
 PLATFORM_API DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method);
 PLATFORM_API DWORD GetFileSize(HANDLE h, DWORD* sizeHigh);
 PLATFORM_API BOOL DeleteFileW(const WCHAR* path);

@@ -15,8 +15,11 @@ for target in "$dir"/bin/*_fuzz; do
   # second.
   [[ $name == search_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
   # A damaged routing network opened, every region loaded, the matrices
-  # read or computed and four routes planned runs about 4 times a second.
-  [[ $name == route_net_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=120
+  # read or computed and four routes planned runs about 3 to 4 times a second.
+  [[ $name == route_net_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=80
+  # Damaged camera tables of both forms are loaded and checked at a few
+  # positions, about 18 inputs a second.
+  [[ $name == camera_table_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

@@ -12,8 +12,10 @@ packages=(
   imagemagick netpbm
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev libicu-dev osmium-tool unicode-data
-  gpsd-clients libsdl2-dev espeak-ng sox
+  gpsd-clients gpsbabel libsdl2-dev espeak-ng sox
   routino geographiclib-tools libgeographiclib-dev
+  xvfb xauth ffmpeg
+  maptool time
 )
 
 missing=()

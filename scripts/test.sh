@@ -25,11 +25,6 @@ JOBS=$jobs scripts/tsan.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build/asan
-# ctest lists skipped tests after its summary; the summary line ends the output.
-set +e
-ctest -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee ctest.log
-status=${PIPESTATUS[0]}
-set -e
-grep -E "tests passed|tests failed" ctest.log | tail -n 1
-exit "$status"
+# Each test program runs in shards side by side; `ctest` in build/asan runs
+# one test on its own (`ctest -R Name`).
+scripts/run-tests.sh build/asan "$jobs"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/api/control_requests.h"
+#include "core/api/drive_slots.h"
 #include "core/api/engine_setup.h"
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
@@ -15,8 +16,13 @@
 #include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/nav/follow.h"
+#include "core/nav/gps_fix.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
+#include "core/nav/region_maps.h"
+#include "core/nav/route_draw.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
@@ -41,8 +47,6 @@ namespace {
 using kit::Zeroed;
 
 BaseApiRecord* g_record = nullptr;
-// The DisplayBlock's map cursor point, where the destination guide line starts.
-POINT* g_cursorScreen = nullptr;
 
 intptr_t Api_Echo4(intptr_t value) { return value; }
 intptr_t Api_Echo6(intptr_t value) { return value; }
@@ -187,6 +191,26 @@ void FillTable(BaseApiTable* t) {
   t->Api_SetVolume = Api_SetVolume;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
+  // Route points, the planning driver, following and matching.
+  t->Api_PlanLeg = Api_PlanLeg;
+  t->Follow_UpdateCarPosition = Follow_UpdateCarPosition;
+  t->Nav_FollowGps = Nav_FollowGps;
+  t->Api_MapIndexAt = Region_FindByPoint;
+  t->Api_UpdateRouteBounds = Api_UpdateRouteBounds;
+  t->Api_ReplanAll = Api_ReplanAll;
+  t->Api_MatchPoint = Api_MatchPoint;
+  t->Api_MatchGps = Api_MatchGps;
+  t->Api_HoldMatch = Api_HoldMatch;
+  t->Api_ReplanFromHere = Api_ReplanFromHere;
+  t->Api_MatchDetails = Api_MatchDetails;
+  t->Api_SetDestination = Api_SetDestination;
+  t->Api_SetStart = Api_SetStart;
+  t->Api_SetWaypoint = Api_SetWaypoint;
+  t->Api_SetRoutePoint = Api_SetRoutePoint;
+  t->Api_OptimiseWaypoints = Api_OptimiseWaypoints;
+  t->Api_FitRoute = Api_FitRoute;
+  t->Api_ClearRoute = Api_ClearRoute;
+  t->Api_Simulate = Api_Simulate;
   // NMEA input.
   t->Nmea_InputRmcVtg = Nmea_InputRmcVtg;
   t->Nmea_InputGga = Nmea_InputGga;
@@ -203,6 +227,7 @@ void FillTable(BaseApiTable* t) {
   t->MapView_PickPois = MapView_PickPois;
   t->MapView_PickAreas = MapView_PickAreas;
   t->MapView_PickRoad = MapView_PickRoad;
+  DriveSlots_Fill(t);
 }
 
 }  // namespace
@@ -227,10 +252,11 @@ BaseApiRecord* BaseApi_Load() {
   record->shared->display = display;
   record->shared->pointList = pointList;
   kit::PointList_Init(pointList);
-  g_cursorScreen = &display->cursorScreen;
+  RouteDraw_SetCursor(&display->cursorScreen);
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  NavSlots_InstallFollowing();
   g_record = record;
   return record;
 }
@@ -239,7 +265,7 @@ int32_t BaseApi_Exit() {
   BaseApiRecord* record = g_record;
   if (!record) return 1;
   std::free(record->shared->display);
-  g_cursorScreen = nullptr;
+  RouteDraw_SetCursor(nullptr);
   kit::PointList_Reset(record->shared->pointList);
   std::free(record->shared->pointList);
   FreeRecord(record);

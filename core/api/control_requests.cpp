@@ -1,9 +1,14 @@
 #include "core/api/control_requests.h"
 
+#include "core/api/nav_slots.h"
+
 #include <cstring>
 #include <type_traits>
 
 #include "core/api/search_slots.h"
+#include "core/draw/view_draw.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/simulation.h"
 #include "core/draw/text_out.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
@@ -49,6 +54,7 @@ bool HandOutCode(int32_t code, void* a3) {
   switch (code) {
     case 17: HandOut(a3, kit::Geom_PointOnPolyline); return true;
     case 26: HandOut(a3, TextOut_DotFontRunHook); return true;
+    case 32: HandOut(a3, Api_JunctionRoads); return true;
     case 27: HandOut(a3, TextOut_DrawWideHook); return true;
     case 33: HandOut(a3, MapView_BindParamCells); return true;
     case 34: HandOut(a3, MapView_Clone); return true;
@@ -60,6 +66,7 @@ bool HandOutCode(int32_t code, void* a3) {
     case 50: HandOut(a3, kit::Font_Measure); return true;
     case 51: HandOut(a3, kit::Font_DrawText); return true;
     case 81: HandOut(a3, Api_ClassStyle); return true;
+    case 39: HandOut(a3, MapView_DrawPolyline); return true;
     case 83: HandOut(a3, MapView_DrawTransform); return true;
     case 85: HandOut(a3, kit::Geom_AlongDistanceTolerant); return true;
     case 87: HandOut(a3, Pick_FeaturesNear); return true;
@@ -102,7 +109,11 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
   if (!nav) return 0;
   switch (code) {
     case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
+    case 23: RouteDraw_Overview(nav, static_cast<RouteOverviewRequest*>(a2)); break;
     case 24: Nav_PoiAround(nav, static_cast<PoiAroundRequest*>(a2)); break;
+    case 86:
+      if (int32_t* option = Sim_Option(nav)) Swap(option, a2, a3);
+      break;
     default: break;  // 10 and the codes of modules still to come
   }
   return 0;
@@ -119,6 +130,10 @@ int32_t MapEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t 
 }
 
 int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4) {
+  if (code == 5 && a1) {
+    HandOut(a1, MapView_DrawPolyline);
+    return 0;
+  }
   if ((code == 6 || code == 7) && a1 && a2) {
     auto* view = static_cast<MapView*>(a1);
     Give(a2, code == 6 ? MapView_GetAppliedParams(view) : MapView_GetRequestedParams(view));

@@ -1,9 +1,10 @@
 #include "core/api/engine_setup.h"
 
+
 #include <cstdlib>
 
+#include "core/api/drive_slots.h"
 #include "core/api/route_slots.h"
-#include "core/route/cross_map.h"
 #include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/map/draw_state.h"
@@ -16,7 +17,9 @@
 #include "core/search/pinyin_table.h"
 #include "core/view/map_view.h"
 #include "core/view/render_passes.h"
+#include "core/view/moving_objects.h"
 #include "core/view/style_load.h"
+#include "core/view/view_motion.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "kit/path_pair.h"
@@ -32,7 +35,7 @@ constexpr float kPromptLeadTime = 3.0f;  // s
 bool Complete(const MapEngine* e) {
   return e->catalog && e->workBuffer && e->draw && e->fastMap && e->viewRequests && e->pool &&
          e->codePage && e->textOut && e->namePair && e->pinyin && e->keyedIndex && e->maps &&
-         e->views;
+         e->views && e->motion && e->movingObjects;
 }
 
 void CloseAllMaps(MapEngine* engine) {
@@ -58,7 +61,6 @@ void InstallRenderPasses() {
   passes.areaSecondPass = Render_AreaSecondPass;
   passes.overlays = Render_Overlays;
   passes.text = ViewText;
-  passes.expandLegs = Route_ExpandLegsInMap;
   RenderPasses_Install(&passes);
 }
 
@@ -89,12 +91,15 @@ MapEngineHandle* MapEngine_Create() {
   engine->maps = Zeroed<MapContext*>(kMapSlots);
   engine->views = Zeroed<MapView*>(kMapSlots);
   engine->promptLeadTime = kPromptLeadTime;
+  engine->motion = MotionState_Create(engine);
+  engine->movingObjects = MovingObjects_Create(engine);
   if (!Complete(engine)) {
     MapEngine_Free(engine);
     return nullptr;
   }
   InstallRenderPasses();
   RouteSetup_Install();
+  DriveSetup_Install();
   return handle;
 }
 
@@ -125,6 +130,8 @@ int32_t MapEngine_Free(MapEngine* engine) {
   kit::PathPair_Destroy(engine->namePair);
   Pinyin_Free(engine->pinyin);
   KeyedIndex_Free(engine->keyedIndex);
+  MotionState_Free(engine->motion);
+  MovingObjects_Free(engine->movingObjects);
   std::free(engine->maps);
   std::free(engine->views);
   std::free(engine->handle);

@@ -20,3 +20,32 @@ int32_t Api_SetVolume(void* ignored, const int32_t* left, const int32_t* right);
 // Slot 122: clears the record the held road match points at, when there is
 // one. Returns 1.
 int32_t Api_ClearHeldMatch(NavContext* nav);
+
+// Route points and matching (slots 115, 123 to 127, 136 to 143): the
+// operation on the view's navigator; a view without one is refused (0, -1
+// for slot 115, null for the matches).
+int32_t Api_ReplanAll(MapView* view);
+RoadMatch* Api_MatchPoint(MapView* view, float x, float y, float searchDistance, float speed,
+                          float ignored, int32_t* count);
+RoadMatch* Api_MatchGps(MapView* view, int32_t* count);
+int32_t Api_HoldMatch(MapView* view, RoadMatch* match);
+int32_t Api_ReplanFromHere(MapView* view, RoadMatch* match);
+int32_t Api_MatchDetails(MapView* view, RoadMatch* match);
+int32_t Api_SetDestination(MapView* view, float lon, float lat);
+int32_t Api_SetStart(MapView* view, float lon, float lat);
+int32_t Api_SetWaypoint(MapView* view, float lon, float lat);
+int32_t Api_SetRoutePoint(MapView* view, int32_t count, int32_t index, float lon, float lat);
+int32_t Api_OptimiseWaypoints(MapView* view);
+int32_t Api_FitRoute(MapView* view);
+int32_t Api_ClearRoute(MapView* view);
+int32_t Api_Simulate(MapView* view, int32_t on);
+// Slot 122's clear of a road match record.
+void Api_ClearMatchRecord(RoadMatch* match);
+
+struct JunctionCacheEntry;
+// Control code 32: the junction cache of the map's engine.
+JunctionCacheEntry* Api_JunctionRoads(int32_t clear, MapHandle map, int32_t mapId, int32_t link,
+                                      float x, float y, int32_t probe);
+// Installs route following's entries of the navigator's services (the
+// follower's reset, the clear of a road match record), keeping the others.
+void NavSlots_InstallFollowing();

@@ -1,6 +1,7 @@
 #include "core/api/route_slots.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/api/search_slots.h"
@@ -12,6 +13,8 @@
 #include "core/nav/nav_services.h"
 #include "core/nav/region_maps.h"
 #include "core/route/cross_map.h"
+#include "core/route/junction_cache.h"
+#include "core/route/road_match.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -28,7 +31,18 @@ void PlanningProgress(MapEngine* engine, int32_t percent) {
 }
 
 void NetworkOpened(MapContext* map) { RouteNet_Reload(map); }
-void NetworkClosing(MapContext* map) { RouteNet_Free(map); }
+// A closing map's road matches and junction entries go first: they point
+// into its tables.
+void NetworkClosing(MapContext* map) {
+  MapEngine* engine = map ? map->engine : nullptr;
+  for (int32_t i = 0; engine && engine->maps && i < kMapSlots; ++i) {
+    // Other threads open and close maps into the table's slots meanwhile.
+    if (std::atomic_ref<MapContext*>(engine->maps[i]).load() != map) continue;
+    RoadMatch_ResetMap(engine, &engine->maps[i]);
+    Junction_GetRoads(1, engine, &engine->maps[i], map->catalogIndex, 0, 0, 0, 0);
+  }
+  RouteNet_Free(map);
+}
 
 }  // namespace
 
@@ -68,17 +82,14 @@ void RouteSetup_Install() {
   services.progress = PlanningProgress;
   services.planMultiMap = Route_PlanMultiMap;
   RouteServices_Install(&services);
-  // The navigator's region maps and the cross-map data its worker prepares.
+  // The navigator's region maps.
   // Entries already installed (by a test, or a module of its own) stay.
   NavServices nav = *NavServices_Get();
   if (!nav.regionCatalogLoad) nav.regionCatalogLoad = RegionCatalog_Load;
   if (!nav.regionSwitch) nav.regionSwitch = Region_Switch;
   if (!nav.regionFindByPoint) nav.regionFindByPoint = Region_FindByPoint;
-  if (!nav.regionReload) nav.regionReload = [](NavContext* n) { Region_Reload(n); };
-  if (!nav.costDataPrepare)
-    nav.costDataPrepare = [](NavContext* n, int32_t type) { return CrossMap_PrepareCosts(n->engine, type); };
-  if (!nav.neighbourTablePrepare)
-    nav.neighbourTablePrepare = [](NavContext* n) { return CrossMap_PrepareNeighbours(n->engine); };
+  if (!nav.regionFollowCar)
+    nav.regionFollowCar = [](NavContext* n, float x, float y, float reach) { Region_AutoSelect(n, x, y, reach); };
   NavServices_Install(&nav);
 }
 

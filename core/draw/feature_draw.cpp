@@ -67,6 +67,16 @@ bool FarByTruncatedDifference(const PointF& a, const PointF& b, int64_t q) {
          Apart(TruncI64(static_cast<double>(a.y) - b.y), 0, q);
 }
 
+const ShapeSink* g_shapeSink = nullptr;
+
+// The two tests as lambdas, so that Thin inlines them.
+constexpr auto kFarByPoints = [](const PointF& a, const PointF& b, int64_t q) {
+  return FarByTruncatedPoints(a, b, q);
+};
+constexpr auto kFarByDifference = [](const PointF& a, const PointF& b, int64_t q) {
+  return FarByTruncatedDifference(a, b, q);
+};
+
 struct Box {
   float minX, minY, maxX, maxY;
 };
@@ -304,6 +314,8 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
 
 }  // namespace
 
+void Render_SetShapeSink(const ShapeSink* sink) { g_shapeSink = sink; }
+
 int32_t Render_EdgeInside(const PointF* corners, int32_t edge, PointF p) {
   switch (edge) {
     case 0: return p.y < corners[0].y;
@@ -334,7 +346,7 @@ int32_t Render_SplitPolyline(MapView* view, int32_t count, const PointF* points,
   if (count < 2 || count >= kPolylineMaxPoints || MapView_DrawLevel(view) < kMinDrawLevel) return 0;
   ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
   PointF* p = buffers->polyline;
-  const int32_t n = Thin(points, count, view->scaleQuarter, p, FarByTruncatedPoints);
+  const int32_t n = Thin(points, count, view->scaleQuarter, p, kFarByPoints);
   buffers->polylineCount = n;
   if (!AnySegmentVisible(p, n, VisibleBox(view))) return 0;
   MapView_RotatePoints(view, p, n, p);
@@ -386,6 +398,7 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
   POINT* screen = buffers->screenPoints;
   MapView_ScalePoints(view, path, screen, n);
   if (perspective) MapView_PerspectivePoints(view, screen, n);
+  if (g_shapeSink) g_shapeSink->road(g_shapeSink->context, &half, std::max(half.width, 0), screen, n);
   if (half.width > 0) {
     POINT outline[8];
     for (int32_t i = n - 1; i > 0; --i) {
@@ -408,7 +421,7 @@ int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, con
   if (count > kPolygonMaxPoints || count < 1) return 0;
   ViewDrawBuffers* buffers = MapView_DrawBuffers(view);
   PointF* p = buffers->polyline;
-  int32_t n = Thin(points, count, view->scaleQuarter, p, FarByTruncatedDifference);
+  int32_t n = Thin(points, count, view->scaleQuarter, p, kFarByDifference);
   if (n <= 2) return 0;
   Box box{1.0e38f, 1.0e38f, -1.0e38f, -1.0e38f};
   for (int32_t i = 0; i < n; ++i) {
@@ -440,6 +453,7 @@ int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, con
   }
   if (drawMode != 0) return 1;
   MapView_TransformPoints(view, clipped.data(), screen, m);
+  if (g_shapeSink) g_shapeSink->area(g_shapeSink->context, style, screen, m);
   kit::Gfx_FillPolygon(&view->back, style, screen, m);
   return 1;
 }

@@ -56,6 +56,19 @@ struct RoadPiece {
 
 typedef void (*RoadPieceFn)(void* context, const RoadPiece& piece);
 
+// A watcher of the areas and roads the frame draws, in back-buffer pixels:
+// each filled area polygon with its style, and each road piece's screen
+// points with its style and half width (0: a styled thin line). Comparisons
+// with other renderers draw the same shapes from it. Process-wide, like the
+// frame drawing; null (the default) watches nothing.
+struct ShapeSink {
+  void (*area)(void* context, const kit::DrawStyle* style, const POINT* points, int32_t count);
+  void (*road)(void* context, const kit::DrawStyle* style, int32_t halfWidth, const POINT* points,
+               int32_t count);
+  void* context;
+};
+void Render_SetShapeSink(const ShapeSink* sink);
+
 // Thins, tests, rotates and clips a polyline of fewer than 5,120 points and
 // hands every visible piece to `sink`. Returns 1 when at least one piece was
 // handed on, 0 when the polyline was rejected or nothing of it is visible.

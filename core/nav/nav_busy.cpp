@@ -23,6 +23,15 @@ void NavBusy_Enter(NavContext* nav, int32_t code, DWORD pollMs) {
   while (!NavBusy_TryEnter(nav, code)) Sleep(pollMs);
 }
 
+bool NavBusy_EnterWithin(NavContext* nav, int32_t code, DWORD pollMs, DWORD limitMs) {
+  const DWORD since = GetTickCount();
+  while (!NavBusy_TryEnter(nav, code)) {
+    if (GetTickCount() - since >= limitMs) return false;
+    Sleep(pollMs);
+  }
+  return true;
+}
+
 void NavBusy_Leave(NavContext* nav, int32_t code) { kit::BusyState_Leave(&nav->busy, code); }
 
 int32_t NavBusy_Read(const NavContext* nav) { return Load(nav->busy); }

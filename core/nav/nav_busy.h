@@ -32,6 +32,9 @@ enum NavBusyCode : int32_t {
 bool NavBusy_TryEnter(NavContext* nav, int32_t code);
 // Waits, sleeping `pollMs` between tries, until NavBusy_TryEnter succeeds.
 void NavBusy_Enter(NavContext* nav, int32_t code, DWORD pollMs);
+// The same, giving up (false, nothing changed) after `limitMs`: the wait of
+// an operation that may refuse rather than hang on a word never released.
+bool NavBusy_EnterWithin(NavContext* nav, int32_t code, DWORD pollMs, DWORD limitMs);
 // Stores -code.
 void NavBusy_Leave(NavContext* nav, int32_t code);
 // The navigation word and the engine's word, read atomically.

@@ -5,8 +5,13 @@
 #include "core/gps/gps_record.h"
 #include "core/gps/nmea_parser.h"
 #include "core/map/map_engine.h"
+#include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/region_maps.h"
+#include "core/nav/route_calc.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/route_guidance.h"
+#include "core/nav/simulation.h"
 #include "core/nav/track_log.h"
 #include "kit/zeroed.h"
 #include "platform/platform.h"
@@ -62,6 +67,12 @@ bool NavModules_Create(NavContext* nav) {
   if (!nav->nmea) return false;
   nav->guidePanelModule = GuidePanelModule_Create(nav);
   if (!nav->guidePanelModule) return false;
+  nav->follow = Follow_Create(nav);
+  nav->routeCalc = RouteCalc_Create(nav);
+  nav->routeDraw = RouteDrawer_Create(nav);
+  nav->simulation = Sim_Create(nav);
+  if (!nav->follow || !nav->routeCalc || !nav->routeDraw || !nav->simulation) return false;
+  if (!Guidance_Create(nav)) return false;
   nav->regionSwitch = RegionSwitch_Create(nav);
   nav->regionLookup = RegionLookup_Create(nav);
   if (!nav->regionSwitch || !nav->regionLookup) return false;
@@ -73,6 +84,11 @@ void NavModules_Destroy(NavContext* nav) {
   std::free(nav->route);
   NmeaParser_Free(nav->nmea);
   GuidePanelModule_Free(nav->guidePanelModule);
+  Follow_Destroy(static_cast<FollowState*>(nav->follow));
+  RouteCalc_Free(static_cast<RouteCalc*>(nav->routeCalc));
+  RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
+  Sim_Free(static_cast<SimState*>(nav->simulation));
+  Guidance_Free(nav);
   RegionSwitch_Free(static_cast<RegionSwitch*>(nav->regionSwitch));
   RegionLookup_Free(static_cast<RegionLookup*>(nav->regionLookup));
   if (nav->track) TrackLog_Close(nav->track);

@@ -43,9 +43,20 @@ struct NavServices {
   int32_t (*simSetPosition)(NavContext* nav, float x, float y, int32_t moveCar);
   int32_t (*simResume)(NavContext* nav);
   void (*simStep)(NavContext* nav);
+  int32_t (*simStart)(NavContext* nav);  // 1 when the drive started
+  void (*simStop)(NavContext* nav);
 
-  // Route following.
+  // Route following, and what it calls of the guidance: the maneuver
+  // records filled from a step (moving the follower's next maneuver step),
+  // the remaining distances and prompts (`stepChanged` 1 after a new step),
+  // the voice's announcement stage reset; the region map following the car.
   void (*followReset)(NavContext* nav);
+  void (*maneuverFill)(NavContext* nav, int32_t step);
+  void (*guideUpdate)(NavContext* nav, int32_t stepChanged);
+  void (*announceReset)(NavContext* nav);
+  void (*regionFollowCar)(NavContext* nav, float x, float y, float reach);
+  // Route following of one position (the simulated car's), in map units.
+  void (*followPosition)(NavContext* nav, float x, float y);
 
   // The route drawn into a device context, and a styled polyline on a view
   // (width in map units, colour 0x00BBGGRR).

@@ -19,6 +19,7 @@
 #include "core/route/map_at_point.h"
 #include "core/view/map_view.h"
 #include "kit/busy.h"
+#include "kit/path_pair.h"
 #include "kit/le_bytes.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
@@ -191,6 +192,7 @@ int32_t Region_Switch(NavContext* nav) {
   route->currentResult = nullptr;
   nav->track->shown = 0;
   Nav_SelectLeg(nav, nullptr);
+  kit::PathPair_Set(engine->namePair, "", "");
   MapEngine_SetDataDir(engine, c->currentIndex < c->firstKindCount ? c->mapDir : c->secondMapDir);
   auto start = static_cast<MapHandle>(route->planStartMap);
   auto dest = static_cast<MapHandle>(route->planDestMap);
@@ -309,8 +311,8 @@ MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres) {
   return opened;
 }
 
-int32_t Region_Reload(NavContext* nav) {
-  if (!EnterBoth(nav, kNavBusyRegionMap)) return 0;
+int32_t Region_ReloadMap(NavContext* nav) {
+  if (!nav || !EnterBoth(nav, kNavBusyRegionMap)) return 0;
   int32_t switched = 0;
   for (int32_t t = 0; t < kRegionReloadTries && !switched; ++t) {
     if (t > 0) Sleep(kRegionReloadPollMs);
@@ -327,3 +329,5 @@ int32_t Region_Reload(NavContext* nav) {
   NavBusy_Leave(nav, kNavBusyRegionMap);
   return switched;
 }
+
+void Region_Reload(NavContext* nav) { Region_ReloadMap(nav); }

@@ -68,7 +68,9 @@ int32_t Region_FindByPoint(NavContext* nav, float lon, float lat);
 // Opens the map across the nearest border within `metres` of (x, y) as the
 // route's destination handle: the handle, or null.
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres);
-// Slot 20: the switch under the navigator's word 8, retried every 100 ms
-// at most kRegionReloadTries times; event 3 when it never succeeds. 1 when
-// it switched.
-int32_t Region_Reload(NavContext* nav);
+// The switch under the navigator's word 8, retried every 100 ms at most
+// kRegionReloadTries times; event 3 when it never succeeds. 1 when it
+// switched.
+int32_t Region_ReloadMap(NavContext* nav);
+// Slot 20: Region_ReloadMap for callers that need no answer.
+void Region_Reload(NavContext* nav);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/map/layer_cursor.h"
@@ -166,6 +167,7 @@ namespace {
 // the nearest one, with their feet; none for fewer than two points.
 constexpr float kRoadTie = 1.0f;  // map units
 constexpr int32_t kMostTies = 8;
+constexpr float kSpanWeight = 0.001f;
 
 int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF* feet, int32_t* segments) {
   kit::PointF foot{};
@@ -225,7 +227,10 @@ void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float
     float bestMiss = -1;
     for (int32_t i = 0; i < na; ++i)
       for (int32_t j = 0; j < nb; ++j) {
-        const float miss = std::fabs(AlongLength(line, feetA[i], segsA[i], feetB[j], segsB[j]) - arcLength);
+        // Of stretches as long, the one with fewest points (no doubled
+        // corner where an end sits on a vertex).
+        const float miss = std::fabs(AlongLength(line, feetA[i], segsA[i], feetB[j], segsB[j]) - arcLength) +
+                           kSpanWeight * static_cast<float>(std::abs(segsA[i] - segsB[j]));
         if (bestMiss < 0 || miss < bestMiss) {
           bestMiss = miss;
           ia = i;

@@ -5,7 +5,10 @@
 #include "core/map/map_engine.h"
 #include "core/map/mem_pool.h"
 #include "core/route/cross_map.h"
+#include "core/route/junction_cache.h"
+#include "core/route/road_match.h"
 #include "core/route/route_ends.h"
+#include "core/route/route_plan.h"
 #include "core/route/route_result.h"
 #include "core/route/route_work.h"
 #include "kit/function_table.h"
@@ -29,8 +32,12 @@ RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
   re->preference = kit::Zeroed<RoadPreference>();
   re->ends = kit::Zeroed<RouteEnds>();
   re->along = kit::Zeroed<RouteAlong>();
-  if (!re->result || !re->preference || !re->ends || !re->along ||
-      (!engine->crossMap && !CrossMap_Create(engine))) {
+  re->junctions = JunctionWork_Create();
+  re->planner = Route_PlanBetweenMaps;
+  const bool madeArea = !engine->matchArea && MatchArea_Create(engine);
+  if (!re->result || !re->preference || !re->ends || !re->along || !re->junctions ||
+      !engine->matchArea || (!engine->crossMap && !CrossMap_Create(engine))) {
+    if (madeArea) MatchArea_Destroy(engine);
     RouteEngine_Destroy(re);
     return nullptr;
   }
@@ -51,6 +58,8 @@ void RouteEngine_Destroy(RouteEngine* re) {
   std::free(re->preference);
   std::free(re->ends);
   std::free(re->along);
+  JunctionWork_Destroy(re->junctions);
+  if (re->engine && re->engine->routeEngine == re) MatchArea_Destroy(re->engine);
   if (re->work && re->engine) {
     void* block = re->work;
     MemPool_Free(re->engine->pool, &block);

@@ -22,6 +22,7 @@
 
 struct MapContext;
 struct MapEngine;
+struct MapView;
 struct RouteEnds;
 struct RouteResult;
 struct RouteResultBuffer;
@@ -41,6 +42,16 @@ struct RouteAlong {
   MapEngine* engine;
 };
 
+struct JunctionWork;
+struct MatchArea;
+struct RoutePlanRequest;
+struct RouteStartMatch;
+// The leg planner the planning driver calls (Route_PlanBetweenMaps; tests
+// put their own behind it).
+typedef RouteResult* (*RoutePlannerFn)(MapEngine* engine, int32_t passThrough,
+                                       const RouteStartMatch* match, MapView* mainView,
+                                       const RoutePlanRequest* request);
+
 struct RouteEngine {
   MapEngine* engine;
   RouteResultBuffer* result;
@@ -49,9 +60,11 @@ struct RouteEngine {
   RouteAlong* along;
   RouteWorkArea* work;  // taken at the first planning
   RouteWorkArea* workCopy;
+  JunctionWork* junctions;  // map matching's work and the junction cache
+  RoutePlannerFn planner;
 };
 
-// The engine's route engine, stored in it; null (nothing left allocated,
+// The engine's route engine, stored in it (with the engine's match area); null (nothing left allocated,
 // the engine's field null) when memory runs out.
 RouteEngine* RouteEngine_Create(const char* dataDir, MapEngine* engine);
 // Destroys what Create made and returns the work area to the pool; clears

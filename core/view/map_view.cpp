@@ -168,6 +168,8 @@ MapView* MapView_Create(MapEngine* engine, int32_t viewWidth, int32_t viewHeight
 
 void MapView_Free(MapView* view) {
   if (!view) return;
+  // The drawing interface never reaches a freed view as the current one.
+  ForgetCurrent(view);
   if (view->iconSets)
     for (IconSet& set : view->iconSets->sets) IconSet_Free(&set);
   MapView_FreeSurfaces(view);
@@ -242,6 +244,13 @@ int32_t MapView_BindParams(MapView* view, float* centreLon, float* centreLat, fl
   kit::BusyGuard guard(&view->appliedLock, 0);
   ViewParams_Copy(&view->applied, &r);
   return 1;
+}
+
+ViewParams MapView_AppliedCopy(MapView* view) {
+  kit::BusyGuard guard(&view->appliedLock, 0);
+  ViewParams copy;
+  ViewParams_Copy(&copy, &view->applied);
+  return copy;
 }
 
 int32_t MapView_BindParamCells(MapView* view, void* p0, void* p1, void* p2, void* p3, void* p4,

@@ -287,6 +287,9 @@ LayerStyleList* MapView_GetStyleList(MapView* view);  // slot 24
 int32_t* MapView_GetPerspective(MapView* view);
 ViewParams* MapView_GetRequestedParams(MapView* view);  // request 7
 ViewParams* MapView_GetAppliedParams(MapView* view);    // request 6
+// A copy of the frame last committed, taken under the applied lock: the
+// render thread replaces it while other threads read it.
+ViewParams MapView_AppliedCopy(MapView* view);
 float MapView_GetScale(MapView* view);
 int32_t MapView_SetScale(MapView* view, float zoom);
 // The drawing buffers of the calling thread: the frame's set on the thread

@@ -279,7 +279,6 @@ void Render_DrawFrame(MapView* view) {
   Labels_BeginFrame(view->labels);
   MapContext* own = MapHandle_Context(view->mapCell);
   Frame f{view, passes, view->mapCell, own ? TakeNeighbour(view, own) : nullptr};
-  if (own && passes.expandLegs) passes.expandLegs(view->mapCell);
   if (own) {
     PrepareMaps(f);
     MapHandle overview = view->dataMapCell;

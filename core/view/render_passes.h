@@ -34,9 +34,6 @@ struct RenderPasses {
   void (*areaSecondPass)(MapView* view, MapHandle map, int32_t layer);
   // The overlay labels of the frame.
   void (*overlays)(MapView* view);
-  // Details the estimated legs of a route across maps that pass through the
-  // map the frame draws (before its layers, on the drawing thread).
-  int32_t (*expandLegs)(MapHandle map);
   // Text over a surface of the view (the engine's status text after a
   // present) by the text output of the view's engine: 8-bit text in the map
   // code page, as TextOut_Draw takes it.

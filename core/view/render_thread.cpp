@@ -5,6 +5,7 @@
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
+#include "core/view/moving_objects.h"
 #include "core/view/render_frame.h"
 #include "core/view/render_passes.h"
 #include "core/view/view_frame.h"
@@ -290,6 +291,7 @@ int32_t MapView_PaintToTarget(MapView* view, intptr_t, PaintHookFn paintHook, vo
     kit::BusyGuard guard(&view->appliedLock, 0);
     a = view->applied;
   }
+  MovingObject_DrawAll(view->engine->movingObjects, view, view->screenDC);
   if (viewPaintHook) viewPaintHook(view, view->screenDC, a.scale);
   if (paintHook) paintHook(hookUser, view->screenDC, a.scale);
   if (view->targetDC)

@@ -160,7 +160,10 @@ bool RemoveFontFile(const std::string& hostPath) {
   auto it = std::find_if(r.registered.begin(), r.registered.end(),
                          [&](const auto& f) { return f->path == hostPath; });
   if (it == r.registered.end()) return false;
-  if (--(*it)->registrations == 0) r.registered.erase(it);
+  if (--(*it)->registrations == 0) {
+    ForgetGlyphs();
+    r.registered.erase(it);
+  }
   return true;
 }
 

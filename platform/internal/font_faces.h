@@ -41,6 +41,11 @@ FaceChoice ChooseFaces(const LOGFONTW& log);
 // it does not open. A file registered again counts once more.
 int AddFontFile(const std::string& hostPath);
 // Takes one registration back; false when the file is not registered.
+// Glyphs kept for its faces are dropped when the faces close.
 bool RemoveFontFile(const std::string& hostPath);
+
+// Forgets every measured and rendered glyph kept by the text drawing
+// (text_render.cpp); called before faces close.
+void ForgetGlyphs();
 
 }  // namespace platform::text

@@ -2,7 +2,12 @@
 
 #include FT_SYNTHESIS_H
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::text {
 namespace {
@@ -46,6 +51,72 @@ int32_t LoadedAdvance(FT_Face face) {
   return static_cast<int32_t>((face->glyph->metrics.horiAdvance + 32) >> 6);
 }
 
+// What a drawn glyph leaves: its advance and, when it loaded, its bitmap
+// (rows top-down at a positive pitch) and where the bitmap sits.
+struct DrawnGlyph {
+  bool loaded = false;
+  int32_t advance = 0;
+  FT_Int left = 0, top = 0;
+  FT_Bitmap bitmap{};  // buffer points into `bits`
+  std::vector<uint8_t> bits;
+};
+
+// Key of a kept glyph: face, glyph, size, boldness, and for a drawn one the
+// turn and the sub-pixel offset.
+struct GlyphKey {
+  FT_Face face;
+  FT_UInt index;
+  int32_t pixels;
+  bool embolden;
+  FT_Fixed xx, xy;
+  FT_Pos dx, dy;
+  bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.face);
+    for (uint64_t v : {uint64_t{k.index}, uint64_t(static_cast<uint32_t>(k.pixels)), uint64_t{k.embolden},
+                       static_cast<uint64_t>(k.xx), static_cast<uint64_t>(k.xy),
+                       static_cast<uint64_t>(k.dx), static_cast<uint64_t>(k.dy)})
+      h = (h ^ v) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+struct KeptGlyphs {
+  std::unordered_map<GlyphKey, int32_t, GlyphKeyHash> advances;
+  std::unordered_map<GlyphKey, DrawnGlyph, GlyphKeyHash> drawn;
+};
+
+KeptGlyphs& Kept() {
+  static KeptGlyphs kept;
+  return kept;
+}
+
+// Room for one more entry in a map: it starts again when full.
+template <class Map>
+void MakeRoom(Map& map) {
+  if (map.size() >= kKeptGlyphs) map.clear();
+}
+
+// Copies the rendered slot's bitmap into a kept glyph.
+void Keep(FT_GlyphSlot slot, DrawnGlyph* g) {
+  const FT_Bitmap& b = slot->bitmap;
+  g->left = slot->bitmap_left;
+  g->top = slot->bitmap_top;
+  g->bitmap = b;
+  g->bitmap.buffer = nullptr;
+  if (!b.buffer || b.rows == 0) return;
+  const size_t rowBytes = static_cast<size_t>(b.pitch < 0 ? -b.pitch : b.pitch);
+  g->bits.resize(rowBytes * b.rows);
+  const uint8_t* top = b.pitch >= 0 ? b.buffer : b.buffer + static_cast<ptrdiff_t>(b.rows - 1) * -b.pitch;
+  for (unsigned r = 0; r < b.rows; ++r)
+    std::memcpy(g->bits.data() + r * rowBytes, top + static_cast<ptrdiff_t>(r) * b.pitch, rowBytes);
+  g->bitmap.pitch = static_cast<int>(rowBytes);
+  g->bitmap.buffer = g->bits.data();
+}
+
 uint8_t CoverageAt(const FT_Bitmap& b, const uint8_t* row, unsigned x) {
   if (b.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
   return row[x];
@@ -61,14 +132,54 @@ uint32_t Mix(const gdi::Bitmap& bmp, uint32_t raw, COLORREF fg, uint32_t cover) 
   return bmp.FromColour(out);
 }
 
-// Blends the rendered glyph of a slot with its bitmap's top-left at (x, y).
-void Blend(FT_GlyphSlot slot, const gdi::Target& t, int64_t x, int64_t y, COLORREF colour) {
-  const FT_Bitmap& b = slot->bitmap;
+// A mask-described pixel format read as ToColour and written as FromColour
+// do, with each channel's shift and width found once per glyph.
+struct MaskFormat {
+  struct Channel {
+    uint32_t mask = 0;
+    int shift = 0, width = 0;
+    uint32_t ToByte(uint32_t raw) const {
+      if (mask == 0) return 0;
+      const uint32_t v = (raw & mask) >> shift;
+      return width >= 8 ? v >> (width - 8) : v << (8 - width);
+    }
+    uint32_t FromByte(uint32_t byte) const {
+      if (mask == 0) return 0;
+      const uint32_t v = width >= 8 ? byte << (width - 8) : byte >> (8 - width);
+      return (v << shift) & mask;
+    }
+  };
+  Channel red, green, blue;
+
+  explicit MaskFormat(const gdi::Bitmap& bmp) {
+    Channel* channels[3] = {&red, &green, &blue};
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t m = bmp.masks[i];
+      channels[i]->mask = m;
+      if (m != 0) {
+        channels[i]->shift = __builtin_ctz(m);
+        channels[i]->width = std::popcount(m);
+      }
+    }
+  }
+  // Mix as it reads for these pixels.
+  uint32_t Mix(uint32_t raw, COLORREF fg, uint32_t cover) const {
+    auto mixed = [cover](uint32_t f, uint32_t b) { return (f * cover + b * (255 - cover) + 127) / 255; };
+    return red.FromByte(mixed(fg & 0xFF, red.ToByte(raw))) |
+           green.FromByte(mixed((fg >> 8) & 0xFF, green.ToByte(raw))) |
+           blue.FromByte(mixed((fg >> 16) & 0xFF, blue.ToByte(raw)));
+  }
+};
+
+// Blends a rendered glyph bitmap with its top-left at (x, y).
+void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLORREF colour) {
   bool readable = b.pixel_mode == FT_PIXEL_MODE_MONO ||
                   (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.num_grays == 256);
   if (!readable || !b.buffer) return;
   gdi::Bitmap& bmp = *t.bmp;
   const uint32_t solid = bmp.FromColour(colour);
+  const bool sixteen = bmp.bpp == 16;
+  const MaskFormat format(bmp);
   const ptrdiff_t pitch = b.pitch;
   const uint8_t* top = pitch >= 0 ? b.buffer : b.buffer + static_cast<ptrdiff_t>(b.rows - 1) * -pitch;
   for (unsigned r = 0; r < b.rows; ++r) {
@@ -81,7 +192,16 @@ void Blend(FT_GlyphSlot slot, const gdi::Target& t, int64_t x, int64_t y, COLORR
       uint8_t cover = CoverageAt(b, row, c);
       if (cover == 0 || tx < t.clip.left || tx >= t.clip.right) continue;
       LONG at = static_cast<LONG>(tx);
-      bmp.Write(out, at, cover == 255 ? solid : Mix(bmp, bmp.Read(out, at), colour, cover));
+      if (cover == 255) {
+        bmp.Write(out, at, solid);
+      } else if (sixteen) {
+        uint16_t raw;
+        std::memcpy(&raw, out + 2 * at, 2);
+        const auto mixed = static_cast<uint16_t>(format.Mix(raw, colour, cover));
+        std::memcpy(out + 2 * at, &mixed, 2);
+      } else {
+        bmp.Write(out, at, Mix(bmp, bmp.Read(out, at), colour, cover));
+      }
     }
   }
 }
@@ -98,10 +218,25 @@ LineMetrics MetricsOf(const FaceChoice& faces) {
   return m;
 }
 
+void ForgetGlyphs() {
+  Kept().advances.clear();
+  Kept().drawn.clear();
+}
+
 int32_t AdvanceOf(const FaceChoice& faces, char16_t c) {
   if (!faces.primary) return 0;
   GlyphRef g = GlyphOf(faces, c);
-  return Load(faces, g, nullptr, nullptr, false) ? LoadedAdvance(g.face) : 0;
+  const GlyphKey key{g.face, g.index, faces.pixels, faces.embolden, 0, 0, 0, 0};
+  auto& advances = Kept().advances;
+  if (auto found = advances.find(key); found != advances.end()) return found->second;
+  const int32_t advance = Load(faces, g, nullptr, nullptr, false) ? LoadedAdvance(g.face) : 0;
+  try {
+    MakeRoom(advances);
+    advances.emplace(key, advance);
+  } catch (const std::bad_alloc&) {
+    advances.clear();
+  }
+  return advance;
 }
 
 int64_t WidthOf(const FaceChoice& faces, const char16_t* text, size_t n) {
@@ -126,12 +261,34 @@ void DrawLine(const FaceChoice& faces, const gdi::Target& target, int64_t x, int
     double fx = std::floor(px), fy = std::floor(py);
     FT_Vector delta{std::lround((px - fx) * 64), -std::lround((py - fy) * 64)};
     GlyphRef g = GlyphOf(faces, text[i]);
+    const GlyphKey key{g.face,  g.index, faces.pixels, faces.embolden, turned ? turn.xx : 0,
+                       turned ? turn.xy : 0, delta.x, delta.y};
+    const DrawnGlyph* drawn = nullptr;
+    DrawnGlyph fresh;
+    auto& kept = Kept().drawn;
+    if (auto found = kept.find(key); found != kept.end()) drawn = &found->second;
+    if (!drawn) {
+      if (Load(faces, g, turned ? &turn : nullptr, &delta, true)) {
+        fresh.loaded = true;
+        fresh.advance = LoadedAdvance(g.face);
+        Keep(g.face->glyph, &fresh);
+      }
+      drawn = &fresh;
+      try {
+        MakeRoom(kept);
+        DrawnGlyph& slot = kept[key];
+        slot = std::move(fresh);
+        if (slot.bitmap.buffer) slot.bitmap.buffer = slot.bits.data();
+        drawn = &slot;
+      } catch (const std::bad_alloc&) {
+        kept.clear();
+      }
+    }
     int32_t advance = 0;
-    if (Load(faces, g, turned ? &turn : nullptr, &delta, true)) {
-      FT_GlyphSlot slot = g.face->glyph;
-      Blend(slot, target, static_cast<int64_t>(fx) + slot->bitmap_left,
-            static_cast<int64_t>(fy) - slot->bitmap_top, colour);
-      advance = LoadedAdvance(g.face);
+    if (drawn->loaded) {
+      Blend(drawn->bitmap, target, static_cast<int64_t>(fx) + drawn->left,
+            static_cast<int64_t>(fy) - drawn->top, colour);
+      advance = drawn->advance;
     }
     pen += spacing ? spacing[i] : advance;
   }

@@ -214,6 +214,22 @@ TEST(DrawSurface, CreateDib565IsATopDownRgb565Section) {
   }
 }
 
+// Whole words are written where they fit: every start alignment and count
+// fills exactly its values.
+TEST(DrawSurface, Fill16SetsExactlyTheValuesAsked) {
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{15},
+                         size_t{16}, size_t{17}, size_t{33}, size_t{100}}) {
+      std::vector<uint16_t> words(start + count + 8, 0x1111);
+      kit::Gfx_Fill16(words.data() + start, count, 0xBEEF);
+      for (size_t i = 0; i < words.size(); ++i) {
+        const bool inside = i >= start && i < start + count;
+        EXPECT_EQ(words[i], inside ? 0xBEEF : 0x1111) << start << " " << count << " " << i;
+      }
+    }
+  }
+}
+
 TEST(DrawSurface, ClearSetsPixelsDepthsAndIds) {
   Surface565 s(3, 2, true);  // rows of 4 entries
   kit::Gfx_ClearSurface(s.get(), -30000, 0x0000FF);

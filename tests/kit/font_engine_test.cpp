@@ -202,6 +202,40 @@ TEST_F(FontEngineTest, TheThirtyThirdFallbackGlyphReplacesTheFirstInserted) {
   kit::Font_ReleaseFace(engine_);
 }
 
+// Kept glyphs are keyed by character, size and angle: text measured, drawn,
+// drawn again and drawn at other sizes and angles in between still draws
+// as FreeType does, and measures as before.
+TEST_F(FontEngineTest, KeptGlyphsDrawAsFreshOnesAtEverySizeAndAngle) {
+  const std::u16string text = u"Exit 12 Rd \u5317\u4EAC";
+  struct Case {
+    int pixels;
+    float angle;
+  } const cases[] = {{16, 0}, {20, 0}, {16, 0.5f}, {16, 0}, {20, 0.5f}, {16, -0.0f}};
+  SIZE first{};
+  ASSERT_EQ(kit::Font_Measure(engine_, 16, 0, text.c_str(), -1, &first), 1);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Differences(text, c.pixels, RECT{10, 10, 300, 60}, 0, c.angle), 0)
+          << c.pixels << " " << c.angle << " round " << round;
+    }
+  }
+  SIZE again{};
+  ASSERT_EQ(kit::Font_Measure(engine_, 16, 0, text.c_str(), -1, &again), 1);
+  EXPECT_EQ(again.cx, first.cx);
+  EXPECT_EQ(again.cy, first.cy);
+}
+
+// Both faces read a read-only mapping of their files, not a heap copy.
+TEST_F(FontEngineTest, TheFacesAreMappedNotReadIntoTheHeap) {
+  SIZE size{};
+  ASSERT_EQ(kit::Font_Measure(engine_, 16, 0, kChinese.c_str(), -1, &size), 1);
+  ASSERT_EQ(engine_->fallback->state, 1);
+  EXPECT_NE(engine_->face->fontView, nullptr);
+  EXPECT_EQ(engine_->face->fontData, nullptr);
+  EXPECT_NE(engine_->fallback->slot.fontView, nullptr);
+  EXPECT_EQ(engine_->fallback->slot.fontData, nullptr);
+}
+
 TEST_F(FontEngineTest, TheFallbackStaysOpenBetweenMisses) {
   Section before(320, 64), after(320, 64);
   before.Fill(0);

@@ -135,6 +135,34 @@ TEST(Lz77Decode, RandomBytesRoundTrip) {
   }
 }
 
+// The decoder reads tokens from a 64-bit window while 16 bytes of stream
+// are left and copies matches 16 bytes at a time while the output has room:
+// long matches (length codes longer than the window), matches near the
+// output's end, literals in long stretches and tokens across the last 16
+// bytes all decode as the packed bytes were.
+TEST(Lz77Decode, WindowAndCopyEdgesRoundTrip) {
+  std::string longRuns;
+  for (size_t run : {size_t{300}, size_t{344}, size_t{345}, size_t{1000}, size_t{5000}}) {
+    longRuns.append(run, static_cast<char>('a' + run % 7));
+    longRuns += RandomBytes(17, static_cast<uint32_t>(run));
+  }
+  const std::string cases[] = {
+      longRuns,
+      RandomBytes(5000, 9) + std::string(3000, 'z'),  // ends in a long match
+      std::string(40, 'q') + RandomBytes(3, 4),        // a short stream: the bit reader alone
+      Runs(20000, 11) + RandomBytes(33, 12),           // literals across the stream's end
+  };
+  for (const std::string& data : cases) {
+    const std::string stream = tools::Lz77_Pack(data);
+    Decoded d = Decode(stream, static_cast<int32_t>(data.size()));
+    EXPECT_TRUE(d.ok) << data.size();
+    EXPECT_EQ(d.bytes, data) << data.size();
+    // One byte too little room: refused, nothing written past the buffer.
+    Decoded shorter = Decode(stream, static_cast<int32_t>(data.size()) - 1);
+    EXPECT_FALSE(shorter.ok) << data.size();
+  }
+}
+
 TEST(Lz77Decode, EncoderFindsMatches) {
   std::string data = Runs(100000, 3);
   EXPECT_LT(tools::Lz77_Pack(data).size(), data.size() / 4);

@@ -101,6 +101,39 @@ TEST(Files, PositionalReadsAre64BitAndLeaveOthersAlone) {
   CloseHandle(h);
 }
 
+// A reader reads at any offset without moving the file pointer, gives
+// fewer bytes at the end, outlives the handle, and refuses what is no reader.
+TEST(Files, ReadersReadAtOffsetsAndLeaveThePointerAlone) {
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("data.bin"), "0123456789");
+  HANDLE h = CreateFileW(u"\\data.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+  const intptr_t reader = Platform_OpenReader(h);
+  ASSERT_GE(reader, 0);
+  struct Case {
+    uint64_t at;
+    DWORD count;
+    int64_t got;
+    const char* bytes;
+  } const cases[] = {{0, 4, 4, "0123"}, {6, 10, 4, "6789"}, {10, 3, 0, ""}, {99, 1, 0, ""}};
+  for (const Case& c : cases) {
+    char buf[16] = {};
+    EXPECT_EQ(Platform_ReadAt(reader, buf, c.count, c.at), c.got) << c.at;
+    EXPECT_EQ(std::string(buf), c.bytes) << c.at;
+  }
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u) << "the pointer stays";
+  CloseHandle(h);
+  char buf[4] = {};
+  EXPECT_EQ(Platform_ReadAt(reader, buf, 3, 7), 3) << "the reader outlives the handle";
+  EXPECT_EQ(std::string(buf), "789");
+  Platform_CloseReader(reader);
+  EXPECT_EQ(Platform_OpenReader(INVALID_HANDLE_VALUE), -1);
+  EXPECT_EQ(Platform_ReadAt(-1, buf, 3, 0), -1);
+  Platform_CloseReader(-1);
+}
+
 TEST(Files, BadArgumentsFailWithoutTouchingAnything) {
   test::DeviceRoot root;
   EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),

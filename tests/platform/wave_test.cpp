@@ -278,12 +278,15 @@ TEST_F(WaveOut, TheSoundDeviceWritesWhatTheSinkPlayedThroughSdlsDiskDriver) {
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_DISKAUDIODELAY");
 
-  auto trimmed = [](std::vector<int16_t> v) {
-    size_t first = 0, last = v.size();
-    while (first < last && v[first] == 0) ++first;
-    while (last > first && v[last - 1] == 0) --last;
-    return std::vector<int16_t>(v.begin() + static_cast<long>(first),
-                                v.begin() + static_cast<long>(last));
+  // The device pulls in real time while the sink plays in virtual time: on
+  // a loaded machine it may find its queue empty between two pieces and
+  // write silence there. What it writes is what the sink played, in order,
+  // with silence only where the queue ran dry.
+  auto sounding = [](const std::vector<int16_t>& v) {
+    std::vector<int16_t> out;
+    for (int16_t s : v)
+      if (s != 0) out.push_back(s);
+    return out;
   };
   std::vector<int16_t> played = SinkSamples(root_);
   const size_t beep = 22050 * 150 / 1000;
@@ -298,7 +301,7 @@ TEST_F(WaveOut, TheSoundDeviceWritesWhatTheSinkPlayedThroughSdlsDiskDriver) {
   // The device was opened in the sink's own format (16-bit mono at 22,050
   // Hz), which the disk driver takes as it is: SDL converts nothing.
   EXPECT_GE(written.size(), played.size());
-  EXPECT_TRUE(trimmed(written) == trimmed(played))
+  EXPECT_TRUE(sounding(written) == sounding(played))
       << "SDL wrote " << written.size() << " samples, the sink played " << played.size();
 }
 

@@ -12,6 +12,7 @@
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "platform/platform.h"
+#include "tools/lib/map_layer_plan.h"
 
 namespace {
 
@@ -163,6 +164,18 @@ TEST(NameEncoderSingleByte, WritesTheCodePageAndItsTable) {
   EXPECT_EQ(map->entries[0xE7].wide, 0x00E7);  // ç
   EXPECT_EQ(map->entries[0x80].wide, 0x20AC);  // €
   EXPECT_TRUE(NameEncoder(936, false).CodePageMember().empty());
+}
+
+// The Latin forms the plan keeps for its class labels are what ICU makes of
+// the labels, so a single-byte page's default style reads the same from
+// either.
+TEST(NameEncoderSingleByte, KeptLatinLabelsAreWhatTheTransliteratorWrites) {
+  NameEncoder western(1252, false);
+  for (const tools::LayerClass& c : tools::LayerClasses()) {
+    EXPECT_EQ(western.Encode(c.label, 64), western.Encode(c.latin, 64)) << c.key;
+    EXPECT_STREQ(tools::LatinLabel(c.label), c.latin) << c.key;
+  }
+  EXPECT_EQ(tools::LatinLabel("no label"), nullptr);
 }
 
 TEST(NameEncoderSingleByte, RefusesPagesThatAreUnknownOrMultiByte) {

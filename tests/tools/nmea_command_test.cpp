@@ -64,10 +64,12 @@ TEST(NmeaCommand, ExplainsItselfAndRefusesWrongUse) {
   test::DeviceRoot root;
   ASSERT_EQ(Shell(Command() + " --help > " + root.Host("help")), 0);
   const std::string help = test::ReadHostFile(root.Host("help"));
-  EXPECT_EQ(help.rfind("usage: roavel_nmea <capture.log>", 0), 0u) << help;
+  EXPECT_EQ(help.rfind("usage: roavel_nmea [--match <data folder>] <capture.log>", 0), 0u) << help;
   EXPECT_NE(help.find("\"class\":\"TPV\""), std::string::npos);
   EXPECT_EQ(Shell(Command() + " 2> /dev/null"), 2);
-  EXPECT_EQ(Shell(Command() + " --match maps 2> /dev/null"), 2) << "no map matching yet";
+  EXPECT_EQ(Shell(Command() + " --match maps 2> /dev/null"), 2) << "a folder and no capture";
+  EXPECT_EQ(Shell(Command() + " --match " + root.Host("nomaps") + " x.log 2> /dev/null"), 1)
+      << "a folder without a map package";
   EXPECT_EQ(Shell(Command() + " " + root.Host("missing.log") + " 2> /dev/null"), 1);
   EXPECT_EQ(Shell("printf '$GPGSV,1,1,00*79\\n' | " + Command() + " - 2> /dev/null > " +
                   root.Host("stdin")),

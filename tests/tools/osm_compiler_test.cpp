@@ -19,6 +19,7 @@
 #include "tests/tools/map_walk.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/osm_rules.h"
+#include "tools/search/place_search.h"
 
 namespace {
 
@@ -269,6 +270,43 @@ TEST_F(CompiledExtract, ReportsTheCountsForPeopleAndScripts) {
   EXPECT_NE(lines.str().find("dropped.editing_notes_only 1\n"), std::string::npos);
   EXPECT_NE(lines.str().find("dropped.landuse=farmland 1\n"), std::string::npos);
   EXPECT_NE(lines.str().find("names.cut 2\n"), std::string::npos);
+}
+
+// Two named streets that share a node and an address of one of them: the
+// compiled map answers the name index, the crossroads and the house numbers
+// through the engine's searches.
+TEST(CompileOsm, AnExtractsMapCarriesItsNameIndexCrossroadsAndHouseNumbers) {
+  test::DeviceRoot root;
+  std::string x = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  for (int id = 1; id < 40; ++id)
+    x += Node(id, id == 23 ? Tag("addr:housenumber", "7") + Tag("addr:street", "Carrer Alt") : "");
+  x += Way(301, {11, 12, 13}, Tag("highway", "residential") + Tag("name", "Carrer Alt"));
+  x += Way(302, {2, 12, 22}, Tag("highway", "residential") + Tag("name", "Carrer Baix"));
+  test::WriteHostFile(root.Host("x.osm"), x + "</osm>\n");
+  mapmake::CompileOptions o;
+  o.input = root.Host("x.osm");
+  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
+  o.codePage = 1252;
+  o.pinyin = false;
+  const mapmake::CompileReport report = mapmake::CompileOsm(o);
+  EXPECT_EQ(report.search.crossingRoads, 2);
+  EXPECT_EQ(report.search.houseNumbers, 1);
+
+  placesearch::PlaceSearch search(root.dir());
+  const placesearch::Query all;
+  const std::vector<placesearch::Match> named = search.ByInitials("carreral", all);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].name, "Carrer Alt");
+  const std::vector<placesearch::Match> crossing = search.Crossroads("Carrer Alt", all);
+  ASSERT_EQ(crossing.size(), 1u);
+  EXPECT_EQ(crossing[0].name, "Carrer Baix");
+  EXPECT_NEAR(crossing[0].lon, 1.502, 2e-5);  // node 12
+  EXPECT_NEAR(crossing[0].lat, 42.5007, 2e-5);
+  const std::vector<placesearch::Match> numbers = search.HouseNumbers("Carrer Alt", all);
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_EQ(numbers[0].number, 7);
+  EXPECT_NEAR(numbers[0].lon, 1.503, 2e-5);  // node 23
+  EXPECT_NEAR(numbers[0].lat, 42.5014, 2e-5);
 }
 
 TEST(CompileOsm, RefusesMissingInputAndBadOptions) {

@@ -31,7 +31,9 @@ std::string Restriction(int id, const std::string& kind, int from, const std::st
          "</relation>\n";
 }
 
-std::string Extract(bool restricted) {
+// `twin`: node 112 lies where node 12 lies, West Street passes both and
+// North Avenue starts at 112 (two nodes of one place, as mapped by hand).
+std::string Extract(bool restricted, bool twin = false) {
   std::ostringstream x;
   x.precision(10);
   x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
@@ -39,10 +41,13 @@ std::string Extract(bool restricted) {
     for (int c = 1; c <= 3; ++c)
       x << "<node id=\"" << r * 10 + c << "\" version=\"1\" lat=\"" << At(r * 10 + c).lat << "\" lon=\""
         << At(r * 10 + c).lon << "\"/>\n";
+  if (twin) x << "<node id=\"112\" version=\"1\" lat=\"" << At(12).lat << "\" lon=\"" << At(12).lon << "\"/>\n";
   const std::string residential = Tag("highway", "residential");
-  x << Way(201, {11, 12, 13}, residential + Tag("name", "West Street"))
+  x << (twin ? Way(201, {11, 12, 112, 13}, residential + Tag("name", "West Street"))
+             : Way(201, {11, 12, 13}, residential + Tag("name", "West Street")))
     << Way(202, {21, 22, 23}, residential + Tag("name", "Mid Street"))
-    << Way(203, {12, 22, 32}, residential + Tag("name", "North Avenue"))
+    << (twin ? Way(203, {112, 22, 32}, residential + Tag("name", "North Avenue"))
+             : Way(203, {12, 22, 32}, residential + Tag("name", "North Avenue")))
     << Way(204, {13, 23}, residential + Tag("name", "East Lane") + Tag("oneway", "yes"))
     << Way(205, {11, 21}, residential + Tag("name", "West Lane") + Tag("access", "private"));
   if (restricted) {
@@ -62,8 +67,8 @@ struct Compiled {
   test::DeviceRoot root;
 };
 
-void Compile(bool restricted, const std::string& version, Compiled* c) {
-  test::WriteHostFile(c->root.Host("x.osm"), Extract(restricted));
+void Compile(bool restricted, const std::string& version, Compiled* c, bool twin = false) {
+  test::WriteHostFile(c->root.Host("x.osm"), Extract(restricted, twin));
   mapmake::CompileOptions o;
   o.input = c->root.Host("x.osm");
   o.output = c->root.Host("ROAVEL_MAP_A_2.PKG");
@@ -110,6 +115,16 @@ TEST_P(RouteCompile, OneWayRoadsAndRoadsClosedToCarsAreNotDrivenAgainstOrAtAll) 
   EXPECT_EQ(c.report.build.routing.noCarRoads, 1);
   EXPECT_EQ(c.report.osm.noCarRoads, 1);
   EXPECT_EQ(c.report.build.routing.network.oneWayArcs, 1);
+}
+
+// Two nodes of one whole map point on one road are one routing node, so
+// the road that starts at the second still meets it.
+TEST_P(RouteCompile, NodesThatRoundToOnePointOfARoadJoinTheRoadsThroughThem) {
+  Compiled c;
+  Compile(false, GetParam(), &c, true);
+  const routeplan::Route r = c.Plan(11, 22);
+  ASSERT_TRUE(r.found) << r.failure;
+  EXPECT_NEAR(r.metres, 82 + 78, 12);
 }
 
 TEST_P(RouteCompile, TheReportCountsRestrictionsWrittenAndDropped) {

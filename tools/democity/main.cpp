@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/lib/camera_table.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/source_file.h"
@@ -14,7 +15,8 @@ constexpr char kHelp[] =
     "\n"
     "Writes the demo city, a small synthetic city with Chinese street names in two\n"
     "region maps and the overview map, to <package> (the navigator reads it as\n"
-    "ROAVEL_MAP_A_2.PKG). The city is the same on every run.\n"
+    "ROAVEL_MAP_A_2.PKG). The city is the same on every run. Its speed cameras go\n"
+    "beside it into ROAVEL_PLM_A_2.PKG, the camera package of the map folder.\n"
     "\n"
     "  --unihan FILE   the Unicode Han readings for the pinyin table GB_PY_2.DAT\n"
     "                  (default /usr/share/unicode/Unihan_Readings.txt.bz2; the table\n"
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
     mapmake::DemoCityReport report;
     tools::MapPackage package = mapmake::DemoCityPackage(options, &report);
     tools::SaveMapPackage(package, out);
+    const std::filesystem::path cameras =
+        std::filesystem::path(out).parent_path() / tools::kCameraPackageName;
+    tools::SaveBytes(cameras.string(), tools::CameraPackage(mapmake::DemoCityCameras()));
     std::cout << "roavel_democity: " << out << ": " << report.build.regionMaps
               << " region maps and the overview map, " << report.build.tiles << " tiles;";
     for (const auto& [what, n] : report.generated) std::cout << " " << what << " " << n << ",";

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/lib/map_model.h"
@@ -85,12 +86,15 @@ struct LayerClass {
   int layer;          // 0-49
   const char* key;    // short English name, as reports print it
   const char* label;  // the class label of the style, UTF-8
+  const char* latin;  // the label as ICU's "Any-Latin; Latin-ASCII" writes it
 };
 
 // Every class of the plan, areas, then roads, then points, each by layer.
 const std::vector<LayerClass>& LayerClasses();
 // The class of a layer code, or null when the plan leaves the layer empty.
 const LayerClass* FindLayerClass(int layerCode);
+// The Latin form of a class label, or null for a text that is no label.
+const char* LatinLabel(std::string_view label);
 
 // Bits of a road's second attribute byte.
 enum RoadFlag : uint8_t {

@@ -62,6 +62,12 @@ constexpr char kHelp[] =
     "                     from (default /usr/share/unicode/Unihan_Readings.txt.bz2, from\n"
     "                     Debian's unicode-data)\n"
     "  --no-pinyin        leave GB_PY_2.DAT out\n"
+    "  --cameras FILE     also write the speed cameras (highway=speed_camera, with\n"
+    "                     maxspeed and direction where tagged) into the camera package\n"
+    "                     FILE, which the navigator reads as ROAVEL_PLM_A_2.PKG in its\n"
+    "                     map folder: one table a region map\n"
+    "  --camera-form F    versioned (default: type, longitude, latitude) or older (map\n"
+    "                     units with the speed limit and the direction watched)\n"
     "  --report FILE      also write the counts to FILE as \"key value\" lines\n"
     "  -q, --quiet        print nothing but errors\n"
     "  -h, --help         this text\n"
@@ -103,6 +109,14 @@ int main(int argc, char** argv) {
         options.unihanPath = value();
       } else if (a == "--no-pinyin") {
         options.pinyin = false;
+      } else if (a == "--cameras") {
+        options.cameraOutput = value();
+      } else if (a == "--camera-form") {
+        const std::string form = value();
+        if (form != "versioned" && form != "older")
+          throw std::invalid_argument("--camera-form: versioned or older, not " + form);
+        options.cameraForm = form == "older" ? mapmake::CameraForm::Older
+                                             : mapmake::CameraForm::Versioned;
       } else if (a == "--report") {
         reportFile = value();
       } else if (a == "-q" || a == "--quiet") {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/lib/camera_table.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/map_geometry.h"
@@ -653,6 +654,37 @@ tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport
                                     NameKeysOf(package, kGbkCodePage));
   AddDefaultStyle(&package, build.styleName, kGbkCodePage);
   return package;
+}
+
+const std::vector<DemoCamera>& DemoCameraList() {
+  auto middle = [](double x) { return 1200 + 500 * std::sin(x / 4000); };
+  static const std::vector<DemoCamera> kCameras = {
+      {"00000002", 9000, middle(9000) - 15, 100, 90, false, 0},   // eastbound carriageway
+      {"00000002", 7000, middle(7000) + 15, 100, 270, false, 0},  // westbound
+      {"00000002", kDemoCentreX - 9000, kDemoCentreY, 0, 0, true, 0},  // west end of the outer ring
+      {"00000003", 15000, middle(15000) - 15, 0, 0, false, 1},
+      {"00000003", kDemoCentreX + 3800, kDemoCentreY, 0, 0, false, 2},  // inner ring, east
+  };
+  return kCameras;
+}
+
+std::map<std::string, std::string> DemoCityCameras() {
+  MapProjection projection = MapProjection::Anchored(
+      {kDemoCentreLon, kDemoCentreLat}, {kDemoCentreX, kDemoCentreY}, 1.0);
+  std::vector<tools::CameraOld> older;
+  std::vector<tools::CameraA> versioned;
+  for (const DemoCamera& c : DemoCameraList()) {
+    if (c.type == 0) {
+      older.push_back({static_cast<float>(c.x), static_cast<float>(c.y),
+                       static_cast<uint8_t>(c.limit), static_cast<int16_t>(c.direction),
+                       c.bothWays});
+    } else {
+      const GeoPoint g = projection.Inverse(static_cast<float>(c.x), static_cast<float>(c.y));
+      versioned.push_back({static_cast<uint8_t>(c.type), static_cast<float>(g.lon),
+                           static_cast<float>(g.lat)});
+    }
+  }
+  return {{"00000002", tools::CameraTableOld(older)}, {"00000003", tools::CameraTableA(versioned)}};
 }
 
 }  // namespace mapmake

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/lib/map_model.h"
 #include "tools/lib/pinyin_writer.h"
@@ -47,5 +48,23 @@ inline constexpr double kDemoCentreY = 6000;
 inline constexpr double kDemoBorderX = 12000;
 
 tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report);
+
+// The city's speed cameras, one table a region map, in both forms: the
+// west map "00000002" in the older form (on the motorway, limit 100, each
+// watching its carriageway's way, and one on the ring road watching both
+// ways without a limit), the east map "00000003" in the versioned form (a
+// speed camera on the motorway and a traffic camera on the inner ring).
+// Table contents by region name, for tools::CameraPackage.
+std::map<std::string, std::string> DemoCityCameras();
+// Where the demo cameras stand, in map units, as the tables hold them.
+struct DemoCamera {
+  const char* region;
+  double x, y;
+  int limit;      // older form; 0 none
+  int direction;  // older form, degrees clockwise from north
+  bool bothWays;
+  int type;       // versioned form: 1 speed, 2 traffic; 0 older form
+};
+const std::vector<DemoCamera>& DemoCameraList();
 
 }  // namespace mapmake

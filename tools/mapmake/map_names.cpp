@@ -68,7 +68,9 @@ size_t WordEnd(const std::vector<Written>& chars, size_t first, size_t end, size
 }  // namespace
 
 struct NameEncoder::Impl {
-  std::unique_ptr<icu::Transliterator> latin;
+  // Made at the first name that needs it: creating it compiles ICU's rules,
+  // a tenth of a second that most compiles with GBK never need.
+  mutable std::unique_ptr<icu::Transliterator> latin;
   const GbkTables* gbk = nullptr;
   std::unordered_map<char32_t, uint8_t> byteOf;  // single-byte pages
 
@@ -85,6 +87,12 @@ struct NameEncoder::Impl {
   }
 
   std::u32string Latin(const std::u32string& text) const {
+    if (!latin) {
+      UErrorCode status = U_ZERO_ERROR;
+      latin.reset(icu::Transliterator::createInstance(kLatinRules, UTRANS_FORWARD, status));
+      if (U_FAILURE(status) || !latin)
+        throw std::invalid_argument("ICU has no transliterator " + std::string(kLatinRules));
+    }
     icu::UnicodeString s = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
                                                          static_cast<int32_t>(text.size()));
     latin->transliterate(s);
@@ -94,10 +102,6 @@ struct NameEncoder::Impl {
 
 NameEncoder::NameEncoder(int32_t codePage, bool transliterate)
     : codePage_(codePage), transliterate_(transliterate), impl_(std::make_unique<Impl>()) {
-  UErrorCode status = U_ZERO_ERROR;
-  impl_->latin.reset(icu::Transliterator::createInstance(kLatinRules, UTRANS_FORWARD, status));
-  if (U_FAILURE(status) || !impl_->latin)
-    throw std::invalid_argument("ICU has no transliterator " + std::string(kLatinRules));
   if (codePage == kGbkCodePage) {
     impl_->gbk = Platform_GbkTables();
     return;

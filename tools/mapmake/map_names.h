@@ -30,7 +30,9 @@ struct NameStats {
 class NameEncoder {
  public:
   // Throws std::invalid_argument for a code page other than 936 that iconv
-  // does not know as a single-byte page, or when ICU lacks the transliterator.
+  // does not know as a single-byte page. The transliterator is made at the
+  // first name that needs it; Encode throws std::invalid_argument when ICU
+  // lacks it.
   NameEncoder(int32_t codePage, bool transliterate);
   ~NameEncoder();
   NameEncoder(const NameEncoder&) = delete;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
+#include "tools/lib/camera_table.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/package_members.h"
@@ -108,6 +109,11 @@ CompileReport CompileOsm(const CompileOptions& options) {
 
   MapProjection projection =
       MapProjection::ForArea(report.osm.box, options.metresPerUnit, kMarginUnits);
+  std::vector<OsmCamera> cameras;
+  if (!options.cameraOutput.empty()) {
+    cameras = ReadSpeedCameras(options.input);
+    DirectCamerasAlongRoads(&cameras, features);
+  }
   PackageBuilder builder(projection, build);
   for (OsmFeature& f : features) {
     SourceFeature s;
@@ -140,6 +146,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);
+  if (!options.cameraOutput.empty())
+    tools::SaveBytes(options.cameraOutput,
+                     tools::CameraPackage(CameraTables(cameras, package, projection,
+                                                       options.cameraForm, &report.cameras)));
   if (options.package) *options.package = std::move(package);
 
   report.names = names.stats();
@@ -206,6 +216,10 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
   if (r.pinyinTable)
     out << "pinyin table: " << r.pinyin.withLetters << " of " << r.pinyin.characters
         << " characters with initials, " << r.pinyin.twoLetters << " with two\n";
+  if (r.cameras.cameras > 0)
+    out << "speed cameras: " << r.cameras.cameras << " (" << r.cameras.limited
+        << " with maxspeed, " << r.cameras.directed << " directed, " << r.cameras.outside
+        << " outside the region maps)\n";
   out << "package: " << r.packageBytes << " bytes in " << std::setprecision(3) << r.seconds
       << " s\n";
 }
@@ -255,6 +269,11 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
       << "route.no_car_roads " << r.build.routing.noCarRoads << "\n"
       << "ways " << r.osm.ways << "\n"
       << "package_bytes " << r.packageBytes << "\n"
+      << "cameras " << r.cameras.cameras << "\n"
+      << "cameras.limited " << r.cameras.limited << "\n"
+      << "cameras.directed " << r.cameras.directed << "\n"
+      << "cameras.undirected " << r.cameras.undirected << "\n"
+      << "cameras.outside " << r.cameras.outside << "\n"
       << std::setprecision(10) << "box " << r.osm.box.minLon << " " << r.osm.box.minLat << " "
       << r.osm.box.maxLon << " " << r.osm.box.maxLat << "\n";
 }

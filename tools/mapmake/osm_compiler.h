@@ -18,6 +18,7 @@
 #include "tools/mapmake/package_builder.h"
 #include "tools/mapmake/search_indexes.h"
 #include "tools/mapmake/source_file.h"
+#include "tools/mapmake/speed_cameras.h"
 
 namespace mapmake {
 
@@ -37,6 +38,8 @@ struct CompileOptions {
   // When given, the package written is also handed back here (checks
   // compare the network written with what the engine plans on).
   tools::MapPackage* package = nullptr;
+  std::string cameraOutput;        // the camera package to write; empty: none
+  CameraForm cameraForm = CameraForm::Versioned;
 };
 
 struct CompileReport {
@@ -49,6 +52,7 @@ struct CompileReport {
   bool pinyinTable = false;
   tools::PinyinTableStats pinyin;
   SearchIndexStats search;
+  CameraStats cameras;
   int64_t packageBytes = 0;
   double seconds = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/lib/map_layer_plan.h"
@@ -141,13 +143,6 @@ bool IsNoteKey(const char* key) {
   return std::strncmp(key, "source:", 7) == 0 || std::strncmp(key, "note:", 5) == 0;
 }
 
-bool Matches(const TagRule& rule, const osmium::TagList& tags) {
-  const char* v = tags.get_value_by_key(rule.key);
-  if (!v) return false;
-  if (std::strcmp(rule.value, "*") == 0) return std::strcmp(v, "no") != 0;
-  return std::strcmp(v, rule.value) == 0;
-}
-
 // The first rule that matches, with its subclass (its place among the rules
 // of its layer, from 1).
 struct Match {
@@ -155,15 +150,50 @@ struct Match {
   int subclass;
 };
 
+// The rules of one list by key (each key's rules in list order) and each
+// rule's subclass, so that an object's tags find their rules by look-up.
+struct RuleIndex {
+  std::unordered_map<std::string_view, std::vector<size_t>> byKey;
+  std::vector<int> subclass;
+
+  explicit RuleIndex(const std::vector<TagRule>& rules) : subclass(rules.size(), 1) {
+    for (size_t i = 0; i < rules.size(); ++i) {
+      byKey[rules[i].key].push_back(i);
+      for (size_t j = 0; j < i; ++j) subclass[i] += rules[j].layer == rules[i].layer;
+    }
+  }
+};
+
+const RuleIndex& IndexOf(const std::vector<TagRule>& rules) {
+  static const RuleIndex roads(RoadRules()), areas(AreaRules()), points(PointRules());
+  if (&rules == &RoadRules()) return roads;
+  return &rules == &AreaRules() ? areas : points;
+}
+
+// Whether a rule takes its key's value.
+bool ValueMatches(const TagRule& rule, const char* v) {
+  if (std::strcmp(rule.value, "*") == 0) return std::strcmp(v, "no") != 0;
+  return std::strcmp(v, rule.value) == 0;
+}
+
+// The first rule of the list whose key's value (the key's first tag) it
+// takes, found through the list's index.
 std::optional<Match> FirstMatch(const std::vector<TagRule>& rules, const osmium::TagList& tags,
                                bool (*skip)(int layer) = nullptr) {
-  for (size_t i = 0; i < rules.size(); ++i) {
-    if ((skip && skip(rules[i].layer)) || !Matches(rules[i], tags)) continue;
-    int subclass = 1;
-    for (size_t j = 0; j < i; ++j) subclass += rules[j].layer == rules[i].layer;
-    return Match{&rules[i], subclass};
+  const RuleIndex& index = IndexOf(rules);
+  size_t best = rules.size();
+  for (const osmium::Tag& t : tags) {
+    auto found = index.byKey.find(t.key());
+    if (found == index.byKey.end() || tags.get_value_by_key(t.key()) != t.value()) continue;
+    for (size_t i : found->second) {
+      if (i >= best) break;
+      if ((skip && skip(rules[i].layer)) || !ValueMatches(rules[i], t.value())) continue;
+      best = i;
+      break;
+    }
   }
-  return std::nullopt;
+  if (best == rules.size()) return std::nullopt;
+  return Match{&rules[best], index.subclass[best]};
 }
 
 bool Is(const osmium::TagList& tags, const char* key, const char* value) {

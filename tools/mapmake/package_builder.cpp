@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -223,9 +224,11 @@ RegionMap BuildOverview(const std::vector<PlacedFeature>& features, const MapBox
 // The source node of each point of a piece of a road: points that are
 // source points (whole, in order from *cursor) take their node, inserted
 // points none; a piece after the first starts at the joint it shares with
-// the previous one.
+// the previous one. Source points that round to the same whole point (and
+// so became one point) give their nodes to `same`, as one node.
 std::vector<int64_t> NodesAlong(const std::vector<MapPoint>& piece, const SourceFeature& source,
-                                bool afterJoint, int64_t joint, size_t* cursor) {
+                                bool afterJoint, int64_t joint, size_t* cursor,
+                                std::vector<std::pair<int64_t, int64_t>>* same) {
   std::vector<int64_t> nodes(piece.size(), 0);
   for (size_t i = 0; i < piece.size(); ++i) {
     if (i == 0 && afterJoint) {
@@ -237,17 +240,37 @@ std::vector<int64_t> NodesAlong(const std::vector<MapPoint>& piece, const Source
       if (w.x != piece[i].x || w.y != piece[i].y) continue;
       nodes[i] = source.nodes[j];
       *cursor = j + 1;
-      // Source points that round to the same whole point: the one other
-      // roads share wins (any node that is not 0).
-      while (*cursor < source.points.size() && nodes[i] == 0) {
+      while (*cursor < source.points.size()) {
         const MapPoint v = WholePoint(source.points[*cursor]);
         if (v.x != w.x || v.y != w.y) break;
-        nodes[i] = source.nodes[(*cursor)++];
+        const int64_t other = source.nodes[(*cursor)++];
+        if (nodes[i] == 0) {
+          nodes[i] = other;
+        } else if (other != 0 && other != nodes[i]) {
+          same->push_back({nodes[i], other});
+        }
       }
       break;
     }
   }
   return nodes;
+}
+
+// One node for each set of nodes joined by `same` (the smallest id).
+std::map<int64_t, int64_t> NodeAliases(const std::vector<std::pair<int64_t, int64_t>>& same) {
+  std::map<int64_t, int64_t> parent;
+  std::function<int64_t(int64_t)> root = [&](int64_t n) {
+    auto it = parent.find(n);
+    if (it == parent.end() || it->second == n) return n;
+    return it->second = root(it->second);
+  };
+  for (const auto& [a, b] : same) {
+    const int64_t ra = root(a), rb = root(b);
+    if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+  }
+  std::map<int64_t, int64_t> out;
+  for (const auto& [n, unused] : parent) out[n] = root(n);
+  return out;
 }
 
 }  // namespace
@@ -339,7 +362,7 @@ void PackageBuilder::Add(SourceFeature source) {
   int64_t joint = 0;  // the node of the last point of the previous piece
   for (size_t k = 0; k < pieces.size(); ++k) {
     std::vector<int64_t> nodes;
-    if (withNodes) nodes = NodesAlong(pieces[k], source, k > 0, joint, &cursor);
+    if (withNodes) nodes = NodesAlong(pieces[k], source, k > 0, joint, &cursor, &sameNodes_);
     joint = nodes.empty() ? 0 : nodes.back();
     keep(std::move(pieces[k]));
     features_.back().nodes = std::move(nodes);
@@ -441,12 +464,21 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
                                  RoutingStats* stats) const {
   const size_t maps = package->maps.size();
   std::vector<std::vector<tools::NetworkRoad>> roads(maps);
+  // Nodes that rounded to one whole point of a road are one node of the
+  // network: the roads through either meet there.
+  const std::map<int64_t, int64_t> alias = NodeAliases(sameNodes_);
+  auto canonical = [&alias](int64_t n) {
+    auto it = alias.find(n);
+    return it == alias.end() ? n : it->second;
+  };
   // The road ids of each source way's pieces, by map.
   std::map<int64_t, std::map<size_t, std::vector<uint32_t>>> pieces;
   for (const Placement& p : placements) {
     const PlacedFeature& f = features_[p.feature];
     if (f.noCars || !options_.classSpeeds.count(f.layerCode)) continue;
-    roads[p.map].push_back({p.id, f.points, f.nodes, (f.category[1] & tools::kRoadOneWay) != 0,
+    std::vector<int64_t> nodes = f.nodes;
+    for (int64_t& n : nodes) n = canonical(n);
+    roads[p.map].push_back({p.id, f.points, std::move(nodes), (f.category[1] & tools::kRoadOneWay) != 0,
                             f.category[2]});
     if (f.way) pieces[f.way][p.map].push_back(p.id);
   }
@@ -479,7 +511,7 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
     n.from = pieces[r.from][map];
     n.to = pieces[r.to][map];
     for (int64_t w : r.viaWays) n.via.push_back(pieces[w][map]);
-    n.viaNode = r.viaNode;
+    n.viaNode = canonical(r.viaNode);
     restrictions[map].push_back(std::move(n));
     ++stats->restrictions;
   }

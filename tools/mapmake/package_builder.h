@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/lib/map_model.h"
@@ -184,6 +185,8 @@ class PackageBuilder {
   std::vector<MapJunction> junctions_;
   std::vector<SourceAddress> addresses_;
   std::vector<SourceRestriction> restrictions_;
+  // Pairs of road nodes that rounded to one whole point.
+  std::vector<std::pair<int64_t, int64_t>> sameNodes_;
 };
 
 inline constexpr char kOverviewMapName[] = "00000001";

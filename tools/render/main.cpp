@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "platform/platform.h"
 #include "tools/render/map_session.h"
+#include "tools/render/screen_host.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ constexpr char kHelp[] =
     "  --rotation DEG     the direction that points up, in degrees clockwise from\n"
     "                     north (default 0: north up)\n"
     "  --3d               perspective view with extruded buildings and landmarks\n"
+    "  --window           also show the map in a desktop window (SDL2) and move it by\n"
+    "                     hand: drag with the mouse, hold the button still to glide,\n"
+    "                     arrow keys pan, + and - (or Page Up, Page Down) zoom;\n"
+    "                     close the window or press Escape to end\n"
     "\n"
     "How to draw:\n"
     "  --size WxH         window size in pixels (default 800x480)\n"
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
   render::SessionOptions options;
   render::ViewSettings view;
   render::FrameSwitches frame;
+  bool window = false;
   std::vector<std::string> files;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
           throw std::invalid_argument("--rotation takes a number of degrees");
       } else if (a == "--3d") {
         view.perspective = true;
+      } else if (a == "--window") {
+        window = true;
       } else if (a == "--size") {
         double w = 0, h = 0;
         tools::OptionPair(a, value(), 'x', &w, &h);
@@ -103,6 +112,7 @@ int main(int argc, char** argv) {
     return tools::UsageError(kProgram, "give the data folder and the picture to write");
   options.dataFolder = files[0];
   try {
+    if (window) Platform_SetScreenSize(options.width, options.height);
     render::MapSession session(options);
     session.SetView(view);
     if (!session.Render(frame))
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
                 std::filesystem::absolute(files[1]).c_str(), options.width, options.height,
                 view.perspective ? ", 3D" : "", session.MapName().c_str(), session.CentreX(),
                 session.CentreY(), session.Scale());
+    std::string error;
+    if (window && !render::RunScreenWindow(session, "roavel_render", &error))
+      std::cerr << "roavel_render: no desktop window: " << error << "\n";
   } catch (const std::exception& e) {
     std::cerr << "roavel_render: " << e.what() << "\n";
     return 1;

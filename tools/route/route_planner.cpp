@@ -134,6 +134,8 @@ struct RoutePlanner::Impl {
   std::map<std::string, MapHandle> open;
   std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
   std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+  RouteResult lastLeg{0, -1.0f, 0, 0, nullptr, 0, nullptr};
+  MapHandle lastMap = nullptr;
 
   static render::SessionOptions Options(const std::string& folder, int32_t codePage) {
     render::SessionOptions o;
@@ -282,13 +284,15 @@ struct RoutePlanner::Impl {
     q.leg = &leg;
     const bool planned = Route_PlanBetweenMaps(engine, 0, nullptr, nullptr, &q) != nullptr;
     engine->mode = mode;
-    if (planned && q.endMap != q.startMap) ExpandLegs();
+    if (planned) ExpandLegs();
     if (!planned || leg.length < 0) {
       const char* why = RoutePlan_Failure(engine);
       route->failure = why ? why : "no route";
       return false;
     }
     const MapContext* map = MapHandle_Context(h);
+    lastLeg = leg;
+    lastMap = h;
     route->metres += leg.length;
     route->seconds += leg.time * kSecondsPerHour;
     const bool first = route->points.empty();
@@ -326,6 +330,9 @@ struct RoutePlanner::Impl {
 
 RoutePlanner::RoutePlanner(const std::string& dataFolder, int32_t codePage)
     : impl_(std::make_unique<Impl>(dataFolder, codePage)) {}
+
+const RouteResult& RoutePlanner::LastLeg() const { return impl_->lastLeg; }
+MapHandle RoutePlanner::LastMap() const { return impl_->lastMap; }
 
 RoutePlanner::~RoutePlanner() = default;
 
@@ -372,9 +379,12 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   }
   route.map = maps.front();
   // Legs across region maps go through the cross-map stage: the province
-  // costs and the neighbour table first, as the navigator's worker makes them.
+  // costs and the neighbour table first, as the navigator's worker makes
+  // them. A package cut into region maps plans within one map through it as
+  // well (the best route may leave the map and come back).
   const bool across = std::any_of(maps.begin(), maps.end(), [&](const std::string& m) { return m != maps.front(); });
-  if (across && !impl_->PrepareCrossMap(routeType)) {
+  const bool prepared = impl_->PrepareCrossMap(routeType);
+  if (across && !prepared) {
     route.failure = "the map package has no data for routes across its region maps";
     return route;
   }

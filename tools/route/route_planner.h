@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/map/map_engine.h"
+#include "core/nav_records.h"
+
 namespace routeplan {
 
 struct LonLat {
@@ -88,6 +91,11 @@ class RoutePlanner {
     int32_t legs = 0;
   };
   CrossCounts CrossMapCounts();
+
+  // The last leg planned as the navigator holds it (map units, network
+  // steps), valid until the next Plan, and the map it lies in.
+  const RouteResult& LastLeg() const;
+  MapHandle LastMap() const;
 
  private:
   struct Impl;

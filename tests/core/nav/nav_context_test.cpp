@@ -30,9 +30,11 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   });
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
-  // module record, the NMEA parser's record, the region switch and lookup
-  // records.
-  EXPECT_EQ(failed, 16);
+  // module record, the NMEA parser's record, the route follower's and the
+  // route calculation's records, the route drawer, the simulation record and
+  // the region switch and lookup records (the guidance's prompt tables and
+  // voice player come from calloc).
+  EXPECT_EQ(failed, 20);
   MapEngine_Free(engine);
 }
 

@@ -124,7 +124,12 @@ void NameCatalogue(MapCatalog* catalog) {
 }
 
 Navigator::Navigator() {
+  // Creating the engine installs the drive's services; a test that has
+  // installed its own keeps them.
+  const NavServices before = *NavServices_Get();
+  const NavServices none{};
   nav_ = NavEngine_Create();
+  if (std::memcmp(&before, &none, sizeof before) != 0) NavServices_Install(&before);
   MapCatalog* catalog = nav_->engine->catalog;
   std::strcpy(catalog->startMarkerDir, "\\");
   std::strcpy(nav_->track->folder, "\\");

@@ -140,7 +140,7 @@ TEST(RegionMaps, AMapThatDoesNotOpenEndsTheReloadWithEvent3) {
   n.ClearEvents();
   Platform_UseVirtualClock(TRUE);
   c->currentIndex = 2;
-  EXPECT_EQ(Region_Reload(n.nav()), 1) << "the switch ran, and failed to open";
+  EXPECT_EQ(Region_ReloadMap(n.nav()), 1) << "the switch ran, and failed to open";
   std::vector<int32_t> codes = n.Codes();
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes[0], kNavEventRegionSwitched);
@@ -153,7 +153,7 @@ TEST(RegionMaps, AMapThatDoesNotOpenEndsTheReloadWithEvent3) {
   rs->switching = 1;  // a switch that never ends
   c->currentIndex = 3;
   const DWORD before = GetTickCount();
-  EXPECT_EQ(Region_Reload(n.nav()), 0);
+  EXPECT_EQ(Region_ReloadMap(n.nav()), 0);
   EXPECT_EQ(GetTickCount() - before, (kRegionReloadTries - 1) * kRegionReloadPollMs);
   EXPECT_EQ(n.Codes(), std::vector<int32_t>{kNavEventRegionFailed});
   EXPECT_EQ(n.nav()->busy, -kNavBusyRegionMap);

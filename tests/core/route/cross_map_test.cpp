@@ -10,6 +10,7 @@
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
+#include "core/nav/route_draw.h"
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
@@ -186,6 +187,26 @@ TEST(CrossMap, ExpansionSkipsWhileTheNavigatorIsBusy) {
   EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 1);
   EXPECT_EQ(f.engine()->nav->busy, -kNavBusyExpand);
   EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 0) << "nothing left to detail";
+}
+
+// The route drawn over a map between has its estimated legs there detailed.
+TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
+  const tools::RegionCity& cut = Cut(3, 1);
+  CityFixture f(cut);
+  Leg leg;
+  ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+  CrossMapState* s = f.state();
+  ASSERT_EQ(s->legCount, 3);
+  ASSERT_EQ(s->legs[1].state, kLegEstimated);
+  MapCatalog* catalog = f.engine()->catalog;
+  MapHandle saved = catalog->currentMap;
+  catalog->currentMap = f.Open(s->legs[1].map);
+  NavViewState noView{};  // no main view: nothing is drawn
+  f.engine()->nav->view = &noView;
+  EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
+  EXPECT_EQ(s->legs[1].state, kLegDetailed);
+  f.engine()->nav->view = nullptr;
+  catalog->currentMap = saved;
 }
 
 TEST(CrossMap, CorridorSelection) {

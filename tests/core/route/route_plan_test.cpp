@@ -143,6 +143,11 @@ TEST(PlanInMap, RoutesAcrossMapsNeedTheCrossMapStage) {
   p.maps.push_back(other);
   maptest::MapEngineFixture maps(p);
   RouteEngine_Create("\\", maps.engine());
+  // The engine installs the cross-map stage; this plan goes without it.
+  const RouteServices saved = *RouteServices_Get();
+  RouteServices without = saved;
+  without.planMultiMap = nullptr;
+  RouteServices_Install(&without);
   MapHandle a = maps.Open("00000002"), b = maps.Open("00000003");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
@@ -152,6 +157,7 @@ TEST(PlanInMap, RoutesAcrossMapsNeedTheCrossMapStage) {
                             &leg.result),
             nullptr);
   EXPECT_NE(std::string(RoutePlan_Failure(maps.engine())).find("cross-map"), std::string::npos);
+  RouteServices_Install(&saved);
 }
 
 std::vector<kit::ObjId> g_roads;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/map/layer_cursor.h"
 #include "core/map/map_context.h"
+#include "core/route/route_assemble.h"
 #include "kit/zeroed.h"
 #include "tests/core/route/route_test_support.h"
 #include "tests/support/failing_allocations.h"
@@ -148,5 +151,48 @@ TEST(RouteResult, TheBufferPointsItsResultAtItsArraysAndCreationUnwinds) {
             }),
             0);
 }
+
+}  // namespace
+
+namespace {
+
+// A ring road closing at its first point (0, 0), drawn anticlockwise:
+// (0, 0) (10, 0) (10, 10) (0, 10) (0, 0). The ends of a step lie on it
+// twice or on two segments at once; the arc's length says which way round
+// the step goes.
+struct RingCase {
+  const char* name;
+  MapPointF a, b;
+  float arcLength;
+  std::vector<MapPointF> points;
+};
+
+class RingRoad : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(RingRoad, PointsFollowTheStretchOfTheArcsLength) {
+  const RingCase& c = GetParam();
+  auto line = std::make_unique<FeaturePolyline>();
+  const kit::PointF ring[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  std::copy(std::begin(ring), std::end(ring), line->points);
+  line->count = 5;
+  std::vector<MapPointF> points(kResultPoints);
+  RouteResult r{0, 0, 0, 0, points.data(), 0, nullptr};
+  Route_AddRoadPoints(&r, line.get(), c.a.x, c.a.y, c.b.x, c.b.y, c.arcLength);
+  ASSERT_EQ(r.pointCount, static_cast<int32_t>(c.points.size()));
+  for (size_t i = 0; i < c.points.size(); ++i) {
+    EXPECT_EQ(points[i].x, c.points[i].x) << i;
+    EXPECT_EQ(points[i].y, c.points[i].y) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RingRoad,
+    ::testing::Values(
+        RingCase{"FromTheClosingPointTheShortWayBack", {0, 0}, {0, 10}, 10, {{0, 0}}},
+        RingCase{"FromTheClosingPointTheLongWayRound", {0, 0}, {0, 10}, 30, {{0, 0}, {10, 0}, {10, 10}}},
+        RingCase{"IntoTheClosingPointFromTheLastCorner", {0, 10}, {0, 0}, 10, {{0, 10}}},
+        RingCase{"WithoutALengthTheFirstNearestSegmentsAsBefore", {0, 0}, {0, 10}, -1,
+                 {{0, 0}, {10, 0}, {10, 10}}}),
+    [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -140,7 +141,9 @@ TEST(Crossroads, ARoadNameWithoutItsTerminatorIsReadWithinItsField) {
   Collected c;
   SearchRequest r = searchtest::Request(world.handle(), Collected::On, &c);
   std::memset(r.crossing.category, 0xFF, kCategoryBytes);
-  std::memset(r.crossing.roadName, 'M', sizeof r.crossing.roadName);
+  // Letters up to the end of the request: a name read to its first zero
+  // would run past the record.
+  std::memset(r.crossing.roadName, 'M', sizeof r - offsetof(SearchRequest, crossing.roadName));
   EXPECT_EQ(Search_OnQuery600(kQueryCrossroads, &r), 0);
   EXPECT_TRUE(c.hits.empty());
 }

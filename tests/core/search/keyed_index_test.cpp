@@ -126,13 +126,17 @@ TEST_F(KeyedIndex, NothingWithoutTheTableACallbackOrAKeyOrWhileAnotherRuns) {
 
 TEST_F(KeyedIndex, TheCacheIsKnownByTheWholeMemberPath) {
   // The two members' paths share far more than 24 bytes.
+  // The second map has one number more in group 0, so its key records and
+  // offsets differ from the first's.
+  tools::RegionMap more = Houses("REGION00002", 200);
+  more.keyedIndex[0].entries.push_back({210, {300, 400}});
   tools::MapPackage p;
-  p.maps = {maptest::OverviewMap(), Houses("REGION00001", 100), Houses("REGION00002", 200)};
+  p.maps = {maptest::OverviewMap(), Houses("REGION00001", 100), more};
   searchtest::SearchWorld world(p, "REGION00001");
   MapHandle second = MapEngine_OpenMap(world.engine(), 0, "REGION00002", "sa", 0);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Values(Enumerate(world.map(), kStreet)), (std::vector<int32_t>{102, 104, 106, 108}));
-  EXPECT_EQ(Values(Enumerate(*second, kStreet)), (std::vector<int32_t>{202, 204, 206, 208}));
+  EXPECT_EQ(Values(Enumerate(*second, kStreet)), (std::vector<int32_t>{202, 210, 204, 206, 208}));
   EXPECT_EQ(Values(Enumerate(world.map(), kStreet)), (std::vector<int32_t>{102, 104, 106, 108}));
 }
 

@@ -1,8 +1,8 @@
 // Keyword search over the layer tables: parts in order, double-byte
 // characters at their starts, the 8 parts, the 30-byte rule of areas and
 // roads, category filters, the order of the kinds and what a callback's 0
-// ends, the busy flag and the cancel word, keys of each call, and searches
-// on several threads.
+// ends, the busy flag and the cancel word, keys of each call, the yield of
+// long searches, and searches on several threads.
 #include "core/search/keyword_search.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "core/map/map_context.h"
 #include "core/search/search_run.h"
+#include "platform/platform.h"
 #include "tests/core/search/search_test_support.h"
 
 namespace {
@@ -132,6 +133,18 @@ TEST_F(KeywordSearch, ADoubleByteCharacterIsNotFoundAcrossTheBoundaryOfTwo) {
   EXPECT_EQ(Search_MatchKeywords(map(), 1, parts, nullptr, -1), -1);
 }
 
+TEST_F(KeywordSearch, AKeyCutOnALeadByteAtTheEndOfItsBufferIsSearchedUpToItsTerminator) {
+  // The longest key (255 bytes) ends on a lone lead byte: the character
+  // steps stop at the terminator instead of jumping past the key's buffer.
+  const std::string name = std::string(254, 'a') + "\xB1";
+  const std::string character = Gbk(u"北");
+  const char* parts[] = {character.c_str()};
+  EXPECT_EQ(Search_MatchKeywords(map(), 1, parts, name.c_str(), -1), -1);
+  const std::string lead = name.substr(254);
+  const char* plain[] = {lead.c_str()};
+  EXPECT_EQ(Search_MatchKeywords(map(), 1, plain, name.c_str(), -1), 1);
+}
+
 TEST_F(KeywordSearch, HitsCarryTheirNamesPositionsAndAttributes) {
   Collector c = Search(Gbk(u"中山"), kRoads);
   ASSERT_EQ(c.hits.size(), 1u);
@@ -210,8 +223,38 @@ TEST_F(KeywordSearch, AMatchInsideACallbackLeavesTheRunningSearchsKeysAlone) {
       return 1;
     }
   } nested{map(), {}};
-  Search_Keyword(map(), nullptr, Nested::On, &nested, "ab%cd", kRoads);
-  EXPECT_EQ(nested.ids, (std::vector<kit::ObjId>{0x67000001}));
+  // Every layer: the hits after the first still match the search's parts.
+  Search_Keyword(map(), nullptr, Nested::On, &nested, "ab%cd", 0);
+  EXPECT_EQ(nested.ids, (std::vector<kit::ObjId>{0xCC000007, 0xCC000008, 0xCF000009, 0x67000001,
+                                                  0x0200000A}));
+}
+
+// After every 2,000 features examined the search sleeps 1 ms: 4,002
+// features pass the count twice wherever it stood.
+TEST(KeywordSearchYield, ALongSearchSleepsOneMillisecondAfterEvery2000Features) {
+  tools::RegionMap m("R1");
+  m.box = {0, 0, 1000, 1000};
+  m.AddTile({0, 0, 1000, 1000});
+  for (uint32_t i = 0; i < 2 * (kSearchYieldEvery + 1); ++i)
+    m.Add(1, kPoints, Feature(0xCC100000 + i, "yyq", {{1.0f * (i % 1000), 5}}));
+  searchtest::SearchWorld world(searchtest::PackageOf(m), "R1");
+  Search_SetRun(1);
+  Platform_UseVirtualClock(TRUE);
+  struct Case {
+    const char* what;
+    uint32_t pause;
+    DWORD slept;
+  } cases[] = {{"with the pause", kSearchYieldMs, 2 * kSearchYieldMs}, {"without", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t before = Search_SetYieldPause(c.pause);
+    const DWORD start = GetTickCount();
+    Collector hits;
+    EXPECT_EQ(Search_Keyword(world.map(), nullptr, Collector::On, &hits, "zzz", kPoints), 0);
+    EXPECT_EQ(GetTickCount() - start, c.slept);
+    Search_SetYieldPause(before);
+  }
+  Platform_UseRealClock();
 }
 
 TEST(KeywordSearchThreads, SearchesOfTwoMapsOnTwoThreadsEachFindTheirOwn) {

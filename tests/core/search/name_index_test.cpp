@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -121,7 +122,9 @@ TEST_F(NameIndex, AHitCarriesItsKeyNameAndPosition) {
 TEST_F(NameIndex, ARequestKeyWithoutItsTerminatorIsReadWithinItsField) {
   Collected c;
   SearchRequest r = searchtest::Request(world_.handle(), Collected::On, &c);
-  std::memset(r.key, 'M', sizeof r.key);
+  // Letters up to the end of the request: a key read to its first zero
+  // would run past the record.
+  std::memset(r.key, 'M', sizeof r - offsetof(SearchRequest, key));
   EXPECT_EQ(Search_OnQuery700(kQueryNameIndex, &r), 0);
   EXPECT_TRUE(c.hits.empty());
   EXPECT_EQ(Search_OnQuery700(kQueryCrossroads, &r), 0);

@@ -1,0 +1,30 @@
+// The guidance of the followed route: what route following asks of the
+// maneuver analysis and the prompt schedule, on the navigator's records.
+// The maneuvers ahead are filled from the step the car entered (the
+// follower's next maneuver step moves to the first of them); on each
+// position on the route the distance to that maneuver, the distance left
+// and the prompts due are worked out from where the car stands on the
+// current leg; a new maneuver starts its announcements afresh.
+//
+// Threads: the navigation worker (the per-fix update and the simulated
+// drive), under the navigator's word 13 as route following holds it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/nav_records.h"
+
+// The prompt tables and the voice player of the navigator (nav->promptTables
+// and nav->voice); false when memory runs out (what was made stays for
+// Guidance_Free).
+bool Guidance_Create(NavContext* nav);
+void Guidance_Free(NavContext* nav);
+
+// The four maneuver records from `step` on; the follower's next maneuver
+// step becomes the first maneuver's step.
+void Guidance_FillManeuvers(NavContext* nav, int32_t step);
+// The distances of the route record and the prompts due for the car point
+// on the followed segment.
+void Guidance_Update(NavContext* nav, int32_t stepChanged);
+// The next maneuver is announced from its far distance on again.
+void Guidance_ResetAnnouncements(NavContext* nav);

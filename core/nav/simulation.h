@@ -1,0 +1,70 @@
+// The simulated drive: on every cycle of the navigation worker the car
+// advances along the planned route by a distance that follows a simple
+// speed model (10 km/h at the start, 1 km/h more a step up to the road's
+// speed, slower before a maneuver), turns its course by at most 10 degrees
+// a call, keeps the main view centred on the car with a zoom by speed, lets
+// route following treat the position like a fix, draws the car and raises
+// overspeed warnings. It stops at the destination and posts the arrival.
+//
+// Threads: the navigation worker only. The functions wait for, but never
+// take, the navigation and engine BusyState words; drawing goes through the
+// main view's render thread and the map window's device context.
+#pragma once
+
+#include <cstdint>
+
+#include "core/nav_records.h"
+#include "platform/win_types.h"
+
+inline constexpr int32_t kSimStartSpeed = 10;      // km/h
+inline constexpr int32_t kSimSpeedUpMargin = 30;   // km/h over the road's speed
+inline constexpr float kSimMaxTurn = 0.17453f;     // radians a call
+inline constexpr float kSimMinAdvance = 4.0f;      // metres
+inline constexpr float kSimMaxAdvance = 8.0f;
+inline constexpr int32_t kSimOverspeedFrom = 90;   // km/h
+inline constexpr int32_t kSimCountReset = 3600;
+inline constexpr int32_t kSimRedrawPixels = 80;
+inline constexpr float kSimCourseRedraw = 0.1f;    // radians
+inline constexpr int32_t kSimOptionVisible = 1;    // option / 10000
+inline constexpr int32_t kSimOptionCoarse = 1;     // option % 10000
+
+struct SimState {
+  NavContext* nav;
+  int32_t viewMoved;
+  int32_t framePending;
+  int16_t overspeedCount;
+  int32_t stepping;
+  int32_t started;
+  int32_t speedUp;
+  int32_t speed;       // km/h
+  int32_t pointIndex;  // in the current leg's points
+  MapPointF drawn;     // car position drawn last
+  int32_t option;
+  // Beyond the device's record.
+  float drawnCourse;   // course of the last committed frame
+};
+
+SimState* Sim_Create(NavContext* nav);
+void Sim_Free(SimState* sim);
+
+int32_t Sim_Start(NavContext* nav);
+int32_t Sim_Stop(NavContext* nav);
+int32_t Sim_Resume(NavContext* nav);
+// 0 when the position cannot be converted.
+int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar);
+void Sim_Step(NavContext* nav);
+void Sim_Overspeed(NavContext* nav);
+// The next speed and the advance in metres; 1 when the zoom should change
+// (the new visible width in *zoomOut).
+int32_t Sim_Speed(NavContext* nav, float* zoomOut, float* advanceOut);
+int32_t Sim_ZoomForSpeed(NavContext* nav, float* zoomOut);
+void Sim_SetCar(NavContext* nav, float x, float y);
+// 1 drawn, -1 without a DC.
+int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t counter, MapPointF position);
+// Walks `metres` along the current leg from (x, y): the new position and
+// course; the point index moves unless `lookAhead`. 1 when the walk reached
+// the leg's end.
+int32_t Sim_Advance(NavContext* nav, float x, float y, float metres, MapPointF* position,
+                    float* course, bool lookAhead);
+// The simulation record's option word (control request 86).
+int32_t* Sim_Option(NavContext* nav);

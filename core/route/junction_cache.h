@@ -1,0 +1,68 @@
+// The junction cache: the roads that leave a routing node, with their
+// bearings, for the maneuver analysis and the junction-view plug-in (which
+// reads the entries in place by field). 64 entries, the one unused longest
+// replaced. The work record also holds the matching busy flag and the
+// record each match candidate is built in.
+//
+// Threads: the caller's, under the engine's BusyState 4 (claimed with a
+// bounded wait).
+#pragma once
+
+#include <cstdint>
+
+#include "core/map/layer_cursor.h"
+#include "core/map/map_engine.h"
+#include "core/route/road_match.h"
+
+inline constexpr int32_t kJunctionEntries = 64;
+inline constexpr int32_t kJunctionRoads = 8;
+inline constexpr int32_t kJunctionNameBytes = 32;
+
+struct JunctionRoad {
+  float bearing;  // degrees, 0 to 360, counter-clockwise from map north
+  int32_t reserved4;
+  int32_t link;   // node slot of the neighbouring node, -1 unused
+  uint8_t mask;   // bit j: a car arriving through connection j may not turn into this road
+  uint8_t reserved13[3];
+  float x, y;     // the neighbouring node
+  int32_t layerCode;  // 200-249
+  kit::ObjId roadId;
+  FeatureHead head;   // the road's feature
+  char name[kJunctionNameBytes];  // at most 30 bytes; empty for a stored name of 31 or more
+};
+
+struct JunctionCacheEntry {
+  MapHandle map;  // null: free entry
+  int32_t probe;  // map units
+  int32_t region;
+  int32_t link;
+  float x, y;     // the point asked for
+  JunctionRoad roads[kJunctionRoads];
+};
+
+struct JunctionWork {
+  RoadMatch work;     // each match candidate is built here
+  int32_t matchBusy;  // 1 while a candidate search runs
+  int32_t ages[kJunctionEntries];
+  JunctionCacheEntry entries[kJunctionEntries];
+  JunctionCacheEntry* first;  // null until first used
+  FeaturePolyline polyline;   // the matching's decoded polylines
+  FeaturePolyline polyline2;
+};
+
+// The route engine's junction work (routeEngine->junctions); null when it
+// cannot be had.
+JunctionWork* JunctionWork_Create();
+void JunctionWork_Destroy(JunctionWork* work);
+
+// The entry of the node (link in the region of the map whose catalogue id
+// is `mapId` at (x, y)), filled on a miss; null without a map, for a
+// negative link, or when the node cannot be read. With `clear` every entry
+// of `map` is freed and null returned.
+JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandle map,
+                                      int32_t mapId, int32_t link, float x, float y, int32_t probe);
+// The bearing of a road leaving (nx, ny) toward the neighbour (tx, ty) along
+// its polyline: the probe point `probe` map units along it, or the neighbour
+// itself when it lies nearer (and further than 2 units).
+float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, float ny, float tx,
+                         float ty, float probe);

@@ -1,0 +1,171 @@
+#include "platform/screen_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/win_input.h"
+#include "platform/win_message.h"
+#include "platform/win_screen.h"
+
+namespace {
+
+struct ScreenWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  LONG width = 0, height = 0;
+  int zoom = 1;
+  bool penDown = false;
+  int injected = 0;
+  std::string error;
+};
+
+ScreenWindow g_window;
+
+void Close() {
+  ScreenWindow& w = g_window;
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  if (w.renderer) SDL_DestroyRenderer(w.renderer);
+  if (w.window) {
+    SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  w.texture = nullptr;
+  w.renderer = nullptr;
+  w.window = nullptr;
+  w.penDown = false;
+}
+
+// The screen point of a window point (the window may show it zoomed).
+POINT ToScreen(int x, int y) {
+  const int z = std::max(1, g_window.zoom);
+  return {x / z, y / z};
+}
+
+void Pen(UINT message, int x, int y) {
+  const POINT p = ToScreen(x, y);
+  if (Platform_InjectPen(message, p.x, p.y)) ++g_window.injected;
+}
+
+void Key(UINT message, WPARAM key) {
+  if (Platform_InjectKey(message, key)) ++g_window.injected;
+}
+
+WPARAM VirtualKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    default:
+      if (k >= SDLK_a && k <= SDLK_z) return static_cast<WPARAM>('A' + (k - SDLK_a));
+      if (k >= SDLK_0 && k <= SDLK_9) return static_cast<WPARAM>('0' + (k - SDLK_0));
+      return 0;
+  }
+}
+
+bool Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      return e.window.event != SDL_WINDOWEVENT_CLOSE;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        g_window.penDown = true;
+        Pen(WM_LBUTTONDOWN, e.button.x, e.button.y);
+      }
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && g_window.penDown) {
+        g_window.penDown = false;
+        Pen(WM_LBUTTONUP, e.button.x, e.button.y);
+      }
+      return true;
+    case SDL_MOUSEMOTION:
+      // The device's pen only moves while it touches the screen.
+      if (g_window.penDown) Pen(WM_MOUSEMOVE, e.motion.x, e.motion.y);
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (WPARAM vk = VirtualKey(e.key.keysym.sym))
+        Key(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk);
+      return true;
+    case SDL_TEXTINPUT:
+      for (const char* c = e.text.text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x80) Key(WM_CHAR, static_cast<WPARAM>(*c));
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+BOOL Platform_OpenScreenWindowZoomed(const char* title, int zoom) {
+  ScreenWindow& w = g_window;
+  if (w.window) return TRUE;
+  w.error.clear();
+  w.zoom = std::clamp(zoom, 1, 4);
+  Platform_ScreenSize(&w.width, &w.height);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    w.error = SDL_GetError();
+    return FALSE;
+  }
+  w.window = SDL_CreateWindow(title ? title : "Roavel", SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, w.width * w.zoom, w.height * w.zoom, 0);
+  if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+  if (w.renderer)
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                  w.width, w.height);
+  if (!w.texture) {
+    w.error = SDL_GetError();
+    if (!w.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Close();
+    return FALSE;
+  }
+  Platform_PumpScreenWindow();
+  return TRUE;
+}
+
+BOOL Platform_OpenScreenWindow(const char* title) { return Platform_OpenScreenWindowZoomed(title, 1); }
+
+BOOL Platform_PumpScreenWindow(void) {
+  ScreenWindow& w = g_window;
+  if (!w.window) return FALSE;
+  LONG width = 0, height = 0;
+  Platform_ScreenSize(&width, &height);
+  if (width == w.width && height == w.height) {
+    LONG stride = 0;
+    const uint16_t* pixels = Platform_ScreenPixels(&stride);
+    SDL_UpdateTexture(w.texture, nullptr, pixels, stride);
+  }
+  SDL_RenderClear(w.renderer);
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) open = Handle(e) && open;
+  if (!open) Close();
+  return open ? TRUE : FALSE;
+}
+
+void Platform_CloseScreenWindow(void) { Close(); }
+
+BOOL Platform_ScreenWindowOpen(void) { return g_window.window ? TRUE : FALSE; }
+
+const char* Platform_ScreenWindowError(void) {
+  return g_window.error.empty() ? "no window open" : g_window.error.c_str();
+}
+
+int Platform_ScreenWindowInputCount(void) { return g_window.injected; }

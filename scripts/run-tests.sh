@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every test program of a build in shards: each program is cut into
+# SHARDS pieces (GoogleTest's own sharding) and JOBS pieces run side by side.
+# A sanitizer build's program takes most of a second just to start, so one
+# process per test (as ctest runs them) spends more time starting than
+# testing; a shard starts once for a few dozen tests. Each shard's output is
+# kept in <build>/shards/<program>.<n>.log and shown when it fails; the last
+# line sums the tests passed, skipped and failed.
+#   scripts/run-tests.sh build/asan [JOBS] [SHARDS]
+# ctest in the build folder still runs one test (or a pattern) on its own.
+set -euo pipefail
+build=${1:?usage: scripts/run-tests.sh BUILD_DIR [JOBS] [SHARDS]}
+jobs=${2:-$(nproc)}
+shards=${3:-$((jobs * 4))}
+build=$(cd "$build" && pwd)
+logs=$build/shards
+rm -rf "$logs" && mkdir -p "$logs"
+
+shopt -s nullglob
+programs=()
+for p in "$build"/bin/*_tests; do programs+=("$(basename "$p")"); done
+((${#programs[@]})) || { echo "no test programs in $build/bin" >&2; exit 1; }
+
+# The tests run where ctest runs them: the build's tests folder.
+run_one() {
+  local build=$1 program=$2 index=$3 total=$4
+  local log=$build/shards/$program.$index.log
+  (cd "$build/tests" &&
+    GTEST_TOTAL_SHARDS=$total GTEST_SHARD_INDEX=$index timeout 1800 "$build/bin/$program" \
+      --gtest_brief=1) \
+    >"$log" 2>&1 || { echo "FAILED $program shard $index"; exit 1; }
+}
+export -f run_one
+
+set +e
+for program in "${programs[@]}"; do
+  for ((i = 0; i < shards; i++)); do echo "$build $program $i $shards"; done
+done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+status=$?
+set -e
+
+passed=0 skipped=0 failed=0
+for log in "$logs"/*.log; do
+  n=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+  s=$(grep -oE '^\[  SKIPPED \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+  f=$(grep -oE '^\[  FAILED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' || true)
+  passed=$((passed + ${n:-0})) skipped=$((skipped + ${s:-0})) failed=$((failed + ${f:-0}))
+  if grep -qE '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error' "$log" ||
+     ! grep -qE '^\[  PASSED  \]|^\[==========\]' "$log"; then
+    echo "---- $(basename "$log")"
+    cat "$log"
+    status=1
+  fi
+done
+# The tests skipped (outside data or a program that is absent) by name.
+grep -hE '^\[  SKIPPED \] [A-Za-z]' "$logs"/*.log | sort -u || true
+echo "tests: $passed passed, $skipped skipped, $failed failed"
+exit "$status"

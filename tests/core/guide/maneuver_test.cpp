@@ -1,0 +1,230 @@
+#include "core/guide/maneuver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using guide::ManeuverRoute;
+
+// A leg along straight roads between junctions: road i runs from junction
+// i-1 to junction i (from the start for road 0), then the arrival step.
+struct Road {
+  float x, y;  // where it ends
+  const char* name;
+  int16_t roadClass = 200;
+};
+
+struct TestLeg {
+  std::vector<MapPointF> points;
+  std::vector<RouteStep> steps;
+  RouteResult leg{};
+  TestLeg(MapPointF start, const std::vector<Road>& roads) {
+    points.push_back(start);
+    for (size_t i = 0; i < roads.size(); ++i) {
+      RouteStep s{};
+      s.firstPoint = static_cast<int32_t>(points.size() - 1);
+      s.nodeIndex = static_cast<int32_t>(i);
+      std::strncpy(s.roadName, roads[i].name, sizeof s.roadName - 1);
+      s.roadClass = roads[i].roadClass;
+      s.roadId1 = s.roadId2 = (uint32_t{100} << 24) | static_cast<uint32_t>(i);
+      s.mapId = 0;
+      steps.push_back(s);
+      points.push_back({roads[i].x, roads[i].y});
+    }
+    RouteStep arrival{};
+    arrival.firstPoint = static_cast<int32_t>(points.size() - 1);
+    arrival.nodeIndex = static_cast<int32_t>(roads.size());
+    steps.push_back(arrival);
+    leg.length = 1;
+    leg.pointCount = static_cast<int32_t>(points.size());
+    leg.points = points.data();
+    leg.stepCount = static_cast<int32_t>(steps.size());
+    leg.steps = steps.data();
+  }
+  ManeuverRoute Route(guide::GuideServices services = {}) const {
+    return ManeuverRoute{&leg, 1.0f, 0, 0, nullptr, services};
+  }
+};
+
+struct Filled {
+  int32_t next;
+  ManeuverEntry e[4];
+  char nextName[128];
+};
+
+Filled Fill(const ManeuverRoute& r, int32_t k = 0, int32_t regionFlag = 0) {
+  Filled f{};
+  f.next = -2;
+  const int32_t result = guide::Maneuver_StepInfo(r, k, &f.next, regionFlag, f.e, f.nextName);
+  EXPECT_EQ(result, f.next);
+  return f;
+}
+
+TEST(Maneuvers, TurnsAreClassedByTheirAngleAndTheNamesBeforeAndAfter) {
+  struct Case {
+    const char* what;
+    std::vector<Road> roads;
+    int turnClass;
+    float angleIn, angleOut;
+    const char* name;
+  } cases[] = {
+      {"a right angle to the right", {{0, 300, "A"}, {300, 300, "B"}}, 1, 0, 270, "B"},
+      {"a right angle to the left", {{0, 300, "A"}, {-300, 300, "B"}}, 3, 0, 90, "B"},
+      {"160 degrees to the right onto another road", {{0, 300, "A"}, {102.6f, 18.1f, "B"}}, 1, 0,
+       200, "B"},
+      {"160 degrees to the right along the same road", {{0, 300, "A"}, {102.6f, 18.1f, "A"}}, 4, 0,
+       200, "A"},
+      {"slightly right, straight on", {{0, 300, "A"}, {50, 600, "B"}}, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const TestLeg leg({0, 0}, c.roads);
+    const Filled f = Fill(leg.Route());
+    if (c.turnClass == 0) {
+      EXPECT_EQ(f.next, leg.leg.stepCount - 1) << c.what << ": the destination is next";
+      EXPECT_EQ(f.e[0].turnClass, 2) << c.what;
+      continue;
+    }
+    EXPECT_EQ(f.next, 0) << c.what;
+    EXPECT_EQ(f.e[0].valid, 1) << c.what;
+    EXPECT_EQ(f.e[0].routeStep, 0) << c.what;
+    EXPECT_EQ(f.e[0].turnClass, c.turnClass) << c.what;
+    EXPECT_NEAR(f.e[0].angleIn, c.angleIn, 0.1) << c.what;
+    EXPECT_NEAR(f.e[0].angleOut, c.angleOut, 0.1) << c.what;
+    EXPECT_STREQ(f.e[0].roadName, c.name) << c.what;
+    EXPECT_STREQ(f.nextName, c.name) << c.what;
+    EXPECT_EQ(f.e[1].valid, -1) << c.what;
+  }
+}
+
+TEST(Maneuvers, AStepOfNoLengthAtAJunctionNeitherHidesNorRepeatsItsTurn) {
+  // Two routing nodes at the corner (a region border): the turn is told once,
+  // at the first of them.
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {0, 300, "A"}, {300, 300, "B"}});
+  const Filled f = Fill(leg.Route());
+  EXPECT_EQ(f.e[0].routeStep, 0);
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnRight);
+  EXPECT_STREQ(f.e[0].roadName, "A") << "the road of the step of no length";
+  EXPECT_EQ(f.e[1].valid, -1);
+}
+
+TEST(Maneuvers, CloseTurnsMakeOneManeuver) {
+  // A left 20 metres after a right: keep right onto the third road.
+  const TestLeg keep({0, 0}, {{0, 300, "A"}, {20, 300, "B"}, {20, 600, "C"}});
+  Filled f = Fill(keep.Route());
+  EXPECT_EQ(f.e[0].turnClass, guide::kKeepRight);
+  EXPECT_STREQ(f.e[0].roadName, "C");
+  EXPECT_EQ(f.e[1].valid, -1);
+  // A right and, 40 metres on, a turn whose departure is opposite the first's.
+  const TestLeg back({0, 0}, {{0, 300, "A"}, {40, 300, "B"}, {-200, 300, "C"}});
+  f = Fill(back.Route());
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnBack);
+  EXPECT_STREQ(f.e[0].roadName, "C");
+  EXPECT_EQ(f.e[1].valid, -1);
+  // The same turns 60 metres apart stay two maneuvers, the second's distance
+  // counted from the first.
+  const TestLeg apart({0, 0}, {{0, 300, "A"}, {60, 300, "B"}, {60, 600, "C"}});
+  f = Fill(apart.Route());
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnRight);
+  EXPECT_EQ(f.e[1].turnClass, guide::kTurnLeft);
+  EXPECT_FLOAT_EQ(f.e[1].maneuverDistance, 60);
+  EXPECT_EQ(f.e[1].routeStep, 1);
+}
+
+TEST(Maneuvers, AJunctionBeyondTheReachOfTheFirstIsNotJoined) {
+  // Reach 310 m between ordinary roads.
+  const TestLeg near({0, 0}, {{0, 300, "A"}, {300, 300, "B"}, {300, 700, "C"}});
+  EXPECT_EQ(Fill(near.Route()).e[1].valid, 1) << "300 m after a turn";
+  const TestLeg far({0, 0}, {{0, 300, "A"}, {400, 300, "B"}, {400, 700, "C"}});
+  EXPECT_EQ(Fill(far.Route()).e[1].valid, -1) << "400 m after a turn";
+}
+
+const char* Labels(void*, int32_t roadClass) {
+  return roadClass == 201 ? "\xB8\xDF\xCB\xD9\xB9\xAB\xC2\xB7" : "\xBD\xD6\xCF\xEF";
+}
+
+TEST(Maneuvers, EnteringAndLeavingAHighwayAreRoadChanges) {
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {0, 2000, "G1", 201}, {300, 2000, "B"}});
+  guide::GuideServices s{};
+  s.classLabel = Labels;
+  guide::PromptTables* tables = guide::PromptTables_Create(nullptr);
+  ManeuverRoute r = leg.Route(s);
+  r.tables = tables;
+  const Filled f = Fill(r);
+  EXPECT_EQ(f.e[0].roadKind, 2);
+  EXPECT_EQ(f.e[0].turnClass, 2);
+  EXPECT_STREQ(f.e[0].roadName, "G1");
+  EXPECT_EQ(f.e[0].spokenDistances[0], 1100) << "from an ordinary road onto a highway";
+  EXPECT_EQ(f.e[1].valid, -1) << "1700 m on: beyond the reach";
+  const Filled off = Fill(r, 1);
+  EXPECT_EQ(off.e[0].roadKind, -2);
+  EXPECT_EQ(off.e[0].turnClass, 1);
+  EXPECT_EQ(off.e[0].spokenDistances[0], 2100) << "driving on a highway";
+  guide::PromptTables_Destroy(tables);
+}
+
+// A junction cache with one entry.
+struct Cache {
+  guide::JunctionEntry entry{};
+  bool has = true;
+  int calls = 0;
+  std::vector<float> reaches;
+};
+bool Lookup(void* user, int32_t, int32_t, float x, float y, float, guide::JunctionEntry* out) {
+  auto* c = static_cast<Cache*>(user);
+  ++c->calls;
+  if (!c->has || x != c->entry.point.x || y != c->entry.point.y) return false;
+  *out = c->entry;
+  return true;
+}
+void Follow(void* user, float, float, float reach) { static_cast<Cache*>(user)->reaches.push_back(reach); }
+
+guide::JunctionRoad Arm(int32_t link, float x, float y, float bearing, const char* name) {
+  guide::JunctionRoad r{};
+  r.roadId = (uint32_t{100} << 24) | static_cast<uint32_t>(link);
+  r.link = link;
+  r.point = {x, y};
+  r.bearing = bearing;
+  r.turnMask = 0;
+  std::strncpy(r.name, name, sizeof r.name - 1);
+  return r;
+}
+
+TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {60, 600, "A"}});
+  Cache cache;
+  cache.entry.point = {0, 300};
+  guide::GuideServices s{};
+  s.junction = Lookup;
+  s.regionFollow = Follow;
+  s.user = &cache;
+  // A junction the cache does not know is straight on, 180 and 0.
+  cache.has = false;
+  Filled f = Fill(leg.Route(s));
+  EXPECT_EQ(f.e[0].valid, 1);
+  EXPECT_EQ(f.next, leg.leg.stepCount - 1);
+  EXPECT_GT(cache.calls, 0);
+  // Known: the incoming road by its link, the outgoing one by its point; a
+  // third arm bending left makes the route's own a keep right.
+  cache.has = true;
+  cache.entry.roadCount = 3;
+  cache.entry.roads[0] = Arm(0, 0, 0, 180, "A");
+  cache.entry.roads[1] = Arm(7, 60, 600, 348.7f, "A");
+  cache.entry.roads[2] = Arm(8, -60, 600, 20, "C");
+  f = Fill(leg.Route(s), 0, 1);
+  EXPECT_EQ(f.e[0].turnClass, guide::kKeepRight);
+  EXPECT_FLOAT_EQ(f.e[0].angleIn, 0);
+  EXPECT_FLOAT_EQ(f.e[0].angleOut, 348.7f);
+  ASSERT_FALSE(cache.reaches.empty()) << "the region map follows the junctions";
+  EXPECT_EQ(cache.reaches[0], 2400.0f);
+  // Arms on both sides: keep in the middle.
+  cache.entry.roadCount = 4;
+  cache.entry.roads[3] = Arm(9, 200, 600, 320, "D");
+  f = Fill(leg.Route(s));
+  EXPECT_EQ(f.e[0].turnClass, guide::kKeepMiddle);
+}
+
+}  // namespace

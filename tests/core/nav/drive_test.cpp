@@ -1,0 +1,300 @@
+// The simulated drive and the route drawn on the main view: the speed
+// model, slowing before a maneuver, overspeed warnings, a whole drive that
+// posts its arrival, the route line's widths, the flag strip, the overview
+// fit and a frame of a route with its passed part, arrows, flags and car.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/map/map_context.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/simulation.h"
+#include "core/view/map_style.h"
+#include "core/view/moving_objects.h"
+#include "core/view/render_thread.h"
+#include "core/view/view_frame.h"
+#include "kit/bitmap_file.h"
+#include "tests/core/nav/nav_test_support.h"
+#include "tools/lib/bmp_writer.h"
+
+namespace {
+
+// A navigator whose current map is a plain square of map units (one metre
+// a unit) with a main view of 400 x 300 bound to the navigator's variables,
+// and a route of one leg through `points`.
+class Drive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MapEngine* e = engine();
+    MapContext* map = MapContext_Create(e);
+    map->base.box[2] = map->base.box[3] = 1e6f;
+    map->projection.metresPerUnit = 1.0;
+    map->projection.centralMeridian = 117.0;
+    map->projection.rotationC = 1.0;
+    e->maps[0] = map;
+    e->catalog->currentMap = &e->maps[0];
+    e->catalog->currentIndex = 0;
+    view_ = MapView_Create(e, 400, 300, kViewMargin, kViewMargin);
+    view_->mapCell = &e->maps[0];
+    NavViewState* v = nav()->view;
+    MapView_BindParams(view_, &v->centreLon, &v->centreLat, &v->visibleHeight,
+                       &v->visibleWidthDeg, &v->centreX, &v->centreY, &v->visibleHeightMetres,
+                       &v->visibleWidthUnits, &v->coordMode, &v->anchor.x, &v->anchor.y,
+                       &v->redrawFlag, &v->rotationSin, &v->rotationCos, &v->rotationValue,
+                       &v->rotationBase);
+    v->coordMode = kCoordMapUnits;
+    v->anchor = {200, 150};
+    v->visibleWidthUnits = 4000;
+    v->centreX = v->centreY = 5000;
+    v->mainView = view_;
+    RECT client;
+    ASSERT_TRUE(MapView_SetupFrame(&client, view_, 0, 0, 400, 300));
+    view_->applied = view_->requested;
+    nav()->route->currentRoadSpeed = 50;
+    nav()->maneuvers[0].maneuverDistance = 1e6f;
+  }
+  void TearDown() override {
+    nav()->view->mainView = nullptr;
+    MapView_Dispose(view_);
+  }
+
+  void Route(const std::vector<MapPointF>& points) {
+    RouteRecord* r = nav()->route;
+    r->legCount = 1;
+    r->legMapIndex[0] = 0;
+    r->startMapIndex = 0;
+    for (size_t i = 0; i < points.size(); ++i) r->points[0][i] = points[i];
+    r->legs[0].points = r->points[0];
+    r->legs[0].pointCount = static_cast<int32_t>(points.size());
+    r->routePointsMap[0] = points.front();
+    r->routePointsMap[1] = points.back();
+  }
+
+  NavContext* nav() { return navigator.nav(); }
+  MapEngine* engine() { return navigator.engine(); }
+  SimState* sim() { return static_cast<SimState*>(nav()->simulation); }
+  int Count(int32_t code) {
+    int n = 0;
+    for (const navtest::Event& e : navigator.Events()) n += e.code == code;
+    return n;
+  }
+
+  navtest::Navigator navigator;
+  MapView* view_ = nullptr;
+};
+
+TEST_F(Drive, TheFirstStepsDriveTenThenElevenTwelveKilometresAnHour) {
+  Route({{5000, 5000}, {5300, 5000}});
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  std::vector<int32_t> speeds;
+  for (int i = 0; i < 5; ++i) {
+    float zoom, advance;
+    Sim_Speed(nav(), &zoom, &advance);
+    speeds.push_back(nav()->gps->speed);
+    EXPECT_GE(advance, kSimMinAdvance);
+    EXPECT_LE(advance, kSimMaxAdvance);
+  }
+  EXPECT_EQ(speeds, (std::vector<int32_t>{10, 11, 12, 13, 14}));
+}
+
+TEST_F(Drive, BeforeAManeuverTheSpeedFallsTowardSixTenthsOfTheRoadsSpeed) {
+  Route({{5000, 5000}, {5300, 5000}});
+  Sim_Start(nav());
+  struct Case {
+    float distance;
+    int32_t speed;
+  };
+  // Road 50 km/h, far announcement at 200 m: 30 + e x 20 / 200.
+  for (const Case& c : {Case{100, 40}, Case{50, 35}, Case{0, 30}}) {
+    sim()->speed = 50;
+    nav()->maneuvers[0].maneuverDistance = c.distance;
+    nav()->maneuvers[0].spokenDistances[0] = 200;
+    float zoom, advance;
+    Sim_Speed(nav(), &zoom, &advance);
+    EXPECT_EQ(nav()->gps->speed, c.speed) << c.distance;
+  }
+}
+
+TEST_F(Drive, AtNinetyKilometresAnHourAStepAdvancesEightMetres) {
+  Route({{5000, 5000}, {5300, 5000}});
+  Sim_Start(nav());
+  sim()->speedUp = 0;
+  sim()->speed = 89;
+  nav()->route->currentRoadSpeed = 90;
+  float zoom, advance;
+  Sim_Speed(nav(), &zoom, &advance);
+  EXPECT_EQ(nav()->gps->speed, 90);
+  EXPECT_FLOAT_EQ(advance, kSimMaxAdvance) << "10 m, clamped";
+}
+
+TEST_F(Drive, OverspeedIsWarnedAboveNinetyWithTheRoadsSpeedInTheHighHalf) {
+  Route({{5000, 5000}, {5300, 5000}});
+  Sim_Start(nav());
+  nav()->route->currentRoadSpeed = 80;
+  nav()->gps->speed = 90;
+  Sim_Overspeed(nav());
+  EXPECT_EQ(Count(NAVEV_ALERT), 0) << "not above 90";
+  nav()->gps->speed = 91;
+  Sim_Overspeed(nav());
+  ASSERT_EQ(Count(NAVEV_ALERT), 1);
+  const navtest::Event last = navigator.Events().back();
+  EXPECT_EQ(last.a, 1);
+  EXPECT_EQ(last.b >> 16, 80);
+  EXPECT_EQ(last.b & 0xFFFF, 1);
+}
+
+TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {
+  Route({{5000, 5000}, {5060, 5000}, {5060, 5050}});
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  std::vector<int32_t> speeds;
+  std::vector<float> courses;
+  int steps = 0;
+  while (nav()->settings->simulation == 1 && steps < 400) {
+    Sim_Step(nav());
+    speeds.push_back(nav()->gps->speed);
+    courses.push_back(nav()->gps->course);
+    ++steps;
+  }
+  ASSERT_LT(steps, 400) << "the drive ends";
+  EXPECT_EQ(Count(NAVEV_SIM_ARRIVED), 1);
+  EXPECT_NEAR(nav()->view->carPoint.x, 5060, 1.0);
+  EXPECT_NEAR(nav()->view->carPoint.y, 5050, 1.0);
+  ASSERT_GE(speeds.size(), 3u);
+  EXPECT_EQ(speeds[0], 10);
+  EXPECT_EQ(speeds[1], 11);
+  EXPECT_EQ(speeds[2], 12);
+  for (size_t i = 1; i < courses.size(); ++i) {
+    double d = std::fabs(courses[i] - courses[i - 1]);
+    d = std::min(d, 2 * 3.14159265 - d);
+    EXPECT_LE(d, 2 * kSimMaxTurn + 1e-4) << "step " << i;
+  }
+  EXPECT_NEAR(courses.back(), 0.0, 0.01) << "heading north at the end";
+  const MovingObject* car = MovingObject_Find(engine()->movingObjects, nav()->gps->objectId);
+  ASSERT_NE(car, nullptr) << "the car is a moving object";
+  EXPECT_NEAR(car->record.carX, 5060, 1.0);
+}
+
+TEST(RouteDrawSizes, TheLineIsEightPixelsUntilItsScaledWidthExceedsEight) {
+  struct Case {
+    double factor;
+    bool perspective;
+    int32_t width;
+  };
+  for (const Case& c : {Case{1.0, false, 8}, Case{1.5, false, 13}, Case{2.0, false, 17},
+                        Case{3.0, true, 10}, Case{2.0, true, 8}})
+    EXPECT_EQ(RouteDraw_LineWidth(c.factor, c.perspective), c.width) << c.factor;
+}
+
+TEST(RouteDrawSizes, FlagIconsComeFromTheStripAndANarrowStripNeverGivesANegativeOffset) {
+  struct Case {
+    int32_t width, height, icon;
+    bool destination;
+    int32_t source;
+  };
+  for (const Case& c : {Case{80, 20, 0, false, 0}, Case{80, 20, 1, false, 20},
+                        Case{80, 20, 2, false, 40}, Case{80, 20, 5, false, 40},
+                        Case{80, 20, 3, true, 60}, Case{30, 20, 1, false, 0},
+                        Case{30, 20, 2, true, 10}, Case{10, 20, 0, false, -1}})
+    EXPECT_EQ(RouteDraw_FlagSource(c.width, c.height, c.icon, c.destination), c.source)
+        << c.width << "x" << c.height << " icon " << c.icon;
+}
+
+TEST_F(Drive, TheOverviewOfARouteWithoutExtentStaysFiniteAndANarrowRectangleGetsNothing) {
+  Route({{5000, 5000}, {5000, 5000}});
+  POINT out[16];
+  RouteOverviewRequest q{{10, 10, 110, 60}, 16, out, 0, -1, 0, 0, 0};
+  RouteDraw_Overview(nav(), &q);
+  EXPECT_EQ(q.count, 2);
+  EXPECT_TRUE(std::isfinite(q.scale));
+  EXPECT_TRUE(std::isfinite(q.mapX));
+  q.rect = {10, 10, 12, 60};
+  RouteDraw_Overview(nav(), &q);
+  EXPECT_EQ(q.count, 0);
+}
+
+TEST_F(Drive, TheOverviewFitsTheRouteIntoTheRectangleAndCountsTheCar) {
+  Route({{5000, 5000}, {5100, 5000}, {5200, 5000}, {5200, 5100}});
+  nav()->view->carPoint = {5150, 5000};
+  POINT out[16];
+  RouteOverviewRequest q{{0, 0, 200, 100}, 16, out, 0, -1, 0, 0, 0};
+  RouteDraw_Overview(nav(), &q);
+  ASSERT_EQ(q.count, 6) << "the passed part up to the car, then the part ahead";
+  EXPECT_EQ(q.carIndex, 3);
+  EXPECT_EQ(out[0].x, 0);
+  EXPECT_EQ(out[0].y, 99) << "y grows downward in the picture";
+  EXPECT_EQ(out[2].x, 150);
+  EXPECT_EQ(out[5].x, 200);
+  EXPECT_EQ(out[5].y, -1);
+  EXPECT_FLOAT_EQ(q.scale, 1.0f);
+}
+
+TEST_F(Drive, AFrameShowsThePassedPartTheLineAheadWithArrowsTheFlagsAndTheCar) {
+  // One map unit a pixel.
+  nav()->view->visibleWidthUnits = 480;
+  RECT client;
+  ASSERT_TRUE(MapView_SetupFrame(&client, view_, 0, 0, 400, 300));
+  view_->applied = view_->requested;
+  MapView_RaiseDrawLevel(view_, 1);
+  Route({{4900, 5000}, {5000, 5000}, {5100, 5000}, {5100, 5080}});
+  nav()->view->carPoint = {5050, 5000};
+  LayerStyleList* styles = MapView_GetStyleList(view_);
+  styles->routeLine.fill = RGB(0, 0, 255);
+  styles->routeLine.fillPassed = RGB(128, 128, 128);
+  styles->routeLine.arrowStyle = 1;
+  styles->routeLine.arrowFill = RGB(255, 255, 0);
+  styles->routeLine.arrowOutline = RGB(0, 0, 0);
+  // A strip of three 20-pixel flags: green start, unused, red destination.
+  tools::BmpPicture p;
+  p.width = 60;
+  p.height = 20;
+  p.palette = {0x808000, 0x00FF00, 0xFF00FF, 0x0000FF};
+  p.indexes.assign(60 * 20, 0);
+  for (int y = 4; y < 16; ++y)
+    for (int x = 4; x < 16; ++x) {
+      p.indexes[y * 60 + x] = 1;
+      p.indexes[y * 60 + x + 20] = 2;
+      p.indexes[y * 60 + x + 40] = 3;
+    }
+  const std::string bmp = tools::Bmp_Write8(p);
+  RouteRecord* r = nav()->route;
+  ASSERT_TRUE(kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()),
+                                  static_cast<int32_t>(bmp.size()), nullptr, &r->flagDib,
+                                  &r->flagBitmap, nullptr, nullptr));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  RECT all{0, 0, 480, 380};
+  FillRect(view_->backDC, &all, white);
+  DeleteObject(white);
+  ASSERT_EQ(RouteDraw_Route(nav(), view_->backDC, 1.0), 1);
+  auto at = [&](float mx, float my, int dx = 0, int dy = 0) {
+    int32_t x, y;
+    MapView_DrawTransform(view_, &x, &y, mx, my);
+    return GetPixel(view_->backDC, x + dx, y + dy);
+  };
+  // Colours as RGB565 keeps them.
+  const COLORREF grey = RGB(128, 128, 128), blue = RGB(0, 0, 248), yellow = RGB(248, 252, 0);
+  const COLORREF green = RGB(0, 252, 0), red = RGB(248, 0, 0), paper = RGB(248, 252, 248);
+  EXPECT_EQ(at(4950, 5000), grey) << "the passed part";
+  EXPECT_EQ(at(4960, 5000, 0, 5), paper) << "the passed part is 4 pixels wide";
+  EXPECT_EQ(at(4900, 5000), green) << "the start flag";
+  EXPECT_EQ(at(5100, 5080), red) << "the destination flag";
+  EXPECT_EQ(at(4900, 5000, -9, -9), paper) << "the flag's key colour is clear";
+  int ahead = 0, arrow = 0, grey_ahead = 0;
+  for (float x = 5055; x < 5100; x += 1) {
+    ahead += at(x, 5000, 0, 3) == blue;
+    grey_ahead += at(x, 5000) == grey;
+  }
+  for (float y = 5000; y < 5070; y += 1) {
+    arrow += at(5100, y) == yellow;
+    ahead += at(5100, y, 3, 0) == blue;
+  }
+  EXPECT_GT(ahead, 60) << "the line ahead, 8 pixels wide";
+  EXPECT_EQ(grey_ahead, 0) << "nothing ahead of the car is drawn as passed";
+  EXPECT_GT(arrow, 0) << "arrows along the part ahead";
+  Platform_SavePng(view_->backDC, (std::string(ROAVEL_TEST_OUTPUT_DIR) + "/route-frame.png").c_str());
+  kit::Bitmap_Free(&r->flagDib, &r->flagBitmap);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include "core/nav/follow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/map/map_geo.h"
+#include "core/nav/route_edit.h"
+#include "core/nav/route_point.h"
+#include "core/route/road_match.h"
+#include "tests/core/nav/nav_map_support.h"
+
+namespace {
+
+using navmap::NavOnMap;
+
+constexpr float kPi = 3.14159265f;
+constexpr float kEast = kPi / 2;
+constexpr float kWest = 3 * kPi / 2;
+constexpr float kNorth = 0;
+
+// A straight street along y = 1500 from x = 500 to 2500.
+routetest::HandPackage Street() {
+  routetest::HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  h.roads = {{"West St", {{500, 1500}, {1500, 1500}}, {1, 9}},
+             {"East St", {{1500, 1500}, {2500, 1500}}, {9, 2}}};
+  return routetest::MakeHandPackage(h);
+}
+
+// A route along the street: points every 200 units, steps beginning at
+// points 0, 3 and 6 and an arrival step at point 10.
+struct HandRoute {
+  explicit HandRoute(NavOnMap& f) {
+    RouteRecord* r = f.route();
+    RouteResult& leg = r->legs[0];
+    leg.points = r->points[0];
+    leg.steps = r->steps[0];
+    for (int32_t i = 0; i <= 10; ++i) leg.points[i] = {500.0f + 200 * i, 1500};
+    leg.pointCount = 11;
+    const int32_t firsts[] = {0, 3, 6, 10};
+    for (int32_t k = 0; k < 4; ++k) {
+      std::memset(&leg.steps[k], 0, sizeof leg.steps[k]);
+      leg.steps[k].firstPoint = firsts[k];
+      leg.steps[k].roadClass = 201;
+    }
+    leg.stepCount = 4;
+    leg.length = 2000;
+    r->legCount = 1;
+    r->currentLeg = 0;
+    r->currentResult = &leg;
+  }
+};
+
+float Units(NavOnMap& f, float metres) { return Geo_MetresToUnits(f.map(), metres); }
+
+int32_t Match(NavOnMap& f, float x, float y, float speed, float course, float* best,
+              MapPointF* snapped = nullptr) {
+  f.nav()->gps->speed = static_cast<int16_t>(speed);
+  f.nav()->gps->course = course;
+  MapPointF s{};
+  return Follow_MatchRoute(f.nav(), best, x, y, snapped ? snapped : &s);
+}
+
+TEST(FollowRoute, AFixNinetySevenMetresAwayIsAMissButNinetySixIsNot) {
+  NavOnMap f(Street().package);
+  HandRoute route(f);
+  FollowState* s = Follow_Of(f.nav());
+  float best = 0;
+  EXPECT_EQ(Match(f, 1100, 1500 + Units(f, 95.9f), 40, kEast, &best), -1);
+  EXPECT_EQ(s->missCount, -1) << "not counted";
+  ASSERT_EQ(f.Count(NAVEV_OFF_ROUTE), 1);
+  EXPECT_EQ(f.events.back().b, -1);
+  EXPECT_EQ(Match(f, 1100, 1500 + Units(f, 97), 40, kEast, &best), -1);
+  EXPECT_EQ(s->missCount, 0);
+  EXPECT_EQ(f.events.back().code, NAVEV_OFF_ROUTE);
+  EXPECT_EQ(f.events.back().a, 97);
+  EXPECT_EQ(f.events.back().b, 0);
+  EXPECT_EQ(Match(f, 1150, 1500 + Units(f, 10), 40, kEast, &best), 3) << "back on the route";
+  EXPECT_EQ(s->missCount, -1);
+  EXPECT_EQ(s->onRoute, 1);
+}
+
+TEST(FollowRoute, SlowCarsNearTheRouteAreNotCountedAsMisses) {
+  struct Case {
+    float speed;
+    float metresOff;
+    float course;
+    int32_t missCount;
+  };
+  const Case cases[] = {
+      {15, 200, kEast, -1},  // below 16 km/h nothing is counted
+      {20, 10, kWest, -1},   // on the route the wrong way at 20 km/h: near, not counted
+      {20, 97, kEast, 0},    // at 20 km/h a miss 97 m away counts
+      {40, 10, kWest, 0},    // the wrong way at 40 km/h counts
+  };
+  for (const Case& c : cases) {
+    NavOnMap f(Street().package);
+    HandRoute route(f);
+    float best = 0;
+    EXPECT_EQ(Match(f, 1100, 1500 + Units(f, c.metresOff), c.speed, c.course, &best), -1);
+    EXPECT_EQ(Follow_Of(f.nav())->missCount, c.missCount) << c.speed << " " << c.metresOff;
+  }
+}
+
+TEST(FollowRoute, TheFifthCountedMissDropsTheRouteForANewPlan) {
+  NavOnMap f(Street().package);
+  HandRoute route(f);
+  float best = 0;
+  for (int32_t miss = 0; miss < 4; ++miss) Match(f, 1100, 1800, 50, kEast, &best);
+  EXPECT_EQ(f.events.back().b, 3);
+  EXPECT_EQ(f.route()->currentResult->pointCount, 11) << "the fourth keeps the route";
+  EXPECT_EQ(f.route()->replanFlag, 0);
+  Match(f, 1100, 1800, 50, kEast, &best);
+  EXPECT_EQ(f.events.back().code, NAVEV_OFF_ROUTE);
+  EXPECT_EQ(f.events.back().b, 4);
+  EXPECT_EQ(f.route()->currentResult->pointCount, 0);
+  EXPECT_EQ(f.route()->currentResult->length, -1.0f);
+  EXPECT_EQ(f.route()->replanFlag, 1);
+}
+
+TEST(FollowRoute, ASegmentFarOffTheCourseIsNeverTheResult) {
+  NavOnMap f(Street().package);
+  HandRoute route(f);
+  float best = 0;
+  EXPECT_EQ(Match(f, 1150, 1501, 60, kNorth, &best), -1);
+  EXPECT_EQ(Match(f, 1150, 1501, 60, kEast + 0.7f, &best), 3) << "40 degrees off still matches";
+}
+
+TEST(FollowRoute, ReachingTheLastPointGivesDistanceZero) {
+  NavOnMap f(Street().package);
+  HandRoute route(f);
+  float best = -1;
+  MapPointF snapped{};
+  EXPECT_EQ(Match(f, 2499, 1501, 30, kEast, &best, &snapped), 9);
+  EXPECT_EQ(best, 0);
+  EXPECT_EQ(snapped.x, 2500);
+  EXPECT_EQ(snapped.y, 1500);
+}
+
+TEST(FollowRoute, TheStepAdvancesWithTheCarAndIsReportedOnce) {
+  NavOnMap f(Street().package);
+  HandRoute route(f);
+  struct Case {
+    float x;
+    int32_t step;
+    size_t stepEvents;
+  };
+  const Case cases[] = {
+      {700, 0, 0},    // before the first step's last point: step 0, nothing posted
+      {1300, 1, 1},   // segment 4: step 1
+      {1350, 1, 1},   // the same step: nothing new
+      {1900, 2, 2},   // segment 7: step 2
+  };
+  for (const Case& c : cases) {
+    f.Fix(c.x, 1503, 50, kEast);
+    EXPECT_EQ(f.route()->currentStep, c.step) << c.x;
+    EXPECT_EQ(static_cast<size_t>(f.Count(NAVEV_STEP_CHANGED)), c.stepEvents) << c.x;
+  }
+  EXPECT_EQ(f.events.back().code, NAVEV_STEP_CHANGED);
+  EXPECT_EQ(f.events.back().a, 2);
+  EXPECT_EQ(f.nav()->view->carPoint.y, 1500) << "snapped to the route";
+}
+
+// Synthetic drives over the grid city: a route planned by the engine, fixes
+// every second at 50 km/h with 5 to 15 m of noise and up to 10 degrees of
+// heading noise, and a tunnel of ten seconds without fixes.
+struct Drive {
+  uint32_t seed = 12345;
+  float Uniform() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  }
+};
+
+float BearingOf(MapPointF a, MapPointF b) {
+  float t = std::atan2(b.x - a.x, b.y - a.y);  // clockwise from north
+  return t < 0 ? t + 2 * kPi : t;
+}
+
+// Samples every `step` units along the route's points: (point, segment).
+std::vector<std::pair<MapPointF, int32_t>> Samples(const RouteResult& r, float step) {
+  std::vector<std::pair<MapPointF, int32_t>> out;
+  float carry = 0;
+  for (int32_t i = 0; i + 1 < r.pointCount; ++i) {
+    const MapPointF a = r.points[i], b = r.points[i + 1];
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    for (float d = carry; d < length; d += step) {
+      const float t = d / length;
+      out.push_back({{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, i});
+      carry = d + step - length;
+    }
+  }
+  return out;
+}
+
+void PlanOnGrid(NavOnMap& f, MapPointF from, MapPointF to) {
+  RoutePt_Store(f.nav(), 0, from.x, from.y);
+  ASSERT_EQ(RoutePt_SetDestination(f.nav(), to.x, to.y, 0), 1);
+  ASSERT_NE(f.route()->currentResult, nullptr);
+  ASSERT_GE(f.route()->currentResult->pointCount, 2);
+}
+
+TEST(SyntheticDrive, NoisyFixesAlongAPlannedRouteStayOnItsRoads) {
+  NavOnMap f(routetest::Grid16().package);
+  PlanOnGrid(f, routetest::Grid16At(1, 3, 0, 40), routetest::Grid16At(12, 9, 60, 0));
+  const RouteResult route = *f.route()->currentResult;
+  const std::vector<MapPointF> points(route.points, route.points + route.pointCount);
+  const auto samples = Samples(route, 50.0f / 3.6f);
+  Drive noise;
+  int32_t fixes = 0, onRoute = 0, onRoad = 0, lastStep = 0;
+  bool monotonic = true;
+  for (size_t k = 0; k < samples.size(); ++k) {
+    if (k >= 40 && k < 50) continue;  // the tunnel
+    const auto [at, segment] = samples[k];
+    const float radius = 5 + 10 * noise.Uniform(), angle = 2 * kPi * noise.Uniform();
+    const MapPointF p{at.x + radius * std::cos(angle), at.y + radius * std::sin(angle)};
+    const float course = BearingOf(points[segment], points[segment + 1]) +
+                         (noise.Uniform() - 0.5f) * 20 / 57.3f;
+    f.Fix(p.x, p.y, 50, course);
+    ++fixes;
+    // On the route: the car put back on the route near where it really is.
+    const FollowState* s = Follow_Of(f.nav());
+    const MapPointF car = f.nav()->view->carPoint;
+    if (s->onRoute && s->lastSegment >= 0 && std::hypot(car.x - at.x, car.y - at.y) <= 20) ++onRoute;
+    monotonic = monotonic && f.route()->currentStep >= lastStep;
+    lastStep = f.route()->currentStep;
+    // The road the matching puts the noisy fix on, as without a route.
+    RoadMatch* m = Match_FindInMap(f.engine(), f.handle(), p.x, p.y, 80, 50, course, nullptr);
+    const RouteStep* steps = route.steps;
+    int32_t step = 0;
+    while (step + 1 < route.stepCount && steps[step + 1].firstPoint <= segment) ++step;
+    if (m && (m->roadId == steps[step].roadId1 || m->roadId == steps[step].roadId2)) ++onRoad;
+  }
+  const double routeShare = 100.0 * onRoute / fixes, roadShare = 100.0 * onRoad / fixes;
+  std::printf("synthetic drive: %d fixes, %.1f%% on the route's segment, %.1f%% matched to the "
+              "route's road, %d step changes, final step %d of %d\n",
+              fixes, routeShare, roadShare, f.Count(NAVEV_STEP_CHANGED), lastStep, route.stepCount);
+  EXPECT_GE(routeShare, 98.0);
+  EXPECT_GE(roadShare, 98.0);
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(f.Count(NAVEV_OFF_ROUTE), 0);
+}
+
+TEST(SyntheticDrive, ADetourIsReportedAndReplannedFromTheDetourRoadAtTheFifthMiss) {
+  NavOnMap f(routetest::Grid16().package);
+  f.route()->routeType = 1;  // the shortest way: straight along H3 Street
+  PlanOnGrid(f, routetest::Grid16At(1, 3, 0, 0), routetest::Grid16At(12, 3, 0, 0));
+  const float step = 50.0f / 3.6f;
+  Drive noise;
+  auto jitter = [&](MapPointF p) {
+    const float radius = 5 + 10 * noise.Uniform(), angle = 2 * kPi * noise.Uniform();
+    return MapPointF{p.x + radius * std::cos(angle), p.y + radius * std::sin(angle)};
+  };
+  const MapPointF corner = routetest::Grid16At(5, 3);
+  for (MapPointF p = routetest::Grid16At(1, 3); p.x < corner.x; p.x += step) {
+    const MapPointF q = jitter(p);
+    f.Fix(q.x, q.y, 50, kEast);
+  }
+  ASSERT_EQ(f.Count(NAVEV_OFF_ROUTE), 0);
+  // North on V5 Avenue.
+  int32_t replannedAt = -1, dropMiss = -1, fixNo = 0;
+  std::string firstRoad;
+  for (MapPointF p = corner; p.y < routetest::Grid16At(5, 12).y && replannedAt < 0; p.y += step, ++fixNo) {
+    const MapPointF q = jitter(p);
+    const bool hadRoute = f.route()->currentResult && f.route()->currentResult->pointCount > 0;
+    f.Fix(q.x, q.y, 50, kNorth);
+    if (hadRoute && f.route()->replanFlag && dropMiss < 0) dropMiss = static_cast<int32_t>(f.events.back().b);
+    if (Follow_Of(f.nav())->replanned) {
+      replannedAt = fixNo;
+      const RouteResult* r = f.route()->currentResult;
+      if (r && r->stepCount > 0) firstRoad = r->steps[0].roadName;
+    }
+  }
+  std::printf("detour: %d off-route events, route dropped at miss %d, re-planned at detour fix %d "
+              "starting on \"%s\"\n",
+              f.Count(NAVEV_OFF_ROUTE), dropMiss, replannedAt, firstRoad.c_str());
+  EXPECT_GE(f.Count(NAVEV_OFF_ROUTE), 5);
+  EXPECT_EQ(dropMiss, 4);
+  ASSERT_GE(replannedAt, 0);
+  EXPECT_EQ(firstRoad, "V5 Avenue");
+  EXPECT_GE(f.Count(NAVEV_PLAN_BEGIN), 2);
+  EXPECT_EQ(f.Count(NAVEV_PLAN_BEGIN), f.Count(NAVEV_PLAN_END));
+}
+
+}  // namespace

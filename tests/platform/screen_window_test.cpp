@@ -1,0 +1,154 @@
+// The screen in a desktop window (SDL2): a scripted mouse and key sequence
+// becomes pen and key messages, and a screenshot of the display shows the
+// in-memory screen. Runs where a display is (the test command runs it under
+// Xvfb); skips without one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "platform/platform.h"
+#include "platform/screen_window.h"
+#include "tests/platform/window_test_util.h"
+
+namespace {
+
+using wintest::Log;
+using wintest::Seen;
+
+class ScreenWindow : public wintest::WindowTest {
+ protected:
+  void SetUp() override {
+    wintest::WindowTest::SetUp();
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Platform_SetScreenSize(160, 120);
+  }
+  void TearDown() override {
+    Platform_CloseScreenWindow();
+    wintest::WindowTest::TearDown();
+  }
+};
+
+uint32_t Rgb565(COLORREF c) {
+  return ((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) | (GetBValue(c) >> 3);
+}
+
+void Push(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(ScreenWindow, MouseAndKeysBecomePenAndKeyMessagesOfTheWindowUnderThePen) {
+  HWND window = wintest::Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 160, 120});
+  SetFocus(window);
+  wintest::Drain();
+  ASSERT_TRUE(Platform_OpenScreenWindow("screen window test")) << Platform_ScreenWindowError();
+  Log::Get().Clear();
+  Push(SDL_MOUSEMOTION, 5, 5);  // hovering: no pen
+  Push(SDL_MOUSEBUTTONDOWN, 20, 30);
+  Push(SDL_MOUSEMOTION, 60, 40);
+  Push(SDL_MOUSEBUTTONUP, 61, 41);
+  PushKey(SDLK_LEFT);
+  PushKey(SDLK_RETURN);
+  EXPECT_TRUE(Platform_PumpScreenWindow());
+  wintest::Drain();
+  const std::vector<Seen> pen = Log::Get().Of({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP});
+  const std::vector<Seen> expected = {
+      {window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 30)},
+      {window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 40)},
+      {window, WM_LBUTTONUP, 0, MAKELPARAM(61, 41)},
+  };
+  EXPECT_EQ(pen, expected);
+  const std::vector<Seen> keys = Log::Get().Of({WM_KEYDOWN});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].wParam, VK_LEFT);
+  EXPECT_EQ(keys[1].wParam, VK_RETURN);
+  EXPECT_EQ(Platform_ScreenWindowInputCount(), 5);
+}
+
+TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
+  if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  HDC dc = GetDC(nullptr);
+  const COLORREF colours[4] = {RGB(248, 0, 0), RGB(0, 252, 0), RGB(0, 0, 248), RGB(248, 252, 0)};
+  for (int i = 0; i < 4; ++i) {
+    HBRUSH b = CreateSolidBrush(colours[i]);
+    RECT r{(i % 2) * 80, (i / 2) * 60, (i % 2) * 80 + 80, (i / 2) * 60 + 60};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  ReleaseDC(nullptr, dc);
+  ASSERT_TRUE(Platform_OpenScreenWindow("screenshot")) << Platform_ScreenWindowError();
+  for (int i = 0; i < 5; ++i) {
+    Platform_PumpScreenWindow();
+    SDL_Delay(20);
+  }
+  const std::string shot =
+      (std::filesystem::temp_directory_path() / ("roavel-shot-" + std::to_string(getpid()) + ".txt"))
+          .string();
+  // The whole display as text pixels, one per line: "x,y: (r,g,b)".
+  const std::string command = "import -window root -depth 8 txt:" + shot + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  FILE* f = std::fopen(shot.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  int maxX = 0, maxY = 0;
+  std::vector<std::tuple<int, int, uint32_t>> pixels;
+  while (std::fgets(line, sizeof line, f)) {
+    int x, y, r, g, b;
+    if (std::sscanf(line, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5) {
+      pixels.emplace_back(x, y, static_cast<uint32_t>(RGB(r, g, b)));
+      maxX = std::max(maxX, x);
+      maxY = std::max(maxY, y);
+    }
+  }
+  std::fclose(f);
+  std::filesystem::remove(shot);
+  // Find the red quarter's top-left corner on the display, then compare all
+  // 160 x 120 pixels with the in-memory screen.
+  std::vector<uint32_t> display(static_cast<size_t>(maxX + 1) * (maxY + 1));
+  for (auto& [x, y, c] : pixels) display[static_cast<size_t>(y) * (maxX + 1) + x] = c;
+  // The display widens the screen's 5- and 6-bit channels to 8 bits: both
+  // sides are compared at the screen's depth.
+  auto at = [&](int x, int y) { return Rgb565(display[static_cast<size_t>(y) * (maxX + 1) + x]); };
+  int ox = -1, oy = -1;
+  for (int y = 0; y + 120 <= maxY + 1 && ox < 0; ++y)
+    for (int x = 0; x + 160 <= maxX + 1; ++x)
+      if (at(x, y) == Rgb565(RGB(248, 0, 0)) && at(x + 80, y) == Rgb565(RGB(0, 252, 0)) &&
+          at(x, y + 60) == Rgb565(RGB(0, 0, 248)) && at(x + 159, y + 119) == Rgb565(RGB(248, 252, 0))) {
+        ox = x;
+        oy = y;
+        break;
+      }
+  ASSERT_GE(ox, 0) << "the window's picture is on the display";
+  HDC screen = GetDC(nullptr);
+  int differ = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) differ += at(ox + x, oy + y) != Rgb565(GetPixel(screen, x, y));
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

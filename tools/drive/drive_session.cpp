@@ -1,0 +1,448 @@
+#include "tools/drive/drive_session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/draw/text_out.h"
+#include "core/gps/nmea_parser.h"
+#include "core/map/map_geo.h"
+#include "core/nav/nav_overlay.h"
+#include "core/nav/route_draw.h"
+#include "core/nav/simulation.h"
+#include "core/route/route_plan.h"
+#include "core/view/map_view.h"
+#include "core/view/map_style.h"
+#include "core/view/moving_objects.h"
+#include "core/view/render_thread.h"
+#include "core/view/view_frame.h"
+#include "kit/bitmap_file.h"
+#include "platform/platform.h"
+#include "platform/screen_window.h"
+#include "tools/lib/bmp_writer.h"
+
+namespace drive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgram[] = "roavel_drive";
+constexpr float kFarAnnouncement = 200.0f;  // metres: the drive slows from here
+constexpr float kDefaultRoadSpeed = 40.0f;
+constexpr int32_t kOverlays = 4;
+constexpr int32_t kSimRunning = 1;
+constexpr DWORD kIdlePollMs = 5;
+constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: never
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr int32_t kEventCodes = 32;
+
+std::atomic<int64_t> g_routeNs{0};
+
+float Metres(MapHandle map, float units) { return Geo_MapUnitsToMetres(map, units); }
+
+// Metres along the leg from `at` (on segment `from`) to point `to`.
+float Along(MapHandle map, const RouteResult& leg, int32_t from, MapPointF at, int32_t to) {
+  double units = 0;
+  MapPointF p = at;
+  for (int32_t i = from + 1; i <= to && i < leg.pointCount; ++i) {
+    units += std::hypot(static_cast<double>(leg.points[i].x) - p.x,
+                        static_cast<double>(leg.points[i].y) - p.y);
+    p = leg.points[i];
+  }
+  return Metres(map, static_cast<float>(units));
+}
+
+std::string DistanceText(float metres) {
+  char text[32];
+  if (metres >= 1000)
+    std::snprintf(text, sizeof text, "%.1f km", metres / 1000);
+  else
+    std::snprintf(text, sizeof text, "%d m", static_cast<int>(metres / 10) * 10);
+  return text;
+}
+
+struct FrameInfo {
+  NavContext* nav;
+  const Guide* guide;
+  bool arrived;
+};
+
+// The panel's line over the map: the next turn and what is left.
+intptr_t DrawInfo(void* user, HDC dc, double) {
+  auto* info = static_cast<FrameInfo*>(user);
+  const Guide& g = *info->guide;
+  std::string line = info->arrived ? std::string("Arrived at the destination")
+                                   : "In " + DistanceText(g.toTurn) + ": " +
+                                         (g.road.empty() ? std::string("destination") : g.road);
+  line += "    " + DistanceText(info->arrived ? 0 : g.left) + " to go    " +
+          std::to_string(static_cast<int>(info->nav->gps->speed)) + " km/h";
+  HBRUSH back = CreateSolidBrush(RGB(32, 48, 80));
+  RECT box{0, 0, 4096, 30};
+  FillRect(dc, &box, back);
+  DeleteObject(back);
+  RECT text{8, 4, 4000, 28};
+  TextOut_Draw(info->nav->engine->textOut, dc, line.c_str(), -1, &text, 0, 18,
+               RGB(255, 255, 255), 0);
+  return 0;
+}
+
+// The shell's layer hook: the navigator's overlay (the route) is drawn into
+// every frame after the map's layers.
+intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t phase, HDC dc,
+                    double) {
+  if (kind != kOverlays || phase != 0) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  CallbackPair pair{5002, context[0]};
+  Nav_DrawRouteOverlay(&pair, dc, 1.0);
+  g_routeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count();
+  return 0;
+}
+
+// The shell's NavEvent function: the drive counts what the navigator posts
+// (announcements among them, once the guidance speaks).
+intptr_t OnNavEvent(CallbackPair* pair, int32_t code, intptr_t, intptr_t) {
+  auto* counts = static_cast<std::vector<int32_t>*>(pair->context);
+  if (code >= 0 && code < static_cast<int32_t>(counts->size())) ++(*counts)[code];
+  return 0;
+}
+
+}  // namespace
+
+int64_t Driver::RouteDrawNanoseconds() { return g_routeNs.load(); }
+
+Driver::Driver(const Options& o, render::MapSession& session, const std::string& out)
+    : o_(o), session_(session), out_(out) {
+  engine_ = session.Engine();
+  nav_ = engine_->nav;
+  view_ = session.View();
+  map_ = view_->mapCell;
+}
+
+void Driver::Bind() {
+  NavViewState* v = nav_->view;
+  const ViewParams& r = view_->requested;
+  v->centreX = *r.centreXVar;
+  v->centreY = *r.centreYVar;
+  v->visibleWidthUnits = *r.widthUnitsVar;
+  v->coordMode = kCoordMapUnits;
+  v->anchor = {o_.session.width / 2,
+               o_.perspective ? o_.session.height * 3 / 4 : o_.session.height * 3 / 5};
+  v->rotationCos = 1;
+  v->redrawFlag = 1;
+  MapView_BindParams(view_, &v->centreLon, &v->centreLat, &v->visibleHeight, &v->visibleWidthDeg,
+                     &v->centreX, &v->centreY, &v->visibleHeightMetres, &v->visibleWidthUnits,
+                     &v->coordMode, &v->anchor.x, &v->anchor.y, &v->redrawFlag, &v->rotationSin,
+                     &v->rotationCos, &v->rotationValue, &v->rotationBase);
+  view_->requested.perspective = o_.perspective ? 1 : 0;
+  v->mainView = view_;
+  v->mapWindow = view_->window;
+  v->headingUp = o_.northUp ? 0 : 1;
+  MapCatalog* catalog = engine_->catalog;
+  catalog->currentMap = map_;
+  catalog->currentIndex = std::max(0, Map_GetCatalogIndex(map_));
+  catalog->ready = 1;
+  nav_->settings->simSpeedStep = o_.speedStep;
+  nav_->route->guideLineSwitch = -1;
+  engine_->draw->drawLayerFn = DrawLayers;
+  engine_->draw->drawLayerContext[0] = nav_;
+  // The window is shown: the simulated drive pauses for hidden ones.
+  if (view_->window) ShowWindow(view_->window, SW_SHOWNA);
+  MakeFlags();
+  events_.assign(kEventCodes, 0);
+  nav_->route->eventFn = OnNavEvent;
+  nav_->route->eventPair = {5003, &events_};
+  GpsRecord* gps = nav_->gps;
+  gps->label[0] = '\0';
+  gps->objectId = 1;
+  gps->trailCapacity = 1;
+  gps->panelWord = 1;
+  gps->markerColour[0] = 230;
+  gps->markerColour[1] = 40;
+  gps->markerColour[2] = 40;
+  // The route line: blue ahead with arrows, grey behind.
+  if (LayerStyleList* styles = MapView_GetStyleList(view_)) {
+    RouteLineStyle& line = styles->routeLine;
+    if (line.fill == 0 && line.fillPassed == 0) {
+      line.fill = RGB(40, 90, 230);
+      line.fillPassed = RGB(150, 150, 160);
+    }
+    if (line.arrowStyle == 0) {
+      line.arrowStyle = 1;
+      line.arrowFill = RGB(255, 255, 255);
+      line.arrowOutline = RGB(20, 40, 120);
+    }
+  }
+}
+
+void Driver::Plan(float fromX, float fromY, float toX, float toY) {
+  float fromLon, fromLat, toLon, toLat;
+  if (!Map_MapToLonLat(map_, fromX, fromY, &fromLon, &fromLat) ||
+      !Map_MapToLonLat(map_, toX, toY, &toLon, &toLat))
+    throw std::runtime_error("the route's ends cannot be placed on the map");
+  RouteRecord* route = nav_->route;
+  RouteResult& leg = route->legs[0];
+  leg.points = route->points[0];
+  leg.steps = route->steps[0];
+  leg.length = -1.0f;
+  RoutePlanRequest q{};
+  q.startMap = q.endMap = map_;
+  q.startLon = fromLon;
+  q.startLat = fromLat;
+  q.endLon = toLon;
+  q.endLat = toLat;
+  q.routeType = o_.routeType;
+  q.leg = &leg;
+  if (!Route_PlanBetweenMaps(engine_, 0, nullptr, view_, &q) || leg.pointCount < 2) {
+    const char* why = RoutePlan_Failure(engine_);
+    throw std::runtime_error(std::string("no route: ") + (why ? why : "nothing found"));
+  }
+  route->legCount = 1;
+  route->currentLeg = 0;
+  route->currentResult = &leg;
+  route->startMapIndex = route->legMapIndex[0] = engine_->catalog->currentIndex;
+  route->routePoints[0] = {fromLon, fromLat};
+  route->routePoints[1] = {toLon, toLat};
+  route->routePointsMap[0] = leg.points[0];
+  route->routePointsMap[1] = leg.points[leg.pointCount - 1];
+  std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
+              leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
+}
+
+Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
+  Guide g;
+  RouteRecord* route = nav_->route;
+  const RouteResult& leg = route->legs[0];
+  if (leg.stepCount <= 0) return g;
+  int32_t step = 0;
+  for (int32_t s = 0; s < leg.stepCount; ++s)
+    if (leg.steps[s].firstPoint <= pointIndex) step = s;
+  const int32_t next = std::min(step + 1, leg.stepCount - 1);
+  const int32_t end = next > step ? leg.steps[next].firstPoint : leg.pointCount - 1;
+  g.toTurn = Along(map_, leg, pointIndex, car, end);
+  g.left = Along(map_, leg, pointIndex, car, leg.pointCount - 1);
+  g.road = std::string(leg.steps[next].roadName, strnlen(leg.steps[next].roadName, 32));
+  route->currentRoadSpeed = leg.steps[step].speed > 0 ? leg.steps[step].speed : kDefaultRoadSpeed;
+  // The step and the maneuvers ahead are route following's and the
+  // guidance's (the simulated drive follows its car); before the guidance
+  // has filled them, the drive slows from the far announcement on.
+  ManeuverEntry& m = nav_->maneuvers[0];
+  if (m.valid != 1) {
+    m.maneuverDistance = g.toTurn;
+    m.spokenDistances[0] = kFarAnnouncement;
+  }
+  return g;
+}
+
+void Driver::WaitIdle() {
+  while (std::atomic_ref<int32_t>(view_->render.requestPending).load() != 0) Sleep(kIdlePollMs);
+}
+
+void Driver::RenderFirst() {
+  nav_->view->redrawFlag = 1;
+  MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);
+  WaitIdle();
+}
+
+void Driver::RotateTo(float course) {
+  NavViewState* v = nav_->view;
+  v->rotationValue = course;
+  v->rotationSin = std::sin(static_cast<float>(kTwoPi) - course);
+  v->rotationCos = std::cos(static_cast<float>(kTwoPi) - course);
+}
+
+void Driver::Frame(bool arrived) {
+  WaitIdle();
+  ViewParams a;
+  ViewParams_Copy(&a, MapView_GetAppliedParams(view_));
+  MapView_Present(view_, a.presentDest.x, a.presentDest.y, a.viewWidth, a.viewHeight,
+                  a.presentSource.x, a.presentSource.y, view_->presentDC);
+  FrameInfo info{nav_, &guide_, arrived};
+  MapView_PaintToTarget(view_, 0, DrawInfo, &info, NavOverlay_Draw);
+  if (Platform_ScreenWindowOpen()) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(screen, 0, 0, a.viewWidth, a.viewHeight, view_->screenDC, 0, 0, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    Platform_PumpScreenWindow();
+  }
+  if (o_.savePictures) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", frames_);
+    const std::string path = (fs::path(out_) / name).string();
+    if (!session_.SavePng(path)) throw std::runtime_error("cannot write " + path);
+  }
+  ++frames_;
+}
+
+void Driver::MakeFlags() {
+  // The panel's route-flag strip stands in: a green start, a blue waypoint
+  // and a red destination flag on the key colour, 24 pixels each.
+  constexpr int32_t kSize = 24;
+  tools::BmpPicture p;
+  p.width = 3 * kSize;
+  p.height = kSize;
+  p.palette = {kFlagKey, RGB(20, 160, 40), RGB(30, 80, 220), RGB(220, 30, 30), RGB(40, 40, 40)};
+  p.indexes.assign(static_cast<size_t>(p.width) * p.height, 0);
+  for (int32_t icon = 0; icon < 3; ++icon)
+    for (int32_t y = 2; y < kSize - 1; ++y) {
+      const int32_t base = icon * kSize;
+      p.indexes[static_cast<size_t>(y) * p.width + base + 6] = 4;  // the pole
+      p.indexes[static_cast<size_t>(y) * p.width + base + 7] = 4;
+      if (y < 12)
+        for (int32_t x = 8; x < 8 + (12 - y / 2) + 4; ++x)
+          p.indexes[static_cast<size_t>(y) * p.width + base + x] = static_cast<uint8_t>(1 + icon);
+    }
+  const std::string bmp = tools::Bmp_Write8(p);
+  RouteRecord* route = nav_->route;
+  kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()),
+                      static_cast<int32_t>(bmp.size()), nullptr, &route->flagDib,
+                      &route->flagBitmap, nullptr, nullptr);
+}
+
+Driver::~Driver() {
+  kit::Bitmap_Free(&nav_->route->flagDib, &nav_->route->flagBitmap);
+  // The view is the session's and goes with it: the navigator must not
+  // destroy it a second time when the core closes.
+  if (nav_->view->mainView == view_) nav_->view->mainView = nullptr;
+}
+
+void Driver::Start() {
+  Sim_Start(nav_);
+  Sim_SetCar(nav_, nav_->view->carPoint.x, nav_->view->carPoint.y);
+  guide_ = Follow(0, nav_->view->carPoint);
+  RenderFirst();
+  Frame(false);
+}
+
+bool Driver::Step() {
+  if (std::atomic_ref<int32_t>(nav_->settings->simulation).load() != kSimRunning) return false;
+  auto* sim = static_cast<SimState*>(nav_->simulation);
+  guide_ = Follow(sim->pointIndex, nav_->view->carPoint);
+  Sim_Step(nav_);
+  ++steps_;
+  guide_ = Follow(sim->pointIndex, nav_->view->carPoint);
+  return true;
+}
+
+void Driver::Simulate() {
+  Start();
+  while (frames_ < o_.maxFrames && Step())
+    if (steps_ % o_.every == 0) Frame(false);
+  Frame(true);
+  std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,
+              nav_->view->carPoint.x, nav_->view->carPoint.y);
+}
+
+void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
+  RenderFirst();
+  MapPointF last{};
+  bool have = false;
+  int32_t index = 0;
+  const RouteResult& leg = nav_->route->legs[0];
+  for (const tools::TrackPoint& p : fixes) {
+    if (frames_ >= o_.maxFrames) break;
+    float x, y;
+    if (!Map_LonLatToMap(map_, &x, &y, static_cast<float>(p.lon), static_cast<float>(p.lat)))
+      continue;
+    GpsRecord* gps = nav_->gps;
+    if (have && (x != last.x || y != last.y)) {
+      const double a = std::atan2(static_cast<double>(x) - last.x, static_cast<double>(y) - last.y);
+      gps->course = static_cast<float>(a < 0 ? a + kTwoPi : a);
+    }
+    gps->carLon = static_cast<float>(p.lon);
+    gps->carLat = static_cast<float>(p.lat);
+    gps->carX = x;
+    gps->carY = y;
+    gps->status = 'A';
+    nav_->view->carPoint = {x, y};
+    MovingObject_Set(engine_, gps);
+    NavViewState* v = nav_->view;
+    v->centreX = x;
+    v->centreY = y;
+    if (v->headingUp) RotateTo(gps->course);
+    v->redrawFlag = 1;
+    MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);
+    // The nearest point of the route ahead stands in for route following.
+    float best = 1e30f;
+    for (int32_t i = index; i < leg.pointCount; ++i) {
+      const float d = std::hypot(leg.points[i].x - x, leg.points[i].y - y);
+      if (d < best) {
+        best = d;
+        index = i;
+      }
+    }
+    guide_ = Follow(std::min(index, std::max(leg.pointCount - 2, 0)), {x, y});
+    ++steps_;
+    if (steps_ % o_.every == 0) Frame(false);
+    last = {x, y};
+    have = true;
+  }
+  std::printf("%s: %zu fixes, %d frames\n", kProgram, fixes.size(), frames_);
+}
+
+void Driver::Voice() {
+  // The voice prompts are what the sound sink played during the drive.
+  if (Platform_SoundSamples() == 0) {
+    std::printf("%s: no voice prompts (%d announcements posted; the guidance that speaks "
+                "them is not in this build)\n",
+                kProgram, events_.empty() ? 0 : events_[NAVEV_ANNOUNCE]);
+    return;
+  }
+  const std::string wav = (fs::path(out_) / "voice.wav").string();
+  if (Platform_WriteSoundWav(wav.c_str()))
+    std::printf("%s: voice prompts %s\n", kProgram, fs::absolute(wav).c_str());
+}
+
+void Driver::Video() {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    std::printf("%s: ffmpeg is not installed; no video\n", kProgram);
+    return;
+  }
+  const std::string video = (fs::path(out_) / "drive.mp4").string();
+  const std::string command = "ffmpeg -loglevel error -y -framerate " + std::to_string(o_.fps) +
+                              " -i '" + (fs::path(out_) / "frame-%04d.png").string() +
+                              "' -pix_fmt yuv420p -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2' '" +
+                              video + "'";
+  if (std::system(command.c_str()) == 0)
+    std::printf("%s: video %s\n", kProgram, fs::absolute(video).c_str());
+  else
+    std::printf("%s: ffmpeg failed; the frames are there\n", kProgram);
+}
+
+std::vector<tools::TrackPoint> ReadFixes(const Options& o, NavContext* nav) {
+  const std::string file = o.gpx.empty() ? o.nmea : o.gpx;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<tools::TrackPoint> points;
+  if (!o.gpx.empty()) {
+    if (!tools::Track_ReadGpx(text.str(), &points) || points.empty())
+      throw std::runtime_error(file + " holds no track points");
+    return points;
+  }
+  // RMC sentences through the navigator's own parser.
+  GpsRecord gps{};
+  std::string line;
+  while (std::getline(text, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    gps.status = 'V';
+    Nmea_ParseRmc(nav->nmea, line.c_str(), static_cast<int32_t>(line.size()), &gps, kNoClock);
+    if (gps.status == 'A') points.push_back({gps.lon, gps.lat});
+  }
+  if (points.empty()) throw std::runtime_error(file + " holds no valid RMC fix");
+  return points;
+}
+
+}  // namespace drive

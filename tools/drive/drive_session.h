@@ -1,0 +1,107 @@
+// A drive on screen, as the drive command and the benchmark run it: the
+// navigator of a map session bound to the session's view, a route planned
+// between two points of the view's region map, the simulated drive stepped
+// (or a recorded track replayed), and each step presented with the car, the
+// route drawn into the frame, and a line with the next turn and the
+// distance left, written as PNG.
+//
+// Threads: the caller's; the simulated drive runs here in place of the
+// navigation worker (which the session does not start), the frames on the
+// view's render thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/map/map_engine.h"
+#include "tools/lib/track_file.h"
+#include "tools/render/map_session.h"
+
+struct NavContext;
+struct MapView;
+
+namespace drive {
+
+struct Options {
+  render::SessionOptions session;
+  bool fromGiven = false, toGiven = false, fromUnits = false, toUnits = false;
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;
+  int32_t routeType = 2;
+  std::string gpx, nmea;
+  int32_t every = 1;
+  int32_t maxFrames = 2000;
+  int32_t speedStep = 4;
+  double widthMetres = 600;
+  bool northUp = false;
+  bool perspective = false;
+  bool window = false;
+  int32_t fps = 10;
+  bool savePictures = true;
+};
+
+// What the guidance would give: the metres to the next turn and to the
+// destination, and the next road's name (map code page).
+struct Guide {
+  float toTurn = 0;
+  float left = 0;
+  std::string road;
+};
+
+class Driver {
+ public:
+  Driver(const Options& o, render::MapSession& session, const std::string& out);
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  // The navigator's view variables, main view, current map and layer hook.
+  void Bind();
+  // Plans the route between two points in map units; throws
+  // std::runtime_error when there is none.
+  void Plan(float fromX, float fromY, float toX, float toY);
+  // Starts the simulated drive with a first frame.
+  void Start();
+  // One step of the simulated drive; false once it has arrived.
+  bool Step();
+  // The present frame presented, painted and (when asked) saved.
+  void Frame(bool arrived);
+  void Simulate();
+  void Replay(const std::vector<tools::TrackPoint>& fixes);
+  void Video();
+  // The sound the drive played (the voice prompts) as voice.wav.
+  void Voice();
+  // How many NavEvents of a code the navigator posted.
+  int32_t Events(int32_t code) const {
+    return code >= 0 && code < static_cast<int32_t>(events_.size()) ? events_[code] : 0;
+  }
+  int32_t Frames() const { return frames_; }
+  int32_t Steps() const { return steps_; }
+  NavContext* Nav() const { return nav_; }
+  // Nanoseconds spent drawing the route into frames so far.
+  static int64_t RouteDrawNanoseconds();
+
+ private:
+  void WaitIdle();
+  void RenderFirst();
+  void RotateTo(float course);
+  void MakeFlags();
+  Guide Follow(int32_t pointIndex, MapPointF car);
+
+  const Options& o_;
+  render::MapSession& session_;
+  std::string out_;
+  MapEngine* engine_;
+  NavContext* nav_;
+  MapView* view_;
+  MapHandle map_;
+  int32_t frames_ = 0;
+  int32_t steps_ = 0;
+  Guide guide_;
+  std::vector<int32_t> events_;
+};
+
+// The fixes of a GPX track or the valid RMC fixes of an NMEA capture (read
+// by the navigator's parser).
+std::vector<tools::TrackPoint> ReadFixes(const Options& o, NavContext* nav);
+
+}  // namespace drive

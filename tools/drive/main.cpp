@@ -1,0 +1,205 @@
+// roavel_drive: plans a route on a map folder and drives it, simulated or
+// replayed from a GPX track or an NMEA capture, writing the frames as PNG.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/map/map_geo.h"
+#include "core/view/map_view.h"
+#include "core/view/view_frame.h"
+#include "platform/platform.h"
+#include "platform/screen_window.h"
+#include "tools/drive/drive_session.h"
+#include "tools/lib/command_line.h"
+#include "tools/lib/track_file.h"
+#include "tools/render/map_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgram[] = "roavel_drive";
+
+constexpr char kHelp[] =
+    "usage: roavel_drive [options] <data folder> <output folder>\n"
+    "\n"
+    "Starts the navigator's map engine on <data folder> (the folder that holds the\n"
+    "map package ROAVEL_MAP_A_2.PKG, as roavel_democity or roavel_mapc write it),\n"
+    "plans a route between two points of one region map and drives it: the\n"
+    "simulated drive of the navigator (10 km/h at the start, 1 km/h faster a\n"
+    "step, slower before each turn), or a replay of a recorded track. Every\n"
+    "frame follows the car with the route drawn (the part driven in grey,\n"
+    "arrows on the part ahead, start and destination flags), the next turn and\n"
+    "the distance left written on it, and goes to <output folder> as\n"
+    "frame-0000.png, frame-0001.png, ...; with ffmpeg installed the frames also\n"
+    "become drive.mp4.\n"
+    "\n"
+    "The route:\n"
+    "  --from LON,LAT      start in degrees (default: west of the map's centre)\n"
+    "  --to LON,LAT        destination in degrees (default: east of the centre)\n"
+    "  --from-at X,Y       start in map units of the package\n"
+    "  --to-at X,Y         destination in map units\n"
+    "  --type N            1 shortest, 2 fastest (default 2)\n"
+    "\n"
+    "The drive:\n"
+    "  --gpx FILE          replay the track points of a GPX file instead of simulating\n"
+    "                      (the route then runs from its first to its last point\n"
+    "                      unless --from and --to are given)\n"
+    "  --nmea FILE         replay the fixes of an NMEA capture (RMC sentences)\n"
+    "  --every N           write every N-th step as a frame (default 1)\n"
+    "  --max-frames N      stop after N frames (default 2000)\n"
+    "  --speed-step K      the simulation's speed step (default 4: 8 m a step at most)\n"
+    "\n"
+    "The picture:\n"
+    "  --size WxH          window size in pixels (default 800x480)\n"
+    "  --width METRES      ground width across the window (default 600)\n"
+    "  --north-up          keep north up (default: the car's heading up)\n"
+    "  --3d                perspective view\n"
+    "  --window            also show the screen in a desktop window (SDL2)\n"
+    "  --fps N             frame rate of the video (default 10)\n"
+    "  --code-page N, --fonts DIR   as roavel_render\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Voice prompts: what the navigator plays during the drive goes to voice.wav;\n"
+    "the guidance that speaks the prompts is not part of this build yet, so the\n"
+    "drive says so and writes none.\n"
+    "\n"
+    "Example:\n"
+    "  roavel_drive --from-at 12600,5800 --to-at 13600,6600 build/release/demo out/\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  drive::Options o;
+  std::vector<std::string> files;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
+      if (a == "-h" || a == "--help") {
+        std::cout << kHelp;
+        return 0;
+      } else if (a == "--from" || a == "--from-at") {
+        tools::OptionPair(a, value(), ',', &o.fromX, &o.fromY);
+        o.fromGiven = true;
+        o.fromUnits = a == "--from-at";
+      } else if (a == "--to" || a == "--to-at") {
+        tools::OptionPair(a, value(), ',', &o.toX, &o.toY);
+        o.toGiven = true;
+        o.toUnits = a == "--to-at";
+      } else if (a == "--type") {
+        o.routeType = static_cast<int32_t>(tools::OptionNumber(a, value()));
+      } else if (a == "--gpx") {
+        o.gpx = value();
+      } else if (a == "--nmea") {
+        o.nmea = value();
+      } else if (a == "--every") {
+        o.every = std::max(1, static_cast<int32_t>(tools::OptionNumber(a, value())));
+      } else if (a == "--max-frames") {
+        o.maxFrames = std::max(1, static_cast<int32_t>(tools::OptionNumber(a, value())));
+      } else if (a == "--speed-step") {
+        o.speedStep = std::clamp(static_cast<int32_t>(tools::OptionNumber(a, value())), 1, 40);
+      } else if (a == "--size") {
+        double w = 0, h = 0;
+        tools::OptionPair(a, value(), 'x', &w, &h);
+        o.session.width = static_cast<int32_t>(w);
+        o.session.height = static_cast<int32_t>(h);
+      } else if (a == "--width") {
+        o.widthMetres = tools::OptionNumber(a, value());
+      } else if (a == "--north-up") {
+        o.northUp = true;
+      } else if (a == "--3d") {
+        o.perspective = true;
+      } else if (a == "--window") {
+        o.window = true;
+      } else if (a == "--fps") {
+        o.fps = std::clamp(static_cast<int32_t>(tools::OptionNumber(a, value())), 1, 60);
+      } else if (a == "--code-page") {
+        o.session.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
+      } else if (a == "--fonts") {
+        o.session.fontFolder = value();
+      } else {
+        tools::AddFileArgument(a, &files);
+      }
+    }
+  } catch (const std::exception& e) {
+    return tools::UsageError(kProgram, e.what());
+  }
+  if (files.size() != 2)
+    return tools::UsageError(kProgram, "give the data folder and the output folder");
+  o.session.dataFolder = files[0];
+  const std::string out = files[1];
+  try {
+    fs::create_directories(out);
+    for (const auto& entry : fs::directory_iterator(out))
+      if (entry.path().filename().string().rfind("frame-", 0) == 0) fs::remove(entry.path());
+    Platform_SetScreenSize(o.session.width, o.session.height);
+    if (o.window && !Platform_OpenScreenWindow("roavel_drive"))
+      std::fprintf(stderr, "%s: no desktop window (%s); drawing off screen\n", kProgram,
+                   Platform_ScreenWindowError());
+    render::MapSession session(o.session);
+    // A replay plans from its first fix to its last unless told otherwise.
+    std::vector<tools::TrackPoint> fixes;
+    const bool replay = !o.gpx.empty() || !o.nmea.empty();
+    if (replay) {
+      fixes = drive::ReadFixes(o, session.Engine()->nav);
+      if (!o.fromGiven) {
+        o.fromGiven = true;
+        o.fromUnits = false;
+        o.fromX = fixes.front().lon;
+        o.fromY = fixes.front().lat;
+      }
+      if (!o.toGiven) {
+        o.toGiven = true;
+        o.toUnits = false;
+        o.toX = fixes.back().lon;
+        o.toY = fixes.back().lat;
+      }
+    }
+    render::ViewSettings view;
+    view.widthMetres = o.widthMetres;
+    view.perspective = o.perspective;
+    if (o.fromGiven) {
+      view.centre = o.fromUnits ? render::CentreKind::kMapUnits : render::CentreKind::kLonLat;
+      view.x = o.fromX;
+      view.y = o.fromY;
+    }
+    session.SetView(view);
+    drive::Driver driver(o, session, out);
+    driver.Bind();
+    MapHandle map = session.View()->mapCell;
+    auto toUnits = [&](bool units, double x, double y, float* ux, float* uy) {
+      if (units) {
+        *ux = static_cast<float>(x);
+        *uy = static_cast<float>(y);
+        return;
+      }
+      if (!Map_LonLatToMap(map, ux, uy, static_cast<float>(x), static_cast<float>(y)))
+        throw std::runtime_error("a route end lies off the map");
+    };
+    float fx = session.CentreX() - Geo_MetresToMapUnits(map, 400), fy = session.CentreY();
+    float tx = session.CentreX() + Geo_MetresToMapUnits(map, 400),
+          ty = session.CentreY() + Geo_MetresToMapUnits(map, 200);
+    if (o.fromGiven) toUnits(o.fromUnits, o.fromX, o.fromY, &fx, &fy);
+    if (o.toGiven) toUnits(o.toUnits, o.toX, o.toY, &tx, &ty);
+    driver.Plan(fx, fy, tx, ty);
+    if (replay)
+      driver.Replay(fixes);
+    else
+      driver.Simulate();
+    std::printf("%s: frames in %s\n", kProgram, fs::absolute(out).c_str());
+    driver.Voice();
+    driver.Video();
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    Platform_CloseScreenWindow();
+    return 1;
+  }
+  Platform_CloseScreenWindow();
+  return 0;
+}
