@@ -58,23 +58,28 @@ TEST_F(DemoRegions, ARouteCrossesTheBorderBetweenTheTwoMaps) {
   for (const auto& c : cases) {
     const routeplan::Route r = planner.Plan({from, to}, c.type);
     ASSERT_TRUE(r.found) << r.failure << " (type " << c.type << ")";
-    EXPECT_GE(planner.CrossMapCounts().legs, 2) << "planned across the maps";
-    // The straight distance is about 2.9 km; the lattice's detours stay short.
-    const double straight = std::hypot((to.lon - from.lon) * 96400.0, (to.lat - from.lat) * 111000.0);
-    EXPECT_GE(r.metres, straight);
-    EXPECT_LE(r.metres, straight * 1.5);
     ASSERT_GE(r.points.size(), 2u);
+    EXPECT_GE(planner.CrossMapCounts().legs, 2) << "planned across the maps";
+    // About the straight line between the route's ends (2.9 km; lengths
+    // count in whole 10 m), the lattice's detours short.
+    const routeplan::LonLat a = r.points.front(), b = r.points.back();
+    const double straight = std::hypot((b.lon - a.lon) * 96400.0, (b.lat - a.lat) * 111200.0);
+    EXPECT_GE(r.metres, straight * 0.98);
+    EXPECT_LE(r.metres, straight * 1.5);
     EXPECT_NEAR(r.points.front().lon, from.lon, 0.003);
     EXPECT_NEAR(r.points.back().lon, to.lon, 0.003);
     // One unbroken line: no jump between two points, across the border too.
     int crossings = 0;
+    double along = 0;
     for (size_t i = 1; i < r.points.size(); ++i) {
       const double dx = (r.points[i].lon - r.points[i - 1].lon) * 96400.0;
-      const double dy = (r.points[i].lat - r.points[i - 1].lat) * 111000.0;
+      const double dy = (r.points[i].lat - r.points[i - 1].lat) * 111200.0;
+      along += std::hypot(dx, dy);
       EXPECT_LT(std::hypot(dx, dy), 600.0) << "point " << i;
       crossings += (r.points[i - 1].lon < mapmake::kDemoCentreLon) != (r.points[i].lon < mapmake::kDemoCentreLon);
     }
     EXPECT_GE(crossings, 1);
+    EXPECT_NEAR(r.metres, along, along * 0.02) << "the length is the line's";
   }
 }
 
@@ -184,16 +189,18 @@ TEST_F(DemoRegions, ACarDrivenAcrossTheBorderTakesTheRegionMapWithIt) {
     EXPECT_EQ(n.CurrentName(), kWest);
     EXPECT_TRUE(n.Codes().empty()) << "without following a fix posts nothing";
 
-    // Following: each fix moves the car and the view, event 11.
+    // Following: each fix, without a route, matches the roads (event 19)
+    // and moves the car and the view (event 11).
+    const std::vector<int32_t> followed{NAVEV_GUIDE_REFRESH, NAVEV_POSITION};
     n.nav()->settings->followFlag = 1;
     kit::PathPair_Set(n.record()->engine->namePair, "West Road", "Border Street");
     n.Fix(border - 150, y);
-    EXPECT_EQ(n.Codes(), std::vector<int32_t>{NAVEV_POSITION});
+    EXPECT_EQ(n.Codes(), followed);
     EXPECT_NEAR(v->carPoint.x, border - 150, 0.5f);
     EXPECT_NEAR(v->centreX, border - 150, 0.5f) << "the view follows the car";
     EXPECT_EQ(n.api()->Api_MapIndexAt(n.nav(), v->centreLon, v->centreLat), west);
     n.Fix(border + 150, y);
-    EXPECT_EQ(n.Codes(), std::vector<int32_t>{NAVEV_POSITION});
+    EXPECT_EQ(n.Codes(), followed);
     EXPECT_NEAR(v->centreX, border + 150, 0.5f);
     EXPECT_EQ(n.CurrentName(), kWest) << "the fix alone switches nothing";
 
@@ -214,7 +221,7 @@ TEST_F(DemoRegions, ACarDrivenAcrossTheBorderTakesTheRegionMapWithIt) {
     // The next fix is followed in the east map.
     v->visibleWidthUnits = 600;
     n.Fix(border + 200, y);
-    EXPECT_EQ(n.Codes(), std::vector<int32_t>{NAVEV_POSITION});
+    EXPECT_EQ(n.Codes(), followed);
     EXPECT_NEAR(v->carPoint.x, border + 200, 0.5f);
     EXPECT_EQ(n.api()->Api_MapIndexAt(n.nav(), v->centreLon, v->centreLat), east);
   }
