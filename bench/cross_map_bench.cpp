@@ -1,6 +1,6 @@
 // Routes across region maps on the Andorra extract (../shared/data; skipped
 // when absent): the extract compiled whole and cut into region maps of 20
-// km (4 maps) and 8 km (15 maps), the same 500 seeded start and
+// km (4 maps), 8 km (15 maps) and 7.5 km (16 maps), the same 500 seeded start and
 // destination pairs of the routing checks planned in each, in the same
 // run. Time a route; counters: routes found, province matrices read a
 // route, the most bytes the matrix cache held, and for the cut packages
@@ -31,7 +31,8 @@ namespace {
 const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 
 struct Packages {
-  std::map<int, std::unique_ptr<ScratchRoot>> roots;  // by region km (0: whole)
+  std::map<int, std::unique_ptr<ScratchRoot>> roots;  // by region side in 100 m (0: whole)
+  std::map<int, size_t> regionMaps;
   std::vector<mapmake::RoutePair> pairs;
   std::map<int, std::vector<double>> metres;  // per package, per pair (-1: none)
 };
@@ -41,18 +42,21 @@ Packages& Data() {
   return p;
 }
 
-const std::string& Root(int km) {
+const std::string& Root(int side) {
   Packages& p = Data();
-  auto& root = p.roots[km];
+  auto& root = p.roots[side];
   if (!root) {
     root = std::make_unique<ScratchRoot>();
+    tools::MapPackage package;
     mapmake::CompileOptions o;
     o.input = kExtract;
     o.output = root->Host(tools::kMapPackageFile);
     o.codePage = 1252;
-    o.regionKm = km;
+    o.regionKm = side / 10.0;
     o.pinyin = false;
+    o.package = &package;
     mapmake::CompileOsm(o);
+    p.regionMaps[side] = package.maps.size() - 1;  // the overview map is not a region map
   }
   if (p.pairs.empty()) p.pairs = mapmake::RoutePairs(kExtract);
   return root->dir();
@@ -78,7 +82,7 @@ void BM_CrossMapAndorra(benchmark::State& state) {
       out[k] = r.metres;
       ++found;
     } else if (std::getenv("ROAVEL_BENCH_WHY")) {
-      std::fprintf(stderr, "%d km pair %zu: %s\n", km, k, r.failure.c_str());
+      std::fprintf(stderr, "%.1f km pair %zu: %s\n", km / 10.0, k, r.failure.c_str());
     }
     ++routes;
   }
@@ -86,6 +90,7 @@ void BM_CrossMapAndorra(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found) / routes;
   state.counters["matrix_loads"] = static_cast<double>(c.matrixLoads) / routes;
   state.counters["cache_peak_bytes"] = static_cast<double>(c.peakBytes);
+  state.counters["region_maps"] = static_cast<double>(d.regionMaps[km]);
   const auto whole = d.metres.find(0);
   if (km != 0 && whole != d.metres.end()) {
     std::vector<double> ratios;
@@ -97,7 +102,7 @@ void BM_CrossMapAndorra(benchmark::State& state) {
       ratios.push_back(ratio);
       if (std::fabs(ratio - 1) <= 0.01) ++within;
       else if (std::getenv("ROAVEL_BENCH_WHY"))
-        std::fprintf(stderr, "%d km pair %zu: ratio %.4f, %.6f,%.6f -> %.6f,%.6f\n", km, k, ratio,
+        std::fprintf(stderr, "%.1f km pair %zu: ratio %.4f, %.6f,%.6f -> %.6f,%.6f\n", km / 10.0, k, ratio,
                      d.pairs[k].from.lon, d.pairs[k].from.lat, d.pairs[k].to.lon, d.pairs[k].to.lat);
     }
     std::sort(ratios.begin(), ratios.end());
@@ -108,6 +113,8 @@ void BM_CrossMapAndorra(benchmark::State& state) {
   }
 }
 // The whole map first: the cut packages are held against it.
-BENCHMARK(BM_CrossMapAndorra)->Arg(0)->Arg(20)->Arg(8)->Iterations(500)->Unit(benchmark::kMillisecond);
+// The argument: the region side in units of 100 m (20 km: 4 maps, 8 km: 15,
+// 7.5 km: 16).
+BENCHMARK(BM_CrossMapAndorra)->Arg(0)->Arg(200)->Arg(80)->Arg(75)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

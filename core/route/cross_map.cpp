@@ -121,14 +121,19 @@ struct Stage {
         engine, r, start->catalogIndex, end->catalogIndex, corridor.maps.data(), total)));
     for (int32_t i = 0; i < clb->borderMaps; ++i) clb->borders[i].firstIndex = -1;
     int64_t running = 0;
+    for (size_t p = 0; p < corridor.maps.size(); ++p)
+      if (const MapBorders* b = Borders(corridor.maps[p])) running += b->count;
+    // Two work entries a node: a corridor beyond the work area is refused
+    // before any node is touched.
+    if (running > kCorridorNodesMax) return -3;
+    running = 0;
     for (size_t p = 0; p < corridor.maps.size(); ++p) {
       MapBorders* b = Borders(corridor.maps[p]);
       if (!b) continue;
-      b->firstIndex = static_cast<int32_t>(std::min<int64_t>(running, INT32_MAX));
+      b->firstIndex = static_cast<int32_t>(running);
       running += b->count;
       for (int32_t k = 0; k < b->count; ++k) b->nodes[k] = {b->nodes[k].twinMap, b->nodes[k].twinNode, -1, kNoCost, kNoCost};
     }
-    if (running > kCorridorNodesMax) return -3;
     corridor.total = static_cast<int32_t>(running);
     corridor.position.assign(static_cast<size_t>(running), -1);
     for (size_t p = 0; p < corridor.maps.size(); ++p) {
