@@ -382,7 +382,15 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   const double originY = options_.gridOrigin ? options_.gridOrigin->y : std::floor(data.minY);
   const double cell = options_.regionSize > 0 ? options_.regionSize : Side(data) + 1;
   BuildStats s = stats_;
-  if (options_.routing && options_.regionSize > 0) CutRoadsAtCells(originX, originY, cell, data, &s.routing);
+  // The overview map routes nothing: it draws its roads whole, as they were
+  // before the cuts at region borders.
+  std::vector<PlacedFeature> overviewWhole;
+  const bool cutting = options_.routing && options_.regionSize > 0;
+  if (cutting) {
+    for (const PlacedFeature& f : features_)
+      if (options_.overviewLayers.count(f.layerCode)) overviewWhole.push_back(f);
+    CutRoadsAtCells(originX, originY, cell, data, &s.routing);
+  }
   std::map<std::pair<int64_t, int64_t>, std::vector<const PlacedFeature*>> cells;
   std::vector<std::pair<std::pair<int64_t, int64_t>, MapBox>> cellRects;
   for (const PlacedFeature& f : features_) {
@@ -432,7 +440,7 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
     }
     s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
   }
-  package.maps.push_back(BuildOverview(features_, data, projection_, options_, &s));
+  package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));
   if (stats) *stats = s;
   return package;
 }
