@@ -1,54 +1,63 @@
-// Frames a second of the simulated drive at city zoom (600 m across an
-// 800x480 window): one step of the drive (the car advanced, the view moved
-// and a frame drawn on the render thread with the route in it) and its
-// presentation with the car and the panel's line, through the demo city and
-// through the Andorra extract (../shared/data, compiled by the map
-// compiler; skipped when absent), in 2D and in 3D. Counters: fps, and the
-// route drawing's share of the frame time. The peer is one frame of the
-// same view without a route (the map alone), drawn in the same run.
+// The simulated drive at city zoom (600 m across an 800x480 window): one
+// step of the drive (the car advanced, the view moved and a frame drawn on
+// the render thread with the route in it) and its presentation with the car
+// and the panel's line, through the demo city and through the Andorra
+// extract (../shared/data, compiled by the map compiler; skipped when
+// absent), in 2D and in 3D. The peer is one frame of the same view without
+// a route (the map alone), drawn in the same run.
+//
+// Counters, per frame: cpu_ms, the process's CPU time (the caller's view
+// motion and presentation, the render thread's frame and route); cpu_fps,
+// the frames a second that CPU time allows; caller_ms and render_ms, its
+// two threads' shares; route_%, the route drawing's share of cpu_ms; and
+// wall_fps, the rate a caller sees, which the render thread's idle poll
+// (10 ms between looks for a request) bounds, not the drawing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
+#include <ctime>
 #include <string>
 
-#include "bench/scratch_root.h"
-#include "bench/shared_fixture.h"
+#include "bench/map_fixtures.h"
 #include "core/map/map_geo.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "tools/drive/drive_session.h"
-#include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/demo_city.h"
-#include "tools/mapmake/osm_compiler.h"
 #include "tools/render/map_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+int64_t CpuNanoseconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
-const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
-
-struct DemoCity {
-  ScratchRoot root;
-  DemoCity() {
-    mapmake::DemoCityReport report;
-    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report),
-                          root.Host(tools::kMapPackageFile));
+// Wall, process CPU and caller-thread CPU time of the timed frames.
+struct FrameClock {
+  int64_t wallNs = 0, cpuNs = 0, callerNs = 0;
+  std::chrono::steady_clock::time_point wall;
+  int64_t cpu = 0, caller = 0;
+  void Start() {
+    wall = std::chrono::steady_clock::now();
+    cpu = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    caller = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   }
-};
-
-struct Andorra {
-  ScratchRoot root;
-  bool present = fs::exists(kExtract);
-  Andorra() {
-    if (!present) return;
-    mapmake::CompileOptions options;
-    options.input = kExtract;
-    options.output = root.Host(tools::kMapPackageFile);
-    options.codePage = 1252;
-    options.pinyin = false;
-    mapmake::CompileOsm(options);
+  void Stop() {
+    callerNs += CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - caller;
+    cpuNs += CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    wallNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::steady_clock::now() - wall)
+                  .count();
+  }
+  void Report(benchmark::State& state) const {
+    const double frames = static_cast<double>(state.iterations());
+    if (frames <= 0 || cpuNs <= 0) return;
+    state.counters["cpu_ms"] = static_cast<double>(cpuNs) / 1e6 / frames;
+    state.counters["cpu_fps"] = frames / (static_cast<double>(cpuNs) / 1e9);
+    state.counters["caller_ms"] = static_cast<double>(callerNs) / 1e6 / frames;
+    state.counters["render_ms"] = static_cast<double>(cpuNs - callerNs) / 1e6 / frames;
+    state.counters["wall_fps"] = frames / (static_cast<double>(wallNs) / 1e9);
   }
 };
 
@@ -68,6 +77,7 @@ void Drive(benchmark::State& state, const std::string& dir, const Ends& ends, bo
   o.session.height = 480;
   o.perspective = perspective;
   o.savePictures = false;
+  o.quiet = true;
   o.fromGiven = o.toGiven = true;
   render::MapSession session(o.session);
   render::ViewSettings view;
@@ -94,33 +104,36 @@ void Drive(benchmark::State& state, const std::string& dir, const Ends& ends, bo
   }
   driver.Start();
   const int64_t routeBefore = drive::Driver::RouteDrawNanoseconds();
-  int64_t frameNs = 0;
+  FrameClock clock;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    clock.Start();
     if (!driver.Step()) {
+      clock.Stop();
       state.PauseTiming();
       driver.Start();
       state.ResumeTiming();
+      clock.Start();
       driver.Step();
     }
     driver.Frame(false);
-    frameNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - start)
-                   .count();
+    clock.Stop();
   }
+  // Restarts draw the route outside the timed part too, rarely (one a
+  // route's length): route_% counts every drawing.
   const int64_t routeNs = drive::Driver::RouteDrawNanoseconds() - routeBefore;
-  state.counters["fps"] = static_cast<double>(state.iterations()) / (static_cast<double>(frameNs) / 1e9);
-  state.counters["route_%"] = frameNs > 0 ? 100.0 * static_cast<double>(routeNs) / frameNs : 0;
+  clock.Report(state);
+  state.counters["route_%"] =
+      clock.cpuNs > 0 ? 100.0 * static_cast<double>(routeNs) / clock.cpuNs : 0;
 }
 
 void BM_DriveDemoCity2D(benchmark::State& state) {
-  Drive(state, SharedFixture<DemoCity>().root.dir(), kDemoRoute, false);
+  Drive(state, SharedFixture<DemoCityFolder>().root.dir(), kDemoRoute, false);
 }
 void BM_DriveDemoCity3D(benchmark::State& state) {
-  Drive(state, SharedFixture<DemoCity>().root.dir(), kDemoRoute, true);
+  Drive(state, SharedFixture<DemoCityFolder>().root.dir(), kDemoRoute, true);
 }
 void AndorraDrive(benchmark::State& state, bool perspective) {
-  const Andorra& andorra = SharedFixture<Andorra>();
+  const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
   if (!andorra.present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
@@ -134,7 +147,7 @@ void BM_DriveAndorra3D(benchmark::State& state) { AndorraDrive(state, true); }
 // thread and presented.
 void BM_DriveMapFrameAlone(benchmark::State& state) {
   render::SessionOptions options;
-  options.dataFolder = SharedFixture<DemoCity>().root.dir();
+  options.dataFolder = SharedFixture<DemoCityFolder>().root.dir();
   render::MapSession session(options);
   render::ViewSettings view;
   view.centre = render::CentreKind::kMapUnits;
@@ -142,15 +155,13 @@ void BM_DriveMapFrameAlone(benchmark::State& state) {
   view.y = kDemoRoute.fromY;
   view.widthMetres = 600;
   session.SetView(view);
-  int64_t frameNs = 0;
+  FrameClock clock;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    clock.Start();
     session.Render();
-    frameNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - start)
-                   .count();
+    clock.Stop();
   }
-  state.counters["fps"] = static_cast<double>(state.iterations()) / (static_cast<double>(frameNs) / 1e9);
+  clock.Report(state);
 }
 
 BENCHMARK(BM_DriveDemoCity2D)->Unit(benchmark::kMillisecond)->Iterations(150);

@@ -9,13 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/scratch_root.h"
-#include "bench/shared_fixture.h"
+#include "bench/map_fixtures.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
@@ -25,15 +23,10 @@
 #include "core/route/route_net.h"
 #include "core/route/route_plan.h"
 #include "core/view/map_view.h"
-#include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/osm_compiler.h"
 #include "tools/render/map_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 constexpr float kMatchMetres = 80.0f;
 constexpr float kSpeed = 50.0f;
 constexpr float kPi = 3.14159265f;
@@ -44,7 +37,6 @@ struct Fix {
 };
 
 struct Drive {
-  ScratchRoot root;
   std::unique_ptr<render::MapSession> session;
   MapHandle map = nullptr;
   std::vector<MapPointF> points;
@@ -54,18 +46,13 @@ struct Drive {
   std::string error;
 
   Drive() {
-    if (!fs::exists(kExtract)) {
+    const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
+    if (!andorra.present) {
       error = "the Andorra extract is missing";
       return;
     }
-    mapmake::CompileOptions options;
-    options.input = kExtract;
-    options.output = root.Host(tools::kMapPackageFile);
-    options.codePage = 1252;
-    options.pinyin = false;
-    mapmake::CompileOsm(options);
     render::SessionOptions o;
-    o.dataFolder = root.dir();
+    o.dataFolder = andorra.root.dir();
     o.fonts = false;
     session = std::make_unique<render::MapSession>(o);
     render::ViewSettings v;

@@ -17,23 +17,16 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/scratch_root.h"
-#include "bench/shared_fixture.h"
+#include "bench/map_fixtures.h"
 #include "core/draw/feature_draw.h"
 #include "core/view/map_view.h"
-#include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/demo_city.h"
-#include "tools/mapmake/osm_compiler.h"
 #include "tools/render/map_session.h"
 #include "tools/render/pass_probe.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 480;
@@ -42,33 +35,6 @@ constexpr double kCityZoomMetres = 1500;
 // the city's (map units), one step apart.
 constexpr int kDenseGrid = 7;
 constexpr double kDenseStep = 600;
-const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
-
-// The demo city's package in a scratch folder.
-struct DemoCity {
-  ScratchRoot root;
-  DemoCity() {
-    mapmake::DemoCityReport report;
-    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report),
-                          root.Host(tools::kMapPackageFile));
-  }
-};
-
-// The Andorra extract compiled by the map compiler into a scratch folder,
-// when the extract is present.
-struct Andorra {
-  ScratchRoot root;
-  bool present = fs::exists(kExtract);
-  Andorra() {
-    if (!present) return;
-    mapmake::CompileOptions options;
-    options.input = kExtract;
-    options.output = root.Host(tools::kMapPackageFile);
-    options.codePage = 1252;
-    options.pinyin = false;
-    mapmake::CompileOsm(options);
-  }
-};
 
 render::ViewSettings CityViewAt(double x, double y) {
   render::ViewSettings v;
@@ -138,20 +104,20 @@ constexpr render::FrameSwitches kEverything{true, true, true};
 constexpr render::FrameSwitches kAreasAndRoads{true, true, false};
 
 void BM_DemoCityFrameAreasAndRoads(benchmark::State& state) {
-  Frames(state, SharedFixture<DemoCity>().root.dir(), CityView(), kAreasAndRoads);
+  Frames(state, SharedFixture<DemoCityFolder>().root.dir(), CityView(), kAreasAndRoads);
   LabelDenseView(state);
 }
 void BM_DemoCityFrameRoadsOnly(benchmark::State& state) {
-  Frames(state, SharedFixture<DemoCity>().root.dir(), CityView(), kRoadsOnly);
+  Frames(state, SharedFixture<DemoCityFolder>().root.dir(), CityView(), kRoadsOnly);
   LabelDenseView(state);
 }
 void BM_DemoCityFrameEverything(benchmark::State& state) {
-  Frames(state, SharedFixture<DemoCity>().root.dir(), CityView(), kEverything);
+  Frames(state, SharedFixture<DemoCityFolder>().root.dir(), CityView(), kEverything);
   LabelDenseView(state);
 }
 
 void AndorraFrames(benchmark::State& state, render::FrameSwitches switches) {
-  const Andorra& andorra = SharedFixture<Andorra>();
+  const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
   if (!andorra.present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
@@ -213,7 +179,7 @@ struct DenseCity {
   render::ViewSettings view;
   size_t shapes = 0;
   DenseCity() {
-    render::MapSession session(FrameOptions(SharedFixture<DemoCity>().root.dir()));
+    render::MapSession session(FrameOptions(SharedFixture<DemoCityFolder>().root.dir()));
     Recording r;
     const ShapeSink sink{RecordArea, RecordRoad, &r};
     view = CityViewAt(mapmake::kDemoCentreX, mapmake::kDemoCentreY);
@@ -295,12 +261,12 @@ void CairoFrames(benchmark::State& state, const Recording& r) {
 
 // The recordings, made once per run.
 struct DemoCityShapes {
-  Recording r = Record(SharedFixture<DemoCity>().root.dir(), CityView());
+  Recording r = Record(SharedFixture<DemoCityFolder>().root.dir(), CityView());
 };
 struct AndorraShapes {
   Recording r;
   AndorraShapes() {
-    const Andorra& andorra = SharedFixture<Andorra>();
+    const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
     if (andorra.present) r = Record(andorra.root.dir(), AndorraView());
   }
 };
@@ -310,7 +276,7 @@ void BM_DemoCityFrameCairo(benchmark::State& state) {
   LabelDenseView(state);
 }
 void BM_AndorraFrameCairo(benchmark::State& state) {
-  if (!SharedFixture<Andorra>().present) {
+  if (!SharedFixture<AndorraFolder>().present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
   }

@@ -35,10 +35,10 @@ build/release/bin/roavel_demo "$demo/DEMO.PKG"
 build/release/bin/roavel_search --initials "$demo" zsbl
 build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 # A short drive through the city: the route planned, the simulated car
-# driven along it, every second step written as a frame, and a video of
-# them when ffmpeg is installed.
+# driven along it, every second step written as a frame, a video of them
+# when ffmpeg is installed, and the prompts said in English into voice.wav.
 build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2 \
   "$demo" "$demo/drive"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
 echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
-  "voice prompts $demo/drive/voice.wav (once the guidance speaks them)"
+  "voice prompts $demo/drive/voice.wav"

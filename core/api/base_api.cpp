@@ -8,6 +8,7 @@
 #include "core/api/engine_slots.h"
 #include "core/api/engine_text.h"
 #include "core/api/geometry_slots.h"
+#include "core/api/guide_slots.h"
 #include "core/api/search_slots.h"
 #include "core/api/nav_engine.h"
 #include "core/api/nav_slots.h"
@@ -21,8 +22,10 @@
 #include "core/nav/guide_panel.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
+#include "core/nav/nav_services.h"
 #include "core/nav/region_maps.h"
 #include "core/nav/route_draw.h"
+#include "core/nav/route_guidance.h"
 #include "core/nav/settings_file.h"
 #include "core/nav/start_marker.h"
 #include "core/nav/track_log.h"
@@ -189,6 +192,12 @@ void FillTable(BaseApiTable* t) {
   t->Track_Record = Track_Record;
   t->Api_GetVolume = Api_GetVolume;
   t->Api_SetVolume = Api_SetVolume;
+  // Guidance.
+  t->Voice_Play = Guide_VoicePlay;
+  t->Guide_GetManeuver = Guide_GetManeuverSlot;
+  t->Guide_FormatDistance = Guide_FormatDistanceSlot;
+  t->Voice_SpokenDistance = Guide_SpokenDistanceSlot;
+  t->Voice_AnnounceNow = Guidance_AnnounceNow;
   t->Api_ClearHeldMatch = Api_ClearHeldMatch;
   t->Api_RotateSecondView = Nav_RotateSecondView;
   // Route points, the planning driver, following and matching.
@@ -257,6 +266,13 @@ BaseApiRecord* BaseApi_Load() {
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
   NavSlots_InstallFollowing();
+  // The output volume is the wave-output device's (a table installed
+  // before keeps its own entries).
+  NavServices services = *NavServices_Get();
+  if (!services.volumeGet) services.volumeGet = Guide_VolumeGet;
+  if (!services.volumeSet) services.volumeSet = Guide_VolumeSet;
+  if (!services.cameraCheck) services.cameraCheck = Guide_CameraCheck;
+  NavServices_Install(&services);
   g_record = record;
   return record;
 }

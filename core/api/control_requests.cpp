@@ -7,6 +7,9 @@
 
 #include "core/api/search_slots.h"
 #include "core/draw/view_draw.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/draw/text_out.h"
@@ -66,6 +69,12 @@ bool HandOutCode(int32_t code, void* a3) {
     case 50: HandOut(a3, kit::Font_Measure); return true;
     case 51: HandOut(a3, kit::Font_DrawText); return true;
     case 81: HandOut(a3, Api_ClassStyle); return true;
+    // The junction-view plug-in's maneuver helpers.
+    case 28: HandOut(a3, guide::Maneuver_IsRoadClass); return true;
+    case 29: HandOut(a3, guide::Maneuver_JunctionGeometry); return true;
+    case 30: HandOut(a3, guide::Maneuver_JunctionArms); return true;
+    case 31: HandOut(a3, guide::Guide_MergeKinds); return true;
+    case 80: HandOut(a3, guide::Guide_ClassifyRoadWords); return true;
     case 39: HandOut(a3, MapView_DrawPolyline); return true;
     case 83: HandOut(a3, MapView_DrawTransform); return true;
     case 85: HandOut(a3, kit::Geom_AlongDistanceTolerant); return true;
@@ -102,12 +111,38 @@ void ViewCode(int32_t code, MapView* view, void* a2, void* a3, intptr_t a4) {
   }
 }
 
+// The three spoken distances (far, middle, near: 12 bytes) of one group of
+// the navigator's miles or metres table.
+using PromptTable = float[guide::kPromptGroups][4];
+void SwapGroup(NavContext* nav, PromptTable guide::PromptTables::*table, int32_t group, const void* in,
+               void* out) {
+  auto* tables = static_cast<guide::PromptTables*>(nav->promptTables);
+  if (!tables) return;
+  constexpr size_t kSpokenBytes = 3 * sizeof(float);
+  float* distances = (tables->*table)[group];
+  if (out) std::memcpy(out, distances, kSpokenBytes);
+  if (in) std::memcpy(distances, in, kSpokenBytes);
+}
+
 }  // namespace
 
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t) {
   auto* nav = static_cast<NavContext*>(a1);
   if (!nav) return 0;
   switch (code) {
+    case 11: SwapGroup(nav, &guide::PromptTables::miles, 0, a2, a3); break;
+    case 12: SwapGroup(nav, &guide::PromptTables::miles, 1, a2, a3); break;
+    case 13: SwapGroup(nav, &guide::PromptTables::miles, 6, a2, a3); break;
+    case 19: SwapGroup(nav, &guide::PromptTables::metres, 0, a2, a3); break;
+    case 20: SwapGroup(nav, &guide::PromptTables::metres, 1, a2, a3); break;
+    case 21: SwapGroup(nav, &guide::PromptTables::metres, 6, a2, a3); break;
+    case 14:
+      if (a2) {
+        const auto* tables = static_cast<const guide::PromptTables*>(nav->promptTables);
+        const int32_t defaults = tables && guide::PromptTables_AreDefaults(tables) ? 1 : 0;
+        std::memcpy(a2, &defaults, sizeof defaults);
+      }
+      break;
     case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
     case 23: RouteDraw_Overview(nav, static_cast<RouteOverviewRequest*>(a2)); break;
     case 24: Nav_PoiAround(nav, static_cast<PoiAroundRequest*>(a2)); break;

@@ -8,9 +8,7 @@
 // A null a2 or a3 skips that half; a request on a missing object does
 // nothing. A code no stage knows does nothing and returns 0.
 //
-// Codes of modules still to come (road queries, junctions, the view's
-// drawing interface, route drawing, guidance tables, simulation) are not
-// known yet.
+// Codes of modules still to come are not known yet.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +18,16 @@
 // stage and then to the engine stage, whose result is returned (0 for
 // every known code).
 int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
-// The navigator stage (a1 the NavContext): 10 nothing; 22 the guidance
-// lead time (float seconds); 24 the points of interest along the route (a2
+// The navigator stage (a1 the NavContext): 10 nothing; 11, 12, 13 and 19,
+// 20, 21 the far, middle and near distances (three floats) of groups 0, 1
+// and 6 of the prompt tables' miles and metres tables; 14 a2 receives 1
+// when both tables hold their defaults; 22 the guidance lead time (float
+// seconds); 24 the points of interest along the route (a2
 // the PoiAroundRequest, search_slots.h). Returns 0.
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
 // The engine stage: view words (3 show3D, 4 point layer a4 = 300..349, 9
 // icon blend, 16 spreadY), view records (8 screen bitmap, 15 route-line
 // style and its reload, 38 style block and list, 82 parameters), 25 map
-// selection, and the hand-outs 17, 26, 27, 33-37, 48-51, 81 (the class
-// style entry), 83, 85 and 87 (the points near a map point).
+// selection, and the hand-outs 17, 26, 27, 28-31 and 80 (the maneuver
+// helpers), 33-37, 48-51, 81 (the class style entry), 83, 85 and 87 (the points near a map point).
 int32_t MapEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);

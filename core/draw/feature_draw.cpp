@@ -12,6 +12,7 @@
 #include "core/map/map_engine.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
+#include "core/view/view_motion.h"
 #include "kit/bitmap_file.h"
 #include "kit/blit.h"
 #include "kit/code_page.h"
@@ -488,9 +489,9 @@ int32_t Render_IconLabel(MapView* view, intptr_t, float x, float y, const char* 
   const RECT box{s.x - size / 2, s.y - size / 2, s.x - size / 2 + size, s.y - size / 2 + size};
   const bool placed = PlaceIcon(view, box, kind);
   if (placed) DrawIcon(view, iconCode, s.x, s.y);
-  // Kind 2 names wait for the view command word, which no view sets yet.
-  const bool nameRuns =
-      MapView_DrawLevel(view) > 0 && name && nameLength > 0 && kind != kLabelKindCommand;
+  // Kind 2 names wait for the word view command 40 stores.
+  const bool nameRuns = MapView_DrawLevel(view) > 0 && name && nameLength > 0 &&
+                        (kind != kLabelKindCommand || MapView_CommandWord(view) != 0);
   if (!nameRuns) return placed ? 1 : 0;
   return DrawIconName(view, s.x, s.y, name, nameLength, size, colour, box);
 }

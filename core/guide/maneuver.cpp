@@ -97,7 +97,13 @@ class Leg {
     const RouteStep& st = step(s);
     const char* label = r_.services.classLabel ? r_.services.classLabel(r_.services.user, st.roadClass)
                                                : nullptr;
-    return Guide_ClassifyRoadWords(label ? label : "", st.roadName);
+    const int32_t kind = Guide_ClassifyRoadWords(label ? label : "", st.roadName);
+    if (kind == kRoadOrdinary && r_.services.roundabout && st.firstPoint >= 0 &&
+        st.firstPoint < leg_.pointCount) {
+      const MapPointF at = leg_.points[st.firstPoint];
+      if (r_.services.roundabout(r_.services.user, st, at.x, at.y)) return kRoadRoundabout;
+    }
+    return kind;
   }
   bool NameEqual(int32_t a, int32_t b) const {
     return std::strncmp(step(a).roadName, step(b).roadName, sizeof step(a).roadName) == 0;
@@ -241,6 +247,8 @@ void Maneuver_ResetEntries(ManeuverEntry e[kManeuvers]) {
   for (int i = 1; i < kManeuvers; ++i) e[i] = e[0];
 }
 
+constexpr float kMinArmUnits = 2.0f;
+
 void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float probe, float* turn,
                                float* approach, float* departure) {
   const Leg leg(route);
@@ -253,15 +261,34 @@ void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float prob
   const MapPointF J = route.leg->points[iJ];
   const float c = iS <= iJ ? leg.Along(iS, iJ) : 0;
   const float b = j >= leg.last() ? probe + 1.0f : (iJ <= iN ? leg.Along(iJ, iN) : 0);
-  const MapPointF before =
-      c > 2.0f && c < probe ? route.leg->points[iS] : leg.Walk(iJ, probe, -1);
-  const MapPointF after =
-      b > 2.0f && b < probe ? route.leg->points[iN] : leg.Walk(iJ, probe, 1);
+  // Each arm leaves the junction along its first segment (the first point
+  // more than 2 units away, not beyond the junctions either side): a road
+  // that bends soon after the junction is taken in the direction it
+  // leaves, not along a chord of the bend. The probe bounds how far out the
+  // point may lie.
+  auto arm = [&](int32_t limit, int dir) {
+    for (int32_t k = iJ + dir; dir < 0 ? k >= limit : k <= limit; k += dir) {
+      const MapPointF& q = route.leg->points[k];
+      if (kit::Geom_Distance(J.x, J.y, q.x, q.y) <= kMinArmUnits) continue;
+      return (dir < 0 ? leg.Along(k, iJ) : leg.Along(iJ, k)) <= probe ? q : leg.Walk(iJ, probe, dir);
+    }
+    return leg.Walk(iJ, probe, dir);
+  };
+  const MapPointF before = c > 2.0f ? arm(iS, -1) : leg.Walk(iJ, probe, -1);
+  const MapPointF after = b > 2.0f && j < leg.last() ? arm(iN, 1) : leg.Walk(iJ, probe, 1);
   *approach = Maneuver_Bearing(J.x - before.x, J.y - before.y);
   *departure = Maneuver_Bearing(after.x - J.x, after.y - J.y);
   const bool flat = b < 2.0f || c < 2.0f || Near(before, J, 0) || Near(after, J, 0);
   *turn = flat ? 180.0f
                : Normalise(*departure - Maneuver_Bearing(before.x - J.x, before.y - J.y));
+}
+
+void Maneuver_JunctionArms(const ManeuverRoute& route, const JunctionEntry& entry, int32_t j,
+                           int32_t* turnClass, float turn, float approach, int32_t kindBefore,
+                           int32_t kindAfter) {
+  if (!route.leg || route.leg->stepCount < 1 || *turnClass != kTurnStraight) return;
+  const Leg leg(route);
+  *turnClass = ForkClass(route, leg, j, entry, turn, approach, kindBefore, kindAfter);
 }
 
 int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, int32_t* turnClass,
@@ -324,18 +351,16 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
   e[1].turnClass = 0;
   if (!route.services.junction) return;
   const Leg leg(route);
-  const JunctionRoad* lastCounted = nullptr;
-  JunctionEntry entries[2];
-  int which = 0;
+  JunctionRoad last{};  // the road counted last, kept by value
+  bool counted = false;
+  JunctionEntry entry;
   for (int32_t s = e[0].routeStep; s >= 0 && s < e[1].routeStep && s <= leg.last(); ++s) {
     const RouteStep& st = leg.step(s + 1);
     if (!Maneuver_IsRoadClass(st.roadId1) || !Maneuver_IsRoadClass(st.roadId2)) continue;
     const MapPointF P = leg.Junction(s);
-    JunctionEntry& entry = entries[which];
     if (!route.services.junction(route.services.user, st.mapId, st.nodeIndex, P.x, P.y,
                                  kRoundaboutProbeUnits, &entry))
       continue;
-    which ^= 1;  // the last counted road may live in the other entry
     for (int32_t i = 0; i < entry.roadCount && i < kJunctionRoads; ++i) {
       const JunctionRoad& r = entry.roads[i];
       if (Near(r.point, P, kSameUnits)) continue;
@@ -343,15 +368,16 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
                               ? route.services.classLabel(route.services.user, r.roadClass)
                               : nullptr;
       if (Guide_ClassifyRoadWords(label ? label : "", r.name) == kRoadRoundabout) continue;
-      bool count = !lastCounted;
-      if (lastCounted) {
-        const float diff = FoldTo180(r.bearing - lastCounted->bearing);
-        const bool otherName = std::strncmp(r.name, lastCounted->name, sizeof r.name) != 0;
+      bool count = !counted;
+      if (counted) {
+        const float diff = FoldTo180(r.bearing - last.bearing);
+        const bool otherName = std::strncmp(r.name, last.name, sizeof r.name) != 0;
         count = (otherName || diff >= 75.0f) && diff >= 10.0f;
       }
       if (count) {
         ++e[1].turnClass;
-        lastCounted = &r;
+        last = r;
+        counted = true;
       }
     }
   }

@@ -66,6 +66,9 @@ struct GuideServices {
   bool (*junction)(void* user, int32_t mapId, int32_t link, float x, float y, float probe,
                    JunctionEntry* out);
   void (*regionFollow)(void* user, float x, float y, float reach);
+  // Whether the map marks the road of a step (leaving the point (x, y)) as a
+  // roundabout; null: the class label and name alone tell.
+  bool (*roundabout)(void* user, const RouteStep& step, float x, float y);
   void* user;
 };
 
@@ -99,6 +102,13 @@ int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, in
 // polyline: turn 180 when either side is shorter than 2 units.
 void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float probe, float* turn,
                                float* approach, float* departure);
+
+// A straight-on junction (turn class 2 in *turnClass) ending step j refined
+// by the other arms of its cache entry into keep left, right or middle;
+// other classes stay.
+void Maneuver_JunctionArms(const ManeuverRoute& route, const JunctionEntry& entry, int32_t j,
+                           int32_t* turnClass, float turn, float approach, int32_t kindBefore,
+                           int32_t kindAfter);
 
 // Turn class of a turn value (0-360): v is 30 when the names before and
 // after are equal, else 15.

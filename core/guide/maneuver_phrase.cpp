@@ -14,8 +14,11 @@ int32_t Voice_ManeuverPhrase(const DistanceVoice& voice, bool ordinalClips,
     const ManeuverEntry& r = e[i];
     if (r.valid != 1 || r.routeStep < 0) break;
     if (i == 1) list.Add("Hou");
+    // The exit's ordinal only when the exits were counted (a map without
+    // junction arms leaves the count 0: "the 0th exit" is said as the way
+    // out instead).
     if (i == 1 && ordinalClips && e[0].roadKind == kRoadRoundabout &&
-        r.roadKind == -kRoadRoundabout) {
+        r.roadKind == -kRoadRoundabout && r.turnClass >= 1) {
       list.Add("zw%dth%d", r.turnClass, kRoadRoundabout);
     } else {
       char distance[256];

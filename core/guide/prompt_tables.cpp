@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/guide/road_kind.h"
+#include "kit/zeroed.h"
 
 namespace guide {
 namespace {
@@ -21,7 +22,7 @@ constexpr float kDefaultMetres[kPromptGroups][4] = {
 }  // namespace
 
 PromptTables* PromptTables_Create(NavContext* nav) {
-  auto* t = static_cast<PromptTables*>(std::calloc(1, sizeof(PromptTables)));
+  auto* t = kit::Zeroed<PromptTables>();
   if (!t) return nullptr;
   t->nav = nav;
   PromptTables_SetDefaults(t);

@@ -10,6 +10,7 @@
 #include "core/guide/prompt_schedule.h"
 #include "kit/le_bytes.h"
 #include "kit/pkg.h"
+#include "kit/zeroed.h"
 
 namespace guide {
 namespace {
@@ -68,7 +69,7 @@ float ToUnits(const CameraMap& map, float metres) {
 }  // namespace
 
 CameraState* Camera_Create(NavContext* nav) {
-  auto* s = static_cast<CameraState*>(std::calloc(1, sizeof(CameraState)));
+  auto* s = kit::Zeroed<CameraState>();
   if (!s) return nullptr;
   s->nav = nav;
   s->activeCamera = -1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/zeroed.h"
 #include "platform/win_base.h"
 
 namespace guide {
@@ -36,7 +37,7 @@ WAVEFORMATEX* BuildFormat(const ClipFormat& f) {
 }  // namespace
 
 VoicePlayer* Voice_Create(NavContext* nav) {
-  auto* p = static_cast<VoicePlayer*>(std::calloc(1, sizeof(VoicePlayer)));
+  auto* p = kit::Zeroed<VoicePlayer>();
   if (p) p->nav = nav;
   return p;
 }

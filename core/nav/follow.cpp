@@ -108,6 +108,7 @@ FollowState* Follow_Create(NavContext* nav) {
   if (!f) return nullptr;
   f->nav = nav;
   f->missCount = -1;
+  f->lastStep = -1;  // no step followed yet (0 is the first step)
   f->stepRoadFactor = -1.0f;
   return f;
 }
@@ -219,9 +220,12 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
   const RouteResult* r = route->currentResult;
   if (!r || r->stepCount < 1) return;
   if (segment >= StepLastPoint(*r, r->stepCount - 1)) return;
+  // The step whose points hold the segment; the first step starts at the
+  // route's first point, so a car in it is in step 0 (and its maneuver is
+  // filled and announced like any other).
   int32_t step = -1;
-  for (int32_t i = 1; i < r->stepCount && step < 0; ++i)
-    if (StepLastPoint(*r, i - 1) <= segment && StepLastPoint(*r, i) > segment) step = i;
+  for (int32_t i = 0; i < r->stepCount && step < 0; ++i)
+    if ((i == 0 ? 0 : StepLastPoint(*r, i - 1)) <= segment && StepLastPoint(*r, i) > segment) step = i;
   if (step < 0) {
     route->currentStep = 0;
     return;
@@ -234,7 +238,7 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
     if (s->guideUpdate) s->guideUpdate(nav, 0);
     return;
   }
-  f->stepRoadFactor = Route_ClassCodeFactor(CurrentMap(nav), r->steps[step - 1].roadClass);
+  f->stepRoadFactor = Route_ClassCodeFactor(CurrentMap(nav), r->steps[step > 0 ? step - 1 : 0].roadClass);
   route->currentRoadSpeed = f->stepRoadFactor;
   if (f->lastStep < 0 || f->nextManeuverStep == 0 || f->nextManeuverStep < step || step < f->lastStep) {
     route->nextManeuverDistance = 0;

@@ -71,6 +71,11 @@ struct NavServices {
 
   // Clears the road match record a held match points at.
   void (*matchClear)(RoadMatch* match);
+
+  // The speed-camera check of the current region at a car point (map
+  // units), speed (km/h) and course (whole degrees): the alerts raised and
+  // cleared; the index of the camera near the car, or -1.
+  int32_t (*cameraCheck)(NavContext* nav, float x, float y, float speedKmh, int32_t course);
 };
 
 // The installed table (never null).

@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "core/guide/maneuver.h"
+#include "core/guide/maneuver_phrase.h"
 #include "core/guide/prompt_schedule.h"
 #include "core/guide/prompt_tables.h"
+#include "core/guide/speed_camera.h"
 #include "core/guide/voice_player.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/guide_panel.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
+#include "core/route/road_flags.h"
 #include "kit/geom_polyline.h"
+#include "kit/zeroed.h"
 
 namespace {
 
@@ -49,13 +55,47 @@ const RouteResult* GuidedLeg(const NavContext* nav) {
   return r && r->points && r->steps && r->pointCount >= 2 && r->stepCount >= 2 ? r : nullptr;
 }
 
+// The map's own roundabout mark on a step's road.
+bool MarkedRoundabout(void* user, const RouteStep& step, float x, float y) {
+  const int32_t flags = Route_RoadFlags(static_cast<MapContext*>(user), step.roadId1, x, y);
+  return flags >= 0 && (flags & kRoadFlagRoundabout) != 0;
+}
+
 guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, MapContext* map) {
   guide::ManeuverRoute m{};
+  m.services.roundabout = MarkedRoundabout;
+  m.services.user = map;
   m.leg = leg;
   m.metresPerUnit = Geo_UnitsToMetres(map, 1.0f);
   m.unitMode = nav->view->unitMode;
   m.tables = static_cast<const guide::PromptTables*>(nav->promptTables);
   return m;
+}
+
+// The distance and time left of the leg: its length and time less the
+// steps driven whole (lengths in map units, times in map units per km/h)
+// and the metres driven in the current step at that step's speed.
+void UpdateRemaining(RouteRecord* route, const RouteResult& leg, int32_t step, float drivenInStep,
+                     const MapContext* map) {
+  constexpr float kHoursPerKilo = 0.001f;  // metres per km/h to hours
+  float units = 0, timeUnits = 0;
+  for (int32_t k = 0; k < step && k < leg.stepCount; ++k) {
+    units += leg.steps[k].length;
+    timeUnits += leg.steps[k].time;
+  }
+  const float speed = leg.steps[step].speed;
+  const float driven = Geo_UnitsToMetres(map, units) + drivenInStep;
+  float hours = Geo_UnitsToMetres(map, timeUnits) * kHoursPerKilo;
+  if (speed > 0) hours += drivenInStep / speed * kHoursPerKilo;
+  route->remainingLength = std::max(0.0f, leg.length - driven);
+  route->remainingTime = std::max(0.0f, leg.time - hours);
+}
+
+// How distances are spoken: the unit mode, the code page and its voice
+// variant.
+guide::DistanceVoice VoiceOf(const NavContext* nav) {
+  const auto* draw = nav->engine->draw;
+  return {nav->view->unitMode, draw ? draw->codePage : 0, draw ? draw->codePageVariant : 0};
 }
 
 // The simulated car arrived: it stands on the route's end, the drive stops.
@@ -75,19 +115,64 @@ void ResetFollowing(void* user) { Follow_Reset(static_cast<NavContext*>(user)); 
 
 void Redraw(void* user) { static_cast<NavContext*>(user)->view->redrawFlag = 1; }
 
+void ShowPanel(void* user, int32_t shown) { GuidePanel_Show(static_cast<NavContext*>(user), shown); }
+
+// The route's end reached on a real drive: no legs, no current leg, none
+// active.
+void CloseRoute(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  RouteRecord* route = nav->route;
+  route->legCount = 0;
+  route->currentLeg = 0;
+  route->currentResult = nullptr;
+  Nav_SelectLeg(nav, nullptr);
+}
+
+// A leg's end in the map of the next: that leg becomes current and active.
+void NextLeg(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  RouteRecord* route = nav->route;
+  const int32_t next = route->currentLeg + 1;
+  if (next >= route->legCount || next >= kRouteLegs) return;
+  route->currentLeg = next;
+  route->currentResult = &route->legs[next];
+  Nav_SelectLeg(nav, route->currentResult);
+}
+
+// The simulated car on the first point of the current leg (in the map just
+// opened).
+void PlaceOnLeg(void* user) {
+  auto* nav = static_cast<NavContext*>(user);
+  const RouteResult* leg = nav->route->currentResult;
+  if (leg && leg->points && leg->pointCount > 0) nav->view->carPoint = leg->points[0];
+}
+
 }  // namespace
 
 bool Guidance_Create(NavContext* nav) {
   nav->promptTables = guide::PromptTables_Create(nav);
   nav->voice = guide::Voice_Create(nav);
-  return nav->promptTables && nav->voice;
+  // The maneuver module holds only the context; the volume record is a word.
+  auto** maneuver = kit::Zeroed<NavContext*>();
+  nav->maneuver = maneuver;
+  nav->volume = kit::Zeroed<int32_t>();
+  nav->camera = guide::Camera_Create(nav);
+  if (!nav->promptTables || !nav->voice || !maneuver || !nav->volume || !nav->camera) return false;
+  *maneuver = nav;
+  return true;
 }
 
 void Guidance_Free(NavContext* nav) {
   guide::PromptTables_Destroy(static_cast<guide::PromptTables*>(nav->promptTables));
   guide::Voice_Destroy(static_cast<guide::VoicePlayer*>(nav->voice));
+  std::free(nav->maneuver);
+  std::free(nav->volume);
+  guide::Camera_Destroy(static_cast<guide::CameraState*>(nav->camera));
   nav->promptTables = nullptr;
   nav->voice = nullptr;
+  nav->maneuver = nullptr;
+  nav->volume = nullptr;
+  nav->camera = nullptr;
 }
 
 void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
@@ -133,6 +218,7 @@ void Guidance_Update(NavContext* nav, int32_t) {
     laterLegs += std::max(0.0f, route->legs[i].length);
   guide::Guide_UpdateManeuverDistance(route, static_cast<float>(std::max(0.0, maneuver - at) * metresPerUnit),
                                       nav->gps->speed, nav->engine->promptLeadTime);
+  UpdateRemaining(route, *leg, step, static_cast<float>(std::max(0.0, at - start) * metresPerUnit), map);
   const MapCatalog* catalog = nav->engine->catalog;
   const bool lastLeg = route->currentLeg >= route->legCount - 1;
   const int32_t nextLegMap =
@@ -158,13 +244,36 @@ void Guidance_Update(NavContext* nav, int32_t) {
   s.catalogueCode = CurrentMapCode(nav);
   s.legEndSide = guide::Guide_LegEndSide(*leg, route->routePointsMap[std::clamp(route->currentLeg + 1, 1, kRoutePoints - 1)],
                                          metresPerUnit);
-  s.voice = {nav->view->unitMode, nav->engine->draw ? nav->engine->draw->codePage : 0,
-             nav->engine->draw ? nav->engine->draw->codePageVariant : 0};
+  s.voice = VoiceOf(nav);
   s.ordinalClips = player->ordinalClips == 2;
+  s.hooks.panel = ShowPanel;
+  s.hooks.closeRoute = CloseRoute;
+  s.hooks.nextLeg = NextLeg;
+  s.hooks.placeOnLeg = PlaceOnLeg;
   s.hooks.simArrive = ArriveSimulated;
   s.hooks.regionSwitch = SwitchRegion;
   s.hooks.followReset = ResetFollowing;
   s.hooks.redraw = Redraw;
   s.hooks.user = nav;
   guide::Guide_CheckPrompts(s);
+}
+
+int32_t Guidance_AnnounceNow(NavContext* nav) {
+  constexpr char kFixValid = 'A';
+  constexpr char kNoSignal = 'x';
+  const FollowState* f = Follow_Of(nav);
+  auto* player = static_cast<guide::VoicePlayer*>(nav->voice);
+  if (!f || !player) return 0;
+  const GpsRecord* gps = nav->gps;
+  const bool fix = gps->status == kFixValid && gps->noSignal != kNoSignal;
+  const bool simulation = std::atomic_ref<int32_t>(nav->settings->simulation).load() != kSimOff;
+  // A step followed (step 0 is one too), a fix or the simulated car, and on
+  // the route.
+  if (f->lastStep < 0 || !(fix || simulation) || f->missCount >= 1) return 0;
+  RouteRecord* route = nav->route;
+  nav->maneuvers[0].maneuverDistance = route->nextManeuverDistance;
+  guide::Voice_ManeuverPhrase(VoiceOf(nav), player->ordinalClips == 2, nav->maneuvers, route->maneuverPhrase,
+                              sizeof route->maneuverPhrase);
+  Nav_PostEvent(nav, NAVEV_ANNOUNCE, 0, 0);
+  return 1;
 }

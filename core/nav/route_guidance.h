@@ -14,8 +14,10 @@
 
 #include "core/nav_records.h"
 
-// The prompt tables and the voice player of the navigator (nav->promptTables
-// and nav->voice); false when memory runs out (what was made stays for
+// The guidance records of the navigator: the prompt tables, the voice
+// player, the maneuver module, the volume record and the camera state
+// (nav->promptTables, voice, maneuver, volume, camera); false when memory
+// runs out (what was made stays for
 // Guidance_Free).
 bool Guidance_Create(NavContext* nav);
 void Guidance_Free(NavContext* nav);
@@ -23,8 +25,13 @@ void Guidance_Free(NavContext* nav);
 // The four maneuver records from `step` on; the follower's next maneuver
 // step becomes the first maneuver's step.
 void Guidance_FillManeuvers(NavContext* nav, int32_t step);
-// The distances of the route record and the prompts due for the car point
-// on the followed segment.
+// The distances of the route record (to the next maneuver, and the length
+// and time left of the leg) and the prompts due for the car point on the
+// followed segment.
 void Guidance_Update(NavContext* nav, int32_t stepChanged);
 // The next maneuver is announced from its far distance on again.
 void Guidance_ResetAnnouncements(NavContext* nav);
+// Slot 128: the first maneuver said now (its phrase built, NAVEV_ANNOUNCE
+// posted) while a step is followed, the fix is valid or the car simulated,
+// and the car is on the route. 1 when announced.
+int32_t Guidance_AnnounceNow(NavContext* nav);

@@ -28,7 +28,6 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int32_t kSimOff = 0;
 constexpr int32_t kSimRunning = 1;
-constexpr int32_t kSimHeld = 2;
 constexpr DWORD kHiddenSleepMs = 100;
 constexpr DWORD kCoarseSleepMs = 100;
 constexpr DWORD kDrawWaitMs = 30;
@@ -249,6 +248,13 @@ void Sim_Overspeed(NavContext* nav) {
   if (sim->overspeedCount > kSimCountReset) {
     sim->overspeedCount = 0;
     sim->started = sim->speedUp = 1;
+  }
+  // A speed camera that applies speaks for itself.
+  if (auto camera = NavServices_Get()->cameraCheck) {
+    constexpr float kDegreesPerRadian = 57.29578f;
+    const MapPointF car = nav->view->carPoint;
+    const int32_t course = static_cast<int32_t>(nav->gps->course * kDegreesPerRadian);
+    if (camera(nav, car.x, car.y, nav->gps->speed, course) >= 0) return;
   }
   const int32_t word = Read(nav->settings->simulation);
   if (word == kSimRunning && !sim->speedUp) return;

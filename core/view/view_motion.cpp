@@ -400,6 +400,11 @@ MotionState* MotionState_Create(MapEngine* engine) {
 
 void MotionState_Free(MotionState* state) { std::free(state); }
 
+int32_t MapView_CommandWord(const MapView* view) {
+  MotionState* m = view && view->engine ? view->engine->motion : nullptr;
+  return m ? std::atomic_ref<int32_t>(m->storedWord).load() : 0;
+}
+
 int32_t MapView_CentreAtWindowPoint(MapView* view, int32_t x, int32_t y) {
   float mx, my;
   if (!MapView_ScreenToMap(view, x, y, &mx, &my)) return 0;
@@ -419,7 +424,7 @@ int32_t MapView_Command(MapView* view, int32_t command, int32_t sub, int32_t x, 
                         FrameHookFn frameHook, PaintHookFn paintHook, void* hookUser,
                         ViewPaintHookFn viewPaintHook) {
   MotionState* m = view ? Motion(view) : nullptr;
-  if (command == kCmdStoreWord && m) m->storedWord = sub;
+  if (command == kCmdStoreWord && m) std::atomic_ref<int32_t>(m->storedWord).store(sub);
   if (!view || !m || !HasMap(view)) return 0;
   MapEngine* engine = view->engine;
   if (command == kCmdPointer && view->requested.perspective)

@@ -85,6 +85,9 @@ struct MotionState {
 
 MotionState* MotionState_Create(MapEngine* engine);
 void MotionState_Free(MotionState* state);
+// The word command 40 stored for the view's engine (0 before any); the
+// render thread reads it while the caller's thread may store it.
+int32_t MapView_CommandWord(const MapView* view);
 
 // 1 handled, 0 not handled or busy; 0 without a view.
 int32_t MapView_Operate(MapView* view, int32_t command, int32_t subEvent, int32_t x, int32_t y,

@@ -6,13 +6,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/guide/spoken_distance.h"
 #include "kit/pkg.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -144,15 +147,48 @@ TEST(VoiceTable, EveryClipThePromptsAreBuiltFromIsThereOnceInBothLanguages) {
       for (const std::string& name : expected) EXPECT_EQ(names.count(name), 1u) << name;
     }
   }
-  // English numbers read as units after a digit in imperial packages.
+  // English numbers read as units after a digit, metric and imperial.
   auto textOf = [](bool imperial, const std::string& name) {
     for (const auto& c : tools::VoiceTable(tools::VoiceLanguage::English, imperial))
       if (c.name == name) return c.text;
     return std::string();
   };
-  EXPECT_EQ(textOf(false, "1000"), "one thousand");
+  EXPECT_EQ(textOf(false, "1000"), "thousand");
   EXPECT_EQ(textOf(true, "1000"), "thousand");
   EXPECT_EQ(textOf(true, "300"), "three hundred");
+}
+
+TEST(VoiceTable, TheEnglishClipsSayTheNavigatorsDistancesAsWordsInOrder) {
+  // The guidance's clip lists for a few distances, read through the
+  // English table: what a driver hears.
+  struct Case {
+    int32_t unitMode, variant, metres;
+    const char* heard;
+  } cases[] = {
+      {0, 0, 370, "three hundred seventy metres"},
+      {0, 0, 150, "one hundred fifty metres"},
+      {0, 0, 2300, "two thousand three hundred metres"},
+      {0, 86001, 400, "four hundred metres"},
+      {1, 0, 305, "one thousand feet"},
+  };
+  for (const Case& c : cases) {
+    const bool imperial = c.unitMode == 1;
+    std::map<std::string, std::string> said;
+    for (const auto& clip : tools::VoiceTable(tools::VoiceLanguage::English, imperial))
+      said[clip.name] = clip.text;
+    char list[256] = {};
+    guide::Voice_DistancePhrase({c.unitMode, 936, c.variant}, c.metres, list, sizeof list);
+    std::string heard;
+    for (const char* at = list; *at;) {
+      const char* end = std::strchr(at, '`');
+      ASSERT_NE(end, nullptr) << list;
+      const std::string name(at, end);
+      ASSERT_TRUE(said.count(name)) << name;
+      heard += (heard.empty() ? "" : " ") + said[name];
+      at = end + 1;
+    }
+    EXPECT_EQ(heard, c.heard) << c.metres << " m: " << list;
+  }
 }
 
 class VoicePackCommand : public testing::Test {

@@ -2,32 +2,38 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "core/draw/text_out.h"
 #include "core/gps/nmea_parser.h"
+#include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/route/route_plan.h"
-#include "core/view/map_view.h"
 #include "core/view/map_style.h"
+#include "core/view/map_view.h"
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
 #include "kit/bitmap_file.h"
 #include "platform/platform.h"
 #include "platform/screen_window.h"
+#include "tools/guide/guide_drive.h"
 #include "tools/lib/bmp_writer.h"
 
 namespace drive {
@@ -45,8 +51,17 @@ constexpr DWORD kIdlePollMs = 5;
 constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: never
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int32_t kEventCodes = 32;
+constexpr double kSinkSamplesPerSecond = 22050;  // the sound sink's stream
 
 std::atomic<int64_t> g_routeNs{0};
+
+// The CPU time of the calling thread: the render thread's drawing of the
+// route, whatever else the machine runs.
+int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 float Metres(MapHandle map, float units) { return Geo_MapUnitsToMetres(map, units); }
 
@@ -91,8 +106,8 @@ intptr_t DrawInfo(void* user, HDC dc, double) {
   FillRect(dc, &box, back);
   DeleteObject(back);
   RECT text{8, 4, 4000, 28};
-  TextOut_Draw(info->nav->engine->textOut, dc, line.c_str(), -1, &text, 0, 18,
-               RGB(255, 255, 255), 0);
+  TextOut_Draw(info->nav->engine->textOut, dc, line.c_str(), -1, &text, 0, 18, RGB(255, 255, 255),
+               0);
   return 0;
 }
 
@@ -101,26 +116,96 @@ intptr_t DrawInfo(void* user, HDC dc, double) {
 intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t phase, HDC dc,
                     double) {
   if (kind != kOverlays || phase != 0) return 0;
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = ThreadCpuNanoseconds();
   CallbackPair pair{5002, context[0]};
   Nav_DrawRouteOverlay(&pair, dc, 1.0);
-  g_routeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - start)
-                   .count();
-  return 0;
-}
-
-// The shell's NavEvent function: the drive counts what the navigator posts
-// (announcements among them, once the guidance speaks).
-intptr_t OnNavEvent(CallbackPair* pair, int32_t code, intptr_t, intptr_t) {
-  auto* counts = static_cast<std::vector<int32_t>*>(pair->context);
-  if (code >= 0 && code < static_cast<int32_t>(counts->size())) ++(*counts)[code];
+  g_routeNs += ThreadCpuNanoseconds() - start;
   return 0;
 }
 
 }  // namespace
 
+// The shell's voice thread: plays the clip lists queued by the drive, one
+// after the other, from the voice package of a host folder (mounted for
+// the device), on the platform's wave output, so the sound sink holds the
+// drive's speech in order while the car drives on.
+class VoiceQueue {
+ public:
+  explicit VoiceQueue(const std::string& hostFolder) : player_(guide::Voice_Create(nullptr)) {
+    if (!player_) throw std::runtime_error("no memory for the voice");
+    Platform_Mount(kVoiceMount, fs::absolute(hostFolder).c_str());
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~VoiceQueue() {
+    Finish();
+    guide::Voice_Destroy(player_);
+  }
+  VoiceQueue(const VoiceQueue&) = delete;
+  VoiceQueue& operator=(const VoiceQueue&) = delete;
+  void Say(const std::string& clips) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(clips);
+    wake_.notify_one();
+  }
+  // Lets the voice say what is queued, then ends its thread.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  int32_t Played() const { return played_; }
+
+ private:
+  static constexpr char16_t kVoiceMount[] = u"\\RoavelVoice";
+  static constexpr char kVoiceFolder[] = "\\RoavelVoice\\";
+  void Run() {
+    for (;;) {
+      std::string clips;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        clips = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      if (guide::Voice_PlayClips(player_, kVoiceFolder, 1, clips.c_str())) ++played_;
+    }
+  }
+  guide::VoicePlayer* player_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  bool done_ = false;
+  std::atomic<int32_t> played_{0};
+  std::thread thread_;
+};
+
 int64_t Driver::RouteDrawNanoseconds() { return g_routeNs.load(); }
+
+// The shell's NavEvent function: the drive counts what the navigator posts
+// and queues the prompts on the voice as the shell says them.
+intptr_t Driver::OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
+  auto* d = static_cast<Driver*>(pair->context);
+  if (code >= 0 && code < static_cast<int32_t>(d->events_.size())) ++d->events_[code];
+  if (code != NAVEV_ANNOUNCE && code != NAVEV_LEG_END_REACHED &&
+      code != NAVEV_LEG_END_APPROACHING && code != NAVEV_ALERT)
+    return 0;
+  const NavContext* nav = d->nav_;
+  const DrawState* draw = nav->engine->draw;
+  const guide::DistanceVoice voice{nav->view->unitMode, draw ? draw->codePage : 0,
+                                   draw ? draw->codePageVariant : 0};
+  const std::string clips = guidedrive::PromptClips(voice, code, a, b, nav->route->maneuverPhrase);
+  if (clips.empty()) return 0;
+  d->said_.push_back({code, d->frames_, clips});
+  if (!d->o_.quiet)
+    std::printf("%s: prompt %zu at frame %d: %s\n", kProgram, d->said_.size(), d->frames_,
+                clips.c_str());
+  if (d->voice_) d->voice_->Say(clips);
+  return 0;
+}
 
 Driver::Driver(const Options& o, render::MapSession& session, const std::string& out)
     : o_(o), session_(session), out_(out) {
@@ -162,7 +247,8 @@ void Driver::Bind() {
   MakeFlags();
   events_.assign(kEventCodes, 0);
   nav_->route->eventFn = OnNavEvent;
-  nav_->route->eventPair = {5003, &events_};
+  nav_->route->eventPair = {5003, this};
+  if (!o_.voiceFolder.empty()) voice_ = std::make_unique<VoiceQueue>(o_.voiceFolder);
   GpsRecord* gps = nav_->gps;
   gps->label[0] = '\0';
   gps->objectId = 1;
@@ -216,8 +302,9 @@ void Driver::Plan(float fromX, float fromY, float toX, float toY) {
   route->routePoints[1] = {toLon, toLat};
   route->routePointsMap[0] = leg.points[0];
   route->routePointsMap[1] = leg.points[leg.pointCount - 1];
-  std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
-              leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
+  if (!o_.quiet)
+    std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
+                leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
 }
 
 Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
@@ -339,6 +426,9 @@ void Driver::Simulate() {
   Start();
   while (frames_ < o_.maxFrames && Step())
     if (steps_ % o_.every == 0) Frame(false);
+  // The arrival moves the car onto the route's end after the last step's
+  // frame was asked for: the last frame is drawn afresh with it there.
+  RenderFirst();
   Frame(true);
   std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,
               nav_->view->carPoint.x, nav_->view->carPoint.y);
@@ -392,16 +482,21 @@ void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
 }
 
 void Driver::Voice() {
-  // The voice prompts are what the sound sink played during the drive.
+  if (!voice_) {
+    std::printf("%s: %zu prompts, no voice folder: silent\n", kProgram, said_.size());
+    return;
+  }
+  voice_->Finish();
   if (Platform_SoundSamples() == 0) {
-    std::printf("%s: no voice prompts (%d announcements posted; the guidance that speaks "
-                "them is not in this build)\n",
-                kProgram, events_.empty() ? 0 : events_[NAVEV_ANNOUNCE]);
+    std::printf("%s: %zu prompts, none played (no clips in %s)\n", kProgram, said_.size(),
+                o_.voiceFolder.c_str());
     return;
   }
   const std::string wav = (fs::path(out_) / "voice.wav").string();
-  if (Platform_WriteSoundWav(wav.c_str()))
-    std::printf("%s: voice prompts %s\n", kProgram, fs::absolute(wav).c_str());
+  if (!Platform_WriteSoundWav(wav.c_str())) throw std::runtime_error("cannot write " + wav);
+  std::printf("%s: %d of %zu prompts played, %.1f s of speech: %s\n", kProgram, voice_->Played(),
+              said_.size(), Platform_SoundSamples() / kSinkSamplesPerSecond,
+              fs::absolute(wav).c_str());
 }
 
 void Driver::Video() {

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/map/map_engine.h"
+#include "core/nav_records.h"
 #include "tools/lib/track_file.h"
 #include "tools/render/map_session.h"
 
@@ -38,7 +40,21 @@ struct Options {
   bool window = false;
   int32_t fps = 10;
   bool savePictures = true;
+  bool quiet = false;  // prints neither the route nor the prompts
+  // The host folder holding the voice package ROAVEL_SND.PKG; empty: the
+  // drive is silent.
+  std::string voiceFolder;
 };
+
+// What the drive said: the clip list queued on the voice, the NavEvent that
+// asked for it and the frame written when it was asked.
+struct Said {
+  int32_t code = 0;
+  int32_t frame = 0;
+  std::string clips;
+};
+
+class VoiceQueue;
 
 // What the guidance would give: the metres to the next turn and to the
 // destination, and the next road's name (map code page).
@@ -68,8 +84,11 @@ class Driver {
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
   void Video();
-  // The sound the drive played (the voice prompts) as voice.wav.
+  // Waits for the voice to say what is queued and writes the sound the
+  // drive played (the voice prompts) as voice.wav.
   void Voice();
+  // The prompts in the order they were queued.
+  const std::vector<Said>& Prompts() const { return said_; }
   // How many NavEvents of a code the navigator posted.
   int32_t Events(int32_t code) const {
     return code >= 0 && code < static_cast<int32_t>(events_.size()) ? events_[code] : 0;
@@ -77,7 +96,7 @@ class Driver {
   int32_t Frames() const { return frames_; }
   int32_t Steps() const { return steps_; }
   NavContext* Nav() const { return nav_; }
-  // Nanoseconds spent drawing the route into frames so far.
+  // CPU nanoseconds spent drawing the route into frames so far.
   static int64_t RouteDrawNanoseconds();
 
  private:
@@ -86,6 +105,7 @@ class Driver {
   void RotateTo(float course);
   void MakeFlags();
   Guide Follow(int32_t pointIndex, MapPointF car);
+  static intptr_t OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b);
 
   const Options& o_;
   render::MapSession& session_;
@@ -98,6 +118,8 @@ class Driver {
   int32_t steps_ = 0;
   Guide guide_;
   std::vector<int32_t> events_;
+  std::vector<Said> said_;
+  std::unique_ptr<VoiceQueue> voice_;
 };
 
 // The fixes of a GPX track or the valid RMC fixes of an NMEA capture (read

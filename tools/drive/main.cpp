@@ -54,6 +54,10 @@ constexpr char kHelp[] =
     "  --every N           write every N-th step as a frame (default 1)\n"
     "  --max-frames N      stop after N frames (default 2000)\n"
     "  --speed-step K      the simulation's speed step (default 4: 8 m a step at most)\n"
+    "  --voice DIR         the folder holding the voice package ROAVEL_SND.PKG (as\n"
+    "                      roavel_voicepack writes it; default: the data folder's\n"
+    "                      eng/ or cn/ folder, or the data folder, whichever holds one)\n"
+    "  --silent            say nothing\n"
     "\n"
     "The picture:\n"
     "  --size WxH          window size in pixels (default 800x480)\n"
@@ -65,18 +69,30 @@ constexpr char kHelp[] =
     "  --code-page N, --fonts DIR   as roavel_render\n"
     "  -h, --help          this text\n"
     "\n"
-    "Voice prompts: what the navigator plays during the drive goes to voice.wav;\n"
-    "the guidance that speaks the prompts is not part of this build yet, so the\n"
-    "drive says so and writes none.\n"
+    "Voice prompts: each prompt the navigator's guidance gives (the turns ahead at\n"
+    "their far, middle and near distances, then the destination) is printed with\n"
+    "its clip list and played from the voice package; what was played, in order,\n"
+    "goes to <output folder>/voice.wav.\n"
     "\n"
     "Example:\n"
-    "  roavel_drive --from-at 12600,5800 --to-at 13600,6600 build/release/demo out/\n";
+    "  roavel_drive --from-at 12700,5900 --to-at 13300,6300 build/release/demo out/\n";
+
+// The voice package a data folder brings: English first, then Mandarin,
+// then one beside the maps.
+std::string VoiceFolderOf(const std::string& data) {
+  for (const char* sub : {"eng", "cn", ""}) {
+    const fs::path folder = fs::path(data) / sub;
+    if (fs::exists(folder / "ROAVEL_SND.PKG")) return folder.string();
+  }
+  return {};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   drive::Options o;
   std::vector<std::string> files;
+  bool silent = false, voiceGiven = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -104,6 +120,11 @@ int main(int argc, char** argv) {
         o.maxFrames = std::max(1, static_cast<int32_t>(tools::OptionNumber(a, value())));
       } else if (a == "--speed-step") {
         o.speedStep = std::clamp(static_cast<int32_t>(tools::OptionNumber(a, value())), 1, 40);
+      } else if (a == "--voice") {
+        o.voiceFolder = value();
+        voiceGiven = true;
+      } else if (a == "--silent") {
+        silent = true;
       } else if (a == "--size") {
         double w = 0, h = 0;
         tools::OptionPair(a, value(), 'x', &w, &h);
@@ -134,10 +155,16 @@ int main(int argc, char** argv) {
     return tools::UsageError(kProgram, "give the data folder and the output folder");
   o.session.dataFolder = files[0];
   const std::string out = files[1];
+  if (silent)
+    o.voiceFolder.clear();
+  else if (!voiceGiven)
+    o.voiceFolder = VoiceFolderOf(o.session.dataFolder);
   try {
     fs::create_directories(out);
     for (const auto& entry : fs::directory_iterator(out))
-      if (entry.path().filename().string().rfind("frame-", 0) == 0) fs::remove(entry.path());
+      if (entry.path().filename().string().rfind("frame-", 0) == 0 ||
+          entry.path().filename() == "voice.wav" || entry.path().filename() == "drive.mp4")
+        fs::remove(entry.path());
     Platform_SetScreenSize(o.session.width, o.session.height);
     if (o.window && !Platform_OpenScreenWindow("roavel_drive"))
       std::fprintf(stderr, "%s: no desktop window (%s); drawing off screen\n", kProgram,

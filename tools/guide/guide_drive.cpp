@@ -13,6 +13,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/style_block.h"
+#include "core/route/road_flags.h"
 #include "kit/geom_polyline.h"
 #include "platform/platform.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 struct Labels {
-  const MapContext* map;
+  MapContext* map;
   std::map<int32_t, std::string> cache;
 };
 
@@ -33,6 +34,20 @@ const char* ClassLabel(void* user, int32_t roadClass) {
     it = l->cache.emplace(roadClass, std::string(Style_ClassLabel(&l->map->defaultStyle, roadClass)))
              .first;
   return it->second.c_str();
+}
+
+// The map of a route with all its tables loaded, as the navigator's current
+// map has them (the road attributes need every kind's count).
+MapContext* ActiveMap(MapHandle h) {
+  MapContext* map = MapHandle_Context(h);
+  if (map) MapEngine_ActivateMap(map->engine, h);
+  return map;
+}
+
+// The map's own roundabout mark on the step's road.
+bool Roundabout(void* user, const RouteStep& step, float x, float y) {
+  const int32_t flags = Route_RoadFlags(static_cast<Labels*>(user)->map, step.roadId1, x, y);
+  return flags >= 0 && (flags & kRoadFlagRoundabout) != 0;
 }
 
 bool ToMap(void* user, float lon, float lat, float* x, float* y) {
@@ -65,6 +80,7 @@ guide::ManeuverRoute RouteOf(const RouteResult& leg, const MapContext* map, Labe
   r.unitMode = unitMode;
   r.tables = tables;
   r.services.classLabel = ClassLabel;
+  r.services.roundabout = Roundabout;
   r.services.user = labels;
   return r;
 }
@@ -80,9 +96,28 @@ intptr_t Collect(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
 
 }  // namespace
 
+std::string PromptClips(const guide::DistanceVoice& voice, int32_t code, intptr_t a, intptr_t b,
+                        const char* maneuverPhrase) {
+  switch (code) {
+    case NAVEV_ANNOUNCE:
+      return maneuverPhrase ? maneuverPhrase : "";
+    case NAVEV_LEG_END_REACHED:
+    case NAVEV_LEG_END_APPROACHING: {
+      // The distance, then the destination ahead (or on which side at the end).
+      char distance[256];
+      guide::Voice_DistancePhrase(voice, static_cast<int32_t>(b), distance, sizeof distance);
+      return std::string(distance) + (a == 1 ? "zw000_1`" : a == 3 ? "zw000_3`" : "zw000`");
+    }
+    case NAVEV_ALERT:
+      return b ? (a == 102 ? "zw777`" : "zw555`") : (a == 102 ? "zw888`" : "zw666`");
+    default:
+      return "";
+  }
+}
+
 std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   std::vector<RouteManeuver> out;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -119,7 +154,7 @@ std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
 
 std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
   std::vector<Junction> out;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 3) return out;
   Labels labels{map, {}};
   const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
@@ -144,7 +179,7 @@ std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
 
 DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
   DriveResult result;
-  const MapContext* map = MapHandle_Context(h);
+  MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2 || leg.pointCount < 2) return result;
   Labels labels{map, {}};
   guide::PromptTables* tables = guide::PromptTables_Create(nullptr);
@@ -237,38 +272,24 @@ DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
     else if (result.cameraTable == 2)
       camera = guide::Camera_CheckA(cameras, route, cameraMap, x, y, static_cast<float>(o.speedKmh));
     for (const auto& [code, ab] : events.posted) {
+      if (code != NAVEV_ANNOUNCE && code != NAVEV_LEG_END_REACHED &&
+          code != NAVEV_LEG_END_APPROACHING && code != NAVEV_ALERT)
+        continue;
       const double seconds = tick * o.tickSeconds;
-      if (code == NAVEV_ANNOUNCE || code == NAVEV_LEG_END_REACHED || code == NAVEV_LEG_END_APPROACHING) {
-        Prompt p;
-        p.seconds = seconds;
-        p.along = at * mpu;
+      Prompt p;
+      p.seconds = seconds;
+      p.along = at * mpu;
+      p.code = code;
+      p.clips = PromptClips(s.voice, code, ab.first, ab.second, route->maneuverPhrase);
+      if (code == NAVEV_ALERT) {
+        result.alerts.push_back({seconds, at * mpu, ab.first, ab.second, camera});
+      } else {
         p.toManeuver = route->nextManeuverDistance;
-        p.code = code;
         p.stage = player->announceStage;
         p.step = next;
-        if (code == NAVEV_ANNOUNCE) {
-          p.clips = route->maneuverPhrase;
-        } else {
-          // As the shell says it: the distance, then the destination ahead
-          // (or on which side at the end).
-          char distance[256];
-          guide::Voice_DistancePhrase(s.voice, static_cast<int32_t>(ab.second), distance,
-                                      sizeof distance);
-          p.clips = std::string(distance) +
-                    (ab.first == 1 ? "zw000_1`" : ab.first == 3 ? "zw000_3`" : "zw000`");
-        }
-        play(p);
-        result.prompts.push_back(p);
-      } else if (code == NAVEV_ALERT) {
-        result.alerts.push_back({seconds, at * mpu, ab.first, ab.second, camera});
-        Prompt p;
-        p.seconds = seconds;
-        p.along = at * mpu;
-        p.code = code;
-        p.clips = ab.second ? (ab.first == 102 ? "zw777`" : "zw555`") : (ab.first == 102 ? "zw888`" : "zw666`");
-        play(p);
-        result.prompts.push_back(p);
       }
+      play(p);
+      result.prompts.push_back(p);
     }
     if (at >= total && !arrived) {
       route->nextManeuverDistance = 0;

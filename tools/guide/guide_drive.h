@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guide/spoken_distance.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
 
@@ -59,6 +60,13 @@ struct DriveResult {
 };
 
 DriveResult Drive(const RouteResult& leg, MapHandle map, const DriveOptions& options);
+
+// The clip list the shell plays for a NavEvent of the guidance: a
+// maneuver's phrase (the route record's), the distance and the destination
+// or waypoint ahead (at the end, on which side), a camera's alert or its
+// all-clear. Empty for the other events.
+std::string PromptClips(const guide::DistanceVoice& voice, int32_t code, intptr_t a, intptr_t b,
+                        const char* maneuverPhrase);
 
 // A maneuver of the route.
 struct RouteManeuver {

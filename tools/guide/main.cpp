@@ -17,6 +17,7 @@
 #include "tools/guide/guide_drive.h"
 #include "tools/lib/command_line.h"
 #include "tools/lib/text_codes.h"
+#include "tools/mapmake/route_pairs.h"
 #include "tools/route/route_planner.h"
 
 namespace {
@@ -50,6 +51,9 @@ constexpr char kHelp[] =
     "  --pairs FILE     plan one route a line of FILE (\"lon lat lon lat\") and print\n"
     "                   each one's maneuvers after a line \"route <n> <metres>\" (or\n"
     "                   \"route <n> none\")\n"
+    "  --route-pairs EXTRACT  print the 500 start and destination pairs the route\n"
+    "                   checks draw from an extract's junctions (seed 19), one\n"
+    "                   \"lon lat lon lat\" line each, for --pairs; needs no data folder\n"
     "  --speed KMH      the drive's speed (default 50)\n"
     "  --voice DIR      the folder holding ROAVEL_SND.PKG (as roavel_voicepack\n"
     "                   writes it); without it the drive is silent\n"
@@ -118,7 +122,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   routeplan::LonLat from{}, to{};
   bool haveFrom = false, haveTo = false, maneuvers = false, junctions = false;
-  std::string pairs, voice, wav;
+  std::string pairs, voice, wav, routePairs;
   guidedrive::DriveOptions drive;
   int32_t type = 2, codePage = 0;
   try {
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
         junctions = true;
       } else if (a == "--pairs") {
         pairs = value();
+      } else if (a == "--route-pairs") {
+        routePairs = value();
       } else if (a == "--speed") {
         drive.speedKmh = tools::OptionNumber(a, value());
         if (!(drive.speedKmh >= 5 && drive.speedKmh <= 250))
@@ -161,6 +167,11 @@ int main(int argc, char** argv) {
       } else {
         tools::AddFileArgument(a, &files);
       }
+    }
+    if (!routePairs.empty()) {
+      for (const mapmake::RoutePair& p : mapmake::RoutePairs(routePairs))
+        std::printf("%.7f %.7f %.7f %.7f\n", p.from.lon, p.from.lat, p.to.lon, p.to.lat);
+      return 0;
     }
     if (files.size() != 1) throw std::invalid_argument("give the data folder");
     if (pairs.empty() && (!haveFrom || !haveTo)) throw std::invalid_argument("give --from and --to");

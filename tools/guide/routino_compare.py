@@ -235,9 +235,19 @@ def main():
     p.add_argument("--work", default="routino_work")
     p.add_argument("--guide", default="roavel_guide")
     p.add_argument("--table")
+    p.add_argument("--pair-set", choices=["own", "route-checks"], default="own",
+                   help="own: N pairs of car-road nodes drawn with --seed; route-checks: the "
+                        "pairs of the route planning checks (roavel_guide --route-pairs: 500 "
+                        "junction pairs, seed 19)")
     a = p.parse_args()
     os.makedirs(a.work, exist_ok=True)
-    pairs = make_pairs(road_nodes(a.extract, a.work), a.pairs, a.seed)
+    if a.pair_set == "route-checks":
+        out = subprocess.run([a.guide, "--route-pairs", a.extract], check=True,
+                             capture_output=True, text=True).stdout
+        pairs = [((float(f[0]), float(f[1])), (float(f[2]), float(f[3])))
+                 for f in (line.split() for line in out.splitlines()) if len(f) == 4]
+    else:
+        pairs = make_pairs(road_nodes(a.extract, a.work), a.pairs, a.seed)
     routino_db(a.extract, a.work)
     rings = roundabout_nodes(a.extract, a.work)
     ours = guide_routes(a.guide, a.data, pairs, a.work)

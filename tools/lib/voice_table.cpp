@@ -86,12 +86,12 @@ std::vector<VoiceClipText> VoiceTable(VoiceLanguage language, bool imperial) {
                                     : kTensEn[d - 1],
         "numbers");
   for (int d = 1; d <= 9; ++d) {
-    std::string en = d == 1 && imperial ? "hundred" : std::string(kDigits[d - 1].en) + " hundred";
+    std::string en = d == 1 ? "hundred" : std::string(kDigits[d - 1].en) + " hundred";
     add(std::to_string(d) + "00", zh ? (d == 1 ? "百" : std::string(kDigits[d - 1].zh) + "百") : en,
         "numbers");
   }
   for (int d = 1; d <= 9; ++d) {
-    std::string en = d == 1 && imperial ? "thousand" : std::string(kDigits[d - 1].en) + " thousand";
+    std::string en = d == 1 ? "thousand" : std::string(kDigits[d - 1].en) + " thousand";
     std::string cn = d == 1 ? "千" : d == 2 ? "两千" : std::string(kDigits[d - 1].zh) + "千";
     add(std::to_string(d) + "000", zh ? cn : en, "numbers");
   }

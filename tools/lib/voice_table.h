@@ -6,8 +6,9 @@
 // a digit and a unit clip (5, 10), combined counting one clip (50). So 10,
 // 100 and 1000 are units in split counting and numbers in combined counting;
 // the Mandarin wording serves both ("十", "百", "千"), the English one says
-// "ten", "one hundred", "one thousand" for metric packages and "hundred",
-// "thousand" for imperial ones, whose distances are said as "1 1000 feet".
+// "ten", "hundred", "thousand": the navigator's usual counting says the
+// hundreds and thousands split ("3 100 70 metres", "1 1000 feet") in metric
+// and imperial distances alike.
 #pragma once
 
 #include <string>

@@ -144,11 +144,18 @@ TEST_F(LoadedCore, NavigatorSlotsReachTheNavigatorThroughTheirFirstArgument) {
   const BaseApiTable* t = record_->api;
   EXPECT_EQ(t->Api_ViewCommand(nullptr, 10, 0, 0, 0, nullptr, nullptr, nullptr), 1)
       << "a null view";
-  int32_t left = 0, right = 0;
-  EXPECT_EQ(t->Api_GetVolume(nullptr, &left, &right), 0) << "no volume module yet";
-  EXPECT_EQ(left, -1);
-  EXPECT_EQ(right, -1);
-  EXPECT_EQ(t->Api_SetVolume(nullptr, &left, &right), 0);
+  // The volume is the wave-output device's: left in the low word, right in the high.
+  int32_t left = 0x1234, right = 0x8000;
+  EXPECT_EQ(t->Api_SetVolume(nullptr, &left, &right), 1);
+  left = right = 0;
+  EXPECT_EQ(t->Api_GetVolume(nullptr, &left, &right), 1);
+  EXPECT_EQ(left, 0x1234);
+  EXPECT_EQ(right, 0x8000);
+  DWORD device = 0;
+  waveOutGetVolume(nullptr, &device);
+  EXPECT_EQ(device, 0x80001234u);
+  left = right = 0xFFFF;
+  t->Api_SetVolume(nullptr, &left, &right);
   EXPECT_EQ(t->Api_ClearHeldMatch(record_->nav), 1);
   EXPECT_EQ(t->Api_ClearHeldMatch(nullptr), 1);
   t->Api_RotateMainView(record_->nav, 0.5f);

@@ -9,6 +9,9 @@
 #include "core/api/search_slots.h"
 #include "core/search/feature_pick.h"
 #include "core/base_api.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/draw/text_out.h"
 #include "core/view/map_style.h"
 #include "core/view/map_view.h"
@@ -121,6 +124,72 @@ TEST_F(Control, TheGuidanceLeadTimeIsAFloatOfTheEngine) {
   EXPECT_EQ(Request(22, nullptr, const_cast<float*>(&five), none.get()), 0)
       << "no navigator: nothing read or written";
   EXPECT_TRUE(none.Untouched());
+}
+
+TEST_F(Control, ThePromptTablesSpokenDistancesAreThreeFloatsOfAGroupAndTheirDefaultsAreReported) {
+  NavContext* nav = record_->nav;
+  auto* tables = static_cast<guide::PromptTables*>(nav->promptTables);
+  ASSERT_NE(tables, nullptr);
+  struct Case {
+    int32_t code;
+    const float* group;  // far, middle, near of the table's group
+  } cases[] = {
+      {11, tables->miles[0]}, {12, tables->miles[1]}, {13, tables->miles[6]},
+      {19, tables->metres[0]}, {20, tables->metres[1]}, {21, tables->metres[6]},
+  };
+  auto defaults = [&] {
+    Out out(4);
+    Request(14, nav, out.get(), nullptr);
+    EXPECT_EQ(out.Written(), 4u);
+    return out.As<int32_t>();
+  };
+  EXPECT_EQ(defaults(), 1) << "fresh tables";
+  for (const Case& c : cases) {
+    const float was[3] = {c.group[0], c.group[1], c.group[2]};
+    const float fourth = c.group[3];
+    Out out(12);
+    EXPECT_EQ(Request(c.code, nav, nullptr, out.get()), 0) << c.code;
+    EXPECT_EQ(out.Written(), 12u) << c.code;
+    EXPECT_EQ(std::memcmp(out.get(), was, 12), 0) << c.code;
+    // A swap: the old three out first, then the new three in; the fourth
+    // value of the group stays.
+    const float set[3] = {900.0f, 450.0f, 90.0f};
+    Out old(12);
+    Request(c.code, nav, const_cast<float*>(set), old.get());
+    EXPECT_EQ(std::memcmp(old.get(), was, 12), 0) << c.code;
+    EXPECT_EQ(std::memcmp(c.group, set, 12), 0) << c.code;
+    EXPECT_EQ(c.group[3], fourth) << c.code;
+    EXPECT_EQ(defaults(), 0) << c.code << ": a table changed";
+    Request(c.code, nav, const_cast<float*>(was), nullptr);
+    EXPECT_EQ(defaults(), 1) << c.code << ": put back";
+  }
+  Out none(12);
+  EXPECT_EQ(Request(11, nullptr, nullptr, none.get()), 0);
+  EXPECT_TRUE(none.Untouched()) << "no navigator";
+}
+
+TEST_F(Control, TheManeuverHelpersAreHandedOutForTheJunctionView) {
+  struct Case {
+    int32_t code;
+    void* fn;
+  } cases[] = {
+      {28, reinterpret_cast<void*>(guide::Maneuver_IsRoadClass)},
+      {29, reinterpret_cast<void*>(guide::Maneuver_JunctionGeometry)},
+      {30, reinterpret_cast<void*>(guide::Maneuver_JunctionArms)},
+      {31, reinterpret_cast<void*>(guide::Guide_MergeKinds)},
+      {80, reinterpret_cast<void*>(guide::Guide_ClassifyRoadWords)},
+  };
+  for (const Case& c : cases) {
+    Out out(8);
+    EXPECT_EQ(Request(c.code, nullptr, nullptr, out.get()), 0) << c.code;
+    EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
+    EXPECT_EQ(out.Written(), 8u) << c.code;
+  }
+  Out out(8);
+  Request(80, nullptr, nullptr, out.get());
+  EXPECT_EQ(out.As<decltype(&guide::Guide_ClassifyRoadWords)>()("CIRCLE", "Ring"), 9);
+  Request(28, nullptr, nullptr, out.get());
+  EXPECT_EQ(out.As<decltype(&guide::Maneuver_IsRoadClass)>()(uint32_t{101} << 24 | 5), 1) << "layer 201";
 }
 
 TEST_F(Control, ViewRecordsAreHandedOutByAddress) {

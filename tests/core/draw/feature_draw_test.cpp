@@ -16,6 +16,7 @@
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
 #include "core/view/view_labels.h"
+#include "core/view/view_motion.h"
 #include "kit/bitmap_file.h"
 #include "kit/code_page.h"
 #include "kit/font_engine.h"
@@ -486,6 +487,32 @@ TEST_F(IconLabel, ANameRightOfItsIconIsPlacedForOddSizesToo) {
     EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "Inn", 3, size, 0, 1), 1);
     EXPECT_EQ(w.view()->labels->reservedCount, 2) << size;
   }
+}
+
+TEST_F(IconLabel, KindTwoNamesAreDrawnOnlyOnceViewCommandFortyStoredAWord) {
+  MotionState* motion = MotionState_Create(w.engine());
+  ASSERT_NE(motion, nullptr);
+  MotionState* before = w.engine()->motion;
+  w.engine()->motion = motion;
+  const PointF at = MapAt(w.view(), 100, -100);
+  struct Case {
+    int32_t word;
+    int32_t reserved;  // icon, and name when it runs
+  } cases[] = {{0, 1}, {1, 2}, {0, 1}, {7, 2}};
+  for (const Case& c : cases) {
+    MapView_Command(w.view(), kCmdStoreWord, c.word, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(MapView_CommandWord(w.view()), c.word);
+    Labels_BeginFrame(w.view()->labels);
+    EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "Clinic", 6, 16, 0, 2), 1);
+    EXPECT_EQ(w.view()->labels->reservedCount, c.reserved) << "word " << c.word;
+  }
+  // Other kinds never wait for it.
+  Labels_BeginFrame(w.view()->labels);
+  MapView_Command(w.view(), kCmdStoreWord, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "Clinic", 6, 16, 0, 1), 1);
+  EXPECT_EQ(w.view()->labels->reservedCount, 2);
+  w.engine()->motion = before;
+  MotionState_Free(motion);
 }
 
 TEST_F(IconLabel, APointOnTheVisibleBoxEdgeIsStillDrawn) {

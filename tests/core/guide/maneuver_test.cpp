@@ -166,6 +166,26 @@ TEST(Maneuvers, EnteringAndLeavingAHighwayAreRoadChanges) {
   guide::PromptTables_Destroy(tables);
 }
 
+// The map marks road 1 as a roundabout; its class label and name say nothing.
+bool RingIsRoad1(void*, const RouteStep& step, float, float) { return (step.roadId1 & 0xFFFFFF) == 1; }
+
+TEST(Maneuvers, ARoadTheMapMarksAsARoundaboutIsEnteredAndLeftAsOne) {
+  // North on A, a short curve of the ring to the right, then east on B.
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {30, 330, "Ring"}, {400, 330, "B"}});
+  guide::GuideServices marked{};
+  marked.roundabout = RingIsRoad1;
+  const Filled f = Fill(leg.Route(marked));
+  EXPECT_EQ(f.e[0].routeStep, 0);
+  EXPECT_EQ(f.e[0].roadKind, 9) << "entering the roundabout";
+  EXPECT_EQ(f.e[0].turnClass, 2) << "a roundabout maneuver is no turn";
+  EXPECT_EQ(f.e[1].routeStep, 1);
+  EXPECT_EQ(f.e[1].roadKind, -9) << "leaving it";
+  // Unmarked, the same roads are ordinary ones and the junctions turns.
+  const Filled plain = Fill(leg.Route());
+  EXPECT_NE(plain.e[0].roadKind, 9);
+  EXPECT_NE(plain.e[1].roadKind, -9);
+}
+
 // A junction cache with one entry.
 struct Cache {
   guide::JunctionEntry entry{};
@@ -225,6 +245,75 @@ TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
   cache.entry.roads[3] = Arm(9, 200, 600, 320, "D");
   f = Fill(leg.Route(s));
   EXPECT_EQ(f.e[0].turnClass, guide::kKeepMiddle);
+}
+
+}  // namespace
+
+namespace {
+
+// A junction cache of several entries, found by their point.
+struct Junctions {
+  std::vector<guide::JunctionEntry> entries;
+};
+bool LookupAny(void* user, int32_t, int32_t, float x, float y, float, guide::JunctionEntry* out) {
+  for (const guide::JunctionEntry& e : static_cast<Junctions*>(user)->entries)
+    if (e.point.x == x && e.point.y == y) {
+      *out = e;
+      return true;
+    }
+  return false;
+}
+const char* RingLabels(void*, int32_t roadClass) { return roadClass == 201 ? "CIRCLE" : "STREET"; }
+
+TEST(Maneuvers, ARoundaboutsExitsAreCountedByTheirRoadsBetweenEnteringAndLeaving) {
+  // Into the ring at step 0's end, round it over three junctions, out at step 4's.
+  const TestLeg leg({0, 0}, {{0, 100, "In"},
+                             {50, 150, "Ring", 201},
+                             {100, 100, "Ring", 201},
+                             {50, 50, "Ring", 201},
+                             {0, 100, "Ring", 201},
+                             {-100, 100, "Out"}});
+  Junctions cache;
+  auto entry = [](float x, float y, std::vector<guide::JunctionRoad> roads) {
+    guide::JunctionEntry e{};
+    e.point = {x, y};
+    e.roadCount = static_cast<int32_t>(roads.size());
+    for (size_t i = 0; i < roads.size(); ++i) e.roads[i] = roads[i];
+    return e;
+  };
+  auto road = [](const char* name, float x, float y, float bearing, int16_t cls) {
+    guide::JunctionRoad r = Arm(1, x, y, bearing, name);
+    r.roadClass = cls;
+    return r;
+  };
+  // Each ring junction: the two ring arms (skipped) and an exit.
+  cache.entries.push_back(entry(50, 150, {road("Ring", 0, 100, 225, 201), road("Ring", 100, 100, 315, 201),
+                                          road("X1", 50, 300, 0, 200)}));
+  cache.entries.push_back(entry(100, 100, {road("Ring", 50, 150, 45, 201), road("Ring", 50, 50, 135, 201),
+                                           road("X1", 250, 120, 330, 200)}));  // same name, 30 degrees on
+  cache.entries.push_back(entry(50, 50, {road("Ring", 100, 100, 315, 201), road("Ring", 0, 100, 45, 201),
+                                         road("X3", 50, -100, 180, 200)}));
+  guide::GuideServices s{};
+  s.junction = LookupAny;
+  s.classLabel = RingLabels;
+  s.user = &cache;
+  ManeuverEntry e[4];
+  guide::Maneuver_ResetEntries(e);
+  e[0].valid = e[1].valid = 1;
+  e[0].routeStep = 0;
+  e[0].roadKind = 9;
+  e[1].routeStep = 4;
+  e[1].roadKind = -9;
+  e[1].turnClass = 3;
+  guide::Maneuver_RoundaboutExits(leg.Route(s), e);
+  EXPECT_EQ(e[1].turnClass, 2) << "X1 once, X3 (150 degrees on): the second exit";
+  // Without a junction cache the count stays 0; without a roundabout nothing changes.
+  guide::Maneuver_RoundaboutExits(leg.Route(), e);
+  EXPECT_EQ(e[1].turnClass, 0);
+  e[0].roadKind = 1;
+  e[1].turnClass = 3;
+  guide::Maneuver_RoundaboutExits(leg.Route(s), e);
+  EXPECT_EQ(e[1].turnClass, 3);
 }
 
 }  // namespace

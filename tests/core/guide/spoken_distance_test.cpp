@@ -218,6 +218,8 @@ TEST(ManeuverPhrase, TheNextManeuversAreSaidWithTheirDistancesTurnsAndRoadChange
        "3`100`Meter`zw1`"},
       {"a roundabout's third exit", {Entry(3, 200, 2, 9), Entry(5, 90, 3, -9), none, none}, true,
        "2`100`Meter`UpRoad9`Hou`zw3th9`DownRoad9`"},
+      {"a roundabout whose exits were not counted", {Entry(3, 200, 2, 9), Entry(5, 90, 0, -9), none, none},
+       true, "2`100`Meter`UpRoad9`Hou`90`Meter`DownRoad9`"},
       {"a roundabout without exit clips", {Entry(3, 200, 2, 9), Entry(5, 90, 3, -9), none, none},
        false, "2`100`Meter`UpRoad9`Hou`90`Meter`DownRoad9`"},
       {"nothing ahead", {none, none, none, none}, false, ""},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/map/map_context.h"
+#include "core/nav/nav_services.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/view/map_style.h"
@@ -144,6 +145,42 @@ TEST_F(Drive, OverspeedIsWarnedAboveNinetyWithTheRoadsSpeedInTheHighHalf) {
   EXPECT_EQ(last.a, 1);
   EXPECT_EQ(last.b >> 16, 80);
   EXPECT_EQ(last.b & 0xFFFF, 1);
+}
+
+// A camera check that finds a camera at x = 5100 and beyond (its alert is
+// its own), and records the positions asked about.
+struct CameraCalls {
+  static std::vector<std::pair<float, int32_t>>& Asked() {
+    static std::vector<std::pair<float, int32_t>> asked;
+    return asked;
+  }
+  static int32_t Check(NavContext*, float x, float, float speedKmh, int32_t course) {
+    Asked().push_back({speedKmh, course});
+    return x >= 5100 ? 0 : -1;
+  }
+};
+
+TEST_F(Drive, NoOverspeedIsWarnedWhileASpeedCameraApplies) {
+  Route({{5000, 5000}, {5300, 5000}});
+  Sim_Start(nav());
+  NavServices services = *NavServices_Get();
+  const NavServices saved = services;
+  services.cameraCheck = CameraCalls::Check;
+  NavServices_Install(&services);
+  CameraCalls::Asked().clear();
+  nav()->route->currentRoadSpeed = 80;
+  nav()->gps->speed = 120;
+  nav()->gps->course = 1.5707964f;  // east
+  nav()->view->carPoint = {5150, 5000};
+  Sim_Overspeed(nav());
+  EXPECT_EQ(Count(NAVEV_ALERT), 0) << "the camera applies";
+  nav()->view->carPoint = {5050, 5000};
+  Sim_Overspeed(nav());
+  EXPECT_EQ(Count(NAVEV_ALERT), 1) << "no camera: overspeed";
+  ASSERT_EQ(CameraCalls::Asked().size(), 2u);
+  EXPECT_EQ(CameraCalls::Asked()[0].first, 120.0f);
+  EXPECT_EQ(CameraCalls::Asked()[0].second, 90) << "the course in whole degrees";
+  NavServices_Install(&saved);
 }
 
 TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {

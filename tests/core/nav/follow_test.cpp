@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/map/map_geo.h"
+#include "core/guide/voice_player.h"
 #include "core/nav/route_edit.h"
+#include "core/nav/route_guidance.h"
 #include "core/nav/route_point.h"
 #include "core/route/road_match.h"
 #include "tests/core/nav/nav_map_support.h"
@@ -151,10 +153,11 @@ TEST(FollowRoute, TheStepAdvancesWithTheCarAndIsReportedOnce) {
     size_t stepEvents;
   };
   const Case cases[] = {
-      {700, 0, 0},    // before the first step's last point: step 0, nothing posted
-      {1300, 1, 1},   // segment 4: step 1
-      {1350, 1, 1},   // the same step: nothing new
-      {1900, 2, 2},   // segment 7: step 2
+      {700, 0, 1},    // before the first step's last point: step 0, posted once
+      {800, 0, 1},    // the same step: nothing new
+      {1300, 1, 2},   // segment 4: step 1
+      {1350, 1, 2},   // the same step: nothing new
+      {1900, 2, 3},   // segment 7: step 2
   };
   for (const Case& c : cases) {
     f.Fix(c.x, 1503, 50, kEast);
@@ -164,6 +167,185 @@ TEST(FollowRoute, TheStepAdvancesWithTheCarAndIsReportedOnce) {
   EXPECT_EQ(f.events.back().code, NAVEV_STEP_CHANGED);
   EXPECT_EQ(f.events.back().a, 2);
   EXPECT_EQ(f.nav()->view->carPoint.y, 1500) << "snapped to the route";
+}
+
+// A street 2000 units east, then a left turn north for 1000 units.
+routetest::HandPackage LeftTurn() {
+  routetest::HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  h.roads = {{"Long St", {{500, 1500}, {2500, 1500}}, {1, 9}},
+             {"North St", {{2500, 1500}, {2500, 2500}}, {9, 2}}};
+  return routetest::MakeHandPackage(h);
+}
+
+// The route along it: points every 100 units, step 0 along Long St up to
+// the corner (point 20), step 1 up North St, the arrival step at point 30.
+void LeftTurnRoute(NavOnMap& f) {
+  RouteRecord* r = f.route();
+  RouteResult& leg = r->legs[0];
+  leg.points = r->points[0];
+  leg.steps = r->steps[0];
+  for (int32_t i = 0; i <= 20; ++i) leg.points[i] = {500.0f + 100 * i, 1500};
+  for (int32_t i = 21; i <= 30; ++i) leg.points[i] = {2500, 1500.0f + 100 * (i - 20)};
+  leg.pointCount = 31;
+  const int32_t firsts[] = {0, 20, 30};
+  const char* names[] = {"Long St", "North St", ""};
+  const float lengths[] = {2000, 1000, 0};  // map units
+  const float speeds[] = {50, 30, 0};       // km/h
+  for (int32_t k = 0; k < 3; ++k) {
+    std::memset(&leg.steps[k], 0, sizeof leg.steps[k]);
+    leg.steps[k].firstPoint = firsts[k];
+    leg.steps[k].length = lengths[k];
+    leg.steps[k].speed = speeds[k];
+    leg.steps[k].time = speeds[k] > 0 ? lengths[k] / speeds[k] : 0;
+    leg.steps[k].roadClass = 201;
+    std::snprintf(leg.steps[k].roadName, sizeof leg.steps[k].roadName, "%s", names[k]);
+  }
+  leg.stepCount = 3;
+  leg.length = Geo_UnitsToMetres(f.map(), 3000);
+  leg.time = Geo_UnitsToMetres(f.map(), 2000.0f / 50 + 1000.0f / 30) * 0.001f;  // hours
+  r->legCount = 1;
+  r->currentLeg = 0;
+  r->currentResult = &leg;
+}
+
+TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReachesIt) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  // The guidance as the composition root wires it to the follower.
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  const auto* voice = static_cast<const guide::VoicePlayer*>(f.nav()->voice);
+  ASSERT_NE(voice, nullptr);
+  struct Said {
+    int32_t stage;       // the voice's stage once said
+    float toManeuver;    // metres
+  };
+  std::vector<Said> said;
+  size_t seen = 0;
+  // 50 km/h along Long St, a fix every 20 units up to the corner.
+  for (float x = 520; x < 2500; x += 20) {
+    f.Fix(x, 1502, 50, kEast);
+    ASSERT_EQ(f.route()->currentStep, 0) << x;
+    for (; seen < f.events.size(); ++seen)
+      if (f.events[seen].code == NAVEV_ANNOUNCE)
+        said.push_back({voice->announceStage, f.route()->nextManeuverDistance});
+  }
+  EXPECT_EQ(f.nav()->maneuvers[0].routeStep, 0) << "the first maneuver ends step 0";
+  EXPECT_EQ(f.nav()->maneuvers[0].valid, 1) << "a maneuver";
+  // Far, middle, near: three prompts, each nearer the corner than the one
+  // before; the stage after each is 3, 2, then -1 (the near one said, the
+  // maneuver is done with).
+  ASSERT_EQ(said.size(), 3u);
+  const int32_t stages[] = {3, 2, -1};
+  for (size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(said[i].stage, stages[i]) << i;
+    if (i) EXPECT_LT(said[i].toManeuver, said[i - 1].toManeuver) << i;
+  }
+  EXPECT_GT(said[0].toManeuver, Geo_UnitsToMetres(f.map(), 100)) << "said well before the corner";
+}
+
+TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  NavContext* nav = f.nav();
+  EXPECT_EQ(Guidance_AnnounceNow(nav), 0) << "no step followed yet";
+  f.Fix(1500, 1502, 50, kEast);  // in step 0, 1000 units before the corner
+  ASSERT_EQ(f.route()->currentStep, 0);
+  auto* follow = Follow_Of(nav);
+  struct Case {
+    const char* what;
+    char status, noSignal;
+    int32_t missCount;
+    int32_t simulation;
+    int32_t said;
+  } cases[] = {
+      {"a valid fix on the route", 'A', 0, -1, 0, 1},
+      {"no signal", 'A', 'x', -1, 0, 0},
+      {"an invalid fix", 'V', 0, -1, 0, 0},
+      {"no signal, simulated", 'V', 'x', -1, 1, 1},
+      {"off the route", 'A', 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    nav->gps->status = c.status;
+    nav->gps->noSignal = c.noSignal;
+    follow->missCount = c.missCount;
+    nav->settings->simulation = c.simulation;
+    const int32_t before = f.Count(NAVEV_ANNOUNCE);
+    EXPECT_EQ(Guidance_AnnounceNow(nav), c.said) << c.what;
+    EXPECT_EQ(f.Count(NAVEV_ANNOUNCE) - before, c.said) << c.what;
+    if (c.said) {
+      EXPECT_EQ(nav->maneuvers[0].maneuverDistance, f.route()->nextManeuverDistance) << c.what;
+      EXPECT_NE(f.route()->maneuverPhrase[0], 0) << c.what;
+    }
+  }
+  nav->settings->simulation = 0;
+}
+
+TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCurrentOne) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  auto metres = [&](float units) { return Geo_UnitsToMetres(f.map(), units); };
+  const RouteResult& leg = f.route()->legs[0];
+  struct Case {
+    float x, y, course;
+    float drivenUnits;  // along the route
+    float hoursDriven;
+  } cases[] = {
+      {1000, 1502, kEast, 500, metres(500) / 50 * 0.001f},                  // step 0 at 50 km/h
+      {2000, 1502, kEast, 1500, metres(1500) / 50 * 0.001f},
+      {2502, 2000, kNorth, 2500, metres(2000) / 50 * 0.001f + metres(500) / 30 * 0.001f},  // step 1 at 30
+  };
+  for (const Case& c : cases) {
+    f.Fix(c.x, c.y, 50, c.course);
+    EXPECT_NEAR(f.route()->remainingLength, leg.length - metres(c.drivenUnits), 0.5f) << c.x;
+    EXPECT_NEAR(f.route()->remainingTime, leg.time - c.hoursDriven, 1e-5f) << c.x;
+  }
+}
+
+TEST(FollowRoute, AtALegsEndTheNextLegBecomesCurrentAndAtTheLastTheRouteIsClosed) {
+  for (const int32_t legs : {1, 2}) {
+    NavOnMap f(LeftTurn().package);
+    ASSERT_NE(f.nav(), nullptr);
+    LeftTurnRoute(f);
+    RouteRecord* route = f.route();
+    route->legCount = legs;
+    route->legMapIndex[1] = f.nav()->engine->catalog->currentIndex;  // the next leg in this map
+    route->legs[1] = route->legs[0];
+    NavServices guided = *NavServices_Get();
+    guided.maneuverFill = Guidance_FillManeuvers;
+    guided.guideUpdate = Guidance_Update;
+    guided.announceReset = Guidance_ResetAnnouncements;
+    NavServices_Install(&guided);
+    f.Fix(2000, 1502, 50, kEast);
+    for (float y = 1600; y < 2500 && route->currentResult == &route->legs[0]; y += 20)
+      f.Fix(2502, y, 50, kNorth);
+    if (legs == 1) {
+      EXPECT_EQ(route->currentResult, nullptr) << "the route closed at its end";
+      EXPECT_EQ(route->legCount, 0);
+      EXPECT_GE(f.Count(NAVEV_LEG_END_REACHED), 1);
+    } else {
+      EXPECT_EQ(route->currentLeg, 1);
+      EXPECT_EQ(route->currentResult, &route->legs[1]) << "the second leg is current";
+      EXPECT_EQ(route->legCount, 2);
+    }
+  }
 }
 
 // Synthetic drives over the grid city: a route planned by the engine, fixes

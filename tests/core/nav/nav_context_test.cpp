@@ -31,10 +31,11 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   // The holder, the context, its view owner and thread record, the car,
   // the seven records the other libraries share and the guidance panel's
   // module record, the NMEA parser's record, the route follower's and the
-  // route calculation's records, the route drawer, the simulation record and
-  // the region switch and lookup records (the guidance's prompt tables and
-  // voice player come from calloc).
-  EXPECT_EQ(failed, 20);
+  // route calculation's records, the route drawer, the simulation record,
+  // the region switch and lookup records, and the guidance's five: the
+  // prompt tables, the voice player, the maneuver module, the volume and the
+  // camera state.
+  EXPECT_EQ(failed, 25);
   MapEngine_Free(engine);
 }
 

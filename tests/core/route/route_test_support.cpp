@@ -120,6 +120,7 @@ HandPackage MakeHandPackage(const HandMap& hand,
     f.id = tools::MakeObjId(r.layer, ++serial[r.layer]);
     f.name = r.name;
     f.points = r.points;
+    if (r.flags) f.category = tools::RoadAttributes(r.layer - 200, r.flags, 0);
     int tile = 0;
     for (int t = 1; t <= m.tileCount() && !tile; ++t) {
       const tools::MapBox& b = m.tile(t);

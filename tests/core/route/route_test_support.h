@@ -61,6 +61,7 @@ struct HandRoad {
   std::vector<int64_t> keys;  // network node of each point, 0 none
   bool oneWay = false;
   int layer = 201;
+  uint8_t flags = 0;  // the attribute flags (tools::RoadFlag); 0 leaves the bytes zero
 };
 struct HandMap {
   std::vector<tools::MapBox> tiles;
