@@ -39,6 +39,10 @@ int32_t Api_OptimiseWaypoints(MapView* view);
 int32_t Api_FitRoute(MapView* view);
 int32_t Api_ClearRoute(MapView* view);
 int32_t Api_Simulate(MapView* view, int32_t on);
+// Control code 18: the destination's longitude and latitude (two floats,
+// unaligned) from `lonLat`, the plan flag from the word `planFlag` points to
+// (0 without it); nothing without the point.
+void Api_SetDestinationFromWords(NavContext* nav, const void* lonLat, const void* planFlag);
 // Slot 122's clear of a road match record.
 void Api_ClearMatchRecord(RoadMatch* match);
 
