@@ -249,6 +249,85 @@ TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReache
   EXPECT_GT(said[0].toManeuver, Geo_UnitsToMetres(f.map(), 100)) << "said well before the corner";
 }
 
+// Long St east, a left turn into the short North St and, 150 units on, a
+// right turn into East St.
+routetest::HandPackage LeftThenRight() {
+  routetest::HandMap h;
+  h.tiles = {{0, 0, 4000, 3000}};
+  h.roads = {{"Long St", {{500, 1500}, {2500, 1500}}, {1, 9}},
+             {"North St", {{2500, 1500}, {2500, 1650}}, {9, 10}},
+             {"East St", {{2500, 1650}, {3500, 1650}}, {10, 2}}};
+  return routetest::MakeHandPackage(h);
+}
+
+// Its route: points every 50 units; step 0 up to the left corner (point
+// 40), step 1 up North St (3 points), step 2 along East St, the arrival
+// step at its end (point 63).
+void LeftThenRightRoute(NavOnMap& f) {
+  RouteRecord* r = f.route();
+  RouteResult& leg = r->legs[0];
+  leg.points = r->points[0];
+  leg.steps = r->steps[0];
+  int32_t n = 0;
+  for (int32_t i = 0; i <= 40; ++i) leg.points[n++] = {500.0f + 50 * i, 1500};
+  for (int32_t i = 1; i <= 3; ++i) leg.points[n++] = {2500, 1500.0f + 50 * i};
+  for (int32_t i = 1; i <= 20; ++i) leg.points[n++] = {2500.0f + 50 * i, 1650};
+  leg.pointCount = n;
+  const int32_t firsts[] = {0, 40, 43, n - 1};
+  const char* names[] = {"Long St", "North St", "East St", ""};
+  const float lengths[] = {2000, 150, 1000, 0};
+  for (int32_t k = 0; k < 4; ++k) {
+    std::memset(&leg.steps[k], 0, sizeof leg.steps[k]);
+    leg.steps[k].firstPoint = firsts[k];
+    leg.steps[k].length = lengths[k];
+    leg.steps[k].speed = 30;
+    leg.steps[k].time = lengths[k] / 30;
+    leg.steps[k].roadClass = 201;
+    std::snprintf(leg.steps[k].roadName, sizeof leg.steps[k].roadName, "%s", names[k]);
+  }
+  leg.stepCount = 4;
+  leg.length = Geo_UnitsToMetres(f.map(), 3150);
+  leg.time = Geo_UnitsToMetres(f.map(), 3150.0f / 30) * 0.001f;
+  r->legCount = 1;
+  r->currentLeg = 0;
+  r->currentResult = &leg;
+}
+
+TEST(FollowRoute, ADriveAcrossAStepChangeSaysEachPromptOnce) {
+  NavOnMap f(LeftThenRight().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftThenRightRoute(f);
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
+  const auto* voice = static_cast<const guide::VoicePlayer*>(f.nav()->voice);
+  ASSERT_NE(voice, nullptr);
+  // What was said: the maneuver's step and the stage it left the voice in.
+  std::vector<std::pair<int32_t, int32_t>> said;
+  size_t seen = 0;
+  auto drive = [&](float x, float y, float course) {
+    f.Fix(x, y, 30, course);
+    for (; seen < f.events.size(); ++seen)
+      if (f.events[seen].code == NAVEV_ANNOUNCE)
+        said.push_back({f.nav()->maneuvers[0].routeStep, voice->announceStage});
+  };
+  // A fix every 20 units: along Long St, up North St (the right turn is
+  // already inside its near distance when the car turns into it), then
+  // along East St.
+  for (float x = 520; x < 2500; x += 20) drive(x, 1502, kEast);
+  for (float y = 1520; y < 1650; y += 20) drive(2502, y, kNorth);
+  for (float x = 2520; x < 3400; x += 20) drive(x, 1652, kEast);
+  std::string text;
+  for (const auto& [step, stage] : said) text += std::to_string(step) + "/" + std::to_string(stage) + " ";
+  // The left turn at its far, middle and near distances; the right turn
+  // once, at its near distance, although the car entered North St inside
+  // it (the step change must not say it and then say it again).
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}, {0, 2}, {0, -1}, {1, -1}};
+  EXPECT_EQ(said, expected) << text;
+}
+
 TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
   NavOnMap f(LeftTurn().package);
   ASSERT_NE(f.nav(), nullptr);
