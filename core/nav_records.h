@@ -2,6 +2,9 @@
 // owns that the shell, the panel, the dialogs and the plug-ins read and write
 // in place. Field order is the interface; records that hold no pointers keep
 // their exact byte layout.
+//
+// Threads: the records are shared in place; each one's fields are guarded
+// by the words named beside them (NavContext::busy, the navigator's word).
 #pragma once
 
 #include <cstdint>
@@ -238,11 +241,15 @@ struct SimSpeedRow {
   float unused2;
 };
 
+// The simulated drive's word (NavSettings::simulation), read and written
+// atomically in place.
+enum SimulationWord : int32_t { kSimOff = 0, kSimRunning = 1, kSimHeld = 2 };
+
 struct NavSettings {
   int32_t soundOff;
   char voiceFolder[128];
   int32_t followFlag;
-  int32_t simulation;  // 0 off, 1 running, 2 held at the car
+  int32_t simulation;  // SimulationWord
   int32_t simSpeedStep;
   int32_t autoZoom;
   int32_t autoZoomWait;  // 20 at creation

@@ -5,6 +5,9 @@
 // callbacks of the keyword search, the search along the route and the
 // keyed-index enumeration. Records that hold pointers keep their field
 // order; the others their byte layout.
+//
+// Threads: filled and read on the thread of the search they belong to; no
+// busy word.
 #pragma once
 
 #include <cstddef>

@@ -31,6 +31,7 @@
 #include "core/route/route_along.h"
 #include "core/search/feature_pick.h"
 #include "core/view/map_view.h"
+#include "core/view/style_load.h"
 #include "core/view/view_frame.h"
 #include "kit/arabic.h"
 #include "kit/bitmap_file.h"
@@ -118,6 +119,8 @@ void FillTable(BaseApiTable* t) {
   t->Bitmap_Width = kit::Bitmap_Width;
   t->Bitmap_Height = kit::Bitmap_Height;
   t->Api_SetNamePair = Api_SetNamePair;
+  t->Api_ViewStyleBlock = Api_ViewStyleBlock;
+  t->Api_LoadViewStyles = MapView_LoadStyles;
   t->Api_GetNamePair = Api_GetNamePair;
   t->MapEngine_ReleaseMap = MapEngine_ReleaseMap;
   t->MapEngine_Close = MapEngine_Close;

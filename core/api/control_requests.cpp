@@ -13,6 +13,9 @@
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/draw/text_out.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
 #include "core/search/feature_pick.h"
@@ -143,13 +146,15 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
         std::memcpy(a2, &defaults, sizeof defaults);
       }
       break;
+    case 18: Api_SetDestinationFromWords(nav, a2, a3); break;
     case 22: Swap(&nav->engine->promptLeadTime, a2, a3); break;
     case 23: RouteDraw_Overview(nav, static_cast<RouteOverviewRequest*>(a2)); break;
     case 24: Nav_PoiAround(nav, static_cast<PoiAroundRequest*>(a2)); break;
     case 86:
       if (int32_t* option = Sim_Option(nav)) Swap(option, a2, a3);
       break;
-    default: break;  // 10 and the codes of modules still to come
+    // 10 does nothing.
+    default: break;
   }
   return 0;
 }

@@ -9,6 +9,9 @@
 // nothing. A code no stage knows does nothing and returns 0.
 //
 // Codes of modules still to come are not known yet.
+//
+// Threads: the caller's (the host's thread); no busy word of its own: a
+// code's value is copied in place, as the modules that own it read it.
 #pragma once
 
 #include <cstdint>

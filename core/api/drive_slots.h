@@ -3,6 +3,9 @@
 // drawing as the navigator's services; the base API slots of the view
 // drawing interface, the moving objects, panning, the navigation map and
 // the simulation.
+//
+// Threads: the host's thread (the services' installation at the core's
+// load and the slots); the wings behind the slots take their own words.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // the engine's records from the wings below (map records, the text output),
 // the render passes of the draw wing installed into the view wing, and at
 // the end the views and maps released before the records.
+//
+// Threads: the thread that loads or unloads the core, while no render or
+// worker thread runs; no busy word.
 #pragma once
 
 #include <cstdint>

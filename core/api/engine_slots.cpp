@@ -5,6 +5,7 @@
 
 #include "core/map/draw_state.h"
 #include "core/map/map_context.h"
+#include "core/view/map_view.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
 #include "kit/path_pair.h"
@@ -49,4 +50,8 @@ void Api_SetNamePair(MapEngine* engine, const char* current, const char* next) {
 
 void Api_GetNamePair(MapEngine* engine, char* current, char* next) {
   if (engine) kit::PathPair_Get(engine->namePair, current, next);
+}
+
+StyleBlock* Api_ViewStyleBlock(MapView* view) {
+  return view && view->mapCell && *view->mapCell ? view->styleBlock : nullptr;
 }

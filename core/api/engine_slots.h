@@ -1,5 +1,7 @@
-// Base API slots of the engine's settings: the map code page and the pair of
-// road names.
+// Base API slots of the engine's settings: the map code page, the pair of
+// road names, and a view's style block.
+//
+// Threads: the host's thread; no busy word (single fields set in place).
 #pragma once
 
 #include <cstdint>
@@ -15,3 +17,7 @@ int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant);
 // characters); the destinations hold 128 bytes.
 void Api_SetNamePair(MapEngine* engine, const char* current, const char* next);
 void Api_GetNamePair(MapEngine* engine, char* current, char* next);
+
+struct StyleBlock;
+// Slot 70: the view's style block when the view has a map, else null.
+StyleBlock* Api_ViewStyleBlock(MapView* view);

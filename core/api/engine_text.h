@@ -1,5 +1,7 @@
 // The window-text slots of the base API (54 to 57): the kit's window text
 // with the map engine's code page (its DrawState's) and CodePageTable.
+//
+// Threads: the host's window thread; no busy word.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The base API slots of the plane geometry: the callout outline (slot 43)
 // and the corners of an arrow head (slot 121).
+//
+// Threads: the caller's; no busy word (the results go to the caller's
+// buffers).
 #pragma once
 
 #include <cstdint>

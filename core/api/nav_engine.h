@@ -1,6 +1,9 @@
 // The engine and its navigator together, as the core library's load makes
 // them and its exit frees them; the navigator's start (slot 33) and its
 // worker thread's start-up.
+//
+// Threads: the thread that loads and unloads the core; the worker's start
+// takes the navigator's word (region map code) with a bounded wait.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "core/api/nav_slots.h"
 
+#include <cstring>
+
 #include "core/api/nav_engine.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/route_edit.h"
@@ -144,6 +146,15 @@ int32_t PrepareCrossMapCosts(NavContext* nav, int32_t routeType) {
 int32_t PrepareNeighbourTable(NavContext* nav) { return CrossMap_PrepareNeighbours(nav->engine); }
 
 }  // namespace
+
+void Api_SetDestinationFromWords(NavContext* nav, const void* lonLat, const void* planFlag) {
+  if (!lonLat) return;
+  float point[2];
+  std::memcpy(point, lonLat, sizeof point);
+  int32_t planFromCar = 0;
+  if (planFlag) std::memcpy(&planFromCar, planFlag, sizeof planFromCar);
+  RoutePt_SetDestination(nav, point[0], point[1], planFromCar);
+}
 
 void NavSlots_InstallFollowing() {
   NavServices services = *NavServices_Get();

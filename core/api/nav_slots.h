@@ -1,5 +1,8 @@
 // Base API slots of the navigator that adapt their arguments: a slot whose
 // first argument is a view reaches the navigator through the view's engine.
+//
+// Threads: the host's thread; the navigator's functions behind the slots
+// take the navigation word themselves.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,10 @@ int32_t Api_OptimiseWaypoints(MapView* view);
 int32_t Api_FitRoute(MapView* view);
 int32_t Api_ClearRoute(MapView* view);
 int32_t Api_Simulate(MapView* view, int32_t on);
+// Control code 18: the destination's longitude and latitude (two floats,
+// unaligned) from `lonLat`, the plan flag from the word `planFlag` points to
+// (0 without it); nothing without the point.
+void Api_SetDestinationFromWords(NavContext* nav, const void* lonLat, const void* planFlag);
 // Slot 122's clear of a road match record.
 void Api_ClearMatchRecord(RoadMatch* match);
 

@@ -4,6 +4,10 @@
 // routing network when it opens and release it when it closes, the services
 // route planning calls (road features by id, planning progress as NavEvent
 // 22), and the route slots of the base API table.
+//
+// Threads: the host's thread for the slots and the engine's start and
+// close; the map table's hooks run where a map opens or closes; planning
+// holds the engine's BusyState 2 (route_plan.h).
 #pragma once
 
 #include <cstddef>

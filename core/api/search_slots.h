@@ -2,6 +2,10 @@
 // each slot checks, waits for and passes on to the search wing (slots 49
 // to 51, 71, 73 to 76, 109 to 111), and the engine's start (slot 32) with
 // its pinyin table.
+//
+// Threads: the host's thread; the searches behind the slots run under the
+// search cancel word (search_run.h) and read maps under the engine's map
+// archive lock.
 #pragma once
 
 #include <cstdint>

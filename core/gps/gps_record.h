@@ -5,6 +5,8 @@
 //
 // Threads: called while the navigator is made, before any other thread
 // sees the record.
+//
+// No busy word: nothing else reads the record yet.
 #pragma once
 
 #include "core/nav_records.h"

@@ -5,6 +5,8 @@
 // minutes; UTC times and dates checked against the calendar.
 //
 // Threads: none; every function works on what it is given.
+//
+// No busy word.
 #pragma once
 
 #include <cstdint>

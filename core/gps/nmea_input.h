@@ -4,6 +4,8 @@
 // the navigator's parser record.
 //
 // Threads: the shell's worker or serial-reader thread.
+//
+// No busy word of its own: one thread parses at a time (nmea_parser.h).
 #pragma once
 
 #include <cstdint>

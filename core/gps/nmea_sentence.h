@@ -5,6 +5,8 @@
 // checksum ("*hh" within the length) is taken only when it matches.
 //
 // Threads: none of its own; a sentence is read on the thread that parses it.
+//
+// No busy word.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 // never ends in half a name and never runs past its end.
 //
 // Threads: whoever owns the field (the navigation worker).
+//
+// No busy word of its own: the owner's word guards the field.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,8 @@ inline constexpr int kManeuvers = 4;
 inline constexpr int kJunctionRoads = 8;
 inline constexpr float kProbeUnits = 32.0f;            // junction probe, map units
 inline constexpr float kRoundaboutProbeUnits = 128.0f;
+// How far around a point the region map that holds it is looked for
+// (metres; the follower's car and the maneuvers' junctions alike).
 inline constexpr float kRegionFollowReach = 2400.0f;
 
 enum TurnClass : int32_t {

@@ -17,6 +17,8 @@
 // passes within 45 degrees of either way, min(a, 180 - a).
 //
 // Threads: the navigation worker, through the per-position check.
+//
+// No busy word of its own: one caller checks a state at a time.
 #pragma once
 
 #include <cstdint>

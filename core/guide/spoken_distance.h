@@ -3,6 +3,8 @@
 // voice variant, and the short text the panel shows (" 1.2km").
 //
 // Threads: the navigation worker and the slots that ask for a distance.
+//
+// No busy word: each call writes only the caller's field.
 #pragma once
 
 #include <cstddef>

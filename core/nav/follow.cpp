@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/guide/maneuver.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
@@ -37,24 +38,13 @@ constexpr float kSlowMissSpeed = 16.0f;      // km/h: below, a miss is not count
 constexpr float kNearMissSpeed = 30.0f;      // km/h: below, a near miss is not counted
 constexpr float kNearMissMetres = 50.0f;
 constexpr float kRadiusPerDegree = 1.8018018e-05f;  // degrees per metre: 1 / 55,500
-constexpr float kRegionReach = 2400.0f;
 constexpr int32_t kManeuverValid = 1;
 constexpr int32_t kManeuverMatched = 2;
 constexpr int32_t kManeuverNone = -1;
 constexpr char kFixValid = 'A';
 constexpr int32_t kMinSatellites = 3;
 
-enum SimulationWord : int32_t { kSimOff = 0 };
-
-int32_t Read(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
-MapContext* CurrentMap(NavContext* nav) {
-  return MapHandle_Context(nav->engine->catalog->currentMap);
-}
-
-bool SimulationOff(NavContext* nav) { return Read(nav->settings->simulation) == kSimOff; }
+bool SimulationOff(NavContext* nav) { return NavWord_Read(nav->settings->simulation) == kSimOff; }
 
 // Holds word 13 after both words are idle, waiting at most kFollowBusyWaitMs.
 bool EnterFollow(NavContext* nav) {
@@ -81,18 +71,6 @@ float CourseDifference(float bearing, float course) {
   return d;
 }
 
-int32_t CurrentMapCode(NavContext* nav) {
-  const MapCatalog* c = nav->engine->catalog;
-  return c->currentIndex >= 0 && c->currentIndex < kCatalogEntries ? c->entries[c->currentIndex].extent
-                                                                    : 0;
-}
-
-// The last point of step k: where step k + 1 begins (the route's last point
-// for the last step).
-int32_t StepLastPoint(const RouteResult& r, int32_t k) {
-  return k + 1 < r.stepCount ? r.steps[k + 1].firstPoint : r.pointCount - 1;
-}
-
 void DropRoute(NavContext* nav) {
   RouteRecord* route = nav->route;
   if (route->currentResult) RouteResult_Clear(route->currentResult);
@@ -102,6 +80,20 @@ void DropRoute(NavContext* nav) {
 }
 
 }  // namespace
+
+MapContext* Follow_CurrentMap(NavContext* nav) {
+  return MapHandle_Context(nav->engine->catalog->currentMap);
+}
+
+int32_t Follow_CurrentMapCode(const NavContext* nav) {
+  const MapCatalog* c = nav->engine->catalog;
+  return c->currentIndex >= 0 && c->currentIndex < kCatalogEntries ? c->entries[c->currentIndex].extent
+                                                                    : 0;
+}
+
+int32_t Follow_StepLastPoint(const RouteResult& r, int32_t k) {
+  return k + 1 < r.stepCount ? r.steps[k + 1].firstPoint : r.pointCount - 1;
+}
 
 FollowState* Follow_Create(NavContext* nav) {
   auto* f = kit::Zeroed<FollowState>();
@@ -146,7 +138,7 @@ int32_t Follow_MatchRoute(NavContext* nav, float* best, float x, float y, MapPoi
   *best = radius;
   float smallest = radius;
   int32_t result = -1;
-  MapContext* map = CurrentMap(nav);
+  MapContext* map = Follow_CurrentMap(nav);
   const RouteResult* r = route->currentResult;
   if (map && r && r->points && r->pointCount >= 2) {
     SquareBox box = SquareAround(x, y, Geo_MetresToUnits(map, radius));
@@ -187,7 +179,7 @@ int32_t Follow_MatchRoute(NavContext* nav, float* best, float x, float y, MapPoi
     Nav_PostEvent(nav, NAVEV_OFF_ROUTE, static_cast<intptr_t>(*best), f->missCount);
     return -1;
   }
-  if (SimulationOff(nav) && CurrentMapCode(nav) <= kMapCodeCloseCheck &&
+  if (SimulationOff(nav) && Follow_CurrentMapCode(nav) <= kMapCodeCloseCheck &&
       *best > route->matchDistance) {
     if (f->missCount == -1) Nav_PostEvent(nav, NAVEV_OFF_ROUTE, static_cast<intptr_t>(*best), -1);
     f->onRoute = 0;
@@ -201,7 +193,7 @@ int32_t Follow_MatchRoute(NavContext* nav, float* best, float x, float y, MapPoi
 void Follow_OnPosition(NavContext* nav, MapPointF* point) {
   FollowState* f = Follow_Of(nav);
   RouteRecord* route = nav->route;
-  if (!f || Read(route->mapSwitchCounter) > 0) return;
+  if (!f || NavWord_Read(route->mapSwitchCounter) > 0) return;
   route->replanFlag = 0;
   float best = 0;
   MapPointF snapped = *point;
@@ -219,13 +211,15 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
   }
   const RouteResult* r = route->currentResult;
   if (!r || r->stepCount < 1) return;
-  if (segment >= StepLastPoint(*r, r->stepCount - 1)) return;
+  if (segment >= Follow_StepLastPoint(*r, r->stepCount - 1)) return;
   // The step whose points hold the segment; the first step starts at the
   // route's first point, so a car in it is in step 0 (and its maneuver is
   // filled and announced like any other).
   int32_t step = -1;
   for (int32_t i = 0; i < r->stepCount && step < 0; ++i)
-    if ((i == 0 ? 0 : StepLastPoint(*r, i - 1)) <= segment && StepLastPoint(*r, i) > segment) step = i;
+    if ((i == 0 ? 0 : Follow_StepLastPoint(*r, i - 1)) <= segment &&
+        Follow_StepLastPoint(*r, i) > segment)
+      step = i;
   if (step < 0) {
     route->currentStep = 0;
     return;
@@ -238,7 +232,8 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
     if (s->guideUpdate) s->guideUpdate(nav, 0);
     return;
   }
-  f->stepRoadFactor = Route_ClassCodeFactor(CurrentMap(nav), r->steps[step > 0 ? step - 1 : 0].roadClass);
+  f->stepRoadFactor =
+      Route_ClassCodeFactor(Follow_CurrentMap(nav), r->steps[step > 0 ? step - 1 : 0].roadClass);
   route->currentRoadSpeed = f->stepRoadFactor;
   if (f->lastStep < 0 || f->nextManeuverStep == 0 || f->nextManeuverStep < step || step < f->lastStep) {
     route->nextManeuverDistance = 0;
@@ -265,7 +260,8 @@ void Follow_MatchRoadsPerFix(NavContext* nav) {
   NavViewState* view = nav->view;
   if (!route->replanFlag) f->missCount = -1;
   const NavServices* s = NavServices_Get();
-  if (s->regionFollowCar) s->regionFollowCar(nav, view->carPoint.x, view->carPoint.y, kRegionReach);
+  if (s->regionFollowCar)
+    s->regionFollowCar(nav, view->carPoint.x, view->carPoint.y, guide::kRegionFollowReach);
   if (gps->status != kFixValid && gps->satellitesUsed < kMinSatellites) {
     nav->maneuvers[0].valid = kManeuverNone;
     Nav_PostEvent(nav, NAVEV_GUIDE_REFRESH, 0, 0);
@@ -273,7 +269,7 @@ void Follow_MatchRoadsPerFix(NavContext* nav) {
   }
   GuidePanelState* panel = nav->guidePanel;
   const float degrees = route->matchDistance * kRadiusPerDegree;
-  MapContext* map = CurrentMap(nav);
+  MapContext* map = Follow_CurrentMap(nav);
   if (panel->viewRadius[0] < degrees) {
     panel->viewRadius[0] = degrees;
     view->redrawFlag = 1;
@@ -401,7 +397,7 @@ int32_t Follow_UpdateCarPosition(NavContext* nav) {
 
 void Follow_PerFix(NavContext* nav) {
   FollowState* f = Follow_Of(nav);
-  MapContext* map = CurrentMap(nav);
+  MapContext* map = Follow_CurrentMap(nav);
   if (!f || !map || !EnterFollow(nav)) return;
   GpsRecord* gps = nav->gps;
   f->replanned = 0;

@@ -14,6 +14,7 @@
 
 #include "core/nav_records.h"
 
+struct MapContext;
 struct RoadMatch;
 
 inline constexpr float kRouteSearchFactor = 4.0f;  // x the match distance
@@ -39,6 +40,14 @@ struct FollowState {
 FollowState* Follow_Create(NavContext* nav);
 void Follow_Destroy(FollowState* follow);
 FollowState* Follow_Of(NavContext* nav);
+
+// The current region map (null when none is open) and its catalogue code
+// (its extent; 0 without a current entry).
+MapContext* Follow_CurrentMap(NavContext* nav);
+int32_t Follow_CurrentMapCode(const NavContext* nav);
+// The last point of step k: where step k + 1 begins (the route's last point
+// for the last step).
+int32_t Follow_StepLastPoint(const RouteResult& r, int32_t k);
 
 // Slot 68: the current fix applied to the car position (0; nothing while
 // word 13 is held or the words stay busy).

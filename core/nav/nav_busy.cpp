@@ -6,14 +6,6 @@
 #include "kit/busy.h"
 #include "platform/platform.h"
 
-namespace {
-
-int32_t Load(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
-}  // namespace
-
 bool NavBusy_TryEnter(NavContext* nav, int32_t code) {
   if (NavBusy_ReadEngine(nav) > 0) return false;
   return kit::BusyState_TryEnter(&nav->busy, code);
@@ -34,6 +26,10 @@ bool NavBusy_EnterWithin(NavContext* nav, int32_t code, DWORD pollMs, DWORD limi
 
 void NavBusy_Leave(NavContext* nav, int32_t code) { kit::BusyState_Leave(&nav->busy, code); }
 
-int32_t NavBusy_Read(const NavContext* nav) { return Load(nav->busy); }
+int32_t NavBusy_Read(const NavContext* nav) { return NavWord_Read(nav->busy); }
 
-int32_t NavBusy_ReadEngine(const NavContext* nav) { return Load(nav->engine->busy); }
+int32_t NavBusy_ReadEngine(const NavContext* nav) { return NavWord_Read(nav->engine->busy); }
+
+int32_t NavWord_Read(const int32_t& word) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
+}

@@ -39,4 +39,7 @@ bool NavBusy_EnterWithin(NavContext* nav, int32_t code, DWORD pollMs, DWORD limi
 void NavBusy_Leave(NavContext* nav, int32_t code);
 // The navigation word and the engine's word, read atomically.
 int32_t NavBusy_Read(const NavContext* nav);
+// Any word of the navigator's records that another thread writes in place
+// (the simulation word, counters, flags), read atomically.
+int32_t NavWord_Read(const int32_t& word);
 int32_t NavBusy_ReadEngine(const NavContext* nav);

@@ -1,4 +1,7 @@
 // Creation and destruction of the navigation context and its records.
+//
+// Threads: the thread that loads the core (creation) and the one that
+// unloads it (destruction), while no worker runs; no busy word.
 #pragma once
 
 #include "core/nav_records.h"

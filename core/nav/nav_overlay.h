@@ -2,6 +2,8 @@
 // shown track as one polyline on the main view. The pen and brush it
 // selects into the context for the track are restored and deleted after.
 // Threads: the caller's (a paint or frame hook).
+//
+// No busy word: it reads the route and the track as they stand.
 #pragma once
 
 #include <cstdint>

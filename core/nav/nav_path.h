@@ -3,6 +3,8 @@
 // file name appended directly (the folder ends with its separator), then
 // converted to UTF-16 with the map code page for the file calls. A path
 // that does not fit its buffer is refused, never cut or overrun.
+//
+// Threads: any; no busy word (each call fills the caller's buffers).
 #pragma once
 
 #include <cstddef>

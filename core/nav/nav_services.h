@@ -7,6 +7,10 @@
 // entry that is null is skipped (the step does nothing, or a getter
 // answers that nothing is there), so the navigator runs while those
 // modules are still to come. Tests install their own.
+//
+// Threads: installed on the thread that loads the core, before the
+// navigator's threads start, and read from every thread after; no busy
+// word (the table is not changed while they run).
 #pragma once
 
 #include <cstdint>

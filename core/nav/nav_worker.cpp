@@ -16,12 +16,6 @@ namespace {
 
 constexpr DWORD kRefreshPollMs = 100;
 
-int32_t Read(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
-enum SimulationWord : int32_t { kSimOff = 0, kSimRunning = 1, kSimHeld = 2 };
-
 // Step 5 of a cycle: the simulated drive, or the idle navigator's counter.
 void StepSimulation(NavContext* nav) {
   NavViewState* view = nav->view;
@@ -33,7 +27,7 @@ void StepSimulation(NavContext* nav) {
     return;
   }
   const NavServices* s = NavServices_Get();
-  if (Read(settings->followFlag)) {
+  if (NavWord_Read(settings->followFlag)) {
     if (sim == kSimHeld) {
       if (s->simSetPosition) s->simSetPosition(nav, view->carPoint.x, view->carPoint.y, 1);
       if (s->simResume) s->simResume(nav);
@@ -51,13 +45,13 @@ void StepSimulation(NavContext* nav) {
 
 int32_t NavThread_Period(NavContext* nav) {
   const MapEngine* e = nav->engine;
-  if (Read(e->planningThrottle) > 0 || Read(e->loadingThrottle) > 0 || Read(e->searchThrottle) > 0)
+  if (NavWord_Read(e->planningThrottle) > 0 || NavWord_Read(e->loadingThrottle) > 0 || NavWord_Read(e->searchThrottle) > 0)
     return kWorkerSlowMs;
   ViewRequest pending;
   ViewRequest_Read(nav->engine, &pending);
-  if (Read(nav->settings->simulation) == kSimRunning || pending.a == kPointerGlide)
+  if (NavWord_Read(nav->settings->simulation) == kSimRunning || pending.a == kPointerGlide)
     return kWorkerFastMs;
-  const int32_t own = Read(e->workerPeriod);
+  const int32_t own = NavWord_Read(e->workerPeriod);
   return own > 0 ? own : kWorkerDefaultMs;
 }
 

@@ -29,16 +29,14 @@ namespace {
 constexpr int32_t kOpaque = 2;
 constexpr DWORD kDrawPollMs = 50;
 constexpr DWORD kReloadPollMs = 100;
-constexpr int32_t kSimRunning = 1;
 constexpr float kNoBound = 1e38f;
 
-int32_t Read(const int32_t& w) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(w)).load(); }
 
 std::atomic<const POINT*> g_cursor{nullptr};
 
 bool ViewFlag(const NavContext* nav) {
   const int32_t* flag = nav->view->perspective;
-  return flag && Read(*flag) != 0;
+  return flag && NavWord_Read(*flag) != 0;
 }
 
 // One polyline of the route as the drawing sees it.
@@ -235,7 +233,7 @@ int32_t Nav_DrawDestinationLine(NavContext* nav, MapView* view, HDC dc) {
   }
   const int32_t legs = std::clamp(route->legCount, 0, kRouteLegs);
   const COLORREF colour = static_cast<COLORREF>(route->guideLineColour);
-  if (legs > 0 && Read(nav->settings->followFlag)) {
+  if (legs > 0 && NavWord_Read(nav->settings->followFlag)) {
     POINT car{};
     const MapPointF c = nav->view->carPoint;
     if (!MapView_MapToScreenPt(view, reinterpret_cast<int32_t*>(&car.x),
@@ -248,7 +246,7 @@ int32_t Nav_DrawDestinationLine(NavContext* nav, MapView* view, HDC dc) {
     return Nav_DrawGuideLine(route->guideLineWidth, route->guideLineAlpha, colour, nav, car,
                              dest.x, dest.y, dc);
   }
-  if (!Read(nav->settings->followFlag)) {
+  if (!NavWord_Read(nav->settings->followFlag)) {
     // The shell's cursor point, then the car's position in this map.
     const POINT* cursor = g_cursor.load();
     float x, y;
@@ -278,7 +276,7 @@ int32_t Nav_MapDraw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
   if (NavBusy_Read(nav) == kNavBusyDrawMap) return 0;
   NavBusy_Enter(nav, kNavBusyDrawMap, kDrawPollMs);
   int32_t result = 0;
-  if (Read(nav->settings->simulation) != kSimRunning)
+  if (NavWord_Read(nav->settings->simulation) != kSimRunning)
     result = MapView_RedrawNow(view, frameHook, paintHook, hookUser, NavOverlay_Draw);
   else
     Sim_DrawCar(view->screenDC, nav, 0, nav->view->carPoint);

@@ -28,11 +28,7 @@ constexpr char kFixValid = 'A';
 constexpr float kNoTime = 1e38f;
 constexpr int32_t kClearAttempts = 100;
 
-int32_t Read(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
-bool Simulating(NavContext* nav) { return Read(nav->settings->simulation) != 0; }
+bool Simulating(NavContext* nav) { return NavWord_Read(nav->settings->simulation) != 0; }
 
 bool Enter(NavContext* nav, int32_t code, DWORD poll) {
   return NavBusy_EnterWithin(nav, code, poll, kEditWaitMs);
@@ -341,7 +337,7 @@ int32_t Route_Clear(NavContext* nav) {
   }
   if (Simulating(nav)) {
     if (auto stop = NavServices_Get()->simStop) stop(nav);
-    std::atomic_ref<int32_t>(nav->settings->simulation).store(0);
+    std::atomic_ref<int32_t>(nav->settings->simulation).store(kSimOff);
   }
   r->legCount = 0;
   r->currentResult = nullptr;
@@ -359,7 +355,7 @@ int32_t Route_Simulate(NavContext* nav, int32_t on) {
   const RouteRecord* r = nav->route;
   if (on && r->legCount >= 1 && r->legs[0].pointCount > 1) return s->simStart ? s->simStart(nav) : 0;
   if (s->simStop) s->simStop(nav);
-  std::atomic_ref<int32_t>(nav->settings->simulation).store(0);
+  std::atomic_ref<int32_t>(nav->settings->simulation).store(kSimOff);
   Invalidate(nav);
   return 1;
 }

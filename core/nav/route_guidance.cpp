@@ -23,22 +23,10 @@
 
 namespace {
 
-constexpr int32_t kSimOff = 0;
-
-MapContext* CurrentMap(NavContext* nav) {
-  return MapHandle_Context(nav->engine->catalog->currentMap);
-}
-
-int32_t CurrentMapCode(const NavContext* nav) {
-  const MapCatalog* c = nav->engine->catalog;
-  return c->currentIndex >= 0 && c->currentIndex < kCatalogEntries ? c->entries[c->currentIndex].extent
-                                                                    : 0;
-}
 
 // The point index where step k ends (the next step's first point).
 int32_t StepEnd(const RouteResult& r, int32_t k) {
-  const int32_t i = k + 1 < r.stepCount ? r.steps[k + 1].firstPoint : r.pointCount - 1;
-  return std::clamp(i, 0, r.pointCount - 1);
+  return std::clamp(Follow_StepLastPoint(r, k), 0, r.pointCount - 1);
 }
 
 // Map units along the leg from its first point to point i.
@@ -177,7 +165,7 @@ void Guidance_Free(NavContext* nav) {
 
 void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   const RouteResult* leg = GuidedLeg(nav);
-  MapContext* map = CurrentMap(nav);
+  MapContext* map = Follow_CurrentMap(nav);
   FollowState* f = Follow_Of(nav);
   if (!leg || !map || !f || step < 0 || step >= leg->stepCount) return;
   const int32_t was = nav->maneuvers[0].routeStep;
@@ -197,7 +185,7 @@ void Guidance_ResetAnnouncements(NavContext* nav) {
 
 void Guidance_Update(NavContext* nav, int32_t stepChanged) {
   const RouteResult* leg = GuidedLeg(nav);
-  MapContext* map = CurrentMap(nav);
+  MapContext* map = Follow_CurrentMap(nav);
   FollowState* f = Follow_Of(nav);
   auto* player = static_cast<guide::VoicePlayer*>(nav->voice);
   if (!leg || !map || !f || !player || f->lastSegment < 0 || f->lastSegment + 1 >= leg->pointCount)
@@ -243,7 +231,7 @@ void Guidance_Update(NavContext* nav, int32_t stepChanged) {
   s.routeEndsHere = lastLeg;
   s.simulation = std::atomic_ref<int32_t>(nav->settings->simulation).load() != kSimOff;
   s.replanned = f->replanned != 0;
-  s.catalogueCode = CurrentMapCode(nav);
+  s.catalogueCode = Follow_CurrentMapCode(nav);
   s.legEndSide = guide::Guide_LegEndSide(*leg, route->routePointsMap[std::clamp(route->currentLeg + 1, 1, kRoutePoints - 1)],
                                          metresPerUnit);
   s.voice = VoiceOf(nav);

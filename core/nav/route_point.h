@@ -1,6 +1,9 @@
 // Route points of the RouteRecord: point i is the start of leg i, point
 // (leg count) the destination; each is kept in degrees and in map units of
 // the current region map.
+//
+// Threads: the caller's, which holds the navigation word (route_edit.h,
+// the settings load and the follower's re-plan); no busy word of its own.
 #pragma once
 
 #include <cstdint>

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr int32_t kSimOff = 0;
-constexpr int32_t kSimRunning = 1;
 constexpr DWORD kHiddenSleepMs = 100;
 constexpr DWORD kCoarseSleepMs = 100;
 constexpr DWORD kDrawWaitMs = 30;
@@ -45,13 +43,12 @@ constexpr int32_t kSlowSpeed = 30;
 constexpr int32_t kFastSpeed = 49;
 
 std::atomic_ref<int32_t> Word(int32_t& w) { return std::atomic_ref<int32_t>(w); }
-int32_t Read(const int32_t& w) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(w)).load(); }
 
 SimState* Sim(NavContext* nav) { return static_cast<SimState*>(nav->simulation); }
 
 bool ViewFlag(const NavContext* nav) {
   const int32_t* flag = nav->view->perspective;
-  return flag && Read(*flag) != 0;
+  return flag && NavWord_Read(*flag) != 0;
 }
 
 bool WindowShown(const NavContext* nav) {
@@ -155,7 +152,7 @@ int32_t Sim_Start(NavContext* nav) {
 int32_t Sim_Stop(NavContext* nav) {
   SimState* sim = Sim(nav);
   sim->started = sim->speedUp = 0;
-  if (Read(nav->settings->simulation) != kSimOff)
+  if (NavWord_Read(nav->settings->simulation) != kSimOff)
     Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
   nav->gps->status = 'V';
   Nav_SelectLeg(nav, nav->route->currentResult);
@@ -256,7 +253,7 @@ void Sim_Overspeed(NavContext* nav) {
     const int32_t course = static_cast<int32_t>(nav->gps->course * kDegreesPerRadian);
     if (camera(nav, car.x, car.y, nav->gps->speed, course) >= 0) return;
   }
-  const int32_t word = Read(nav->settings->simulation);
+  const int32_t word = NavWord_Read(nav->settings->simulation);
   if (word == kSimRunning && !sim->speedUp) return;
   const float speed = nav->gps->speed;
   const float road = nav->route->currentRoadSpeed;
@@ -280,7 +277,7 @@ int32_t Sim_ZoomForSpeed(NavContext* nav, float* zoomOut) {
   MapView* view = v->mainView;
   *zoomOut = v->visibleWidthUnits;
   const NavSettings* settings = nav->settings;
-  const int32_t word = Read(settings->simulation);
+  const int32_t word = NavWord_Read(settings->simulation);
   if (!view || (!settings->autoZoom && word != kSimRunning)) return 0;
   const int32_t viewWidth = MapView_AppliedCopy(view).viewWidth;
   if (viewWidth <= 0 || !settings->speedTable) return 0;
@@ -409,10 +406,10 @@ void DrawFrame(NavContext* nav, SimState* sim, MapPointF at) {
   MapView_MapToScreen(view, &cx, &cy, nav->view->centreX, nav->view->centreY);
   const bool far = std::abs(x - cx) > kSimRedrawPixels || std::abs(y - cy) > kSimRedrawPixels;
   if (far) {
-    while (!WordsIdle(nav) || Read(view->render.requestPending)) Sleep(kDrawWaitMs);
+    while (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) Sleep(kDrawWaitMs);
   } else if (ViewFlag(nav) || std::fabs(nav->gps->course - sim->drawnCourse) > kSimCourseRedraw) {
-    while (!WordsIdle(nav) || Read(view->render.requestPending)) Sleep(kDrawShortWaitMs);
-  } else if (!WordsIdle(nav) || Read(view->render.requestPending)) {
+    while (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) Sleep(kDrawShortWaitMs);
+  } else if (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) {
     return;
   }
   sim->drawnCourse = nav->gps->course;
@@ -454,7 +451,7 @@ void Sim_Step(NavContext* nav) {
   const MapPointF car = nav->view->carPoint;
   const NavServices* s = NavServices_Get();
   if (WordsIdle(nav) && s->followPosition) s->followPosition(nav, car.x, car.y);
-  if (!Read(nav->settings->followFlag) || Read(nav->settings->simulation) != kSimRunning) {
+  if (!NavWord_Read(nav->settings->followFlag) || NavWord_Read(nav->settings->simulation) != kSimRunning) {
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
     sim->stepping = 0;
     return;

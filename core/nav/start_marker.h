@@ -7,6 +7,8 @@
 // dropped instead of read (settings_file.h).
 //
 // The countdown is touched by the worker thread and reset at load.
+//
+// No busy word: the countdown is an atomic word of its own.
 #pragma once
 
 #include <cstddef>

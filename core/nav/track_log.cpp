@@ -22,10 +22,6 @@ static_assert(sizeof(RouteRecord::points) >= kTrackMaxBytes,
 
 std::atomic_ref<HANDLE> OpenFile(TrackState* track) { return std::atomic_ref<HANDLE>(track->file); }
 
-int32_t Read(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load();
-}
-
 bool RealPosition(float lon, float lat) {
   return std::isfinite(lon) && std::isfinite(lat) && lon >= -180 && lon <= 180 && lat >= -90 &&
          lat <= 90;
@@ -135,7 +131,7 @@ int32_t Track_Record(NavContext* nav, int32_t on) {
 void TrackLog_Append(NavContext* nav) {
   const GpsRecord* gps = nav->gps;
   TrackState* track = nav->track;
-  if (gps->status != 'A' || Read(nav->settings->simulation) || !Read(track->recording)) return;
+  if (gps->status != 'A' || NavWord_Read(nav->settings->simulation) || !NavWord_Read(track->recording)) return;
   HANDLE file = OpenFile(track).load();
   if (!file) return;
   const float lon = gps->carLon, lat = gps->carLat;
@@ -154,7 +150,7 @@ void TrackLog_Append(NavContext* nav) {
 }
 
 int32_t Track_Load(NavContext* nav, const char* path) {
-  if (Read(nav->settings->simulation)) return 0;
+  if (NavWord_Read(nav->settings->simulation)) return 0;
   NavBusy_Enter(nav, kNavBusyTrackLoad, kLoadPollMs);
   TrackState* track = nav->track;
   nav->route->legCount = 0;

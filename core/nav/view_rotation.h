@@ -2,6 +2,9 @@
 // rotation value (radians, the base plus a delta) and its sine and cosine
 // that the views read through their bound variables; and the heading-up
 // switch of the main view.
+//
+// Threads: the window thread through the base API and the simulated drive;
+// no busy word: the views read the values in place when they draw.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // the route engine's own result: one step per arc with its length, speed,
 // time, road ids, road name and class and the points of its road between
 // the two nodes, then an arrival step at the target.
+//
+// Threads: the planning thread, under the engine's BusyState 2 that the
+// planning holds (route_plan.h); it writes only the route engine's result.
 #pragma once
 
 #include <cstdint>

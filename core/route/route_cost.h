@@ -5,6 +5,9 @@
 // types 2, 3 and 8; 4 fastest preferring types 3 and 8; 5 fastest avoiding
 // type 2; 6 fastest preferring type 2. Link-level costs are map units
 // (type 1) or map units per km/h (the others).
+//
+// Threads: any; no busy word (costs are computed from what is given; the
+// class speeds are read from a network the caller holds).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 // advance, and the decoders of the records the two file forms share. Used
 // by the network's loader, the region loader and the matrices; the caller
 // holds the map archive lock and has the map member selected.
+//
+// Threads: the caller's, which holds the engine's or the navigator's
+// BusyState word (route_net.h) and the map archive lock.
 #pragma once
 
 #include <cstddef>

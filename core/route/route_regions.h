@@ -1,6 +1,9 @@
 // The node, junction and turn data of single routing regions: read into
 // pool blocks when a region becomes a working region and returned when it
 // stops being one (route_net.h keeps the working regions).
+//
+// Threads: whoever plans or matches, under the engine's or the navigator's
+// BusyState word (route_net.h); reads hold the engine's map archive lock.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,10 @@
 //
 // Lookups fill a record of the caller's; Feature_FindById fills the map's
 // own found-feature record, as base API slot 49 hands it out.
+//
+// Threads: the caller's (the host's thread through the base API, or a
+// search); no busy word of its own: the tile walks stop when the search
+// cancel word is lowered (search_run.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Names of features as the searches hand them on: a feature's name bytes
 // (no terminator in the tables) copied into a caller's field of fixed size,
 // cut to fit and always terminated.
+//
+// Threads: none; no busy word (a copy into the caller's field).
 #pragma once
 
 #include <cstddef>

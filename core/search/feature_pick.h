@@ -10,6 +10,8 @@
 // call, so picks never share scratch with the render thread or each other.
 // Each function returns 0 at once for a missing view or a view without a
 // map.
+//
+// No busy word of its own: the catalogue's ready word is only read.
 #pragma once
 
 #include <cstdint>

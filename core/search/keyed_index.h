@@ -19,6 +19,8 @@
 // The engine keeps one cache of the last map's groups and key records,
 // known by the full path of that map's member; one enumeration runs at a
 // time (the cache's busy flag: a second call returns at once).
+//
+// Threads: the caller's (the host's thread through slot 76).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 // among the road layers the view draws (mode above 0 and the view's scale
 // below the layer's limit) and roads with a name of 1 to 30 bytes. The
 // decoded polylines belong to the call.
+//
+// Threads: the caller's (the host's thread through the base API); no busy
+// word of its own (decoded polylines belong to the call).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 // A match works on a local copy of its cells and output, so matches on
 // several threads do not disturb each other; the table's output text and
 // letter cell only keep the results of the last match and lookup.
+//
+// No busy word: the load is made at the engine's start, before any match.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,85 @@ TEST(GbkInput, MalformedBytesNeverReachPastTheTextOrTheTable) {
   }
 }
 
+// The text as Gbk_Decode reads it, one character at a time: the rules the
+// converter's block decoding must keep.
+std::u16string DecodeOneByOne(const std::string& text) {
+  const GbkTables* t = Platform_GbkTables();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t length = text.find('\0');
+  if (length == std::string::npos) length = text.size();
+  std::u16string wide;
+  for (size_t i = 0; i < length && wide.size() < kit::kCodePageText - 1;) {
+    WCHAR c;
+    i += Gbk_Decode(t, s + i, length - i, &c);
+    wide += c;
+  }
+  return wide;
+}
+
+TEST(GbkInput, TextsDecodeAsOneCharacterAtATimeWhereverTheirBytesFall) {
+  // Bytes around every edge of the rules: ASCII, 0x3F/0x40 (lowest trail),
+  // 0x7F, the euro byte, leads, 0xFF; zeros now and then.
+  const unsigned char edges[] = {'a', '0', ' ', 0x3F, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA1,
+                                 0xB1, 0xD7, 0xFE, 0xFF, 0x00};
+  struct Mix {
+    const char* name;
+    int leadPercent;  // the rest: ASCII or an edge byte
+    int edgePercent;
+    bool zeros;
+  } mixes[] = {
+      {"mostly pairs with digits", 85, 3, false},
+      {"runs of leads of every length", 60, 30, false},
+      {"edge bytes only", 0, 100, false},
+      {"mostly ASCII", 5, 5, false},
+      {"with zeros", 40, 40, true},
+  };
+  std::mt19937 rng(24);
+  for (const Mix& mix : mixes) {
+    for (int round = 0; round < 400; ++round) {
+      const size_t size = rng() % (round % 4 == 0 ? 1300 : 200);
+      std::string text;
+      while (text.size() < size) {
+        const int pick = static_cast<int>(rng() % 100);
+        unsigned char b;
+        if (pick < mix.leadPercent) b = static_cast<unsigned char>(0x81 + rng() % 0x7E);
+        else if (pick < mix.leadPercent + mix.edgePercent) b = edges[rng() % (sizeof edges - 1)];
+        else b = static_cast<unsigned char>(0x20 + rng() % 0x5F);
+        if (mix.zeros && rng() % 300 == 0) b = 0;
+        text += static_cast<char>(b);
+      }
+      const std::vector<char> exact(text.begin(), text.end());  // ASan guards its end
+      WCHAR wide[kit::kCodePageText];
+      kit::CodePage_GbkToWide(exact.data(), static_cast<int32_t>(exact.size()), wide);
+      ASSERT_EQ(std::u16string(wide), DecodeOneByOne(text)) << mix.name << " round " << round;
+      // A count shorter than the text stops there, wherever that falls.
+      const size_t cut = size ? rng() % size : 0;
+      kit::CodePage_GbkToWide(exact.data(), static_cast<int32_t>(cut), wide);
+      ASSERT_EQ(std::u16string(wide), DecodeOneByOne(text.substr(0, cut)))
+          << mix.name << " round " << round << " cut " << cut;
+    }
+  }
+}
+
+TEST(GbkInput, LeadsAtTheEdgesOfSixtyFourByteBlocks) {
+  // A run of leads ending on byte 63, 64 or 65 of the text, followed by a
+  // trail, a byte below 0x40 or the text's end.
+  for (size_t before = 55; before < 135; ++before) {
+    for (const char* after : {"\x40", "0", "\xFF", "\x80", ""}) {
+      for (size_t run = 1; run <= 4; ++run) {
+        std::string text(before, 'x');
+        text += std::string(run, '\xB1') + after + "yz";
+        if (std::string(after).empty()) text.resize(before + run);
+        const std::vector<char> exact(text.begin(), text.end());
+        WCHAR wide[kit::kCodePageText];
+        kit::CodePage_GbkToWide(exact.data(), static_cast<int32_t>(exact.size()), wide);
+        ASSERT_EQ(std::u16string(wide), DecodeOneByOne(text))
+            << before << " ASCII, " << run << " leads, then '" << after << "'";
+      }
+    }
+  }
+}
+
 TEST(GbkOutput, OnlyAsciiIsOneByteAndTheRestGoesThroughTheTable) {
   struct EncodeCase {
     const char* name;
@@ -186,6 +266,41 @@ TEST(GbkOutput, OnlyAsciiIsOneByteAndTheRestGoesThroughTheTable) {
       if (ch != 0x80 && ch != 0x0E01) kept += ch;
     }
     EXPECT_EQ(std::u16string(back), kept) << c.name;
+  }
+}
+
+// The text as Gbk_Encode writes it, one character at a time: characters
+// GBK lacks left out, a character that no longer fits ending the result.
+std::string EncodeOneByOne(const std::u16string& wide) {
+  const GbkTables* t = Platform_GbkTables();
+  std::string bytes;
+  for (char16_t c : wide) {
+    unsigned char pair[2];
+    const size_t k = Gbk_Encode(t, c, pair);
+    if (bytes.size() + k > kit::kCodePageText - 1) break;
+    bytes.append(reinterpret_cast<const char*>(pair), k);
+  }
+  return bytes;
+}
+
+TEST(GbkOutput, TextsEncodeAsOneCharacterAtATimeUpToTheirBuffer) {
+  // ASCII, the euro, characters with and without a cell, mixed at random,
+  // in texts around the buffer's length so that every kind meets its end.
+  const char16_t kinds[] = {u'a', u'7', 0x7F, 0x80, 0x20AC, 0x4E2D, 0x5317, 0x00E9,
+                            0x0E01, 0xFFFD, 0xE4C5, 0xD800, 0x2015, 0xFFFF};
+  std::mt19937 rng(936);
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string wide;
+    const size_t size = 200 + rng() % 400;
+    while (wide.size() < size) {
+      const auto pick = rng() % 4;
+      wide += pick == 0 ? kinds[rng() % std::size(kinds)]
+            : pick == 1 ? static_cast<char16_t>(0x20 + rng() % 0x5F)
+                        : static_cast<char16_t>(0x4E00 + rng() % 0x5000);
+    }
+    std::vector<char> out(kit::kCodePageText);  // ASan guards its end
+    kit::CodePage_WideToGbk(out.data(), wide.c_str());
+    ASSERT_EQ(std::string(out.data()), EncodeOneByOne(wide)) << "round " << round;
   }
 }
 

@@ -40,4 +40,11 @@ class Window {
 void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
 
+// Whether a program of that name is on the PATH (the outside checks skip
+// cleanly without it).
+bool HaveProgram(const char* program);
+// What a shell command prints on its standard output, its last newline
+// cut; empty when it cannot run.
+std::string CommandOutput(const std::string& command);
+
 }  // namespace test

@@ -158,13 +158,9 @@ TEST_F(Drives, APromptIsSaidAtEachSpokenDistanceAndTheWavHoldsEveryClipPlayed) {
   EXPECT_EQ(Platform_SoundSamples(), frames);
   const std::string wav = root_->Host("drive.wav");
   ASSERT_TRUE(Platform_WriteSoundWav(wav.c_str()));
-  if (std::system("command -v soxi > /dev/null 2>&1") != 0) GTEST_SKIP() << "soxi (sox) is missing";
-  FILE* soxi = popen(("soxi -s " + wav).c_str(), "r");
-  ASSERT_NE(soxi, nullptr);
-  unsigned long counted = 0;
-  EXPECT_EQ(std::fscanf(soxi, "%lu", &counted), 1);
-  pclose(soxi);
-  EXPECT_EQ(counted, frames) << "the sink's WAV holds the clips played, no more";
+  if (!test::HaveProgram("soxi")) GTEST_SKIP() << "soxi (sox) is missing";
+  EXPECT_EQ(test::CommandOutput("soxi -s " + wav), std::to_string(frames))
+      << "the sink's WAV holds the clips played, no more";
 }
 
 struct AlertsSeen {

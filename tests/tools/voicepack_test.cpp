@@ -30,21 +30,6 @@ std::string Command(const std::string& name) {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
-bool Have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// What a command prints, its last newline cut.
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 uint32_t Le32(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
          static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
@@ -83,15 +68,15 @@ TEST(VoiceClipFile, SamplesLieFromByte106InAWellFormedRiffThatSoxReads) {
     EXPECT_EQ(Le32(clip, 102), bytes);
     EXPECT_EQ(clip.substr(106, bytes), c.samples.data);
     EXPECT_NE(clip.find("DownRoad10"), std::string::npos) << "the name item";
-    if (!Have("soxi")) continue;
+    if (!test::HaveProgram("soxi")) continue;
     const std::string path = root.Host("clip.wav");
     test::WriteHostFile(path, clip);
-    EXPECT_EQ(Output("soxi -c " + path), std::to_string(c.samples.channels));
-    EXPECT_EQ(Output("soxi -r " + path), std::to_string(c.samples.rate));
-    EXPECT_EQ(Output("soxi -b " + path), std::to_string(c.samples.bits));
-    EXPECT_EQ(Output("soxi -s " + path), std::to_string(c.samples.Frames()));
+    EXPECT_EQ(test::CommandOutput("soxi -c " + path), std::to_string(c.samples.channels));
+    EXPECT_EQ(test::CommandOutput("soxi -r " + path), std::to_string(c.samples.rate));
+    EXPECT_EQ(test::CommandOutput("soxi -b " + path), std::to_string(c.samples.bits));
+    EXPECT_EQ(test::CommandOutput("soxi -s " + path), std::to_string(c.samples.Frames()));
   }
-  if (!Have("soxi")) GTEST_SKIP() << "soxi (Debian package sox) is missing";
+  if (!test::HaveProgram("soxi")) GTEST_SKIP() << "soxi (Debian package sox) is missing";
 }
 
 TEST(VoiceClipFile, NamesAndSamplesItCannotHoldAreRefused) {
@@ -194,7 +179,7 @@ TEST(VoiceTable, TheEnglishClipsSayTheNavigatorsDistancesAsWordsInOrder) {
 class VoicePackCommand : public testing::Test {
  protected:
   void SetUp() override {
-    if (!Have("espeak-ng") || !Have("soxi")) GTEST_SKIP() << "espeak-ng or sox is missing";
+    if (!test::HaveProgram("espeak-ng") || !test::HaveProgram("soxi")) GTEST_SKIP() << "espeak-ng or sox is missing";
   }
   test::DeviceRoot root_;
 };
@@ -230,7 +215,8 @@ TEST_F(VoicePackCommand, ASmallPackageHoldsEveryClipAsA16BitMonoPcmRiff) {
       const std::string file = root_.Host(name + ".wav");
       test::WriteHostFile(file, bytes);
       // soxi's type, channels, rate, bits, encoding, samples and seconds.
-      const std::string info = Output("for o in t c r b e s D; do soxi -$o " + file + "; done");
+      const std::string info =
+          test::CommandOutput("for o in t c r b e s D; do soxi -$o " + file + "; done");
       const std::string expected = "wav\n1\n22050\n16\nSigned Integer PCM\n" +
                                    std::to_string((bytes.size() - 170) / 2) + "\n";
       ASSERT_EQ(info.substr(0, expected.size()), expected) << name;
@@ -248,7 +234,7 @@ TEST_F(VoicePackCommand, ASmallPackageHoldsEveryClipAsA16BitMonoPcmRiff) {
 
 TEST_F(VoicePackCommand, WrongUseIsExplained) {
   const std::string cmd = Command("roavel_voicepack");
-  EXPECT_NE(Output(cmd + " --help").find("--lang zh|en"), std::string::npos);
+  EXPECT_NE(test::CommandOutput(cmd + " --help").find("--lang zh|en"), std::string::npos);
   EXPECT_EQ(WEXITSTATUS(std::system((cmd + " x.pkg 2>/dev/null").c_str())), 2) << "no language";
   EXPECT_EQ(WEXITSTATUS(std::system((cmd + " x.pkg --lang fr 2>/dev/null").c_str())), 2);
   EXPECT_EQ(WEXITSTATUS(std::system((cmd + " --lang zh 2>/dev/null").c_str())), 2) << "no package";
@@ -257,7 +243,8 @@ TEST_F(VoicePackCommand, WrongUseIsExplained) {
                                         .c_str())),
             1);
   EXPECT_FALSE(std::filesystem::exists(root_.Host("x.pkg")));
-  EXPECT_NE(Output(cmd + " --list --lang en").find("turns\tzw4\tmake a U-turn"), std::string::npos);
+  EXPECT_NE(test::CommandOutput(cmd + " --list --lang en").find("turns\tzw4\tmake a U-turn"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ namespace fs = std::filesystem;
 constexpr char kProgram[] = "roavel_drive";
 constexpr float kMinutesPerHour = 60.0f;
 constexpr int32_t kOverlays = 4;
-constexpr int32_t kSimRunning = 1;
 constexpr DWORD kIdlePollMs = 5;
 constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: never
 constexpr double kTwoPi = 2.0 * std::numbers::pi;

@@ -7,6 +7,7 @@
 #include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
+#include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
 
 #include <algorithm>
@@ -266,6 +267,8 @@ class KeepHandler : public osmium::handler::Handler {
 
 }  // namespace
 
+constexpr int kDecodeThreads = 2;
+
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
              OsmCounts* counts, const AddressSink& addresses, const RestrictionSink& restrictions) {
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
@@ -273,13 +276,22 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     osmium::io::File file{path};
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, AreaTagsFilter()};
-    osmium::relations::read_relations(file, areas);
+    // Both passes decode on a pool of their own, of kDecodeThreads threads:
+    // libosmium's shared pool starts a thread per core (less two), each with
+    // its own allocator arena and decoded blocks queued ahead of the reader,
+    // which was about a fifth of the compiler's peak memory on a small
+    // extract, for no gain in its time.
+    osmium::thread::Pool pool{kDecodeThreads};
+    osmium::io::Reader relations{file, pool, osmium::osm_entity_bits::relation};
+    osmium::apply(relations, areas);
+    relations.close();
+    areas.prepare_for_lookup();
 
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
     KeepHandler keep{options, sink, counts, addresses, restrictions};
-    osmium::io::Reader reader{file, osmium::io::read_meta::no};
+    osmium::io::Reader reader{file, pool, osmium::io::read_meta::no};
     const osmium::Box bounds = reader.header().box();
     osmium::apply(reader, locations, keep,
                   areas.handler([&keep](osmium::memory::Buffer&& buffer) {

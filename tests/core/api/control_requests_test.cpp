@@ -13,6 +13,9 @@
 #include "core/guide/prompt_tables.h"
 #include "core/guide/road_kind.h"
 #include "core/draw/text_out.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/prompt_tables.h"
+#include "core/guide/road_kind.h"
 #include "core/view/map_style.h"
 #include "core/view/map_view.h"
 #include "core/view/render_thread.h"
@@ -192,6 +195,22 @@ TEST_F(Control, TheManeuverHelpersAreHandedOutForTheJunctionView) {
   EXPECT_EQ(out.As<decltype(&guide::Maneuver_IsRoadClass)>()(uint32_t{101} << 24 | 5), 1) << "layer 201";
 }
 
+TEST_F(Control, TheDestinationComesAsTwoFloatsWithThePlanFlagBeside) {
+  NavContext* nav = record_->nav;
+  RouteRecord* route = nav->route;
+  const LonLatF before = route->routePoints[1];
+  const int32_t noPlan = 0;
+  EXPECT_EQ(Request(18, nav, nullptr, const_cast<int32_t*>(&noPlan)), 0);
+  EXPECT_EQ(std::memcmp(&route->routePoints[1], &before, sizeof before), 0)
+      << "no point: nothing set";
+  uint8_t in[9] = {};
+  const float lonLat[2] = {1.5213f, 42.5063f};
+  std::memcpy(in + 1, lonLat, sizeof lonLat);
+  EXPECT_EQ(Request(18, nav, in + 1, const_cast<int32_t*>(&noPlan)), 0);
+  EXPECT_EQ(route->routePoints[1].lon, lonLat[0]);
+  EXPECT_EQ(route->routePoints[1].lat, lonLat[1]);
+}
+
 TEST_F(Control, ViewRecordsAreHandedOutByAddress) {
   Out out(8), out2(8);
   EXPECT_EQ(Request(6, view_, out.get(), nullptr), 0);
@@ -243,8 +262,29 @@ TEST_F(Control, HandOutsGiveFunctionsThatCanBeCalled) {
     EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
     EXPECT_EQ(out.Written(), 8u) << c.code;
   }
+  // The navigator's hand-outs for the junction view.
+  const struct {
+    int32_t code;
+    void* fn;
+  } navigatorCases[] = {
+      {28, reinterpret_cast<void*>(guide::Maneuver_IsRoadClass)},
+      {31, reinterpret_cast<void*>(guide::Guide_MergeKinds)},
+      {80, reinterpret_cast<void*>(guide::Guide_ClassifyRoadWords)},
+  };
+  for (const auto& c : navigatorCases) {
+    Out out(8);
+    EXPECT_EQ(Request(c.code, record_->nav, nullptr, out.get()), 0) << c.code;
+    EXPECT_EQ(out.As<void*>(), c.fn) << c.code;
+    EXPECT_EQ(out.Written(), 8u) << c.code;
+  }
   // Called as a requester calls them.
   Out out(8);
+  Request(31, record_->nav, nullptr, out.get());
+  const int32_t interchange = 4;
+  int32_t first = 2, second = 3;
+  out.As<decltype(&guide::Guide_MergeKinds)>()(&interchange, &first, &second);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1) << "after an interchange both kinds become ordinary roads";
   Request(17, nullptr, nullptr, out.get());
   auto pointOn = out.As<decltype(&kit::Geom_PointOnPolyline)>();
   const kit::PointF line[2] = {{0, 0}, {10, 0}};
@@ -277,7 +317,7 @@ TEST_F(Control, UnknownCodesAndRequestsWithoutTheirObjectsDoNothing) {
   EXPECT_EQ(Request(5, nullptr, nullptr, nullptr), 0) << "code 5 without its output";
   EXPECT_EQ(Request(6, nullptr, out.get(), nullptr), 0) << "code 6 without a view";
   EXPECT_TRUE(out.Untouched());
-  for (int32_t code : {3, 4, 8, 9, 15, 16, 38, 82}) {
+  for (int32_t code : {3, 4, 8, 9, 11, 14, 15, 16, 18, 21, 38, 82}) {
     Out none(48);
     EXPECT_EQ(Request(code, nullptr, none.get(), none.get(), 300), 0) << code;
     EXPECT_TRUE(none.Untouched()) << code;

@@ -14,6 +14,7 @@
 #include "core/map/layer_cursor.h"
 #include "core/map/map_engine.h"
 #include "core/map/map_table.h"
+#include "core/view/map_view.h"
 #include "kit/code_page.h"
 #include "kit/path_pair.h"
 #include "platform/platform.h"
@@ -204,6 +205,25 @@ TEST(MapEngine, BaseApiSlotsReachTheEngine) {
   MapContext* foreign = nullptr;
   EXPECT_EQ(t->MapEngine_ReleaseMap(e, &foreign), 1);
   EXPECT_EQ(t->MapEngine_Close(e), 1);
+  BaseApi_Exit();
+}
+
+TEST(MapEngine, AViewsStylesAreLoadedAndHandedOutOnlyOnceItHasAMap) {
+  BaseApiRecord* record = BaseApi_Load();
+  const BaseApiTable* t = record->api;
+  maptest::MapEngineFixture fixture(maptest::SmallPackage());
+  MapView* view = MapView_Create(fixture.engine(), 32, 32, 0, 0);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(t->Api_ViewStyleBlock(nullptr), nullptr);
+  EXPECT_EQ(t->Api_ViewStyleBlock(view), nullptr) << "no map yet";
+  EXPECT_EQ(t->Api_LoadViewStyles(nullptr, 0, nullptr), 0);
+  EXPECT_EQ(t->Api_LoadViewStyles(view, 0, nullptr), 0) << "no map yet";
+  ASSERT_EQ(MapView_Attach(view, fixture.Open("R1"), nullptr, 0, nullptr), 1);
+  EXPECT_EQ(t->Api_LoadViewStyles(view, 3, nullptr), 1);
+  EXPECT_EQ(view->styleNumber, 3);
+  EXPECT_EQ(t->Api_ViewStyleBlock(view), view->styleBlock);
+  EXPECT_NE(view->styleBlock, nullptr);
+  MapView_Free(view);
   BaseApi_Exit();
 }
 

@@ -326,13 +326,8 @@ TEST_F(VoiceClips, AGatheredListPlaysThroughWaveOutputIntoTheSinksWav) {
   EXPECT_EQ(Platform_SoundSamples(), frames);
   EXPECT_EQ(test::ReadHostFile(wav).substr(44), std::string(buffer.begin(), buffer.begin() + g.bytes))
       << "the sink's own rate and format: the samples as gathered";
-  if (std::system("command -v soxi > /dev/null 2>&1") != 0) GTEST_SKIP() << "soxi (sox) is missing";
-  FILE* soxi = popen(("soxi -s " + wav).c_str(), "r");
-  ASSERT_NE(soxi, nullptr);
-  unsigned long counted = 0;
-  EXPECT_EQ(std::fscanf(soxi, "%lu", &counted), 1);
-  pclose(soxi);
-  EXPECT_EQ(counted, frames);
+  if (!test::HaveProgram("soxi")) GTEST_SKIP() << "soxi (sox) is missing";
+  EXPECT_EQ(test::CommandOutput("soxi -s " + wav), std::to_string(frames));
   Platform_ClearSounds();
 }
 

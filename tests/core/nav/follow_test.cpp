@@ -267,7 +267,9 @@ TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReache
   const int32_t stages[] = {3, 2, -1};
   for (size_t i = 0; i < said.size(); ++i) {
     EXPECT_EQ(said[i].stage, stages[i]) << i;
-    if (i) EXPECT_LT(said[i].toManeuver, said[i - 1].toManeuver) << i;
+    if (i) {
+      EXPECT_LT(said[i].toManeuver, said[i - 1].toManeuver) << i;
+    }
   }
   EXPECT_GT(said[0].toManeuver, Geo_UnitsToMetres(f.map(), 100)) << "said well before the corner";
 }
