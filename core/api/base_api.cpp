@@ -18,10 +18,12 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/gps_fix.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/route_guidance.h"
 #include "core/nav/settings_file.h"
@@ -204,6 +206,8 @@ void FillTable(BaseApiTable* t) {
   // Route points, the planning driver, following and matching.
   t->Api_PlanLeg = Api_PlanLeg;
   t->Follow_UpdateCarPosition = Follow_UpdateCarPosition;
+  t->Nav_FollowGps = Nav_FollowGps;
+  t->Api_MapIndexAt = Region_FindByPoint;
   t->Api_UpdateRouteBounds = Api_UpdateRouteBounds;
   t->Api_ReplanAll = Api_ReplanAll;
   t->Api_MatchPoint = Api_MatchPoint;

@@ -2,6 +2,7 @@
 
 #include "core/draw/view_draw.h"
 #include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/view/moving_objects.h"

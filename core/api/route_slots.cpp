@@ -10,6 +10,8 @@
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
+#include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/route/cross_map.h"
 #include "core/route/junction_cache.h"
 #include "core/route/road_match.h"
@@ -80,6 +82,15 @@ void RouteSetup_Install() {
   services.progress = PlanningProgress;
   services.planMultiMap = Route_PlanMultiMap;
   RouteServices_Install(&services);
+  // The navigator's region maps.
+  // Entries already installed (by a test, or a module of its own) stay.
+  NavServices nav = *NavServices_Get();
+  if (!nav.regionCatalogLoad) nav.regionCatalogLoad = RegionCatalog_Load;
+  if (!nav.regionSwitch) nav.regionSwitch = Region_Switch;
+  if (!nav.regionFindByPoint) nav.regionFindByPoint = Region_FindByPoint;
+  if (!nav.regionFollowCar)
+    nav.regionFollowCar = [](NavContext* n, float x, float y, float reach) { Region_AutoSelect(n, x, y, reach); };
+  NavServices_Install(&nav);
 }
 
 // Starting the engine loads the pinyin table (the search's start), then makes

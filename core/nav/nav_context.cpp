@@ -7,6 +7,7 @@
 #include "core/map/map_engine.h"
 #include "core/nav/follow.h"
 #include "core/nav/guide_panel.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/route_guidance.h"
@@ -72,6 +73,9 @@ bool NavModules_Create(NavContext* nav) {
   nav->simulation = Sim_Create(nav);
   if (!nav->follow || !nav->routeCalc || !nav->routeDraw || !nav->simulation) return false;
   if (!Guidance_Create(nav)) return false;
+  nav->regionSwitch = RegionSwitch_Create(nav);
+  nav->regionLookup = RegionLookup_Create(nav);
+  if (!nav->regionSwitch || !nav->regionLookup) return false;
   SetDefaults(nav);
   return true;
 }
@@ -85,6 +89,8 @@ void NavModules_Destroy(NavContext* nav) {
   RouteDrawer_Free(static_cast<RouteDrawer*>(nav->routeDraw));
   Sim_Free(static_cast<SimState*>(nav->simulation));
   Guidance_Free(nav);
+  RegionSwitch_Free(static_cast<RegionSwitch*>(nav->regionSwitch));
+  RegionLookup_Free(static_cast<RegionLookup*>(nav->regionLookup));
   if (nav->track) TrackLog_Close(nav->track);
   std::free(nav->track);
   std::free(nav->view);

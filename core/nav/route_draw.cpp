@@ -28,7 +28,6 @@ namespace {
 
 constexpr int32_t kOpaque = 2;
 constexpr DWORD kDrawPollMs = 50;
-constexpr DWORD kReloadPollMs = 100;
 constexpr float kNoBound = 1e38f;
 
 
@@ -282,18 +281,6 @@ int32_t Nav_MapDraw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
     Sim_DrawCar(view->screenDC, nav, 0, nav->view->carPoint);
   NavBusy_Leave(nav, kNavBusyDrawMap);
   return result;
-}
-
-void Region_Reload(NavContext* nav) {
-  if (!nav) return;
-  auto regionSwitch = NavServices_Get()->regionSwitch;
-  NavBusy_Enter(nav, kNavBusyRegionMap, kReloadPollMs);
-  // The device retried for ever; a map that cannot be opened must not hang
-  // the caller.
-  for (int32_t i = 0; regionSwitch && i < kRegionReloadTries && !regionSwitch(nav); ++i)
-    Sleep(kReloadPollMs);
-  std::atomic_ref<int32_t>(nav->engine->catalog->ready).store(0);
-  NavBusy_Leave(nav, kNavBusyRegionMap);
 }
 
 void RouteDraw_Overview(NavContext* nav, RouteOverviewRequest* q) {

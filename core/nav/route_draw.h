@@ -3,13 +3,11 @@
 // the part ahead, the start, waypoint and destination flags, and the guide
 // line between the car and the destination; the whole route fitted into a
 // rectangle for an overview picture (control request 23); the navigation
-// map drawn under the navigation word (slot 22) and the region map reloaded
-// (slot 20).
+// map drawn under the navigation word (slot 22).
 //
 // Threads: the route and the overlay are drawn on the thread that draws the
 // frame (a frame or paint hook) and read the route records without a lock;
-// NavMap_Draw and Region_Reload hold the navigation word (12 and 8) and
-// wait for the engine's.
+// NavMap_Draw holds the navigation word (12) and waits for the engine's.
 //
 // Legs through other region maps that the cross-map stage has only
 // estimated are detailed when a frame draws the route over their map.
@@ -35,7 +33,6 @@ inline constexpr int32_t kGuideAlpha = 128;
 inline constexpr COLORREF kGuideColour = 0xFF8080;
 inline constexpr int32_t kOverviewMinPixels = 3;
 inline constexpr int32_t kOverviewThinPixels = 6;
-inline constexpr int32_t kRegionReloadTries = 50;  // 100 ms apart
 
 struct RouteDrawer {
   NavContext* nav;
@@ -70,7 +67,5 @@ int32_t Nav_DrawGuideLine(int32_t width, int32_t alpha, COLORREF colour, NavCont
 void RouteDraw_SetCursor(const POINT* cursor);
 // Slot 22.
 int32_t Nav_MapDraw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook, void* hookUser);
-// Slot 20.
-void Region_Reload(NavContext* nav);
 // Control request 23.
 void RouteDraw_Overview(NavContext* nav, RouteOverviewRequest* request);

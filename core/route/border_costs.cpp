@@ -414,6 +414,7 @@ float Clb_MatrixCost(ClbCache* cache, int32_t key, int32_t mapIndex, int32_t row
     if (cache->budget < 0) Clb_Release(cache);
     if (cache->budget > 0) Evict(cache, b.matrixSize);
     cache->held += Clb_LoadMatrix(cache, key, mapIndex);
+    cache->peakHeld = std::max(cache->peakHeld, cache->held);
   }
   b.stamp = cache->clock < kStampStart ? cache->clock : kStampStart;
   ++cache->clock;

@@ -97,6 +97,7 @@ struct ClbCache {
   int32_t borderMaps;
   int32_t modeKey;      // the mode last selected, -1
   int32_t loads;        // matrices read since creation (for the benchmarks)
+  int64_t peakHeld;     // the most bytes of matrices held at once
   const char* failure;  // why the last province or matrix did not read
 };
 

@@ -121,14 +121,19 @@ struct Stage {
         engine, r, start->catalogIndex, end->catalogIndex, corridor.maps.data(), total)));
     for (int32_t i = 0; i < clb->borderMaps; ++i) clb->borders[i].firstIndex = -1;
     int64_t running = 0;
+    for (size_t p = 0; p < corridor.maps.size(); ++p)
+      if (const MapBorders* b = Borders(corridor.maps[p])) running += b->count;
+    // Two work entries a node: a corridor beyond the work area is refused
+    // before any node is touched.
+    if (running > kCorridorNodesMax) return -3;
+    running = 0;
     for (size_t p = 0; p < corridor.maps.size(); ++p) {
       MapBorders* b = Borders(corridor.maps[p]);
       if (!b) continue;
-      b->firstIndex = static_cast<int32_t>(std::min<int64_t>(running, INT32_MAX));
+      b->firstIndex = static_cast<int32_t>(running);
       running += b->count;
       for (int32_t k = 0; k < b->count; ++k) b->nodes[k] = {b->nodes[k].twinMap, b->nodes[k].twinNode, -1, kNoCost, kNoCost};
     }
-    if (running > kCorridorNodesMax) return -3;
     corridor.total = static_cast<int32_t>(running);
     corridor.position.assign(static_cast<size_t>(running), -1);
     for (size_t p = 0; p < corridor.maps.size(); ++p) {
@@ -263,11 +268,19 @@ struct Stage {
     if (!net || !net->regions || !eb) return;
     // The matrices first: computing missing ones would use the work area.
     RouteNet_PrepareMode(end, key);
+    // Within one map the start region keeps what the start's search gave
+    // its borders to other regions: the ways out of it that never leave the
+    // map. Its map borders are reached by crossing only.
+    const bool sameMap = start == end;
     for (int32_t r = 0; r <= net->highestRegion; ++r)
       for (int32_t i = 0; i < net->regions[r].borderCount; ++i) {
         RegionBorder& b = net->regions[r].borders[i];
+        b.costOut = kNoCost;
+        // Only the costs the start reached inside its region: a cost the
+        // region level lowered names a predecessor this search redoes.
+        if (sameMap && r == startRegion && b.neighbourRegion >= 1 && b.predecessor < 0) continue;
         b.predecessor = -1;
-        b.costIn = b.costOut = kNoCost;
+        b.costIn = kNoCost;
       }
     for (int32_t k = 0; k < eb->count; ++k) {
       if (!(eb->nodes[k].costCrossed < kNoCost)) continue;
@@ -292,7 +305,10 @@ struct Stage {
         if (e < 0) continue;
         OpenList_Insert(work, 0, g, 1, c);
         work->cost[e] = c;
-        work->predecessor[e] = kCrossMapSeed;
+        // The start region's own ways out come from the start (the start
+        // marker): they go on across their border only.
+        const bool fromStart = sameMap && r == startRegion && b.neighbourRegion >= 1;
+        work->predecessor[e] = fromStart ? net->totalBorders : kCrossMapSeed;
         work->arc[e] = 1;
         work->state[e] = kEntryOpen;
       }
@@ -314,11 +330,14 @@ struct Stage {
       const float cost = b.neighbourRegion < 1 ? b.costIn : b.costOut;
       if (cost < kNoCost) Route_ExpandRegion(work, end, key, endRegion, bordersFrom + i, cost);
     }
+    const bool sameMap = start == end;
+    if (sameMap && startRegion == endRegion) Route_ExpandRegion(work, end, key, endRegion, startNode, 0);
     int32_t reached = endNode, arc = 0;
     if (Route_SearchLinksChecked(work, end, endRegion, &reached, &arc, slots, key, bordersFrom,
                                  bordersEnd) != 1)
       return -2;
-    int32_t first = -1;
+    // From the start in its own region the path ends at the start node.
+    int32_t first = sameMap && startRegion == endRegion ? startNode : -1;
     const RouteCallbacks none{nullptr, nullptr};
     Route_AssembleInRegion(work, end, endRegion, &first, &reached, arc, none, bordersFrom, bordersEnd);
     if (Route_AppendSteps(end, result, 0, &buffer->result).sourcePoints < 0) return -2;
@@ -332,6 +351,12 @@ struct Stage {
       x = slot - w->nodeCount;
       if (x < 0 || x >= w->borderCount) return -2;
       region = RouteNet_Region(end, walked);
+      // Within one map the walk may end where the route left the start
+      // region without leaving the map: that piece is planned from the start.
+      if (sameMap && region->borders[x].neighbourRegion >= 1) {
+        if (walked != startRegion) return -2;
+        return Route_PlanToExit(work, end, key, walked, startNode, slot, result, 0, none) ? -1 : -2;
+      }
     }
     const RegionBorder& entered = region->borders[x];
     MapBorders* eb = Borders(end->catalogIndex);
@@ -363,6 +388,23 @@ int32_t CrossMap_PrepareNeighbours(MapEngine* engine) {
   NeiBrd_Build(s->clb);
   ready.store(1);
   return 1;
+}
+
+void CrossMap_ClearLegs(MapEngine* engine) {
+  if (engine && engine->crossMap) engine->crossMap->legCount = 0;
+}
+
+bool CrossMap_CoversMap(const MapContext* map) {
+  const CrossMapState* s = map && map->engine ? map->engine->crossMap : nullptr;
+  if (!s || !s->clb || !std::atomic_ref<int32_t>(const_cast<int32_t&>(s->costsReady)).load() ||
+      std::atomic_ref<int32_t>(const_cast<int32_t&>(s->neighboursReady)).load() != 1)
+    return false;
+  const int32_t i = map->catalogIndex;
+  if (i < 0 || i >= s->clb->borderMaps) return false;
+  const MapBorders& b = s->clb->borders[i];
+  for (int32_t k = 0; k < b.count; ++k)
+    if (b.nodes[k].twinMap >= 0) return true;
+  return false;
 }
 
 int32_t CrossMap_Budget(uint64_t available) {
@@ -545,6 +587,8 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   const int32_t entry = stage.FinishDestination();
   if (entry == -2) {
     s->failure = "no route reaches the destination from the borders of its map";
+    Clb_Release(s->clb);
+    return 0;
   } else {
     Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result);
   }
@@ -556,7 +600,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
 
 int32_t Route_ExpandLegsInMap(MapHandle handle) {
   MapContext* map = MapHandle_Context(handle);
-  if (!map || !map->engine || !map->engine->crossMap || !map->engine->nav) return 0;
+  if (!map || !map->engine || !map->engine->crossMap) return 0;
   MapEngine* engine = map->engine;
   CrossMapState* s = engine->crossMap;
   if (!s->result || s->legCount <= 2) return 0;
@@ -566,7 +610,9 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   if (!pending) return 0;
   // The route, its legs, the cost cache and the work area are planning's:
   // the expansion runs only while it holds the navigator's word.
-  int32_t* navWord = &engine->nav->busy;
+  // Without a navigator (a planning tool) the engine's word alone guards.
+  int32_t noNavigator = 0;
+  int32_t* navWord = engine->nav ? &engine->nav->busy : &noNavigator;
   if (!kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
   if (!kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan)) {
     kit::BusyState_Leave(navWord, kNavBusyExpand);

@@ -28,7 +28,9 @@ inline constexpr float kCorridorSameMap = 100000.0f;
 inline constexpr float kCorridorNear = 300000.0f;
 inline constexpr float kCorridorWide = 1000000.0f;
 inline constexpr int32_t kCorridorNodesMax = 0x18000 / 2 - 2;
-inline constexpr int32_t kNavBusyExpand = 12;  // the navigator's word while legs are detailed
+// The navigator's word while legs are detailed: the code of the navigator's
+// map drawing, which also keeps planning out.
+inline constexpr int32_t kNavBusyExpand = 12;
 
 // The navigation worker's preparation at start: the province costs for a
 // route mode (1 when they are ready; the stage runs only then), then the
@@ -58,6 +60,12 @@ int32_t Route_CorridorSearch(MapEngine* engine, float radius, RouteWorkArea* wor
 int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t startRegion,
                            MapContext* endMap, int32_t endRegion, int32_t modeKey,
                            RouteResult* result, int32_t startNode, int32_t endNode);
+// Whether a route within `map` goes through the stage as well: the cost
+// data and the neighbour table are ready and the map has border nodes that
+// pair with another map's.
+bool CrossMap_CoversMap(const MapContext* map);
+// A new planning starts: the legs of the last one are dropped.
+void CrossMap_ClearLegs(MapEngine* engine);
 
 // The legs from the border node `entry` of the end map back to the start
 // map (or one leg for the whole route when entry < 0).

@@ -7,6 +7,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
+#include "core/route/cross_map.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -136,17 +137,20 @@ struct Planning {
   }
 
   bool Search() {
-    if (start == end)
+    const RoutePlanMultiMapFn multi = RouteServices_Get()->planMultiMap;
+    // Within one map the best route may still leave it and come back: with
+    // the cross-map data ready the stage plans that too.
+    if (start == end && !(multi && CrossMap_CoversMap(start)))
       return Route_SearchMap(work, start, startRegion, endRegion, type, callbacks, leg, 0,
                              startNode, endNode) == 1 ||
              Fail(RouteNet_Of(start)->failure ? RouteNet_Of(start)->failure
                                               : "no route joins the start and the destination");
-    const RoutePlanMultiMapFn multi = RouteServices_Get()->planMultiMap;
     if (Route_SearchMap(work, start, startRegion, -1, type, callbacks, leg, 0, startNode, -1) < 0)
       return Fail("no route leaves the start");
     Progress(start->engine, 30);
-    return multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1 ||
-           Fail("no route joins the start and the destination");
+    if (multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1) return true;
+    const char* why = CrossMap_Failure(start->engine);
+    return Fail(why ? why : "no route joins the start and the destination");
   }
 };
 
@@ -164,6 +168,7 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   buffer->failure = nullptr;
   buffer->turnsDropped = 0;
   re->ends->endSlot = -1;
+  CrossMap_ClearLegs(start->engine);
   RouteResult_Clear(leg);
   if (!p.work) {
     p.Fail("no memory for the route search");

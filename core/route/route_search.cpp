@@ -464,8 +464,15 @@ int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t
   const int32_t exit = Route_WalkRegions(work, map, type, &walkedTo, first - bordersFrom, result,
                                          stepIndex, callbacks);
   if (exit <= 0 || walkedTo != a) return 0;
+  return Route_PlanToExit(work, map, type, a, start, exit, result, stepIndex, callbacks);
+}
+
+int32_t Route_PlanToExit(RouteWorkArea* work, MapContext* map, int32_t type, int32_t a,
+                         int32_t start, int32_t exit, RouteResult* result, int32_t stepIndex,
+                         const RouteCallbacks& callbacks) {
+  RouteResultBuffer* buffer = ResultOf(map);
   RouteRegion* startRegion = RouteNet_EnsureRegion(map, a);
-  if (!startRegion || !startRegion->nodes) return 0;
+  if (!work || !buffer || !startRegion || !startRegion->nodes) return 0;
   int32_t to = exit, toArc = 0;
   if (!SearchPiece(work, map, type, a, start, &to, &toArc)) return 0;
   int32_t from = start;

@@ -72,6 +72,13 @@ int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t
                         const RouteCallbacks& callbacks, RouteResult* result, int32_t stepIndex,
                         int32_t start, int32_t target);
 
+// From node `start` of region a to the border slot `exit` of a, where the
+// route leaves the region: the piece inserted at `stepIndex` of `result`.
+// 1, or 0 when the border cannot be reached.
+int32_t Route_PlanToExit(RouteWorkArea* work, MapContext* map, int32_t type, int32_t a,
+                         int32_t start, int32_t exit, RouteResult* result, int32_t stepIndex,
+                         const RouteCallbacks& callbacks);
+
 // Route_Assemble for working region r's arrays.
 int32_t Route_AssembleInRegion(RouteWorkArea* work, MapContext* map, int32_t r, int32_t* first,
                                int32_t* target, int32_t arc, const RouteCallbacks& callbacks,

@@ -269,4 +269,53 @@ TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
   EXPECT_GT(found, compared / 2);
 }
 
+// The extract cut into region maps of 20 km (four or more maps): each of the
+// 500 pairs routes as long as in the one map within 1%, across the maps'
+// borders and within one map alike (the maps between detailed). Kept last:
+// it sets the one-map planner aside while the cut package's plans.
+TEST_F(AndorraRoutes, CutIntoRegionMapsEveryPairIsWithinOnePercentOfTheOneMapRoute) {
+  const std::vector<PairResult>& whole = Results(false);
+  std::filesystem::create_directories(root_->Host("cut"));
+  tools::MapPackage cut;
+  mapmake::CompileOptions o;
+  o.input = kExtract;
+  o.output = root_->Host("cut/ROAVEL_MAP_A_2.PKG");
+  o.codePage = 1252;
+  o.regionKm = 20;
+  o.pinyin = false;
+  o.package = &cut;
+  mapmake::CompileOsm(o);
+  ASSERT_GE(cut.maps.size(), 5u) << "four region maps and the overview";
+  delete planner_;  // one core session at a time
+  planner_ = nullptr;
+  std::vector<double> ratios;
+  int within = 0, onlyOne = 0;
+  {
+    routeplan::RoutePlanner planner(root_->Host("cut"));
+    for (const PairResult& w : whole) {
+      const routeplan::Route r =
+          planner.Plan({{w.pair.from.lon, w.pair.from.lat}, {w.pair.to.lon, w.pair.to.lat}}, 1);
+      if (r.found != w.ours.found) {
+        ++onlyOne;
+        ADD_FAILURE() << "found " << r.found << " cut, " << w.ours.found << " whole: " << r.failure << " "
+                      << w.pair.from.lon << "," << w.pair.from.lat << " -> " << w.pair.to.lon << ","
+                      << w.pair.to.lat;
+        continue;
+      }
+      if (!r.found || w.ours.metres <= 0) continue;
+      const double ratio = r.metres / w.ours.metres;
+      ratios.push_back(ratio);
+      within += std::fabs(ratio - 1) <= 0.01;
+      EXPECT_NEAR(ratio, 1.0, 0.01) << w.pair.from.lon << "," << w.pair.from.lat << " -> "
+                                    << w.pair.to.lon << "," << w.pair.to.lat;
+    }
+  }
+  planner_ = new routeplan::RoutePlanner(root_->dir());
+  ASSERT_FALSE(ratios.empty());
+  std::printf("cut into %zu region maps: %zu pairs both, %d within 1%%, max ratio %.5f, only one %d\n",
+              cut.maps.size() - 1, ratios.size(), within, *std::max_element(ratios.begin(), ratios.end()),
+              onlyOne);
+  EXPECT_GT(ratios.size(), 490u);
+}
+
 }  // namespace

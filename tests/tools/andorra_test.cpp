@@ -3,7 +3,9 @@
 // areas per class and the bounding box agree with what osmium reports for
 // the same filters, and a cursor walk over the compiled package gives back
 // every kept way's name and points within the projection's rounding, forward
-// and inverse. Skipped when the extract or osmium is missing.
+// and inverse. Roads are counted and given back way by way on the extract
+// compiled as one map; cut into region maps, each cut at a border adds one
+// piece. Skipped when the extract or osmium is missing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,8 +149,17 @@ class Andorra : public ::testing::Test {
     o.pinyin = false;
     report_ = new mapmake::CompileReport(mapmake::CompileOsm(o));
     walked_ = new mapwalk::WalkedPackage(mapwalk::WalkPackage(o.output));
+    // The same extract as one map: a road that crosses a region border is
+    // cut there into pieces, so the way-by-way checks read this one.
+    o.output = root_->Host("andorra_whole.pkg");
+    o.regionKm = 0;
+    wholeReport_ = new mapmake::CompileReport(mapmake::CompileOsm(o));
+    whole_ = new mapwalk::WalkedPackage(mapwalk::WalkPackage(o.output));
   }
   static void TearDownTestSuite() {
+    delete whole_;
+    delete wholeReport_;
+    whole_ = nullptr;
     delete walked_;
     delete report_;
     delete root_;
@@ -158,9 +169,9 @@ class Andorra : public ::testing::Test {
     if (!walked_) GTEST_SKIP() << kExtract << " or osmium-tool is missing";
   }
 
-  static int64_t RegionCount(int code, bool namedOnly = false) {
+  static int64_t RegionCount(int code, bool namedOnly = false, const mapwalk::WalkedPackage* p = walked_) {
     int64_t n = 0;
-    for (const auto* f : mapwalk::FeaturesOf(*walked_, code)) n += !namedOnly || !f->name.empty();
+    for (const auto* f : mapwalk::FeaturesOf(*p, code)) n += !namedOnly || !f->name.empty();
     return n;
   }
 
@@ -173,6 +184,8 @@ class Andorra : public ::testing::Test {
   static inline test::DeviceRoot* root_ = nullptr;
   static inline mapmake::CompileReport* report_ = nullptr;
   static inline mapwalk::WalkedPackage* walked_ = nullptr;
+  static inline mapmake::CompileReport* wholeReport_ = nullptr;
+  static inline mapwalk::WalkedPackage* whole_ = nullptr;
 };
 
 TEST_F(Andorra, PackageOpensInTheEngineAndEveryMemberReads) {
@@ -223,11 +236,24 @@ TEST_F(Andorra, RoadsAndNamedRoadsPerClassAgreeWithOsmium) {
         Ids(Shell("osmium " + filter + " 2>/dev/null | osmium tags-filter -R -F opl -f opl,add_metadata=false -o - - w/name"))
             .size());
     int code = LayerCode(FeatureKind::kRoad, c.layer);
-    EXPECT_EQ(RegionCount(code), all) << c.expressions;
-    EXPECT_EQ(RegionCount(code, true), named) << c.expressions;
+    EXPECT_EQ(RegionCount(code, false, whole_), all) << c.expressions;
+    EXPECT_EQ(RegionCount(code, true, whole_), named) << c.expressions;
     total += all;
   }
   EXPECT_GT(total, 1000);
+}
+
+// Cut into region maps, each cut at a border adds one piece to the roads.
+TEST_F(Andorra, RoadsCutAtRegionBordersComeBackAsOnePieceACut) {
+  int64_t whole = 0, cut = 0;
+  for (const OsmiumClass& c : kRoads) {
+    const int code = LayerCode(FeatureKind::kRoad, c.layer);
+    whole += RegionCount(code, false, whole_);
+    cut += RegionCount(code);
+  }
+  EXPECT_GT(report_->build.routing.borderCuts, 0);
+  EXPECT_EQ(wholeReport_->build.routing.borderCuts, 0);
+  EXPECT_EQ(cut - whole, report_->build.routing.borderCuts);
 }
 
 TEST_F(Andorra, PointsOfInterestPerClassAgreeWithOsmium) {
@@ -336,7 +362,7 @@ TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
   ASSERT_GT(ways.size(), 1000u);
 
   mapmake::MapProjection plane = Plane();
-  const kit::GisJC jc = walked_->maps.front().projection;
+  const kit::GisJC jc = whole_->maps.front().projection;
   kit::Geodesy* g = kit::Geodesy_Create(nullptr, 0, nullptr, nullptr);
   tools::GisJwTable arcs = tools::KrassovskyArcs();
   std::copy(arcs.begin(), arcs.end(), g->arcs);
@@ -379,7 +405,7 @@ TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
   std::map<int, std::vector<const mapwalk::WalkedFeature*>> features;
   size_t featureCount = 0;
   for (int layer = 0; layer < tools::kLayersPerKind; ++layer)
-    for (const auto* f : mapwalk::FeaturesOf(*walked_, LayerCode(FeatureKind::kRoad, layer))) {
+    for (const auto* f : mapwalk::FeaturesOf(*whole_, LayerCode(FeatureKind::kRoad, layer))) {
       features[layer].push_back(f);
       ++featureCount;
     }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "kit/obj_id.h"
 #include "tests/support/test_support.h"
@@ -132,20 +134,40 @@ TEST_P(BuiltPackage, EveryFeatureReadsBackOnceWithItsNameAndWholePoints) {
         found = w;
     ASSERT_NE(found, nullptr) << f.name;
     std::vector<tools::MapPoint> whole = mapmake::WholePoints(f.points);
-    ASSERT_EQ(found->points.size(), whole.size()) << f.name;
+    // A routed road that crosses a region border is cut there ("Long" at
+    // x = 20,000, one of its own points): its pieces, joined where one ends
+    // and the next begins, give it back.
+    std::vector<kit::PointF> joined = found->points;
+    for (const mapwalk::WalkedFeature* piece = found; piece;) {
+      const kit::PointF end = piece->points.back();
+      piece = nullptr;
+      if (end.x == whole.back().x && end.y == whole.back().y) break;
+      for (const auto* w : mapwalk::FeaturesOf(walked_, f.layerCode))
+        if (w->name == f.name && w->points.front().x == end.x && w->points.front().y == end.y) piece = w;
+      if (piece) joined.insert(joined.end(), piece->points.begin() + 1, piece->points.end());
+    }
+    ASSERT_EQ(joined.size(), whole.size()) << f.name;
     for (size_t i = 0; i < whole.size(); ++i) {
-      EXPECT_EQ(found->points[i].x, whole[i].x);
-      EXPECT_EQ(found->points[i].y, whole[i].y);
+      EXPECT_EQ(joined[i].x, whole[i].x);
+      EXPECT_EQ(joined[i].y, whole[i].y);
     }
     EXPECT_TRUE(found->hasAttributes || std::string(GetParam()) == "2.0.0.1");
     if (found->hasAttributes) {
       EXPECT_EQ(found->attributes, f.category);
     }
   }
+  // A piece that goes on from where a piece of the same road ends is that
+  // road's, counted once (points and rings begin where they end).
+  std::set<std::tuple<int, std::string, float, float>> ends;
+  for (const auto& m : walked_.maps)
+    if (!m.overview)
+      for (const auto& w : m.features) ends.insert({w.layerCode, w.name, w.points.back().x, w.points.back().y});
   for (const auto& m : walked_.maps)
     if (!m.overview)
       for (const auto& w : m.features)
-        if (w.layerCode != kCoverage && w.name != "Zigzag" && w.name != "Far")
+        if (w.layerCode != kCoverage && w.name != "Zigzag" && w.name != "Far" &&
+            ((w.points.front().x == w.points.back().x && w.points.front().y == w.points.back().y) ||
+             !ends.count({w.layerCode, w.name, w.points.front().x, w.points.front().y})))
           got.insert({w.layerCode, w.name});
   EXPECT_EQ(got, want);
 }

@@ -92,7 +92,7 @@ TEST_F(RouteCommand, ShortestIsNoLongerAndFastestNoSlowerAndViasAreVisited) {
   EXPECT_GT(vm, fm) << "the via lies off the way";
 }
 
-TEST_F(RouteCommand, ExplainsItselfAndRefusesWhatItCannotDo) {
+TEST_F(RouteCommand, ExplainsItselfRefusesWhatItCannotDoAndCrossesTheMaps) {
   int status = 0;
   EXPECT_EQ(Shell(Bin("roavel_route") + " --help > " + root_->Host("help")), 0);
   EXPECT_NE(Read(root_->Host("help")).find("total: <metres> m, <seconds> s"), std::string::npos);
@@ -101,10 +101,10 @@ TEST_F(RouteCommand, ExplainsItselfAndRefusesWhatItCannotDo) {
   std::string out = Route("--from 112.26 --to 112.29,29.985", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find("LON,LAT"), std::string::npos) << out;
-  // The two region maps: across them is for later, and said so.
+  // The two region maps: the route crosses their border.
   out = Route("--from 112.26,30.01 --to 112.33,29.99", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("different region maps"), std::string::npos) << out;
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("total: "), std::string::npos) << out;
   out = Route("--from 10.0,50.0 --to 112.29,29.985", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("no region map"), std::string::npos) << out;

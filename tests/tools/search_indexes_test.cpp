@@ -128,12 +128,14 @@ TEST(Junctions, NamedRoadsOfDifferentNamesThatShareANode) {
   mapmake::PackageBuilder builder(plane, options);
   // A and B share node 5 at (1000, 1000); A and its own second way share
   // node 6; C crosses B at (1000, 1500) without a node; D shares node 7 with
-  // B but lies in the next region map.
+  // B where B ends on the border line, but lies in the next region map
+  // (routed roads are cut at the line, so a node shared inside a map is a
+  // junction of that map).
   builder.Add(Road("A", {{500, 1000}, {1000.4, 999.8}, {1500, 1000}}, {1, 5, 6}));
   builder.Add(Road("A", {{1500, 1000}, {2000, 1000}}, {6, 2}));
-  builder.Add(Road("B", {{1000, 500}, {1000, 1000}, {1000, 9990}}, {3, 5, 7}));
+  builder.Add(Road("B", {{1000, 500}, {1000, 1000}, {1000, 10000}}, {3, 5, 7}));
   builder.Add(Road("C", {{500, 1500}, {1500, 1500}}, {}));
-  builder.Add(Road("D", {{1000, 9990}, {1000, 30000}}, {7, 8}));
+  builder.Add(Road("D", {{1000, 10000}, {1000, 30000}}, {7, 8}));
   builder.Add(Road("", {{900, 1000}, {1000, 1000}}, {9, 5}));  // unnamed
   mapmake::BuildStats stats;
   tools::MapPackage package = builder.Build(&stats);

@@ -128,8 +128,11 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
         const MapPoint mid{(ps[begin].at.x + ps[begin + 1].at.x) / 2,
                            (ps[begin].at.y + ps[begin + 1].at.y) / 2};
         const int m = grid.MapAt(mid);
+        // Cut here, or a road that ends on a border line already (cut by
+        // its source): either way a border node of this map.
         for (size_t k : {begin, i})
-          if (ps[k].cut) out.borders[static_cast<size_t>(m)].push_back(ps[k].at);
+          if (ps[k].cut || ((k == 0 || k + 1 == ps.size()) && onCut(ps[k].at)))
+            out.borders[static_cast<size_t>(m)].push_back(ps[k].at);
         out.roads[static_cast<size_t>(m)].push_back(std::move(piece));
       }
       if (ps[i].cut) ++out.cuts;
@@ -224,7 +227,7 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
     written += static_cast<int64_t>(n);
     map.province = province;
     map.links = links;
-    map.boundary = {BoxPolygon(map.box)};
+    if (map.boundary.empty()) map.boundary = {BoxPolygon(map.box)};
   }
   for (const std::string& name : order)
     package->members.emplace_back(ProvinceMemberName(name),

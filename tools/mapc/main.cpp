@@ -42,6 +42,9 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --region-km KM     side of the square cells the extract is cut into, one region\n"
     "                     map per cell that holds data (default 50; 0: one region map)\n"
+    "  --margin-km KM     each region map also draws its neighbours' features within KM\n"
+    "                     of its cell, so views near a border show both sides (default\n"
+    "                     0; copies are drawn and searched, never routed)\n"
     "  --tile-km KM       largest tile of a region map and piece of sea (default 8;\n"
     "                     busy tiles are split further)\n"
     "  --unit METRES      metres in one map unit (default 1); coordinates are whole\n"
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
         return 0;
       } else if (a == "--region-km") {
         options.regionKm = tools::OptionNumber(a, value());
+      } else if (a == "--margin-km") {
+        options.marginKm = tools::OptionNumber(a, value());
       } else if (a == "--tile-km") {
         options.tileKm = tools::OptionNumber(a, value());
       } else if (a == "--unit") {

@@ -28,6 +28,7 @@ BuildOptions BuildOptionsOf(const CompileOptions& o) {
   BuildOptions b;
   b.version = o.plain ? "2.0.0.1" : "2.0.0.2";
   b.regionSize = o.regionKm * kMetresPerKm / o.metresPerUnit;
+  b.borderMargin = o.marginKm * kMetresPerKm / o.metresPerUnit;
   b.tileSize = o.tileKm * kMetresPerKm / o.metresPerUnit;
   b.styleName = kDefaultStyleName;
   return b;

@@ -27,6 +27,7 @@ struct CompileOptions {
   std::string output;              // the package file
   double metresPerUnit = 1.0;
   double regionKm = 50;            // side of a region map's cell; 0: one region map
+  double marginKm = 0;             // neighbours' features drawn near a border
   double tileKm = 8;               // largest tile side
   bool plain = false;              // version 2.0.0.1 (plain tables) instead of 2.0.0.2
   int32_t codePage = kGbkCodePage;

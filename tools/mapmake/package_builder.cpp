@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 
+#include "tools/lib/cross_map_data.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/map_geometry.h"
 
@@ -152,6 +154,7 @@ bool WithinReach(const PlacedFeature& f, const MapBox& tile) {
 
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
                       const std::vector<const PlacedFeature*>& members,
+                      const std::vector<const PlacedFeature*>& margin,
                       const MapProjection& projection, const BuildOptions& options,
                       BuildStats* stats, std::vector<PlacedRoad>* roads) {
   RegionMap m(name);
@@ -160,8 +163,13 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   m.projection = projection.record();
   // Features larger than a tile keep absolute positions in tile 0.
   std::vector<const PlacedFeature*> absolute;
-  TileNode root{cellRect, {}};
+  const float grow = static_cast<float>(options.borderMargin);
+  TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
   for (const PlacedFeature* f : members)
+    (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
+  // The neighbours' features near the border are drawn here too, never routed.
+  const std::set<const PlacedFeature*> copies(margin.begin(), margin.end());
+  for (const PlacedFeature* f : margin)
     (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
   std::vector<TileNode> leaves;
   Tile(std::move(root), options.tileSize, &leaves);
@@ -170,7 +178,7 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
   auto place = [&](int tile, const PlacedFeature* f) {
     const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
-    if (f->kind == FeatureKind::kRoad) roads->push_back({f, id});
+    if (f->kind == FeatureKind::kRoad && !copies.count(f)) roads->push_back({f, id});
   };
   for (const PlacedFeature* f : absolute) place(0, f);
   stats->absolute += static_cast<int64_t>(absolute.size());
@@ -373,7 +381,18 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   const double originX = options_.gridOrigin ? options_.gridOrigin->x : std::floor(data.minX);
   const double originY = options_.gridOrigin ? options_.gridOrigin->y : std::floor(data.minY);
   const double cell = options_.regionSize > 0 ? options_.regionSize : Side(data) + 1;
+  BuildStats s = stats_;
+  // The overview map routes nothing: it draws its roads whole, as they were
+  // before the cuts at region borders.
+  std::vector<PlacedFeature> overviewWhole;
+  const bool cutting = options_.routing && options_.regionSize > 0;
+  if (cutting) {
+    for (const PlacedFeature& f : features_)
+      if (options_.overviewLayers.count(f.layerCode)) overviewWhole.push_back(f);
+    CutRoadsAtCells(originX, originY, cell, data, &s.routing);
+  }
   std::map<std::pair<int64_t, int64_t>, std::vector<const PlacedFeature*>> cells;
+  std::vector<std::pair<std::pair<int64_t, int64_t>, MapBox>> cellRects;
   for (const PlacedFeature& f : features_) {
     auto column = static_cast<int64_t>(std::floor((f.anchorX() - originX) / cell));
     auto row = static_cast<int64_t>(std::floor((f.anchorY() - originY) / cell));
@@ -382,7 +401,6 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
 
   tools::MapPackage package;
   package.version = options_.version;
-  BuildStats s = stats_;
   int number = kFirstRegionNumber;
   std::vector<Placement> placements;
   for (const auto& [key, members] : cells) {
@@ -391,7 +409,20 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                 static_cast<float>(originX + static_cast<double>(key.second + 1) * cell),
                 static_cast<float>(originY + static_cast<double>(key.first + 1) * cell)};
     std::vector<PlacedRoad> roads;
-    package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members,
+    cellRects.push_back({key, Intersect(rect, data)});
+    std::vector<const PlacedFeature*> margin;
+    if (options_.borderMargin > 0 && cells.size() > 1) {
+      const auto g = static_cast<float>(options_.borderMargin);
+      const MapBox near{rect.minX - g, rect.minY - g, rect.maxX + g, rect.maxY + g};
+      for (const auto& [other, features] : cells)
+        if (other != key)
+          for (const PlacedFeature* f : features)
+            if (f->box.minX <= near.maxX && f->box.maxX >= near.minX && f->box.minY <= near.maxY &&
+                f->box.maxY >= near.minY)
+              margin.push_back(f);
+      s.marginFeatures += static_cast<int64_t>(margin.size());
+    }
+    package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members, margin,
                                        projection_, options_, &s, &roads));
     for (const PlacedRoad& r : roads)
       placements.push_back({static_cast<size_t>(r.feature - features_.data()),
@@ -400,7 +431,16 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   FindJunctions(placements);
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
-  package.maps.push_back(BuildOverview(features_, data, projection_, options_, &s));
+  if (options_.routing && !cellCuts_.empty()) {
+    // One province per row of region cells; each map's boundary is its cell.
+    std::vector<std::string> provinces;
+    for (const auto& [key, rect] : cellRects) {
+      provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
+      package.maps[provinces.size() - 1].boundary = {tools::BoxPolygon(rect)};
+    }
+    s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
+  }
+  package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));
   if (stats) *stats = s;
   return package;
 }
@@ -414,6 +454,9 @@ void PrintRouting(const RoutingStats& r, std::ostream& out) {
       << n.borders << " border nodes; " << r.restrictions << " turn restrictions taken ("
       << n.nodeRestrictions << " via a node as ban bits, " << n.turnRecords
       << " via ways as turn records); " << r.noCarRoads << " roads closed to cars drawn only\n";
+  if (r.borderCuts)
+    out << "  across region maps: " << r.borderCuts << " roads cut at map borders, " << r.mapBorderNodes
+        << " border nodes in the province files\n";
   if (r.restrictionsUnknownWays)
     out << "  dropped: restrictions naming a way that is no routed road: " << r.restrictionsUnknownWays << "\n";
   if (r.restrictionsAcrossMaps)
@@ -484,6 +527,7 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
   options.classSpeeds = options_.classSpeeds;
   options.modeKeys = options_.modeKeys;
   options.metresPerUnit = projection_.record().metresPerUnit;
+  options.mapBorders = cellCuts_;
   for (size_t m = 0; m < maps; ++m) {
     tools::RegionMap& map = package->maps[m];
     if (roads[m].empty()) continue;
@@ -506,6 +550,43 @@ void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<P
     t.turnRecords += s.turnRecords;
     for (const auto& [why, n] : s.dropped) t.dropped[why] += n;
   }
+}
+
+void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell,
+                                     const MapBox& data, RoutingStats* stats) {
+  tools::RegionGrid grid;
+  grid.whole = data;
+  for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
+  for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
+  if (grid.xCuts.empty() && grid.yCuts.empty()) return;
+  std::vector<PlacedFeature> out;
+  out.reserve(features_.size());
+  for (PlacedFeature& f : features_) {
+    const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
+    if (!routed) {
+      out.push_back(std::move(f));
+      continue;
+    }
+    tools::CutRoad road;
+    road.points = f.points;
+    road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
+    const tools::CutResult cut = tools::CutRoads({road}, grid);
+    for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
+    if (cut.cuts == 0) {
+      out.push_back(std::move(f));
+      continue;
+    }
+    stats->borderCuts += cut.cuts;
+    for (const auto& pieces : cut.roads)
+      for (const tools::CutRoad& piece : pieces) {
+        PlacedFeature p = f;
+        p.points = piece.points;
+        p.nodes = piece.keys;
+        p.box = BoxOf(p.points);
+        out.push_back(std::move(p));
+      }
+  }
+  features_ = std::move(out);
 }
 
 void PackageBuilder::FindJunctions(const std::vector<Placement>& placements) {

@@ -87,6 +87,10 @@ struct BuildOptions {
   // corner (rounded down to whole units).
   std::optional<PlanePoint> gridOrigin;
   double tileSize = 8000;           // largest tile side in map units (at most 30,000)
+  // Each region map also draws its neighbours' features within this many
+  // map units of its cell (copies for drawing and search, never routed), so
+  // a view near a border shows both sides; 0: none.
+  double borderMargin = 0;
   std::string styleName = "DAY";    // the maps' default style member
   std::set<int> overviewLayers = DefaultOverviewLayers();
   // The routing network of each region map (member tables 1 and 2), from
@@ -105,6 +109,8 @@ struct RoutingStats {
   int64_t restrictions = 0;       // taken
   int64_t restrictionsAcrossMaps = 0;  // whose ways lie in different region maps: dropped
   int64_t restrictionsUnknownWays = 0;  // naming a way no routed road came from: dropped
+  int64_t borderCuts = 0;        // roads cut at region-map borders (twin border nodes)
+  int64_t mapBorderNodes = 0;    // border nodes the province files list
 };
 
 // The routing counts for people: nodes, arcs, junctions, border nodes and
@@ -120,6 +126,7 @@ struct BuildStats {
   int64_t linesCut = 0;         // roads cut into pieces of at most 5,000 points
   int64_t ringsThinned = 0;     // area rings simplified to 5,000 points
   int64_t absolute = 0;         // region features kept in tile 0 (absolute positions)
+  int64_t marginFeatures = 0;   // neighbours' features copied into a region map near its border
   int regionMaps = 0;
   int tiles = 0;                // of the region maps
   RoutingStats routing;
@@ -160,6 +167,10 @@ class PackageBuilder {
     uint32_t id;
   };
   void FindJunctions(const std::vector<Placement>& placements);
+  // Routed roads cut where they cross a line of the region grid, both
+  // pieces ending on the same whole point there (a twin border node).
+  void CutRoadsAtCells(double originX, double originY, double cell, const tools::MapBox& data,
+                       RoutingStats* stats);
   void AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
                    RoutingStats* stats) const;
 
@@ -168,6 +179,7 @@ class PackageBuilder {
   std::vector<detail::PlacedFeature> features_;
   BuildStats stats_;
   size_t sources_ = 0;
+  std::vector<tools::MapPoint> cellCuts_;  // where roads were cut at region borders
   std::map<int64_t, std::vector<NodeUse>> nodeUses_;
   std::map<size_t, std::string> roadNames_;  // named roads with nodes, by source
   std::vector<MapJunction> junctions_;

@@ -14,6 +14,9 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
+#include "core/route/border_costs.h"
+#include "core/route/cross_map.h"
+#include "core/route/map_at_point.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -199,6 +202,24 @@ struct RoutePlanner::Impl {
   // it within kMapReach map units (a point on a map's edge, or a little off
   // it, still finds its roads).
   std::string MapAt(LonLat g) {
+    // Region maps cut from one extract overlap in their boxes: the map whose
+    // boundary holds the point (the engine's lookup by position) comes first.
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview) continue;
+      MapHandle h = Handle(r.name);
+      MapContext* map = MapHandle_Context(h);
+      float x = 0, y = 0;
+      if (!map || !engine->crossMap ||
+          !api->Map_LonLatToMap(h, &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+        break;
+      const int32_t saved = engine->catalog->currentIndex;
+      engine->catalog->currentIndex = map->catalogIndex;
+      const int32_t at = RouteMap_AtPoint(h, x, y);
+      engine->catalog->currentIndex = saved;
+      if (at >= 0 && at < MapCatalog_Count(engine->catalog))
+        return std::string(FieldText(engine->catalog->entries[at].name, sizeof engine->catalog->entries[at].name));
+      break;
+    }
     std::string best;
     double bestDistance = kMapReach;
     for (const render::RegionInfo& r : session.Regions()) {
@@ -220,13 +241,41 @@ struct RoutePlanner::Impl {
   }
 
   // One leg appended to the route; false with the failure when none.
-  bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false) {
+  // Prepares the cross-map data for a route type once; false when the
+  // package has none.
+  bool PrepareCrossMap(int32_t type) {
+    CrossMapState* s = engine->crossMap;
+    if (!s) return false;
+    if (!s->costsReady || s->modeKey != type) {
+      if (!CrossMap_PrepareCosts(engine, type)) return false;
+      s->neighboursReady = 0;
+    }
+    return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+  }
+
+  // The estimated legs through the maps between, detailed in each map (as
+  // the render thread does when it draws them).
+  void ExpandLegs() {
+    CrossMapState* s = engine->crossMap;
+    if (!s) return;
+    for (int32_t i = 1; i + 1 < s->legCount; ++i) {
+      if (s->legs[i].state == kLegDetailed) continue;
+      const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
+                                 ? &engine->catalog->entries[s->legs[i].map]
+                                 : nullptr;
+      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))));
+    }
+  }
+
+  bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
+           MapHandle endMap = nullptr) {
     RouteResult leg{0, -1.0f, 0, 0, points.data(), 0, steps.data()};
     // The engine's coordinate mode 1 takes the request's ends as map units.
     const int32_t mode = engine->mode;
     if (units) engine->mode = 1;
     RoutePlanRequest q{};
-    q.startMap = q.endMap = h;
+    q.startMap = h;
+    q.endMap = endMap ? endMap : h;
     q.startLon = static_cast<float>(from.lon);
     q.startLat = static_cast<float>(from.lat);
     q.endLon = static_cast<float>(to.lon);
@@ -235,6 +284,7 @@ struct RoutePlanner::Impl {
     q.leg = &leg;
     const bool planned = Route_PlanBetweenMaps(engine, 0, nullptr, nullptr, &q) != nullptr;
     engine->mode = mode;
+    if (planned) ExpandLegs();
     if (!planned || leg.length < 0) {
       const char* why = RoutePlan_Failure(engine);
       route->failure = why ? why : "no route";
@@ -300,12 +350,23 @@ RoutePlanner::Counts RoutePlanner::SearchCounts() {
 
 
 
+RoutePlanner::CrossCounts RoutePlanner::CrossMapCounts() {
+  CrossCounts c;
+  if (const CrossMapState* s = impl_->engine->crossMap) {
+    c.matrixLoads = s->clb ? s->clb->loads : 0;
+    c.peakBytes = s->clb ? s->clb->peakHeld : 0;
+    c.legs = s->legCount;
+  }
+  return c;
+}
+
 Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   Route route;
   if (stops.size() < 2 || stops.size() > kMostStops) {
     route.failure = "a route needs a start, a destination and at most five via points";
     return route;
   }
+  std::vector<std::string> maps;
   for (const LonLat& s : stops) {
     const std::string map = impl_->MapAt(s);
     if (map.empty()) {
@@ -314,18 +375,24 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
       route.failure = std::string("the point ") + where + " lies in no region map of the package";
       return route;
     }
-    if (!route.map.empty() && map != route.map) {
-      route.failure = "the points lie in different region maps (" + route.map + ", " + map +
-                      "): routes across maps are not planned yet";
-      return route;
-    }
-    route.map = map;
+    maps.push_back(map);
   }
-  MapHandle h = impl_->Handle(route.map);
+  route.map = maps.front();
+  // Legs across region maps go through the cross-map stage: the province
+  // costs and the neighbour table first, as the navigator's worker makes
+  // them. A package cut into region maps plans within one map through it as
+  // well (the best route may leave the map and come back).
+  const bool across = std::any_of(maps.begin(), maps.end(), [&](const std::string& m) { return m != maps.front(); });
+  const bool prepared = impl_->PrepareCrossMap(routeType);
+  if (across && !prepared) {
+    route.failure = "the map package has no data for routes across its region maps";
+    return route;
+  }
   for (size_t i = 0; i + 1 < stops.size(); ++i) {
     // A via's arrival gives way to the next leg's start.
     if (i > 0 && !route.steps.empty() && route.steps.back().turn == "arrive") route.steps.pop_back();
-    if (!impl_->Leg(h, stops[i], stops[i + 1], routeType, &route)) {
+    if (!impl_->Leg(impl_->Handle(maps[i]), stops[i], stops[i + 1], routeType, &route, false,
+                    impl_->Handle(maps[i + 1]))) {
       route.steps.clear();
       route.points.clear();
       route.metres = route.seconds = 0;

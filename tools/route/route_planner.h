@@ -83,6 +83,14 @@ class RoutePlanner {
     int64_t regionLoads = 0;
   };
   Counts SearchCounts();
+  // What routes across region maps cost so far: province matrices read,
+  // the most bytes the matrix cache held at once, legs of the last route.
+  struct CrossCounts {
+    int64_t matrixLoads = 0;
+    int64_t peakBytes = 0;
+    int32_t legs = 0;
+  };
+  CrossCounts CrossMapCounts();
 
   // The last leg planned as the navigator holds it (map units, network
   // steps), valid until the next Plan, and the map it lies in.

@@ -32,9 +32,10 @@ TEST(NavContext, ACreationThatRunsOutOfMemoryFreesWhatItMadeAndLeavesTheEngineAl
   // the seven records the other libraries share and the guidance panel's
   // module record, the NMEA parser's record, the route follower's and the
   // route calculation's records, the route drawer, the simulation record,
-  // and the guidance's five: the prompt tables, the voice player, the
-  // maneuver module, the volume and the camera state.
-  EXPECT_EQ(failed, 23);
+  // the region switch and lookup records, and the guidance's five: the
+  // prompt tables, the voice player, the maneuver module, the volume and the
+  // camera state.
+  EXPECT_EQ(failed, 25);
   MapEngine_Free(engine);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
@@ -133,6 +134,10 @@ TEST(CrossMap, RoutesAcrossMapsMatchTheWholeCity) {
       {"diagonally across the corner, fastest", 2, 2, 2, 2, 21, 21, 2, 3},
       {"through a map between, fastest", 3, 1, 1, 5, 22, 6, 2, 3},
       {"through a map between, shortest", 3, 1, 1, 12, 22, 10, 1, 3},
+      // Within one map the stage plans too: one leg, as long as the whole city's.
+      {"within one map, a few blocks, shortest", 2, 2, 2, 3, 4, 5, 1, 1},
+      {"within one map, corner to corner, fastest", 2, 2, 1, 1, 10, 10, 2, 1},
+      {"within one map along its border, shortest", 2, 2, 11, 1, 11, 10, 1, 1},
   };
   for (const Trip& t : trips) {
     SCOPED_TRACE(t.name);
@@ -207,6 +212,33 @@ TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
   EXPECT_EQ(s->legs[1].state, kLegDetailed);
   f.engine()->nav->view = nullptr;
   catalog->currentMap = saved;
+}
+
+// A corridor with more border nodes than the work area has room for gives
+// no route and says why, before any node is touched.
+TEST(CrossMap, ACorridorLargerThanTheWorkAreaGivesNoRoute) {
+  const tools::RegionCity& cut = Cut(3, 1);
+  CityFixture f(cut);
+  ASSERT_TRUE(f.prepared());
+  MapBorders& middle = f.state()->clb->borders[1];
+  const int32_t count = middle.count;
+  const struct {
+    int32_t extra;
+    bool found;
+  } cases[] = {{0, true}, {kCorridorNodesMax, false}};
+  for (const auto& c : cases) {
+    Leg leg;
+    // The other maps' nodes and these together pass the limit; the node
+    // array itself is never read beyond its own count.
+    middle.count = count + c.extra;
+    RouteResult* r = f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg);
+    middle.count = count;
+    EXPECT_EQ(r != nullptr, c.found) << c.extra;
+    if (!c.found) {
+      ASSERT_NE(CrossMap_Failure(f.engine()), nullptr);
+      EXPECT_NE(std::string(CrossMap_Failure(f.engine())).find("more border nodes"), std::string::npos);
+    }
+  }
 }
 
 TEST(CrossMap, CorridorSelection) {

@@ -1,0 +1,146 @@
+#include "core/nav/gps_fix.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "core/map/map_context.h"
+#include "core/map/map_engine.h"
+#include "core/map/map_geo.h"
+#include "core/map/map_table.h"
+#include "core/nav/follow.h"
+#include "core/nav/nav_busy.h"
+#include "core/nav/nav_event.h"
+#include "core/nav/region_maps.h"
+#include "core/nav/route_point.h"
+#include "core/nav/simulation.h"
+#include "core/nav/track_log.h"
+#include "core/nav/view_rotation.h"
+#include "core/view/map_view.h"
+#include "core/view/moving_objects.h"
+#include "core/view/view_frame.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kFixValid = 'A';
+constexpr int32_t kSimRunningWord = 1;
+constexpr int32_t kCentreMode = 1;
+
+int32_t Read(const int32_t& w) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(w)).load(); }
+
+void SetCarPoint(NavContext* nav, MapPointF p) {
+  nav->view->carPoint = p;
+  nav->guidePanel->carPoint = p;
+  nav->gps->carX = p.x;
+  nav->gps->carY = p.y;
+}
+
+void InvalidateMap(NavContext* nav) {
+  if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
+}
+
+// The car drawn where the record now puts it.
+void RefreshCar(NavContext* nav) {
+  MovingObject_Set(nav->engine, nav->gps);
+  InvalidateMap(nav);
+}
+
+// Step 6 of the update: the followed view kept on the car.
+void FollowCar(NavContext* nav) {
+  RouteRecord* route = nav->route;
+  NavViewState* v = nav->view;
+  GpsRecord* gps = nav->gps;
+  GuidePanelState* panel = nav->guidePanel;
+  route->currentRoadSpeed = -1.0f;
+  v->centreLon = gps->carLon;
+  v->centreLat = gps->carLat;
+  const MapPointF car = Nav_CarPosition(nav);
+  SetCarPoint(nav, car);
+  const RouteResult* leg = route->currentResult;
+  if (route->legCount > 0 && leg && leg->pointCount > 0) {
+    if (nav->car->stepWord == -1) {
+      MapPointF at = car;
+      Follow_OnPosition(nav, &at);
+    }
+    if (FollowState* f = Follow_Of(nav)) f->replanned = 0;
+  } else if (route->legCount <= 0) {
+    Follow_MatchRoadsPerFix(nav);
+  }
+  if (MapView* view = v->mainView) {
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    MapView_MapToScreenPt(view, &x, &y, car.x, car.y);
+    MapView_MapToScreenPt(view, &cx, &cy, v->centreX, v->centreY);
+    const int32_t limit = panel->shown || panel->automatic ? kFixRedrawPixelsPanel : kFixRedrawPixels;
+    if (std::abs(x - cx) > limit || std::abs(y - cy) > limit) v->redrawFlag = 1;
+  }
+  if (panel->shown && panel->window) InvalidateRect(panel->window, nullptr, TRUE);
+  Nav_RotateSecondView(nav, gps->course);
+  float zoom = v->visibleWidthUnits;
+  if (Sim_ZoomForSpeed(nav, &zoom)) {
+    v->redrawFlag = 1;
+    v->visibleWidthUnits = zoom;
+  }
+  if (v->redrawFlag) {
+    v->centreX = car.x;
+    v->centreY = car.y;
+    v->coordMode = kCentreMode;
+    Nav_RotateMainView(nav, v->headingUp && !panel->shown ? gps->course : 0.0f);
+  }
+  gps->iconRotation = v->rotationValue;
+  RefreshCar(nav);
+  Nav_PostEvent(nav, NAVEV_POSITION, 0, 0);
+}
+
+}  // namespace
+
+MapPointF Nav_CarPosition(NavContext* nav) {
+  const GpsRecord* gps = nav->gps;
+  if (Read(nav->settings->simulation) == kSimRunningWord && nav->route->currentResult)
+    return {gps->carX, gps->carY};
+  MapPointF p{gps->carX, gps->carY};
+  MapContext* map = MapHandle_Context(nav->engine->catalog->currentMap);
+  kit::PointF at{};
+  if (map && Geo_ToMapUnits(&at, map, gps->carLon, gps->carLat)) p = {at.x, at.y};
+  return p;
+}
+
+void Nav_OnGpsFix(NavContext* nav) {
+  MapCatalog* catalog = nav->engine->catalog;
+  MapHandle map = catalog->currentMap;
+  if (!MapHandle_Context(map)) return;
+  GpsRecord* gps = nav->gps;
+  RouteRecord* route = nav->route;
+  NavViewState* v = nav->view;
+  TrackLog_Append(nav);
+  const bool valid = gps->status == kFixValid;
+  if (valid) {
+    nav->car->carLon = gps->carLon;
+    nav->car->carLat = gps->carLat;
+  }
+  const bool follow = Read(nav->settings->followFlag) != 0;
+  if (follow && route->legCount <= 0 && valid) {
+    RoutePt_Store(nav, 0, gps->carLon, gps->carLat);
+    route->planStartMapIndex = catalog->currentIndex;
+  }
+  if (Read(nav->settings->simulation) != 0) {
+    if (!follow) InvalidateMap(nav);
+    return;
+  }
+  if (valid && follow) {
+    FollowCar(nav);
+    return;
+  }
+  if (valid) SetCarPoint(nav, Nav_CarPosition(nav));
+  if (!follow && v->visibleWidthUnits < Geo_MetresToMapUnits(map, kLookAheadWidthMetres)) {
+    Region_AutoSelect(nav, v->centreX, v->centreY, kLookAheadMetres);
+  }
+  RefreshCar(nav);
+}
+
+void Nav_FollowGps(NavContext* nav) {
+  if (!nav || NavBusy_Read(nav) > 0 || NavBusy_ReadEngine(nav) > 0) return;
+  if (!NavBusy_TryEnter(nav, kNavBusyFollow)) return;
+  Nav_OnGpsFix(nav);
+  Sim_Overspeed(nav);
+  NavBusy_Leave(nav, kNavBusyFollow);
+}

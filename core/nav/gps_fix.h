@@ -1,0 +1,27 @@
+// The per-fix update: each GPS fix logs the track, places the car, follows
+// the route (or matches the roads without one), keeps the view on the car
+// (recentred and turned with the course when the car leaves the middle of
+// the screen or the zoom follows the speed) and reports NavEvent 11; while
+// the view does not follow the car it may open the neighbouring region map
+// ahead of a border crossing.
+//
+// Threads: the shell's GPS processing through slot 67, which claims the
+// navigator's word 13 and returns at once when either word is busy, so a
+// fix never waits behind planning or a map switch.
+#pragma once
+
+#include <cstdint>
+
+#include "core/nav_records.h"
+
+inline constexpr int32_t kFixRedrawPixels = 10;
+inline constexpr int32_t kFixRedrawPixelsPanel = 50;  // while the guidance panel is up
+
+// Slot 67: Nav_OnGpsFix and the overspeed check under word 13, when the
+// navigator and the engine are idle.
+void Nav_FollowGps(NavContext* nav);
+// The per-fix update (the caller holds word 13).
+void Nav_OnGpsFix(NavContext* nav);
+// The car's position in map units of the current map: the simulated car's
+// while a simulated drive runs along a leg, else the fix's.
+MapPointF Nav_CarPosition(NavContext* nav);

@@ -1,0 +1,200 @@
+// Region maps: the catalogue read from GisBase (names copied bounded, the
+// two kinds' counts within the catalogue), the switch of the current map
+// with its events, the reload's bounded retries, the map at a position and
+// the neighbour opened ahead of a border; indexes from data checked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/nav/nav_busy.h"
+#include "core/nav/region_maps.h"
+#include "core/route/cross_map.h"
+#include "core/route/route_engine.h"
+#include "core/map/map_geo.h"
+#include "platform/platform.h"
+#include "tests/core/nav/nav_test_support.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/lib/region_city.h"
+
+namespace {
+
+const tools::RegionCity& City() {
+  static const tools::RegionCity city = [] {
+    tools::RegionCityOptions o;
+    o.columns = 12;
+    o.rows = 12;
+    return tools::MakeRegionCity(o);
+  }();
+  return city;
+}
+
+// A navigator over the lattice city cut into four maps, its catalogue read.
+class RegionNavigator : public navtest::Navigator {
+ public:
+  explicit RegionNavigator(const std::string& packageBytes = tools::MapPackageBytes(City().package)) {
+    test::WriteHostFile(Host(tools::kMapPackageFile), packageBytes);
+    MapCatalog* c = engine()->catalog;
+    std::strcpy(c->mapDir, "\\");
+    MapEngine_SetDataDir(engine(), "\\");
+    if (!engine()->routeEngine) RouteEngine_Create("\\", engine());
+    MapEngine_CreateGeodesy(engine());
+    engine()->draw->backWidth = 64;
+    engine()->draw->backHeight = 48;
+  }
+  int32_t Load() { return RegionCatalog_Load(nav(), 0); }
+  std::vector<int32_t> Codes() {
+    std::vector<int32_t> codes;
+    for (const navtest::Event& e : Events()) codes.push_back(e.code);
+    return codes;
+  }
+};
+
+TEST(RegionMaps, TheCatalogueComesFromGisBase) {
+  RegionNavigator n;
+  ASSERT_EQ(n.Load(), 1);
+  const MapCatalog* c = n.engine()->catalog;
+  ASSERT_EQ(c->firstKindCount, 4);
+  for (int i = 0; i < 4; ++i) {
+    const tools::RegionMap& m = City().package.maps[i];
+    EXPECT_STREQ(c->entries[i].name, m.name.c_str());
+    EXPECT_EQ(c->entries[i].extent, m.extent);
+    EXPECT_EQ(c->entries[i].box[0], m.box.minX);
+    EXPECT_EQ(c->entries[i].box[3], m.box.maxY);
+  }
+  EXPECT_EQ(RegionCatalog_Load(n.nav(), 2), 0) << "no third kind";
+  EXPECT_EQ(RegionCatalog_Entry(c, 4), nullptr);
+  EXPECT_EQ(RegionCatalog_Entry(c, -1), nullptr);
+}
+
+// A name that fills its 12 bytes is copied as 11 characters and a
+// terminator; the second kind never passes the catalogue's room.
+TEST(RegionMaps, NamesAreCopiedBoundedAndCountsClamped) {
+  tools::MapPackage p = City().package;
+  std::string base = tools::GisBaseBytes(p.maps);
+  std::memset(base.data() + 84, 'N', 12);
+  tools::MemberOverrides o{{"GisBase", base}};
+  RegionNavigator n(tools::MapPackageBytes(p, o));
+  ASSERT_EQ(n.Load(), 1);
+  const MapCatalog* c = n.engine()->catalog;
+  EXPECT_EQ(std::string(c->entries[0].name), "NNNNNNNNNNN");
+  // The second kind after 3,071 entries of the first: two fit.
+  MapCatalog* w = n.engine()->catalog;
+  w->firstKindCount = kCatalogEntries - 2;
+  std::strcpy(w->baseDir, "\\");
+  std::filesystem::create_directories(n.Host("map"));
+  test::WriteHostFile(n.Host("map/" + std::string(tools::kMapPackageFile)), tools::MapPackageBytes(City().package));
+  ASSERT_EQ(RegionCatalog_Load(n.nav(), 1), 1);
+  EXPECT_EQ(w->secondKindCount, 2);
+  EXPECT_EQ(MapCatalog_Count(w), kCatalogEntries);
+  EXPECT_STREQ(w->entries[kCatalogEntries - 1].name, "00000003");
+}
+
+TEST(RegionMaps, MatchDistanceByExtent) {
+  const struct {
+    int32_t extent;
+    float distance;
+  } cases[] = {{0, 40}, {9999, 40}, {10000, 60}, {25000, 60}, {25001, 100}, {30000, 100},
+               {30001, 180}, {49999, 180}, {50000, 800}};
+  for (const auto& c : cases) EXPECT_EQ(Region_MatchDistance(c.extent), c.distance) << c.extent;
+}
+
+TEST(RegionMaps, SwitchingOpensTheMapOfTheCurrentIndex) {
+  RegionNavigator n;
+  ASSERT_EQ(n.Load(), 1);
+  MapCatalog* c = n.engine()->catalog;
+  c->currentIndex = 1;
+  ASSERT_EQ(Region_Switch(n.nav()), 1);
+  ASSERT_NE(MapHandle_Context(c->currentMap), nullptr);
+  EXPECT_EQ(MapHandle_Context(c->currentMap)->catalogIndex, 1);
+  EXPECT_EQ(n.Codes(), std::vector<int32_t>{kNavEventRegionSwitched});
+  EXPECT_EQ(n.nav()->route->matchDistance, 60.0f) << "extent 10,000";
+  EXPECT_NE(n.nav()->view->mainView, nullptr);
+  n.ClearEvents();
+  EXPECT_EQ(Region_Switch(n.nav()), 0) << "the map already open";
+  EXPECT_TRUE(n.Codes().empty());
+  // An index no entry has: nothing happens, the open map stays current.
+  c->currentIndex = 77;
+  EXPECT_EQ(Region_Switch(n.nav()), 0);
+  EXPECT_EQ(c->currentIndex, 1);
+  EXPECT_NE(MapHandle_Context(c->currentMap), nullptr);
+}
+
+// A map that does not open: the main view goes and event 3 follows event 1;
+// the reload retries a bounded number of times and gives its word back.
+TEST(RegionMaps, AMapThatDoesNotOpenEndsTheReloadWithEvent3) {
+  // Map 2's record has a box that is not a number: the map cannot be opened.
+  std::string base = tools::GisBaseBytes(City().package.maps);
+  const float nan = std::nanf("");
+  std::memcpy(base.data() + 2 * 216 + 184, &nan, 4);
+  tools::MemberOverrides unusable{{"GisBase", base}};
+  RegionNavigator n(tools::MapPackageBytes(City().package, unusable));
+  ASSERT_EQ(n.Load(), 1);
+  MapCatalog* c = n.engine()->catalog;
+  c->currentIndex = 0;
+  ASSERT_EQ(Region_Switch(n.nav()), 1);
+  n.ClearEvents();
+  Platform_UseVirtualClock(TRUE);
+  c->currentIndex = 2;
+  EXPECT_EQ(Region_ReloadMap(n.nav()), 1) << "the switch ran, and failed to open";
+  std::vector<int32_t> codes = n.Codes();
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(codes[0], kNavEventRegionSwitched);
+  EXPECT_EQ(codes[1], kNavEventRegionFailed);
+  EXPECT_EQ(n.nav()->view->mainView, nullptr);
+  EXPECT_EQ(n.nav()->busy, -kNavBusyRegionMap) << "the word is given back";
+  // Nothing can be switched to at all: the retries end, event 3, the word back.
+  n.ClearEvents();
+  auto* rs = static_cast<RegionSwitch*>(n.nav()->regionSwitch);
+  rs->switching = 1;  // a switch that never ends
+  c->currentIndex = 3;
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(Region_ReloadMap(n.nav()), 0);
+  EXPECT_EQ(GetTickCount() - before, (kRegionReloadTries - 1) * kRegionReloadPollMs);
+  EXPECT_EQ(n.Codes(), std::vector<int32_t>{kNavEventRegionFailed});
+  EXPECT_EQ(n.nav()->busy, -kNavBusyRegionMap);
+  rs->switching = 0;
+  Platform_UseRealClock();
+}
+
+// The map at a position, through the lookup by position; and the map
+// across the nearest border opened ahead.
+TEST(RegionMaps, TheMapAtAPositionAndTheNeighbourAhead) {
+  RegionNavigator n;
+  ASSERT_EQ(n.Load(), 1);
+  MapCatalog* c = n.engine()->catalog;
+  c->currentIndex = 0;
+  ASSERT_EQ(Region_Switch(n.nav()), 1);
+  MapContext* map = MapHandle_Context(c->currentMap);
+  ASSERT_NE(map, nullptr);
+  auto lonLat = [&](tools::MapPoint p) {
+    kit::PointF out{};
+    Geo_MapToLonLat(&out, map, p.x, p.y);
+    return std::pair{out.x, out.y};
+  };
+  const tools::MapBox& b3 = City().package.maps[3].box;
+  auto [lon, lat] = lonLat({(b3.minX + b3.maxX) / 2, (b3.minY + b3.maxY) / 2});
+  EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), -1) << "the cross-map data is not ready";
+  ASSERT_EQ(CrossMap_PrepareCosts(n.engine(), 2), 1);
+  ASSERT_EQ(CrossMap_PrepareNeighbours(n.engine()), 1);
+  n.nav()->view->visibleWidthUnits = 100;
+  EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), 3);
+  n.nav()->view->visibleWidthUnits = 1e6f;
+  EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), -1) << "the view shows more than the map";
+  const tools::MapBox& b0 = City().package.maps[0].box;
+  MapHandle ahead = Region_AutoSelect(n.nav(), b0.maxX - 30, (b0.minY + b0.maxY) / 2, kLookAheadMetres);
+  ASSERT_NE(MapHandle_Context(ahead), nullptr);
+  EXPECT_EQ(MapHandle_Context(ahead)->catalogIndex, 1);
+  EXPECT_EQ(n.nav()->route->planDestMap, ahead);
+  EXPECT_EQ(n.nav()->route->planStartMap, c->currentMap);
+  EXPECT_EQ(Region_AutoSelect(n.nav(), b0.maxX - 30, (b0.minY + b0.maxY) / 2, kLookAheadMetres), nullptr)
+      << "already open as the destination";
+  EXPECT_EQ(Region_CloseMap(n.nav(), ahead), 1);
+  EXPECT_EQ(n.nav()->route->planDestMap, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The demo city's two region maps as the navigator and the route command
+// meet them: a route planned from the west map into the east one crosses
+// the border on one unbroken line, and a car driven across the border is
+// followed fix by fix and takes the region map with it (the events in the
+// navigator's order, the road names cleared by the switch).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base_api.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/nav/nav_busy.h"
+#include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
+#include "kit/path_pair.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/demo_city.h"
+#include "tools/route/route_planner.h"
+
+namespace {
+
+constexpr char kWest[] = "00000002";
+constexpr char kEast[] = "00000003";
+
+class DemoRegions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new test::DeviceRoot;
+    std::filesystem::create_directories(root_->Host("Demo"));
+    mapmake::DemoCityReport report;
+    tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), root_->Host("Demo/ROAVEL_MAP_A_2.PKG"));
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  static inline test::DeviceRoot* root_ = nullptr;
+};
+
+// From the west map into the east one: one route, its line unbroken where
+// it crosses the border, as long as the roads make it.
+TEST_F(DemoRegions, ARouteCrossesTheBorderBetweenTheTwoMaps) {
+  routeplan::RoutePlanner planner(root_->Host("Demo"));
+  const routeplan::LonLat from{112.285, 30.002}, to{112.315, 30.004};
+  ASSERT_EQ(planner.MapAt(from), kWest);
+  ASSERT_EQ(planner.MapAt(to), kEast);
+  const struct {
+    int32_t type;
+  } cases[] = {{1}, {2}};
+  for (const auto& c : cases) {
+    const routeplan::Route r = planner.Plan({from, to}, c.type);
+    ASSERT_TRUE(r.found) << r.failure << " (type " << c.type << ")";
+    ASSERT_GE(r.points.size(), 2u);
+    EXPECT_GE(planner.CrossMapCounts().legs, 2) << "planned across the maps";
+    // About the straight line between the route's ends (2.9 km; lengths
+    // count in whole 10 m), the lattice's detours short.
+    const routeplan::LonLat a = r.points.front(), b = r.points.back();
+    const double straight = std::hypot((b.lon - a.lon) * 96400.0, (b.lat - a.lat) * 111200.0);
+    EXPECT_GE(r.metres, straight * 0.98);
+    EXPECT_LE(r.metres, straight * 1.5);
+    EXPECT_NEAR(r.points.front().lon, from.lon, 0.003);
+    EXPECT_NEAR(r.points.back().lon, to.lon, 0.003);
+    // One unbroken line: no jump between two points, across the border too.
+    int crossings = 0;
+    double along = 0;
+    for (size_t i = 1; i < r.points.size(); ++i) {
+      const double dx = (r.points[i].lon - r.points[i - 1].lon) * 96400.0;
+      const double dy = (r.points[i].lat - r.points[i - 1].lat) * 111200.0;
+      along += std::hypot(dx, dy);
+      EXPECT_LT(std::hypot(dx, dy), 600.0) << "point " << i;
+      crossings += (r.points[i - 1].lon < mapmake::kDemoCentreLon) != (r.points[i].lon < mapmake::kDemoCentreLon);
+    }
+    EXPECT_GE(crossings, 1);
+    EXPECT_NEAR(r.metres, along, along * 0.02) << "the length is the line's";
+  }
+}
+
+// The navigator as the shell drives it: the core loaded, the catalogue read,
+// the cross-map data prepared, the west map current; then fixes.
+class Navigator {
+ public:
+  explicit Navigator(const test::DeviceRoot& root) : root_(root) {
+    record_ = BaseApi_Load();
+    if (!record_) return;
+    BaseApiTable* api = record_->api;
+    api->MapEngine_SetDataDir(record_->engine, "\\Demo\\");
+    record_->shared->draw->backWidth = 64;
+    record_->shared->draw->backHeight = 48;
+    api->MapEngine_Start(record_->engine);
+    MapCatalog* c = record_->shared->catalog;
+    std::strcpy(c->installDir, "\\Demo\\");
+    std::strcpy(c->mapDir, "\\Demo\\");
+    nav()->route->eventFn = OnEvent;
+    nav()->route->eventPair = {5003, this};
+  }
+  ~Navigator() {
+    if (record_) BaseApi_Exit();
+  }
+  BaseApiRecord* record() const { return record_; }
+  NavContext* nav() const { return record_->nav; }
+  BaseApiTable* api() const { return record_->api; }
+  MapCatalog* catalog() const { return record_->shared->catalog; }
+  int32_t IndexOf(const char* name) const {
+    for (int32_t i = 0; i < MapCatalog_Count(catalog()); ++i)
+      if (std::strncmp(catalog()->entries[i].name, name, sizeof catalog()->entries[i].name) == 0) return i;
+    return -1;
+  }
+  std::string CurrentName() const {
+    const MapContext* m = MapHandle_Context(catalog()->currentMap);
+    return m ? std::string(catalog()->entries[m->catalogIndex].name) : std::string();
+  }
+  // A valid fix at a point of the current map (map units), heading east.
+  void Fix(float x, float y) {
+    GpsRecord* gps = nav()->gps;
+    float lon = 0, lat = 0;
+    ASSERT_EQ(api()->Map_MapToLonLat(catalog()->currentMap, x, y, &lon, &lat), 1);
+    gps->status = 'A';
+    gps->lon = gps->carLon = lon;
+    gps->lat = gps->carLat = lat;
+    gps->speed = 40;
+    gps->course = 1.5708f;
+    gps->satellitesUsed = 8;
+    api()->Nav_FollowGps(nav());
+  }
+  std::vector<int32_t> Codes() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<int32_t> out = codes_;
+    codes_.clear();
+    return out;
+  }
+
+ private:
+  static intptr_t OnEvent(CallbackPair* pair, int32_t code, intptr_t, intptr_t) {
+    auto* self = static_cast<Navigator*>(pair->context);
+    std::lock_guard<std::mutex> g(self->lock_);
+    self->codes_.push_back(code);
+    return 0;
+  }
+  const test::DeviceRoot& root_;
+  BaseApiRecord* record_ = nullptr;
+  std::mutex lock_;
+  std::vector<int32_t> codes_;
+};
+
+TEST_F(DemoRegions, ACarDrivenAcrossTheBorderTakesTheRegionMapWithIt) {
+  Platform_UseVirtualClock(TRUE);  // a reload that has to wait does so in virtual time
+  {
+    Navigator n(*root_);
+    ASSERT_NE(n.record(), nullptr);
+    const NavServices* s = NavServices_Get();
+    ASSERT_NE(s->regionCatalogLoad, nullptr) << "the composition root installs the region maps";
+    ASSERT_NE(s->regionSwitch, nullptr);
+    ASSERT_NE(s->regionFindByPoint, nullptr);
+    ASSERT_NE(s->regionFollowCar, nullptr);
+    ASSERT_NE(n.api()->Nav_FollowGps, nullptr) << "slot 67";
+    ASSERT_NE(n.api()->Api_MapIndexAt, nullptr) << "slot 19";
+    ASSERT_EQ(s->regionCatalogLoad(n.nav(), 0), 1);
+    const int32_t west = n.IndexOf(kWest), east = n.IndexOf(kEast);
+    ASSERT_GE(west, 0);
+    ASSERT_GE(east, 0);
+    ASSERT_EQ(s->costDataPrepare(n.nav(), 2), 1);
+    ASSERT_EQ(s->neighbourTablePrepare(n.nav()), 1);
+    n.catalog()->currentIndex = west;
+    n.api()->Region_Reload(n.nav());  // slot 20
+    ASSERT_EQ(n.CurrentName(), kWest);
+    ASSERT_NE(n.nav()->view->mainView, nullptr);
+    EXPECT_EQ(n.Codes(), std::vector<int32_t>{NAVEV_REGION_SWITCHED});
+    NavViewState* v = n.nav()->view;
+    v->visibleWidthUnits = 600;  // a street-level view, narrower than either map
+    const float border = static_cast<float>(mapmake::kDemoBorderX);
+    const float y = static_cast<float>(mapmake::kDemoCentreY);
+
+    // Not following: a fix near the border opens the east map ahead.
+    n.nav()->settings->followFlag = 0;
+    v->centreX = border - 200;
+    v->centreY = y;
+    n.Fix(border - 200, y);
+    const MapContext* ahead = MapHandle_Context(static_cast<MapHandle>(n.nav()->route->planDestMap));
+    ASSERT_NE(ahead, nullptr) << "the neighbour across the border is opened ahead";
+    EXPECT_EQ(ahead->catalogIndex, east);
+    EXPECT_EQ(n.CurrentName(), kWest);
+    EXPECT_TRUE(n.Codes().empty()) << "without following a fix posts nothing";
+
+    // Following: each fix, without a route, matches the roads (event 19)
+    // and moves the car and the view (event 11).
+    const std::vector<int32_t> followed{NAVEV_GUIDE_REFRESH, NAVEV_POSITION};
+    n.nav()->settings->followFlag = 1;
+    kit::PathPair_Set(n.record()->engine->namePair, "West Road", "Border Street");
+    n.Fix(border - 150, y);
+    EXPECT_EQ(n.Codes(), followed);
+    EXPECT_NEAR(v->carPoint.x, border - 150, 0.5f);
+    EXPECT_NEAR(v->centreX, border - 150, 0.5f) << "the view follows the car";
+    EXPECT_EQ(n.api()->Api_MapIndexAt(n.nav(), v->centreLon, v->centreLat), west);
+    n.Fix(border + 150, y);
+    EXPECT_EQ(n.Codes(), followed);
+    EXPECT_NEAR(v->centreX, border + 150, 0.5f);
+    EXPECT_EQ(n.CurrentName(), kWest) << "the fix alone switches nothing";
+
+    // The shell asks for the map under the view's centre and reloads it.
+    const int32_t at = n.api()->Api_MapIndexAt(n.nav(), v->centreLon, v->centreLat);
+    ASSERT_EQ(at, east);
+    n.catalog()->currentIndex = at;
+    n.api()->Region_Reload(n.nav());
+    EXPECT_EQ(n.Codes(), std::vector<int32_t>{NAVEV_REGION_SWITCHED}) << "switched, no failure";
+    EXPECT_EQ(n.CurrentName(), kEast);
+    ASSERT_NE(v->mainView, nullptr);
+    EXPECT_EQ(n.nav()->busy, -kNavBusyRegionMap) << "the word given back";
+    char current[kit::kPathPairText] = "x", next[kit::kPathPairText] = "x";
+    kit::PathPair_Get(n.record()->engine->namePair, current, next);
+    EXPECT_STREQ(current, "") << "the road names go with the old map";
+    EXPECT_STREQ(next, "");
+
+    // The next fix is followed in the east map.
+    v->visibleWidthUnits = 600;
+    n.Fix(border + 200, y);
+    EXPECT_EQ(n.Codes(), followed);
+    EXPECT_NEAR(v->carPoint.x, border + 200, 0.5f);
+    EXPECT_EQ(n.api()->Api_MapIndexAt(n.nav(), v->centreLon, v->centreLat), east);
+  }
+  Platform_UseRealClock();
+}
+
+}  // namespace
