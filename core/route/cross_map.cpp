@@ -398,6 +398,19 @@ void CrossMap_ClearLegs(MapEngine* engine) {
   if (engine && engine->crossMap) engine->crossMap->legCount = 0;
 }
 
+void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {
+  constexpr uint64_t kLowMemoryBytes = 18u << 20;
+  CrossMapState* s = start && start->engine ? start->engine->crossMap : nullptr;
+  if (!s || !s->clb) return;
+  s->clb->lowMemory = 0;
+  if (!end || start == end) return;
+  MEMORYSTATUS status;
+  GlobalMemoryStatus(&status);
+  if (status.dwAvailPhys >= kLowMemoryBytes) return;
+  s->clb->lowMemory = 1;
+  Map_ReleaseRoads(end);
+}
+
 bool CrossMap_CoversMap(const MapContext* map) {
   const CrossMapState* s = map && map->engine ? map->engine->crossMap : nullptr;
   if (!s || !s->clb || !std::atomic_ref<int32_t>(const_cast<int32_t&>(s->costsReady)).load() ||

@@ -299,14 +299,18 @@ TEST(CrossMap, ShortOfMemoryTheRouteIsTheSameAndTheRoadTablesComeBack) {
     MapHandle endMap = f.Open(endIndex);
     MapHandle startMap = c.endOpenedFirst ? f.Open(startIndex) : nullptr;
     if (c.endOpenedFirst) ASSERT_EQ(fm->roadSlots[0].map, endMap);
-    f.state()->clb->lowMemory = 1;
+    // Under 18 MiB free the planning itself chooses the low-memory mode,
+    // for ends in different maps only.
     Platform_SetAvailablePhys(8 << 20);  // the smallest matrix budget
     RouteResult* planned = f.Plan(from, to, c.type, &short_);
     Platform_SetAvailablePhys(-1);
     ASSERT_NE(planned, nullptr) << RoutePlan_Failure(f.engine());
     startMap = f.Open(startIndex);
     endMap = f.Open(endIndex);
-    EXPECT_EQ(f.state()->clb->budget, -1) << "later loads hold one matrix at a time";
+    const bool lowMemory = startIndex != endIndex;
+    EXPECT_EQ(f.state()->clb->lowMemory, lowMemory ? 1 : 0);
+    EXPECT_EQ(f.state()->clb->budget, lowMemory ? -1 : CrossMap_Budget(8 << 20))
+        << "short of memory later loads hold one matrix at a time";
 
     EXPECT_EQ(short_.result.stepCount, spare.result.stepCount);
     EXPECT_EQ(short_.result.pointCount, spare.result.pointCount);
