@@ -19,6 +19,7 @@
 #include "core/route/route_result.h"
 #include "core/route/route_search.h"
 #include "core/route/route_work.h"
+#include "core/view/render_thread.h"
 #include "kit/busy.h"
 #include "kit/geom_polyline.h"
 #include "kit/zeroed.h"
@@ -622,7 +623,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   return 1;
 }
 
-int32_t Route_ExpandLegsInMap(MapHandle handle) {
+int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
   MapContext* map = MapHandle_Context(handle);
   if (!map || !map->engine || !map->engine->crossMap) return 0;
   MapEngine* engine = map->engine;
@@ -638,7 +639,9 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   int32_t noNavigator = 0;
   int32_t* navWord = engine->nav ? &engine->nav->busy : &noNavigator;
   if (!kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
-  if (!kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan)) {
+  const bool engineHeld = inFrame ? kit::Busy_Read(&engine->busy) == kEngineBusyRender
+                                  : kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan);
+  if (!engineHeld) {
     kit::BusyState_Leave(navWord, kNavBusyExpand);
     return -1;
   }
@@ -686,7 +689,7 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
     if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegEnd, 0, 0);
   }
   if (work) RouteWork_Release(engine);
-  kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
+  if (!inFrame) kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
   kit::BusyState_Leave(navWord, kNavBusyExpand);
   return detailed;
 }

@@ -80,9 +80,11 @@ void Route_ExtractLegs(MapContext* endMap, int32_t entry, MapContext* startMap, 
 
 // Details the estimated legs through `map` (on the render thread when it
 // opens a map for a frame). Takes the navigator's word when it is free and
-// returns the legs detailed, 0 when there was nothing to do, -1 when the
-// word was held (the legs stay estimated until a later frame).
-int32_t Route_ExpandLegsInMap(MapHandle map);
+// returns the legs detailed, 0 when there was nothing to do, -1 when a word
+// was held (the legs stay estimated until a later frame). The engine's word
+// is taken too, unless `inFrame`: the caller draws a frame, which holds it
+// as kEngineBusyRender already and so keeps planning out for the expansion.
+int32_t Route_ExpandLegsInMap(MapHandle map, bool inFrame);
 
 // Why the last stage failed, or null.
 const char* CrossMap_Failure(const MapEngine* engine);

@@ -174,7 +174,7 @@ TEST(CrossMap, RoutesAcrossMapsMatchTheWholeCity) {
     for (int i = 1; i < t.legs - 1; ++i) {
       EXPECT_EQ(s->legs[i].state, kLegEstimated);
       EXPECT_GT(s->legs[i].length, 0.0f) << "the estimate comes from the link table";
-      EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[i].map)), 1);
+      EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[i].map), false), 1);
       EXPECT_EQ(s->legs[i].state, kLegDetailed);
     }
     const float ratio = across.result.length / one.result.length;
@@ -197,34 +197,51 @@ TEST(CrossMap, ExpansionSkipsWhileTheNavigatorIsBusy) {
   ASSERT_EQ(s->legCount, 3);
   const int32_t before = leg.result.stepCount;
   f.engine()->nav->busy = 4;
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), -1);
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), -1);
   EXPECT_EQ(s->legs[1].state, kLegEstimated);
   EXPECT_EQ(leg.result.stepCount, before);
   EXPECT_EQ(f.engine()->nav->busy, 4) << "another holder's word is left alone";
   f.engine()->nav->busy = -4;
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 1);
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), 1);
   EXPECT_EQ(f.engine()->nav->busy, -kNavBusyExpand);
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 0) << "nothing left to detail";
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), 0) << "nothing left to detail";
 }
 
 // The route drawn over a map between has its estimated legs there detailed.
+// The route is drawn inside a frame, which holds the engine's word as
+// kEngineBusyRender; the expansion works under it, and skips while anything
+// else (planning) holds the word.
 TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
+  struct Case {
+    const char* name;
+    int32_t engineWord;  // what the engine's word holds while the route is drawn
+    int32_t state;       // the leg's state afterwards
+  } cases[] = {
+      {"a frame holds the engine's word", kEngineBusyRender, kLegDetailed},
+      {"planning holds the engine's word", kEngineBusyPlan, kLegEstimated},
+  };
   const tools::RegionCity& cut = Cut(3, 1);
-  CityFixture f(cut);
-  Leg leg;
-  ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
-  CrossMapState* s = f.state();
-  ASSERT_EQ(s->legCount, 3);
-  ASSERT_EQ(s->legs[1].state, kLegEstimated);
-  MapCatalog* catalog = f.engine()->catalog;
-  MapHandle saved = catalog->currentMap;
-  catalog->currentMap = f.Open(s->legs[1].map);
-  NavViewState noView{};  // no main view: nothing is drawn
-  f.engine()->nav->view = &noView;
-  EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
-  EXPECT_EQ(s->legs[1].state, kLegDetailed);
-  f.engine()->nav->view = nullptr;
-  catalog->currentMap = saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CityFixture f(cut);
+    Leg leg;
+    ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+    CrossMapState* s = f.state();
+    ASSERT_EQ(s->legCount, 3);
+    ASSERT_EQ(s->legs[1].state, kLegEstimated);
+    MapCatalog* catalog = f.engine()->catalog;
+    MapHandle saved = catalog->currentMap;
+    catalog->currentMap = f.Open(s->legs[1].map);
+    NavViewState noView{};  // no main view: nothing is drawn
+    f.engine()->nav->view = &noView;
+    f.engine()->busy = c.engineWord;
+    EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
+    EXPECT_EQ(s->legs[1].state, c.state);
+    EXPECT_EQ(f.engine()->busy, c.engineWord) << "the holder's word is left as it was";
+    f.engine()->busy = -c.engineWord;
+    f.engine()->nav->view = nullptr;
+    catalog->currentMap = saved;
+  }
 }
 
 // A corridor with more border nodes than the work area has room for gives
