@@ -284,18 +284,14 @@ int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, in
   float turn = 180.0f;
   JunctionEntry entry{};
   bool haveEntry = false;
-  if (!route.services.junction) {
-    Maneuver_JunctionGeometry(route, j, probe, &turn, approach, departure);
-  } else {
+  if (route.services.junction) {
     haveEntry = Maneuver_IsRoadClass(taken.roadId1) && Maneuver_IsRoadClass(taken.roadId2) &&
                 route.services.junction(route.services.user, taken.mapId, taken.nodeIndex, P.x,
                                         P.y, probe, &entry);
-    if (!haveEntry) {
-      *approach = 180.0f;
-      *departure = 0.0f;
-      *turnClass = kTurnStraight;
-      return 1;
-    }
+  }
+  if (!haveEntry) {
+    Maneuver_JunctionGeometry(route, j, probe, &turn, approach, departure);
+  } else {
     const MapPointF prev = leg.Junction(j - 1), next = leg.Junction(j + 1);
     const int32_t nextLink = j + 2 <= leg.last() ? leg.step(j + 2).nodeIndex : -2;
     const JunctionRoad* in = nullptr;
@@ -347,7 +343,7 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
       continue;
     for (int32_t i = 0; i < entry.roadCount && i < kJunctionRoads; ++i) {
       const JunctionRoad& r = entry.roads[i];
-      if (Near(r.point, P, kSameUnits)) continue;
+      if (Near(r.point, P, kSameUnits) || r.roundabout) continue;
       const char* label = route.services.classLabel
                               ? route.services.classLabel(route.services.user, r.roadClass)
                               : nullptr;

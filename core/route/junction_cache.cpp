@@ -163,7 +163,9 @@ JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandl
     const int32_t region = context ? Match_RegionAt(context, x, y) : -1;
     for (int32_t i = 0; context && !found && i < kJunctionEntries; ++i) {
       JunctionCacheEntry& e = jw->entries[i];
-      if (e.map == slot && e.region == region && e.link == link) {
+      // The probe is part of the key: a roundabout's longer probe measures
+      // other bearings than a plain junction's at the same node.
+      if (e.map == slot && e.region == region && e.link == link && e.probe == probe) {
         jw->ages[i] = 0;
         found = &e;
       }

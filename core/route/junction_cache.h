@@ -56,7 +56,8 @@ JunctionWork* JunctionWork_Create();
 void JunctionWork_Destroy(JunctionWork* work);
 
 // The entry of the node (link in the region of the map whose catalogue id
-// is `mapId` at (x, y)), filled on a miss; null without a map, for a
+// is `mapId` at (x, y)) measured with `probe`, filled on a miss (one node
+// asked with two probes takes two entries); null without a map, for a
 // negative link, or when the node cannot be read. With `clear` every entry
 // of `map` is freed and null returned.
 JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandle map,

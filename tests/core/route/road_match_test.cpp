@@ -276,6 +276,83 @@ TEST(JunctionCache, ARoadIsMeasuredAlongTheSegmentItLeavesBy) {
         << c.what;
 }
 
+TEST(JunctionCache, ANodeAskedWithAnotherProbeHasItsOwnEntry) {
+  RouteFixture f(Street().package);
+  ASSERT_EQ(RouteNet_LoadRegions(f.map(), 1, -1), 1);
+  const int32_t node = routetest::SlotAt(*Street().net, 1, {1500, 1500});
+  const int32_t mapId = f.map()->catalogIndex;
+  auto ask = [&](int32_t probe) {
+    return Junction_GetRoads(0, f.engine(), f.handle(), mapId, node, 1500, 1500, probe);
+  };
+  JunctionCacheEntry* plain = ask(32);
+  JunctionCacheEntry* ring = ask(128);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_NE(plain, ring) << "a junction's and a roundabout's probe";
+  EXPECT_EQ(plain->probe, 32);
+  EXPECT_EQ(ring->probe, 128);
+  EXPECT_EQ(ask(32), plain) << "each is found again";
+  EXPECT_EQ(ask(128), ring);
+  Junction_GetRoads(1, f.engine(), f.handle(), mapId, 0, 0, 0, 0);
+}
+
+// The cache numbers a node's roads by the node slots a planned route's
+// steps carry: at the node that starts step s, the road in leads to the
+// node that starts step s-1 and the road out to the one that starts step
+// s+1. Where that neighbour is one of the member nodes of a junction record
+// (several nodes at one place), the cache may list another member at the
+// same place; the maneuver analysis also takes an arm by its point.
+TEST(JunctionCache, ItsLinksAreTheNodesOfThePlannedRoutesSteps) {
+  RouteFixture f(routetest::Grid16().package);
+  struct Case {
+    const char* what;
+    MapPointF from, to;
+    int32_t members;  // neighbours listed as another member of their junction
+  } cases[] = {
+      {"across the grid", routetest::Grid16At(1, 2, 40), routetest::Grid16At(6, 5, 0, 60), 1},
+      {"through the diagonal's junctions", routetest::Grid16At(3, 3, 50),
+       routetest::Grid16At(6, 6, 0, 50), 2},
+  };
+  const int32_t mapId = f.map()->catalogIndex;
+  for (const Case& c : cases) {
+    routetest::Leg leg;
+    ASSERT_NE(f.Plan(c.from, c.to, 1, &leg), nullptr) << c.what;
+    const RouteResult& r = leg.result;
+    int32_t checked = 0, members = 0;
+    for (int32_t s = 2; s + 2 < r.stepCount; ++s) {
+      const RouteStep& step = r.steps[s];
+      if (r.steps[s - 1].firstPoint == step.firstPoint || r.steps[s + 1].firstPoint == step.firstPoint)
+        continue;  // a border: two nodes at one place
+      const MapPointF at = r.points[step.firstPoint];
+      const JunctionCacheEntry* e =
+          Junction_GetRoads(0, f.engine(), f.handle(), mapId, step.nodeIndex, at.x, at.y, 32);
+      ASSERT_NE(e, nullptr) << c.what << " step " << s;
+      const RouteRegion* region = RouteNet_Region(f.map(), e->region);
+      ASSERT_NE(region, nullptr);
+      // 1: the road to the step's node, 2: to another node at its place.
+      auto find = [&](const RouteStep& other) {
+        const MapPointF p = r.points[other.firstPoint];
+        int32_t how = 0;
+        for (const JunctionRoad& road : e->roads) {
+          if (road.link < 0 || road.x != p.x || road.y != p.y) continue;
+          if (road.link == other.nodeIndex) return 1;
+          const RouteNode& a = region->nodes[road.link];
+          const RouteNode& b = region->nodes[other.nodeIndex];
+          if (a.x == b.x && a.y == b.y) how = 2;
+        }
+        return how;
+      };
+      const int32_t in = find(r.steps[s - 1]), out = find(r.steps[s + 1]);
+      EXPECT_NE(in, 0) << c.what << " step " << s << ": the road in";
+      EXPECT_NE(out, 0) << c.what << " step " << s << ": the road out";
+      members += (in == 2) + (out == 2);
+      ++checked;
+    }
+    EXPECT_GE(checked, 3) << c.what;
+    EXPECT_EQ(members, c.members) << c.what;
+  }
+}
+
 TEST(JunctionCache, TheSixtyFifthNodeReplacesTheEntryUnusedLongest) {
   RouteFixture f(routetest::Grid16().package);
   const int32_t mapId = f.map()->catalogIndex;
