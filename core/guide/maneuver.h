@@ -51,14 +51,14 @@ struct JunctionRoad {
   int32_t link;        // its link index, -1 when none
   MapPointF point;     // the neighbouring node along it
   float bearing;       // degrees counter-clockwise from north, leaving the junction
-  uint8_t turnMask;    // a clear bit: some road may turn into this one
+  uint8_t turnMask;    // bit k set: a car arriving by road k may not turn into this one
   uint8_t roundabout;  // 1: the map marks this road as a roundabout
   int16_t roadClass;
   char name[32];
 };
 struct JunctionEntry {
   MapPointF point;
-  int32_t roadCount;  // at most kJunctionRoads
+  int32_t roadCount;  // at most kJunctionRoads; roads by slot, link -1 for an unused one
   JunctionRoad roads[kJunctionRoads];
 };
 

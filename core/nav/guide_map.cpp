@@ -43,11 +43,18 @@ bool GuideMap_Junction(GuideMap* g, int32_t mapId, int32_t link, float x, float 
   if (!e) return false;
   *out = guide::JunctionEntry{};
   out->point = {x, y};
-  for (const JunctionRoad& from : e->roads) {
-    if (from.link < 0 || out->roadCount >= guide::kJunctionRoads) continue;
-    guide::JunctionRoad& r = out->roads[out->roadCount++];
-    r.roadId = from.roadId;
+  // Every slot, the unused ones too: a turn mask's bits name the roads by
+  // their slots.
+  static_assert(guide::kJunctionRoads == kJunctionRoads);
+  out->roadCount = kJunctionRoads;
+  for (int32_t i = 0; i < kJunctionRoads; ++i) {
+    const JunctionRoad& from = e->roads[i];
+    guide::JunctionRoad& r = out->roads[i];
+    r.link = -1;
+    r.point = {x, y};  // an unused slot lies at the junction
+    if (from.link < 0) continue;
     r.link = from.link;
+    r.roadId = from.roadId;
     r.point = {from.x, from.y};
     r.bearing = from.bearing;
     r.turnMask = from.mask;
@@ -58,8 +65,8 @@ bool GuideMap_Junction(GuideMap* g, int32_t mapId, int32_t link, float x, float 
   }
   // The marks once the entry is copied: reading the road attributes takes
   // a while, and the entry is the cache's to replace.
-  for (int32_t i = 0; i < out->roadCount; ++i)
-    out->roads[i].roundabout = Marked(map, out->roads[i].roadId, x, y) ? 1 : 0;
+  for (guide::JunctionRoad& r : out->roads)
+    r.roundabout = r.link >= 0 && Marked(map, r.roadId, x, y) ? 1 : 0;
   return true;
 }
 

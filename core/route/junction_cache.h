@@ -65,6 +65,8 @@ JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandl
 // The bearing of a road leaving (nx, ny) toward the neighbour (tx, ty) along
 // its polyline, measured as the maneuver analysis measures a route's arms:
 // by its first vertex more than 2 units away (not beyond the neighbour) when
-// that lies within `probe` units along, else by the point `probe` along.
+// that lies within `probe` units along, else by the point `probe` along. On
+// a closed line (a ring drawn as one feature) `way` says which way round the
+// neighbour lies: 1 forward, -1 backward, 0 the shorter way.
 float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, float ny, float tx,
-                         float ty, float probe);
+                         float ty, float probe, int way = 0);

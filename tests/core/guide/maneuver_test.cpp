@@ -272,6 +272,26 @@ TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
   EXPECT_EQ(f.e[0].turnClass, guide::kKeepMiddle);
 }
 
+TEST(Maneuvers, NoForkIsToldWhereTheRouteEndsAtAJunction) {
+  // North on A to its junction with C, where the route ends (the arrival
+  // step on A's road as a planned route has it).
+  TestLeg leg({0, 0}, {{0, 300, "A"}});
+  leg.steps.back().roadId1 = leg.steps.back().roadId2 = leg.steps[0].roadId1;
+  Cache cache;
+  cache.entry.point = {0, 300};
+  cache.entry.roadCount = 3;
+  cache.entry.roads[0] = Arm(0, 0, 0, 180, "A");
+  cache.entry.roads[1] = Arm(7, 60, 600, 348.7f, "A");
+  cache.entry.roads[2] = Arm(8, -60, 600, 20, "C");
+  guide::GuideServices s{};
+  s.junction = Lookup;
+  s.user = &cache;
+  const Filled f = Fill(leg.Route(s));
+  EXPECT_EQ(f.next, leg.leg.stepCount - 1) << "the destination is the next maneuver";
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnStraight);
+  EXPECT_GT(cache.calls, 0);
+}
+
 TEST(Maneuvers, AJunctionTheCacheCannotTellIsMeasuredOnTheRoute) {
   // North on A, then a right angle east into B.
   const TestLeg leg({0, 0}, {{0, 300, "A"}, {300, 300, "B"}});

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "core/guide/maneuver.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
+#include "core/nav/guide_map.h"
 #include "core/route/junction_cache.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -351,6 +355,130 @@ TEST(JunctionCache, ItsLinksAreTheNodesOfThePlannedRoutesSteps) {
     EXPECT_GE(checked, 3) << c.what;
     EXPECT_EQ(members, c.members) << c.what;
   }
+}
+
+// A ring drawn as one closed feature, counter-clockwise from node A at its
+// west end, by an unkeyed point south, to node B east and node C north; each
+// node has a road of its own leading away.
+HandPackage ClosedRing() {
+  HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  h.roads = {{"Ring", {{1000, 2000}, {1050, 1950}, {1100, 2000}, {1050, 2050}, {1000, 2000}}, {2, 0, 3, 4, 2}},
+             {"West Rd", {{0, 2000}, {1000, 2000}}, {1, 2}},
+             {"East Rd", {{1100, 2000}, {2000, 2000}}, {3, 6}},
+             {"North Rd", {{1050, 2050}, {1050, 2900}}, {4, 5}}};
+  return routetest::MakeHandPackage(h);
+}
+
+TEST(JunctionCache, TheTwoRoadsOfARingDrawnAsOneLineLeaveANodeOppositeWays) {
+  const HandPackage hand = ClosedRing();
+  RouteFixture f(hand.package);
+  const int32_t mapId = f.map()->catalogIndex;
+  struct Arm {
+    MapPointF to;
+    float bearing;
+  };
+  struct Case {
+    const char* what;
+    MapPointF node;
+    Arm a, b;
+  } cases[] = {
+      // A is both ends of the line: B lies forward, C backward.
+      {"at the node where the line closes", {1000, 2000}, {{1100, 2000}, 225}, {{1050, 2050}, 315}},
+      // A is two segments away either way round; C, one forward, takes
+      // that way, so A's road leaves backward.
+      {"at a node half way round", {1100, 2000}, {{1000, 2000}, 135}, {{1050, 2050}, 45}},
+  };
+  for (const Case& c : cases) {
+    const int32_t region = Match_RegionAt(f.map(), c.node.x, c.node.y);
+    ASSERT_GE(region, 0);
+    RouteNet_LoadRegions(f.map(), region, -1);
+    const int32_t node = routetest::SlotAt(*hand.net, region, {c.node.x, c.node.y});
+    ASSERT_GE(node, 0) << c.what;
+    const JunctionCacheEntry* e =
+        Junction_GetRoads(0, f.engine(), f.handle(), mapId, node, c.node.x, c.node.y, 32);
+    ASSERT_NE(e, nullptr) << c.what;
+    for (const Arm& arm : {c.a, c.b}) {
+      const JunctionRoad* found = nullptr;
+      for (const JunctionRoad& r : e->roads)
+        if (r.link >= 0 && r.x == arm.to.x && r.y == arm.to.y) found = &r;
+      ASSERT_NE(found, nullptr) << c.what << " to " << arm.to.x << "," << arm.to.y;
+      EXPECT_NEAR(found->bearing, arm.bearing, 0.01) << c.what << " to " << arm.to.x << "," << arm.to.y;
+    }
+  }
+}
+
+// A one-way ring of two nodes drawn as one closed feature: from node Q at
+// its east end clockwise by the south to node P at its west end and by the
+// north back to Q. Both of P's roads on the ring lead to Q. East Rd leaves
+// Q with a side road half way along.
+HandPackage RingOfTwoNodes() {
+  HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  routetest::HandRoad ring{"Ring", {{1100, 2000}, {1050, 1950}, {1000, 2000}, {1050, 2050}, {1100, 2000}},
+                           {3, 0, 2, 0, 3}, true};
+  // East Rd first: Q's first node takes it and the ring's start, its
+  // second the ring's end, so P's two ring roads lead to two nodes at Q.
+  h.roads = {{"East Rd", {{1100, 2000}, {1500, 2000}, {2000, 2000}}, {3, 7, 6}}, ring,
+             {"West Rd", {{0, 2000}, {1000, 2000}}, {1, 2}},
+             {"South Rd", {{1500, 2000}, {1500, 1000}}, {7, 9}}};
+  return routetest::MakeHandPackage(h);
+}
+
+TEST(JunctionCache, AOneWayRingOfTwoNodesIsLeftTheWayItIsDriven) {
+  const HandPackage hand = RingOfTwoNodes();
+  RouteFixture f(hand.package);
+  const int32_t region = Match_RegionAt(f.map(), 1000, 2000);
+  ASSERT_GE(region, 0);
+  RouteNet_LoadRegions(f.map(), region, -1);
+  const int32_t node = routetest::SlotAt(*hand.net, region, {1000, 2000});
+  ASSERT_GE(node, 0);
+  const JunctionCacheEntry* e =
+      Junction_GetRoads(0, f.engine(), f.handle(), f.map()->catalogIndex, node, 1000, 2000, 32);
+  ASSERT_NE(e, nullptr);
+  // North-east into the ring (the way it is driven), south-east against it.
+  std::vector<std::pair<float, bool>> ring;  // bearing, whether a road may turn into it
+  for (int32_t i = 0; i < kJunctionRoads; ++i) {
+    const JunctionRoad& r = e->roads[i];
+    if (r.link < 0 || r.x != 1100) continue;
+    bool enterable = false;
+    for (int32_t j = 0; j < kJunctionRoads; ++j)
+      enterable |= j != i && e->roads[j].link >= 0 && !(r.mask & (1u << j));
+    ring.push_back({r.bearing, enterable});
+  }
+  ASSERT_EQ(ring.size(), 2u);
+  std::sort(ring.begin(), ring.end());
+  EXPECT_NEAR(ring[0].first, 225, 0.01);
+  EXPECT_FALSE(ring[0].second) << "against the one-way ring";
+  EXPECT_NEAR(ring[1].first, 315, 0.01);
+  EXPECT_TRUE(ring[1].second) << "the way round it is driven";
+}
+
+// At Q both of the ring's roads lead to P's one node: the road taken into
+// the ring is the one the map lets the car turn into.
+TEST(GuidedRingOfTwoNodes, TheRoadIntoTheRingIsTheOneTheMapAllows) {
+  const HandPackage hand = RingOfTwoNodes();
+  RouteFixture f(hand.package);
+  routetest::Leg leg;
+  ASSERT_NE(f.Plan({1900, 2000}, {100, 2000}, 1, &leg), nullptr);
+  const RouteResult& r = leg.result;
+  int32_t atQ = -1;
+  for (int32_t j = 0; j + 1 < r.stepCount; ++j) {
+    const MapPointF p = r.points[r.steps[j + 1].firstPoint];
+    if (p.x == 1100 && p.y == 2000 && r.steps[j + 1].firstPoint + 1 < r.pointCount) atQ = j;
+  }
+  ASSERT_GE(atQ, 0) << "a step ends at Q";
+  GuideMap where{f.handle(), nullptr, nullptr};
+  guide::ManeuverRoute route{};
+  route.leg = &r;
+  route.metresPerUnit = 1.0f;
+  route.services = GuideMap_Services(&where);
+  int32_t turnClass = 0, kindBefore = 1, kindAfter = 1;
+  float approach = 0, departure = 0;
+  guide::Maneuver_Classify(route, atQ, guide::kProbeUnits, &turnClass, &approach, &departure,
+                           &kindBefore, &kindAfter);
+  EXPECT_NEAR(approach, 90, 0.01) << "west along East Rd";
+  EXPECT_NEAR(departure, 135, 0.01) << "south-west, the way the ring is driven";
 }
 
 TEST(JunctionCache, TheSixtyFifthNodeReplacesTheEntryUnusedLongest) {
