@@ -125,16 +125,21 @@ std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   const guide::ManeuverRoute r = RouteOf(leg, map, &guided, nullptr, 0);
   const int32_t last = leg.stepCount - 1;
   int32_t seen = -1;
+  // A roundabout's exits are counted while its entry is the maneuver ahead
+  // (the exit, the record after it, is announced with the entry's prompt).
+  std::map<int32_t, int32_t> exits;  // exit step -> exits counted
   for (int32_t k = 0; k < last;) {
     ManeuverEntry e[4];
     int32_t next = -1;
     guide::Maneuver_StepInfo(r, k, &next, 0, e, nullptr);
     if (next < 0 || next >= last) break;
+    if (e[0].valid == 1 && e[0].roadKind == 9 && e[1].valid == 1 && e[1].roadKind == -9)
+      exits[e[1].routeStep] = e[1].turnClass;
     for (const ManeuverEntry& m : e) {
       if (m.valid != 1 || m.routeStep <= seen || m.routeStep >= last) continue;
       RouteManeuver o;
       o.step = m.routeStep;
-      o.turnClass = m.turnClass;
+      o.turnClass = m.roadKind == -9 && exits.count(m.routeStep) ? exits[m.routeStep] : m.turnClass;
       o.roadKind = m.roadKind;
       o.angleIn = m.angleIn;
       o.angleOut = m.angleOut;
