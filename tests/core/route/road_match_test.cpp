@@ -370,10 +370,19 @@ HandPackage ClosedRing() {
   return routetest::MakeHandPackage(h);
 }
 
+// The cache's entry of the hand map's node at `at` (its region loaded).
+const JunctionCacheEntry* EntryAt(const RouteFixture& f, const HandPackage& hand, MapPointF at) {
+  const int32_t region = Match_RegionAt(f.map(), at.x, at.y);
+  if (region < 0) return nullptr;
+  RouteNet_LoadRegions(f.map(), region, -1);
+  const int32_t node = routetest::SlotAt(*hand.net, region, {at.x, at.y});
+  if (node < 0) return nullptr;
+  return Junction_GetRoads(0, f.engine(), f.handle(), f.map()->catalogIndex, node, at.x, at.y, 32);
+}
+
 TEST(JunctionCache, TheTwoRoadsOfARingDrawnAsOneLineLeaveANodeOppositeWays) {
   const HandPackage hand = ClosedRing();
   RouteFixture f(hand.package);
-  const int32_t mapId = f.map()->catalogIndex;
   struct Arm {
     MapPointF to;
     float bearing;
@@ -390,13 +399,7 @@ TEST(JunctionCache, TheTwoRoadsOfARingDrawnAsOneLineLeaveANodeOppositeWays) {
       {"at a node half way round", {1100, 2000}, {{1000, 2000}, 135}, {{1050, 2050}, 45}},
   };
   for (const Case& c : cases) {
-    const int32_t region = Match_RegionAt(f.map(), c.node.x, c.node.y);
-    ASSERT_GE(region, 0);
-    RouteNet_LoadRegions(f.map(), region, -1);
-    const int32_t node = routetest::SlotAt(*hand.net, region, {c.node.x, c.node.y});
-    ASSERT_GE(node, 0) << c.what;
-    const JunctionCacheEntry* e =
-        Junction_GetRoads(0, f.engine(), f.handle(), mapId, node, c.node.x, c.node.y, 32);
+    const JunctionCacheEntry* e = EntryAt(f, hand, c.node);
     ASSERT_NE(e, nullptr) << c.what;
     for (const Arm& arm : {c.a, c.b}) {
       const JunctionRoad* found = nullptr;
@@ -428,13 +431,7 @@ HandPackage RingOfTwoNodes() {
 TEST(JunctionCache, AOneWayRingOfTwoNodesIsLeftTheWayItIsDriven) {
   const HandPackage hand = RingOfTwoNodes();
   RouteFixture f(hand.package);
-  const int32_t region = Match_RegionAt(f.map(), 1000, 2000);
-  ASSERT_GE(region, 0);
-  RouteNet_LoadRegions(f.map(), region, -1);
-  const int32_t node = routetest::SlotAt(*hand.net, region, {1000, 2000});
-  ASSERT_GE(node, 0);
-  const JunctionCacheEntry* e =
-      Junction_GetRoads(0, f.engine(), f.handle(), f.map()->catalogIndex, node, 1000, 2000, 32);
+  const JunctionCacheEntry* e = EntryAt(f, hand, {1000, 2000});
   ASSERT_NE(e, nullptr);
   // North-east into the ring (the way it is driven), south-east against it.
   std::vector<std::pair<float, bool>> ring;  // bearing, whether a road may turn into it
