@@ -103,6 +103,9 @@ struct Stage {
   RouteResult* result;
   Corridor corridor;
   int32_t radius = 0;
+  FastMapLoan fastMap{};  // given up short of memory, taken back when planning ends
+
+  ~Stage() { MapEngine_ReturnFastMap(engine, &fastMap); }
 
   bool Fail(const char* why) {
     s->failure = why;
@@ -239,8 +242,12 @@ struct Stage {
 
   bool CrossMapStage() {
     // Short of memory the start map's road tables make room for the search
-    // and come back after it.
-    if (clb->lowMemory) Map_ReleaseRoads(start);
+    // and come back after it; the fast-map buffer (the area and point
+    // tables of the map in use) comes back when planning ends, failed or not.
+    if (clb->lowMemory) {
+      Map_ReleaseRoads(start);
+      MapEngine_LendFastMap(engine, &fastMap);
+    }
     MEMORYSTATUS status;
     GlobalMemoryStatus(&status);
     clb->budget = CrossMap_Budget(status.dwAvailPhys);

@@ -69,7 +69,8 @@ void CrossMap_ClearLegs(MapEngine* engine);
 // Before a planning goes through the stage: short of memory (under 18 MiB
 // free) with the ends in different maps, the stage runs in its low-memory
 // mode and the end map's road tables make room until the stage loads them
-// again. Otherwise the mode is cleared.
+// again (the start map's too, and the fast-map buffer until planning ends).
+// Otherwise the mode is cleared.
 void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
 
 // The legs from the border node `entry` of the end map back to the start
