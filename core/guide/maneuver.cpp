@@ -129,6 +129,20 @@ float UnitsTo(const MapPointF& a, const MapPointF& b) {
                                                     static_cast<int32_t>(b.y - a.y)));
 }
 
+// No other road of the junction may turn into road i: its turn mask bars
+// every road in use. A plain node's mask has a bit for each of its four
+// arcs, a complex junction's one for each of its eight arms; the bits of
+// slots no road uses say nothing.
+bool NoRoadTurnsInto(const JunctionEntry& e, int32_t i) {
+  bool others = false;
+  for (int32_t k = 0; k < e.roadCount && k < kJunctionRoads; ++k) {
+    if (k == i || e.roads[k].link < 0) continue;
+    if (!((e.roads[i].turnMask >> k) & 1)) return false;
+    others = true;
+  }
+  return others;
+}
+
 // Refines a straight-on junction into a fork: keep left, right or middle.
 int32_t ForkClass(const ManeuverRoute& route, const Leg& leg, int32_t j, const JunctionEntry& e,
                   float turn, float approach, int32_t A, int32_t B) {
@@ -141,7 +155,7 @@ int32_t ForkClass(const ManeuverRoute& route, const Leg& leg, int32_t j, const J
   int32_t others = 0;
   for (int32_t i = 0; i < e.roadCount && i < kJunctionRoads; ++i) {
     const JunctionRoad& a = e.roads[i];
-    if (a.link < 0 || Near(a.point, e.point, kSameUnits) || a.turnMask == 0xFF) continue;
+    if (a.link < 0 || Near(a.point, e.point, kSameUnits) || NoRoadTurnsInto(e, i)) continue;
     const float t = Normalise(a.bearing - approach + 180.0f);
     if (t < 125.0f || t >= 235.0f) continue;
     const float d = t - turn;

@@ -85,7 +85,7 @@ class Walker {
     if (cell_.found) {
       std::memcpy(s.roadName, cell_.name, sizeof s.roadName - 1);
       s.roadClass = static_cast<int16_t>(cell_.roadClass);
-      Route_AddRoadPoints(&r_, b_->polyline, f.x, f.y, t.x, t.y);
+      Route_AddRoadPoints(&r_, b_->polyline, f.x, f.y, t.x, t.y, s.length, Route_ArcWay(j));
     } else {
       s.roadClass = r_.stepCount == 0 ? kUnknownClass : r_.steps[r_.stepCount - 1].roadClass;
       r_.points[r_.pointCount++] = {f.x, f.y};

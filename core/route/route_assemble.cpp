@@ -89,7 +89,8 @@ class Assembly {
     if (found_) {
       std::memcpy(s.roadName, name_, kNameBytes - 1);
       s.roadClass = static_cast<int16_t>(class_);
-      Route_AddRoadPoints(&r_, b_->polyline, a.x, a.y, b.x, b.y, s.length);
+      Route_AddRoadPoints(&r_, b_->polyline, a.x, a.y, b.x, b.y, s.length,
+                          valid ? Route_ArcWay(v) : 0);
     } else {
       s.roadClass = r_.stepCount == 0 ? kUnknownClass : r_.steps[r_.stepCount - 1].roadClass;
       AddPoint(a.x, a.y);
@@ -191,16 +192,65 @@ int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF*
   return n;
 }
 
-// The length along the polyline from a foot on segment a to a foot on
-// segment b, by the points between them.
-float AlongLength(const FeaturePolyline* line, kit::PointF fa, int32_t a, kit::PointF fb, int32_t b) {
-  if (a == b) return kit::Geom_Distance(fa.x, fa.y, fb.x, fb.y);
-  const int32_t step = a < b ? 1 : -1;
+// A stretch of the polyline from a foot on segment `from` to a foot on
+// segment `to`: the vertices between them, walked one way.
+struct Stretch {
+  int32_t from, to;
+  int32_t way;       // +1 in the order of the points, -1 against it
+  int32_t vertices;  // vertices walked between the two feet
+};
+
+bool IsClosed(const FeaturePolyline* line) {
+  const int32_t n = line->count;
+  return n >= 4 && line->points[0].x == line->points[n - 1].x &&
+         line->points[0].y == line->points[n - 1].y;
+}
+
+// The k-th vertex of a stretch. On a closed line the last point is the
+// first one again, so the walk goes on past it.
+int32_t StretchVertex(const FeaturePolyline* line, bool closed, const Stretch& s, int32_t k) {
+  const int32_t v = s.way > 0 ? s.from + 1 + k : s.from - k;
+  if (!closed) return v;
+  const int32_t m = line->count - 1;
+  return ((v % m) + m) % m;
+}
+
+// Whether foot b lies ahead of foot a on their common segment.
+bool AheadOnSegment(const FeaturePolyline* line, int32_t seg, kit::PointF fa, kit::PointF fb) {
+  const kit::PointF& p = line->points[seg];
+  return kit::Geom_Distance(p.x, p.y, fb.x, fb.y) >= kit::Geom_Distance(p.x, p.y, fa.x, fa.y);
+}
+
+// The stretches from a foot on segment a to a foot on segment b: on an open
+// line the one the points give; on a closed line (a ring drawn as one line)
+// both ways round, since either may be the one driven.
+int32_t Stretches(const FeaturePolyline* line, bool closed, kit::PointF fa, int32_t a, kit::PointF fb,
+                  int32_t b, Stretch* out) {
+  if (!closed) {
+    out[0] = {a, b, a <= b ? 1 : -1, std::abs(b - a)};
+    return 1;
+  }
+  const int32_t m = line->count - 1;
+  const bool ahead = AheadOnSegment(line, a, fa, fb);
+  int32_t forward = ((b - a) % m + m) % m;
+  int32_t backward = ((a - b) % m + m) % m;
+  if (a == b) {
+    forward = ahead ? 0 : m;
+    backward = ahead ? m : 0;
+  }
+  out[0] = {a, b, 1, forward};
+  out[1] = {a, b, -1, backward};
+  return 2;
+}
+
+float StretchLength(const FeaturePolyline* line, bool closed, kit::PointF fa, kit::PointF fb,
+                    const Stretch& s) {
   kit::PointF at = fa;
   float length = 0;
-  for (int32_t i = a < b ? a + 1 : a; a < b ? i <= b : i > b; i += step) {
-    length += kit::Geom_Distance(at.x, at.y, line->points[i].x, line->points[i].y);
-    at = line->points[i];
+  for (int32_t k = 0; k < s.vertices; ++k) {
+    const kit::PointF& p = line->points[StretchVertex(line, closed, s, k)];
+    length += kit::Geom_Distance(at.x, at.y, p.x, p.y);
+    at = p;
   }
   return length + kit::Geom_Distance(at.x, at.y, fb.x, fb.y);
 }
@@ -208,7 +258,7 @@ float AlongLength(const FeaturePolyline* line, kit::PointF fa, int32_t a, kit::P
 }  // namespace
 
 void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float ax, float ay,
-                         float bx, float by, float arcLength) {
+                         float bx, float by, float arcLength, int32_t way) {
   auto add = [result](float x, float y) {
     if (result->pointCount < kResultPoints) result->points[result->pointCount++] = {x, y};
   };
@@ -220,31 +270,44 @@ void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float
     add(ax, ay);
     return;
   }
-  // Where a road passes an end more than once (a ring, a hairpin), the
-  // stretch whose length is the arc's is the one driven.
-  int32_t ia = 0, ib = 0;
-  if (arcLength >= 0 && (na > 1 || nb > 1)) {
+  const bool closed = IsClosed(line);
+  // Without a length or a way the first nearest segments are taken, in the
+  // order of the points.
+  Stretch stretches[2];
+  Stretches(line, false, feetA[0], segsA[0], feetB[0], segsB[0], stretches);
+  Stretch best = stretches[0];
+  kit::PointF footA = feetA[0];
+  // Where a road passes an end more than once (a ring, a hairpin) or is a
+  // ring, the stretch driven is the one that runs the way the arc leaves
+  // (a ring's points alone cannot tell it: both ways round join the two
+  // ends) and, of those, whose length is the arc's.
+  const bool chooseWay = closed && way != 0;
+  if ((arcLength >= 0 || chooseWay) && (na > 1 || nb > 1 || closed)) {
     float bestMiss = -1;
     for (int32_t i = 0; i < na; ++i)
       for (int32_t j = 0; j < nb; ++j) {
-        // Of stretches as long, the one with fewest points (no doubled
-        // corner where an end sits on a vertex).
-        const float miss = std::fabs(AlongLength(line, feetA[i], segsA[i], feetB[j], segsB[j]) - arcLength) +
-                           kSpanWeight * static_cast<float>(std::abs(segsA[i] - segsB[j]));
-        if (bestMiss < 0 || miss < bestMiss) {
-          bestMiss = miss;
-          ia = i;
-          ib = j;
+        const int32_t n = Stretches(line, closed, feetA[i], segsA[i], feetB[j], segsB[j], stretches);
+        for (int32_t k = 0; k < n; ++k) {
+          const Stretch& s = stretches[k];
+          if (chooseWay && s.way != way) continue;
+          const float along = StretchLength(line, closed, feetA[i], feetB[j], s);
+          // Of stretches as long, the one with fewest points (no doubled
+          // corner where an end sits on a vertex); without a length the
+          // shortest.
+          const float miss = (arcLength >= 0 ? std::fabs(along - arcLength) : along) +
+                             kSpanWeight * static_cast<float>(s.vertices);
+          if (bestMiss < 0 || miss < bestMiss) {
+            bestMiss = miss;
+            best = s;
+            footA = feetA[i];
+          }
         }
       }
   }
-  const kit::PointF footA = feetA[ia];
-  const int32_t segA = segsA[ia], segB = segsB[ib];
   add(footA.x, footA.y);
-  if (segA < segB) {
-    for (int32_t i = segA + 1; i <= segB; ++i) add(line->points[i].x, line->points[i].y);
-  } else if (segA > segB) {
-    for (int32_t i = segA; i > segB; --i) add(line->points[i].x, line->points[i].y);
+  for (int32_t k = 0; k < best.vertices; ++k) {
+    const kit::PointF& p = line->points[StretchVertex(line, closed, best, k)];
+    add(p.x, p.y);
   }
 }
 

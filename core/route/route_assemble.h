@@ -43,8 +43,15 @@ float Route_StepAllowance(const MapContext* map, int32_t seconds);
 // Where a or b lies on the road more than once (a ring road closing at a
 // node, a hairpin passing close by), the stretch whose length is nearest
 // `arcLength` (map units; negative: the first nearest segments) is taken.
+// On a ring drawn as one closed line both ways round join a and b; `way`
+// says which one is driven: +1 in the order of the line's points, -1
+// against it (0: unknown, the length alone decides).
 void Route_AddRoadPoints(RouteResult* result, const FeaturePolyline* line, float ax, float ay,
-                         float bx, float by, float arcLength = -1.0f);
+                         float bx, float by, float arcLength = -1.0f, int32_t way = 0);
+// The way along its road (as above) of a step from node `from` to the node
+// reached by its arc `arc`: that node's odd arcs lead back to nodes behind
+// it on the road, its even arcs to nodes ahead.
+inline int32_t Route_ArcWay(int32_t arc) { return arc < 0 ? 0 : (arc & 1) ? 1 : -1; }
 // Converts a result's totals from map units to metres and hours (the
 // straight-line distance between its first and last point included).
 void Route_FinishTotals(RouteResult* result, const MapContext* map);

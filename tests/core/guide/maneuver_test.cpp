@@ -272,6 +272,50 @@ TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
   EXPECT_EQ(f.e[0].turnClass, guide::kKeepMiddle);
 }
 
+// The fork of the test above, its left branch C (slot 2) with a turn mask,
+// and roads branching off sideways in the slots after it.
+struct ForkMaskCase {
+  const char* name;
+  int32_t sideRoads;  // 0, or 2: east in slot 3 and west in slot 4
+  uint8_t mask;       // C's: bit k bars a car arriving by road k
+  int32_t turnClass;
+};
+
+class ForkMask : public ::testing::TestWithParam<ForkMaskCase> {};
+
+TEST_P(ForkMask, OnlyABranchSomeRoadMayTurnIntoMakesAFork) {
+  const ForkMaskCase& c = GetParam();
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {60, 600, "A"}});
+  Cache cache;
+  cache.entry.point = {0, 300};
+  cache.entry.roadCount = 3 + c.sideRoads;
+  cache.entry.roads[0] = Arm(0, 0, 0, 180, "A");
+  cache.entry.roads[1] = Arm(7, 60, 600, 348.7f, "A");
+  cache.entry.roads[2] = Arm(8, -60, 600, 20, "C");
+  cache.entry.roads[2].turnMask = c.mask;
+  if (c.sideRoads) {
+    cache.entry.roads[3] = Arm(9, 300, 300, 270, "E");
+    cache.entry.roads[4] = Arm(10, -300, 300, 90, "W");
+  }
+  guide::GuideServices s{};
+  s.junction = Lookup;
+  s.user = &cache;
+  EXPECT_EQ(Fill(leg.Route(s)).e[0].turnClass, c.turnClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForkMask,
+    ::testing::Values(
+        ForkMaskCase{"EveryRoadMayTurnIntoIt", 0, 0x00, guide::kKeepRight},
+        ForkMaskCase{"APlainNodeBarsItFromAllItsArcs", 0, 0x0F, guide::kTurnStraight},
+        ForkMaskCase{"AJunctionBarsItFromAllItsArms", 0, 0xFF, guide::kTurnStraight},
+        ForkMaskCase{"ItIsBarredFromEveryOtherRoadInUse", 0, 0x03, guide::kTurnStraight},
+        ForkMaskCase{"OnlyTheRoadTakenMayTurnIntoIt", 0, 0x01, guide::kKeepRight},
+        ForkMaskCase{"TheRoadArrivedByMayTurnIntoIt", 0, 0x0E, guide::kKeepRight},
+        ForkMaskCase{"AJunctionsFifthRoadMayTurnIntoIt", 2, 0x0F, guide::kKeepRight},
+        ForkMaskCase{"AJunctionBarsItFromItsFiveRoads", 2, 0x1B, guide::kTurnStraight}),
+    [](const ::testing::TestParamInfo<ForkMaskCase>& i) { return std::string(i.param.name); });
+
 TEST(Maneuvers, NoForkIsToldWhereTheRouteEndsAtAJunction) {
   // North on A to its junction with C, where the route ends (the arrival
   // step on A's road as a planned route has it).

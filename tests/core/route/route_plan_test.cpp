@@ -223,4 +223,73 @@ TEST(PlanInMap, APathOfMoreThan2048StepsIsCut) {
   EXPECT_EQ(leg.result.points[leg.result.pointCount - 1].x, 25000.0f);
 }
 
+// A one-way ring drawn as one closed line, anticlockwise from node W at its
+// west end by the south to node E and by the north back to W. Its south
+// half is 404 units long, a step of 400 when lengths are whole tens, and
+// its north half 400: the length alone would send a step from W to E round
+// the north. Each node has two roads of its own leading away.
+HandMap OneWayRingMap() {
+  HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  routetest::HandRoad ring{"Ring",
+                           {{1000, 2000}, {1000, 1899}, {1202, 1899}, {1202, 2000}, {1202, 2099},
+                            {1000, 2099}, {1000, 2000}},
+                           {2, 0, 0, 3, 0, 0, 2},
+                           true};
+  h.roads = {ring,
+             {"West Rd", {{0, 2000}, {1000, 2000}}, {1, 2}},
+             {"South-West Rd", {{1000, 2000}, {500, 1000}}, {2, 4}},
+             {"East Rd", {{1202, 2000}, {2200, 2000}}, {3, 5}},
+             {"North-East Rd", {{1202, 2000}, {1700, 2900}}, {3, 6}}};
+  h.modeKeys = {};
+  return h;
+}
+
+struct RingCase {
+  const char* name;
+  MapPointF from, to;
+  float ringUnits;  // the length driven round the ring
+};
+
+class RoundAOneWayRing : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(RoundAOneWayRing, TheRoutesPointsGoRoundTheWayItIsDriven) {
+  const RingCase& c = GetParam();
+  static const routetest::HandPackage hand = routetest::MakeHandPackage(OneWayRingMap());
+  RouteFixture f(hand.package);
+  Leg leg;
+  ASSERT_NE(f.Plan(c.from, c.to, 1, &leg), nullptr) << RoutePlan_Failure(f.engine());
+  const RouteResult& r = leg.result;
+  const MapPointF centre{1101, 1999};
+  double driven = 0;
+  int ringSteps = 0;
+  for (int32_t j = 0; j + 1 < r.stepCount; ++j) {
+    if (std::strcmp(r.steps[j].roadName, "Ring") != 0) continue;
+    ++ringSteps;
+    // The step's points and the first of the next step: their length is
+    // the step's, and they turn about the centre anticlockwise only.
+    double along = 0;
+    for (int32_t i = r.steps[j].firstPoint; i < r.steps[j + 1].firstPoint; ++i) {
+      const MapPointF p = r.points[i], q = r.points[i + 1];
+      along += std::hypot(q.x - p.x, q.y - p.y);
+      const double sweep = (p.x - centre.x) * (q.y - centre.y) - (p.y - centre.y) * (q.x - centre.x);
+      EXPECT_GE(sweep, 0) << "step " << j << " point " << i;
+    }
+    EXPECT_NEAR(along, r.steps[j].length, 5.0) << "step " << j;
+    driven += along;
+  }
+  EXPECT_GT(ringSteps, 0);
+  EXPECT_NEAR(driven, c.ringUnits, 0.5);
+  EXPECT_NEAR(r.length, routetest::PolylineUnits(r), 5.0 * r.stepCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arms, RoundAOneWayRing,
+    ::testing::Values(RingCase{"FromWestToEast", {500, 2000}, {1700, 2000}, 404},
+                      RingCase{"FromSouthWestToNorthEast", {750, 1500}, {1451, 2450}, 404},
+                      RingCase{"FromWestToNorthEast", {500, 2000}, {1451, 2450}, 404},
+                      RingCase{"FromEastToWest", {1700, 2000}, {500, 2000}, 400},
+                      RingCase{"FromNorthEastToSouthWest", {1451, 2450}, {750, 1500}, 400}),
+    [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

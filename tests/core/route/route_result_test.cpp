@@ -158,13 +158,14 @@ namespace {
 
 // A ring road closing at its first point (0, 0), drawn anticlockwise:
 // (0, 0) (10, 0) (10, 10) (0, 10) (0, 0). The ends of a step lie on it
-// twice or on two segments at once; the arc's length says which way round
-// the step goes.
+// twice or on two segments at once; the way the step runs along the line
+// and the arc's length say which way round it goes.
 struct RingCase {
   const char* name;
   MapPointF a, b;
   float arcLength;
   std::vector<MapPointF> points;
+  int32_t way = 0;  // the way the step runs along the line, 0 unknown
 };
 
 class RingRoad : public ::testing::TestWithParam<RingCase> {};
@@ -177,7 +178,7 @@ TEST_P(RingRoad, PointsFollowTheStretchOfTheArcsLength) {
   line->count = 5;
   std::vector<MapPointF> points(kResultPoints);
   RouteResult r{0, 0, 0, 0, points.data(), 0, nullptr};
-  Route_AddRoadPoints(&r, line.get(), c.a.x, c.a.y, c.b.x, c.b.y, c.arcLength);
+  Route_AddRoadPoints(&r, line.get(), c.a.x, c.a.y, c.b.x, c.b.y, c.arcLength, c.way);
   ASSERT_EQ(r.pointCount, static_cast<int32_t>(c.points.size()));
   for (size_t i = 0; i < c.points.size(); ++i) {
     EXPECT_EQ(points[i].x, c.points[i].x) << i;
@@ -192,7 +193,22 @@ INSTANTIATE_TEST_SUITE_P(
         RingCase{"FromTheClosingPointTheLongWayRound", {0, 0}, {0, 10}, 30, {{0, 0}, {10, 0}, {10, 10}}},
         RingCase{"IntoTheClosingPointFromTheLastCorner", {0, 10}, {0, 0}, 10, {{0, 10}}},
         RingCase{"WithoutALengthTheFirstNearestSegmentsAsBefore", {0, 0}, {0, 10}, -1,
-                 {{0, 0}, {10, 0}, {10, 10}}}),
+                 {{0, 0}, {10, 0}, {10, 10}}},
+        // Half way round both ways are as long: the way driven decides.
+        RingCase{"HalfWayRoundFromTheClosingPointForwards", {0, 0}, {10, 10}, 20, {{0, 0}, {10, 0}}, 1},
+        RingCase{"HalfWayRoundFromTheClosingPointBackwards", {0, 0}, {10, 10}, 20, {{0, 0}, {0, 10}}, -1},
+        RingCase{"HalfWayRoundIntoTheClosingPointForwards", {10, 10}, {0, 0}, 20, {{10, 10}, {0, 10}}, 1},
+        RingCase{"HalfWayRoundIntoTheClosingPointBackwards", {10, 10}, {0, 0}, 20, {{10, 10}, {10, 0}}, -1},
+        // The way driven, even where the other way is nearer the length.
+        RingCase{"TheWayDrivenOverANearerLength", {0, 0}, {10, 10}, 21, {{0, 0}, {0, 10}}, -1},
+        // Between two points neither of which closes the line, on past
+        // the point where it closes.
+        RingCase{"OnPastTheClosingPointForwards", {10, 5}, {5, 0}, 35,
+                 {{10, 5}, {10, 10}, {0, 10}, {0, 0}}, 1},
+        RingCase{"OnPastTheClosingPointBackwards", {5, 0}, {10, 5}, 35,
+                 {{5, 0}, {0, 0}, {0, 10}, {10, 10}}, -1},
+        RingCase{"WithoutALengthTheWayDrivenTheShortestWay", {10, 5}, {5, 0}, -1,
+                 {{10, 5}, {10, 10}, {0, 10}, {0, 0}}, 1}),
     [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
