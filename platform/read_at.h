@@ -1,9 +1,10 @@
 // A reader's positional read (Platform_OpenReader) compiled into the caller:
 // a read the system completes at once costs the caller one system call and
 // no call into the platform library. Readers that read one file many times
-// in small pieces use it (the package reader); after a system call the
-// processor has lost its guesses of where returns go, so each frame between
-// the caller and the call costs a mispredicted return.
+// in small pieces use it (the package reader): measured on our machines,
+// every function frame between the reader and the system call adds some
+// tens of nanoseconds to each read (the returns that follow a system call
+// are not predicted), which at 4 KB pieces is several per cent.
 // Anything else (a short, interrupted or failed read, an argument out of
 // range) goes to Platform_ReadAt, which reads again from the start.
 #pragma once
