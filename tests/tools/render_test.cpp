@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/view/depth_epoch.h"
 #include "core/view/map_view.h"
 #include "core/view/view_labels.h"
 #include "tests/support/test_support.h"
@@ -283,8 +284,8 @@ struct GoldenFrame {
 
 TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
   const GoldenFrame frames[] = {
-      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x5c5f0c5fe3ed9c97ull},
-      {"golden_3d.png", At(2000, 1800, 900, true, 0), 0x2cd020f99b5bbae3ull},
+      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x9475d0810c377255ull},
+      {"golden_3d.png", At(2000, 1800, 900, true, 0), 0xc6816d926dbd4a2cull},
   };
   DataFolder town(SmallTown());
   for (const GoldenFrame& g : frames) {
@@ -307,14 +308,19 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
 }
 
 // A flat frame draws its road casings and fills against the depth plane
-// (a casing pixel is hidden where an earlier segment's fill lies), so the
-// plane is cleared for flat frames too: what a frame before left in it,
-// road fills at depth 1 or a perspective frame's values, must not hide
-// anything in the next flat frame.
+// (a casing pixel is hidden where an earlier segment's fill lies), so what a
+// frame before left in the plane must not hide anything in the next flat
+// frame: road fills at depth 1, arrows at 2, roofs at 25, the highest depth
+// the frame before could leave in its depth epoch, or a perspective frame's
+// values after that frame (which ends the epoch, so the plane is cleared).
 TEST(GoldenFrames, AFlatFrameDoesNotDependOnTheDepthTheFrameBeforeLeft) {
   DataFolder town(SmallTown());
   const render::ViewSettings flat = At(2000, 2000, 900, false, 20);
-  const int16_t leftovers[] = {1, 2, 25, 32767};
+  struct Leftover {
+    int32_t depth;  // -1: the highest of the frame before's epoch
+    bool perspectiveBefore;
+  };
+  const Leftover leftovers[] = {{1, false}, {2, false}, {25, false}, {-1, false}, {32767, true}};
   uint64_t clean = 0;
   {
     render::MapSession session(Options(town.dir(), 320, 240));
@@ -323,15 +329,18 @@ TEST(GoldenFrames, AFlatFrameDoesNotDependOnTheDepthTheFrameBeforeLeft) {
     ASSERT_TRUE(session.Render());
     clean = session.FrameHash();
   }
-  for (int16_t leftover : leftovers) {
-    SCOPED_TRACE(leftover);
+  for (const Leftover& l : leftovers) {
+    SCOPED_TRACE(testing::Message() << l.depth << (l.perspectiveBefore ? " after perspective" : ""));
     render::MapSession session(Options(town.dir(), 320, 240));
     session.SetView(flat);
     ASSERT_TRUE(session.Render());
     MapView* view = session.View();
     const BITMAP& bm = view->back.section.dsBm;
     ASSERT_NE(view->back.depth, nullptr);
-    std::fill_n(view->back.depth, static_cast<size_t>(bm.bmHeight) * (bm.bmWidthBytes / 2), leftover);
+    const int16_t value = l.depth >= 0 ? static_cast<int16_t>(l.depth)
+                                       : static_cast<int16_t>(DepthEpoch_Depth(&view->depthEpoch, kDepthEpochAbove) + 1);
+    if (l.perspectiveBefore) DepthEpoch_BeginFrame(&view->depthEpoch, true, true);
+    std::fill_n(view->back.depth, static_cast<size_t>(bm.bmHeight) * (bm.bmWidthBytes / 2), value);
     ASSERT_TRUE(session.Render());
     EXPECT_EQ(session.FrameHash(), clean);
   }
@@ -485,5 +494,31 @@ TEST(GoldenFrames, ARoadNameStaysOnItsPixelWhenTheSameViewIsDrawnAgain) {
       return std::memcmp(f.text, e.text, sizeof e.text) == 0 && f.x == e.x && f.y == e.y;
     });
     EXPECT_NE(same, first.end()) << "at " << e.x << "," << e.y;
+  }
+}
+
+// Nothing moves between frames of one view, so nothing on the screen may
+// change: the same view drawn a second and a third time in one session
+// gives the first frame's pixels exactly, road names included.
+TEST(GoldenFrames, TheSameViewDrawnAgainInOneSessionGivesTheSamePixels) {
+  DataFolder town(SmallTown());
+  const render::ViewSettings views[] = {At(2000, 2000, 900, false, 20), At(2000, 1800, 900, true, 0)};
+  for (const render::ViewSettings& v : views) {
+    SCOPED_TRACE(v.perspective ? "3D" : "2D");
+    render::MapSession session(Options(town.dir(), 320, 240));
+    session.SetView(v);
+    ASSERT_TRUE(session.Render());
+    const std::vector<uint16_t> first = session.Pixels();
+    for (int frame = 2; frame <= 3; ++frame) {
+      ASSERT_TRUE(session.Render());
+      const std::vector<uint16_t> again = session.Pixels();
+      ASSERT_EQ(again.size(), first.size());
+      int32_t differ = 0, x = -1, y = -1;
+      for (size_t i = 0; i < first.size(); ++i) {
+        if (again[i] == first[i]) continue;
+        if (differ++ == 0) x = static_cast<int32_t>(i % 320), y = static_cast<int32_t>(i / 320);
+      }
+      EXPECT_EQ(differ, 0) << "frame " << frame << ": first at " << x << "," << y;
+    }
   }
 }
