@@ -75,6 +75,12 @@ const uint8_t* Attr_Locate(const MapContext* map, int32_t tile, int32_t layerCod
   return SectionOf(a, kind) + kAttrBytes * static_cast<size_t>(t->runs[run].featuresBefore);
 }
 
+const uint8_t* Attr_RoadRun(const MapContext* map, int32_t tile, int32_t layerCode) {
+  LayerKind kind;
+  if (!Layer_KindOf(layerCode, &kind) || kind != kLayerRoad) return nullptr;
+  return Attr_Locate(map, tile, layerCode);
+}
+
 void Attr_Free(MapContext* map) {
   std::free(map->attributes.data);
   map->attributes = AttrState{};

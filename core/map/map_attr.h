@@ -8,6 +8,7 @@
 // attributes are released with the areas, roads or points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kit {
@@ -17,6 +18,11 @@ struct MapContext;
 
 inline constexpr int kAttrSubHeaderSize = 64;
 inline constexpr int kAttrBytes = 3;
+// A road's second attribute byte holds its flags; this one marks a
+// neighbouring map's road copied near the border, drawn but no part of the
+// map's routing network.
+inline constexpr int kRoadFlagsByte = 1;
+inline constexpr uint8_t kRoadFlagDrawnOnly = 64;
 
 struct AttrState {
   uint8_t* data;  // heap
@@ -38,4 +44,14 @@ int32_t Attr_Load(MapContext* map, kit::PkgArchive** cell, const uint8_t* subHea
 // The attribute bytes of the first feature of run (tile, layer code), or
 // null when there are no attributes or the run does not exist.
 const uint8_t* Attr_Locate(const MapContext* map, int32_t tile, int32_t layerCode);
+// The attributes of run (tile, layer code) when it is a run of roads, for
+// Attr_DrawnOnly; null for another kind or while no attributes are held.
+const uint8_t* Attr_RoadRun(const MapContext* map, int32_t tile, int32_t layerCode);
+// True when road `index` of a run from Attr_RoadRun is marked drawn only
+// (false for a null run).
+inline bool Attr_DrawnOnly(const uint8_t* roadRun, int32_t index) {
+  return roadRun && index >= 0 &&
+         (roadRun[static_cast<size_t>(kAttrBytes) * static_cast<size_t>(index) + kRoadFlagsByte] &
+          kRoadFlagDrawnOnly) != 0;
+}
 void Attr_Free(MapContext* map);

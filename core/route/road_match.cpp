@@ -389,6 +389,7 @@ RoadMatch* Match_FindInMap(MapEngine* engine, MapHandle map, float x, float y, f
   JunctionWork* jw = WorkOf(engine);
   MapContext* context = MapHandle_Context(map);
   if (!jw || !engine->matchArea || !context) return nullptr;
+  Attr_EnsureLoaded(context);  // so roads marked drawn only are passed
   if (!kit::Busy_TryEnter(&jw->matchBusy)) return nullptr;
   if (!EnterEngine(engine, kEngineBusyMatch)) {
     kit::Busy_Leave(&jw->matchBusy);
@@ -404,9 +405,11 @@ RoadMatch* Match_FindInMap(MapEngine* engine, MapHandle map, float x, float y, f
   const int32_t cellCount = Geom_CellsInBox(context, x, y, p.radius, cells, kCellListMax);
   for (int32_t c = 0; net && c < net->header.classCount; ++c) {
     for (int32_t k = 0; k < cellCount; ++k) {
+      const uint8_t* roads = Attr_RoadRun(context, cells[k], net->header.classCodes[c]);
       LayerCursor cursor;
       for (const FeatureView* f = Layer_First(context, cells[k], net->header.classCodes[c], &cursor);
            f; f = Layer_Next(context, &cursor)) {
+        if (Attr_DrawnOnly(roads, cursor.index)) continue;
         FeaturePolyline& line = jw->polyline;
         if (Feature_DecodePolyline(context, f, &line) < 2) continue;
         for (int32_t i = 0; i + 1 < line.count; ++i) {

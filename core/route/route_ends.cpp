@@ -148,6 +148,7 @@ int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t
                               float x, float y, float radius, bool preferOrdinary,
                               kit::PointF* point, kit::ObjId* road) {
   if (!map || classCount <= 0 || !classCodes) return 0;
+  Attr_EnsureLoaded(map);  // so roads marked drawn only are passed
   LinkCandidate found[kCandidates];
   int32_t n = 0;
   if (radius >= 0) {

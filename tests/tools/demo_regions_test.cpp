@@ -21,6 +21,8 @@
 #include "kit/path_pair.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_model.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/route/route_planner.h"
@@ -37,12 +39,19 @@ class DemoRegions : public ::testing::Test {
     std::filesystem::create_directories(root_->Host("Demo"));
     mapmake::DemoCityReport report;
     tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), root_->Host("Demo/ROAVEL_MAP_A_2.PKG"));
+    // The same city, each map also drawing 400 m of its neighbour.
+    mapmake::DemoCityOptions margin;
+    margin.borderMargin = 400;
+    margin_ = new tools::MapPackage(mapmake::DemoCityPackage(margin, &report));
   }
   static void TearDownTestSuite() {
     delete root_;
     root_ = nullptr;
+    delete margin_;
+    margin_ = nullptr;
   }
   static inline test::DeviceRoot* root_ = nullptr;
+  static inline tools::MapPackage* margin_ = nullptr;
 };
 
 // From the west map into the east one: one route, its line unbroken where
@@ -81,6 +90,35 @@ TEST_F(DemoRegions, ARouteCrossesTheBorderBetweenTheTwoMaps) {
     EXPECT_GE(crossings, 1);
     EXPECT_NEAR(r.metres, along, along * 0.02) << "the length is the line's";
   }
+}
+
+// A margin's copies are drawn only: the west map holds the east map's roads
+// near the border, each marked drawn only (so route ends and road matching
+// pass it), and none of its own roads is marked.
+TEST_F(DemoRegions, AMarginsCopiedRoadsAreMarkedDrawnOnly) {
+  ASSERT_NE(margin_, nullptr);
+  const tools::RegionMap* west = nullptr;
+  for (const tools::RegionMap& m : margin_->maps)
+    if (m.name == kWest) west = &m;
+  ASSERT_NE(west, nullptr);
+  const float border = static_cast<float>(mapmake::kDemoBorderX);
+  int64_t copies = 0, own = 0;
+  for (int tile = 0; tile < west->tileCount(); ++tile)
+    for (int layer = 0; layer < 50; ++layer)
+      for (const tools::MapFeature& f : west->Run(tools::FeatureKind::kRoad, tile, layer)) {
+        bool east = true, westSide = true;
+        for (const tools::MapPoint& p : f.points) {
+          east = east && p.x > border;
+          westSide = westSide && p.x < border;
+        }
+        const bool marked = (f.category[1] & tools::kRoadDrawnOnly) != 0;
+        if (east) EXPECT_TRUE(marked) << "a copy, layer " << layer;
+        if (westSide) EXPECT_FALSE(marked) << "an own road, layer " << layer;
+        copies += east && marked;
+        own += westSide;
+      }
+  EXPECT_GT(copies, 0) << "the east map's roads within the margin";
+  EXPECT_GT(own, 100);
 }
 
 // The navigator as the shell drives it: the core loaded, the catalogue read,

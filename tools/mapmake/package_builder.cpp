@@ -90,9 +90,11 @@ struct PlacedRoad {
 };
 
 uint32_t AddToMap(RegionMap* map, int tile, const PlacedFeature& f, std::vector<MapPoint> points,
-                  IdCounter* ids, std::map<int, int64_t>* counts) {
+                  IdCounter* ids, std::map<int, int64_t>* counts, bool drawnOnly = false) {
   const uint32_t id = ids->Next(f.layerCode);
-  map->Add(tile, f.layerCode, {id, f.name, std::move(points), f.category});
+  std::array<uint8_t, 3> attributes = f.category;
+  if (drawnOnly) attributes[1] |= tools::kRoadDrawnOnly;
+  map->Add(tile, f.layerCode, {id, f.name, std::move(points), attributes});
   ++(*counts)[f.layerCode];
   return id;
 }
@@ -167,7 +169,8 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
   for (const PlacedFeature* f : members)
     (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
-  // The neighbours' features near the border are drawn here too, never routed.
+  // The neighbours' features near the border are drawn here too; their
+  // roads are marked drawn only, so route ends and road matching pass them.
   const std::set<const PlacedFeature*> copies(margin.begin(), margin.end());
   for (const PlacedFeature* f : margin)
     (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
@@ -177,8 +180,9 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   IdCounter ids;
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
   auto place = [&](int tile, const PlacedFeature* f) {
-    const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
-    if (f->kind == FeatureKind::kRoad && !copies.count(f)) roads->push_back({f, id});
+    const bool road = f->kind == FeatureKind::kRoad, copy = copies.count(f) != 0;
+    const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures, road && copy);
+    if (road && !copy) roads->push_back({f, id});
   };
   for (const PlacedFeature* f : absolute) place(0, f);
   stats->absolute += static_cast<int64_t>(absolute.size());
