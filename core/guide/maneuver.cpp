@@ -448,10 +448,15 @@ int32_t Maneuver_StepInfo(const ManeuverRoute& route, int32_t k, int32_t* next, 
     } else {
       fill(cls);
     }
-    // A turn: it may make one maneuver with the one before.
+    // A turn: it may make one maneuver with the one before. A turn and,
+    // close behind it, one that leaves opposite to the way it came in make
+    // one turning back. The way in is this junction's own approach: the
+    // first junction's departure is the same on a straight link, but on a
+    // curved one (a small ring entered and left half way round) it would
+    // make the ring's bend a turning back.
     if (n > 0) {
       ManeuverEntry& p = e[n - 1];
-      const float R = Normalise(out - p.angleOut);
+      const float R = Normalise(out - in);
       bool merged = false;
       if (fromPrevious < kUTurnReachMetres && R >= 165.0f && R <= 195.0f) {
         p.turnClass = kTurnBack;

@@ -173,8 +173,9 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   guide::Maneuver_StepInfo(ManeuverRouteOf(nav, leg, map), step, &next, 0, nav->maneuvers,
                            nav->route->nextRoadName);
   if (next >= step) f->nextManeuverStep = next;
-  // A new maneuver is announced afresh by the update that follows the fill
-  // (the follower resets the stage only after it).
+  // A new maneuver is announced afresh (the follower also resets the stage
+  // when its next maneuver step moved; a refill through slot 2 relies on
+  // this one).
   if (nav->maneuvers[0].routeStep != was) Guidance_ResetAnnouncements(nav);
 }
 
@@ -182,7 +183,7 @@ void Guidance_ResetAnnouncements(NavContext* nav) {
   if (auto* player = static_cast<guide::VoicePlayer*>(nav->voice)) player->announceStage = 0;
 }
 
-void Guidance_Update(NavContext* nav, int32_t) {
+void Guidance_Update(NavContext* nav, int32_t stepChanged) {
   const RouteResult* leg = GuidedLeg(nav);
   MapContext* map = Follow_CurrentMap(nav);
   FollowState* f = Follow_Of(nav);
@@ -207,6 +208,7 @@ void Guidance_Update(NavContext* nav, int32_t) {
   guide::Guide_UpdateManeuverDistance(route, static_cast<float>(std::max(0.0, maneuver - at) * metresPerUnit),
                                       nav->gps->speed, nav->engine->promptLeadTime);
   UpdateRemaining(route, *leg, step, static_cast<float>(std::max(0.0, at - start) * metresPerUnit), map);
+  if (stepChanged) return;
   const MapCatalog* catalog = nav->engine->catalog;
   const bool lastLeg = route->currentLeg >= route->legCount - 1;
   const int32_t nextLegMap =

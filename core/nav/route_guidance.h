@@ -27,7 +27,9 @@ void Guidance_Free(NavContext* nav);
 void Guidance_FillManeuvers(NavContext* nav, int32_t step);
 // The distances of the route record (to the next maneuver, and the length
 // and time left of the leg) and the prompts due for the car point on the
-// followed segment.
+// followed segment. At a step change (`stepChanged` 1) only the distances:
+// the follower resets the announcement stage after it, so a prompt said
+// here would be said again at the next position.
 void Guidance_Update(NavContext* nav, int32_t stepChanged);
 // The next maneuver is announced from its far distance on again.
 void Guidance_ResetAnnouncements(NavContext* nav);

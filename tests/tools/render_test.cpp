@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "core/view/map_view.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
@@ -299,6 +301,37 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
     }
     std::printf("%s: 0x%016llxull\n", g.name, static_cast<unsigned long long>(first));
     EXPECT_EQ(first, g.hash) << "the committed hash";
+  }
+}
+
+// A flat frame draws its road casings and fills against the depth plane
+// (a casing pixel is hidden where an earlier segment's fill lies), so the
+// plane is cleared for flat frames too: what a frame before left in it,
+// road fills at depth 1 or a perspective frame's values, must not hide
+// anything in the next flat frame.
+TEST(GoldenFrames, AFlatFrameDoesNotDependOnTheDepthTheFrameBeforeLeft) {
+  DataFolder town(SmallTown());
+  const render::ViewSettings flat = At(2000, 2000, 900, false, 20);
+  const int16_t leftovers[] = {1, 2, 25, 32767};
+  uint64_t clean = 0;
+  {
+    render::MapSession session(Options(town.dir(), 320, 240));
+    session.SetView(flat);
+    ASSERT_TRUE(session.Render());
+    ASSERT_TRUE(session.Render());
+    clean = session.FrameHash();
+  }
+  for (int16_t leftover : leftovers) {
+    SCOPED_TRACE(leftover);
+    render::MapSession session(Options(town.dir(), 320, 240));
+    session.SetView(flat);
+    ASSERT_TRUE(session.Render());
+    MapView* view = session.View();
+    const BITMAP& bm = view->back.section.dsBm;
+    ASSERT_NE(view->back.depth, nullptr);
+    std::fill_n(view->back.depth, static_cast<size_t>(bm.bmHeight) * (bm.bmWidthBytes / 2), leftover);
+    ASSERT_TRUE(session.Render());
+    EXPECT_EQ(session.FrameHash(), clean);
   }
 }
 

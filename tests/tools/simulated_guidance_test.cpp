@@ -74,8 +74,15 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
 
   driver.Start();
   std::vector<int32_t> steps;
-  for (int i = 0; i < 20000 && driver.Step(); ++i)
+  int32_t ownSpeed = 0;  // steps whose road speed was not route following's
+  for (int i = 0; i < 20000 && driver.Step(); ++i) {
     if (steps.empty() || steps.back() != nav->route->currentStep) steps.push_back(nav->route->currentStep);
+    const FollowState* f = Follow_Of(nav);
+    if (f->lastStep >= 0 && nav->route->currentRoadSpeed != f->stepRoadFactor) ++ownSpeed;
+  }
+  // The simulated car keeps to the road speed route following sets; the
+  // drive writes none of its own.
+  EXPECT_EQ(ownSpeed, 0);
 
   // The step moved on with the car, never back, to the last.
   ASSERT_GE(steps.size(), 2u);

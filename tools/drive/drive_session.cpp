@@ -21,6 +21,7 @@
 #include "core/gps/nmea_parser.h"
 #include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
+#include "core/nav/follow.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
@@ -43,8 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kProgram[] = "roavel_drive";
-constexpr float kFarAnnouncement = 200.0f;  // metres: the drive slows from here
-constexpr float kDefaultRoadSpeed = 40.0f;
+constexpr float kMinutesPerHour = 60.0f;
 constexpr int32_t kOverlays = 4;
 constexpr DWORD kIdlePollMs = 5;
 constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: never
@@ -85,6 +85,16 @@ std::string DistanceText(float metres) {
   return text;
 }
 
+// A maneuver onto a road without a name, in words.
+std::string ManeuverWord(const ManeuverEntry& m) {
+  constexpr int32_t kRoundabout = 9;
+  if (m.roadKind == kRoundabout) return "roundabout";
+  if (m.roadKind == -kRoundabout) return "roundabout exit";
+  static const char* const kTurns[] = {"", "turn right", "straight on", "turn left", "turn back",
+                                       "keep right", "keep left", "keep in the middle"};
+  return m.turnClass >= 1 && m.turnClass <= 7 ? kTurns[m.turnClass] : "next turn";
+}
+
 struct FrameInfo {
   NavContext* nav;
   const Guide* guide;
@@ -96,10 +106,13 @@ intptr_t DrawInfo(void* user, HDC dc, double) {
   auto* info = static_cast<FrameInfo*>(user);
   const Guide& g = *info->guide;
   std::string line = info->arrived ? std::string("Arrived at the destination")
+                     : !g.followed ? std::string("Starting")
                                    : "In " + DistanceText(g.toTurn) + ": " +
                                          (g.road.empty() ? std::string("destination") : g.road);
-  line += "    " + DistanceText(info->arrived ? 0 : g.left) + " to go    " +
-          std::to_string(static_cast<int>(info->nav->gps->speed)) + " km/h";
+  line += "    " + DistanceText(info->arrived ? 0 : g.left) + " to go";
+  if (!info->arrived && g.hours > 0)
+    line += ", " + std::to_string(static_cast<int>(std::ceil(g.hours * kMinutesPerHour))) + " min";
+  line += "    " + std::to_string(static_cast<int>(info->nav->gps->speed)) + " km/h";
   HBRUSH back = CreateSolidBrush(RGB(32, 48, 80));
   RECT box{0, 0, 4096, 30};
   FillRect(dc, &box, back);
@@ -308,26 +321,36 @@ void Driver::Plan(float fromX, float fromY, float toX, float toY) {
 
 Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
   Guide g;
-  RouteRecord* route = nav_->route;
-  const RouteResult& leg = route->legs[0];
+  const RouteResult& leg = nav_->route->legs[0];
   if (leg.stepCount <= 0) return g;
   int32_t step = 0;
   for (int32_t s = 0; s < leg.stepCount; ++s)
     if (leg.steps[s].firstPoint <= pointIndex) step = s;
   const int32_t next = std::min(step + 1, leg.stepCount - 1);
   const int32_t end = next > step ? leg.steps[next].firstPoint : leg.pointCount - 1;
+  g.followed = true;
   g.toTurn = Along(map_, leg, pointIndex, car, end);
   g.left = Along(map_, leg, pointIndex, car, leg.pointCount - 1);
   g.road = std::string(leg.steps[next].roadName, strnlen(leg.steps[next].roadName, 32));
-  route->currentRoadSpeed = leg.steps[step].speed > 0 ? leg.steps[step].speed : kDefaultRoadSpeed;
-  // The step and the maneuvers ahead are route following's and the
-  // guidance's (the simulated drive follows its car); before the guidance
-  // has filled them, the drive slows from the far announcement on.
-  ManeuverEntry& m = nav_->maneuvers[0];
-  if (m.valid != 1) {
-    m.maneuverDistance = g.toTurn;
-    m.spokenDistances[0] = kFarAnnouncement;
+  return g;
+}
+
+Guide Driver::Guided() const {
+  Guide g;
+  const RouteRecord* route = nav_->route;
+  const RouteResult* leg = route->currentResult;
+  const FollowState* f = Follow_Of(nav_);
+  if (!leg || !f || f->lastStep < 0) {
+    g.left = route->legs[0].length;
+    return g;
   }
+  g.followed = true;
+  g.toTurn = route->nextManeuverDistance;
+  g.left = route->remainingLength;
+  g.hours = route->remainingTime;
+  if (f->nextManeuverStep >= leg->stepCount - 1) return g;  // the destination
+  g.road = std::string(route->nextRoadName, strnlen(route->nextRoadName, sizeof route->nextRoadName));
+  if (g.road.empty()) g.road = ManeuverWord(nav_->maneuvers[0]);
   return g;
 }
 
@@ -406,18 +429,16 @@ Driver::~Driver() {
 void Driver::Start() {
   Sim_Start(nav_);
   Sim_SetCar(nav_, nav_->view->carPoint.x, nav_->view->carPoint.y);
-  guide_ = Follow(0, nav_->view->carPoint);
+  guide_ = Guided();
   RenderFirst();
   Frame(false);
 }
 
 bool Driver::Step() {
   if (std::atomic_ref<int32_t>(nav_->settings->simulation).load() != kSimRunning) return false;
-  auto* sim = static_cast<SimState*>(nav_->simulation);
-  guide_ = Follow(sim->pointIndex, nav_->view->carPoint);
   Sim_Step(nav_);
   ++steps_;
-  guide_ = Follow(sim->pointIndex, nav_->view->carPoint);
+  guide_ = Guided();
   return true;
 }
 

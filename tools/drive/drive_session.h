@@ -3,7 +3,7 @@
 // between two points of the view's region map, the simulated drive stepped
 // (or a recorded track replayed), and each step presented with the car, the
 // route drawn into the frame, and a line with the next turn and the
-// distance left, written as PNG.
+// distance left (the guidance's), written as PNG.
 //
 // Threads: the caller's; the simulated drive runs here in place of the
 // navigation worker (which the session does not start), the frames on the
@@ -56,11 +56,14 @@ struct Said {
 
 class VoiceQueue;
 
-// What the guidance would give: the metres to the next turn and to the
-// destination, and the next road's name (map code page).
+// The panel's line: the metres to the next maneuver and to the destination,
+// the hours left and the next road's name (map code page; empty: the
+// destination). `followed` once the car follows the route.
 struct Guide {
+  bool followed = false;
   float toTurn = 0;
   float left = 0;
+  float hours = 0;
   std::string road;
 };
 
@@ -104,7 +107,11 @@ class Driver {
   void RenderFirst();
   void RotateTo(float course);
   void MakeFlags();
+  // A replayed track has no route following: the line goes by the route
+  // point nearest the car.
   Guide Follow(int32_t pointIndex, MapPointF car);
+  // The line from route following and the guidance (the simulated drive).
+  Guide Guided() const;
   static intptr_t OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b);
 
   const Options& o_;

@@ -134,6 +134,30 @@ TEST(Maneuvers, CloseTurnsMakeOneManeuver) {
   EXPECT_EQ(f.e[1].routeStep, 1);
 }
 
+TEST(Maneuvers, TurningIntoASmallRingAndOutOfItHalfWayRoundIsNoTurningBack) {
+  // Right into a ring, 42 m round it bending left, and right out of it:
+  // the way out is opposite the way into the ring (the first junction's
+  // departure), but the car turns at no junction by more than 112 degrees
+  // and leaves 68 degrees to the left of its approach.
+  const TestLeg ring({0, 0}, {{0, 300, "A"},
+                              {5.56f, 297.75f, "Ring"},
+                              {11.09f, 300.1f, "Ring"},
+                              {13.33f, 305.66f, "Ring"},
+                              {10.99f, 311.18f, "Ring"},
+                              {5.43f, 313.43f, "Ring"},
+                              {-0.1f, 311.09f, "Ring"},
+                              {-4.11f, 306.63f, "Ring"},
+                              {-282.3f, 419.0f, "C"}});
+  const Filled f = Fill(ring.Route());
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnRight);
+  EXPECT_STREQ(f.e[0].roadName, "Ring");
+  EXPECT_EQ(f.e[1].valid, 1);
+  EXPECT_EQ(f.e[1].turnClass, guide::kTurnRight);
+  EXPECT_STREQ(f.e[1].roadName, "C");
+  EXPECT_NEAR(f.e[1].maneuverDistance, 42, 0.5);
+  EXPECT_EQ(f.e[2].valid, -1);
+}
+
 TEST(Maneuvers, AJunctionBeyondTheReachOfTheFirstIsNotJoined) {
   // Reach 310 m between ordinary roads.
   const TestLeg near({0, 0}, {{0, 300, "A"}, {300, 300, "B"}, {300, 700, "C"}});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -178,47 +179,69 @@ routetest::HandPackage LeftTurn() {
   return routetest::MakeHandPackage(h);
 }
 
-// The route along it: points every 100 units, step 0 along Long St up to
-// the corner (point 20), step 1 up North St, the arrival step at point 30.
-void LeftTurnRoute(NavOnMap& f) {
+// One step of a hand-made leg: where it begins, its road, its length in map
+// units and its speed in km/h.
+struct HandStep {
+  int32_t firstPoint;
+  const char* name;
+  float length;
+  float speed;
+};
+
+// The current leg: these points and steps (the last one the arrival step),
+// its length and time summed over the steps.
+void HandLeg(NavOnMap& f, const std::vector<MapPointF>& points, const std::vector<HandStep>& steps) {
   RouteRecord* r = f.route();
   RouteResult& leg = r->legs[0];
   leg.points = r->points[0];
   leg.steps = r->steps[0];
-  for (int32_t i = 0; i <= 20; ++i) leg.points[i] = {500.0f + 100 * i, 1500};
-  for (int32_t i = 21; i <= 30; ++i) leg.points[i] = {2500, 1500.0f + 100 * (i - 20)};
-  leg.pointCount = 31;
-  const int32_t firsts[] = {0, 20, 30};
-  const char* names[] = {"Long St", "North St", ""};
-  const float lengths[] = {2000, 1000, 0};  // map units
-  const float speeds[] = {50, 30, 0};       // km/h
-  for (int32_t k = 0; k < 3; ++k) {
-    std::memset(&leg.steps[k], 0, sizeof leg.steps[k]);
-    leg.steps[k].firstPoint = firsts[k];
-    leg.steps[k].length = lengths[k];
-    leg.steps[k].speed = speeds[k];
-    leg.steps[k].time = speeds[k] > 0 ? lengths[k] / speeds[k] : 0;
-    leg.steps[k].roadClass = 201;
-    std::snprintf(leg.steps[k].roadName, sizeof leg.steps[k].roadName, "%s", names[k]);
+  std::copy(points.begin(), points.end(), leg.points);
+  leg.pointCount = static_cast<int32_t>(points.size());
+  float units = 0, hours = 0;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const HandStep& h = steps[k];
+    RouteStep& step = leg.steps[k];
+    std::memset(&step, 0, sizeof step);
+    step.firstPoint = h.firstPoint;
+    step.length = h.length;
+    step.speed = h.speed;
+    step.time = h.speed > 0 ? h.length / h.speed : 0;
+    step.roadClass = 201;
+    std::snprintf(step.roadName, sizeof step.roadName, "%s", h.name);
+    units += h.length;
+    if (h.speed > 0) hours += Geo_UnitsToMetres(f.map(), h.length) / h.speed * 0.001f;
   }
-  leg.stepCount = 3;
-  leg.length = Geo_UnitsToMetres(f.map(), 3000);
-  leg.time = Geo_UnitsToMetres(f.map(), 2000.0f / 50 + 1000.0f / 30) * 0.001f;  // hours
+  leg.stepCount = static_cast<int32_t>(steps.size());
+  leg.length = Geo_UnitsToMetres(f.map(), units);
+  leg.time = hours;
   r->legCount = 1;
   r->currentLeg = 0;
   r->currentResult = &leg;
+}
+
+// The route along it: points every 100 units, step 0 along Long St up to
+// the corner (point 20), step 1 up North St, the arrival step at point 30.
+void LeftTurnRoute(NavOnMap& f) {
+  std::vector<MapPointF> points;
+  for (int32_t i = 0; i <= 20; ++i) points.push_back({500.0f + 100 * i, 1500});
+  for (int32_t i = 21; i <= 30; ++i) points.push_back({2500, 1500.0f + 100 * (i - 20)});
+  HandLeg(f, points, {{0, "Long St", 2000, 50}, {20, "North St", 1000, 30}, {30, "", 0, 0}});
+}
+
+// The guidance as the composition root wires it to the follower.
+void GuideTheFollower() {
+  NavServices guided = *NavServices_Get();
+  guided.maneuverFill = Guidance_FillManeuvers;
+  guided.guideUpdate = Guidance_Update;
+  guided.announceReset = Guidance_ResetAnnouncements;
+  NavServices_Install(&guided);
 }
 
 TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReachesIt) {
   NavOnMap f(LeftTurn().package);
   ASSERT_NE(f.nav(), nullptr);
   LeftTurnRoute(f);
-  // The guidance as the composition root wires it to the follower.
-  NavServices guided = *NavServices_Get();
-  guided.maneuverFill = Guidance_FillManeuvers;
-  guided.guideUpdate = Guidance_Update;
-  guided.announceReset = Guidance_ResetAnnouncements;
-  NavServices_Install(&guided);
+  GuideTheFollower();
   const auto* voice = static_cast<const guide::VoicePlayer*>(f.nav()->voice);
   ASSERT_NE(voice, nullptr);
   struct Said {
@@ -251,15 +274,65 @@ TEST(FollowRoute, TheFirstStepsTurnIsAnnouncedFarMiddleAndNearBeforeTheCarReache
   EXPECT_GT(said[0].toManeuver, Geo_UnitsToMetres(f.map(), 100)) << "said well before the corner";
 }
 
+// Long St east, a left turn into the short North St and, 150 units on, a
+// right turn into East St.
+routetest::HandPackage LeftThenRight() {
+  routetest::HandMap h;
+  h.tiles = {{0, 0, 4000, 3000}};
+  h.roads = {{"Long St", {{500, 1500}, {2500, 1500}}, {1, 9}},
+             {"North St", {{2500, 1500}, {2500, 1650}}, {9, 10}},
+             {"East St", {{2500, 1650}, {3500, 1650}}, {10, 2}}};
+  return routetest::MakeHandPackage(h);
+}
+
+// Its route: points every 50 units; step 0 up to the left corner (point
+// 40), step 1 up North St (3 points), step 2 along East St, the arrival
+// step at its end (point 63).
+void LeftThenRightRoute(NavOnMap& f) {
+  std::vector<MapPointF> points;
+  for (int32_t i = 0; i <= 40; ++i) points.push_back({500.0f + 50 * i, 1500});
+  for (int32_t i = 1; i <= 3; ++i) points.push_back({2500, 1500.0f + 50 * i});
+  for (int32_t i = 1; i <= 20; ++i) points.push_back({2500.0f + 50 * i, 1650});
+  HandLeg(f, points,
+          {{0, "Long St", 2000, 30}, {40, "North St", 150, 30}, {43, "East St", 1000, 30}, {63, "", 0, 0}});
+}
+
+TEST(FollowRoute, ADriveAcrossAStepChangeSaysEachPromptOnce) {
+  NavOnMap f(LeftThenRight().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftThenRightRoute(f);
+  GuideTheFollower();
+  const auto* voice = static_cast<const guide::VoicePlayer*>(f.nav()->voice);
+  ASSERT_NE(voice, nullptr);
+  // What was said: the maneuver's step and the stage it left the voice in.
+  std::vector<std::pair<int32_t, int32_t>> said;
+  size_t seen = 0;
+  auto drive = [&](float x, float y, float course) {
+    f.Fix(x, y, 30, course);
+    for (; seen < f.events.size(); ++seen)
+      if (f.events[seen].code == NAVEV_ANNOUNCE)
+        said.push_back({f.nav()->maneuvers[0].routeStep, voice->announceStage});
+  };
+  // A fix every 20 units: along Long St, up North St (the right turn is
+  // already inside its near distance when the car turns into it), then
+  // along East St.
+  for (float x = 520; x < 2500; x += 20) drive(x, 1502, kEast);
+  for (float y = 1520; y < 1650; y += 20) drive(2502, y, kNorth);
+  for (float x = 2520; x < 3400; x += 20) drive(x, 1652, kEast);
+  std::string text;
+  for (const auto& [step, stage] : said) text += std::to_string(step) + "/" + std::to_string(stage) + " ";
+  // The left turn at its far, middle and near distances; the right turn
+  // once, at its near distance, although the car entered North St inside
+  // it (the step change must not say it and then say it again).
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}, {0, 2}, {0, -1}, {1, -1}};
+  EXPECT_EQ(said, expected) << text;
+}
+
 TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
   NavOnMap f(LeftTurn().package);
   ASSERT_NE(f.nav(), nullptr);
   LeftTurnRoute(f);
-  NavServices guided = *NavServices_Get();
-  guided.maneuverFill = Guidance_FillManeuvers;
-  guided.guideUpdate = Guidance_Update;
-  guided.announceReset = Guidance_ResetAnnouncements;
-  NavServices_Install(&guided);
+  GuideTheFollower();
   NavContext* nav = f.nav();
   EXPECT_EQ(Guidance_AnnounceNow(nav), 0) << "no step followed yet";
   f.Fix(1500, 1502, 50, kEast);  // in step 0, 1000 units before the corner
@@ -298,11 +371,7 @@ TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCu
   NavOnMap f(LeftTurn().package);
   ASSERT_NE(f.nav(), nullptr);
   LeftTurnRoute(f);
-  NavServices guided = *NavServices_Get();
-  guided.maneuverFill = Guidance_FillManeuvers;
-  guided.guideUpdate = Guidance_Update;
-  guided.announceReset = Guidance_ResetAnnouncements;
-  NavServices_Install(&guided);
+  GuideTheFollower();
   auto metres = [&](float units) { return Geo_UnitsToMetres(f.map(), units); };
   const RouteResult& leg = f.route()->legs[0];
   struct Case {
@@ -330,11 +399,7 @@ TEST(FollowRoute, AtALegsEndTheNextLegBecomesCurrentAndAtTheLastTheRouteIsClosed
     route->legCount = legs;
     route->legMapIndex[1] = f.nav()->engine->catalog->currentIndex;  // the next leg in this map
     route->legs[1] = route->legs[0];
-    NavServices guided = *NavServices_Get();
-    guided.maneuverFill = Guidance_FillManeuvers;
-    guided.guideUpdate = Guidance_Update;
-    guided.announceReset = Guidance_ResetAnnouncements;
-    NavServices_Install(&guided);
+    GuideTheFollower();
     f.Fix(2000, 1502, 50, kEast);
     for (float y = 1600; y < 2500 && route->currentResult == &route->legs[0]; y += 20)
       f.Fix(2502, y, 50, kNorth);
