@@ -269,4 +269,38 @@ TurnAngle Geom_TurnAngle(float ax, float ay, float bx, float by, float cx, float
   return t;
 }
 
+PointF Geom_WalkFromVertex(const PointF* points, int32_t count, int32_t i, float units, int dir) {
+  PointF p = points[i];
+  float left = units;
+  for (int32_t k = i; dir < 0 ? k > 0 : k + 1 < count; k += dir) {
+    const PointF& q = points[k + dir];
+    const float d = Geom_Distance(p.x, p.y, q.x, q.y);
+    if (d >= left && d > 0) {
+      const float f = left / d;
+      return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f};
+    }
+    left -= d;
+    p = q;
+  }
+  return p;
+}
+
+PointF Geom_ArmPoint(const PointF* points, int32_t count, int32_t from, int dir, int32_t limit,
+                     float probe, float near) {
+  if (!points || count < 1) return {};
+  from = from < 0 ? 0 : (from >= count ? count - 1 : from);
+  dir = dir < 0 ? -1 : 1;
+  const PointF& j = points[from];
+  double along = 0;
+  for (int32_t k = from + dir; k >= 0 && k < count && (dir < 0 ? k >= limit : k <= limit);
+       k += dir) {
+    const PointF& q = points[k];
+    along += Geom_Distance(points[k - dir].x, points[k - dir].y, q.x, q.y);
+    if (Geom_Distance(j.x, j.y, q.x, q.y) <= near) continue;
+    if (static_cast<float>(along) <= probe) return q;
+    break;
+  }
+  return Geom_WalkFromVertex(points, count, from, probe, dir);
+}
+
 }  // namespace kit

@@ -68,4 +68,17 @@ struct TurnAngle {
 };
 TurnAngle Geom_TurnAngle(float ax, float ay, float bx, float by, float cx, float cy);
 
+// The point `units` along the polyline from vertex i toward its end (dir 1)
+// or start (dir -1), stopping at the polyline's end.
+PointF Geom_WalkFromVertex(const PointF* points, int32_t count, int32_t i, float units, int dir);
+
+// The point a road leaving vertex `from` toward its end (dir 1) or start
+// (dir -1) is measured by: its first vertex more than `near` units from
+// vertex `from`, not beyond vertex `limit`, when that lies within `probe`
+// units along the polyline; else the point `probe` units along (stopping at
+// the polyline's end). Measured so, a road that bends soon after a junction
+// is taken in the direction it leaves, not along a chord of the bend.
+PointF Geom_ArmPoint(const PointF* points, int32_t count, int32_t from, int dir, int32_t limit,
+                     float probe, float near);
+
 }  // namespace kit

@@ -1,6 +1,9 @@
 // The memory status: the physical memory the host has free (the kernel's
 // MemAvailable), which large caches size themselves by. A test may set the
 // figure the next calls report.
+//
+// Threads: any; the figure a test set is one atomic word, and each call
+// reads /proc/meminfo afresh, so nothing else is shared.
 #pragma once
 
 #include <cstdint>

@@ -106,7 +106,9 @@ int32_t ReadingAngle(const PointF* points, int32_t count, int32_t segment) {
 }
 
 // Keeps the label point where the same name was labelled last frame, and
-// records where it is labelled now.
+// records where it is labelled now. The anchor goes to map units and back by
+// one exact pair of rotations: the integer rotation of the road points would
+// move a name by up to a pixel on a map that did not move.
 void ApplyAnchor(MapView* view, ViewLabels* labels, const char* name, int32_t anchorSwitch,
                  LabelEntry* entry, PointF* at) {
   NameAnchor* found = nullptr;
@@ -114,7 +116,7 @@ void ApplyAnchor(MapView* view, ViewLabels* labels, const char* name, int32_t an
     for (int32_t i = 0; i < labels->anchorCount && !found; ++i)
       if (!labels->anchors[i].used && labels->anchors[i].name == name) found = &labels->anchors[i];
   if (found) {
-    const PointF kept = MapView_RotatePoint(view, found->x, found->y);
+    const PointF kept = MapView_RotateRequestedForward(view, found->x, found->y);
     if (InFrame(view, kept)) {
       *at = kept;
       const POINT s = MapView_ProjectPoint(view, kept.x, kept.y);

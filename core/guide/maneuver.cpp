@@ -79,19 +79,7 @@ class Leg {
   }
   // The point `units` before (dir -1) or after (dir 1) point index i.
   MapPointF Walk(int32_t i, float units, int dir) const {
-    MapPointF p = leg_.points[i];
-    float left = units;
-    for (int32_t k = i; dir < 0 ? k > 0 : k + 1 < leg_.pointCount; k += dir) {
-      const MapPointF& q = leg_.points[k + dir];
-      const float d = kit::Geom_Distance(p.x, p.y, q.x, q.y);
-      if (d >= left && d > 0) {
-        const float f = left / d;
-        return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f};
-      }
-      left -= d;
-      p = q;
-    }
-    return p;
+    return kit::Geom_WalkFromVertex(leg_.points, leg_.pointCount, i, units, dir);
   }
   int32_t Kind(int32_t s) const {
     const RouteStep& st = step(s);
@@ -267,12 +255,8 @@ void Maneuver_JunctionGeometry(const ManeuverRoute& route, int32_t j, float prob
   // leaves, not along a chord of the bend. The probe bounds how far out the
   // point may lie.
   auto arm = [&](int32_t limit, int dir) {
-    for (int32_t k = iJ + dir; dir < 0 ? k >= limit : k <= limit; k += dir) {
-      const MapPointF& q = route.leg->points[k];
-      if (kit::Geom_Distance(J.x, J.y, q.x, q.y) <= kMinArmUnits) continue;
-      return (dir < 0 ? leg.Along(k, iJ) : leg.Along(iJ, k)) <= probe ? q : leg.Walk(iJ, probe, dir);
-    }
-    return leg.Walk(iJ, probe, dir);
+    return kit::Geom_ArmPoint(route.leg->points, route.leg->pointCount, iJ, dir, limit, probe,
+                              kMinArmUnits);
   };
   const MapPointF before = c > 2.0f ? arm(iS, -1) : leg.Walk(iJ, probe, -1);
   const MapPointF after = b > 2.0f && j < leg.last() ? arm(iN, 1) : leg.Walk(iJ, probe, 1);

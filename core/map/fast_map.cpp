@@ -61,3 +61,9 @@ bool FastMap_Holds(const FastMapRecord* record, const void* p) {
   auto* q = static_cast<const uint8_t*>(p);
   return record->buffer && q >= record->buffer && q < record->buffer + record->bufferSize;
 }
+
+bool FastMap_HoldsRoad(const FastMapRecord* record, const void* p) {
+  auto* q = static_cast<const uint8_t*>(p);
+  return record->roadBuffer && q >= record->roadBuffer &&
+         q < record->roadBuffer + record->roadBufferSize;
+}

@@ -42,3 +42,5 @@ int32_t FastMap_Prepare(const char* memberPrefix, MapEngine* engine, FastMapReco
 void FastMap_ReleaseBuffers(MapEngine* engine, FastMapRecord* record);
 // Whether `p` lies in the fast-map buffer.
 bool FastMap_Holds(const FastMapRecord* record, const void* p);
+// Whether `p` lies in the shared road buffer.
+bool FastMap_HoldsRoad(const FastMapRecord* record, const void* p);

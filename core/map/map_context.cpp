@@ -10,6 +10,7 @@
 #include "core/map/layer_load.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_member.h"
+#include "core/map/map_table.h"
 #include "core/map/map_tiles.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
@@ -84,6 +85,15 @@ void ShowUnusable(const char* name, const char16_t* why) {
 
 bool SlotFree(const RoadSlot& slot) { return slot.mapName[0] == '\0'; }
 
+// The map table's slot that holds `map`, or null.
+MapHandle HandleOf(MapContext* map) {
+  MapEngine* engine = map->engine;
+  if (!engine->maps) return nullptr;
+  for (int i = 0; i < kMapSlots; ++i)
+    if (MapHandle_Context(&engine->maps[i]) == map) return &engine->maps[i];
+  return nullptr;
+}
+
 void FillSlot(RoadSlot* slot, MapContext** handle, int32_t geometry, int32_t names) {
   slot->map = handle;
   slot->geometrySize = geometry;
@@ -106,6 +116,20 @@ bool SecondSlotTarget(MapContext* map, const FastMapRecord* fm, LayerTarget* tar
   return true;
 }
 
+// The room for the first slot's tables: the shared road buffer up to the
+// second slot's tables when they lie in it, so that loading the first slot
+// again never writes over them.
+size_t FirstSlotRoom(const FastMapRecord* fm) {
+  int64_t room = std::max(fm->roadBufferSize, 0);
+  if (SlotFree(fm->roadSlots[1])) return static_cast<size_t>(room);
+  if (const MapContext* second = MapHandle_Context(fm->roadSlots[1].map)) {
+    const LayerTable& t = second->layers[kLayerRoad];
+    for (const uint8_t* p : {t.geometry, t.names})
+      if (FastMap_HoldsRoad(fm, p)) room = std::min<int64_t>(room, p - fm->roadBuffer);
+  }
+  return static_cast<size_t>(room);
+}
+
 // Road tables of a region map: through road slot 1 (the shared road buffer
 // when there is one), else slot 2 (the buffer's end part), else buffers of
 // the map's own.
@@ -116,7 +140,7 @@ void LoadRoads(MapContext** handle) {
   RoadSlot* slots = fm->roadSlots;
   int32_t geometry = 0, names = 0;
   if (SlotFree(slots[0])) {
-    LayerTarget target{fm->roadBuffer, static_cast<size_t>(std::max(fm->roadBufferSize, 0))};
+    LayerTarget target{fm->roadBuffer, FirstSlotRoom(fm)};
     LineLayer_Load(map, cell, fm->roadBuffer ? &target : nullptr, slots[0].mapName, &geometry,
                    &names);
     FillSlot(&slots[0], handle, geometry, names);
@@ -139,6 +163,35 @@ void LoadAllKinds(MapContext* map) {
 }
 
 }  // namespace
+
+void Map_ReleaseRoads(MapContext* map) {
+  if (!map || map->overview) return;
+  LineLayer_Free(map, map->engine->fastMap->roadSlots);
+}
+
+int32_t Map_ReloadRoadSlots(MapContext* first, MapContext* second) {
+  if (!first || first->overview) return 0;
+  MapHandle handle = HandleOf(first);
+  if (!handle) return 0;
+  RoadSlot* slots = first->engine->fastMap->roadSlots;
+  MapContext* holder = SlotFree(slots[0]) ? nullptr : MapHandle_Context(slots[0].map);
+  if (holder != first || !first->layers[kLayerRoad].loaded) {
+    // The slot's map gives its tables up: left loaded, they would point into
+    // room the first map's tables are read into.
+    if (holder)
+      LineLayer_Free(holder, slots);
+    else
+      slots[0] = RoadSlot{};
+    // Loaded elsewhere (its own blocks, the second slot): read into the slot.
+    if (first->layers[kLayerRoad].loaded) LineLayer_Free(first, slots);
+    LoadRoads(handle);
+  }
+  if (second && second != first && !second->overview && SlotFree(slots[1]) &&
+      !second->layers[kLayerRoad].loaded) {
+    if (MapHandle other = HandleOf(second)) LoadRoads(other);
+  }
+  return 1;
+}
 
 MapContext* MapContext_Create(MapEngine* engine) {
   auto* map = kit::Zeroed<MapContext>();

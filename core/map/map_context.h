@@ -134,3 +134,12 @@ MapContext* MapContext_Create(MapEngine* engine);
 // name or a box corner that is not a number, or the projection record
 // cannot drive a conversion (kit::GisJC_IsValid).
 int32_t Map_OpenByName(MapContext** handle, const char* name);
+
+// For route planning short of memory: the road tables of a region map are
+// released (its road slot emptied) while the search runs, then loaded again
+// through the engine's first road slot, whose previous map gives its road
+// tables up; `second`, when another map whose road tables are not loaded and
+// the second slot is free, goes to the end of the shared road buffer.
+// Returns 0 when `first` is not an open region map.
+void Map_ReleaseRoads(MapContext* map);
+int32_t Map_ReloadRoadSlots(MapContext* first, MapContext* second);

@@ -238,24 +238,28 @@ struct Stage {
   }
 
   bool CrossMapStage() {
-    if (clb->lowMemory) {
-      // Room for the search: the start map's road tables come back after it.
-    }
+    // Short of memory the start map's road tables make room for the search
+    // and come back after it.
+    if (clb->lowMemory) Map_ReleaseRoads(start);
     MEMORYSTATUS status;
     GlobalMemoryStatus(&status);
     clb->budget = CrossMap_Budget(status.dwAvailPhys);
     int32_t crossings = Search(start == end ? kCorridorSameMap : kCorridorNear);
-    if (crossings == -3) return Fail("the corridor of maps holds more border nodes than the search can hold");
-    if (crossings < 1) {
+    if (crossings != -3 && crossings < 1) {
       Clb_Release(clb);
       crossings = Search(kCorridorWide);
-      if (crossings == -3) return Fail("the corridor of maps holds more border nodes than the search can hold");
+    }
+    if (crossings == -3) {
+      if (clb->lowMemory) Map_ReloadRoadSlots(start, end);
+      return Fail("the corridor of maps holds more border nodes than the search can hold");
     }
     Progress(engine, kProgressCorridor);
     if (clb->lowMemory) {
       Clb_Release(clb);
       clb->budget = -1;
+      Map_ReloadRoadSlots(start, nullptr);
       Progress(engine, kProgressLowMemory);
+      if (end != start) Map_ReloadRoadSlots(start, end);
     }
     return true;
   }
@@ -392,6 +396,19 @@ int32_t CrossMap_PrepareNeighbours(MapEngine* engine) {
 
 void CrossMap_ClearLegs(MapEngine* engine) {
   if (engine && engine->crossMap) engine->crossMap->legCount = 0;
+}
+
+void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {
+  constexpr uint64_t kLowMemoryBytes = 18u << 20;
+  CrossMapState* s = start && start->engine ? start->engine->crossMap : nullptr;
+  if (!s || !s->clb) return;
+  s->clb->lowMemory = 0;
+  if (!end || start == end) return;
+  MEMORYSTATUS status;
+  GlobalMemoryStatus(&status);
+  if (status.dwAvailPhys >= kLowMemoryBytes) return;
+  s->clb->lowMemory = 1;
+  Map_ReleaseRoads(end);
 }
 
 bool CrossMap_CoversMap(const MapContext* map) {

@@ -66,6 +66,11 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
 bool CrossMap_CoversMap(const MapContext* map);
 // A new planning starts: the legs of the last one are dropped.
 void CrossMap_ClearLegs(MapEngine* engine);
+// Before a planning goes through the stage: short of memory (under 18 MiB
+// free) with the ends in different maps, the stage runs in its low-memory
+// mode and the end map's road tables make room until the stage loads them
+// again. Otherwise the mode is cleared.
+void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
 
 // The legs from the border node `entry` of the end map back to the start
 // map (or one leg for the whole route when entry < 0).

@@ -30,6 +30,16 @@ bool EnterEngine(MapEngine* engine) {
   return true;
 }
 
+// The polyline's vertex nearest (x, y) (the first on a tie).
+int32_t NearestVertex(const kit::PointF* points, int32_t count, float x, float y) {
+  int32_t best = 0;
+  for (int32_t i = 1; i < count; ++i)
+    if (kit::Geom_Distance(points[i].x, points[i].y, x, y) <
+        kit::Geom_Distance(points[best].x, points[best].y, x, y))
+      best = i;
+  return best;
+}
+
 void ClearEntry(JunctionCacheEntry* e) { std::memset(e, 0, sizeof *e); }
 
 // The road id shared by arm node `arm` and a member of the junction that
@@ -119,14 +129,9 @@ float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, flo
   int32_t s1 = 0, s2 = 0;
   const float c = kit::Geom_AlongDistance(points, count, nx, ny, &s1, tx, ty, &s2);
   kit::PointF at{tx, ty};
-  if (c != kit::kNoDistance && (!(c > kNearNeighbour) || !(c < probe))) {
-    kit::PointF foot{};
-    int32_t segment = 0, last = 0;
-    if (c >= 0)
-      kit::Geom_WalkForward(points, count, nx, ny, probe, &foot, &segment, &at, &last);
-    else
-      kit::Geom_WalkBack(points, count, nx, ny, probe, &foot, &segment, &at, &last);
-  }
+  if (c != kit::kNoDistance)
+    at = kit::Geom_ArmPoint(points, count, NearestVertex(points, count, nx, ny), c >= 0 ? 1 : -1,
+                            NearestVertex(points, count, tx, ty), probe, kNearNeighbour);
   const kit::TurnAngle t = kit::Geom_TurnAngle(nx, ny + kNorthProbe, nx, ny, at.x, at.y);
   return static_cast<float>(t.turn) * kDegreesPerRadian;
 }

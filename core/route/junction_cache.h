@@ -62,7 +62,8 @@ void JunctionWork_Destroy(JunctionWork* work);
 JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandle map,
                                       int32_t mapId, int32_t link, float x, float y, int32_t probe);
 // The bearing of a road leaving (nx, ny) toward the neighbour (tx, ty) along
-// its polyline: the probe point `probe` map units along it, or the neighbour
-// itself when it lies nearer (and further than 2 units).
+// its polyline, measured as the maneuver analysis measures a route's arms:
+// by its first vertex more than 2 units away (not beyond the neighbour) when
+// that lies within `probe` units along, else by the point `probe` along.
 float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, float ny, float tx,
                          float ty, float probe);

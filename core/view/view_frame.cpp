@@ -469,6 +469,10 @@ PointF MapView_RotateRequested(const MapView* view, float x, float y) {
   return Unrotate(view->requested, x, y);
 }
 
+PointF MapView_RotateRequestedForward(const MapView* view, float mapX, float mapY) {
+  return RotateFloat(view->requested, mapX, mapY);
+}
+
 void MapView_ScalePoints(const MapView* view, const PointF* in, POINT* out, int32_t count) {
   const int64_t fixed = view->scaleFixed;
   if (fixed) {

@@ -62,6 +62,10 @@ void MapView_RotatePoints(const MapView* view, const kit::PointF* in, int32_t co
                           kit::PointF* out);
 // Inverse rotation with `requested`: view space to map units.
 kit::PointF MapView_RotateRequested(const MapView* view, float x, float y);
+// Its exact forward: map units to view space in floating point, without the
+// integer steps of MapView_RotatePoint, so a point taken back to map units
+// and rotated again lands where it was.
+kit::PointF MapView_RotateRequestedForward(const MapView* view, float mapX, float mapY);
 // View space to back-buffer pixels.
 void MapView_ScalePoints(const MapView* view, const kit::PointF* in, POINT* out, int32_t count);
 // The perspective of the drawing family, in place; reports the last factor

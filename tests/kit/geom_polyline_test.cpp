@@ -319,4 +319,35 @@ TEST(TurnAngle, ResultsArePerCaller) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+
+// A road leaves (0,0) by a 1-unit stub, bends at (10,0) and runs north.
+struct ArmCase {
+  const char* what;
+  int32_t from;
+  int dir;
+  int32_t limit;
+  float probe;
+  PointF expected;
+};
+
+TEST(ArmPoint, TakesTheFirstVertexBeyondTheNearPointWithinTheProbe) {
+  const Line line{{0, 0}, {1, 0}, {10, 0}, {10, 40}};
+  const ArmCase cases[] = {
+      {"the stub is skipped, the bend taken", 0, 1, 3, 32, {10, 0}},
+      {"a bend beyond the probe: the point the probe reaches", 0, 1, 3, 5, {5, 0}},
+      {"a limit before the first far vertex: the probe's point", 0, 1, 1, 32, {10, 22}},
+      {"backward from the end: the bend", 3, -1, 0, 45, {10, 0}},
+      {"backward with a short probe", 3, -1, 0, 8, {10, 32}},
+      {"backward from the start: the start itself", 0, -1, 0, 32, {0, 0}},
+  };
+  for (const ArmCase& c : cases) {
+    const PointF p =
+        kit::Geom_ArmPoint(line.data(), line.count, c.from, c.dir, c.limit, c.probe, 2);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-4) << c.what;
+    EXPECT_NEAR(p.y, c.expected.y, 1e-4) << c.what;
+  }
+  const PointF none = kit::Geom_ArmPoint(nullptr, 0, 0, 1, 0, 32, 2);
+  EXPECT_EQ(none.x, 0.0f);
+}
+
 }  // namespace

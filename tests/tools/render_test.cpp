@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "core/view/map_view.h"
+#include "core/view/view_labels.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
@@ -462,3 +464,26 @@ TEST(RenderCommand, ZeroedCatalogueOrProjectionRecordsEndItWithAMessageAndNoPict
 }
 
 }  // namespace
+
+// A road name is kept where it was labelled last frame: on a map that did not
+// move, every name of the second frame stands on the pixel the first frame
+// gave it (the way to map units and back must not shift it).
+TEST(GoldenFrames, ARoadNameStaysOnItsPixelWhenTheSameViewIsDrawnAgain) {
+  DataFolder town(SmallTown());
+  render::MapSession session(Options(town.dir(), 320, 240));
+  session.SetView(At(2000, 2000, 900, false, 20));
+  ASSERT_TRUE(session.Render());
+  const ViewLabels* labels = session.View()->labels;
+  ASSERT_NE(labels, nullptr);
+  const std::vector<LabelEntry> first(labels->names, labels->names + labels->nameCount);
+  ASSERT_TRUE(session.Render());
+  ASSERT_GT(labels->nameCount, 0);
+  for (int32_t i = 0; i < labels->nameCount; ++i) {
+    const LabelEntry& e = labels->names[i];
+    SCOPED_TRACE(e.text);
+    const auto same = std::find_if(first.begin(), first.end(), [&](const LabelEntry& f) {
+      return std::memcmp(f.text, e.text, sizeof e.text) == 0 && f.x == e.x && f.y == e.y;
+    });
+    EXPECT_NE(same, first.end()) << "at " << e.x << "," << e.y;
+  }
+}

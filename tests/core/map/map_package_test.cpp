@@ -353,6 +353,35 @@ TEST(MapPackage, SecondRoadSlotNeverOverlapsTheFirstMapsTables) {
   maptest::ExpectSameFeatures(*r2, package.maps[2], FeatureKind::kRoad);
 }
 
+// A map opened into the first road slot while the second still holds its
+// map never writes over that map's tables at the buffer's end.
+TEST(MapPackage, FirstRoadSlotLoadedAgainKeepsClearOfTheSecondMapsTables) {
+  tools::MapPackage package = maptest::SmallPackage();
+  package.maps.push_back(maptest::SmallRegion("R3", 3));
+  MapEngineFixture fx(package);
+  auto bytes = [&](size_t i) {
+    const tools::RegionMap& m = package.maps[i];
+    return tools::RoundedTableSize(tools::GeometryTableBytes(m, FeatureKind::kRoad).size()) +
+           tools::RoundedTableSize(tools::NameTableBytes(m, FeatureKind::kRoad).size());
+  };
+  FastMapRecord* fm = fx.engine()->fastMap;
+  // R1 fits the whole buffer, but not the part before R2's tables.
+  fm->roadBufferSize = static_cast<int32_t>(bytes(1) + 8);
+  ASSERT_LE(bytes(3) + bytes(2), bytes(1)) << "R3 and R2 fit side by side";
+  fm->roadBuffer = static_cast<uint8_t*>(MemPool_Alloc(fx.engine()->pool, fm->roadBufferSize));
+  MapHandle r3 = fx.Open("R3");
+  MapHandle r2 = fx.Open("R2");
+  ASSERT_TRUE(r3 && r2);
+  ASSERT_EQ((*r2)->layers[kLayerRoad].ownGeometry, 0) << "R2 at the buffer's end";
+  EXPECT_EQ(MapEngine_CloseMap(r3), 1);
+  MapHandle r1 = fx.Open("R1");
+  ASSERT_TRUE(r1);
+  EXPECT_EQ(fm->roadSlots[0].map, r1);
+  EXPECT_EQ((*r1)->layers[kLayerRoad].ownGeometry, 1) << "no room before R2's tables";
+  maptest::ExpectSameFeatures(*r2, package.maps[2], FeatureKind::kRoad);
+  maptest::ExpectSameFeatures(*r1, package.maps[1], FeatureKind::kRoad);
+}
+
 // Threads reading tables of different maps through the engine's one archive
 // never see each other's member or position.
 TEST(MapPackage, ArchiveSequencesOfThreadsDoNotInterleave) {

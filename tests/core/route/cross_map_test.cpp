@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "core/map/fast_map.h"
+#include "core/map/layer_table.h"
 #include "core/map/map_context.h"
+#include "core/map/mem_pool.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
 #include "core/nav/route_draw.h"
@@ -19,6 +22,7 @@
 #include "core/route/route_result.h"
 #include "tests/core/map/map_test_support.h"
 #include "tests/core/route/route_test_support.h"
+#include "platform/platform.h"
 #include "tools/lib/region_city.h"
 
 namespace {
@@ -252,6 +256,87 @@ TEST(CrossMap, CorridorSelection) {
   EXPECT_EQ(Route_SelectCorridorMaps(f.engine(), 100.0f, 0, 1, list, 8), 2);
   EXPECT_EQ(list[0], 0);
   EXPECT_EQ(list[1], 1);
+}
+
+struct ShortOfMemory {
+  const char* name;
+  double fromCol, fromRow, toCol, toRow;
+  int32_t type;
+  bool sharedRoadBuffer;
+  bool endOpenedFirst;  // the end map holds the first road slot before planning
+};
+
+// Short of memory the stage gives the start map's road tables up for the
+// search and loads them again after it, the start map's through the first
+// road slot, the end map's into the end of the shared road buffer: the
+// route is the one planned with memory to spare, and both maps draw the
+// same roads as before.
+TEST(CrossMap, ShortOfMemoryTheRouteIsTheSameAndTheRoadTablesComeBack) {
+  const ShortOfMemory cases[] = {
+      {"to the neighbour on the right, own blocks", 2, 3, 20, 4, 1, false, false},
+      {"to the neighbour on the right, shared road buffer", 2, 3, 20, 4, 1, true, false},
+      {"diagonally across, shared buffer, end map opened first", 2, 2, 21, 21, 2, true, true},
+      {"within one map, shared road buffer", 2, 3, 4, 5, 1, true, false},
+  };
+  const tools::RegionCity& cut = Cut(2, 2);
+  for (const ShortOfMemory& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MapPointF from = At(cut, c.fromCol, c.fromRow), to = At(cut, c.toCol, c.toRow);
+    Leg spare, short_;
+    CityFixture w(cut, c.type);
+    ASSERT_TRUE(w.prepared());
+    ASSERT_NE(w.Plan(from, to, c.type, &spare), nullptr) << RoutePlan_Failure(w.engine());
+
+    CityFixture f(cut, c.type);
+    ASSERT_TRUE(f.prepared());
+    FastMapRecord* fm = f.engine()->fastMap;
+    if (c.sharedRoadBuffer) {
+      fm->roadBufferSize = 512 * 1024;
+      fm->roadBuffer = static_cast<uint8_t*>(MemPool_Alloc(f.engine()->pool, fm->roadBufferSize));
+      ASSERT_NE(fm->roadBuffer, nullptr);
+    }
+    const int startIndex = f.MapOf(from), endIndex = f.MapOf(to);
+    MapHandle endMap = f.Open(endIndex);
+    MapHandle startMap = c.endOpenedFirst ? f.Open(startIndex) : nullptr;
+    if (c.endOpenedFirst) ASSERT_EQ(fm->roadSlots[0].map, endMap);
+    // Under 18 MiB free the planning itself chooses the low-memory mode,
+    // for ends in different maps only.
+    Platform_SetAvailablePhys(8 << 20);  // the smallest matrix budget
+    RouteResult* planned = f.Plan(from, to, c.type, &short_);
+    Platform_SetAvailablePhys(-1);
+    ASSERT_NE(planned, nullptr) << RoutePlan_Failure(f.engine());
+    startMap = f.Open(startIndex);
+    endMap = f.Open(endIndex);
+    const bool lowMemory = startIndex != endIndex;
+    EXPECT_EQ(f.state()->clb->lowMemory, lowMemory ? 1 : 0);
+    EXPECT_EQ(f.state()->clb->budget, lowMemory ? -1 : CrossMap_Budget(8 << 20))
+        << "short of memory later loads hold one matrix at a time";
+
+    EXPECT_EQ(short_.result.stepCount, spare.result.stepCount);
+    EXPECT_EQ(short_.result.pointCount, spare.result.pointCount);
+    EXPECT_EQ(short_.result.length, spare.result.length);
+    EXPECT_EQ(short_.result.time, spare.result.time);
+    ASSERT_EQ(f.state()->legCount, w.state()->legCount);
+    for (int i = 0; i < f.state()->legCount; ++i) EXPECT_EQ(f.state()->legs[i].map, w.state()->legs[i].map);
+
+    EXPECT_EQ(fm->roadSlots[0].map, startMap) << "the start map holds the first road slot";
+    for (MapHandle h : {startMap, endMap}) {
+      const int i = h == startMap ? startIndex : endIndex;
+      ASSERT_EQ((*h)->layers[kLayerRoad].loaded, 1);
+      maptest::ExpectSameFeatures(*h, cut.package.maps[static_cast<size_t>(i)], tools::FeatureKind::kRoad);
+    }
+    const LayerTable& s = (*startMap)->layers[kLayerRoad];
+    const LayerTable& e = (*endMap)->layers[kLayerRoad];
+    if (c.sharedRoadBuffer) {
+      EXPECT_EQ(s.geometry, fm->roadBuffer) << "at the start of the shared road buffer";
+      if (startMap != endMap) {
+        EXPECT_EQ(fm->roadSlots[1].map, endMap);
+        EXPECT_EQ(e.names + fm->roadSlots[1].namesSize, fm->roadBuffer + fm->roadBufferSize)
+            << "the end map at the buffer's end";
+        EXPECT_GE(e.geometry, s.names + fm->roadSlots[0].namesSize) << "the two never overlap";
+      }
+    }
+  }
 }
 
 TEST(CrossMap, MatrixBudgetFollowsFreeMemory) {

@@ -259,6 +259,23 @@ TEST(JunctionCache, TheRoadsOfANodeAreListedWithTheirBearingsAndCached) {
   EXPECT_EQ(Junction_GetRoads(0, f.engine(), f.handle(), mapId, -1, 1500, 1500, 100), nullptr);
 }
 
+TEST(JunctionCache, ARoadIsMeasuredAlongTheSegmentItLeavesBy) {
+  // From the node at (0,0) east to a bend at (10,0), then north to the
+  // neighbour at (10,20); a 1-unit stub at the node is passed over.
+  const kit::PointF road[] = {{0, 0}, {1, 0}, {10, 0}, {10, 20}};
+  struct Case {
+    const char* what;
+    float nx, ny, tx, ty, probe, bearing;  // degrees counter-clockwise from north
+  } cases[] = {
+      {"leaving east, not along the chord to the neighbour", 0, 0, 10, 20, 32, 270},
+      {"a bend beyond the probe: still east", 0, 0, 10, 20, 5, 270},
+      {"from the far end: south to the bend", 10, 20, 0, 0, 32, 180},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Junction_RoadAngle(road, 4, c.nx, c.ny, c.tx, c.ty, c.probe), c.bearing, 0.01)
+        << c.what;
+}
+
 TEST(JunctionCache, TheSixtyFifthNodeReplacesTheEntryUnusedLongest) {
   RouteFixture f(routetest::Grid16().package);
   const int32_t mapId = f.map()->catalogIndex;
