@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
@@ -389,12 +390,14 @@ RoadMatch* Match_FindInMap(MapEngine* engine, MapHandle map, float x, float y, f
   JunctionWork* jw = WorkOf(engine);
   MapContext* context = MapHandle_Context(map);
   if (!jw || !engine->matchArea || !context) return nullptr;
-  Attr_EnsureLoaded(context);  // so roads marked drawn only are passed
   if (!kit::Busy_TryEnter(&jw->matchBusy)) return nullptr;
   if (!EnterEngine(engine, kEngineBusyMatch)) {
     kit::Busy_Leave(&jw->matchBusy);
     return nullptr;
   }
+  // Under the engine's word, as the roads are released during planning, so
+  // roads marked drawn only are passed.
+  Attr_EnsureLoaded(context);
   MatchArea* area = engine->matchArea;
   area->count = 0;
   Probe p{context, map, x, y, Geo_MetresToUnits(context, radius), speed, heading, area, jw};

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/map/layer_cursor.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_engine.h"
 #include "core/map/map_geo.h"

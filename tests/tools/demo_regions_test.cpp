@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class DemoRegions : public ::testing::Test {
     mapmake::DemoCityOptions margin;
     margin.borderMargin = 400;
     margin_ = new tools::MapPackage(mapmake::DemoCityPackage(margin, &report));
+    std::filesystem::create_directories(root_->Host("DemoMargin"));
+    tools::SaveMapPackage(*margin_, root_->Host("DemoMargin/ROAVEL_MAP_A_2.PKG"));
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -119,6 +122,51 @@ TEST_F(DemoRegions, AMarginsCopiedRoadsAreMarkedDrawnOnly) {
       }
   EXPECT_GT(copies, 0) << "the east map's roads within the margin";
   EXPECT_GT(own, 100);
+}
+
+// Route ends near the border, within one map and across the two: a margin
+// adds only copies drawn for the view, so an end never snaps to a copied
+// road (from which no route leads) and every route is the one planned
+// without the margin, of the same length and steps.
+TEST_F(DemoRegions, AMarginChangesNeitherTheRouteEndsNorTheRoutes) {
+  // Longitudes by metres from the border (west negative); 96,400 m a
+  // degree of longitude here.
+  auto nearBorder = [](double metres, double lat) {
+    return routeplan::LonLat{mapmake::kDemoCentreLon + metres / 96400.0, lat};
+  };
+  const struct Case {
+    const char* what;
+    routeplan::LonLat from, to;
+  } cases[] = {
+      {"west, to 5 m before the border", {112.285, 30.002}, nearBorder(-5, 30.0003)},
+      {"west, from 48 m before the border", nearBorder(-48, 30.004), {112.290, 29.996}},
+      {"west, along the border", nearBorder(-120, 29.995), nearBorder(-20, 30.006)},
+      {"east, from 6 m past the border", nearBorder(6, 30.001), {112.310, 29.995}},
+      {"east, to 48 m past the border", {112.315, 30.004}, nearBorder(48, 29.998)},
+      {"across, 116 m either side", nearBorder(-116, 30.003), nearBorder(116, 29.997)},
+      {"across, to 5 m past the border", {112.285, 30.002}, nearBorder(5, 30.0025)},
+      {"across, 10 m either side", nearBorder(10, 30.005), nearBorder(-10, 29.995)},
+  };
+  auto planAll = [&](const char* folder) {
+    routeplan::RoutePlanner planner(root_->Host(folder));
+    std::vector<routeplan::Route> routes;
+    for (const Case& c : cases) routes.push_back(planner.Plan({c.from, c.to}, 2));
+    return routes;
+  };
+  const std::vector<routeplan::Route> plain = planAll("Demo");
+  const std::vector<routeplan::Route> margin = planAll("DemoMargin");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(plain[i].found) << plain[i].failure;
+    EXPECT_TRUE(margin[i].found) << margin[i].failure;
+    if (!plain[i].found || !margin[i].found) continue;
+    EXPECT_EQ(margin[i].metres, plain[i].metres);
+    EXPECT_EQ(margin[i].steps.size(), plain[i].steps.size());
+    EXPECT_EQ(margin[i].networkSteps, plain[i].networkSteps);
+    ASSERT_FALSE(margin[i].points.empty());
+    EXPECT_NEAR(margin[i].points.front().lon, plain[i].points.front().lon, 1e-7);
+    EXPECT_NEAR(margin[i].points.back().lon, plain[i].points.back().lon, 1e-7);
+  }
 }
 
 // The navigator as the shell drives it: the core loaded, the catalogue read,
