@@ -110,9 +110,13 @@ const uint8_t* Attr_Locate(const MapContext* map, int32_t tile, int32_t layerCod
   if (!Attr_Data(map) || !Layer_KindOf(layerCode, &kind)) return nullptr;
   const LayerTable* t = LayerTable_Walkable(map, kind);
   if (!t || tile < 0 || tile > t->tiles) return nullptr;
-  // A kind read again since the sections were placed must still have their
-  // count (recorded counts outlive the areas and points).
-  if (LayerTable_FeatureCount(t) != a.counts[kind]) return nullptr;
+  // Every kind loaded (read again since, too: recorded counts outlive the
+  // areas and points) must have the count the sections were placed by; one
+  // that does not shows the counts do not describe this map.
+  for (int k = 0; k < kLayerKinds; ++k) {
+    const LayerTable* other = LayerTable_Walkable(map, static_cast<LayerKind>(k));
+    if (other && LayerTable_FeatureCount(other) != a.counts[k]) return nullptr;
+  }
   size_t run = static_cast<size_t>(tile) * kLayersPerKind + layerCode % 100;
   return SectionOf(a, kind) + kAttrBytes * static_cast<size_t>(t->runs[run].featuresBefore);
 }
