@@ -16,6 +16,7 @@
 #include "core/base_api.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
+#include "core/route/road_match.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/region_maps.h"
@@ -147,14 +148,52 @@ TEST_F(DemoRegions, AMarginChangesNeitherTheRouteEndsNorTheRoutes) {
       {"across, to 5 m past the border", {112.285, 30.002}, nearBorder(5, 30.0025)},
       {"across, 10 m either side", nearBorder(10, 30.005), nearBorder(-10, 29.995)},
   };
-  auto planAll = [&](const char* folder) {
+  // And a car near the border, in the west map with only its roads loaded
+  // (as the planning left it), is matched to the same road at the same
+  // foot point, never to a copied one.
+  const float border = static_cast<float>(mapmake::kDemoBorderX);
+  const float centreY = static_cast<float>(mapmake::kDemoCentreY);
+  const float offsets[] = {-60, -20, -5, 5, 20, 60};
+  struct Matched {
+    bool found;
+    kit::ObjId road;
+    float footX, footY;
+  };
+  std::vector<Matched> matched[2];
+  auto planAll = [&](const char* folder, std::vector<Matched>* matches) {
     routeplan::RoutePlanner planner(root_->Host(folder));
     std::vector<routeplan::Route> routes;
     for (const Case& c : cases) routes.push_back(planner.Plan({c.from, c.to}, 2));
+    planner.Plan({cases[0].from, cases[0].to}, 2);
+    MapHandle west = planner.LastMap();
+    MapContext* context = MapHandle_Context(west);
+    if (!context) return routes;
+    for (float dy : {0.0f, 30.0f, -45.0f})
+      for (float dx : offsets) {
+        const RoadMatch* m = Match_FindInMap(context->engine, west, border + dx, centreY + dy, 100,
+                                             40, 1.5708f, nullptr);
+        Matched out{m != nullptr, {}, 0, 0};
+        if (m) out = {true, *m->cursor.feature.id, m->footX, m->footY};
+        matches->push_back(out);
+      }
     return routes;
   };
-  const std::vector<routeplan::Route> plain = planAll("Demo");
-  const std::vector<routeplan::Route> margin = planAll("DemoMargin");
+  const std::vector<routeplan::Route> plain = planAll("Demo", &matched[0]);
+  const std::vector<routeplan::Route> margin = planAll("DemoMargin", &matched[1]);
+  ASSERT_EQ(matched[0].size(), 3 * std::size(offsets));
+  ASSERT_EQ(matched[1].size(), matched[0].size());
+  int found = 0;
+  for (size_t i = 0; i < matched[0].size(); ++i) {
+    const Matched &a = matched[0][i], &b = matched[1][i];
+    EXPECT_EQ(b.found, a.found) << "fix " << i;
+    if (!a.found || !b.found) continue;
+    ++found;
+    EXPECT_TRUE(b.road == a.road) << "fix " << i;
+    EXPECT_EQ(b.footX, a.footX) << "fix " << i;
+    EXPECT_EQ(b.footY, a.footY) << "fix " << i;
+    EXPECT_LE(b.footX, border) << "fix " << i << ": the west map's own road";
+  }
+  EXPECT_GE(found, 12);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     EXPECT_TRUE(plain[i].found) << plain[i].failure;
