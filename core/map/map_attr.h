@@ -15,13 +15,14 @@
 // data too short for their counts is refused, and the attributes are
 // released with the areas, roads or points.
 //
-// Threads: loads and releases hold the map archive lock; the data pointer
-// is published last, so a reader sees whole sections or none. A reader
-// keeps attributes from being released under it as it keeps the tables:
-// the matcher and route planning hold the engine's word, which every
-// release of roads during planning and every activation from the view holds
-// too; the attributes they read (Attr_RoadRun) are only those that live
-// with the roads, never released by an activation elsewhere.
+// Threads: loads and releases hold the map archive lock, and the data
+// pointer is published last, so a reader sees whole sections or none. A
+// reader is kept from a release under it as it is for the road tables: the
+// matcher and route planning read the marks (Attr_RoadRun) under the
+// engine's word, which planning also holds when it releases roads, and
+// Attr_RoadRun gives only attributes that live with the roads, which an
+// activation on another thread (releasing areas and points, not always
+// under that word) leaves alone.
 #pragma once
 
 #include <cstddef>
