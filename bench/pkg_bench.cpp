@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kEntryBytes = 64u << 20;
 constexpr int kTableEntries = 20000;
+constexpr size_t kMaxPiece = 1u << 20;  // the largest piece read
 
 // Scratch archives in a folder made the device root, written once per run.
 class Fixture {
@@ -35,6 +36,9 @@ class Fixture {
   kit::PkgArchive* table() const { return table_; }
   int fd() const { return fd_; }
   off_t dataAt() const { return dataAt_; }
+  // The one buffer both sides read into, page-aligned, so neither gains by
+  // where its buffer happens to fall.
+  char* buffer() { return buffer_; }
   const std::vector<std::string>& names() const { return names_; }
 
  private:
@@ -59,6 +63,10 @@ class Fixture {
     table.Save(root_.Host("table.pkg"));
     table_ = kit::Pkg_Open(nullptr, "\\table.pkg,none", "rb");
     if (!big_ || !table_ || fd_ < 0) std::abort();
+    // Both sides read the same bytes at the same file offsets.
+    if (big_->entryCount != 2 || big_->entries[1].offset != static_cast<uint64_t>(dataAt_) ||
+        big_->entries[1].size != kEntryBytes)
+      std::abort();
   }
 
   ScratchRoot root_;
@@ -67,19 +75,20 @@ class Fixture {
   int fd_ = -1;
   off_t dataAt_ = 0;
   std::vector<std::string> names_;
+  alignas(4096) char buffer_[kMaxPiece];
 };
 
 void BM_PkgRead(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
   const auto piece = static_cast<int32_t>(state.range(0));
-  std::vector<char> buf(static_cast<size_t>(piece));
+  char* buf = f.buffer();
   for (auto _ : state) {
     kit::Pkg_Seek(f.big(), nullptr, 1, 0, 0);
     size_t total = 0;
     int32_t n;
-    while ((n = kit::Pkg_Read(f.big(), nullptr, 1, buf.data(), piece)) > 0) total += static_cast<size_t>(n);
+    while ((n = kit::Pkg_Read(f.big(), nullptr, 1, buf, piece)) > 0) total += static_cast<size_t>(n);
     if (total != kEntryBytes) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buf.data());
+    benchmark::DoNotOptimize(buf);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }
@@ -88,17 +97,17 @@ BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMi
 void BM_Pread(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
   const auto piece = static_cast<size_t>(state.range(0));
-  std::vector<char> buf(piece);
+  char* buf = f.buffer();
   for (auto _ : state) {
     size_t total = 0;
     while (total < kEntryBytes) {
-      ssize_t n = ::pread(f.fd(), buf.data(), std::min(piece, kEntryBytes - total),
+      ssize_t n = ::pread(f.fd(), buf, std::min(piece, kEntryBytes - total),
                           f.dataAt() + static_cast<off_t>(total));
       if (n <= 0) break;
       total += static_cast<size_t>(n);
     }
     if (total != kEntryBytes) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buf.data());
+    benchmark::DoNotOptimize(buf);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }

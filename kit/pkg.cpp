@@ -12,6 +12,7 @@
 #include "kit/le_bytes.h"
 #include "kit/saturate.h"
 #include "platform/platform.h"
+#include "platform/read_at.h"
 
 namespace kit {
 namespace {
@@ -92,6 +93,14 @@ bool QuickMatch(const char* name, const char* query, size_t length) {
   return true;
 }
 
+// One read of at most kPkgReadPiece bytes: through the archive's reader when
+// it has one, else through the file's handle.
+inline int64_t ReadPiece(HANDLE file, intptr_t reader, void* into, uint32_t count,
+                         uint64_t offset) {
+  return reader >= 0 ? Platform_ReadAtInline(reader, into, count, offset)
+                     : PkgFile_Read(file, into, count, offset);
+}
+
 // Reads `count` bytes at `offset` in pieces of at most 1 MB; returns the
 // bytes really read (short at the end of the file), -1 when nothing could be.
 int64_t ReadPieces(HANDLE file, void* buffer, uint64_t count, uint64_t offset,
@@ -99,9 +108,7 @@ int64_t ReadPieces(HANDLE file, void* buffer, uint64_t count, uint64_t offset,
   uint64_t done = 0;
   while (done < count) {
     auto piece = static_cast<uint32_t>(std::min<uint64_t>(count - done, kPkgReadPiece));
-    char* into = static_cast<char*>(buffer) + done;
-    int64_t got = reader >= 0 ? Platform_ReadAt(reader, into, piece, offset + done)
-                              : PkgFile_Read(file, into, piece, offset + done);
+    int64_t got = ReadPiece(file, reader, static_cast<char*>(buffer) + done, piece, offset + done);
     if (got < 0) return done ? static_cast<int64_t>(done) : -1;
     done += static_cast<uint64_t>(got);
     if (got < piece) break;
@@ -293,8 +300,12 @@ int32_t Pkg_Read(PkgArchive* archive, const char* name, int32_t index, void* buf
   uint32_t pos = std::min(Position(e).load(), e->size);
   auto wanted = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint32_t>(count), e->size - pos));
   if (wanted == 0) return 0;
-  const int64_t got = ReadPieces(archive->file, buffer, wanted,
-                                static_cast<uint64_t>(e->offset) + pos, archive->reader);
+  // A read of one piece goes straight to the reader: no frame of ours lies
+  // between the caller and the system call but this one.
+  const uint64_t at = static_cast<uint64_t>(e->offset) + pos;
+  const int64_t got = wanted <= kPkgReadPiece
+                          ? ReadPiece(archive->file, archive->reader, buffer, wanted, at)
+                          : ReadPieces(archive->file, buffer, wanted, at, archive->reader);
   if (got < 0) return -1;
   Position(e).store(pos + static_cast<uint32_t>(got));
   return static_cast<int32_t>(got);

@@ -20,6 +20,11 @@ for target in "$dir"/bin/*_fuzz; do
   # Damaged camera tables of both forms are loaded and checked at a few
   # positions, about 18 inputs a second.
   [[ $name == camera_table_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
+  # The cross-map readers write a package (or the neighbour file) and start
+  # an engine per input, about 60 to 80 inputs a second.
+  [[ $name == province_costs_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
+  [[ $name == map_tables_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
+  [[ $name == neighbour_file_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }

@@ -284,30 +284,50 @@ int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, in
   float turn = 180.0f;
   JunctionEntry entry{};
   bool haveEntry = false;
-  if (!route.services.junction) {
-    Maneuver_JunctionGeometry(route, j, probe, &turn, approach, departure);
-  } else {
+  if (route.services.junction) {
     haveEntry = Maneuver_IsRoadClass(taken.roadId1) && Maneuver_IsRoadClass(taken.roadId2) &&
                 route.services.junction(route.services.user, taken.mapId, taken.nodeIndex, P.x,
                                         P.y, probe, &entry);
-    if (!haveEntry) {
-      *approach = 180.0f;
-      *departure = 0.0f;
-      *turnClass = kTurnStraight;
-      return 1;
-    }
+  }
+  if (!haveEntry) {
+    Maneuver_JunctionGeometry(route, j, probe, &turn, approach, departure);
+  } else {
     const MapPointF prev = leg.Junction(j - 1), next = leg.Junction(j + 1);
     const int32_t nextLink = j + 2 <= leg.last() ? leg.step(j + 2).nodeIndex : -2;
     const JunctionRoad* in = nullptr;
     const JunctionRoad* out = nullptr;
+    const JunctionRoad* ins[kJunctionRoads];
+    const JunctionRoad* outs[kJunctionRoads];
+    int32_t inCount = 0, outCount = 0;
     auto ownId = [](const RouteStep& s, kit::ObjId id) { return id == s.roadId1 || id == s.roadId2; };
     for (int32_t i = 0; i < entry.roadCount && i < kJunctionRoads; ++i) {
       const JunctionRoad& r = entry.roads[i];
       if (Near(r.point, P, kSameUnits)) continue;
-      if (r.link == before.nodeIndex || Near(r.point, prev, kLinkPointUnits))
+      if (r.link == before.nodeIndex || Near(r.point, prev, kLinkPointUnits)) {
+        ins[inCount++] = &r;
         if (!in || ownId(before, r.roadId)) in = &r;
-      if ((r.link == nextLink && nextLink >= 0) || Near(r.point, next, kLinkPointUnits))
+      }
+      if ((r.link == nextLink && nextLink >= 0) || Near(r.point, next, kLinkPointUnits)) {
+        outs[outCount++] = &r;
         if (!out || ownId(taken, r.roadId)) out = &r;
+      }
+    }
+    // Two roads can lead to one node (the two ways round a ring of two
+    // nodes). A route never turns where the map bars it, so a pair the map
+    // bars gives way to one it allows, keeping the road in where it can.
+    auto barred = [&](const JunctionRoad* from, const JunctionRoad* to) {
+      return ((to->turnMask >> (from - entry.roads)) & 1) != 0;
+    };
+    if (in && out && barred(in, out)) {
+      bool found = false;
+      for (int32_t pass = 0; pass < 2 && !found; ++pass)
+        for (int32_t a = 0; a < inCount && !found; ++a)
+          for (int32_t b = 0; b < outCount && !found; ++b)
+            if ((pass == 1 || ins[a] == in) && !barred(ins[a], outs[b])) {
+              in = ins[a];
+              out = outs[b];
+              found = true;
+            }
     }
     if (!in || !out) {
       Maneuver_JunctionGeometry(route, j, probe, &turn, approach, departure);
@@ -324,7 +344,9 @@ int32_t Maneuver_Classify(const ManeuverRoute& route, int32_t j, float probe, in
     Guide_MergeKinds(turnClass, A, B);
     return 1;
   }
-  if (*turnClass == kTurnStraight && haveEntry)
+  // A fork is a choice of roads ahead: where the step taken is the arrival
+  // (the junction is the destination), there is none to keep to.
+  if (*turnClass == kTurnStraight && haveEntry && j + 1 < leg.last())
     *turnClass = ForkClass(route, leg, j, entry, turn, *approach, *A, *B);
   Guide_MergeKinds(turnClass, A, B);
   return 1;
@@ -347,7 +369,7 @@ void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry e[kManeu
       continue;
     for (int32_t i = 0; i < entry.roadCount && i < kJunctionRoads; ++i) {
       const JunctionRoad& r = entry.roads[i];
-      if (Near(r.point, P, kSameUnits)) continue;
+      if (Near(r.point, P, kSameUnits) || r.roundabout) continue;
       const char* label = route.services.classLabel
                               ? route.services.classLabel(route.services.user, r.roadClass)
                               : nullptr;

@@ -14,9 +14,10 @@
 // the road before the junction ending step j is step j's and the road taken
 // is step j+1's (the arrival step is named after nothing). Junction arms
 // come from the road-match junction cache, reached through GuideServices;
-// where the cache has no entry the junction is taken as straight on, and
-// where the cache is not installed at all the route's own polyline gives
-// the turn, so guidance still works on a navigator without road matching.
+// where the cache has no entry (a step on a road of no road class, a node
+// it cannot read, an engine busy beyond its wait) or is not installed at
+// all, the route's own polyline gives the turn: an unknown junction is
+// measured, never taken as straight on unseen.
 #pragma once
 
 #include <cstdint>
@@ -50,13 +51,14 @@ struct JunctionRoad {
   int32_t link;        // its link index, -1 when none
   MapPointF point;     // the neighbouring node along it
   float bearing;       // degrees counter-clockwise from north, leaving the junction
-  uint8_t turnMask;    // a clear bit: some road may turn into this one
+  uint8_t turnMask;    // bit k set: a car arriving by road k may not turn into this one
+  uint8_t roundabout;  // 1: the map marks this road as a roundabout
   int16_t roadClass;
   char name[32];
 };
 struct JunctionEntry {
   MapPointF point;
-  int32_t roadCount;  // at most kJunctionRoads
+  int32_t roadCount;  // at most kJunctionRoads; roads by slot, link -1 for an unused one
   JunctionRoad roads[kJunctionRoads];
 };
 
@@ -119,7 +121,9 @@ int32_t Maneuver_TurnClass(float turn, bool sameName);
 // 1 when the id's layer class is a road class (200-249).
 int32_t Maneuver_IsRoadClass(kit::ObjId id);
 
-// Counts the roundabout's exits into the second record's class.
+// Counts the roundabout's exits into the second record's class: the roads
+// met from the junction entering the ring up to the one leaving it, less
+// the ring's own (by the map's mark or the class label and name).
 void Maneuver_RoundaboutExits(const ManeuverRoute& route, ManeuverEntry entries[kManeuvers]);
 
 // Degrees counter-clockwise from north of the direction (dx, dy), 0-360.

@@ -95,7 +95,7 @@ struct MapContext {
   int32_t overview;    // named like the DrawState's base map: float point data, all kinds loaded
   FoundFeature found;  // the last lookup by id through base API slot 49
   int32_t searchBusy;  // keyword search
-  int32_t busy;        // map BusyState: 1 rendering, 2 opening, 3 closing
+  int32_t busy;        // map BusyState: 1 rendering, 2 opening, 3 closing, 4 fast-map tables
   char memberPrefix[kMemberPrefixSize];
   kit::GisJC projection;
   int32_t catalogIndex;  // -1 until found

@@ -9,6 +9,7 @@
 #include "core/map/layer_table.h"
 #include "core/map/map_attr.h"
 #include "core/map/map_context.h"
+#include "core/map/mem_pool.h"
 #include "kit/busy.h"
 #include "kit/geodesy.h"
 #include "kit/pkg.h"
@@ -227,4 +228,53 @@ void MapEngine_ActivateMap(MapEngine* engine, MapHandle map) {
   MapContext* given = MapHandle_Context(map);
   ReleaseIdleMaps(engine, given);
   if (given && SlotOf(engine, given) >= 0) LoadActiveTables(engine, given);
+}
+
+int32_t MapEngine_LendFastMap(MapEngine* engine, FastMapLoan* loan) {
+  *loan = FastMapLoan{};
+  if (!engine || !engine->fastMap || !engine->maps) return 0;
+  FastMapRecord* fm = engine->fastMap;
+  kit::BusyGuard activation(&engine->handle->activationBusy, kFlagPollMs);
+  if (!fm->buffer) return 0;
+  // Only one map at a time loads its tables into the buffer.
+  MapHandle holder = nullptr;
+  for (int32_t i = 0; i < kMapSlots && !holder; ++i) {
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
+    if (m && HoldsFastMapTables(fm, m)) holder = &engine->maps[i];
+  }
+  MapContext* map = MapHandle_Context(holder);
+  if (map) {
+    if (!kit::BusyState_TryEnter(&map->busy, kMapBusyFastMap)) return 0;
+    if (kit::Busy_Read(&map->searchBusy)) {
+      kit::BusyState_Leave(&map->busy, kMapBusyFastMap);
+      return 0;
+    }
+    AreaLayer_Free(map);
+    PointLayer_Free(map);
+    kit::BusyState_Leave(&map->busy, kMapBusyFastMap);
+  }
+  *loan = FastMapLoan{fm->bufferSize, holder, map};
+  void* block = fm->buffer;
+  MemPool_Free(engine->pool, &block);
+  fm->buffer = nullptr;
+  fm->bufferSize = 0;
+  return 1;
+}
+
+void MapEngine_ReturnFastMap(MapEngine* engine, FastMapLoan* loan) {
+  const FastMapLoan given = *loan;
+  *loan = FastMapLoan{};
+  if (!engine || !engine->fastMap || given.size <= 0) return;
+  FastMapRecord* fm = engine->fastMap;
+  kit::BusyGuard activation(&engine->handle->activationBusy, kFlagPollMs);
+  // A map opened meanwhile may have made a buffer of its own size.
+  if (!fm->buffer) {
+    fm->buffer = static_cast<uint8_t*>(MemPool_Alloc(engine->pool, static_cast<size_t>(given.size)));
+    fm->bufferSize = fm->buffer ? given.size : 0;
+  }
+  MapContext* map = given.holderMap;
+  if (!fm->buffer || !map || MapHandle_Context(given.holder) != map) return;
+  if (!kit::BusyState_TryEnter(&map->busy, kMapBusyFastMap)) return;
+  LoadActiveTables(engine, map);
+  kit::BusyState_Leave(&map->busy, kMapBusyFastMap);
 }

@@ -3,7 +3,8 @@
 // shares one slot. Changes to the table hold the map-table flag of the
 // MapEngineHandle; loading and releasing the area and point tables of the
 // maps holds its activation flag; a map's BusyState word is 2 while it
-// opens, 3 while it closes and 1 while it is rendered.
+// opens, 3 while it closes, 1 while it is rendered and 4 while planning
+// gives its tables in the fast-map buffer up or takes them back.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@ inline constexpr int32_t kEngineBusyLoad = 7;
 inline constexpr int32_t kMapBusyRender = 1;
 inline constexpr int32_t kMapBusyOpen = 2;
 inline constexpr int32_t kMapBusyClose = 3;
+inline constexpr int32_t kMapBusyFastMap = 4;  // its fast-map tables are released or reloaded
 
 // The map in a handle's slot, read atomically (the table changes the slot
 // under its flag); null for a null handle or an empty slot.
@@ -64,3 +66,24 @@ int32_t MapEngine_FindMapSlot(MapHandle map);
 // then loads those of `map` (null: none) into the fast-map buffer, or into
 // blocks of its own while another map still holds tables there.
 void MapEngine_ActivateMap(MapEngine* engine, MapHandle map);
+
+// What giving the fast-map buffer up left to take back: the buffer's size
+// and the map whose area and point tables were in it.
+struct FastMapLoan {
+  int32_t size;         // 0: nothing was given up
+  MapHandle holder;     // null when no map had tables in the buffer
+  MapContext* holderMap;
+};
+// For route planning short of memory: under the activation flag and the
+// BusyState of the map whose tables are in the fast-map buffer (so no frame
+// claims that map meanwhile), its area and point tables are released and the
+// buffer goes back to the pool. A frame drawn before the buffer comes back
+// finds those tables unloaded (or has its activation load them into blocks
+// of the map's own). Refused (0, nothing changed) while that map is in use:
+// rendered, opened, closed or searched. 1 when the buffer was given up.
+int32_t MapEngine_LendFastMap(MapEngine* engine, FastMapLoan* loan);
+// Takes the buffer from the pool again at its size (unless one was made
+// meanwhile) and loads the area and point tables of the map that held them
+// back into it, when that map is still open and not in use (else its next
+// activation loads them). The loan is cleared.
+void MapEngine_ReturnFastMap(MapEngine* engine, FastMapLoan* loan);

@@ -176,7 +176,7 @@ int32_t RouteDraw_Route(NavContext* nav, HDC dc, double sizeFactor) {
   // Legs the cross-map stage only estimated through the map this frame has
   // open are detailed first (left for a later frame while the word is held).
   if (nav && nav->engine->catalog && nav->engine->catalog->currentMap)
-    Route_ExpandLegsInMap(nav->engine->catalog->currentMap);
+    Route_ExpandLegsInMap(nav->engine->catalog->currentMap, true);
   MapView* view = nav ? nav->view->mainView : nullptr;
   const RouteLineStyle* line = view ? LineStyle(view) : nullptr;
   if (!view || !line) return 1;

@@ -14,15 +14,14 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/follow.h"
+#include "core/nav/guide_map.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
-#include "core/route/road_flags.h"
 #include "kit/geom_polyline.h"
 #include "kit/zeroed.h"
 
 namespace {
-
 
 // The point index where step k ends (the next step's first point).
 int32_t StepEnd(const RouteResult& r, int32_t k) {
@@ -43,16 +42,12 @@ const RouteResult* GuidedLeg(const NavContext* nav) {
   return r && r->points && r->steps && r->pointCount >= 2 && r->stepCount >= 2 ? r : nullptr;
 }
 
-// The map's own roundabout mark on a step's road.
-bool MarkedRoundabout(void* user, const RouteStep& step, float x, float y) {
-  const int32_t flags = Route_RoadFlags(static_cast<MapContext*>(user), step.roadId1, x, y);
-  return flags >= 0 && (flags & kRoadFlagRoundabout) != 0;
-}
-
-guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, MapContext* map) {
+// The maneuvers of the leg in the current map, its junctions read from the
+// junction cache (`where` must outlive the route).
+guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, MapContext* map,
+                                     GuideMap* where) {
   guide::ManeuverRoute m{};
-  m.services.roundabout = MarkedRoundabout;
-  m.services.user = map;
+  m.services = GuideMap_Services(where);
   m.leg = leg;
   m.metresPerUnit = Geo_UnitsToMetres(map, 1.0f);
   m.unitMode = nav->view->unitMode;
@@ -170,7 +165,8 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   if (!leg || !map || !f || step < 0 || step >= leg->stepCount) return;
   const int32_t was = nav->maneuvers[0].routeStep;
   int32_t next = -1;
-  guide::Maneuver_StepInfo(ManeuverRouteOf(nav, leg, map), step, &next, 0, nav->maneuvers,
+  GuideMap where{nav->engine->catalog->currentMap, nullptr, nullptr};
+  guide::Maneuver_StepInfo(ManeuverRouteOf(nav, leg, map, &where), step, &next, 0, nav->maneuvers,
                            nav->route->nextRoadName);
   if (next >= step) f->nextManeuverStep = next;
   // A new maneuver is announced afresh (the follower also resets the stage

@@ -19,6 +19,7 @@
 #include "core/route/route_result.h"
 #include "core/route/route_search.h"
 #include "core/route/route_work.h"
+#include "core/view/render_thread.h"
 #include "kit/busy.h"
 #include "kit/geom_polyline.h"
 #include "kit/zeroed.h"
@@ -103,6 +104,9 @@ struct Stage {
   RouteResult* result;
   Corridor corridor;
   int32_t radius = 0;
+  FastMapLoan fastMap{};  // given up short of memory, taken back when planning ends
+
+  ~Stage() { MapEngine_ReturnFastMap(engine, &fastMap); }
 
   bool Fail(const char* why) {
     s->failure = why;
@@ -239,8 +243,12 @@ struct Stage {
 
   bool CrossMapStage() {
     // Short of memory the start map's road tables make room for the search
-    // and come back after it.
-    if (clb->lowMemory) Map_ReleaseRoads(start);
+    // and come back after it; the fast-map buffer (the area and point
+    // tables of the map in use) comes back when planning ends, failed or not.
+    if (clb->lowMemory) {
+      Map_ReleaseRoads(start);
+      MapEngine_LendFastMap(engine, &fastMap);
+    }
     MEMORYSTATUS status;
     GlobalMemoryStatus(&status);
     clb->budget = CrossMap_Budget(status.dwAvailPhys);
@@ -615,7 +623,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   return 1;
 }
 
-int32_t Route_ExpandLegsInMap(MapHandle handle) {
+int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
   MapContext* map = MapHandle_Context(handle);
   if (!map || !map->engine || !map->engine->crossMap) return 0;
   MapEngine* engine = map->engine;
@@ -631,7 +639,9 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
   int32_t noNavigator = 0;
   int32_t* navWord = engine->nav ? &engine->nav->busy : &noNavigator;
   if (!kit::BusyState_TryEnter(navWord, kNavBusyExpand)) return -1;
-  if (!kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan)) {
+  const bool engineHeld = inFrame ? kit::Busy_Read(&engine->busy) == kEngineBusyRender
+                                  : kit::BusyState_TryEnter(&engine->busy, kEngineBusyPlan);
+  if (!engineHeld) {
     kit::BusyState_Leave(navWord, kNavBusyExpand);
     return -1;
   }
@@ -679,7 +689,7 @@ int32_t Route_ExpandLegsInMap(MapHandle handle) {
     if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegEnd, 0, 0);
   }
   if (work) RouteWork_Release(engine);
-  kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
+  if (!inFrame) kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);
   kit::BusyState_Leave(navWord, kNavBusyExpand);
   return detailed;
 }

@@ -69,7 +69,8 @@ void CrossMap_ClearLegs(MapEngine* engine);
 // Before a planning goes through the stage: short of memory (under 18 MiB
 // free) with the ends in different maps, the stage runs in its low-memory
 // mode and the end map's road tables make room until the stage loads them
-// again. Otherwise the mode is cleared.
+// again (the start map's too, and the fast-map buffer until planning ends).
+// Otherwise the mode is cleared.
 void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
 
 // The legs from the border node `entry` of the end map back to the start
@@ -79,9 +80,11 @@ void Route_ExtractLegs(MapContext* endMap, int32_t entry, MapContext* startMap, 
 
 // Details the estimated legs through `map` (on the render thread when it
 // opens a map for a frame). Takes the navigator's word when it is free and
-// returns the legs detailed, 0 when there was nothing to do, -1 when the
-// word was held (the legs stay estimated until a later frame).
-int32_t Route_ExpandLegsInMap(MapHandle map);
+// returns the legs detailed, 0 when there was nothing to do, -1 when a word
+// was held (the legs stay estimated until a later frame). The engine's word
+// is taken too, unless `inFrame`: the caller draws a frame, which holds it
+// as kEngineBusyRender already and so keeps planning out for the expansion.
+int32_t Route_ExpandLegsInMap(MapHandle map, bool inFrame);
 
 // Why the last stage failed, or null.
 const char* CrossMap_Failure(const MapEngine* engine);

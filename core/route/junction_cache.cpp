@@ -1,5 +1,6 @@
 #include "core/route/junction_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,56 @@ int32_t NearestVertex(const kit::PointF* points, int32_t count, float x, float y
         kit::Geom_Distance(points[best].x, points[best].y, x, y))
       best = i;
   return best;
+}
+
+// A line of three or more points whose last point is its first.
+bool Closed(const kit::PointF* points, int32_t count) {
+  return count >= 3 && points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
+}
+
+// Vertices from `from` forward to `to` round a closed line.
+int32_t StepsRound(int32_t count, int32_t from, int32_t to) {
+  const int32_t n = count - 1;
+  return ((to - from) % n + n) % n;
+}
+
+// No other road of the entry may turn into road i (its mask bars them all).
+bool Unenterable(const JunctionCacheEntry& e, int32_t i) {
+  bool others = false;
+  for (int32_t j = 0; j < kJunctionRoads; ++j) {
+    if (j == i || e.roads[j].link < 0) continue;
+    if (!(e.roads[i].mask & (1u << j))) return false;
+    others = true;
+  }
+  return others;
+}
+
+// The way round a closed line (a ring drawn as one line) that road i's
+// neighbour lies: when the node has two roads on the line, the one whose
+// neighbour comes first going forward leaves forward and the other
+// backward. When both neighbours are one place (a ring of two nodes), a
+// one-way ring tells: its points run the way it is driven, so the road no
+// other may turn into is the way back. Else 0 (the shorter way round).
+int RingWay(const kit::PointF* points, int32_t count, const RouteNode& node,
+            const JunctionCacheEntry& e, int32_t i) {
+  const int32_t from = NearestVertex(points, count, node.x, node.y);
+  auto round = [&](const JunctionRoad& r) {
+    return StepsRound(count, from, NearestVertex(points, count, r.x, r.y));
+  };
+  int32_t first = count, last = -1, sibling = -1, same = 0;
+  for (int32_t j = 0; j < kJunctionRoads; ++j) {
+    const JunctionRoad& other = e.roads[j];
+    if (other.link < 0 || other.roadId != e.roads[i].roadId) continue;
+    first = std::min(first, round(other));
+    last = std::max(last, round(other));
+    if (j != i) sibling = j;
+    ++same;
+  }
+  if (same != 2 || sibling < 0) return 0;
+  if (first != last) return round(e.roads[i]) == first ? 1 : -1;
+  const bool barred = Unenterable(e, i);
+  if (barred == Unenterable(e, sibling)) return 0;
+  return barred ? -1 : 1;
 }
 
 void ClearEntry(JunctionCacheEntry* e) { std::memset(e, 0, sizeof *e); }
@@ -89,7 +140,8 @@ bool FillRoads(MapContext* map, const RouteRegion& r, JunctionCacheEntry* e, Fea
       road.roadId = RouteNode_Road(node, s);
     }
   }
-  for (JunctionRoad& road : e->roads) {
+  for (int32_t i = 0; i < kJunctionRoads; ++i) {
+    JunctionRoad& road = e->roads[i];
     if (road.link < 0) continue;
     LayerCursor cursor;
     if (!kit::ObjId_IsValid(&road.roadId) ||
@@ -108,8 +160,11 @@ bool FillRoads(MapContext* map, const RouteRegion& r, JunctionCacheEntry* e, Fea
       road.link = -1;
       continue;
     }
+    const int way = Closed(line->points, line->count)
+                        ? RingWay(line->points, line->count, node, *e, i)
+                        : 0;
     road.bearing = Junction_RoadAngle(line->points, line->count, node.x, node.y, road.x, road.y,
-                                      static_cast<float>(e->probe));
+                                      static_cast<float>(e->probe), way);
   }
   return true;
 }
@@ -125,13 +180,40 @@ JunctionWork* JunctionWork_Create() {
 void JunctionWork_Destroy(JunctionWork* work) { std::free(work); }
 
 float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, float ny, float tx,
-                         float ty, float probe) {
+                         float ty, float probe, int way) {
   int32_t s1 = 0, s2 = 0;
   const float c = kit::Geom_AlongDistance(points, count, nx, ny, &s1, tx, ty, &s2);
   kit::PointF at{tx, ty};
-  if (c != kit::kNoDistance)
-    at = kit::Geom_ArmPoint(points, count, NearestVertex(points, count, nx, ny), c >= 0 ? 1 : -1,
-                            NearestVertex(points, count, tx, ty), probe, kNearNeighbour);
+  if (c != kit::kNoDistance) {
+    int32_t from = NearestVertex(points, count, nx, ny);
+    int32_t to = NearestVertex(points, count, tx, ty);
+    int dir = c >= 0 ? 1 : -1;
+    if (Closed(points, count)) {
+      // A ring drawn as one closed line (a roundabout): its two ends are
+      // one place, so the along distance cannot tell the way round. Unless
+      // the caller knows it, the neighbour lies the shorter way round; the
+      // walk starts at whichever end of the line that way leaves from.
+      if (way != 0) {
+        dir = way < 0 ? -1 : 1;
+      } else {
+        double total = 0, ahead = 0;
+        for (int32_t i = 1; i < count; ++i) {
+          const double d =
+              kit::Geom_Distance(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+          total += d;
+          if (i > from && i <= to) ahead += d;
+          if (i > to && i <= from) ahead -= d;
+        }
+        if (ahead < 0) ahead += total;
+        dir = ahead <= total - ahead ? 1 : -1;
+      }
+      if (dir > 0 && from == count - 1) from = 0;
+      if (dir < 0 && from == 0) from = count - 1;
+      if (dir > 0 && to <= from) to = count - 1;
+      if (dir < 0 && to >= from) to = 0;
+    }
+    at = kit::Geom_ArmPoint(points, count, from, dir, to, probe, kNearNeighbour);
+  }
   const kit::TurnAngle t = kit::Geom_TurnAngle(nx, ny + kNorthProbe, nx, ny, at.x, at.y);
   return static_cast<float>(t.turn) * kDegreesPerRadian;
 }
@@ -163,7 +245,9 @@ JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandl
     const int32_t region = context ? Match_RegionAt(context, x, y) : -1;
     for (int32_t i = 0; context && !found && i < kJunctionEntries; ++i) {
       JunctionCacheEntry& e = jw->entries[i];
-      if (e.map == slot && e.region == region && e.link == link) {
+      // The probe is part of the key: a roundabout's longer probe measures
+      // other bearings than a plain junction's at the same node.
+      if (e.map == slot && e.region == region && e.link == link && e.probe == probe) {
         jw->ages[i] = 0;
         found = &e;
       }

@@ -56,7 +56,8 @@ JunctionWork* JunctionWork_Create();
 void JunctionWork_Destroy(JunctionWork* work);
 
 // The entry of the node (link in the region of the map whose catalogue id
-// is `mapId` at (x, y)), filled on a miss; null without a map, for a
+// is `mapId` at (x, y)) measured with `probe`, filled on a miss (one node
+// asked with two probes takes two entries); null without a map, for a
 // negative link, or when the node cannot be read. With `clear` every entry
 // of `map` is freed and null returned.
 JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandle map,
@@ -64,6 +65,8 @@ JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandl
 // The bearing of a road leaving (nx, ny) toward the neighbour (tx, ty) along
 // its polyline, measured as the maneuver analysis measures a route's arms:
 // by its first vertex more than 2 units away (not beyond the neighbour) when
-// that lies within `probe` units along, else by the point `probe` along.
+// that lies within `probe` units along, else by the point `probe` along. On
+// a closed line (a ring drawn as one feature) `way` says which way round the
+// neighbour lies: 1 forward, -1 backward, 0 the shorter way.
 float Junction_RoadAngle(const kit::PointF* points, int32_t count, float nx, float ny, float tx,
-                         float ty, float probe);
+                         float ty, float probe, int way = 0);

@@ -188,7 +188,7 @@ struct MapView {
 
   LayerStyleList* styles;  // owned
   MapHandle mapCell;
-  int32_t beyondMap;       // the last frame's window leaves the map's extent
+  int32_t beyondMap;       // the frame's window leaves the map's extent (frame setup)
   MapHandle dataMapCell;   // overview map that supplies the surroundings
   HWND window;
 

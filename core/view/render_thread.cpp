@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kRenderBusy = 1;
+constexpr int32_t kRenderBusy = kEngineBusyRender;
 constexpr int32_t kRequestIdWrap = 100000;
 constexpr int32_t kThrottleLimit = 16000;
 constexpr DWORD kNoViewSleepMs = 200;

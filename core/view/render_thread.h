@@ -45,6 +45,9 @@ int32_t MapView_LastFrameDrawn(const MapView* view);
 // The thread function; its argument is the address of the view's control
 // block (`render`).
 DWORD MapView_RenderThread(void* controlBlock);
+// The code a frame holds the engine's BusyState word with while it draws
+// (map opening, selection and planning wait for it).
+inline constexpr int32_t kEngineBusyRender = 1;
 // Frame setup, activation of the view's map and the frame. 1 drawn, 0 when
 // the frame geometry could not be set up.
 int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,

@@ -355,7 +355,6 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
   const bool plane = engine->mode == 1;
 
   if (!MapHandle_Context(view->dataMapCell)) view->dataMapCell = FindOverview(engine);
-  view->beyondMap = BeyondMap(r, map);
   Snapshot(r);
   // A rotation that is not a number leaves nothing to draw.
   if (!std::isfinite(r.sinRot) || !std::isfinite(r.cosRot)) return 0;
@@ -379,6 +378,11 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
   view->sinFixed = TruncI32(r.sinRot * 1024.0f);
   view->cosFixed = TruncI32(r.cosRot * 1024.0f);
   WriteOutputs(r, map, plane, c, full);
+  // The surroundings are drawn for the window this frame shows, never for
+  // the one the frame before showed: a first frame (no window before it) or
+  // a frame that has just crossed the map's edge would otherwise look
+  // different from the next frame of the same view.
+  view->beyondMap = BeyondMap(r, map);
   r.centreX = static_cast<float>(c.x);
   r.centreY = static_cast<float>(c.y);
   view->scaleQuarter = TruncI32(r.scale * 4);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/read_at.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -102,7 +103,8 @@ TEST(Files, PositionalReadsAre64BitAndLeaveOthersAlone) {
 }
 
 // A reader reads at any offset without moving the file pointer, gives
-// fewer bytes at the end, outlives the handle, and refuses what is no reader.
+// fewer bytes at the end, outlives the handle, and refuses what is no reader;
+// the read compiled into the caller gives the same answers.
 TEST(Files, ReadersReadAtOffsetsAndLeaveThePointerAlone) {
   test::DeviceRoot root;
   test::WriteHostFile(root.Host("data.bin"), "0123456789");
@@ -117,11 +119,15 @@ TEST(Files, ReadersReadAtOffsetsAndLeaveThePointerAlone) {
     DWORD count;
     int64_t got;
     const char* bytes;
-  } const cases[] = {{0, 4, 4, "0123"}, {6, 10, 4, "6789"}, {10, 3, 0, ""}, {99, 1, 0, ""}};
+  } const cases[] = {{0, 4, 4, "0123"}, {6, 10, 4, "6789"}, {10, 3, 0, ""}, {99, 1, 0, ""},
+                     {3, 0, 0, ""},  {0, 10, 10, "0123456789"}};
   for (const Case& c : cases) {
     char buf[16] = {};
     EXPECT_EQ(Platform_ReadAt(reader, buf, c.count, c.at), c.got) << c.at;
     EXPECT_EQ(std::string(buf), c.bytes) << c.at;
+    char inlineBuf[16] = {};
+    EXPECT_EQ(Platform_ReadAtInline(reader, inlineBuf, c.count, c.at), c.got) << c.at;
+    EXPECT_EQ(std::string(inlineBuf), c.bytes) << c.at;
   }
   EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u) << "the pointer stays";
   CloseHandle(h);
@@ -131,6 +137,7 @@ TEST(Files, ReadersReadAtOffsetsAndLeaveThePointerAlone) {
   Platform_CloseReader(reader);
   EXPECT_EQ(Platform_OpenReader(INVALID_HANDLE_VALUE), -1);
   EXPECT_EQ(Platform_ReadAt(-1, buf, 3, 0), -1);
+  EXPECT_EQ(Platform_ReadAtInline(-1, buf, 3, 0), -1);
   Platform_CloseReader(-1);
 }
 

@@ -283,8 +283,8 @@ struct GoldenFrame {
 
 TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
   const GoldenFrame frames[] = {
-      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x5c5f0c5fe3ed9c97ull},
-      {"golden_3d.png", At(2000, 1800, 900, true, 0), 0x2cd020f99b5bbae3ull},
+      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x9475d0810c377255ull},
+      {"golden_3d.png", At(2000, 1800, 900, true, 0), 0xc6816d926dbd4a2cull},
   };
   DataFolder town(SmallTown());
   for (const GoldenFrame& g : frames) {
@@ -485,5 +485,31 @@ TEST(GoldenFrames, ARoadNameStaysOnItsPixelWhenTheSameViewIsDrawnAgain) {
       return std::memcmp(f.text, e.text, sizeof e.text) == 0 && f.x == e.x && f.y == e.y;
     });
     EXPECT_NE(same, first.end()) << "at " << e.x << "," << e.y;
+  }
+}
+
+// Nothing moves between frames of one view, so nothing on the screen may
+// change: the same view drawn a second and a third time in one session
+// gives the first frame's pixels exactly, road names included.
+TEST(GoldenFrames, TheSameViewDrawnAgainInOneSessionGivesTheSamePixels) {
+  DataFolder town(SmallTown());
+  const render::ViewSettings views[] = {At(2000, 2000, 900, false, 20), At(2000, 1800, 900, true, 0)};
+  for (const render::ViewSettings& v : views) {
+    SCOPED_TRACE(v.perspective ? "3D" : "2D");
+    render::MapSession session(Options(town.dir(), 320, 240));
+    session.SetView(v);
+    ASSERT_TRUE(session.Render());
+    const std::vector<uint16_t> first = session.Pixels();
+    for (int frame = 2; frame <= 3; ++frame) {
+      ASSERT_TRUE(session.Render());
+      const std::vector<uint16_t> again = session.Pixels();
+      ASSERT_EQ(again.size(), first.size());
+      int32_t differ = 0, x = -1, y = -1;
+      for (size_t i = 0; i < first.size(); ++i) {
+        if (again[i] == first[i]) continue;
+        if (differ++ == 0) x = static_cast<int32_t>(i % 320), y = static_cast<int32_t>(i / 320);
+      }
+      EXPECT_EQ(differ, 0) << "frame " << frame << ": first at " << x << "," << y;
+    }
   }
 }

@@ -13,7 +13,7 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/style_block.h"
-#include "core/route/road_flags.h"
+#include "core/nav/guide_map.h"
 #include "kit/geom_polyline.h"
 #include "platform/platform.h"
 
@@ -44,12 +44,6 @@ MapContext* ActiveMap(MapHandle h) {
   return map;
 }
 
-// The map's own roundabout mark on the step's road.
-bool Roundabout(void* user, const RouteStep& step, float x, float y) {
-  const int32_t flags = Route_RoadFlags(static_cast<Labels*>(user)->map, step.roadId1, x, y);
-  return flags >= 0 && (flags & kRoadFlagRoundabout) != 0;
-}
-
 bool ToMap(void* user, float lon, float lat, float* x, float* y) {
   kit::PointF p{};
   if (!Geo_LonLatToMap(&p, static_cast<const MapContext*>(user), lon, lat)) return false;
@@ -72,16 +66,24 @@ int32_t EndPoint(const RouteResult& leg, int32_t s) {
   return std::clamp(i, 0, std::max(0, leg.pointCount - 1));
 }
 
-guide::ManeuverRoute RouteOf(const RouteResult& leg, const MapContext* map, Labels* labels,
+// The leg's maneuvers as the navigator reads them: the junction cache and
+// roundabout marks of its map, here with the map style's class labels too.
+struct Guided {
+  Labels labels;
+  GuideMap where;
+  Guided(MapHandle h, MapContext* map) : labels{map, {}}, where{h, ClassLabel, &labels} {}
+  Guided(const Guided&) = delete;
+  Guided& operator=(const Guided&) = delete;
+};
+
+guide::ManeuverRoute RouteOf(const RouteResult& leg, const MapContext* map, Guided* guided,
                              const guide::PromptTables* tables, int32_t unitMode) {
   guide::ManeuverRoute r{};
   r.leg = &leg;
   r.metresPerUnit = Geo_UnitsToMetres(map, 1.0f);
   r.unitMode = unitMode;
   r.tables = tables;
-  r.services.classLabel = ClassLabel;
-  r.services.roundabout = Roundabout;
-  r.services.user = labels;
+  r.services = GuideMap_Services(&guided->where);
   return r;
 }
 
@@ -119,20 +121,25 @@ std::vector<RouteManeuver> RouteManeuvers(const RouteResult& leg, MapHandle h) {
   std::vector<RouteManeuver> out;
   MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2) return out;
-  Labels labels{map, {}};
-  const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
+  Guided guided(h, map);
+  const guide::ManeuverRoute r = RouteOf(leg, map, &guided, nullptr, 0);
   const int32_t last = leg.stepCount - 1;
   int32_t seen = -1;
+  // A roundabout's exits are counted while its entry is the maneuver ahead
+  // (the exit, the record after it, is announced with the entry's prompt).
+  std::map<int32_t, int32_t> exits;  // exit step -> exits counted
   for (int32_t k = 0; k < last;) {
     ManeuverEntry e[4];
     int32_t next = -1;
     guide::Maneuver_StepInfo(r, k, &next, 0, e, nullptr);
     if (next < 0 || next >= last) break;
+    if (e[0].valid == 1 && e[0].roadKind == 9 && e[1].valid == 1 && e[1].roadKind == -9)
+      exits[e[1].routeStep] = e[1].turnClass;
     for (const ManeuverEntry& m : e) {
       if (m.valid != 1 || m.routeStep <= seen || m.routeStep >= last) continue;
       RouteManeuver o;
       o.step = m.routeStep;
-      o.turnClass = m.turnClass;
+      o.turnClass = m.roadKind == -9 && exits.count(m.routeStep) ? exits[m.routeStep] : m.turnClass;
       o.roadKind = m.roadKind;
       o.angleIn = m.angleIn;
       o.angleOut = m.angleOut;
@@ -156,8 +163,8 @@ std::vector<Junction> RouteJunctions(const RouteResult& leg, MapHandle h) {
   std::vector<Junction> out;
   MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 3) return out;
-  Labels labels{map, {}};
-  const guide::ManeuverRoute r = RouteOf(leg, map, &labels, nullptr, 0);
+  Guided guided(h, map);
+  const guide::ManeuverRoute r = RouteOf(leg, map, &guided, nullptr, 0);
   const std::vector<double> along = Along(leg);
   for (int32_t j = 0; j + 2 < leg.stepCount; ++j) {
     Junction o;
@@ -181,7 +188,7 @@ DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
   DriveResult result;
   MapContext* map = ActiveMap(h);
   if (!map || leg.stepCount < 2 || leg.pointCount < 2) return result;
-  Labels labels{map, {}};
+  Guided guided(h, map);
   guide::PromptTables* tables = guide::PromptTables_Create(nullptr);
   guide::VoicePlayer* player = guide::Voice_Create(nullptr);
   guide::CameraState* cameras = guide::Camera_Create(nullptr);
@@ -191,7 +198,7 @@ DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
   route->eventPair = {5003, &events};
   ManeuverEntry maneuvers[4];
   GuidePanelState panel{};
-  const guide::ManeuverRoute r = RouteOf(leg, map, &labels, tables, o.unitMode);
+  const guide::ManeuverRoute r = RouteOf(leg, map, &guided, tables, o.unitMode);
   const double mpu = r.metresPerUnit;
   const guide::CameraMap cameraMap{ToMap, const_cast<MapContext*>(map), static_cast<float>(mpu)};
   if (!o.cameraFolder.empty() &&

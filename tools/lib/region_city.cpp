@@ -99,6 +99,24 @@ RegionCity MakeRegionCity(const RegionCityOptions& o) {
     coverage.points = BoxPolygon(map.box);
     coverage.category = AreaAttributes(area_layer::kCoverage, 0, 0);
     map.Add(0, LayerCode(FeatureKind::kArea, area_layer::kCoverage), coverage);
+    if (o.landmarks) {
+      // The middle of the block that holds the map's centre, clear of streets.
+      const MapPoint block = city.At(std::floor((mx - RegionCity::kMargin) / o.spacing) + 0.5,
+                                     std::floor((my - RegionCity::kMargin) / o.spacing) + 0.5);
+      const float half = o.spacing * 0.3f;
+      MapFeature park;
+      park.id = MakeObjId(LayerCode(FeatureKind::kArea, area_layer::kGreen), 1);
+      park.name = "Park";
+      park.points = BoxPolygon({block.x - half, block.y - half, block.x + half, block.y + half});
+      park.category = AreaAttributes(area_layer::kGreen, 0, 0);
+      map.Add(0, LayerCode(FeatureKind::kArea, area_layer::kGreen), park);
+      MapFeature fuel;
+      fuel.id = MakeObjId(LayerCode(FeatureKind::kPoint, point_layer::kFuel), 1);
+      fuel.name = "Fuel";
+      fuel.points = {block};
+      fuel.category = PointAttributes(point_layer::kFuel, 0);
+      map.Add(0, LayerCode(FeatureKind::kPoint, point_layer::kFuel), fuel);
+    }
     NetworkOptions options;
     options.classSpeeds = {{kResidential, kResidentialKmh}, {kPrimary, kPrimaryKmh}};
     options.modeKeys = o.modeKeys;

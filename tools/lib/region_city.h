@@ -23,6 +23,9 @@ struct RegionCityOptions {
   int mapsY = 2;
   std::vector<int32_t> modeKeys = {1, 2};
   std::string version = "2.0.0.2";
+  // A park and a fuel station in a block near each map's centre (areas and
+  // points a frame of the map draws).
+  bool landmarks = false;
 };
 
 struct RegionCity {

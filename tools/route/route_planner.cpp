@@ -263,7 +263,7 @@ struct RoutePlanner::Impl {
       const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
                                  ? &engine->catalog->entries[s->legs[i].map]
                                  : nullptr;
-      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))));
+      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))), false);
     }
   }
 

@@ -245,7 +245,8 @@ TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
   s.junction = Lookup;
   s.regionFollow = Follow;
   s.user = &cache;
-  // A junction the cache does not know is straight on, 180 and 0.
+  // A junction the cache does not know is measured on the route: the road
+  // goes on almost straight.
   cache.has = false;
   Filled f = Fill(leg.Route(s));
   EXPECT_EQ(f.e[0].valid, 1);
@@ -269,6 +270,57 @@ TEST(Maneuvers, TheJunctionCacheGivesTheBearingsAndAForkItsSide) {
   cache.entry.roads[3] = Arm(9, 200, 600, 320, "D");
   f = Fill(leg.Route(s));
   EXPECT_EQ(f.e[0].turnClass, guide::kKeepMiddle);
+}
+
+TEST(Maneuvers, NoForkIsToldWhereTheRouteEndsAtAJunction) {
+  // North on A to its junction with C, where the route ends (the arrival
+  // step on A's road as a planned route has it).
+  TestLeg leg({0, 0}, {{0, 300, "A"}});
+  leg.steps.back().roadId1 = leg.steps.back().roadId2 = leg.steps[0].roadId1;
+  Cache cache;
+  cache.entry.point = {0, 300};
+  cache.entry.roadCount = 3;
+  cache.entry.roads[0] = Arm(0, 0, 0, 180, "A");
+  cache.entry.roads[1] = Arm(7, 60, 600, 348.7f, "A");
+  cache.entry.roads[2] = Arm(8, -60, 600, 20, "C");
+  guide::GuideServices s{};
+  s.junction = Lookup;
+  s.user = &cache;
+  const Filled f = Fill(leg.Route(s));
+  EXPECT_EQ(f.next, leg.leg.stepCount - 1) << "the destination is the next maneuver";
+  EXPECT_EQ(f.e[0].turnClass, guide::kTurnStraight);
+  EXPECT_GT(cache.calls, 0);
+}
+
+TEST(Maneuvers, AJunctionTheCacheCannotTellIsMeasuredOnTheRoute) {
+  // North on A, then a right angle east into B.
+  const TestLeg leg({0, 0}, {{0, 300, "A"}, {300, 300, "B"}});
+  TestLeg noClass({0, 0}, {{0, 300, "A"}, {300, 300, "B"}});
+  for (RouteStep& s : noClass.steps) s.roadId1 = s.roadId2 = (uint32_t{50} << 24) | 1;  // layer 150
+  Cache cache;  // knows the junction, with arms that would say left
+  cache.entry.point = {0, 300};
+  cache.entry.roadCount = 2;
+  cache.entry.roads[0] = Arm(0, 0, 0, 180, "A");
+  cache.entry.roads[1] = Arm(7, -300, 300, 90, "B");
+  guide::GuideServices s{};
+  s.junction = Lookup;
+  s.user = &cache;
+  struct Case {
+    const char* what;
+    const TestLeg* leg;
+    bool known;
+  } cases[] = {
+      {"the cache has no entry (no region, busy too long)", &leg, false},
+      {"the roads are of no road class", &noClass, true},
+  };
+  for (const Case& c : cases) {
+    cache.has = c.known;
+    const Filled f = Fill(c.leg->Route(s));
+    EXPECT_EQ(f.e[0].valid, 1) << c.what;
+    EXPECT_EQ(f.e[0].turnClass, guide::kTurnRight) << c.what;
+    EXPECT_FLOAT_EQ(f.e[0].angleIn, 0) << c.what;
+    EXPECT_FLOAT_EQ(f.e[0].angleOut, 270) << c.what;
+  }
 }
 
 }  // namespace

@@ -146,6 +146,74 @@ TEST(MapTable, ActivationMovesTheFastMapBufferToTheMapInUse) {
   EXPECT_EQ((*b)->layers[kLayerArea].loaded, 0);
 }
 
+// Planning short of memory lends the fast-map buffer out: the map in use
+// gives its area and point tables up (never while someone uses it) and gets
+// the same tables back in a buffer of the same size; a buffer made meanwhile
+// is kept and a map closed meanwhile loads nothing.
+TEST(MapTable, TheFastMapBufferIsLentOnlyWhileItsMapIsIdleAndComesBackWithItsTables) {
+  const struct {
+    const char* name;
+    int32_t busy;    // the map's BusyState code held meanwhile, 0 none
+    bool searched;   // its keyword search flag held
+    bool lent;
+    const char* meanwhile;  // "open": another map opens; "close": the map closes
+  } cases[] = {
+      {"an idle map", 0, false, true, ""},
+      {"a rendered map", kMapBusyRender, false, false, ""},
+      {"a map opening", kMapBusyOpen, false, false, ""},
+      {"a searched map", 0, true, false, ""},
+      {"another map opens meanwhile", 0, false, true, "open"},
+      {"the map closes meanwhile", 0, false, true, "close"},
+  };
+  tools::MapPackage package = maptest::SmallPackage();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapEngineFixture fx(package);
+    MapHandle a = fx.Open("R1");
+    FastMapRecord* fm = fx.engine()->fastMap;
+    MapEngine_ActivateMap(fx.engine(), a);
+    ASSERT_EQ((*a)->layers[kLayerArea].geometry, fm->buffer);
+    const uint8_t* buffer = fm->buffer;
+    const int32_t size = fm->bufferSize;
+    if (c.busy) ASSERT_TRUE(kit::BusyState_TryEnter(&(*a)->busy, c.busy));
+    if (c.searched) ASSERT_TRUE(kit::Busy_TryEnter(&(*a)->searchBusy));
+    FastMapLoan loan{};
+    EXPECT_EQ(MapEngine_LendFastMap(fx.engine(), &loan), c.lent ? 1 : 0);
+    if (c.busy) kit::BusyState_Leave(&(*a)->busy, c.busy);
+    if (c.searched) kit::Busy_Leave(&(*a)->searchBusy);
+    EXPECT_EQ(fx.engine()->handle->activationBusy, 0);
+    if (!c.lent) {
+      EXPECT_EQ(fm->buffer, buffer) << "nothing changed";
+      EXPECT_EQ(loan.size, 0);
+      EXPECT_EQ((*a)->layers[kLayerArea].loaded, 1);
+      continue;
+    }
+    EXPECT_EQ(fm->buffer, nullptr);
+    EXPECT_EQ((*a)->layers[kLayerArea].loaded, 0);
+    EXPECT_EQ((*a)->layers[kLayerPoint].loaded, 0);
+    EXPECT_EQ((*a)->layers[kLayerRoad].loaded, 1) << "roads are not in that buffer";
+    const std::string meanwhile = c.meanwhile;
+    const uint8_t* made = nullptr;
+    if (meanwhile == "open") {
+      ASSERT_NE(fx.Open("R2"), nullptr);
+      made = fm->buffer;
+      ASSERT_NE(made, nullptr) << "an open makes a buffer when there is none";
+    }
+    if (meanwhile == "close") ASSERT_EQ(MapEngine_CloseMap(a), 1);
+    MapEngine_ReturnFastMap(fx.engine(), &loan);
+    EXPECT_EQ(loan.size, 0) << "the loan is cleared";
+    ASSERT_NE(fm->buffer, nullptr);
+    EXPECT_EQ(fm->bufferSize, size);
+    if (made) EXPECT_EQ(fm->buffer, made) << "the buffer made meanwhile is kept";
+    if (meanwhile == "close") continue;
+    EXPECT_EQ((*a)->layers[kLayerArea].geometry, fm->buffer);
+    for (auto kind : {FeatureKind::kArea, FeatureKind::kPoint})
+      maptest::ExpectSameFeatures(*a, package.maps[1], kind);
+    MapEngine_ReturnFastMap(fx.engine(), &loan);  // a second return does nothing
+    EXPECT_EQ((*a)->layers[kLayerArea].geometry, fm->buffer);
+  }
+}
+
 TEST(MapTable, ActivatingAnotherMapWhileOneIsRenderedLeavesItsTablesAlone) {
   tools::MapPackage package = maptest::SmallPackage();
   MapEngineFixture fx(package);

@@ -4,14 +4,17 @@
 // limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/map/fast_map.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
 #include "core/map/mem_pool.h"
+#include "core/map/style_block.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
 #include "core/nav/route_draw.h"
@@ -20,10 +23,16 @@
 #include "core/route/route_engine.h"
 #include "core/route/route_plan.h"
 #include "core/route/route_result.h"
+#include "core/view/map_view.h"
+#include "core/view/render_thread.h"
+#include "kit/draw_surface.h"
 #include "tests/core/map/map_test_support.h"
+#include "tests/core/view/view_test_support.h"
 #include "tests/core/route/route_test_support.h"
 #include "platform/platform.h"
+#include "tools/lib/map_layer_plan.h"
 #include "tools/lib/region_city.h"
+#include "tools/lib/style_writer.h"
 
 namespace {
 
@@ -165,7 +174,7 @@ TEST(CrossMap, RoutesAcrossMapsMatchTheWholeCity) {
     for (int i = 1; i < t.legs - 1; ++i) {
       EXPECT_EQ(s->legs[i].state, kLegEstimated);
       EXPECT_GT(s->legs[i].length, 0.0f) << "the estimate comes from the link table";
-      EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[i].map)), 1);
+      EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[i].map), false), 1);
       EXPECT_EQ(s->legs[i].state, kLegDetailed);
     }
     const float ratio = across.result.length / one.result.length;
@@ -188,34 +197,51 @@ TEST(CrossMap, ExpansionSkipsWhileTheNavigatorIsBusy) {
   ASSERT_EQ(s->legCount, 3);
   const int32_t before = leg.result.stepCount;
   f.engine()->nav->busy = 4;
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), -1);
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), -1);
   EXPECT_EQ(s->legs[1].state, kLegEstimated);
   EXPECT_EQ(leg.result.stepCount, before);
   EXPECT_EQ(f.engine()->nav->busy, 4) << "another holder's word is left alone";
   f.engine()->nav->busy = -4;
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 1);
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), 1);
   EXPECT_EQ(f.engine()->nav->busy, -kNavBusyExpand);
-  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map)), 0) << "nothing left to detail";
+  EXPECT_EQ(Route_ExpandLegsInMap(f.Open(s->legs[1].map), false), 0) << "nothing left to detail";
 }
 
 // The route drawn over a map between has its estimated legs there detailed.
+// The route is drawn inside a frame, which holds the engine's word as
+// kEngineBusyRender; the expansion works under it, and skips while anything
+// else (planning) holds the word.
 TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
+  struct Case {
+    const char* name;
+    int32_t engineWord;  // what the engine's word holds while the route is drawn
+    int32_t state;       // the leg's state afterwards
+  } cases[] = {
+      {"a frame holds the engine's word", kEngineBusyRender, kLegDetailed},
+      {"planning holds the engine's word", kEngineBusyPlan, kLegEstimated},
+  };
   const tools::RegionCity& cut = Cut(3, 1);
-  CityFixture f(cut);
-  Leg leg;
-  ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
-  CrossMapState* s = f.state();
-  ASSERT_EQ(s->legCount, 3);
-  ASSERT_EQ(s->legs[1].state, kLegEstimated);
-  MapCatalog* catalog = f.engine()->catalog;
-  MapHandle saved = catalog->currentMap;
-  catalog->currentMap = f.Open(s->legs[1].map);
-  NavViewState noView{};  // no main view: nothing is drawn
-  f.engine()->nav->view = &noView;
-  EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
-  EXPECT_EQ(s->legs[1].state, kLegDetailed);
-  f.engine()->nav->view = nullptr;
-  catalog->currentMap = saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CityFixture f(cut);
+    Leg leg;
+    ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+    CrossMapState* s = f.state();
+    ASSERT_EQ(s->legCount, 3);
+    ASSERT_EQ(s->legs[1].state, kLegEstimated);
+    MapCatalog* catalog = f.engine()->catalog;
+    MapHandle saved = catalog->currentMap;
+    catalog->currentMap = f.Open(s->legs[1].map);
+    NavViewState noView{};  // no main view: nothing is drawn
+    f.engine()->nav->view = &noView;
+    f.engine()->busy = c.engineWord;
+    EXPECT_EQ(RouteDraw_Route(f.engine()->nav, nullptr, 1.0), 1);
+    EXPECT_EQ(s->legs[1].state, c.state);
+    EXPECT_EQ(f.engine()->busy, c.engineWord) << "the holder's word is left as it was";
+    f.engine()->busy = -c.engineWord;
+    f.engine()->nav->view = nullptr;
+    catalog->currentMap = saved;
+  }
 }
 
 // A corridor with more border nodes than the work area has room for gives
@@ -298,7 +324,9 @@ TEST(CrossMap, ShortOfMemoryTheRouteIsTheSameAndTheRoadTablesComeBack) {
     const int startIndex = f.MapOf(from), endIndex = f.MapOf(to);
     MapHandle endMap = f.Open(endIndex);
     MapHandle startMap = c.endOpenedFirst ? f.Open(startIndex) : nullptr;
-    if (c.endOpenedFirst) ASSERT_EQ(fm->roadSlots[0].map, endMap);
+    if (c.endOpenedFirst) {
+      ASSERT_EQ(fm->roadSlots[0].map, endMap);
+    }
     // Under 18 MiB free the planning itself chooses the low-memory mode,
     // for ends in different maps only.
     Platform_SetAvailablePhys(8 << 20);  // the smallest matrix budget
@@ -336,6 +364,169 @@ TEST(CrossMap, ShortOfMemoryTheRouteIsTheSameAndTheRoadTablesComeBack) {
         EXPECT_GE(e.geometry, s.names + fm->roadSlots[0].namesSize) << "the two never overlap";
       }
     }
+  }
+}
+
+// A view over one map of a city, drawing whole frames with the map's own
+// style around its park.
+class CityView {
+ public:
+  CityView(MapEngine* engine, MapHandle map, MapPointF centre)
+      : view_(MapView_Create(engine, kWidth, kHeight, 0, 0)) {
+    view_->mapCell = map;
+    *view_->styleBlock = (*map)->defaultStyle;
+    // Without the view's style list the layers draw in number order: the
+    // coverage (the last area layer) is left unfilled so the park shows.
+    Style_SetAreaMode(view_->styleBlock, tools::area_layer::kCoverage, 0);
+    viewtest::Bind(view_, &vars_);
+    vars_.cx = centre.x;
+    vars_.cy = centre.y;
+    vars_.widthUnits = kWidth * kUnitsPerPixel;
+    vars_.anchorX = kWidth / 2;
+    vars_.anchorY = kHeight / 2;
+  }
+  ~CityView() { MapView_Free(view_); }
+  CityView(const CityView&) = delete;
+  CityView& operator=(const CityView&) = delete;
+
+  // A frame as the render thread draws one, without activating a map.
+  std::vector<uint16_t> Draw() {
+    MapView_RaiseDrawLevel(view_, 1);
+    EXPECT_EQ(MapView_RenderFrame(view_, 0, 0, 0, kWidth, kHeight), 1);
+    const BITMAP& bm = view_->back.section.dsBm;
+    std::vector<uint16_t> pixels;
+    for (LONG y = 0; y < bm.bmHeight; ++y) {
+      const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(bm.bmBits) +
+                                                          static_cast<size_t>(y) * bm.bmWidthBytes);
+      pixels.insert(pixels.end(), row, row + bm.bmWidth);
+    }
+    return pixels;
+  }
+  static int Count(const std::vector<uint16_t>& pixels, uint32_t rgb) {
+    const uint16_t want = kit::Pixel565_FromRgb(rgb);
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), want));
+  }
+
+ private:
+  static constexpr int32_t kWidth = 240, kHeight = 180;
+  static constexpr float kUnitsPerPixel = 1.0f;
+  MapView* view_;
+  viewtest::Vars vars_;
+};
+
+// The bytes of a map's area and point tables, as the fast-map record sizes them.
+std::vector<uint8_t> TableBytes(const MapContext* map, const FastMapRecord* fm) {
+  std::vector<uint8_t> bytes;
+  auto add = [&](const uint8_t* p, int32_t size) {
+    if (p) bytes.insert(bytes.end(), p, p + size);
+  };
+  add(map->layers[kLayerArea].geometry, fm->areaGeometrySize);
+  add(map->layers[kLayerArea].names, fm->areaNamesSize);
+  add(map->layers[kLayerPoint].geometry, fm->pointGeometrySize);
+  add(map->layers[kLayerPoint].names, fm->pointNamesSize);
+  return bytes;
+}
+
+// What a frame drawn while planning has the fast-map buffer out finds.
+struct WindowProbe {
+  MapEngine* engine;
+  MapContext* map;
+  CityView* view;
+  int frames = 0;
+  bool bufferOut = true, tablesOut = true;
+  int parkPixels = 0;
+};
+WindowProbe* g_probe = nullptr;
+
+void ProbeWindow(MapEngine* engine, int32_t percent) {
+  WindowProbe* p = g_probe;
+  if (!p || engine != p->engine || (percent != 40 && percent != 50)) return;
+  ++p->frames;
+  p->bufferOut = p->bufferOut && engine->fastMap->buffer == nullptr;
+  p->tablesOut = p->tablesOut && !p->map->layers[kLayerArea].loaded && !p->map->layers[kLayerPoint].loaded;
+  p->parkPixels += CityView::Count(p->view->Draw(), tools::Rgb(0xC8, 0xE8, 0xB4));
+}
+
+// Short of memory the stage also gives the fast-map buffer up, with the area
+// and point tables of the map in use in it: a frame drawn meanwhile finds
+// them unloaded (never the freed buffer) and draws without them. When
+// planning ends, found or not, the buffer comes back with the same tables
+// and a frame equals the one drawn before.
+TEST(CrossMap, ShortOfMemoryTheFastMapBufferIsGivenUpAndItsTablesComeBack) {
+  static const tools::RegionCity city = [] {
+    tools::RegionCityOptions o;
+    o.landmarks = true;
+    return tools::MakeRegionCity(o);
+  }();
+  const struct {
+    const char* name;
+    int32_t extraNodes;  // on a map of the corridor: past the work area, no route
+    bool found;
+  } cases[] = {{"a route is found", 0, true},
+               {"no route: the corridor is larger than the work area", kCorridorNodesMax, false}};
+  const uint32_t parkColour = tools::Rgb(0xC8, 0xE8, 0xB4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CityFixture f(city, 1);
+    ASSERT_TRUE(f.prepared());
+    const MapPointF from = At(city, 2, 3), to = At(city, 20, 4);
+    const int startIndex = f.MapOf(from), endIndex = f.MapOf(to);
+    ASSERT_NE(startIndex, endIndex);
+    MapHandle start = f.Open(startIndex);
+    f.Open(endIndex);
+    MapEngine_ActivateMap(f.engine(), start);
+    FastMapRecord* fm = f.engine()->fastMap;
+    ASSERT_NE(fm->buffer, nullptr);
+    ASSERT_TRUE(FastMap_Holds(fm, (*start)->layers[kLayerArea].geometry));
+    ASSERT_TRUE(FastMap_Holds(fm, (*start)->layers[kLayerPoint].geometry));
+    const int32_t bufferSize = fm->bufferSize;
+    const std::vector<uint8_t> tables = TableBytes(*start, fm);
+
+    const tools::MapBox& box = city.package.maps[static_cast<size_t>(startIndex)].box;
+    const float mx = (box.minX + box.maxX) / 2, my = (box.minY + box.maxY) / 2;
+    const float spacing = city.options.spacing;
+    const tools::MapPoint block = city.At(std::floor((mx - tools::RegionCity::kMargin) / spacing) + 0.5,
+                                          std::floor((my - tools::RegionCity::kMargin) / spacing) + 0.5);
+    CityView view(f.engine(), start, {block.x, block.y});
+    const std::vector<uint16_t> before = view.Draw();
+    ASSERT_GT(CityView::Count(before, parkColour), 1000) << "the park is drawn";
+
+    WindowProbe probe{f.engine(), *start, &view};
+    RouteServices services = *RouteServices_Get();
+    services.progress = ProbeWindow;
+    RouteServices_Install(&services);
+    g_probe = &probe;
+    int otherIndex = 0;
+    while (otherIndex == startIndex || otherIndex == endIndex) ++otherIndex;
+    MapBorders& other = f.state()->clb->borders[otherIndex];
+    const int32_t count = other.count;
+    other.count = count + c.extraNodes;
+    Platform_SetAvailablePhys(8 << 20);
+    Leg leg;
+    RouteResult* planned = f.Plan(from, to, 1, &leg);
+    Platform_SetAvailablePhys(-1);
+    other.count = count;
+    g_probe = nullptr;
+    services.progress = nullptr;
+    RouteServices_Install(&services);
+    EXPECT_EQ(planned != nullptr, c.found) << RoutePlan_Failure(f.engine());
+    ASSERT_EQ(f.state()->clb->lowMemory, 1);
+
+    if (c.found) {
+      EXPECT_EQ(probe.frames, 2) << "frames drawn at 40 and 50 per cent";
+      EXPECT_TRUE(probe.bufferOut) << "the buffer is out while the search runs";
+      EXPECT_TRUE(probe.tablesOut) << "the map in use has no area or point tables meanwhile";
+      EXPECT_EQ(probe.parkPixels, 0) << "those frames draw without areas";
+    }
+    ASSERT_NE(fm->buffer, nullptr) << "the buffer is back";
+    EXPECT_EQ(fm->bufferSize, bufferSize);
+    EXPECT_EQ((*start)->layers[kLayerArea].geometry, fm->buffer) << "the areas at the buffer's start";
+    EXPECT_TRUE(FastMap_Holds(fm, (*start)->layers[kLayerPoint].geometry));
+    EXPECT_EQ(TableBytes(*start, fm), tables) << "the same tables";
+    for (auto kind : {tools::FeatureKind::kArea, tools::FeatureKind::kPoint})
+      maptest::ExpectSameFeatures(*start, city.package.maps[static_cast<size_t>(startIndex)], kind);
+    EXPECT_EQ((*start)->busy, -kMapBusyFastMap) << "the map's word is left idle";
+    EXPECT_TRUE(view.Draw() == before) << "a frame after planning equals the one before";
   }
 }
 

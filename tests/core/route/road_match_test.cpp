@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "core/guide/maneuver.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
+#include "core/nav/guide_map.h"
 #include "core/route/junction_cache.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -274,6 +278,204 @@ TEST(JunctionCache, ARoadIsMeasuredAlongTheSegmentItLeavesBy) {
   for (const Case& c : cases)
     EXPECT_NEAR(Junction_RoadAngle(road, 4, c.nx, c.ny, c.tx, c.ty, c.probe), c.bearing, 0.01)
         << c.what;
+}
+
+TEST(JunctionCache, ANodeAskedWithAnotherProbeHasItsOwnEntry) {
+  RouteFixture f(Street().package);
+  ASSERT_EQ(RouteNet_LoadRegions(f.map(), 1, -1), 1);
+  const int32_t node = routetest::SlotAt(*Street().net, 1, {1500, 1500});
+  const int32_t mapId = f.map()->catalogIndex;
+  auto ask = [&](int32_t probe) {
+    return Junction_GetRoads(0, f.engine(), f.handle(), mapId, node, 1500, 1500, probe);
+  };
+  JunctionCacheEntry* plain = ask(32);
+  JunctionCacheEntry* ring = ask(128);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_NE(plain, ring) << "a junction's and a roundabout's probe";
+  EXPECT_EQ(plain->probe, 32);
+  EXPECT_EQ(ring->probe, 128);
+  EXPECT_EQ(ask(32), plain) << "each is found again";
+  EXPECT_EQ(ask(128), ring);
+  Junction_GetRoads(1, f.engine(), f.handle(), mapId, 0, 0, 0, 0);
+}
+
+// The cache numbers a node's roads by the node slots a planned route's
+// steps carry: at the node that starts step s, the road in leads to the
+// node that starts step s-1 and the road out to the one that starts step
+// s+1. Where that neighbour is one of the member nodes of a junction record
+// (several nodes at one place), the cache may list another member at the
+// same place; the maneuver analysis also takes an arm by its point.
+TEST(JunctionCache, ItsLinksAreTheNodesOfThePlannedRoutesSteps) {
+  RouteFixture f(routetest::Grid16().package);
+  struct Case {
+    const char* what;
+    MapPointF from, to;
+    int32_t members;  // neighbours listed as another member of their junction
+  } cases[] = {
+      {"across the grid", routetest::Grid16At(1, 2, 40), routetest::Grid16At(6, 5, 0, 60), 1},
+      {"through the diagonal's junctions", routetest::Grid16At(3, 3, 50),
+       routetest::Grid16At(6, 6, 0, 50), 2},
+  };
+  const int32_t mapId = f.map()->catalogIndex;
+  for (const Case& c : cases) {
+    routetest::Leg leg;
+    ASSERT_NE(f.Plan(c.from, c.to, 1, &leg), nullptr) << c.what;
+    const RouteResult& r = leg.result;
+    int32_t checked = 0, members = 0;
+    for (int32_t s = 2; s + 2 < r.stepCount; ++s) {
+      const RouteStep& step = r.steps[s];
+      if (r.steps[s - 1].firstPoint == step.firstPoint || r.steps[s + 1].firstPoint == step.firstPoint)
+        continue;  // a border: two nodes at one place
+      const MapPointF at = r.points[step.firstPoint];
+      const JunctionCacheEntry* e =
+          Junction_GetRoads(0, f.engine(), f.handle(), mapId, step.nodeIndex, at.x, at.y, 32);
+      ASSERT_NE(e, nullptr) << c.what << " step " << s;
+      const RouteRegion* region = RouteNet_Region(f.map(), e->region);
+      ASSERT_NE(region, nullptr);
+      // 1: the road to the step's node, 2: to another node at its place.
+      auto find = [&](const RouteStep& other) {
+        const MapPointF p = r.points[other.firstPoint];
+        int32_t how = 0;
+        for (const JunctionRoad& road : e->roads) {
+          if (road.link < 0 || road.x != p.x || road.y != p.y) continue;
+          if (road.link == other.nodeIndex) return 1;
+          const RouteNode& a = region->nodes[road.link];
+          const RouteNode& b = region->nodes[other.nodeIndex];
+          if (a.x == b.x && a.y == b.y) how = 2;
+        }
+        return how;
+      };
+      const int32_t in = find(r.steps[s - 1]), out = find(r.steps[s + 1]);
+      EXPECT_NE(in, 0) << c.what << " step " << s << ": the road in";
+      EXPECT_NE(out, 0) << c.what << " step " << s << ": the road out";
+      members += (in == 2) + (out == 2);
+      ++checked;
+    }
+    EXPECT_GE(checked, 3) << c.what;
+    EXPECT_EQ(members, c.members) << c.what;
+  }
+}
+
+// A ring drawn as one closed feature, counter-clockwise from node A at its
+// west end, by an unkeyed point south, to node B east and node C north; each
+// node has a road of its own leading away.
+HandPackage ClosedRing() {
+  HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  h.roads = {{"Ring", {{1000, 2000}, {1050, 1950}, {1100, 2000}, {1050, 2050}, {1000, 2000}}, {2, 0, 3, 4, 2}},
+             {"West Rd", {{0, 2000}, {1000, 2000}}, {1, 2}},
+             {"East Rd", {{1100, 2000}, {2000, 2000}}, {3, 6}},
+             {"North Rd", {{1050, 2050}, {1050, 2900}}, {4, 5}}};
+  return routetest::MakeHandPackage(h);
+}
+
+// The cache's entry of the hand map's node at `at` (its region loaded).
+const JunctionCacheEntry* EntryAt(const RouteFixture& f, const HandPackage& hand, MapPointF at) {
+  const int32_t region = Match_RegionAt(f.map(), at.x, at.y);
+  if (region < 0) return nullptr;
+  RouteNet_LoadRegions(f.map(), region, -1);
+  const int32_t node = routetest::SlotAt(*hand.net, region, {at.x, at.y});
+  if (node < 0) return nullptr;
+  return Junction_GetRoads(0, f.engine(), f.handle(), f.map()->catalogIndex, node, at.x, at.y, 32);
+}
+
+TEST(JunctionCache, TheTwoRoadsOfARingDrawnAsOneLineLeaveANodeOppositeWays) {
+  const HandPackage hand = ClosedRing();
+  RouteFixture f(hand.package);
+  struct Arm {
+    MapPointF to;
+    float bearing;
+  };
+  struct Case {
+    const char* what;
+    MapPointF node;
+    Arm a, b;
+  } cases[] = {
+      // A is both ends of the line: B lies forward, C backward.
+      {"at the node where the line closes", {1000, 2000}, {{1100, 2000}, 225}, {{1050, 2050}, 315}},
+      // A is two segments away either way round; C, one forward, takes
+      // that way, so A's road leaves backward.
+      {"at a node half way round", {1100, 2000}, {{1000, 2000}, 135}, {{1050, 2050}, 45}},
+  };
+  for (const Case& c : cases) {
+    const JunctionCacheEntry* e = EntryAt(f, hand, c.node);
+    ASSERT_NE(e, nullptr) << c.what;
+    for (const Arm& arm : {c.a, c.b}) {
+      const JunctionRoad* found = nullptr;
+      for (const JunctionRoad& r : e->roads)
+        if (r.link >= 0 && r.x == arm.to.x && r.y == arm.to.y) found = &r;
+      ASSERT_NE(found, nullptr) << c.what << " to " << arm.to.x << "," << arm.to.y;
+      EXPECT_NEAR(found->bearing, arm.bearing, 0.01) << c.what << " to " << arm.to.x << "," << arm.to.y;
+    }
+  }
+}
+
+// A one-way ring of two nodes drawn as one closed feature: from node Q at
+// its east end clockwise by the south to node P at its west end and by the
+// north back to Q. Both of P's roads on the ring lead to Q. East Rd leaves
+// Q with a side road half way along.
+HandPackage RingOfTwoNodes() {
+  HandMap h;
+  h.tiles = {{0, 0, 3000, 3000}};
+  routetest::HandRoad ring{"Ring", {{1100, 2000}, {1050, 1950}, {1000, 2000}, {1050, 2050}, {1100, 2000}},
+                           {3, 0, 2, 0, 3}, true};
+  // East Rd first: Q's first node takes it and the ring's start, its
+  // second the ring's end, so P's two ring roads lead to two nodes at Q.
+  h.roads = {{"East Rd", {{1100, 2000}, {1500, 2000}, {2000, 2000}}, {3, 7, 6}}, ring,
+             {"West Rd", {{0, 2000}, {1000, 2000}}, {1, 2}},
+             {"South Rd", {{1500, 2000}, {1500, 1000}}, {7, 9}}};
+  return routetest::MakeHandPackage(h);
+}
+
+TEST(JunctionCache, AOneWayRingOfTwoNodesIsLeftTheWayItIsDriven) {
+  const HandPackage hand = RingOfTwoNodes();
+  RouteFixture f(hand.package);
+  const JunctionCacheEntry* e = EntryAt(f, hand, {1000, 2000});
+  ASSERT_NE(e, nullptr);
+  // North-east into the ring (the way it is driven), south-east against it.
+  std::vector<std::pair<float, bool>> ring;  // bearing, whether a road may turn into it
+  for (int32_t i = 0; i < kJunctionRoads; ++i) {
+    const JunctionRoad& r = e->roads[i];
+    if (r.link < 0 || r.x != 1100) continue;
+    bool enterable = false;
+    for (int32_t j = 0; j < kJunctionRoads; ++j)
+      enterable |= j != i && e->roads[j].link >= 0 && !(r.mask & (1u << j));
+    ring.push_back({r.bearing, enterable});
+  }
+  ASSERT_EQ(ring.size(), 2u);
+  std::sort(ring.begin(), ring.end());
+  EXPECT_NEAR(ring[0].first, 225, 0.01);
+  EXPECT_FALSE(ring[0].second) << "against the one-way ring";
+  EXPECT_NEAR(ring[1].first, 315, 0.01);
+  EXPECT_TRUE(ring[1].second) << "the way round it is driven";
+}
+
+// At Q both of the ring's roads lead to P's one node: the road taken into
+// the ring is the one the map lets the car turn into.
+TEST(GuidedRingOfTwoNodes, TheRoadIntoTheRingIsTheOneTheMapAllows) {
+  const HandPackage hand = RingOfTwoNodes();
+  RouteFixture f(hand.package);
+  routetest::Leg leg;
+  ASSERT_NE(f.Plan({1900, 2000}, {100, 2000}, 1, &leg), nullptr);
+  const RouteResult& r = leg.result;
+  int32_t atQ = -1;
+  for (int32_t j = 0; j + 1 < r.stepCount; ++j) {
+    const MapPointF p = r.points[r.steps[j + 1].firstPoint];
+    if (p.x == 1100 && p.y == 2000 && r.steps[j + 1].firstPoint + 1 < r.pointCount) atQ = j;
+  }
+  ASSERT_GE(atQ, 0) << "a step ends at Q";
+  GuideMap where{f.handle(), nullptr, nullptr};
+  guide::ManeuverRoute route{};
+  route.leg = &r;
+  route.metresPerUnit = 1.0f;
+  route.services = GuideMap_Services(&where);
+  int32_t turnClass = 0, kindBefore = 1, kindAfter = 1;
+  float approach = 0, departure = 0;
+  guide::Maneuver_Classify(route, atQ, guide::kProbeUnits, &turnClass, &approach, &departure,
+                           &kindBefore, &kindAfter);
+  EXPECT_NEAR(approach, 90, 0.01) << "west along East Rd";
+  EXPECT_NEAR(departure, 135, 0.01) << "south-west, the way the ring is driven";
 }
 
 TEST(JunctionCache, TheSixtyFifthNodeReplacesTheEntryUnusedLongest) {

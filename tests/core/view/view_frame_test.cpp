@@ -267,6 +267,25 @@ TEST(ViewFrame, BeyondMapWhenTheWindowLeavesTheExtent) {
   EXPECT_EQ(w.view()->beyondMap, 1);
 }
 
+// Whether the surroundings are drawn is judged by the window the frame
+// shows: a view's first frame inside the map, and frames zoomed out past the
+// map's width and back in, each by its own width.
+TEST(ViewFrame, BeyondMapJudgesEachFrameByItsOwnWindow) {
+  World w(400, 300, 1e6f);
+  const struct {
+    const char* frame;
+    double scale;  // 3000 units per pixel: the window is wider than the map
+    int32_t beyond;
+  } frames[] = {{"the first frame, inside", 1.0, 0},
+                {"zoomed out past the map's width", 3000.0, 1},
+                {"the same again", 3000.0, 1},
+                {"zoomed back in", 1.0, 0}};
+  for (const auto& f : frames) {
+    ASSERT_EQ(w.Frame(5e5f, 5e5f, f.scale, 0.0, 200, 150), 1) << f.frame;
+    EXPECT_EQ(w.view()->beyondMap, f.beyond) << f.frame;
+  }
+}
+
 // Tile visibility against sampling the tile's interior.
 bool SampledVisible(World& w, const TileRecord& t) {
   const ViewParams& r = w.view()->requested;
