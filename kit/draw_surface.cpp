@@ -122,12 +122,19 @@ void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value) {
 void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour) {
   SurfaceRows rows;
   if (!Gfx_SurfaceRows(surface, &rows)) return;
+  Gfx_ClearPixels(surface, colour);
+  const size_t count = static_cast<size_t>(rows.rowLength) * static_cast<size_t>(rows.height);
+  if (surface->depth) Gfx_Fill16(reinterpret_cast<uint16_t*>(surface->depth), count, static_cast<uint16_t>(depth));
+}
+
+void Gfx_ClearPixels(DrawSurface* surface, COLORREF colour) {
+  SurfaceRows rows;
+  if (!Gfx_SurfaceRows(surface, &rows)) return;
   PixelFromColourFn fromColour;
   Gfx_PixelOps(surface->section.dsBitfields, &fromColour, nullptr, nullptr, kAlphaOpaque);
   const uint16_t pixel = fromColour(colour);
   const size_t count = static_cast<size_t>(rows.rowLength) * static_cast<size_t>(rows.height);
   Gfx_Fill16(rows.bits, count, pixel);
-  if (surface->depth) Gfx_Fill16(reinterpret_cast<uint16_t*>(surface->depth), count, static_cast<uint16_t>(depth));
   if (!surface->pixelIds) return;
   int16_t* id = surface->pixelIds;
   for (int32_t y = 0; y < rows.height; ++y) {

@@ -73,6 +73,8 @@ void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value);
 // pair the pixel's own (x, y), over whole rows of (bytes per row / 2)
 // entries. Nothing for a null surface or one that is not 16-bit.
 void Gfx_ClearSurface(DrawSurface* surface, int16_t depth, COLORREF colour);
+// The same, leaving the depth buffer as it is.
+void Gfx_ClearPixels(DrawSurface* surface, COLORREF colour);
 
 // Fills and/or frames (either colour may be null) the rectangle with corners
 // (x0, y0) and (x1, y1), both inclusive, clamped to the surface; nothing when

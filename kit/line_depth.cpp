@@ -264,7 +264,7 @@ void Gfx_DrawStyledPolyline(DrawSurface* surface, const DrawStyle* style, const 
                           points, count);
     return;
   }
-  const int16_t bodyDepth = 1, edgeDepth = 0;
+  const int16_t edgeDepth = style->depth, bodyDepth = ClampI16(int64_t{style->depth} + 1);
   Gfx_DrawThickPolyline(surface, count, points, &bodyDepth, &edgeDepth, body, edge,
                         style->width < 2 ? 0 : style->width / 2);
 }

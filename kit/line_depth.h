@@ -53,7 +53,8 @@ void Gfx_DrawThickPolyline(DrawSurface* surface, int32_t count, const POINT* poi
                            const int16_t* bodyDepth, const int16_t* edgeDepth, COLORREF bodyColour,
                            COLORREF edgeColour, int32_t halfWidth);
 // The style's polyline: blended (alpha 11..255) at the style's width, else
-// thick with round ends at half the width (Wu lines below width 2).
+// thick with round ends at half the width (Wu lines below width 2), its edge
+// at the style's depth and its body one above.
 void Gfx_DrawStyledPolyline(DrawSurface* surface, const DrawStyle* style, const POINT* points,
                             int32_t count);
 

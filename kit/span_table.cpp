@@ -4,6 +4,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/saturate.h"
 #include "kit/surface_rows.h"
 
@@ -42,6 +46,31 @@ void CirclePass(const SurfaceSpans& t, int64_t radius, int64_t rx, int64_t ry, i
     ++u;
     v = next;
   }
+}
+
+// The opaque depth-tested span eight pixels at a time: a pixel passes where
+// its stored depth <= the new one, so the stored depth becomes the larger of
+// the two and the pixel is kept only where the stored one was larger.
+// Returns how many pixels it wrote; the caller does the rest one by one.
+int32_t OpaqueDepthRun([[maybe_unused]] uint16_t* row, [[maybe_unused]] uint16_t pixel,
+                       [[maybe_unused]] int32_t count, [[maybe_unused]] int16_t* depthRow,
+                       [[maybe_unused]] int16_t depth) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  constexpr int32_t kLanes = 8;
+  const __m128i newDepth = _mm_set1_epi16(depth);
+  const __m128i newPixel = _mm_set1_epi16(static_cast<int16_t>(pixel));
+  for (; i + kLanes <= count; i += kLanes) {
+    __m128i* depths = reinterpret_cast<__m128i*>(depthRow + i);
+    __m128i* pixels = reinterpret_cast<__m128i*>(row + i);
+    const __m128i stored = _mm_loadu_si128(depths);
+    const __m128i hidden = _mm_cmpgt_epi16(stored, newDepth);
+    const __m128i old = _mm_loadu_si128(pixels);
+    _mm_storeu_si128(depths, _mm_max_epi16(stored, newDepth));
+    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(hidden, old), _mm_andnot_si128(hidden, newPixel)));
+  }
+#endif
+  return i;
 }
 
 }  // namespace
@@ -136,7 +165,9 @@ void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthR
     for (int32_t i = 0; i < count; ++i) row[i] = blend(row[i], pixel, alpha);
     return;
   }
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t i = 0;
+  if (!mix) i = OpaqueDepthRun(row, pixel, count, depthRow, *depth);
+  for (; i < count; ++i) {
     if (!Gfx_DepthPass(depthRow, i, depth)) continue;
     row[i] = mix ? blend(row[i], pixel, alpha) : pixel;
   }

@@ -77,7 +77,8 @@ void Gfx_FillSpans(DrawSurface* surface, int32_t radius, int32_t yLow, int32_t y
 // Writes `count` pixels of a row (nothing for a count of 0 or below). With a
 // blend and a non-zero alpha each becomes blend(current, pixel, alpha),
 // otherwise the pixel. With a depth row and a depth value a pixel is
-// written only where the stored depth <= the new one, which is then stored.
+// written only where the stored depth <= the new one, which is then stored;
+// opaque spans under that rule are written eight pixels at a time.
 void Gfx_SpanWrite(uint16_t* row, uint16_t pixel, int32_t count, int16_t* depthRow,
                    const int16_t* depth, PixelBlendFn blend, int32_t alpha);
 

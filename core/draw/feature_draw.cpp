@@ -396,6 +396,7 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
 
   DrawStyle half = *style;
   half.width = perspective ? style->width * 3 / 5 : (style->width + 1) / 2;
+  half.depth = DepthEpoch_Depth(&view->depthEpoch, style->depth);
   POINT* screen = buffers->screenPoints;
   MapView_ScalePoints(view, path, screen, n);
   if (perspective) MapView_PerspectivePoints(view, screen, n);
@@ -409,11 +410,13 @@ void Render_RoadName(MapView* view, const DrawStyle* style, const RoadPiece& pie
       if (m > 1) kit::Gfx3D_FillFlatPolygon(&view->back, &half, outline, m);
     }
   } else {
+    // Thin lines keep their casing at depth 0 and body at 1 whatever the pen's depth.
+    half.depth = DepthEpoch_Depth(&view->depthEpoch, 0);
     kit::Gfx_DrawStyledPolyline(&view->back, &half, screen, n);
   }
   if (args && args->arrows && args->labelStyle && Arrow_HasShape(args->arrow.style))
     Render_ArrowAlongPath(view, path, n, static_cast<float>(style->width), &args->arrow,
-                          static_cast<int16_t>(style->depth + 2));
+                          DepthEpoch_Depth(&view->depthEpoch, style->depth + 2));
 }
 
 int32_t Render_Polygon(MapView* view, const DrawStyle* style, int32_t count, const PointF* points,

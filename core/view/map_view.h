@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/map/map_engine.h"
+#include "core/view/depth_epoch.h"
 #include "kit/draw_surface.h"
 #include "kit/geom_point.h"
 #include "kit/obj_id.h"
@@ -203,6 +204,7 @@ struct MapView {
 
   HDC backDC;
   kit::DrawSurface back;  // with a depth plane
+  DepthEpoch depthEpoch;  // the depths flat frames draw at on it
   HDC screenDC;
   kit::DrawSurface screen;
   HDC presentDC;

@@ -36,8 +36,13 @@ void SetProgress(MapView* view, int32_t value) {
   std::atomic_ref<int32_t>(view->progress).store(value);
 }
 
+// The frame's background; the depth plane only when the frame's depth
+// epoch needs it (flat frames draw above whatever the one before left).
 void ClearBack(MapView* view, const StyleBlock* style) {
-  kit::Gfx_ClearSurface(&view->back, kClearDepth, Style_Background(style));
+  if (DepthEpoch_BeginFrame(&view->depthEpoch, view->requested.perspective != 0, true))
+    kit::Gfx_ClearSurface(&view->back, kClearDepth, Style_Background(style));
+  else
+    kit::Gfx_ClearPixels(&view->back, Style_Background(style));
 }
 
 // The view's style list, at most 200 entries.
@@ -286,6 +291,8 @@ void Render_DrawFrame(MapView* view) {
       DrawSurroundings(f, overview);
     else if (Style_ClearSwitch(view->styleBlock) > 0)
       ClearBack(view, view->styleBlock);
+    else
+      DepthEpoch_BeginFrame(&view->depthEpoch, view->requested.perspective != 0, false);
     const int32_t count = StyleCount(view->styles);
     if (count == 0)
       FixedOrder(f);

@@ -50,6 +50,7 @@ int32_t MapView_CreateSurfaces(MapView* view, int32_t width, int32_t height, int
     MapView_FreeSurfaces(view);
     return 0;
   }
+  DepthEpoch_Forget(&view->depthEpoch);
   view->render.surfaceWord = -1;
   return 1;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <thread>
 
 #include "tests/kit/draw_support.h"
@@ -180,6 +183,37 @@ TEST(SpanWrite, BlendAndDepthRule) {
   kit::Gfx_SpanWrite(row, 0, 0, nullptr, nullptr, nullptr, 0);
   kit::Gfx_SpanWrite(row, 0, -5, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(row[0], 1);
+}
+
+// Opaque spans under the depth rule are written several pixels at a time:
+// every length and starting offset (whole groups, tails, unaligned rows) and
+// stored depths on both sides of the new one, extremes included, must give
+// what the rule gives one pixel at a time.
+TEST(SpanWrite, OpaqueDepthSpansOfEveryLengthAndOffsetFollowThePixelRule) {
+  const int16_t storedCycle[] = {INT16_MIN, -30000, 6, 7, 8, 7, 32767, -1, 0, 7, 6, 100, 8};
+  const int16_t newDepths[] = {7, INT16_MIN, 32767, -1};
+  constexpr int kRow = 64;
+  for (int16_t depth : newDepths) {
+    for (int offset = 0; offset < 8; ++offset) {
+      for (int count = 0; offset + count <= kRow; ++count) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << " offset " << offset << " count " << count);
+        uint16_t row[kRow], expect[kRow];
+        int16_t depths[kRow], expectDepths[kRow];
+        for (int i = 0; i < kRow; ++i) {
+          row[i] = expect[i] = static_cast<uint16_t>(0x1000 + i);
+          depths[i] = expectDepths[i] = storedCycle[(i + count) % std::size(storedCycle)];
+        }
+        for (int i = offset; i < offset + count; ++i) {
+          if (expectDepths[i] > depth) continue;
+          expectDepths[i] = depth;
+          expect[i] = 0xBEEF;
+        }
+        kit::Gfx_SpanWrite(row + offset, 0xBEEF, count, depths + offset, &depth, nullptr, 0);
+        ASSERT_TRUE(std::equal(row, row + kRow, expect));
+        ASSERT_TRUE(std::equal(depths, depths + kRow, expectDepths));
+      }
+    }
+  }
 }
 
 }  // namespace

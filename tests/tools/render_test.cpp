@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/view/depth_epoch.h"
 #include "core/view/map_view.h"
 #include "core/view/view_labels.h"
 #include "tests/support/test_support.h"
@@ -307,14 +308,19 @@ TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
 }
 
 // A flat frame draws its road casings and fills against the depth plane
-// (a casing pixel is hidden where an earlier segment's fill lies), so the
-// plane is cleared for flat frames too: what a frame before left in it,
-// road fills at depth 1 or a perspective frame's values, must not hide
-// anything in the next flat frame.
+// (a casing pixel is hidden where an earlier segment's fill lies), so what a
+// frame before left in the plane must not hide anything in the next flat
+// frame: road fills at depth 1, arrows at 2, roofs at 25, the highest depth
+// the frame before could leave in its depth epoch, or a perspective frame's
+// values after that frame (which ends the epoch, so the plane is cleared).
 TEST(GoldenFrames, AFlatFrameDoesNotDependOnTheDepthTheFrameBeforeLeft) {
   DataFolder town(SmallTown());
   const render::ViewSettings flat = At(2000, 2000, 900, false, 20);
-  const int16_t leftovers[] = {1, 2, 25, 32767};
+  struct Leftover {
+    int32_t depth;  // -1: the highest of the frame before's epoch
+    bool perspectiveBefore;
+  };
+  const Leftover leftovers[] = {{1, false}, {2, false}, {25, false}, {-1, false}, {32767, true}};
   uint64_t clean = 0;
   {
     render::MapSession session(Options(town.dir(), 320, 240));
@@ -323,15 +329,18 @@ TEST(GoldenFrames, AFlatFrameDoesNotDependOnTheDepthTheFrameBeforeLeft) {
     ASSERT_TRUE(session.Render());
     clean = session.FrameHash();
   }
-  for (int16_t leftover : leftovers) {
-    SCOPED_TRACE(leftover);
+  for (const Leftover& l : leftovers) {
+    SCOPED_TRACE(testing::Message() << l.depth << (l.perspectiveBefore ? " after perspective" : ""));
     render::MapSession session(Options(town.dir(), 320, 240));
     session.SetView(flat);
     ASSERT_TRUE(session.Render());
     MapView* view = session.View();
     const BITMAP& bm = view->back.section.dsBm;
     ASSERT_NE(view->back.depth, nullptr);
-    std::fill_n(view->back.depth, static_cast<size_t>(bm.bmHeight) * (bm.bmWidthBytes / 2), leftover);
+    const int16_t value = l.depth >= 0 ? static_cast<int16_t>(l.depth)
+                                       : static_cast<int16_t>(DepthEpoch_Depth(&view->depthEpoch, kDepthEpochAbove) + 1);
+    if (l.perspectiveBefore) DepthEpoch_BeginFrame(&view->depthEpoch, true, true);
+    std::fill_n(view->back.depth, static_cast<size_t>(bm.bmHeight) * (bm.bmWidthBytes / 2), value);
     ASSERT_TRUE(session.Render());
     EXPECT_EQ(session.FrameHash(), clean);
   }
