@@ -342,12 +342,12 @@ int32_t LineLayer_Sizes(MapContext* map, kit::PkgArchive** cell, int32_t* geomet
 }
 
 void AreaLayer_Free(MapContext* map) {
-  Attr_Free(map);
+  Attr_KindReleased(map);
   ReleaseKind(map, kLayerArea);
 }
 
 void PointLayer_Free(MapContext* map) {
-  Attr_Free(map);
+  Attr_KindReleased(map);
   ReleaseKind(map, kLayerPoint);
 }
 

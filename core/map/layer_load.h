@@ -69,8 +69,9 @@ int32_t PointLayer_Read(MapContext* map, kit::PkgArchive** cell, LayerTarget* ta
 int32_t LineLayer_Sizes(MapContext* map, kit::PkgArchive** cell, int32_t* geometrySize,
                         int32_t* namesSize);
 
-// Release a kind: the attributes first, then (when loaded) the map's own
-// blocks, the run index and the boxes; the loaded flag is cleared.
+// Release a kind: the attributes first (for areas and points only those
+// that do not live with the roads, map_attr.h), then (when loaded) the
+// map's own blocks, the run index and the boxes; the loaded flag is cleared.
 void AreaLayer_Free(MapContext* map);
 void PointLayer_Free(MapContext* map);
 // Also empties the road slot that holds this map, when slots are given.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/map/layer_cursor.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "kit/geom_polyline.h"
 
@@ -95,9 +96,11 @@ int32_t Geom_NearestLinksInBox(const MapContext* map, int32_t codeCount, const i
   int32_t held = 0;
   for (int32_t k = 0; k < codeCount; ++k) {
     for (int32_t c = 0; c < cellCount; ++c) {
+      const uint8_t* roads = Attr_RoadRun(map, cells[c], layerCodes[k]);
       LayerCursor cursor;
       for (const FeatureView* f = Layer_First(map, cells[c], layerCodes[k], &cursor); f;
            f = Layer_Next(map, &cursor)) {
+        if (Attr_DrawnOnly(roads, cursor.index)) continue;
         const int32_t count = Feature_DecodePolyline(map, f, polyline.get());
         LinkCandidate best = EmptyCandidate();
         best.distance = last.distance;

@@ -42,7 +42,8 @@ int32_t Geom_CellsInBox(const MapContext* map, float x, float y, float halfSize,
 
 // The features of the layer codes nearest to (x, y) within h: up to `wanted`
 // candidates in `out`, ascending by distance (a later find goes before an
-// equal distance). Every entry of `out` is set, the unfilled ones empty.
+// equal distance). Roads marked drawn only (while the map's attributes are
+// loaded) are passed. Every entry of `out` is set, the unfilled ones empty.
 // Returns the number filled; 0 for no room, no codes or no map.
 int32_t Geom_NearestLinksInBox(const MapContext* map, int32_t codeCount, const int32_t* layerCodes,
                                float x, float y, float halfSize, int32_t wanted,

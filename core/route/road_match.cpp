@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_nearby.h"
@@ -394,6 +395,9 @@ RoadMatch* Match_FindInMap(MapEngine* engine, MapHandle map, float x, float y, f
     kit::Busy_Leave(&jw->matchBusy);
     return nullptr;
   }
+  // Under the engine's word, as the roads are released during planning, so
+  // roads marked drawn only are passed.
+  Attr_EnsureLoaded(context);
   MatchArea* area = engine->matchArea;
   area->count = 0;
   Probe p{context, map, x, y, Geo_MetresToUnits(context, radius), speed, heading, area, jw};
@@ -404,9 +408,11 @@ RoadMatch* Match_FindInMap(MapEngine* engine, MapHandle map, float x, float y, f
   const int32_t cellCount = Geom_CellsInBox(context, x, y, p.radius, cells, kCellListMax);
   for (int32_t c = 0; net && c < net->header.classCount; ++c) {
     for (int32_t k = 0; k < cellCount; ++k) {
+      const uint8_t* roads = Attr_RoadRun(context, cells[k], net->header.classCodes[c]);
       LayerCursor cursor;
       for (const FeatureView* f = Layer_First(context, cells[k], net->header.classCodes[c], &cursor);
            f; f = Layer_Next(context, &cursor)) {
+        if (Attr_DrawnOnly(roads, cursor.index)) continue;
         FeaturePolyline& line = jw->polyline;
         if (Feature_DecodePolyline(context, f, &line) < 2) continue;
         for (int32_t i = 0; i + 1 < line.count; ++i) {

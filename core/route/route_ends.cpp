@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/map/layer_cursor.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_engine.h"
 #include "core/map/map_geo.h"
@@ -148,6 +149,7 @@ int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t
                               float x, float y, float radius, bool preferOrdinary,
                               kit::PointF* point, kit::ObjId* road) {
   if (!map || classCount <= 0 || !classCodes) return 0;
+  Attr_EnsureLoaded(map);  // so roads marked drawn only are passed
   LinkCandidate found[kCandidates];
   int32_t n = 0;
   if (radius >= 0) {

@@ -1,9 +1,11 @@
 // Opening a map of a map package whose map member is the input, by a fresh
 // engine for every input (so the fast-map buffer is sized from
 // "FastMapPara" and the road slots are free each time): the engine opens
-// the region map, activates it, walks every run of every kind, decodes
-// every polyline, builds the feature boxes and locates the attributes, then
-// frees everything.
+// the region map, reads the attributes with only its roads loaded (the
+// counts the attribute table records) and reads every road's drawn-only
+// mark, activates it, walks every run of every kind, decodes every
+// polyline, builds the feature boxes and locates the attributes, releases
+// the areas and points and reads the marks again, then frees everything.
 // Byte 0 chooses: bit 0 the packed form (version 2.0.0.2), bit 1 patching a
 // valid member instead of taking the rest of the input as the member (each
 // following 3 bytes are a 16-bit position and a byte to store there), bit 2
@@ -141,6 +143,21 @@ void WalkKind(MapContext* map, int kind, FeaturePolyline* line) {
   }
 }
 
+// Every road's drawn-only mark, as route ends and road matching read it.
+void ReadMarks(MapContext* map) {
+  const LayerTable* t = LayerTable_Walkable(map, kLayerRoad);
+  int32_t tiles = t ? t->tiles : 0;
+  for (int32_t tile = 0; tile <= tiles + 1; ++tile) {
+    for (int32_t l = 0; l < kLayersPerKind; ++l) {
+      const int32_t code = 200 + l;
+      const uint8_t* run = Attr_RoadRun(map, tile, code);
+      LayerCursor c;
+      for (auto* v = Layer_First(map, tile, code, &c); v; v = Layer_Next(map, &c))
+        Attr_DrawnOnly(run, c.index);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -156,6 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice & 8) MapEngine_OpenMap(engine, 0, "R0", "sa", 0);
   MapHandle map = MapEngine_OpenMap(engine, 0, "R1", "sa", 0);
   if (map) {
+    Attr_EnsureLoaded(*map);
+    ReadMarks(*map);
     MapEngine_ActivateMap(engine, map);
     Attr_EnsureLoaded(*map);
     Map_BuildAreaBoxes(*map, engine->workBuffer);
@@ -165,6 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int kind = 0; kind < kLayerKinds; ++kind) WalkKind(*map, kind, engine->workBuffer);
     kit::PointF p0;
     for (int32_t t = -1; t <= 3; ++t) Tile_DecodePoint(*map, t, 0xFFFFFFFFu, &p0);
+    AreaLayer_Free(*map);
+    PointLayer_Free(*map);
+    ReadMarks(*map);
   }
   MapEngine_Free(engine);
   return 0;

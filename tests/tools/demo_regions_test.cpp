@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,12 +16,15 @@
 #include "core/base_api.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
+#include "core/route/road_match.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/region_maps.h"
 #include "kit/path_pair.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/map_layer_plan.h"
+#include "tools/lib/map_model.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/route/route_planner.h"
@@ -37,12 +41,21 @@ class DemoRegions : public ::testing::Test {
     std::filesystem::create_directories(root_->Host("Demo"));
     mapmake::DemoCityReport report;
     tools::SaveMapPackage(mapmake::DemoCityPackage({}, &report), root_->Host("Demo/ROAVEL_MAP_A_2.PKG"));
+    // The same city, each map also drawing 400 m of its neighbour.
+    mapmake::DemoCityOptions margin;
+    margin.borderMargin = 400;
+    margin_ = new tools::MapPackage(mapmake::DemoCityPackage(margin, &report));
+    std::filesystem::create_directories(root_->Host("DemoMargin"));
+    tools::SaveMapPackage(*margin_, root_->Host("DemoMargin/ROAVEL_MAP_A_2.PKG"));
   }
   static void TearDownTestSuite() {
     delete root_;
     root_ = nullptr;
+    delete margin_;
+    margin_ = nullptr;
   }
   static inline test::DeviceRoot* root_ = nullptr;
+  static inline tools::MapPackage* margin_ = nullptr;
 };
 
 // From the west map into the east one: one route, its line unbroken where
@@ -80,6 +93,118 @@ TEST_F(DemoRegions, ARouteCrossesTheBorderBetweenTheTwoMaps) {
     }
     EXPECT_GE(crossings, 1);
     EXPECT_NEAR(r.metres, along, along * 0.02) << "the length is the line's";
+  }
+}
+
+// A margin's copies are drawn only: the west map holds the east map's roads
+// near the border, each marked drawn only (so route ends and road matching
+// pass it), and none of its own roads is marked.
+TEST_F(DemoRegions, AMarginsCopiedRoadsAreMarkedDrawnOnly) {
+  ASSERT_NE(margin_, nullptr);
+  const tools::RegionMap* west = nullptr;
+  for (const tools::RegionMap& m : margin_->maps)
+    if (m.name == kWest) west = &m;
+  ASSERT_NE(west, nullptr);
+  const float border = static_cast<float>(mapmake::kDemoBorderX);
+  int64_t copies = 0, own = 0;
+  for (int tile = 0; tile < west->tileCount(); ++tile)
+    for (int layer = 0; layer < 50; ++layer)
+      for (const tools::MapFeature& f : west->Run(tools::FeatureKind::kRoad, tile, layer)) {
+        bool east = true, westSide = true;
+        for (const tools::MapPoint& p : f.points) {
+          east = east && p.x > border;
+          westSide = westSide && p.x < border;
+        }
+        const bool marked = (f.category[1] & tools::kRoadDrawnOnly) != 0;
+        if (east) EXPECT_TRUE(marked) << "a copy, layer " << layer;
+        if (westSide) EXPECT_FALSE(marked) << "an own road, layer " << layer;
+        copies += east && marked;
+        own += westSide;
+      }
+  EXPECT_GT(copies, 0) << "the east map's roads within the margin";
+  EXPECT_GT(own, 100);
+}
+
+// Route ends near the border, within one map and across the two: a margin
+// adds only copies drawn for the view, so an end never snaps to a copied
+// road (from which no route leads) and every route is the one planned
+// without the margin, of the same length and steps.
+TEST_F(DemoRegions, AMarginChangesNeitherTheRouteEndsNorTheRoutes) {
+  // Longitudes by metres from the border (west negative); 96,400 m a
+  // degree of longitude here.
+  auto nearBorder = [](double metres, double lat) {
+    return routeplan::LonLat{mapmake::kDemoCentreLon + metres / 96400.0, lat};
+  };
+  const struct Case {
+    const char* what;
+    routeplan::LonLat from, to;
+  } cases[] = {
+      {"west, to 5 m before the border", {112.285, 30.002}, nearBorder(-5, 30.0003)},
+      {"west, from 48 m before the border", nearBorder(-48, 30.004), {112.290, 29.996}},
+      {"west, along the border", nearBorder(-120, 29.995), nearBorder(-20, 30.006)},
+      {"east, from 6 m past the border", nearBorder(6, 30.001), {112.310, 29.995}},
+      {"east, to 48 m past the border", {112.315, 30.004}, nearBorder(48, 29.998)},
+      {"across, 116 m either side", nearBorder(-116, 30.003), nearBorder(116, 29.997)},
+      {"across, to 5 m past the border", {112.285, 30.002}, nearBorder(5, 30.0025)},
+      {"across, 10 m either side", nearBorder(10, 30.005), nearBorder(-10, 29.995)},
+  };
+  // And a car near the border, in the west map with only its roads loaded
+  // (as the planning left it), is matched to the same road at the same
+  // foot point, never to a copied one.
+  const float border = static_cast<float>(mapmake::kDemoBorderX);
+  const float centreY = static_cast<float>(mapmake::kDemoCentreY);
+  const float offsets[] = {-60, -20, -5, 5, 20, 60};
+  struct Matched {
+    bool found;
+    kit::ObjId road;
+    float footX, footY;
+  };
+  std::vector<Matched> matched[2];
+  auto planAll = [&](const char* folder, std::vector<Matched>* matches) {
+    routeplan::RoutePlanner planner(root_->Host(folder));
+    std::vector<routeplan::Route> routes;
+    for (const Case& c : cases) routes.push_back(planner.Plan({c.from, c.to}, 2));
+    planner.Plan({cases[0].from, cases[0].to}, 2);
+    MapHandle west = planner.LastMap();
+    MapContext* context = MapHandle_Context(west);
+    if (!context) return routes;
+    for (float dy : {0.0f, 30.0f, -45.0f})
+      for (float dx : offsets) {
+        const RoadMatch* m = Match_FindInMap(context->engine, west, border + dx, centreY + dy, 100,
+                                             40, 1.5708f, nullptr);
+        Matched out{m != nullptr, {}, 0, 0};
+        if (m) out = {true, *m->cursor.feature.id, m->footX, m->footY};
+        matches->push_back(out);
+      }
+    return routes;
+  };
+  const std::vector<routeplan::Route> plain = planAll("Demo", &matched[0]);
+  const std::vector<routeplan::Route> margin = planAll("DemoMargin", &matched[1]);
+  ASSERT_EQ(matched[0].size(), 3 * std::size(offsets));
+  ASSERT_EQ(matched[1].size(), matched[0].size());
+  int found = 0;
+  for (size_t i = 0; i < matched[0].size(); ++i) {
+    const Matched &a = matched[0][i], &b = matched[1][i];
+    EXPECT_EQ(b.found, a.found) << "fix " << i;
+    if (!a.found || !b.found) continue;
+    ++found;
+    EXPECT_TRUE(b.road == a.road) << "fix " << i;
+    EXPECT_EQ(b.footX, a.footX) << "fix " << i;
+    EXPECT_EQ(b.footY, a.footY) << "fix " << i;
+    EXPECT_LE(b.footX, border) << "fix " << i << ": the west map's own road";
+  }
+  EXPECT_GE(found, 12);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(plain[i].found) << plain[i].failure;
+    EXPECT_TRUE(margin[i].found) << margin[i].failure;
+    if (!plain[i].found || !margin[i].found) continue;
+    EXPECT_EQ(margin[i].metres, plain[i].metres);
+    EXPECT_EQ(margin[i].steps.size(), plain[i].steps.size());
+    EXPECT_EQ(margin[i].networkSteps, plain[i].networkSteps);
+    ASSERT_FALSE(margin[i].points.empty());
+    EXPECT_NEAR(margin[i].points.front().lon, plain[i].points.front().lon, 1e-7);
+    EXPECT_NEAR(margin[i].points.back().lon, plain[i].points.back().lon, 1e-7);
   }
 }
 

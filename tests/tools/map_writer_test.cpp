@@ -115,6 +115,18 @@ TEST(MapWriters, AttributeTableNamesItsDataInTheMember) {
   EXPECT_EQ(kit::LoadLeI32(Bytes(t, 0)), 1064);
   EXPECT_EQ(kit::LoadLeI32(Bytes(t, 4)), 6);
   EXPECT_EQ(t.substr(64), data);
+  EXPECT_EQ(t.substr(8, 56), std::string(56, '\0')) << "without counts: zeros, as older packages";
+  // With the counts of the tables: the tag and the three counts, then zeros.
+  const tools::FeatureCounts counts = tools::TableFeatureCounts(m);
+  EXPECT_EQ(counts, (tools::FeatureCounts{1, 0, 1}));
+  t = tools::AttributeTableBytes(data, 1000, &counts);
+  EXPECT_EQ(kit::LoadLeI32(Bytes(t, 4)), 6);
+  EXPECT_EQ(t.substr(8, 4), "FCNT");
+  EXPECT_EQ(kit::LoadLeI32(Bytes(t, 12)), 1);
+  EXPECT_EQ(kit::LoadLeI32(Bytes(t, 16)), 0);
+  EXPECT_EQ(kit::LoadLeI32(Bytes(t, 20)), 1);
+  EXPECT_EQ(t.substr(24, 40), std::string(40, '\0'));
+  EXPECT_EQ(t.substr(64), data);
 }
 
 TEST(MapWriters, ModelRefusesWhatTheFormatCannotHold) {

@@ -104,6 +104,9 @@ enum RoadFlag : uint8_t {
   kRoadRoundabout = 8,
   kRoadToll = 16,
   kRoadLink = 32,  // a ramp or slip road of its class
+  // A neighbouring region map's road copied near the border: drawn, never
+  // matched or routed (it is no part of this map's routing network).
+  kRoadDrawnOnly = 64,
 };
 
 std::array<uint8_t, 3> RoadAttributes(int layer, uint8_t flags, int speedKmh);

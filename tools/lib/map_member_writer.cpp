@@ -158,11 +158,27 @@ std::string AttributeData(const RegionMap& map) {
   return w.bytes();
 }
 
-std::string AttributeTableBytes(const std::string& data, size_t tableOffset) {
+FeatureCounts TableFeatureCounts(const RegionMap& map) {
+  FeatureCounts counts{};
+  for (int k = 0; k < kFeatureKinds; ++k)
+    ForEachRun(map, static_cast<FeatureKind>(k), [&](int, const std::vector<MapFeature>& run) {
+      counts[k] += static_cast<uint32_t>(run.size());
+    });
+  return counts;
+}
+
+std::string AttributeTableBytes(const std::string& data, size_t tableOffset,
+                                const FeatureCounts* counts) {
   ByteWriter w;
   w.U32(static_cast<uint32_t>(tableOffset + kAttributeSubHeader));
   w.U32(static_cast<uint32_t>(data.size()));
-  w.Zeros(kAttributeSubHeader - 8);
+  size_t written = kAttributeCountsTagAt;
+  if (counts) {
+    w.Bytes(std::string(kAttributeCountsTag, kAttributeCountsAt - kAttributeCountsTagAt));
+    for (uint32_t n : *counts) w.U32(n);
+    written = kAttributeCountsAt + sizeof(FeatureCounts);
+  }
+  w.Zeros(kAttributeSubHeader - written);
   w.Bytes(data);
   return w.bytes();
 }
@@ -177,7 +193,9 @@ std::string MapMemberBytes(const RegionMap& map, bool packed) {
     w.SetTable(kMemberAreaGeometry + 2 * k, Packed(GeometryTableBytes(map, kind), packed));
     w.SetTable(kMemberAreaNames + 2 * k, Packed(NameTableBytes(map, kind), packed));
   }
-  w.SetTable(kMemberAttributes, AttributeTableBytes(AttributeData(map), w.NextOffset()));
+  const FeatureCounts counts = TableFeatureCounts(map);
+  w.SetTable(kMemberAttributes, AttributeTableBytes(AttributeData(map), w.NextOffset(),
+                                                    map.attributeCounts ? &counts : nullptr));
   if (!map.keyedIndex.empty()) w.SetTable(kMemberKeyedIndex, KeyedIndexTableBytes(map));
   if (!map.crossings.empty())
     w.SetTable(kMemberCrossings, CrossingTableBytes(map.crossings, w.NextOffset()));

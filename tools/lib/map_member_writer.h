@@ -11,8 +11,10 @@
 //   11  point geometry: the counts, then per run ids and positions
 //   8/10/12 names: per run c u8 lengths, then the names without terminators
 //   15  attributes: a 64-byte sub-header {i32 data offset in the member,
-//       i32 data size, zeros}, then 3 bytes per feature (areas, roads,
-//       points, each in run order)
+//       i32 data size, the tag "FCNT", u32 feature counts of the areas, the
+//       roads and the points, zeros}, then 3 bytes per feature (areas,
+//       roads, points, each in run order). Older packages have zeros after
+//       the size.
 //   0/6 the link table and the boundary polygons, when the map has them
 //       (province_writer.h)
 //   1/2 the routing network and its turn restrictions, when the map has
@@ -35,6 +37,10 @@ namespace tools {
 inline constexpr int kMapDirectoryEntries = 32;
 inline constexpr size_t kMapDirectoryBytes = 256;
 inline constexpr size_t kAttributeSubHeader = 64;
+// Where the attribute sub-header keeps its tag and its three feature counts.
+inline constexpr size_t kAttributeCountsTagAt = 8;
+inline constexpr size_t kAttributeCountsAt = 12;
+inline constexpr char kAttributeCountsTag[] = "FCNT";
 
 enum MapMemberTable : int {
   kMemberLinkTable = 0,
@@ -69,7 +75,13 @@ std::string GeometryTableBytes(const RegionMap& map, FeatureKind kind);
 std::string NameTableBytes(const RegionMap& map, FeatureKind kind);
 // 3 bytes per feature: areas, roads, points, each in run order.
 std::string AttributeData(const RegionMap& map);
-std::string AttributeTableBytes(const std::string& data, size_t tableOffset);
+// Features of each kind (areas, roads, points) as the tables hold them.
+using FeatureCounts = std::array<uint32_t, kFeatureKinds>;
+FeatureCounts TableFeatureCounts(const RegionMap& map);
+// The table; with `counts` the sub-header carries them (the tag and the
+// three counts), without it zeros as in older packages.
+std::string AttributeTableBytes(const std::string& data, size_t tableOffset,
+                                const FeatureCounts* counts = nullptr);
 // The runs of a map's tables: tile n of the count block (0 without a tile table).
 int TableTileCount(const RegionMap& map);
 

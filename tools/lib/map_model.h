@@ -104,6 +104,9 @@ class RegionMap {
 
   bool overview = false;   // float point data (the map named like the base map)
   bool tileTable = true;   // false: the member has no tile table (tile 0 only)
+  // false: the attribute table without its feature counts, as older
+  // packages have it.
+  bool attributeCounts = true;
   // The routing network (member tables 1 and 2), when the map has one.
   std::shared_ptr<const RouteNetRec> routing;
   // Cross-map data: the province the map belongs to (a GisBase text at byte

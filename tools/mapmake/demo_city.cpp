@@ -625,6 +625,7 @@ tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport
   BuildOptions build;
   build.version = options.version;
   build.regionSize = kDemoBorderX;
+  build.borderMargin = options.borderMargin;
   build.gridOrigin = PlanePoint{0, 0};
   build.tileSize = 4000;
   build.styleName = kDefaultStyleName;

@@ -28,6 +28,9 @@ struct DemoCityOptions {
   // Named shops, restaurants and offices added to every city block (about
   // 940 blocks), for benchmarks of a large city; 0 adds none.
   int size = 0;
+  // Metres of the neighbouring map each region map also draws (its copied
+  // roads drawn only); 0: none.
+  double borderMargin = 0;
 };
 
 struct DemoCityReport {

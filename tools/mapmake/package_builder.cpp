@@ -90,9 +90,11 @@ struct PlacedRoad {
 };
 
 uint32_t AddToMap(RegionMap* map, int tile, const PlacedFeature& f, std::vector<MapPoint> points,
-                  IdCounter* ids, std::map<int, int64_t>* counts) {
+                  IdCounter* ids, std::map<int, int64_t>* counts, bool drawnOnly = false) {
   const uint32_t id = ids->Next(f.layerCode);
-  map->Add(tile, f.layerCode, {id, f.name, std::move(points), f.category});
+  std::array<uint8_t, 3> attributes = f.category;
+  if (drawnOnly) attributes[1] |= tools::kRoadDrawnOnly;
+  map->Add(tile, f.layerCode, {id, f.name, std::move(points), attributes});
   ++(*counts)[f.layerCode];
   return id;
 }
@@ -161,37 +163,49 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   m.extent = kRegionExtent;
   m.styleName = options.styleName;
   m.projection = projection.record();
-  // Features larger than a tile keep absolute positions in tile 0.
-  std::vector<const PlacedFeature*> absolute;
-  const float grow = static_cast<float>(options.borderMargin);
-  TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
-  for (const PlacedFeature* f : members)
-    (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
-  // The neighbours' features near the border are drawn here too, never routed.
-  const std::set<const PlacedFeature*> copies(margin.begin(), margin.end());
-  for (const PlacedFeature* f : margin)
-    (Side(f->box) > options.tileSize ? absolute : root.features).push_back(f);
-  std::vector<TileNode> leaves;
-  Tile(std::move(root), options.tileSize, &leaves);
+  // Features larger than a tile keep absolute positions in tile 0. The
+  // map's own features are tiled as they are without a margin, so its tiles
+  // (the routing network's regions) and its features' ids stay as they are;
+  // the neighbours' features near the border, drawn here too, follow in
+  // tiles of their own, their roads marked drawn only (route ends and road
+  // matching pass them).
+  auto tiling = [&](const std::vector<const PlacedFeature*>& features, float grow,
+                    std::vector<const PlacedFeature*>* absolute, std::vector<TileNode>* leaves) {
+    TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
+    for (const PlacedFeature* f : features)
+      (Side(f->box) > options.tileSize ? *absolute : root.features).push_back(f);
+    Tile(std::move(root), options.tileSize, leaves);
+  };
+  std::vector<const PlacedFeature*> absolute, absoluteCopies;
+  std::vector<TileNode> leaves, copyLeaves;
+  tiling(members, 0, &absolute, &leaves);
+  tiling(margin, static_cast<float>(options.borderMargin), &absoluteCopies, &copyLeaves);
 
   IdCounter ids;
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
-  auto place = [&](int tile, const PlacedFeature* f) {
-    const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures);
-    if (f->kind == FeatureKind::kRoad && !copies.count(f)) roads->push_back({f, id});
+  auto place = [&](int tile, const PlacedFeature* f, bool copy) {
+    const bool road = f->kind == FeatureKind::kRoad;
+    const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures, road && copy);
+    if (road && !copy) roads->push_back({f, id});
   };
-  for (const PlacedFeature* f : absolute) place(0, f);
-  stats->absolute += static_cast<int64_t>(absolute.size());
   MapBox box = coverage;
-  for (const TileNode& leaf : leaves) {
-    MapBox tileBox = BoxOfFeatures(leaf.features);
-    int tile = m.AddTile(tileBox);
-    for (const PlacedFeature* f : leaf.features) {
-      if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
-      place(tile, f);
+  auto placeAll = [&](const std::vector<const PlacedFeature*>& whole,
+                      const std::vector<TileNode>& tiled, bool copy) {
+    for (const PlacedFeature* f : whole) place(0, f, copy);
+    stats->absolute += static_cast<int64_t>(whole.size());
+    for (const TileNode& leaf : tiled) {
+      MapBox tileBox = BoxOfFeatures(leaf.features);
+      int tile = m.AddTile(tileBox);
+      for (const PlacedFeature* f : leaf.features) {
+        if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
+        place(tile, f, copy);
+      }
+      box = Union(box, tileBox);
     }
-    box = Union(box, tileBox);
-  }
+  };
+  placeAll(absolute, leaves, false);
+  placeAll(absoluteCopies, copyLeaves, true);
+  absolute.insert(absolute.end(), absoluteCopies.begin(), absoluteCopies.end());
   for (const PlacedFeature* f : absolute) box = Union(box, f->box);
   stats->tiles += m.tileCount();
   m.box = box;

@@ -3,6 +3,7 @@
 // buffer, load events, attributes, feature boxes and damaged tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -283,7 +284,10 @@ TEST(Attributes, PlainPackageHasNone) {
 }
 
 TEST(Attributes, LocateGivesTheRunsFirstFeature) {
+  // A package whose attribute table records no feature counts, as older
+  // packages have it.
   tools::MapPackage package = maptest::SmallPackage();
+  for (tools::RegionMap& m : package.maps) m.attributeCounts = false;
   MapEngineFixture fx(package);
   MapHandle map = fx.Open("R1");
   // Only the roads are loaded: the sections cannot be placed yet.
@@ -314,6 +318,87 @@ TEST(Attributes, LocateGivesTheRunsFirstFeature) {
   MapEngine_ActivateMap(fx.engine(), map);
   EXPECT_EQ(Attr_EnsureLoaded(*map), 1);
   EXPECT_NE(Attr_Locate(*map, 0, 200), nullptr);
+}
+
+// The feature counts the attribute sub-header records place the sections
+// while only the roads are loaded, as route planning has a map; counts that
+// disagree with a loaded kind or with the data's size are refused, and
+// without the tag the table is read as before (once every kind is loaded).
+TEST(Attributes, RecordedCountsPlaceTheSectionsWithOnlyTheRoadsLoaded) {
+  const tools::MapPackage package = maptest::SmallPackage();
+  const tools::RegionMap& r1 = package.maps[1];
+  const tools::FeatureCounts real = tools::TableFeatureCounts(r1);
+  struct Case {
+    const char* what;
+    std::array<int, 3> countChange;  // areas, roads, points
+    int extraBytes;                  // data beyond (or short of) 3 a feature
+    const char* tag;
+    bool roadsOnly;  // held with the roads alone
+    bool activated;  // held once every kind is loaded
+    bool located;    // runs of every kind located then
+  } cases[] = {
+      {"the counts of the tables", {0, 0, 0}, 0, "FCNT", true, true, true},
+      {"a road too many", {0, 1, -1}, 0, "FCNT", false, false, false},
+      {"a road too few", {0, -1, 0}, -3, "FCNT", false, false, false},
+      {"an area moved to the points", {1, 0, -1}, 0, "FCNT", true, true, false},
+      {"data longer than the counts", {0, 0, 0}, 3, "FCNT", false, false, false},
+      {"data shorter than the counts", {0, 0, 0}, -3, "FCNT", false, false, false},
+      {"an area too many, data to match", {1, 0, 0}, 3, "FCNT", true, true, false},
+      {"no tag: as before", {0, 0, 0}, 0, nullptr, false, true, true},
+      {"no tag, longer data: as before", {0, 0, 0}, 3, nullptr, false, true, true},
+      {"another tag: as without", {0, 0, 0}, 0, "FCNX", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tools::MapMemberWriter w;
+    w.SetTable(tools::kMemberTileTable, tools::TileTableBytes(r1));
+    for (int k = 0; k < 3; ++k) {
+      auto kind = static_cast<FeatureKind>(k);
+      w.SetTable(7 + 2 * k, tools::HuffmanPack(tools::GeometryTableBytes(r1, kind)));
+      w.SetTable(8 + 2 * k, tools::HuffmanPack(tools::NameTableBytes(r1, kind)));
+    }
+    std::string data = tools::AttributeData(r1);
+    data.resize(data.size() + c.extraBytes, '\x7f');
+    tools::FeatureCounts counts = real;
+    for (int k = 0; k < 3; ++k) counts[k] += c.countChange[k];
+    std::string table = tools::AttributeTableBytes(data, w.NextOffset(), &counts);
+    if (c.tag) table.replace(tools::kAttributeCountsTagAt, 4, c.tag, 4);
+    else table.replace(tools::kAttributeCountsTagAt, 16, 16, '\0');
+    w.SetTable(tools::kMemberAttributes, table);
+    MapEngineFixture fx(tools::MapPackageBytes(package, {{"R1.mhw", w.Build()}}), package.maps);
+    MapHandle map = fx.Open("R1");
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(LayerTable_Walkable(*map, kLayerArea), nullptr) << "only the roads loaded";
+    EXPECT_EQ(Attr_EnsureLoaded(*map), c.roadsOnly ? 1 : 0);
+    const uint8_t* road = Attr_Locate(*map, 3, 203);
+    EXPECT_EQ(road != nullptr, c.roadsOnly);
+    // (Counts that misplace the roads by the areas' count cannot be told
+    // before the areas are loaded.)
+    if (road && c.countChange[0] == 0)
+      EXPECT_EQ(std::memcmp(road, r1.Run(FeatureKind::kRoad, 3, 3).front().category.data(), 3), 0);
+    EXPECT_EQ(Attr_Locate(*map, 3, 149), nullptr) << "the areas are not loaded";
+    EXPECT_EQ(Attr_RoadRun(*map, 3, 203) != nullptr, c.roadsOnly);
+    MapEngine_ActivateMap(fx.engine(), map);
+    EXPECT_EQ(Attr_EnsureLoaded(*map), c.activated ? 1 : 0);
+    const struct {
+      int code;
+      FeatureKind kind;
+    } runs[] = {{149, FeatureKind::kArea}, {203, FeatureKind::kRoad}, {349, FeatureKind::kPoint}};
+    for (const auto& run : runs) {
+      const uint8_t* a = Attr_Locate(*map, 3, run.code);
+      EXPECT_EQ(a != nullptr, c.located) << run.code;
+      if (a)
+        EXPECT_EQ(std::memcmp(a, r1.Run(run.kind, 3, run.code % 100).front().category.data(), 3), 0)
+            << run.code;
+    }
+    // Released with the areas and points only when placed by the loaded
+    // kinds' counts; the road's drawn-only mark is read only from
+    // attributes kept with the roads.
+    AreaLayer_Free(*map);
+    PointLayer_Free(*map);
+    EXPECT_EQ(Attr_Locate(*map, 3, 203) != nullptr, c.roadsOnly);
+    EXPECT_EQ(Attr_RoadRun(*map, 3, 203) != nullptr, c.roadsOnly);
+  }
 }
 
 TEST(Attributes, DataShorterThanTheFeaturesIsRefused) {

@@ -32,9 +32,9 @@ TEST(RoadFlags, TheFlagsOfARoadAreFoundByItsIdNearAPointOfIt) {
   const routetest::HandPackage hand = RingJunction();
   routetest::RouteFixture f(hand.package);
   ASSERT_NE(f.map(), nullptr);
-  // Flags are read once every kind of the map is loaded (the current map's
-  // are); before that none are known.
-  EXPECT_EQ(Route_RoadFlags(f.map(), hand.ids[1], 1100, 1400), -1);
+  // The attribute table records its feature counts, so the flags are known
+  // with only the roads loaded, and once every kind is loaded too.
+  EXPECT_EQ(Route_RoadFlags(f.map(), hand.ids[1], 1100, 1400), tools::kRoadRoundabout);
   MapEngine_ActivateMap(f.engine(), f.handle());
   struct Case {
     const char* what;
