@@ -89,6 +89,29 @@ void ArcAlong(MapContext* map, RouteNode* from, const RouteNode& t, int32_t tSlo
   }
 }
 
+// The length of a line that closes on its first point, else 0.
+float ClosedLength(const FeaturePolyline& line) {
+  const kit::PointF* p = line.points;
+  const int32_t n = line.count;
+  if (n < 3 || p[0].x != p[n - 1].x || p[0].y != p[n - 1].y) return 0;
+  float length = 0;
+  for (int32_t k = 1; k < n; ++k) length += kit::Geom_Distance(p[k - 1].x, p[k - 1].y, p[k].x, p[k].y);
+  return length;
+}
+
+// Node i at the signed distance `along` from the temporary node becomes its
+// neighbour by the arc of pair `pair` on that side when nearer than the one
+// held (best: the distance held by each arc).
+void Neighbour(RouteNode* node, int32_t i, int32_t pair, float along, uint8_t speed, float* best) {
+  const int32_t arc = pair + (along >= 0 ? 0 : 1);
+  if (!(std::fabs(along) < best[arc])) return;
+  best[arc] = std::fabs(along);
+  node->next[arc] = static_cast<int16_t>(i);
+  node->length[arc] = TenthsOf(along);
+  node->speed[arc] = speed;
+  node->ban[arc] = static_cast<uint8_t>(1u << arc);
+}
+
 // Whether every arrival at node g bans leaving it by arc i (over g's arcs,
 // or over its junction's arms), never with one arrival or none.
 bool AlwaysBanned(const RouteRegion& r, int32_t g, int32_t i, int32_t t) {
@@ -198,21 +221,36 @@ void RouteEnds_SplitLink(MapContext* map, int32_t region, int32_t next, int32_t 
     if (!IsRoadClass(kit::ObjId_Class(&road)) || !FindRoad(map, road, node.x, node.y, line.get()))
       continue;
     const uint8_t speed = SpeedByte(Route_ClassFactorOfId(map, road));
-    for (int32_t i = 0; i < next; ++i) {
-      if (i == t) continue;
-      const RouteNode& other = r->nodes[i];
-      if (other.road[0] != road && other.road[1] != road) continue;
-      int32_t s1 = 0, s2 = 0;
-      const float along = kit::Geom_AlongDistance(line->points, line->count, node.x, node.y, &s1,
-                                                  other.x, other.y, &s2);
-      if (along == kit::kNoDistance) continue;
-      const int32_t arc = 2 * b + (along >= 0 ? 0 : 1);
-      if (!(std::fabs(along) < best[arc])) continue;
-      best[arc] = std::fabs(along);
-      node.next[arc] = static_cast<int16_t>(i);
-      node.length[arc] = TenthsOf(along);
-      node.speed[arc] = speed;
-      node.ban[arc] = static_cast<uint8_t>(1u << arc);
+    const float loop = ClosedLength(*line);
+    const int32_t ahead = 2 * b, behind = 2 * b + 1;
+    // Round a closed line a node behind is also ahead past the closing point
+    // (the node ahead of t on the last stretch is the one where the line
+    // closes, at the line's length), and one ahead also behind. A second
+    // round fills only an arc left empty, and never with the node the other
+    // arc has already, so a ring of two nodes or more gains its missing
+    // neighbour and every other line keeps its arcs as they were.
+    bool open[2] = {false, false};  // ahead, behind: empty after the first round
+    for (int32_t round = 0; round < (loop > 0 ? 2 : 1); ++round) {
+      if (round == 1) {
+        open[0] = node.next[ahead] < 0;
+        open[1] = node.next[behind] < 0;
+        if (!open[0] && !open[1]) break;
+      }
+      for (int32_t i = 0; i < next; ++i) {
+        if (i == t) continue;
+        const RouteNode& other = r->nodes[i];
+        if (other.road[0] != road && other.road[1] != road) continue;
+        int32_t s1 = 0, s2 = 0;
+        float along = kit::Geom_AlongDistance(line->points, line->count, node.x, node.y, &s1,
+                                              other.x, other.y, &s2);
+        if (along == kit::kNoDistance) continue;
+        if (round == 1) {
+          along = along >= 0 ? along - loop : along + loop;
+          const int32_t side = along >= 0 ? 0 : 1;
+          if (!open[side] || node.next[side == 0 ? behind : ahead] == i) continue;
+        }
+        Neighbour(&node, i, ahead, along, speed, best);
+      }
     }
   }
   Save(*r, node.next[0], &save[0]);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -290,6 +291,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RingCase{"FromWestToNorthEast", {500, 2000}, {1451, 2450}, 404},
                       RingCase{"FromEastToWest", {1700, 2000}, {500, 2000}, 400},
                       RingCase{"FromNorthEastToSouthWest", {1451, 2450}, {750, 1500}, 400}),
+    [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
+
+// Ends on every stretch of the ring, 5 units outside it, with their distance
+// round it from W (the ring is 804 long, E at 404). The last lies between
+// the last corner and the point where the line closes at W.
+struct RingStretch {
+  const char* name;
+  MapPointF at;
+  float fromW;
+};
+constexpr float kRingUnits = 804, kRingE = 404;
+constexpr RingStretch kStretches[] = {
+    {"WestSouth", {995, 1950}, 50},   {"South", {1100, 1894}, 201},
+    {"EastSouth", {1207, 1950}, 354}, {"EastNorth", {1207, 2050}, 454},
+    {"North", {1101, 2104}, 604},     {"WestNorth", {995, 2050}, 754}};
+
+// Each stretch as a start to West Rd and East Rd and as a destination from
+// them: the route goes on round the way the ring is driven, however far.
+std::vector<RingCase> StretchCases() {
+  static std::vector<std::string> names;
+  std::vector<RingCase> cases;
+  const MapPointF west{500, 2000}, east{1700, 2000};
+  auto add = [&](std::string name, MapPointF from, MapPointF to, float units) {
+    names.push_back(std::move(name));
+    cases.push_back({nullptr, from, to, std::fmod(units + kRingUnits, kRingUnits)});
+  };
+  for (const RingStretch& s : kStretches) {
+    add(std::string("From") + s.name + "ToWest", s.at, west, kRingUnits - s.fromW);
+    add(std::string("From") + s.name + "ToEast", s.at, east, kRingE - s.fromW);
+    add(std::string("FromWestTo") + s.name, west, s.at, s.fromW);
+    add(std::string("FromEastTo") + s.name, east, s.at, s.fromW - kRingE);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, RoundAOneWayRing, ::testing::ValuesIn(StretchCases()),
     [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
