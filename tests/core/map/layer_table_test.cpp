@@ -275,6 +275,19 @@ TEST(LayerTables, ReadingEachKindLoadsItWithoutAnnouncingIt) {
   }
 }
 
+// A member with the map's tiles and its geometry and name tables of all
+// three kinds, packed; the caller adds the attribute table.
+tools::MapMemberWriter PackedLayers(const tools::RegionMap& map) {
+  tools::MapMemberWriter w;
+  w.SetTable(tools::kMemberTileTable, tools::TileTableBytes(map));
+  for (int k = 0; k < 3; ++k) {
+    auto kind = static_cast<FeatureKind>(k);
+    w.SetTable(7 + 2 * k, tools::HuffmanPack(tools::GeometryTableBytes(map, kind)));
+    w.SetTable(8 + 2 * k, tools::HuffmanPack(tools::NameTableBytes(map, kind)));
+  }
+  return w;
+}
+
 TEST(Attributes, PlainPackageHasNone) {
   MapEngineFixture fx(maptest::SmallPackage("2.0.0.1"));
   MapHandle map = fx.Open("R1");
@@ -350,13 +363,7 @@ TEST(Attributes, RecordedCountsPlaceTheSectionsWithOnlyTheRoadsLoaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    tools::MapMemberWriter w;
-    w.SetTable(tools::kMemberTileTable, tools::TileTableBytes(r1));
-    for (int k = 0; k < 3; ++k) {
-      auto kind = static_cast<FeatureKind>(k);
-      w.SetTable(7 + 2 * k, tools::HuffmanPack(tools::GeometryTableBytes(r1, kind)));
-      w.SetTable(8 + 2 * k, tools::HuffmanPack(tools::NameTableBytes(r1, kind)));
-    }
+    tools::MapMemberWriter w = PackedLayers(r1);
     std::string data = tools::AttributeData(r1);
     data.resize(data.size() + c.extraBytes, '\x7f');
     tools::FeatureCounts counts = real;
@@ -374,8 +381,9 @@ TEST(Attributes, RecordedCountsPlaceTheSectionsWithOnlyTheRoadsLoaded) {
     EXPECT_EQ(road != nullptr, c.roadsOnly);
     // (Counts that misplace the roads by the areas' count cannot be told
     // before the areas are loaded.)
-    if (road && c.countChange[0] == 0)
+    if (road && c.countChange[0] == 0) {
       EXPECT_EQ(std::memcmp(road, r1.Run(FeatureKind::kRoad, 3, 3).front().category.data(), 3), 0);
+    }
     EXPECT_EQ(Attr_Locate(*map, 3, 149), nullptr) << "the areas are not loaded";
     EXPECT_EQ(Attr_RoadRun(*map, 3, 203) != nullptr, c.roadsOnly);
     MapEngine_ActivateMap(fx.engine(), map);
@@ -387,9 +395,10 @@ TEST(Attributes, RecordedCountsPlaceTheSectionsWithOnlyTheRoadsLoaded) {
     for (const auto& run : runs) {
       const uint8_t* a = Attr_Locate(*map, 3, run.code);
       EXPECT_EQ(a != nullptr, c.located) << run.code;
-      if (a)
+      if (a) {
         EXPECT_EQ(std::memcmp(a, r1.Run(run.kind, 3, run.code % 100).front().category.data(), 3), 0)
             << run.code;
+      }
     }
     // Released with the areas and points only when placed by the loaded
     // kinds' counts; the road's drawn-only mark is read only from
@@ -404,13 +413,7 @@ TEST(Attributes, RecordedCountsPlaceTheSectionsWithOnlyTheRoadsLoaded) {
 TEST(Attributes, DataShorterThanTheFeaturesIsRefused) {
   tools::MapPackage package = maptest::SmallPackage();
   tools::RegionMap r1 = package.maps[1];
-  tools::MapMemberWriter w;
-  w.SetTable(tools::kMemberTileTable, tools::TileTableBytes(r1));
-  for (int k = 0; k < 3; ++k) {
-    auto kind = static_cast<FeatureKind>(k);
-    w.SetTable(7 + 2 * k, tools::HuffmanPack(tools::GeometryTableBytes(r1, kind)));
-    w.SetTable(8 + 2 * k, tools::HuffmanPack(tools::NameTableBytes(r1, kind)));
-  }
+  tools::MapMemberWriter w = PackedLayers(r1);
   std::string data = tools::AttributeData(r1);
   data.resize(data.size() - 3);
   w.SetTable(tools::kMemberAttributes, tools::AttributeTableBytes(data, w.NextOffset()));
