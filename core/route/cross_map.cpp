@@ -406,17 +406,18 @@ void CrossMap_ClearLegs(MapEngine* engine) {
   if (engine && engine->crossMap) engine->crossMap->legCount = 0;
 }
 
-void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {
+bool CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {
   constexpr uint64_t kLowMemoryBytes = 18u << 20;
   CrossMapState* s = start && start->engine ? start->engine->crossMap : nullptr;
-  if (!s || !s->clb) return;
+  if (!s || !s->clb) return false;
   s->clb->lowMemory = 0;
-  if (!end || start == end) return;
+  if (!end || start == end) return false;
   MEMORYSTATUS status;
   GlobalMemoryStatus(&status);
-  if (status.dwAvailPhys >= kLowMemoryBytes) return;
+  if (status.dwAvailPhys >= kLowMemoryBytes) return false;
   s->clb->lowMemory = 1;
   Map_ReleaseRoads(end);
+  return true;
 }
 
 bool CrossMap_CoversMap(const MapContext* map) {

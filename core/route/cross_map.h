@@ -70,8 +70,10 @@ void CrossMap_ClearLegs(MapEngine* engine);
 // free) with the ends in different maps, the stage runs in its low-memory
 // mode and the end map's road tables make room until the stage loads them
 // again (the start map's too, and the fast-map buffer until planning ends).
-// Otherwise the mode is cleared.
-void CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
+// Otherwise the mode is cleared. True when the low-memory mode was chosen:
+// a planning that fails then loads the road tables back itself, since the
+// stage may stop before it would.
+bool CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
 
 // The legs from the border node `entry` of the end map back to the start
 // map (or one leg for the whole route when entry < 0).

@@ -145,14 +145,16 @@ struct Planning {
                              startNode, endNode) == 1 ||
              Fail(RouteNet_Of(start)->failure ? RouteNet_Of(start)->failure
                                               : "no route joins the start and the destination");
-    CrossMap_ChooseMemoryMode(start, end);
+    // Short of memory the end map gives its road tables up for the stage;
+    // a planning that fails takes them back (loaded tables are left alone).
+    const bool lowMemory = CrossMap_ChooseMemoryMode(start, end);
     if (Route_SearchMap(work, start, startRegion, -1, type, callbacks, leg, 0, startNode, -1) < 0) {
-      // Short of memory the end map gave its road tables up for the stage.
-      if (end != start) Map_ReloadRoadSlots(start, end);
+      if (lowMemory) Map_ReloadRoadSlots(start, end);
       return Fail("no route leaves the start");
     }
     Progress(start->engine, 30);
     if (multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1) return true;
+    if (lowMemory) Map_ReloadRoadSlots(start, end);
     const char* why = CrossMap_Failure(start->engine);
     return Fail(why ? why : "no route joins the start and the destination");
   }

@@ -447,6 +447,29 @@ void ProbeWindow(MapEngine* engine, int32_t percent) {
   p->parkPixels += CityView::Count(p->view->Draw(), tools::Rgb(0xC8, 0xE8, 0xB4));
 }
 
+// Short of memory the end map gives its road tables up before the stage; a
+// planning the stage refuses before it starts (its data not ready) still
+// leaves the end map with its roads.
+TEST(CrossMap, ShortOfMemoryAPlanningRefusedBeforeTheStageGivesTheEndMapItsRoadsBack) {
+  const tools::RegionCity& cut = Cut(2, 2);
+  CityFixture f(cut);
+  ASSERT_TRUE(f.prepared());
+  const MapPointF from = At(cut, 2, 3), to = At(cut, 20, 4);
+  MapHandle endMap = f.Open(f.MapOf(to));
+  ASSERT_EQ((*endMap)->layers[kLayerRoad].loaded, 1);
+  f.state()->costsReady = 0;
+  Leg leg;
+  Platform_SetAvailablePhys(8 << 20);
+  RouteResult* planned = f.Plan(from, to, 1, &leg);
+  Platform_SetAvailablePhys(-1);
+  f.state()->costsReady = 1;
+  EXPECT_EQ(planned, nullptr);
+  EXPECT_EQ(f.state()->clb->lowMemory, 1);
+  ASSERT_EQ((*endMap)->layers[kLayerRoad].loaded, 1) << "the end map's roads are back";
+  maptest::ExpectSameFeatures(*endMap, cut.package.maps[static_cast<size_t>(f.MapOf(to))],
+                              tools::FeatureKind::kRoad);
+}
+
 // Short of memory the stage also gives the fast-map buffer up, with the area
 // and point tables of the map in use in it: a frame drawn meanwhile finds
 // them unloaded (never the freed buffer) and draws without them. When
