@@ -87,7 +87,7 @@ void RouteSetup_Install() {
   NavServices nav = *NavServices_Get();
   if (!nav.regionCatalogLoad) nav.regionCatalogLoad = RegionCatalog_Load;
   if (!nav.regionSwitch) nav.regionSwitch = Region_Switch;
-  if (!nav.regionFindByPoint) nav.regionFindByPoint = Region_FindByPoint;
+  if (!nav.regionFindByPoint) nav.regionFindByPoint = Region_MapIndexAt;
   if (!nav.regionFollowCar)
     nav.regionFollowCar = [](NavContext* n, float x, float y, float reach) { Region_AutoSelect(n, x, y, reach); };
   NavServices_Install(&nav);

@@ -64,12 +64,7 @@ void EntryName(const RegionEntry& e, char (&out)[kMapNameSize]) {
 
 // Both words, each taken with a bounded wait.
 bool EnterBoth(NavContext* nav, int32_t code) {
-  const DWORD since = GetTickCount();
-  while (!NavBusy_TryEnter(nav, code)) {
-    if (GetTickCount() - since >= kRegionBusyWaitMs) return false;
-    Sleep(kBusyPollMs);
-  }
-  return true;
+  return NavBusy_EnterWithin(nav, code, kBusyPollMs, kRegionBusyWaitMs);
 }
 
 }  // namespace
@@ -265,12 +260,18 @@ int32_t Region_Switch(NavContext* nav) {
 }
 
 int32_t Region_FindByPoint(NavContext* nav, float lon, float lat) {
+  if (!EnterBoth(nav, kNavBusyFollow)) return -1;
+  const int32_t index = Region_MapIndexAt(nav, lon, lat);
+  NavBusy_Leave(nav, kNavBusyFollow);
+  return index;
+}
+
+int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat) {
   MapEngine* engine = nav->engine;
   MapCatalog* c = engine->catalog;
   const RegionEntry* entry = RegionCatalog_Entry(c, c->currentIndex);
   MapContext* map = MapHandle_Context(c->currentMap);
   if (!map || !entry) return -1;
-  if (!EnterBoth(nav, kNavBusyFollow)) return -1;
   int32_t index = -1;
   const CrossMapState* cm = engine->crossMap;
   const float width = nav->view->visibleWidthUnits;
@@ -279,7 +280,6 @@ int32_t Region_FindByPoint(NavContext* nav, float lon, float lat) {
     kit::PointF at{};
     if (Geo_ToMapUnits(&at, map, lon, lat)) index = RouteMap_AtPoint(c->currentMap, at.x, at.y);
   }
-  NavBusy_Leave(nav, kNavBusyFollow);
   return index;
 }
 

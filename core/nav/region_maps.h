@@ -63,8 +63,13 @@ float Region_MatchDistance(int32_t extent);
 int32_t Region_Switch(NavContext* nav);
 // Releases a map and clears every reference to it. 1, 0 for null.
 int32_t Region_CloseMap(NavContext* nav, MapHandle map);
-// The catalogue index of the map at a position (slot 19), -1 none.
+// The catalogue index of the map at a position (slot 19), -1 none. Takes
+// the navigator's word with a bounded wait.
 int32_t Region_FindByPoint(NavContext* nav, float lon, float lat);
+// The same for callers inside the navigator, which hold its word already
+// (setting a start or destination, clearing the route) or have seen it free:
+// the navigator's region lookup service.
+int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat);
 // Opens the map across the nearest border within `metres` of (x, y) as the
 // route's destination handle: the handle, or null.
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres);

@@ -116,8 +116,12 @@ TEST_F(DemoRegions, AMarginsCopiedRoadsAreMarkedDrawnOnly) {
           westSide = westSide && p.x < border;
         }
         const bool marked = (f.category[1] & tools::kRoadDrawnOnly) != 0;
-        if (east) EXPECT_TRUE(marked) << "a copy, layer " << layer;
-        if (westSide) EXPECT_FALSE(marked) << "an own road, layer " << layer;
+        if (east) {
+          EXPECT_TRUE(marked) << "a copy, layer " << layer;
+        }
+        if (westSide) {
+          EXPECT_FALSE(marked) << "an own road, layer " << layer;
+        }
         copies += east && marked;
         own += westSide;
       }

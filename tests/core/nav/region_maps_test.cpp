@@ -183,6 +183,16 @@ TEST(RegionMaps, TheMapAtAPositionAndTheNeighbourAhead) {
   ASSERT_EQ(CrossMap_PrepareNeighbours(n.engine()), 1);
   n.nav()->view->visibleWidthUnits = 100;
   EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), 3);
+  // Setting a destination asks with the navigator's word held: the answer
+  // comes at once, not after the word's wait runs out.
+  Platform_UseVirtualClock(TRUE);
+  ASSERT_TRUE(NavBusy_TryEnter(n.nav(), kNavBusySetDestination));
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(Region_MapIndexAt(n.nav(), lon, lat), 3);
+  EXPECT_EQ(GetTickCount(), before) << "no wait for a word the caller holds";
+  EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), -1) << "slot 19 waits for the word and gives up";
+  NavBusy_Leave(n.nav(), kNavBusySetDestination);
+  Platform_UseRealClock();
   n.nav()->view->visibleWidthUnits = 1e6f;
   EXPECT_EQ(Region_FindByPoint(n.nav(), lon, lat), -1) << "the view shows more than the map";
   const tools::MapBox& b0 = City().package.maps[0].box;
