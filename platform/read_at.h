@@ -7,6 +7,8 @@
 // are not predicted), which at 4 KB pieces is several per cent.
 // Anything else (a short, interrupted or failed read, an argument out of
 // range) goes to Platform_ReadAt, which reads again from the start.
+// Any thread may call it: it keeps no state of its own, and a reader's
+// positional reads do not move a shared file pointer.
 #pragma once
 
 #include <unistd.h>
