@@ -10,10 +10,14 @@
 #    the core by api alone) and the shared records it needs (below every
 #    wing). Wings of one level do not include each other: give them an order
 #    here when one needs another;
+#  - common/ (the static library the deliverables above the core share)
+#    includes itself, kit/, platform/ and of the core only its top folder;
 #  - any other deliverable (shell/, panel/, dialogs/, windows/<library>/,
-#    plugins/<plug-in>/, programs/<program>/) includes its own folder, kit/,
-#    platform/ and of the core only its top folder (the chief header and the
-#    shared records);
+#    plugins/<plug-in>/, programs/<program>/) and the host program (host/)
+#    include their own folder, common/, kit/, platform/, of the core only its
+#    top folder (the chief header and the shared records), and of another
+#    deliverable only its chief header: a "*_api.h" file at the top of its
+#    folder;
 #  - tools/, tests/ and bench/ may include anything else.
 # Usage: check-includes.sh [tree] (the repository by default). Prints one line
 # per offending include and exits 1 when there is one.
@@ -55,6 +59,12 @@ sources |
       return parts[1]
     }
     function under(path, folder) { return index(path, folder "/") == 1 }
+    # The chief header of a deliverable: "<deliverable>/<name>_api.h".
+    function chief(path,   d, rest) {
+      d = deliverable(path)
+      rest = substr(path, length(d) + 2)
+      return d != path && index(rest, "/") == 0 && rest ~ /_api\.h$/
+    }
     function verdict(from, to,   top, fw, tw, own) {
       top = substr(from, 1, index(from, "/") - 1)
       if (under(to, "platform/internal") && top != "platform") return "platform/internal is the platform'"'"'s own"
@@ -75,9 +85,15 @@ sources |
         if (level[tw] == level[fw]) return "points across: " fw " includes " tw " of its own level"
         return ""
       }
+      if (top == "common") {
+        if (under(to, "common") || under(to, "kit") || under(to, "platform")) return ""
+        if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
+        return "common includes only itself, the kit, the platform and the core'"'"'s top headers"
+      }
       own = deliverable(from)
-      if (under(to, own) || under(to, "kit") || under(to, "platform")) return ""
+      if (under(to, own) || under(to, "common") || under(to, "kit") || under(to, "platform")) return ""
       if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
+      if (chief(to)) return ""
       return "includes another deliverable (" deliverable(to) ")"
     }
     {
