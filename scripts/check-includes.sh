@@ -10,14 +10,13 @@
 #    the core by api alone) and the shared records it needs (below every
 #    wing). Wings of one level do not include each other: give them an order
 #    here when one needs another;
-#  - common/ (the static library the deliverables above the core share)
-#    includes itself, kit/, platform/ and of the core only its top folder;
 #  - any other deliverable (shell/, panel/, dialogs/, windows/<library>/,
-#    plugins/<plug-in>/, programs/<program>/) and the host program (host/)
-#    include their own folder, common/, kit/, platform/, of the core only its
-#    top folder (the chief header and the shared records), and of another
-#    deliverable only its chief header: a "*_api.h" file at the top of its
-#    folder;
+#    plugins/<plug-in>/, programs/<program>/) includes its own folder, kit/,
+#    platform/ and of the core only its top folder (the chief header and the
+#    shared records); of another deliverable only its chief header (the
+#    "*_api.h" at the top of its folder), downward or across:
+#      host > shell > panel, dialogs, windows, plugins, programs > common
+#    and common/ (a static library below them) from any of them;
 #  - tools/, tests/ and bench/ may include anything else.
 # Usage: check-includes.sh [tree] (the repository by default). Prints one line
 # per offending include and exits 1 when there is one.
@@ -59,13 +58,7 @@ sources |
       return parts[1]
     }
     function under(path, folder) { return index(path, folder "/") == 1 }
-    # The chief header of a deliverable: "<deliverable>/<name>_api.h".
-    function chief(path,   d, rest) {
-      d = deliverable(path)
-      rest = substr(path, length(d) + 2)
-      return d != path && index(rest, "/") == 0 && rest ~ /_api\.h$/
-    }
-    function verdict(from, to,   top, fw, tw, own) {
+    function verdict(from, to,   top, fw, tw, own, other) {
       top = substr(from, 1, index(from, "/") - 1)
       if (under(to, "platform/internal") && top != "platform") return "platform/internal is the platform'"'"'s own"
       if (top == "tools" || top == "tests" || top == "bench") return ""
@@ -85,16 +78,27 @@ sources |
         if (level[tw] == level[fw]) return "points across: " fw " includes " tw " of its own level"
         return ""
       }
-      if (top == "common") {
-        if (under(to, "common") || under(to, "kit") || under(to, "platform")) return ""
-        if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
-        return "common includes only itself, the kit, the platform and the core'"'"'s top headers"
-      }
       own = deliverable(from)
-      if (under(to, own) || under(to, "common") || under(to, "kit") || under(to, "platform")) return ""
+      if (under(to, own) || under(to, "kit") || under(to, "platform")) return ""
       if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
-      if (chief(to)) return ""
-      return "includes another deliverable (" deliverable(to) ")"
+      other = deliverable(to)
+      if (other == "common") return rank(own) > rank("common") ? "" : "points upward: " own " includes common"
+      if (!chief(to, other)) return "includes another deliverable (" other ")"
+      if (rank(other) > rank(own)) return "points upward: " own " includes the chief header of " other
+      return ""
+    }
+    # The layers of the deliverables around the core.
+    function rank(d,   top) {
+      top = d; sub(/\/.*/, "", top)
+      if (top == "host") return 4
+      if (top == "shell") return 3
+      if (top == "common") return 1
+      return 2
+    }
+    # The chief header of a deliverable: the "*_api.h" at the top of its folder.
+    function chief(path, d,   rest) {
+      rest = substr(path, length(d) + 2)
+      return index(rest, "/") == 0 && rest ~ /_api\.h$/
     }
     {
       # file:line:text
