@@ -41,7 +41,20 @@ std::string SharedObjectName(std::string name) {
   return name;
 }
 
+// The platform's own file: the system library "coredll" of the device.
+std::string PlatformFile() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+bool IsSystemLibrary(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name == "coredll" || name == "coredll.dll";
+}
+
 std::string ResolveLibrary(const std::u16string& name) {
+  if (IsSystemLibrary(Utf16ToUtf8(name))) return PlatformFile();
   size_t sep = name.find_last_of(u"\\/");
   if (sep != std::u16string::npos) {
     std::u16string folder = name.substr(0, sep + 1);
@@ -103,18 +116,25 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
 }
 
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity) {
-  std::string host;
-  if (!module) {
-    host = platform::ProgramPath();
+  std::u16string device;
+  if (!module && platform::InstallFolderMoved()) {
+    // As installed in the install folder the host set.
+    const std::string program = platform::ProgramPath();
+    device = u"\\Roavel\\" + platform::Utf8ToUtf16(program.substr(program.rfind('/') + 1));
   } else {
-    link_map* map = nullptr;
-    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
+    std::string host;
+    if (!module) {
+      host = platform::ProgramPath();
+    } else {
+      link_map* map = nullptr;
+      if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+      }
+      host = map->l_name;
     }
-    host = map->l_name;
+    device = platform::HostToDevicePath(host);
   }
-  std::u16string device = platform::HostToDevicePath(host);
   if (!buffer || capacity == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
