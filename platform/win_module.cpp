@@ -4,6 +4,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -18,6 +19,15 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::string> g_folders;  // guarded by g_lock
+std::atomic<int> g_failFrees{0};
+
+// Whether this FreeLibrary is one a test asked to fail.
+bool FreeFailsNow() {
+  int left = g_failFrees.load();
+  while (left > 0 && !g_failFrees.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
 
 bool IsFile(const std::string& p) {
   struct stat st;
@@ -97,6 +107,18 @@ PLATFORM_API HMODULE LoadLibraryW(const WCHAR* name) {
   return h;
 }
 
+PLATFORM_API HMODULE GetModuleHandleW(const WCHAR* name) {
+  if (!name) return ::dlopen(nullptr, RTLD_NOW);
+  std::string path = platform::ResolveLibrary(name);
+  void* h = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ::dlclose(h);  // NOLOAD counted a use: the library stays loaded by its loader
+  return h;
+}
+
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name) {
   if (!module || !name) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -108,6 +130,10 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 PLATFORM_API BOOL FreeLibrary(HMODULE module) {
+  if (module && platform::FreeFailsNow()) {
+    SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
   if (!module || ::dlclose(module) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -150,6 +176,8 @@ PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capac
   buffer[n] = 0;
   return n;
 }
+
+PLATFORM_API void Platform_FailFreeLibrary(int count) { platform::g_failFrees.store(count > 0 ? count : 0); }
 
 PLATFORM_API void Platform_AddLibraryFolder(const char* hostFolder) {
   if (!hostFolder) return;

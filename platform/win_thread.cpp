@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 std::atomic<DWORD> g_nextId{1};
+std::atomic<int> g_running{0};
 thread_local DWORD t_id = 0;
 
 struct ThreadState {
@@ -54,6 +55,11 @@ std::shared_ptr<ThreadObject> ThreadOf(HANDLE h) {
 }
 
 }  // namespace
+
+namespace clock {
+int RunningThreads() { return g_running.load(); }
+}  // namespace clock
+
 }  // namespace platform
 
 using platform::ThreadState;
@@ -68,6 +74,7 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
   std::shared_ptr<ThreadState> st = obj->state;
   st->id = platform::g_nextId.fetch_add(1);
   st->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  platform::g_running.fetch_add(1);
   obj->thread = std::thread([st, start, param] {
     platform::t_id = st->id;
     {
@@ -81,6 +88,7 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
       st->done = true;
       st->changed.notify_all();
     }
+    platform::g_running.fetch_sub(1);
     platform::clock::Notify();
   });
   if (threadId) *threadId = st->id;

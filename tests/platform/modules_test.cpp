@@ -94,3 +94,32 @@ TEST(Modules, AnInstallFolderSetByTheHostHoldsTheLibrariesAndTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Modules, AModuleHandleNamesALoadedLibraryWithoutLoadingIt) {
+  EXPECT_EQ(GetModuleHandleW(u"NoSuchLibrary.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  HMODULE loaded = LoadLibraryW(u"RoavelBaseDll.dll");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"ROAVELBASEDLL"), loaded);
+  EXPECT_TRUE(FreeLibrary(loaded));
+  EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Modules, AFreeATestAsksToFailLeavesTheLibraryLoaded) {
+  HMODULE m = LoadLibraryW(u"RoavelBaseDll");
+  ASSERT_NE(m, nullptr);
+  Platform_FailFreeLibrary(2);
+  EXPECT_FALSE(FreeLibrary(m));
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  EXPECT_FALSE(FreeLibrary(m));
+  EXPECT_NE(GetProcAddress(m, "Load_RoavelBase"), nullptr) << "still loaded";
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+}  // namespace

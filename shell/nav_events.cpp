@@ -1,0 +1,16 @@
+#include "shell/nav_events.h"
+
+#include "shell/nav_core.h"
+
+intptr_t Guide_OnNaviEventHooked(CallbackPair*, int32_t, intptr_t, intptr_t) { return 0; }
+
+intptr_t NavCore_OnGisEventHooked(CallbackPair*, int32_t, int32_t, intptr_t) { return 0; }
+
+intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t layer, int32_t phase,
+                             HDC dc, double scale) {
+  auto* c = static_cast<NavCoreContext*>(context ? context[0] : nullptr);
+  if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
+  return 0;
+}
+
+intptr_t Cmd_OnOperatorEvent(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
