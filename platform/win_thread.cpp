@@ -139,6 +139,8 @@ PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
   return TRUE;
 }
 
+PLATFORM_API int Platform_RunningThreadCount(void) { return platform::clock::RunningThreads(); }
+
 PLATFORM_API DWORD GetCurrentThreadId(void) {
   if (platform::t_id == 0) platform::t_id = platform::g_nextId.fetch_add(1);
   return platform::t_id;

@@ -22,6 +22,11 @@ HWND MapWindow(const NavCoreContext* c) { return c->base->shared->view->mapWindo
 
 }  // namespace
 
+bool NavCore_Dragging(NavCoreContext* c) {
+  const int32_t mode = DragModeNow(c);
+  return c->drag->pointerDown && (mode == kDragMap || mode == kDragSecond);
+}
+
 bool NavCore_Active(const NavCoreContext* c) {
   return NavCore_Running(c) && c->settings->mainWindow && IsWindowVisible(c->settings->mainWindow);
 }

@@ -39,6 +39,8 @@ int32_t NavCore_OnKey(NavCoreContext* context, UINT message, WPARAM wParam, LPAR
 // The timer export: counts the tick and runs the panel's timer while no
 // dialog, route list or map drag is under way.
 int32_t NavCore_OnTimer(NavCoreContext* context);
+// The pen is down on the map and drags it (or the second view).
+bool NavCore_Dragging(NavCoreContext* context);
 // A view command of the main view with the shell's callbacks (base slot 34).
 int32_t NavCore_ViewCommand(NavCoreContext* context, int32_t command, int32_t a, int32_t b,
                             int32_t c);

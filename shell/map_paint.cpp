@@ -7,6 +7,7 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/map_drag.h"
 #include "shell/nav_core.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
@@ -181,6 +182,9 @@ int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
 
 int32_t NavCore_OnPaint(NavCoreContext* c, HWND window, HDC dc) {
   if (!NavCore_Running(c) || !c->base->shared) return 0;
+  // A frame drawn while the map is dragged would put back the picture the
+  // drag has shifted: the drag draws for itself until the pen is up.
+  if (NavCore_Dragging(c)) return 0;
   if (c->panel && (NavCore_Load(c->panel->shared->skipPaint) == 1 ||
                    NavCore_Load(c->panel->shared->skipPaint) == 2))
     return 0;
