@@ -263,3 +263,58 @@ TEST_F(ShellLibraryTest, PaintPointerKeyAndTimerEventsReachThePanelFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t HalfDatum(int32_t mode, int32_t x, int32_t y, int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                  int32_t* outX, int32_t* outY) {
+  *outX = x / 2 + mode;
+  *outY = y / 2;
+  return 0;
+}
+
+TEST_F(ShellLibraryTest, TheMapExportsAndTheWindowAndDatumSetters) {
+  Device d({kCore, kShell});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  Running r;
+  ASSERT_GE(r.readyMs, 0);
+  ShellLibrary& s = r.shell;
+  // The catalogue: three maps (west, east and the overview).
+  EXPECT_EQ(s.mapCount(), 3);
+  GisBase all[8] = {};
+  EXPECT_EQ(s.allMapBase(all, 8), 3);
+  EXPECT_EQ(s.allMapBase(all, 2), 2);
+  EXPECT_EQ(s.allMapBase(all, 0), 0);
+  EXPECT_STREQ(all[0].name, "00000002");
+  // Making a map current: past the end or negative is refused; the current
+  // one is taken at once.
+  EXPECT_EQ(s.openAsCurrent(-1), 0);
+  EXPECT_EQ(s.openAsCurrent(3), 0);
+  const GisBase* current = s.currentMapBase();
+  ASSERT_NE(current, nullptr);
+  const std::string before = current->name;
+  EXPECT_EQ(s.openAsCurrent(0), 1);
+  EXPECT_EQ(std::string(s.currentMapBase()->name), "00000002");
+  EXPECT_EQ(s.openAsCurrent(1), 1);
+  EXPECT_EQ(std::string(s.currentMapBase()->name), "00000003");
+  // Show modes: 0 hides the navigator, 1 shows it, 2 changes nothing of it.
+  EXPECT_EQ(s.showRoavel(0), 0);
+  EXPECT_FALSE(IsWindowVisible(r.windows.main()));
+  EXPECT_EQ(s.showRoavel(2), 2);
+  EXPECT_FALSE(IsWindowVisible(r.windows.main()));
+  EXPECT_EQ(s.showRoavel(1), 1);
+  EXPECT_TRUE(IsWindowVisible(r.windows.main()));
+  // The datum caller passes its ten words on unchanged.
+  HostDatumFn caller = s.setWgToChina(HalfDatum);
+  ASSERT_NE(caller, nullptr);
+  int32_t x = 0, y = 0;
+  EXPECT_EQ(caller(1, 100, 40, 0, 0, 0, 0, 0, &x, &y), 0);
+  EXPECT_EQ((std::pair{x, y}), (std::pair{51, 20}));
+  EXPECT_EQ(s.setWgToMaxwell(1), 1);
+  EXPECT_EQ(s.setCodePage(936, 86001), 936) << "the core's answer: the code page set";
+  EXPECT_EQ(s.loadPlugBus(), 0) << "no bus manager yet";
+  EXPECT_EQ(s.exit(), 1);
+}
+
+}  // namespace

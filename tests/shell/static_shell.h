@@ -27,8 +27,11 @@ struct StaticShell {
     NavCore_Start(c->holder, u"Roavel", reader);
     NavCore_SetupView(c->holder, windows.main(), windows.map(), windows.guide(), u"\\Roavel\\", 936,
                       86001, 0);
-    if (windows.RunUntil([&] { return windows.paintsDone() > 0; }, 5000) >= 0)
-      readyMs = GetTickCount() - start;
+    // Ready: the first run done and, when the navigator shows itself, a frame.
+    auto ready = [&] {
+      return NavCore_Running(c) && (windows.paintsDone() > 0 || !IsWindowVisible(windows.main()));
+    };
+    if (windows.RunUntil(ready, 5000) >= 0) readyMs = GetTickCount() - start;
   }
   ~StaticShell() { Exit(); }
   int32_t Exit() {
