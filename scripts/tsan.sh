@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the platform, kit and core tests under ThreadSanitizer in
+# Builds the platform, kit, core and shell tests under ThreadSanitizer in
 # build/tsan and runs all of them: every test where threads meet (the
 # window system's cross-thread messages and the virtual clock, the render
-# thread with its 1,000 render requests, the busy words, the map table and
-# the navigator) and every other one beside them, so that no shared word is
-# left unwatched. The three programs run side by side; each one's output
-# goes to build/tsan/<program>.log and is shown when it fails.
+# thread with its 1,000 render requests, the busy words, the map table, the
+# navigator, and the shell started and ended on the real core with its
+# worker and voice threads) and every other one beside them, so that no
+# shared word is left unwatched. The programs run side by side; each one's
+# output goes to build/tsan/<program>.log and is shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_TSAN=ON -DROAVEL_BENCH=OFF >/dev/null
-programs=(platform_tests kit_tests core_tests)
+programs=(platform_tests kit_tests core_tests shell_tests)
 cmake --build build/tsan -j "${JOBS:-4}" --target "${programs[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 declare -A pids

@@ -41,7 +41,7 @@ enum LaunchState : int32_t {
   kLaunchStart = 1,
   kLaunchRestart = 2,
   kLaunchWatched = 3,
-  kLaunchTerminate = 4,
+  kLaunchTerminate = 4,  // the program is ended once, then the request is idle
 };
 struct LaunchRequest {
   char path[kShellPathSize];

@@ -90,8 +90,15 @@ void WatchLaunch(NavCoreContext* c) {
       launch->process = nullptr;
       NavCore_Store(launch->state, kLaunchIdle);
     }
-  } else if (state == kLaunchTerminate && launch->process) {
-    TerminateProcess(launch->process, 0);
+  } else if (state == kLaunchTerminate) {
+    // Ended once, and let go: a handle kept and ended pass after pass could
+    // outlive its process.
+    if (launch->process) {
+      TerminateProcess(launch->process, 0);
+      CloseHandle(launch->process);
+      launch->process = nullptr;
+    }
+    NavCore_Store(launch->state, kLaunchIdle);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "kit/busy.h"
@@ -65,30 +66,34 @@ struct Frame {
   }
 };
 
-kit::FontEngine* OpenFont(StaticShell& s, const Device& d) {
-  fs::create_symlink(kDejaVu, d.root() + "/map.ft");
-  typedef kit::FontEngine* (*OpenFn)(const char*);
-  OpenFn open = nullptr;
-  s.base()->api->BaseApi_Control(49, nullptr, nullptr, &open, 0);
-  return open ? open("\\map.ft") : nullptr;
-}
+// The navigator on the demo city with the core's TrueType engine open on
+// DejaVu Sans, as the shell keeps it in the drawing state.
+struct WithFont {
+  Device d{{kCore}};
+  std::unique_ptr<StaticShell> s;
+  kit::FontEngine* font = nullptr;
+  WithFont() {
+    d.WriteConfig({});
+    d.LinkMap(DemoCityPackage());
+    s = std::make_unique<StaticShell>();
+    if (s->readyMs < 0) return;
+    fs::create_symlink(kDejaVu, d.root() + "/map.ft");
+    typedef kit::FontEngine* (*OpenFn)(const char*);
+    OpenFn open = nullptr;
+    s->base()->api->BaseApi_Control(49, nullptr, nullptr, &open, 0);
+    font = open ? open("\\map.ft") : nullptr;
+    std::atomic_ref<kit::FontEngine*>(s->shared()->draw->fontEngine).store(font);
+  }
+};
 
 TEST_F(Shutdown, TheFontEngineIsFreedOnlyOnceNoFrameDrawsWithIt) {
   if (!fs::exists(kDejaVu)) GTEST_SKIP() << "no DejaVu fonts (Debian fonts-dejavu-core)";
-  Device d({kCore});
-  d.WriteConfig({});
-  d.LinkMap(DemoCityPackage());
-  StaticShell s;
-  ASSERT_GE(s.readyMs, 0);
-  kit::FontEngine* font = OpenFont(s, d);
-  ASSERT_NE(font, nullptr);
-  DrawState* draw = s.shared()->draw;
-  std::atomic_ref<kit::FontEngine*>(draw->fontEngine).store(font);
-  MapEngine* engine = s.c->base->engine;
+  WithFont w;
+  ASSERT_NE(w.font, nullptr);
   const DWORD before = GetTickCount();
   {
-    Frame frame(engine, 600);
-    EXPECT_EQ(s.Exit(), 1);
+    Frame frame(w.s->c->base->engine, 600);
+    EXPECT_EQ(w.s->Exit(), 1);
     EXPECT_TRUE(frame.engineThroughout.load()) << "the engine stayed while the frame drew";
   }
   EXPECT_GE(GetTickCount() - before, 600u) << "the exit waited for the frame";
@@ -96,22 +101,16 @@ TEST_F(Shutdown, TheFontEngineIsFreedOnlyOnceNoFrameDrawsWithIt) {
 
 TEST_F(Shutdown, AFrameThatNeverEndsLeavesTheFontEngineAlone) {
   if (!fs::exists(kDejaVu)) GTEST_SKIP() << "no DejaVu fonts (Debian fonts-dejavu-core)";
-  Device d({kCore});
-  d.WriteConfig({});
-  d.LinkMap(DemoCityPackage());
-  StaticShell s;
-  ASSERT_GE(s.readyMs, 0);
-  kit::FontEngine* font = OpenFont(s, d);
-  ASSERT_NE(font, nullptr);
-  std::atomic_ref<kit::FontEngine*>(s.shared()->draw->fontEngine).store(font);
-  NavCoreContext* c = s.c;
+  WithFont w;
+  ASSERT_NE(w.font, nullptr);
+  NavCoreContext* c = w.s->c;
   {
     Frame frame(c->base->engine, 5000);
     EXPECT_FALSE(NavCore_HoldFrames(c)) << "2 s of waiting, then it gives up";
-    EXPECT_EQ(s.Exit(), 1);  // the rest of the exit waits for the engine's word
+    EXPECT_EQ(w.s->Exit(), 1);  // the rest of the exit waits for the engine's word
     EXPECT_TRUE(frame.engineThroughout.load());
   }
-  kit::Font_Close(font);  // not freed under the frame: the test frees it
+  kit::Font_Close(w.font);  // not freed under the frame: the test frees it
 }
 
 TEST_F(Shutdown, WaitsForARunningSimulationAreBounded) {
@@ -206,6 +205,29 @@ TEST_F(Shutdown, TheWorkerStartsAProgramWatchesItAndShowsTheNavigatorAgain) {
     EXPECT_EQ(test::ReadHostFile(d.root() + "/tool.txt"), "ran\n") << "started once";
     EXPECT_EQ(IsWindowVisible(s.windows.main()) != FALSE, k.shownAfter) << "TOPMOST " << k.topmost;
   }
+}
+
+TEST_F(Shutdown, AWatchedProgramIsEndedOnceWhenAsked) {
+  Device d({kCore});
+  d.WriteConfig({{"TOPMOST", {"-4"}}});
+  d.LinkMap(DemoCityPackage());
+  Script(d, "Long", "exec sleep 60\n");
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  LaunchRequest* launch = s.c->state->launch;
+  std::strcpy(launch->path, "\\Long");
+  NavCore_Store(launch->state, kLaunchStart);
+  ASSERT_GE(s.windows.RunUntil([&] { return NavCore_Load(launch->state) == kLaunchWatched; }, 2000), 0);
+  s.windows.RunFor(300);
+  ASSERT_NE(launch->process, nullptr);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(launch->process, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  HANDLE process = launch->process;
+  NavCore_Store(launch->state, kLaunchTerminate);
+  ASSERT_GE(s.windows.RunUntil([&] { return NavCore_Load(launch->state) == kLaunchIdle; }, 2000), 0);
+  EXPECT_EQ(launch->process, nullptr);
+  EXPECT_FALSE(GetExitCodeProcess(process, &code)) << "its handle let go";
 }
 
 std::atomic<int> g_polls{0};
