@@ -134,7 +134,7 @@ PanelRig::PanelRig() : route_(new RouteRecord()), catalog_(new MapCatalog()) {
   base_.shared = &blocks_;
   base_.api = &api_;
   std::filesystem::create_directories(root_.Host("Skin"));
-  std::filesystem::create_directories(root_.Host("User"));
+  std::filesystem::create_directories(root_.Host("User/Skin"));
 }
 
 PanelRig::~PanelRig() { Unload(); }
