@@ -75,13 +75,18 @@ void SkinCanvas::Blend(int x, int y, uint32_t colour, float coverage) {
 }
 
 void SkinCanvas::Paint(const Inside& inside, uint32_t colour, float opacity, float x0, float y0,
-                       float x1, float y1) {
+                       float x1, float y1, bool convex) {
   const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
   const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
   const int ix1 = std::min(width_, static_cast<int>(std::ceil(x1)) + 1);
   const int iy1 = std::min(height_, static_cast<int>(std::ceil(y1)) + 1);
   for (int y = iy0; y < iy1; ++y) {
     for (int x = ix0; x < ix1; ++x) {
+      if (convex && inside(x + 0.001f, y + 0.001f) && inside(x + 0.999f, y + 0.001f) &&
+          inside(x + 0.001f, y + 0.999f) && inside(x + 0.999f, y + 0.999f)) {
+        Blend(x, y, colour, opacity);
+        continue;
+      }
       int hits = 0;
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx)
@@ -94,7 +99,7 @@ void SkinCanvas::Paint(const Inside& inside, uint32_t colour, float opacity, flo
 SkinCanvas& SkinCanvas::RoundRect(float x0, float y0, float x1, float y1, float radius,
                                   uint32_t colour, float opacity) {
   Paint([=](float x, float y) { return InRoundRect(x, y, x0, y0, x1, y1, radius); }, colour,
-        opacity, x0, y0, x1, y1);
+        opacity, x0, y0, x1, y1, true);
   return *this;
 }
 
@@ -107,13 +112,13 @@ SkinCanvas& SkinCanvas::RoundFrame(float x0, float y0, float x1, float y1, float
                !InRoundRect(x, y, x0 + thickness, y0 + thickness, x1 - thickness, y1 - thickness,
                             inner);
       },
-      colour, 1.0f, x0, y0, x1, y1);
+      colour, 1.0f, x0, y0, x1, y1, false);
   return *this;
 }
 
 SkinCanvas& SkinCanvas::Disc(float cx, float cy, float r, uint32_t colour) {
   Paint([=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
-        colour, 1.0f, cx - r, cy - r, cx + r, cy + r);
+        colour, 1.0f, cx - r, cy - r, cx + r, cy + r, true);
   return *this;
 }
 
@@ -124,7 +129,7 @@ SkinCanvas& SkinCanvas::Ring(float cx, float cy, float r, float thickness, uint3
         const float d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
         return d <= r * r && d >= inner * inner;
       },
-      colour, 1.0f, cx - r, cy - r, cx + r, cy + r);
+      colour, 1.0f, cx - r, cy - r, cx + r, cy + r, false);
   return *this;
 }
 
@@ -132,7 +137,7 @@ SkinCanvas& SkinCanvas::Line(float x0, float y0, float x1, float y1, float width
   const float half = width / 2;
   Paint([=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) <= half; }, colour,
         1.0f, std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half,
-        std::max(y0, y1) + half);
+        std::max(y0, y1) + half, true);
   return *this;
 }
 
@@ -156,7 +161,7 @@ SkinCanvas& SkinCanvas::Polygon(const std::vector<CanvasPoint>& points, uint32_t
         }
         return inside;
       },
-      colour, 1.0f, x0, y0, x1, y1);
+      colour, 1.0f, x0, y0, x1, y1, false);
   return *this;
 }
 

@@ -74,8 +74,9 @@ class SkinCanvas {
 
  private:
   using Inside = std::function<bool(float x, float y)>;
+  // `convex`: a pixel whose four corners are inside is wholly inside.
   void Paint(const Inside& inside, uint32_t colour, float opacity, float x0, float y0, float x1,
-             float y1);
+             float y1, bool convex);
   void Blend(int x, int y, uint32_t colour, float coverage);
 
   int width_;
