@@ -5,6 +5,7 @@
 #include "kit/busy.h"
 #include "panel/auto_press.h"
 #include "panel/bar_set.h"
+#include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
@@ -37,6 +38,7 @@ void Oprt_FreeAll() {
   Oprt_FreeRouteMarkers();
   Oprt_FreeAllImages();
   Oprt_FreeBars();
+  if (PanelState* p = Panel(); p && p->main) Panel_FreeScratch(&p->main->scratch);
 }
 
 int32_t Oprt_Init() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "panel/bar_set.h"
+#include "panel/dc_compose.h"
 
 struct PanelMain {
   OprtHandle* owner;
@@ -28,4 +29,6 @@ struct PanelMain {
   int32_t nightState;
   // The arrow key of a map pan under way, 0 none.
   int32_t panKey;
+  // Where images are blended for DCs without a DIB section.
+  PanelScratch scratch;
 };

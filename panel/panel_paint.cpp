@@ -11,6 +11,7 @@
 #include "common/strip_font.h"
 #include "panel/bar_set.h"
 #include "panel/car_point.h"
+#include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
 #include "panel/night.h"
 #include "panel/page_change.h"
@@ -51,8 +52,7 @@ int32_t FrameStep(int32_t speed) {
 
 void Blit(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h, const kit::DibHeader* image,
           HBITMAP bitmap, int32_t sx, int32_t sy, int32_t blend) {
-  if (w <= 0 || h <= 0) return;
-  kit::Gfx_BlitToDC(dc, dx, dy, w, h, image, bitmap, sx, sy, SRCCOPY, blend, kKeyWhite);
+  Panel_BlitImage(dc, dx, dy, w, h, image, bitmap, sx, sy, blend);
 }
 
 bool StatusRuleHolds() {
@@ -215,13 +215,7 @@ int32_t Oprt_DrawFocusFrame(HDC dc, int32_t page, int32_t button) {
   if (!record || !b || page != s->currentPage || button != s->focusedButton) return -1;
   if (s->blendFloor != 0 || !record->keyBack || !record->keyOn || !record->keyPress) return -1;
   if (Image_Usable(b->focusImage, b->focusBitmap)) return -1;
-  HGDIOBJ target = GetCurrentObject(dc, OBJ_BITMAP);
-  if (!target) return -1;
-  const COLORREF colour = p->pages->area.focusFrameColour;
-  const RECT& r = b->rect;
-  for (int32_t i = 0; i < kFocusFrameWidth; ++i)
-    kit::Gfx_FillRectBitmap(static_cast<HBITMAP>(target), nullptr, &colour, r.left - i, r.top - i,
-                            r.right + i, r.bottom + i);
+  Panel_Frame(dc, b->rect, kFocusFrameWidth, p->pages->area.focusFrameColour);
   return 1;
 }
 

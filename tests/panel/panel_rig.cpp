@@ -145,6 +145,13 @@ void PanelRig::WriteSkin() {
   skin.Save(root_.Host("Skin/ROAVEL_OPRT_A.PKG"));
 }
 
+void PanelRig::UseDemoSkin() {
+#ifdef ROAVEL_PANEL_SKIN
+  std::filesystem::copy_file(ROAVEL_PANEL_SKIN, root_.Host("Skin/ROAVEL_OPRT_A.PKG"),
+                             std::filesystem::copy_options::overwrite_existing);
+#endif
+}
+
 OprtHandle* PanelRig::Load(bool init) {
   handle_ = Oprt_Load(&base_, nullptr);
   if (handle_) {

@@ -46,6 +46,8 @@ class PanelRig {
   tools::PkgWriter skin;
   // Writes the package to "\Skin\ROAVEL_OPRT_A.PKG".
   void WriteSkin();
+  // The demo skin of the skin maker as "\Skin\ROAVEL_OPRT_A.PKG".
+  void UseDemoSkin();
   // Loads the panel (Oprt_Load); `init` runs Oprt_Init as the shell would.
   OprtHandle* Load(bool init = true);
   void Unload();

@@ -97,7 +97,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   SkinButton menu;
   menu.x = kMargin;
   menu.y = bottom - kTarget;
-  menu.width = 120;
+  menu.width = 136;
   menu.height = kTarget;
   menu.command = "Menu";
   menu.targetPage = kMenuPage;
@@ -169,9 +169,9 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
       {"RoavelNorthPointer", right - kTarget, kMargin, kTarget, kTarget, kMapPage, 16, false,
        SkinIcon::kNorth},
       {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22},
-      {"RoavelOprtScaler_A_Auto", kMargin + 128, bottom - kTarget, 132, kTarget, kMapPage, 18, true},
-      {"RoavelOprtScaler_A_Manul", kMargin + 128, bottom - kTarget, 132, kTarget, kMapPage, 18, true},
-      {"RoavelStatBar", centre - roadWidth / 2 + 40, bottom - kTarget, roadWidth, kTarget, kMapPage, 20},
+      {"RoavelOprtScaler_A_Auto", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
+      {"RoavelOprtScaler_A_Manul", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
+      {"RoavelStatBar", kMargin + 276, bottom - kTarget, right - 216 - (kMargin + 276), kTarget, kMapPage, 20},
       {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
       {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
       {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20},

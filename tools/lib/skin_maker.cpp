@@ -15,11 +15,14 @@ namespace {
 constexpr int32_t kLabelZhSize = 24;
 constexpr int32_t kLabelEnSize = 17;
 constexpr int32_t kSmallLabelSize = 18;
+constexpr int32_t kMinLabelSize = 16;  // labels legible at arm's length
 constexpr int32_t kFocusRing = 4;
+constexpr float kTallButton = 90.0f;  // from this height: icon, then two lines of labels
 constexpr float kBarOpacity = 0.86f;
 constexpr float kBackdropOpacity = 0.93f;
 constexpr uint32_t kKeyWhite = 0xFFFFFF;
-constexpr uint32_t kStripInk = SkinRgb(254, 254, 254);  // white itself is the key
+// White is the key colour, also in 16 bits: inks stay below it there.
+constexpr uint32_t kStripInk = SkinRgb(240, 240, 240);
 constexpr int32_t kPageCaptionSize = 18;
 constexpr int32_t kFocusKeys[5] = {38, 40, 13, 37, 39};  // up, down, press, left, right
 
@@ -152,17 +155,19 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
     DrawIcon(c, b.icon, (w - side) / 2, (h - side) / 2, side, ink, p.accent);
     return c;
   }
-  if (h < 2.2f * kLabelZhSize) {  // a low button: icon at the left, one line of labels
-    const float side = h * 0.62f;
+  if (h < kTallButton) {  // a low button: icon at the left, one line of labels
+    const float side = h * 0.5f;
     float textLeft = 10;
     if (b.icon != SkinIcon::kNone) {
-      DrawIcon(c, b.icon, 10, (h - side) / 2, side, ink, p.accent);
-      textLeft = 14 + side;
+      DrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
+      textLeft = 12 + side;
     }
     const std::string text = b.labelZh + " " + b.labelEn;
-    const int width = face.Width(text, kSmallLabelSize);
-    c.Text(face, text, kSmallLabelSize, textLeft + (w - textLeft - 6) / 2.0f, h / 2, ink);
-    (void)width;
+    const float room = w - textLeft - 6;
+    int size = kSmallLabelSize;
+    while (size > kMinLabelSize && face.Width(text, size) > room) --size;
+    const float width = static_cast<float>(face.Width(text, size));
+    c.Text(face, text, size, textLeft + (width <= room ? room / 2 : width / 2), h / 2, ink);
     return c;
   }
   const float side = std::min(w, h) * 0.36f;
@@ -233,8 +238,8 @@ void StripFont(const std::string& name, int32_t size, const LabelFace& face, Ski
 SkinPalette DaySkinPalette() {
   return {"day",
           SkinRgb(24, 70, 128),   SkinRgb(236, 150, 24), SkinRgb(110, 116, 124),
-          SkinRgb(10, 30, 60),    SkinRgb(255, 214, 0),  SkinRgb(255, 255, 254),
-          SkinRgb(190, 194, 200), SkinRgb(16, 24, 36),   SkinRgb(255, 255, 254),
+          SkinRgb(10, 30, 60),    SkinRgb(255, 214, 0),  SkinRgb(240, 240, 240),
+          SkinRgb(190, 194, 200), SkinRgb(16, 24, 36),   SkinRgb(240, 240, 240),
           SkinRgb(230, 40, 40),   SkinRgb(255, 120, 0),  SkinRgb(18, 34, 56)};
 }
 
