@@ -40,8 +40,9 @@ build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2 \
   "$demo" "$demo/drive"
 # The navigator as a person runs it: roavel_nav on an install folder of the
-# demo city, headless, zooming in, dragging east across the border between
-# the two region maps and back out, with screenshots.
+# demo city (its map, the panel's skin, the configuration), headless, zooming
+# in on the panel, dragging east across the border between the two region
+# maps and back out, with screenshots.
 build/release/bin/roavel_democity --install "$demo/nav"
 cp -r "$demo/cn" "$demo/eng" "$demo/nav/"
 build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/nav-shots" "$demo/nav"

@@ -77,6 +77,8 @@ TEST_F(ShellLibraryTest, BindsInOrderPaintsWithinASecondAndUnbindsInReverseLeavi
     EXPECT_LE(r.readyMs, 1000) << "virtual milliseconds from the start to the first frame";
     const std::vector<std::string> loads = Lines(d.Log(), "load ");
     EXPECT_EQ(loads, (std::vector<std::string>{"load Oprt", "load MsgDlg", "load Satview", "load RouteList"}));
+    // The code page set at the first run made the panel load its skin.
+    EXPECT_EQ(Lines(d.Log(), "panel init").size(), 1u);
     // The first run opened the panel's start page (no route: page 1, button 1).
     const std::vector<std::string> pages = Lines(d.Log(), "panel page ");
     ASSERT_FALSE(pages.empty());

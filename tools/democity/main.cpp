@@ -5,6 +5,8 @@
 
 #include "tools/lib/camera_table.h"
 #include "tools/lib/install_writer.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/source_file.h"
@@ -26,12 +28,32 @@ constexpr char kHelp[] =
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
-    "                  and camera packages in DIR/map/, and roavel_nav.cfg and\n"
-    "                  roavel_nav.txt (code page 936 with region 86001, the shared\n"
-    "                  GPS block on, the GPS port line of a serial receiver)\n"
+    "                  and camera packages in DIR/map/, the operator panel's demo\n"
+    "                  skin DIR/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it), and\n"
+    "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
+    "                  86001, the shared GPS block on, the GPS port line of a\n"
+    "                  serial receiver)\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
+
+// The panel's demo skin at the install folder's top (its skin folder is
+// empty until the panel's settings name one); false without a label font.
+bool WriteSkin(const std::string& install) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) return false;
+  tools::SkinFiles skin;
+  tools::SkinOptions options;
+  options.lz77 = true;
+  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin))
+    return false;
+  tools::PkgWriter package;
+  package.SetHeaderText("ROAVEL_OPRT_A skin");
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  package.Save((std::filesystem::path(install) / "ROAVEL_OPRT_A.PKG").string());
+  return true;
+}
 
 }  // namespace
 
@@ -102,6 +124,8 @@ int main(int argc, char** argv) {
       tools::WriteHostConfig(install, tools::kHostProgram,
                              {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}, {"TOPMOST", {"0"}}},
                              tools::PortLine{});
+      if (!WriteSkin(install))
+        std::cerr << "roavel_democity: no label font for the panel's skin (Debian fonts-wqy-microhei)\n";
       std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";
     }
   } catch (const std::exception& e) {
