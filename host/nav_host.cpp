@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/script.h"
 #include "host/shell_binding.h"
 #include "platform/platform.h"
@@ -29,10 +31,34 @@ constexpr int32_t kZoomIn = 4;
 constexpr int32_t kZoomOut = 5;
 constexpr uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkOemPlus = 0xBB, kVkOemMinus = 0xBD;
 constexpr DWORD kWindowPumpMs = 10;
+// A window invalid again as soon as it is painted (a panel page that draws
+// nothing asks for another paint from within its paint) is painted at most
+// once a frame's time, so the clock moves on and the script goes on.
+constexpr DWORD kRepaintPauseMs = 15;
+constexpr unsigned kSignalGraceSeconds = 10;
 
 std::atomic<int> g_interrupted{0};
 
-void OnSignal(int) { g_interrupted.store(1); }
+// The first signal asks the shell to end at its next timer; a second one,
+// or the first when the shell has not ended within the grace, ends the
+// program at once.
+void OnSignal(int signal) {
+  if (g_interrupted.exchange(1)) _exit(128 + signal);
+  alarm(kSignalGraceSeconds);
+}
+
+bool PaintedAndInvalidAgain(const MSG& msg) {
+  return msg.message == WM_PAINT && GetUpdateRect(msg.hwnd, nullptr, FALSE);
+}
+
+// After such a paint: a frame's pause, then the timers due (the shell's and
+// the script's), which an invalid window would keep waiting, since a paint
+// comes before them.
+void PauseAndRunTimers() {
+  Sleep(kRepaintPauseMs);
+  MSG timer;
+  while (PeekMessageW(&timer, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&timer);
+}
 
 // Everything the window procedures need.
 struct HostState {
@@ -247,6 +273,7 @@ void RunLoop(HostState* h) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (PaintedAndInvalidAgain(msg)) PauseAndRunTimers();
     }
     return;
   }
@@ -255,6 +282,10 @@ void RunLoop(HostState* h) {
       if (msg.message == WM_QUIT) return;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (PaintedAndInvalidAgain(msg)) {
+        PauseAndRunTimers();
+        break;  // the desktop window is pumped before the next paint
+      }
     }
     if (!Platform_PumpScreenWindow()) return;  // its user closed the window
     Sleep(kWindowPumpMs);

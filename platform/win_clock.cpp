@@ -107,8 +107,13 @@ bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
 
 void Notify() {
   Clock& c = TheClock();
-  // Taking the lock orders this after any waiter's last look.
-  { std::lock_guard<std::mutex> g(c.lock); }
+  // Taking the lock orders this after any waiter's last look. Every waiter
+  // must look again before the quiet clock may move: a thread whose condition
+  // just came true is not idle although it still stands among the waiters.
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    for (Waiter* w : c.waiters) w->deadline = 0;
+  }
   c.wake.notify_all();
   c.settled.notify_all();
 }

@@ -88,6 +88,9 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
       st->done = true;
       st->changed.notify_all();
     }
+    // Those waiting on this thread look again while it still counts as
+    // running, so the quiet clock cannot move before they have seen it end.
+    platform::clock::Notify();
     platform::g_running.fetch_sub(1);
     platform::clock::Notify();
   });

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -32,13 +33,15 @@ std::string BinFolder() {
 }
 
 // An install folder of the demo city in a scratch folder, with the device
-// root beside it.
+// root beside it: as roavel_democity --install writes it, or without the
+// panel's skin.
 struct Install {
   test::DeviceRoot scratch;
   std::string folder = scratch.Host("nav");
-  Install() {
+  explicit Install(bool skin = true) {
     fs::create_directories(folder + "/map");
     fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
+    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
     tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
   }
   std::string Script(const std::string& text) const {
@@ -55,8 +58,9 @@ struct NavRun {
 
 NavRun Nav(const std::string& arguments) {
   NavRun r;
-  const std::string command =
-      "ASAN_OPTIONS=detect_leaks=0 '" + BinFolder() + "/roavel_nav' " + arguments + " 2>&1";
+  // A navigator that does not end fails its test within minutes.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout -k 20 300 '" + BinFolder() +
+                              "/roavel_nav' " + arguments + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
   char buffer[4096];
@@ -119,6 +123,19 @@ TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
 }
 
+// Without its skin the panel's pages draw nothing, and the panel asks for
+// page 1 and another paint from within each paint (as its Part has it): the
+// navigator still ends, its clock moving on between those paints.
+TEST(RoavelNav, APanelWithoutItsSkinDoesNotHoldTheNavigator) {
+  Install install(false);
+  const std::string shots = install.scratch.Host("shots");
+  const NavRun r = Nav("--script '" + install.Script("wait 1000\nshot bare\nquit\n") + "' --shots '" +
+                       shots + "' '" + install.folder + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(shots + "/bare.png")) << r.out;
+}
+
 TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   const NavRun help = Nav("--help");
   EXPECT_EQ(help.status, 0);
@@ -150,12 +167,17 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
     if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
     test::DeviceRoot logs;
     const std::string log = logs.Host("xvfb.txt");
-    const int status = std::system(("xvfb-run -a -s '-screen 0 1024x768x24' '" + BinFolder() +
+    // The test runs whole in the child, whatever shard the runner gave this one.
+    const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" + BinFolder() +
                                     "/host_tests' --gtest_filter=NavWindow.* > '" + log + "' 2>&1")
                                        .c_str());
-    EXPECT_EQ(status, 0) << test::ReadHostFile(log);
-    EXPECT_NE(test::ReadHostFile(log).find("[  PASSED  ] 1 test"), std::string::npos)
-        << test::ReadHostFile(log);
+    // The child's report, each line indented so that no line of it reads as
+    // this program's own summary.
+    std::string report;
+    std::istringstream lines(test::ReadHostFile(log));
+    for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
     return;
   }
   Install install;

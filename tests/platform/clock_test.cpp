@@ -208,8 +208,11 @@ TEST_F(VirtualClock, TheQuietClockMovesOnlyWhenEveryThreadWaitsAndThenToTheNextW
   Pacer fast(30), slow(100);
   HANDLE a = CreateThread(nullptr, 0, Pacer::Run, &fast, 0, nullptr);
   HANDLE b = CreateThread(nullptr, 0, Pacer::Run, &slow, 0, nullptr);
-  Sleep(1000);  // one virtual second, no real one
-  EXPECT_EQ(GetTickCount() - start, 1000u);
+  // A virtual second and a little, no real one: this thread wakes alone, at
+  // no pacer's wake-up (whichever of two threads due at once runs first is
+  // not told).
+  Sleep(1010);
+  EXPECT_EQ(GetTickCount() - start, 1010u);
   Platform_StopThread(a, &fast.stop, 100);
   Platform_StopThread(b, &slow.stop, 100);
   CloseHandle(a);
