@@ -13,12 +13,21 @@ jobs=${JOBS:-$(nproc)}
 # Work trees of one checkout share the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
+# The processor time, in seconds, of the children this shell has waited for
+# (the kernel's count in clock ticks).
+ticks=$(getconf CLK_TCK)
+children_cpu() {
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($14 + $15) / t }' "/proc/$$/stat"
+}
+
 started=$SECONDS
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS cpu
+  cpu=$(children_cpu)
   shift
   "$@"
-  echo "step: $name $((SECONDS - start)) s (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "step: $name $((SECONDS - start)) s, processor $(($(children_cpu) - cpu)) s" \
+       "(load $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
 # Includes point downward only (the core's wings, kit, platform) and never
