@@ -17,5 +17,7 @@ cmake --build build/tsan -j "$jobs" --target tree_tsan
 echo "tsan: built in $((SECONDS - start)) s"
 start=$SECONDS
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-PROGRAMS=$(tr '\n' ' ' <build/tsan/tree_tsan.txt) scripts/run-tests.sh build/tsan "$jobs"
+# A program starts more slowly under ThreadSanitizer: as many shards a
+# program as jobs (the sanitizer tree runs four times as many).
+PROGRAMS=$(tr '\n' ' ' <build/tsan/tree_tsan.txt) scripts/run-tests.sh build/tsan "$jobs" "$jobs"
 echo "tsan: tests ran in $((SECONDS - start)) s"
