@@ -173,6 +173,13 @@ struct RouteNetwork {
   int32_t modeCostsLoaded;
   uint16_t* matrices;  // pool block
   size_t matrixBytes;
+  // Matrices the engine computed for route modes 1 to 6 that the file does
+  // not hold (heap, kept until the network is freed): a planning that needs
+  // them again copies them in. Computing loads every region in turn, which
+  // would drop the route ends a planning has spliced in; computed once,
+  // before the ends are spliced, they are never computed mid-planning.
+  uint16_t* computed[7];
+  size_t computedBytes[7];
   const char* failure;  // why the network or a region did not load, or null
   // Counts for benchmarks, kept from the network's reading on: entries the
   // searches settled and regions whose node data were read.
@@ -221,6 +228,15 @@ void RouteNet_ReleaseBlocks(MapContext* map);
 // The row of border `border` of region r in the held matrices, null when
 // none is held or the indexes are out of range.
 const uint16_t* RouteNet_MatrixRow(const MapContext* map, int32_t region, int32_t border);
+
+// The routing region of a point in map units: the first tile (1..n) whose
+// rectangle holds it. A point a hair outside every tile takes the first
+// tile within kRegionEdgeSlack of it: positions in the map are whole units,
+// and a foot computed in floats on a road along a tile's outer edge (where
+// no tile lies beyond) may land a few hundredths of a unit outside it.
+// -1 when no tile is that near.
+inline constexpr float kRegionEdgeSlack = 1.0f;
+int32_t RouteNet_RegionAt(const MapContext* map, float x, float y);
 
 // The region holding a global border index (binary search over the first
 // indexes), -1 when none.
