@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kit/bitmap_file.h"
 #include "kit/blit_rows.h"
@@ -107,6 +109,26 @@ int32_t BlendAlpha(int32_t mode) { return mode == 0 ? 64 : mode; }
 // Rows through the SSE2 row kernels (blit_rows.h), or pixel by pixel.
 std::atomic<bool> g_rowKernels{true};
 
+// The scratch of a palette's pair table (blit_rows.h) for a blit of
+// `pixels` pixels, or null when looking indexes up one by one costs less
+// than making the table (256 KiB, about as long as 30,000 single lookups).
+// One a thread, kept for its later blits (a picture blitted again with
+// the same palette finds its table made).
+blit_rows::PairScratch* PairScratchFor(int64_t pixels) {
+  constexpr int64_t kWorthPairs = 65536;
+  if (pixels < kWorthPairs) return nullptr;
+  struct Owned {
+    std::unique_ptr<uint32_t[]> words;
+    blit_rows::PairScratch scratch;
+  };
+  thread_local Owned owned;
+  if (!owned.words) {
+    owned.words.reset(new (std::nothrow) uint32_t[blit_rows::kPalettePairs]);
+    owned.scratch.pairs = owned.words.get();
+  }
+  return owned.words ? &owned.scratch : nullptr;
+}
+
 bool Is565(const DWORD* masks) {
   return masks && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
 }
@@ -155,10 +177,14 @@ int32_t Gfx_BlitPal8(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
     entries[i] = fromColour(colour);
     keyed[i] = key != kNoKey && colour == (key & 0xFFFFFF);
   }
-  const uint8_t* skip = std::find(keyed, keyed + 256, 1) != keyed + 256 ? keyed : nullptr;
   const uint8_t* plane = palette && s.planes > 9999 ? reinterpret_cast<const uint8_t*>(palette) + 1024 : nullptr;
   const bool kernels = g_rowKernels.load(std::memory_order_relaxed) && !plane &&
                        (mode == kModeCopy || mode == kModeKeyed || Is565(t.masks));
+  blit_rows::PaletteTable table;
+  if (kernels) {
+    static constexpr uint8_t kKeepAll[256] = {};
+    blit_rows::MakePaletteTable(entries, mode == kModeCopy ? kKeepAll : keyed, PairScratchFor(r.w * r.h), &table);
+  }
   CachedBlend mix(blend, alpha);
   for (int64_t row = r.sy; row < r.sy + r.h; ++row) {
     const int64_t stored = (s.height - 1 - row) * s.rowBytes;
@@ -167,9 +193,9 @@ int32_t Gfx_BlitPal8(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
     uint16_t* dst = t.Row(r.dy + row - r.sy) + (r.dx - r.sx);
     if (kernels) {
       if (mode == kModeCopy || mode == kModeKeyed) {
-        blit_rows::Palette(dst + r.sx, src + r.sx, r.w, entries, mode == kModeCopy ? nullptr : skip);
+        blit_rows::Palette(dst + r.sx, src + r.sx, r.w, table);
       } else {
-        blit_rows::PaletteBlend565(dst + r.sx, src + r.sx, r.w, entries, skip, alpha);
+        blit_rows::PaletteBlend565(dst + r.sx, src + r.sx, r.w, table, alpha);
       }
       continue;
     }

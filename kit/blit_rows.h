@@ -21,11 +21,32 @@ void Keyed(uint16_t* target, const uint16_t* source, int64_t count, bool keyed, 
 void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t alpha, bool keyed,
               uint16_t key);
 
-// 8-bit rows through `pixels` (256 target pixels, one an index). `skip`
-// (256 flags, 0 or 1) names the indexes left out; null leaves none out.
-void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const uint16_t* pixels,
-             const uint8_t* skip);
-void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, const uint16_t* pixels,
-                     const uint8_t* skip, int32_t alpha);
+// A palette as the 8-bit kernels read it: a target pixel an index, the
+// indexes left out (the key's) marked by a pixel no other index has, and
+// for large blits the pixels of every pair of indexes, so that one load
+// looks two up.
+struct PaletteTable {
+  uint16_t pixels[256];
+  bool skips = false;              // some index is left out
+  uint16_t hole = 0;               // the pixel of the indexes left out
+  const uint32_t* pairs = nullptr;  // [a | b << 8] = pixel a | pixel b << 16
+};
+constexpr int64_t kPalettePairs = 65536;
+// Room for a pair table (kPalettePairs words), kept between blits: made
+// again only for other pixels than it holds.
+struct PairScratch {
+  uint32_t* pairs = nullptr;
+  uint16_t madeOf[256] = {};
+  bool made = false;
+};
+// The table of the palette's pixels (256) and the flags (256, 0 or 1) of
+// the indexes left out; with `scratch` also the pairs, which live in it.
+void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table);
+
+// 8-bit rows: every index not left out gives its pixel, or its RGB565
+// blend as Blend565 makes it.
+void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table);
+void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
+                     int32_t alpha);
 
 }  // namespace kit::blit_rows

@@ -48,7 +48,8 @@ passed=0 skipped=0 failed=0
 for log in "$logs"/*.log; do
   n=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
   s=$(grep -oE '^\[  SKIPPED \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
-  f=$(grep -oE '^\[  FAILED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' || true)
+  # Brief output names each failed test on a line of its own.
+  f=$(grep -cE '^\[  FAILED  \] [A-Za-z_]' "$log" || true)
   passed=$((passed + ${n:-0})) skipped=$((skipped + ${s:-0})) failed=$((failed + ${f:-0}))
   if grep -qE '^\[  FAILED  \]|(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error' "$log" ||
      ! grep -qE '^\[  PASSED  \]|^\[==========\]' "$log"; then

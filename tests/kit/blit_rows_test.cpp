@@ -22,22 +22,25 @@ constexpr int32_t kSourceWidth = 37, kSourceHeight = 9;
 
 // A 16-bit source of random pixels, a tenth of them the key colour, and an
 // 8-bit one of random indexes into a palette of 200 random colours (the
-// entries past them are black), some of them the key colour.
+// entries past them are black), some of them the key colour; the palette's
+// first entries are colours whose pixels are small numbers, where a kernel
+// marks the indexes it leaves out.
 struct Sources {
   Surface sixteen{kSourceWidth, kSourceHeight};
   test::LoadedBitmap eight;
   std::vector<uint32_t> palette;
-  Sources() {
+  explicit Sources(int32_t width = kSourceWidth, int32_t height = kSourceHeight) {
     std::mt19937 draw(7);
     for (int y = 0; y < kSourceHeight; ++y)
       for (int x = 0; x < kSourceWidth; ++x)
         sixteen.At(x, y) = draw() % 10 == 0 ? drawtest::Px(kKey) : static_cast<uint16_t>(draw());
     tools::BmpPicture p;
-    p.width = kSourceWidth;
-    p.height = kSourceHeight;
-    for (int i = 0; i < 200; ++i) palette.push_back(i % 17 == 3 ? kKey : draw() & 0xFFFFFF);
+    p.width = width;
+    p.height = height;
+    for (int i = 0; i < 200; ++i)
+      palette.push_back(i < 8 ? RGB(0, i * 4, i * 8) : i % 17 == 3 ? kKey : draw() & 0xFFFFFF);
     p.palette = palette;
-    for (int i = 0; i < kSourceWidth * kSourceHeight; ++i) p.indexes.push_back(static_cast<uint8_t>(draw()));
+    for (int i = 0; i < width * height; ++i) p.indexes.push_back(static_cast<uint8_t>(draw()));
     EXPECT_EQ(eight.FromBytes(tools::Bmp_Write8(p)), 1);
   }
 };
@@ -115,6 +118,27 @@ TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
         }
       }
     }
+  }
+}
+
+// Palette blits of 65,536 pixels and more look the indexes up two at a
+// time, through a table of every pair: the same pixels.
+TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
+  const Sources src(331, 211);
+  const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+  for (const ModeCase& m : kModes) {
+    SCOPED_TRACE(m.what);
+    Surface kernels(335, 213), walk(335, 213);
+    Scatter(kernels, 3);
+    Scatter(walk, 3);
+    for (Surface* t : {&kernels, &walk}) {
+      const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
+      EXPECT_EQ(kit::Gfx_BlitPal8(t->section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
+                                  kit::Dib_Palette(src.eight.header)),
+                1);
+      kit::Gfx_SetBlitRowKernels(on);
+    }
+    EXPECT_EQ(Words(kernels), Words(walk));
   }
 }
 
