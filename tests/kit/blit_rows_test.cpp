@@ -89,6 +89,24 @@ void Scatter(Surface& s, uint32_t seed) {
     for (int x = 0; x < s.rowLength(); ++x) s.At(x, y) = static_cast<uint16_t>(draw());
 }
 
+// Two targets of the same size and the same random words: `blit` (given
+// the target's section, to return the blit's answer) runs into the first
+// with the kernels and into the second pixel by pixel; every word of the
+// two is the same afterwards.
+template <class Blit>
+void ExpectKernelsMatchTheWalk(int32_t width, int32_t height, uint32_t seed, const Blit& blit) {
+  Surface kernels(width, height), walk(width, height);
+  Scatter(kernels, seed);
+  Scatter(walk, seed);
+  for (Surface* t : {&kernels, &walk}) {
+    const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
+    const int32_t done = blit(*t);
+    kit::Gfx_SetBlitRowKernels(on);
+    ASSERT_EQ(done, 1);
+  }
+  EXPECT_EQ(Words(kernels), Words(walk));
+}
+
 TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
   Sources src;
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
@@ -98,23 +116,15 @@ TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
         for (int depth : {16, 8}) {
           SCOPED_TRACE(testing::Message() << place.what << ", " << m.what << ", " << depth << "-bit source, "
                                           << (masks == kMasks565 ? "565" : "555"));
-          Surface kernels(place.targetWidth, place.targetHeight), walk(place.targetWidth, place.targetHeight);
-          Scatter(kernels, 11);
-          Scatter(walk, 11);
-          for (Surface* t : {&kernels, &walk}) {
-            DIBSECTION target = *t->section();
+          ExpectKernelsMatchTheWalk(place.targetWidth, place.targetHeight, 11, [&](Surface& t) {
+            DIBSECTION target = *t.section();
             std::copy(masks, masks + 3, target.dsBitfields);
-            const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
-            const int32_t done =
-                depth == 16 ? kit::Gfx_Blit16(&target, place.dx, place.dy, place.w, place.h,
-                                              src.sixteen.section(), place.sx, place.sy, SRCCOPY, m.mode, m.key)
-                            : kit::Gfx_BlitPal8(&target, place.dx, place.dy, place.w, place.h, &eight,
-                                                place.sx, place.sy, SRCCOPY, m.mode, m.key, 200,
-                                                kit::Dib_Palette(src.eight.header));
-            kit::Gfx_SetBlitRowKernels(on);
-            ASSERT_EQ(done, 1);
-          }
-          ASSERT_EQ(Words(kernels), Words(walk));
+            return depth == 16 ? kit::Gfx_Blit16(&target, place.dx, place.dy, place.w, place.h,
+                                                 src.sixteen.section(), place.sx, place.sy, SRCCOPY, m.mode, m.key)
+                               : kit::Gfx_BlitPal8(&target, place.dx, place.dy, place.w, place.h, &eight,
+                                                   place.sx, place.sy, SRCCOPY, m.mode, m.key, 200,
+                                                   kit::Dib_Palette(src.eight.header));
+          });
         }
       }
     }
@@ -128,17 +138,10 @@ TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
   for (const ModeCase& m : kModes) {
     SCOPED_TRACE(m.what);
-    Surface kernels(335, 213), walk(335, 213);
-    Scatter(kernels, 3);
-    Scatter(walk, 3);
-    for (Surface* t : {&kernels, &walk}) {
-      const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
-      EXPECT_EQ(kit::Gfx_BlitPal8(t->section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
-                                  kit::Dib_Palette(src.eight.header)),
-                1);
-      kit::Gfx_SetBlitRowKernels(on);
-    }
-    EXPECT_EQ(Words(kernels), Words(walk));
+    ExpectKernelsMatchTheWalk(335, 213, 3, [&](Surface& t) {
+      return kit::Gfx_BlitPal8(t.section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
+                               kit::Dib_Palette(src.eight.header));
+    });
   }
 }
 
@@ -148,15 +151,9 @@ TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
 TEST(BlitRowKernels, ABitmapBlittedOntoItselfGivesWhatThePixelWalkGives) {
   for (const ModeCase& m : kModes) {
     SCOPED_TRACE(m.what);
-    Surface kernels(41, 6), walk(41, 6);
-    Scatter(kernels, 5);
-    Scatter(walk, 5);
-    for (Surface* t : {&kernels, &walk}) {
-      const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
-      EXPECT_EQ(kit::Gfx_Blit16(t->section(), 3, 1, 38, 5, t->section(), 0, 0, SRCCOPY, m.mode, m.key), 1);
-      kit::Gfx_SetBlitRowKernels(on);
-    }
-    EXPECT_EQ(Words(kernels), Words(walk));
+    ExpectKernelsMatchTheWalk(41, 6, 5, [&](Surface& t) {
+      return kit::Gfx_Blit16(t.section(), 3, 1, 38, 5, t.section(), 0, 0, SRCCOPY, m.mode, m.key);
+    });
   }
 }
 
