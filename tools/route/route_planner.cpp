@@ -17,6 +17,7 @@
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_assemble.h"
+#include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_plan.h"
@@ -217,6 +218,45 @@ struct RoutePlanner::Impl {
     return best;
   }
 
+  // Map units from a point to the nearest routed road of a region map (its
+  // own roads, not a margin's copies), or kNoRoad.
+  static constexpr float kNoRoad = 1e30f;
+  float NearestRoad(const std::string& name, float x, float y) {
+    MapContext* map = MapHandle_Context(Handle(name));
+    const RouteNetwork* net = map ? RouteNet_Of(map) : nullptr;
+    if (!net || !net->loaded) return kNoRoad;
+    kit::PointF foot{};
+    kit::ObjId road = 0;
+    if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, -1, true, &foot, &road))
+      return kNoRoad;
+    return std::hypot(foot.x - x, foot.y - y);
+  }
+
+  // The region map a route end is put on a road of: the one whose cell holds
+  // it, unless another map has a road nearer to the point than that map's
+  // nearest (a point near a border, or off the roads of its own cell): the
+  // end goes on the nearer road, across the border, as on a map not cut.
+  std::string MapOfEnd(LonLat g) {
+    std::string chosen = MapAt(g);
+    if (chosen.empty()) return chosen;
+    float x = 0, y = 0;
+    if (!api->Map_LonLatToMap(Handle(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+      return chosen;
+    float best = NearestRoad(chosen, x, y);
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview || r.name == chosen) continue;
+      const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
+      const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
+      if (!(std::hypot(dx, dy) < best)) continue;
+      const float d = NearestRoad(r.name, x, y);
+      if (d < best) {
+        best = d;
+        chosen = r.name;
+      }
+    }
+    return chosen;
+  }
+
   // One leg appended to the route; false with the failure when none.
   // Prepares the cross-map data for a route type once; false when the
   // package has none.
@@ -342,7 +382,7 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   }
   std::vector<std::string> maps;
   for (const LonLat& s : stops) {
-    const std::string map = impl_->MapAt(s);
+    const std::string map = impl_->MapOfEnd(s);
     if (map.empty()) {
       char where[64];
       std::snprintf(where, sizeof where, "%.6f,%.6f", s.lon, s.lat);
