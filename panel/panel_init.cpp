@@ -7,6 +7,7 @@
 #include "panel/bar_set.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/needle.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
 #include "panel/panel_main.h"
@@ -38,6 +39,7 @@ void Oprt_FreeAll() {
   Oprt_FreeRouteMarkers();
   Oprt_FreeAllImages();
   Oprt_FreeBars();
+  Oprt_FreeNeedle();
   if (PanelState* p = Panel(); p && p->main) Panel_FreeScratch(&p->main->scratch);
 }
 

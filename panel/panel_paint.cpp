@@ -13,6 +13,7 @@
 #include "panel/car_point.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/needle.h"
 #include "panel/night.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
@@ -385,8 +386,10 @@ int32_t Oprt_DrawNorthPointer(HDC dc) {
   if (!main) return -1;
   OprtBar* bar = &main->bars.north;
   Oprt_RefreshState(bar->command, nullptr, 0);
-  if (!Oprt_BarVisible(bar) && !Oprt_MapPageShown()) return -1;
+  const bool needle = Image_Usable(main->bars.needle.image, main->bars.needle.bitmap);
+  if (!Oprt_BarVisible(bar) && !Oprt_MapPageShown() && !needle) return -1;
   Oprt_DrawImageRecord(dc, 0, bar);
+  if (needle) Oprt_DrawNeedle(dc);
   return 1;
 }
 
