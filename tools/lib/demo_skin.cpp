@@ -20,8 +20,8 @@ constexpr int32_t kGridGap = 24;
 constexpr int32_t kTitleHeight = 64;
 
 // Key codes of the hot keys.
-constexpr int32_t kKeyPageUp = 0x21;    // zoom in
-constexpr int32_t kKeyPageDown = 0x22;  // zoom out
+constexpr int32_t kKeyAdd = 0x6B;       // zoom in: the keypad's plus
+constexpr int32_t kKeySubtract = 0x6D;  // zoom out: the keypad's minus
 constexpr int32_t kKeyF1 = 0x70;        // the menu
 constexpr int32_t kKeyEscape = 0x1B;    // back to the map
 
@@ -87,12 +87,12 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   zoomIn.width = zoomIn.height = kZoomButton;
   zoomIn.command = "Zoom In";
   zoomIn.targetPage = kMapPage;
-  zoomIn.hotKey = kKeyPageUp;
+  zoomIn.hotKey = kKeyAdd;
   zoomIn.icon = SkinIcon::kPlus;
   SkinButton zoomOut = zoomIn;
   zoomOut.y = zoomIn.y + kZoomButton + kMargin + 4;
   zoomOut.command = "Zoom Out";
-  zoomOut.hotKey = kKeyPageDown;
+  zoomOut.hotKey = kKeySubtract;
   zoomOut.icon = SkinIcon::kMinus;
   SkinButton menu;
   menu.x = kMargin;
