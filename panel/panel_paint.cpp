@@ -125,9 +125,25 @@ void Oprt_DrawText(HDC dc, BmpFont* font, const char* text, const RECT* rect, in
     return;
   }
   if (!p->api->TextOut_DrawAnsi) return;
-  RECT r = *rect;
-  p->api->TextOut_DrawAnsi(p->base->engine, dc, text, length, &r, static_cast<UINT>(format), size,
-                           colour, 0);
+  // The core's text draws into DIB sections only: a window DC gets it
+  // through the scratch DIB.
+  struct Text {
+    PanelState* p;
+    const char* text;
+    int32_t length;
+    RECT rect;
+    int32_t format, size;
+    COLORREF colour;
+  } t{p, text, length, *rect, format, size, colour};
+  Panel_ComposeOn(
+      dc, *rect,
+      [](HDC target, int32_t dx, int32_t dy, void* user) {
+        Text* t = static_cast<Text*>(user);
+        RECT r{t->rect.left + dx, t->rect.top + dy, t->rect.right + dx, t->rect.bottom + dy};
+        t->p->api->TextOut_DrawAnsi(t->p->base->engine, target, t->text, t->length, &r,
+                                    static_cast<UINT>(t->format), t->size, t->colour, 0);
+      },
+      &t);
 }
 
 int32_t Oprt_DrawScrolledImage(HDC dc, const RECT* rect, int32_t mode, int32_t speed,

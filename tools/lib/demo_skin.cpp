@@ -161,21 +161,21 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   const int32_t roadWidth = (width - 2 * kMargin) * 3 / 8;
   const int32_t centre = width / 2;
   d.bars = {
-      {"RoavelOprtGpsStat_A_A", kMargin, kMargin, 72, kTarget, kMapPage, 18, false, SkinIcon::kCompass3D},
-      {"RoavelOprtGpsStat_A_V", kMargin, kMargin, 72, kTarget, kMapPage, 18, false, SkinIcon::kCompass3D,
+      {"RoavelOprtGpsStat_A_A", kMargin, kMargin, 72, kTarget, kMapPage, 18, true, SkinIcon::kCompass3D},
+      {"RoavelOprtGpsStat_A_V", kMargin, kMargin, 72, kTarget, kMapPage, 18, true, SkinIcon::kCompass3D,
        0, ""},
       {"RoavelOprtCityBar", kMargin + 80, kMargin, 150, 40, kMapPage, 18},
       {"RoavelStat2Bar", centre - roadWidth / 2, kMargin, roadWidth, kTarget, kMapPage, 20},
       {"RoavelNorthPointer", right - kTarget, kMargin, kTarget, kTarget, kMapPage, 16, false,
        SkinIcon::kNorth},
-      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22},
+      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22, true},
       {"RoavelOprtScaler_A_Auto", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelOprtScaler_A_Manul", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelStatBar", kMargin + 276, bottom - kTarget, right - 216 - (kMargin + 276), kTarget, kMapPage, 20},
-      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelTimeBar_N", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20},
+      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelTimeBar_N", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
   };
 
   d.settings = {

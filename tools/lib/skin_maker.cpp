@@ -221,7 +221,7 @@ std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions
 // A strip font of the characters a scale or distance text uses.
 void StripFont(const std::string& name, int32_t size, const LabelFace& face, SkinFiles* out,
                const SkinOptions& o) {
-  const std::string chars = "0123456789.:kmix";
+  const std::string chars = "0123456789.:kmixap";
   std::vector<StripGlyph> glyphs;
   int32_t x = 0;
   std::vector<int32_t> widths;
