@@ -8,6 +8,7 @@
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
 #include "panel/needle.h"
+#include "panel/page_change.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
 #include "panel/panel_main.h"
@@ -46,6 +47,7 @@ void Oprt_FreeAll() {
 int32_t Oprt_Init() {
   PanelState* p = Panel();
   if (!p) return 0;
+  Oprt_SetWindowThread();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordLoading;
     if (p->api->MovingObject_Set) p->api->MovingObject_Set(p->base->engine, p->core->gps);
@@ -78,6 +80,7 @@ int32_t Oprt_Init() {
 void Oprt_OnTimer() {
   PanelState* p = Panel();
   if (!p || !kit::Busy_TryEnter(&p->main->ticking)) return;
+  Oprt_ApplyPendingPage();
   Oprt_AutoZoomTick();
   Oprt_SimulationTick();
   Oprt_AutoPress();

@@ -529,6 +529,7 @@ int32_t Oprt_Paint(HDC dc, double scale) {
   Panel_Event(OPRTEV_PAINT_BEGIN, reinterpret_cast<intptr_t>(dc), reinterpret_cast<intptr_t>(&scale));
   PanelMain* main = p->main;
   if (kit::Busy_TryEnter(&main->painting)) {
+    Oprt_ApplyPendingPage();
     Oprt_DrawRouteMarkers(dc);
     Oprt_CheckPage();
     Oprt_StoreScale(scale);
