@@ -165,13 +165,16 @@ TEST_F(RegionChoice, RenderRouteAndDriveTakeTheMapWhoseCellHoldsThePoint) {
         EXPECT_LT(metres(r.points.back(), b), 600) << "to (" << points[i + 1].x << "," << points[i + 1].y << ")";
       }
     }
+    // Drives within the south-east cell and from it into the south-west one.
     const std::string drive = (fs::read_symlink("/proc/self/exe").parent_path() / "roavel_drive").string();
-    const mapmake::GeoPoint a = projection.Inverse(13000, 3000), b = projection.Inverse(15000, 5000);
-    char ends[160];
-    std::snprintf(ends, sizeof ends, " --from %.7f,%.7f --to %.7f,%.7f", a.lon, a.lat, b.lon, b.lat);
-    std::string out;
-    EXPECT_EQ(RunCommand(drive + " --silent --max-frames 3 " + root.dir() + " " + root.Host("drive") + ends, &out), 0)
-        << out;
+    for (const MapPoint to : {MapPoint{15000, 5000}, MapPoint{9000, 3000}}) {
+      const mapmake::GeoPoint a = projection.Inverse(13000, 3000), b = projection.Inverse(to.x, to.y);
+      char ends[160];
+      std::snprintf(ends, sizeof ends, " --from %.7f,%.7f --to %.7f,%.7f", a.lon, a.lat, b.lon, b.lat);
+      std::string out;
+      EXPECT_EQ(RunCommand(drive + " --silent --max-frames 3 " + root.dir() + " " + root.Host("drive") + ends, &out), 0)
+          << out;
+    }
   }
 }
 

@@ -37,6 +37,7 @@
 #include "platform/platform.h"
 #include "platform/screen_window.h"
 #include "tools/guide/guide_drive.h"
+#include "tools/route/route_planner.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/wave_file.h"
@@ -293,7 +294,7 @@ void Driver::Bind() {
   }
 }
 
-void Driver::Plan(float fromX, float fromY, float toX, float toY) {
+void Driver::Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap) {
   float fromLon, fromLat, toLon, toLat;
   if (!Map_MapToLonLat(map_, fromX, fromY, &fromLon, &fromLat) ||
       !Map_MapToLonLat(map_, toX, toY, &toLon, &toLat))
@@ -304,17 +305,22 @@ void Driver::Plan(float fromX, float fromY, float toX, float toY) {
   leg.steps = route->steps[0];
   leg.length = -1.0f;
   RoutePlanRequest q{};
-  q.startMap = q.endMap = map_;
+  q.startMap = map_;
+  q.endMap = endMap ? endMap : map_;
   q.startLon = fromLon;
   q.startLat = fromLat;
   q.endLon = toLon;
   q.endLat = toLat;
   q.routeType = o_.routeType;
   q.leg = &leg;
+  // As the navigator plans: a route within the map may leave it and come
+  // back (the maps it passes detailed at once).
+  routeplan::PrepareCrossMap(engine_, o_.routeType);
   if (!Route_PlanBetweenMaps(engine_, 0, nullptr, view_, &q) || leg.pointCount < 2) {
     const char* why = RoutePlan_Failure(engine_);
     throw std::runtime_error(std::string("no route: ") + (why ? why : "nothing found"));
   }
+  routeplan::ExpandLegs(session_, engine_);
   route->legCount = 1;
   route->currentLeg = 0;
   route->currentResult = &leg;
@@ -592,7 +598,7 @@ void Driver::Video() {
     sound = WriteMonoWav(track, PromptTrack(samples, voice_->Spans(), frames, o_.fps, frames_, spoken.rate),
                          spoken.rate);
   }
-  const std::string command = "ffmpeg -loglevel error -y -framerate " + std::to_string(o_.fps) +
+  const std::string command = "ffmpeg -nostdin -loglevel error -y -framerate " + std::to_string(o_.fps) +
                               " -i '" + (fs::path(out_) / "frame-%04d.png").string() + "'" +
                               (sound ? " -i '" + track + "' -c:a aac" : std::string()) +
                               " -pix_fmt yuv420p -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2' '" + video + "'";

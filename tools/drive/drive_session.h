@@ -87,9 +87,10 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
   // The navigator's view variables, main view, current map and layer hook.
   void Bind();
-  // Plans the route between two points in map units; throws
-  // std::runtime_error when there is none.
-  void Plan(float fromX, float fromY, float toX, float toY);
+  // Plans the route between two points in map units, the destination in
+  // `endMap` when it lies in another region map; throws std::runtime_error
+  // when there is none.
+  void Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap = nullptr);
   // Starts the simulated drive with a first frame.
   void Start();
   // One step of the simulated drive; false once it has arrived.

@@ -121,6 +121,28 @@ int32_t RouteTypeOf(const std::string& name) {
   return 0;
 }
 
+bool PrepareCrossMap(MapEngine* engine, int32_t type) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return false;
+  if (!s->costsReady || s->modeKey != type) {
+    if (!CrossMap_PrepareCosts(engine, type)) return false;
+    s->neighboursReady = 0;
+  }
+  return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+}
+
+void ExpandLegs(render::MapSession& session, MapEngine* engine) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return;
+  for (int32_t i = 1; i + 1 < s->legCount; ++i) {
+    if (s->legs[i].state == kLegDetailed) continue;
+    const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
+                               ? &engine->catalog->entries[s->legs[i].map]
+                               : nullptr;
+    if (e) Route_ExpandLegsInMap(session.OpenMap(std::string(FieldText(e->name, sizeof e->name))), false);
+  }
+}
+
 struct RoutePlanner::Impl {
   render::MapSession session;
   const BaseApiTable* api;
@@ -258,31 +280,8 @@ struct RoutePlanner::Impl {
   }
 
   // One leg appended to the route; false with the failure when none.
-  // Prepares the cross-map data for a route type once; false when the
-  // package has none.
-  bool PrepareCrossMap(int32_t type) {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return false;
-    if (!s->costsReady || s->modeKey != type) {
-      if (!CrossMap_PrepareCosts(engine, type)) return false;
-      s->neighboursReady = 0;
-    }
-    return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
-  }
-
-  // The estimated legs through the maps between, detailed in each map (as
-  // the render thread does when it draws them).
-  void ExpandLegs() {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return;
-    for (int32_t i = 1; i + 1 < s->legCount; ++i) {
-      if (s->legs[i].state == kLegDetailed) continue;
-      const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
-                                 ? &engine->catalog->entries[s->legs[i].map]
-                                 : nullptr;
-      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))), false);
-    }
-  }
+  bool PrepareCrossMap(int32_t type) { return routeplan::PrepareCrossMap(engine, type); }
+  void ExpandLegs() { routeplan::ExpandLegs(session, engine); }
 
   bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
            MapHandle endMap = nullptr) {
