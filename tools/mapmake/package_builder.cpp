@@ -188,7 +188,6 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
     const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures, road && copy);
     if (road && !copy) roads->push_back({f, id});
   };
-  MapBox box = coverage;
   auto placeAll = [&](const std::vector<const PlacedFeature*>& whole,
                       const std::vector<TileNode>& tiled, bool copy) {
     for (const PlacedFeature* f : whole) place(0, f, copy);
@@ -200,16 +199,17 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
         if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
         place(tile, f, copy);
       }
-      box = Union(box, tileBox);
     }
   };
   placeAll(absolute, leaves, false);
   placeAll(absoluteCopies, copyLeaves, true);
-  absolute.insert(absolute.end(), absoluteCopies.begin(), absoluteCopies.end());
-  for (const PlacedFeature* f : absolute) box = Union(box, f->box);
   stats->tiles += m.tileCount();
-  m.box = box;
-  m.boxDegrees = projection.DegreesOf(box);
+  // The map's box is its own cell (within the data): where it is the region
+  // map, not where its features reach. A feature centred in the cell may
+  // reach far into the next one, and the map chosen for a point is the one
+  // whose box and boundary hold it.
+  m.box = coverage;
+  m.boxDegrees = projection.DegreesOf(coverage);
   return m;
 }
 
@@ -443,18 +443,41 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                             package.maps.size() - 1, r.id});
   }
   FindJunctions(placements);
+  // The region maps hold their features now, and the overview map is made
+  // here (placed last below): the builder's own copies go as soon as they
+  // are done with (a builder builds once), first all but the roads the
+  // networks are made of, then those, before the border matrices of the
+  // region maps are computed and the caller indexes and writes the package.
+  tools::RegionMap overview = BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s);
+  std::vector<PlacedFeature>().swap(overviewWhole);
+  std::vector<bool> placedRoad(features_.size(), false);
+  for (const Placement& p : placements) placedRoad[p.feature] = true;
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (!placedRoad[i]) {
+      std::vector<MapPoint>().swap(features_[i].points);
+      std::vector<int64_t>().swap(features_[i].nodes);
+      std::string().swap(features_[i].name);
+    }
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
+  std::vector<PlacedFeature>().swap(features_);
+  nodeUses_.clear();
+  roadNames_.clear();
+  std::vector<std::pair<int64_t, int64_t>>().swap(sameNodes_);
+  std::vector<Placement>().swap(placements);
+  // Each region map's boundary is its cell, also without roads across the
+  // cells: the lookup of the map at a point reads it.
+  if (cellRects.size() > 1)
+    for (size_t m = 0; m < cellRects.size(); ++m) package.maps[m].boundary = {tools::BoxPolygon(cellRects[m].second)};
   if (options_.routing && !cellCuts_.empty()) {
-    // One province per row of region cells; each map's boundary is its cell.
+    // One province per row of region cells.
     std::vector<std::string> provinces;
-    for (const auto& [key, rect] : cellRects) {
+    for (const auto& [key, rect] : cellRects)
       provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
-      package.maps[provinces.size() - 1].boundary = {tools::BoxPolygon(rect)};
-    }
     s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
   }
-  package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));
+  std::vector<tools::MapPoint>().swap(cellCuts_);
+  package.maps.push_back(std::move(overview));
   if (stats) *stats = s;
   return package;
 }
@@ -573,29 +596,46 @@ void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell
   for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
   for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
   if (grid.xCuts.empty() && grid.yCuts.empty()) return;
-  std::vector<PlacedFeature> out;
-  out.reserve(features_.size());
-  for (PlacedFeature& f : features_) {
+  // The roads cut first, kept by feature, so that the new list is made at
+  // its size (growing it by doubling held three lists at once).
+  std::map<size_t, tools::CutResult> cuts;
+  size_t pieces = 0;
+  for (size_t i = 0; i < features_.size(); ++i) {
+    const PlacedFeature& f = features_[i];
     const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
-    if (!routed) {
-      out.push_back(std::move(f));
-      continue;
-    }
+    if (!routed) continue;
     tools::CutRoad road;
     road.points = f.points;
     road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
-    const tools::CutResult cut = tools::CutRoads({road}, grid);
+    tools::CutResult cut = tools::CutRoads({road}, grid);
     for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
-    if (cut.cuts == 0) {
+    if (cut.cuts == 0) continue;
+    stats->borderCuts += cut.cuts;
+    for (const auto& inMap : cut.roads) pieces += inMap.size();
+    cuts.emplace(i, std::move(cut));
+  }
+  if (cuts.empty()) return;
+  std::vector<PlacedFeature> out;
+  out.reserve(features_.size() - cuts.size() + pieces);
+  for (size_t i = 0; i < features_.size(); ++i) {
+    PlacedFeature& f = features_[i];
+    const auto cut = cuts.find(i);
+    if (cut == cuts.end()) {
       out.push_back(std::move(f));
       continue;
     }
-    stats->borderCuts += cut.cuts;
-    for (const auto& pieces : cut.roads)
-      for (const tools::CutRoad& piece : pieces) {
-        PlacedFeature p = f;
-        p.points = piece.points;
-        p.nodes = piece.keys;
+    for (auto& inMap : cut->second.roads)
+      for (tools::CutRoad& piece : inMap) {
+        PlacedFeature p;
+        p.layerCode = f.layerCode;
+        p.kind = f.kind;
+        p.name = f.name;
+        p.category = f.category;
+        p.source = f.source;
+        p.way = f.way;
+        p.noCars = f.noCars;
+        p.points = std::move(piece.points);
+        p.nodes = std::move(piece.keys);
         p.box = BoxOf(p.points);
         out.push_back(std::move(p));
       }

@@ -7,6 +7,8 @@
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/map_names.h"
+#include "tools/mapmake/package_members.h"
+#include "tools/mapmake/search_indexes.h"
 
 namespace mapmake {
 
@@ -49,6 +51,15 @@ class Writer {
     f.points = std::move(line.points);
     f.nodes = std::move(line.nodes);
     f.category = tools::RoadAttributes(layer, flags, speed);
+    builder_->Add(std::move(f));
+  }
+
+  void Area(std::vector<PlanePoint> ring, int layer, const std::string& name) {
+    SourceFeature f;
+    f.layerCode = LayerCode(FeatureKind::kArea, layer);
+    f.name = names_->Encode(name, kLineNameLimit);
+    f.points = std::move(ring);
+    f.category = tools::AreaAttributes(layer, 1, 0);
     builder_->Add(std::move(f));
   }
 
@@ -96,6 +107,7 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   BuildOptions build;
   build.version = options.version;
   build.regionSize = options.regionSize;
+  build.borderMargin = options.borderMargin;
   build.tileSize = options.tileSize;
   build.styleName = kDefaultStyleName;
   PackageBuilder builder(projection, build);
@@ -185,7 +197,14 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
       w.Place({c.x + d / 2, c.y + d / 2 + 30}, name);
     }
 
+  // A long wood between the first two rows of farm roads from the west,
+  // 14 km long: centred in the west half, it reaches far into the east.
+  const double wx0 = o + 0.75 * s, wx1 = o + 7.75 * s, wy0 = o + 1.15 * s, wy1 = o + 1.45 * s;
+  w.Area({{wx0, wy0}, {wx1, wy0}, {wx1, wy1}, {wx0, wy1}, {wx0, wy0}}, tools::area_layer::kForest, "Long Wood");
+  grid.longWood = {static_cast<float>(wx0), static_cast<float>(wy0), static_cast<float>(wx1), static_cast<float>(wy1)};
+
   grid.package = builder.Build(&grid.stats);
+  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(), NameKeysOf(grid.package, kGbkCodePage));
   AddDefaultStyle(&grid.package, build.styleName, kGbkCodePage);
   return grid;
 }

@@ -5,10 +5,12 @@
 // diagonally over the grid on bridges (it meets the grid only at its two
 // interchanges), and a divided trunk road across the middle whose two
 // one-way carriageways lie 30 units apart, joined to each farm road it
-// crosses. Built through the map compiler's package builder (its tiling:
+// crosses, and a wood 14 km long across the south (centred in the west
+// half, reaching far into the east: cut into region maps, its map is a
+// western one). Built through the map compiler's package builder (its tiling:
 // tiles of at most `tileSize` units, the routing regions), so roads pass
 // through corners of tiles that hold no crossing of their own, as they do
-// on real extracts.
+// on real extracts. The maps carry the search indexes (names, crossroads).
 //
 // Map units are metres, anchored at a point of the real world so that the
 // route command can plan in longitude and latitude as well.
@@ -29,6 +31,7 @@ struct RuralGridOptions {
   double spacing = 2000;    // between farm roads
   double tileSize = 2500;   // the compiler's largest tile
   double regionSize = 0;    // 0: one region map
+  double borderMargin = 0;  // each region map also draws its neighbours' features this near
   std::string version = "2.0.0.2";
 };
 
@@ -47,6 +50,7 @@ struct RuralGrid {
     int direction;
   };
   std::vector<Carriageway> carriageways;
+  tools::MapBox longWood{};  // the long wood's box
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.

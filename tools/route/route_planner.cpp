@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/base_api.h"
+#include "core/guide/maneuver.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav_records.h"
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
-#include "core/route/map_at_point.h"
 #include "core/route/route_assemble.h"
+#include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_plan.h"
@@ -35,37 +35,31 @@ constexpr double kKiloPerUnit = 0.001;
 constexpr size_t kMostStops = kRoutePoints;
 constexpr double kMapReach = 500;  // map units
 constexpr int kNewtonSteps = 2;
-// Turns by the change of direction in degrees, left positive.
-constexpr double kStraight = 20, kSlight = 60, kPlain = 120, kSharp = 170;
-
 const struct {
   const char* name;
   int32_t type;
 } kTypes[] = {{"shortest", 1},         {"fastest", 2},         {"avoid-major", 3},
               {"prefer-motorways", 4}, {"avoid-highways", 5}, {"prefer-highways", 6}};
 
-std::string TurnOf(double degrees) {
-  const double a = std::fabs(degrees);
-  if (a < kStraight) return "straight";
-  const std::string side = degrees > 0 ? "left" : "right";
-  if (a < kSlight) return "slight " + side;
-  if (a < kPlain) return side;
-  if (a < kSharp) return "sharp " + side;
-  return "u-turn";
-}
+// Turn words: the side and straightness from the guidance's own turn
+// classes (the turn at the junction measured as the maneuvers measure it,
+// 180 straight on, below it to the right), slight and sharp within them.
+constexpr float kStraightOn = 180.0f;
+constexpr float kSlight = 20.0f;  // degrees off straight on within the straight class
+constexpr float kSharp = 135.0f;  // degrees off straight on: a sharp turn
 
-// The direction (radians, counter-clockwise from east) from point i to the
-// first point after it that differs, or before it when `back`.
-bool Heading(const MapPointF* p, int32_t count, int32_t i, bool back, double* out) {
-  for (int32_t j = back ? i - 1 : i + 1; j >= 0 && j < count; j += back ? -1 : 1) {
-    const double dx = p[back ? i : j].x - p[back ? j : i].x;
-    const double dy = p[back ? i : j].y - p[back ? j : i].y;
-    if (dx != 0 || dy != 0) {
-      *out = std::atan2(dy, dx);
-      return true;
-    }
+std::string TurnOf(float turn, bool sameName) {
+  const float off = std::fabs(turn - kStraightOn);
+  const std::string side = turn > kStraightOn ? "left" : "right";
+  switch (guide::Maneuver_TurnClass(turn, sameName)) {
+    case guide::kTurnStraight:
+      return off < kSlight ? "straight" : "slight " + side;
+    case guide::kTurnRight:
+    case guide::kTurnLeft:
+      return off >= kSharp ? "sharp " + side : side;
+    default:
+      return "u-turn";
   }
-  return false;
 }
 
 std::string Escaped(const std::string& s, bool json) {
@@ -127,6 +121,28 @@ int32_t RouteTypeOf(const std::string& name) {
   return 0;
 }
 
+bool PrepareCrossMap(MapEngine* engine, int32_t type) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return false;
+  if (!s->costsReady || s->modeKey != type) {
+    if (!CrossMap_PrepareCosts(engine, type)) return false;
+    s->neighboursReady = 0;
+  }
+  return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+}
+
+void ExpandLegs(render::MapSession& session, MapEngine* engine) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return;
+  for (int32_t i = 1; i + 1 < s->legCount; ++i) {
+    if (s->legs[i].state == kLegDetailed) continue;
+    const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
+                               ? &engine->catalog->entries[s->legs[i].map]
+                               : nullptr;
+    if (e) Route_ExpandLegsInMap(session.OpenMap(std::string(FieldText(e->name, sizeof e->name))), false);
+  }
+}
+
 struct RoutePlanner::Impl {
   render::MapSession session;
   const BaseApiTable* api;
@@ -134,6 +150,7 @@ struct RoutePlanner::Impl {
   std::map<std::string, MapHandle> open;
   std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
   std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+  bool positions = true;  // points and step positions in degrees
   RouteResult lastLeg{0, -1.0f, 0, 0, nullptr, 0, nullptr};
   MapHandle lastMap = nullptr;
 
@@ -198,28 +215,11 @@ struct RoutePlanner::Impl {
     return g;
   }
 
-  // The region map whose box holds the position, else the one nearest to
-  // it within kMapReach map units (a point on a map's edge, or a little off
-  // it, still finds its roads).
+  // The region map whose own cell holds the position (the session's lookup
+  // by boxes and boundaries), else the one whose box lies nearest to it
+  // within kMapReach map units (a point a little off a map's edge still
+  // finds its roads).
   std::string MapAt(LonLat g) {
-    // Region maps cut from one extract overlap in their boxes: the map whose
-    // boundary holds the point (the engine's lookup by position) comes first.
-    for (const render::RegionInfo& r : session.Regions()) {
-      if (r.overview) continue;
-      MapHandle h = Handle(r.name);
-      MapContext* map = MapHandle_Context(h);
-      float x = 0, y = 0;
-      if (!map || !engine->crossMap ||
-          !api->Map_LonLatToMap(h, &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
-        break;
-      const int32_t saved = engine->catalog->currentIndex;
-      engine->catalog->currentIndex = map->catalogIndex;
-      const int32_t at = RouteMap_AtPoint(h, x, y);
-      engine->catalog->currentIndex = saved;
-      if (at >= 0 && at < MapCatalog_Count(engine->catalog))
-        return std::string(FieldText(engine->catalog->entries[at].name, sizeof engine->catalog->entries[at].name));
-      break;
-    }
     std::string best;
     double bestDistance = kMapReach;
     for (const render::RegionInfo& r : session.Regions()) {
@@ -228,10 +228,11 @@ struct RoutePlanner::Impl {
       if (!api->Map_LonLatToMap(Handle(r.name), &x, &y, static_cast<float>(g.lon),
                                 static_cast<float>(g.lat)))  // slot 40
         continue;
+      // Every map of a package shares its projection: one conversion serves.
+      if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
       const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
       const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
       const double d = std::hypot(dx, dy);
-      if (d == 0) return r.name;
       if (d <= bestDistance) {
         bestDistance = d;
         best = r.name;
@@ -240,32 +241,48 @@ struct RoutePlanner::Impl {
     return best;
   }
 
-  // One leg appended to the route; false with the failure when none.
-  // Prepares the cross-map data for a route type once; false when the
-  // package has none.
-  bool PrepareCrossMap(int32_t type) {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return false;
-    if (!s->costsReady || s->modeKey != type) {
-      if (!CrossMap_PrepareCosts(engine, type)) return false;
-      s->neighboursReady = 0;
-    }
-    return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+  // Map units from a point to the nearest routed road of a region map (its
+  // own roads, not a margin's copies), or kNoRoad.
+  static constexpr float kNoRoad = 1e30f;
+  float NearestRoad(const std::string& name, float x, float y) {
+    MapContext* map = MapHandle_Context(Handle(name));
+    const RouteNetwork* net = map ? RouteNet_Of(map) : nullptr;
+    if (!net || !net->loaded) return kNoRoad;
+    kit::PointF foot{};
+    kit::ObjId road = 0;
+    if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, -1, true, &foot, &road))
+      return kNoRoad;
+    return std::hypot(foot.x - x, foot.y - y);
   }
 
-  // The estimated legs through the maps between, detailed in each map (as
-  // the render thread does when it draws them).
-  void ExpandLegs() {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return;
-    for (int32_t i = 1; i + 1 < s->legCount; ++i) {
-      if (s->legs[i].state == kLegDetailed) continue;
-      const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
-                                 ? &engine->catalog->entries[s->legs[i].map]
-                                 : nullptr;
-      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))), false);
+  // The region map a route end is put on a road of: the one whose cell holds
+  // it, unless another map has a road nearer to the point than that map's
+  // nearest (a point near a border, or off the roads of its own cell): the
+  // end goes on the nearer road, across the border, as on a map not cut.
+  std::string MapOfEnd(LonLat g) {
+    std::string chosen = MapAt(g);
+    if (chosen.empty()) return chosen;
+    float x = 0, y = 0;
+    if (!api->Map_LonLatToMap(Handle(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+      return chosen;
+    float best = NearestRoad(chosen, x, y);
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview || r.name == chosen) continue;
+      const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
+      const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
+      if (!(std::hypot(dx, dy) < best)) continue;
+      const float d = NearestRoad(r.name, x, y);
+      if (d < best) {
+        best = d;
+        chosen = r.name;
+      }
     }
+    return chosen;
   }
+
+  // One leg appended to the route; false with the failure when none.
+  bool PrepareCrossMap(int32_t type) { return routeplan::PrepareCrossMap(engine, type); }
+  void ExpandLegs() { routeplan::ExpandLegs(session, engine); }
 
   bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
            MapHandle endMap = nullptr) {
@@ -295,8 +312,10 @@ struct RoutePlanner::Impl {
     lastMap = h;
     route->metres += leg.length;
     route->seconds += leg.time * kSecondsPerHour;
-    const bool first = route->points.empty();
-    for (int32_t i = first ? 0 : 1; i < leg.pointCount; ++i) route->points.push_back(Geo(h, leg.points[i]));
+    const bool first = route->steps.empty();
+    if (positions)
+      for (int32_t i = route->points.empty() ? 0 : 1; i < leg.pointCount; ++i)
+        route->points.push_back(Geo(h, leg.points[i]));
     for (int32_t k = 0; k < leg.stepCount; ++k) {
       const RouteStep& s = leg.steps[k];
       const bool arrival = std::strcmp(s.roadName, kArrivalName) == 0 || k + 1 == leg.stepCount;
@@ -306,21 +325,18 @@ struct RoutePlanner::Impl {
       out.seconds = Geo_UnitsToMetres(map, s.time) * kKiloPerUnit * kSecondsPerHour;
       out.roadClass = s.roadClass;
       const int32_t at = std::clamp(s.firstPoint, 0, std::max(0, leg.pointCount - 1));
-      out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
-      double in = 0, outward = 0;
+      if (positions) out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
       if (arrival && out.metres == 0) {
         out.turn = "arrive";
-        out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
+        if (positions) out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
       } else if (k == 0) {
         out.turn = first ? "depart" : "via";
-      } else if (Heading(leg.points, leg.pointCount, at, true, &in) &&
-                 Heading(leg.points, leg.pointCount, at, false, &outward)) {
-        double turn = (outward - in) * 180 / std::numbers::pi;
-        while (turn > 180) turn -= 360;
-        while (turn <= -180) turn += 360;
-        out.turn = TurnOf(turn);
       } else {
-        out.turn = "straight";
+        // The junction that ends the step before, as the guidance measures it.
+        const guide::ManeuverRoute mr{&leg, static_cast<float>(map->projection.metresPerUnit), 0, 0, nullptr, {}};
+        float turn = kStraightOn, approach = 0, departure = 0;
+        guide::Maneuver_JunctionGeometry(mr, k - 1, guide::kProbeUnits, &turn, &approach, &departure);
+        out.turn = TurnOf(turn, std::strcmp(leg.steps[k - 1].roadName, s.roadName) == 0);
       }
       route->steps.push_back(std::move(out));
     }
@@ -360,6 +376,8 @@ RoutePlanner::CrossCounts RoutePlanner::CrossMapCounts() {
   return c;
 }
 
+void RoutePlanner::KeepPositions(bool keep) { impl_->positions = keep; }
+
 Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   Route route;
   if (stops.size() < 2 || stops.size() > kMostStops) {
@@ -368,7 +386,7 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   }
   std::vector<std::string> maps;
   for (const LonLat& s : stops) {
-    const std::string map = impl_->MapAt(s);
+    const std::string map = impl_->MapOfEnd(s);
     if (map.empty()) {
       char where[64];
       std::snprintf(where, sizeof where, "%.6f,%.6f", s.lon, s.lat);
