@@ -1,6 +1,7 @@
 #include "platform/win_mapping.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,17 +28,24 @@ HANDLE Fail(DWORD code) {
   return nullptr;
 }
 
+// A named mapping lasts, as on Windows, while any process holds a handle of
+// it: every holder keeps a shared lock (flock) on its own descriptor; the
+// holder that can take the lock alone as it closes is the last one and
+// takes the name away. An object no one holds (left by a process that was
+// killed) is made afresh by the next CreateFileMappingW.
+bool HeldByNoOther(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
 struct MappingObject : KernelObject {
-  MappingObject(int f, uint64_t s, bool w, std::string owned = {})
-      : KernelObject(ObjectKind::Mapping), fd(f), size(s), writable(w), ownedName(std::move(owned)) {}
+  MappingObject(int f, uint64_t s, bool w, std::string named = {})
+      : KernelObject(ObjectKind::Mapping), fd(f), size(s), writable(w), name(std::move(named)) {}
   ~MappingObject() override {
+    if (!name.empty() && HeldByNoOther(fd)) ::shm_unlink(name.c_str());
     ::close(fd);
-    if (!ownedName.empty()) ::shm_unlink(ownedName.c_str());
   }
   const int fd;
   const uint64_t size;
   const bool writable;
-  const std::string ownedName;  // the shared-memory name this process made, unlinked at the end
+  const std::string name;  // the shared-memory name, for a named mapping
 };
 
 constexpr size_t kMaxObjectName = 250;  // bytes of "/<namespace><name>"
@@ -84,8 +92,17 @@ HANDLE NamedMemory(const WCHAR* name, uint64_t size, bool writable) {
   if (fd < 0 && errno == EEXIST) {
     made = false;
     fd = ::shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
+    // Left behind, held by no process: made again, empty.
+    if (fd >= 0 && HeldByNoOther(fd)) {
+      made = true;
+      if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+      }
+    }
   }
   if (fd < 0) return Fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY);
+  ::flock(fd, LOCK_SH);
   struct stat st;
   if (::fstat(fd, &st) != 0 ||
       (static_cast<uint64_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
@@ -94,7 +111,7 @@ HANDLE NamedMemory(const WCHAR* name, uint64_t size, bool writable) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   const uint64_t have = std::max<uint64_t>(size, static_cast<uint64_t>(st.st_size));
-  HANDLE h = RegisterObject(std::make_shared<MappingObject>(fd, have, writable, made ? object : std::string()));
+  HANDLE h = RegisterObject(std::make_shared<MappingObject>(fd, have, writable, object));
   SetLastError(made ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return h;
 }
@@ -186,9 +203,16 @@ PLATFORM_API HANDLE OpenFileMappingW(DWORD access, BOOL, const WCHAR* name) {
     ::close(fd);
     return platform::Fail(ERROR_FILE_INVALID);
   }
+  // One that no process holds is gone, as on Windows.
+  if (platform::HeldByNoOther(fd)) {
+    ::shm_unlink(object.c_str());
+    ::close(fd);
+    return platform::Fail(ERROR_FILE_NOT_FOUND);
+  }
+  ::flock(fd, LOCK_SH);
   SetLastError(ERROR_SUCCESS);
   return platform::RegisterObject(std::make_shared<platform::MappingObject>(
-      fd, static_cast<uint64_t>(st.st_size), writable));
+      fd, static_cast<uint64_t>(st.st_size), writable, object));
 }
 
 PLATFORM_API BOOL Platform_SetObjectNamespace(const char* prefix) {

@@ -43,10 +43,11 @@ build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2
 # demo city (its map, the panel's skin, the configuration), headless, zooming
 # in on the panel, dragging east across the border between the two region
 # maps and back out, with screenshots.
-build/release/bin/roavel_democity --install "$demo/nav"
-cp -r "$demo/cn" "$demo/eng" "$demo/nav/"
-build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/nav-shots" "$demo/nav"
+# (Its own folder: roavel_demo above keeps its saved settings in "$demo/nav".)
+build/release/bin/roavel_democity --install "$demo/navigator"
+cp -r "$demo/cn" "$demo/eng" "$demo/navigator/"
+build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/navigator-shots" "$demo/navigator"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
 echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
   "voice prompts $demo/drive/voice.wav"
-echo "the navigator: $demo/nav-shots/*.png"
+echo "the navigator: $demo/navigator-shots/*.png"

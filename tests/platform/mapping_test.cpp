@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,13 +179,85 @@ TEST(NamedMapping, AnotherProcessReadsWhatThisOneWrites) {
   CloseHandle(twice);
   CloseHandle(opened);
   UnmapViewOfFile(again);
-  // The creator's close takes the name; its view keeps the memory.
+  // The last holder's close takes the name; its view keeps the memory.
   EXPECT_TRUE(CloseHandle(m));
   EXPECT_NE(::stat(ShmFile("mappingtest.ShareGpsData").c_str(), &st), 0);
   EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"ShareGpsData"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(view[1023], 'z');
   UnmapViewOfFile(view);
+  Platform_SetObjectNamespace("");
+}
+
+// As on Windows, a named mapping lasts while any holder holds it, whoever
+// made it; one left by a process that was killed (held by none) is gone for
+// OpenFileMappingW and made afresh by CreateFileMappingW. An outside holder
+// is a descriptor of its own with a shared lock, as another process keeps.
+struct OutsideHolder {
+  int fd;
+  explicit OutsideHolder(const std::string& object) : fd(::shm_open(object.c_str(), O_RDWR, 0)) {
+    if (fd >= 0) ::flock(fd, LOCK_SH);
+  }
+  ~OutsideHolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+TEST(NamedMapping, TheNameLastsWhileAnyHolderHoldsIt) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest3."));
+  struct stat st;
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Held");
+  ASSERT_NE(m, nullptr);
+  HANDLE o = OpenFileMappingW(FILE_MAP_READ, FALSE, u"Held");
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_EQ(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the opener holds it";
+  EXPECT_TRUE(CloseHandle(o));
+  EXPECT_NE(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the last holder took it";
+  Platform_SetObjectNamespace("");
+}
+
+TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest4."));
+  const std::string object = "/mappingtest4.Left";
+  auto leave = [&](const char* text) {
+    const int fd = ::shm_open(object.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64), 0);
+    ASSERT_EQ(::write(fd, text, std::strlen(text) + 1), static_cast<ssize_t>(std::strlen(text) + 1));
+    ::close(fd);  // its process was killed: no holder
+  };
+  struct stat st;
+  leave("stale");
+  EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Left"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+  leave("stale");
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "made afresh";
+  auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view[0], 0) << "empty";
+  std::strcpy(view, "fresh");
+  UnmapViewOfFile(view);
+  {
+    // Another process holds it: this one's close leaves it, the next
+    // CreateFileMappingW opens what it holds.
+    OutsideHolder other(object);
+    ASSERT_GE(other.fd, 0);
+    EXPECT_TRUE(CloseHandle(m));
+    ASSERT_EQ(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+    m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    const auto* again = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again, "fresh");
+    UnmapViewOfFile(again);
+  }
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
   Platform_SetObjectNamespace("");
 }
 

@@ -244,7 +244,9 @@ TEST_F(Shutdown, TheWorkerRepaintsEvery90MsAndPollsTheGpsEvery300Ms) {
   ASSERT_GE(s.readyMs, 0);
   // Paints that cost nothing: every repaint request becomes one paint.
   s.windows.PaintWith([](HWND, HDC) -> int32_t { return 1; });
-  s.windows.RunFor(100);
+  // Past the core's first frames: while the core loads a layer the worker
+  // naps 500 ms, and whether it looks then depends on the host's speed.
+  s.windows.RunFor(1500);
   const int paints = s.windows.paintsDone();
   const int polls = g_polls.load();
   s.windows.RunFor(2700);
