@@ -60,15 +60,8 @@ bool ToMap(void* user, float lon, float lat, float* x, float* y) {
 
 int32_t Guide_VoicePlay(NavContext* nav, int32_t mode, const char* clips) {
   guide::VoicePlayer* p = Player(nav);
-  if (!p || !nav->settings) return 0;
-  char* folder = nav->settings->voiceFolder;
-  if (!folder[0]) {
-    const MapCatalog* c = nav->engine ? nav->engine->catalog : nullptr;
-    const DrawState* d = nav->engine ? nav->engine->draw : nullptr;
-    char built[guide::kVoicePathSize];
-    if (!c || !d || !guide::VoiceFolder_Compose(built, c->installDir, d->skinFolder)) return 0;
-    std::memcpy(folder, built, sizeof built);
-  }
+  const char* folder = guide::Voice_NavFolder(nav);
+  if (!p || !folder) return 0;
   return guide::Voice_PlayClips(p, folder, mode, clips);
 }
 

@@ -81,6 +81,13 @@ guide::DistanceVoice VoiceOf(const NavContext* nav) {
   return {nav->view->unitMode, draw ? draw->codePage : 0, draw ? draw->codePageVariant : 0};
 }
 
+// Whether a roundabout's exit is said by its ordinal: the voice package of
+// the navigator's voice folder has the clips (probed once).
+bool OrdinalClips(NavContext* nav, guide::VoicePlayer* player) {
+  const char* folder = guide::Voice_NavFolder(nav);
+  return folder ? guide::Voice_HasOrdinalClips(player, folder) : player->ordinalClips == 2;
+}
+
 // The simulated car arrived: it stands on the route's end, the drive stops.
 void ArriveSimulated(void* user) {
   auto* nav = static_cast<NavContext*>(user);
@@ -231,7 +238,7 @@ void Guidance_Update(NavContext* nav, int32_t stepChanged) {
   s.legEndSide = guide::Guide_LegEndSide(*leg, route->routePointsMap[std::clamp(route->currentLeg + 1, 1, kRoutePoints - 1)],
                                          metresPerUnit);
   s.voice = VoiceOf(nav);
-  s.ordinalClips = player->ordinalClips == 2;
+  s.ordinalClips = OrdinalClips(nav, player);
   s.hooks.panel = ShowPanel;
   s.hooks.closeRoute = CloseRoute;
   s.hooks.nextLeg = NextLeg;
@@ -258,7 +265,7 @@ int32_t Guidance_AnnounceNow(NavContext* nav) {
   if (f->lastStep < 0 || !(fix || simulation) || f->missCount >= 1) return 0;
   RouteRecord* route = nav->route;
   nav->maneuvers[0].maneuverDistance = route->nextManeuverDistance;
-  guide::Voice_ManeuverPhrase(VoiceOf(nav), player->ordinalClips == 2, nav->maneuvers, route->maneuverPhrase,
+  guide::Voice_ManeuverPhrase(VoiceOf(nav), OrdinalClips(nav, player), nav->maneuvers, route->maneuverPhrase,
                               sizeof route->maneuverPhrase);
   Nav_PostEvent(nav, NAVEV_ANNOUNCE, 0, 0);
   return 1;

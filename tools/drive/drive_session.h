@@ -52,6 +52,17 @@ struct Said {
   int32_t code = 0;
   int32_t frame = 0;
   std::string clips;
+  // The guidance when it was asked: the distance to the maneuver (less the
+  // lead travel), the maneuver's route step and announcement stage (3 far,
+  // 2 middle, 1 near), and the maneuver said after it ("then ...", -1 none)
+  // with its distance.
+  float metres = 0;
+  int32_t step = -1;
+  int32_t stage = 0;
+  float stageMetres = 0;  // that stage's spoken distance
+
+  int32_t thenStep = -1;
+  float thenMetres = 0;
 };
 
 class VoiceQueue;
@@ -60,12 +71,16 @@ class VoiceQueue;
 // the hours left and the next road's name (map code page; empty: the
 // destination). `followed` once the car follows the route.
 struct Guide {
+  bool arrived = false;  // the drive is over: the line says so from then on
   bool followed = false;
   float toTurn = 0;
   float left = 0;
   float hours = 0;
   std::string road;
 };
+
+// The panel's line over the map: the next turn, what is left and the speed.
+std::string PanelLine(const Guide& g, int32_t speedKmh);
 
 class Driver {
  public:
@@ -83,7 +98,9 @@ class Driver {
   // One step of the simulated drive; false once it has arrived.
   bool Step();
   // The present frame presented, painted and (when asked) saved.
-  void Frame(bool arrived);
+  void Frame();
+  // The panel's line of the present state.
+  std::string Line() const;
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
   void Video();
