@@ -82,7 +82,9 @@ TEST(RoadRules, RingsDrivenOneWayRoundAreRoundaboutsToTheDriver) {
     EXPECT_EQ((road->flags & tools::kRoadRoundabout) != 0, c.roundabout)
         << c.tags.front().second << (c.closed ? " closed" : " open") << ", " << c.tags.back().first
         << "=" << c.tags.back().second;
-    if (c.roundabout) EXPECT_NE(road->flags & tools::kRoadOneWay, 0) << "a roundabout is one-way";
+    if (c.roundabout) {
+      EXPECT_NE(road->flags & tools::kRoadOneWay, 0) << "a roundabout is one-way";
+    }
   }
 }
 

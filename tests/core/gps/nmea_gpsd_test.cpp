@@ -166,7 +166,6 @@ class GpsdCapture : public nmeatest::NmeaTest {
           afterGga = true;
         }
       } else if (line.rfind("$GPGSV,", 0) == 0 && passes) {
-        parser_->gsvMessages = 0;
         Gsv(line);
         setComplete = parser_->gsvMessages > 0 && parser_->gsvMessage >= parser_->gsvMessages;
       }
