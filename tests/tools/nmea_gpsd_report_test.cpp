@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/json_fields.h"
 
 namespace {
 
@@ -25,20 +25,13 @@ namespace fs = std::filesystem;
 
 const fs::path kCaptures = fs::path(ROAVEL_SHARED_DATA) / "nmea";
 
-// The value after "key": in a JSON object's text (its first occurrence).
 bool Number(const std::string& json, const char* key, double* value) {
-  const std::string k = std::string("\"") + key + "\":";
-  const size_t at = json.find(k);
-  if (at == std::string::npos) return false;
-  *value = std::strtod(json.c_str() + at + k.size(), nullptr);
-  return true;
+  return test::JsonNumber(json, key, value);
 }
 
 std::string Text(const std::string& json, const char* key) {
-  const std::string k = std::string("\"") + key + "\":\"";
-  const size_t at = json.find(k);
-  if (at == std::string::npos) return "";
-  return json.substr(at + k.size(), json.find('"', at + k.size()) - at - k.size());
+  std::string value;
+  return test::JsonText(json, key, &value) ? value : "";
 }
 
 bool IsTpv(const std::string& json) { return json.rfind("{\"class\":\"TPV\"", 0) == 0; }
