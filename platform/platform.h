@@ -23,6 +23,7 @@
 #include "platform/win_rect.h"
 #include "platform/win_screen.h"
 #include "platform/win_sound.h"
+#include "platform/win_string.h"
 #include "platform/win_text.h"
 #include "platform/win_thread.h"
 #include "platform/win_time.h"

@@ -13,7 +13,10 @@
 #  - any other deliverable (shell/, panel/, dialogs/, windows/<library>/,
 #    plugins/<plug-in>/, programs/<program>/) includes its own folder, kit/,
 #    platform/ and of the core only its top folder (the chief header and the
-#    shared records);
+#    shared records); of another deliverable only its chief header (the
+#    "*_api.h" at the top of its folder), downward or across:
+#      host > shell > panel, dialogs, windows, plugins, programs > common
+#    and common/ (a static library below them) from any of them;
 #  - tools/, tests/ and bench/ may include anything else.
 # Usage: check-includes.sh [tree] (the repository by default). Prints one line
 # per offending include and exits 1 when there is one.
@@ -55,7 +58,7 @@ sources |
       return parts[1]
     }
     function under(path, folder) { return index(path, folder "/") == 1 }
-    function verdict(from, to,   top, fw, tw, own) {
+    function verdict(from, to,   top, fw, tw, own, other) {
       top = substr(from, 1, index(from, "/") - 1)
       if (under(to, "platform/internal") && top != "platform") return "platform/internal is the platform'"'"'s own"
       if (top == "tools" || top == "tests" || top == "bench") return ""
@@ -78,7 +81,24 @@ sources |
       own = deliverable(from)
       if (under(to, own) || under(to, "kit") || under(to, "platform")) return ""
       if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
-      return "includes another deliverable (" deliverable(to) ")"
+      other = deliverable(to)
+      if (other == "common") return rank(own) > rank("common") ? "" : "points upward: " own " includes common"
+      if (!chief(to, other)) return "includes another deliverable (" other ")"
+      if (rank(other) > rank(own)) return "points upward: " own " includes the chief header of " other
+      return ""
+    }
+    # The layers of the deliverables around the core.
+    function rank(d,   top) {
+      top = d; sub(/\/.*/, "", top)
+      if (top == "host") return 4
+      if (top == "shell") return 3
+      if (top == "common") return 1
+      return 2
+    }
+    # The chief header of a deliverable: the "*_api.h" at the top of its folder.
+    function chief(path, d,   rest) {
+      rest = substr(path, length(d) + 2)
+      return index(rest, "/") == 0 && rest ~ /_api\.h$/
     }
     {
       # file:line:text

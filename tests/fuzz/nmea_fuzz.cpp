@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/gps/gps_record.h"
-#include "core/gps/gps_wire.h"
+#include "core/gps_wire.h"
 #include "core/gps/nmea_field.h"
 #include "core/gps/nmea_parser.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/base_api.h"
 #include "core/gps/gps_record.h"
-#include "core/gps/gps_wire.h"
+#include "core/gps_wire.h"
 #include "core/gps/nmea_parser.h"
 #include "kit/le_bytes.h"
 #include "platform/platform.h"

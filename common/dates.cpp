@@ -1,0 +1,120 @@
+#include "common/dates.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int32_t kMinutesPerHour = 60;
+constexpr int32_t kHoursPerDay = 24;
+constexpr float kLargestOffset = 24.0f;  // hours; the day carries below assume one day at most
+
+// Days from 1 January 1970 of a proleptic Gregorian date (month 1 to 12).
+int64_t DaysFromCivil(int64_t y, int32_t m, int32_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The last date converted and its weekday: year << 24 | month << 16 |
+// day << 8 | weekday, with bit 63 set once a date is held.
+std::atomic<uint64_t> g_weekdayCache{0};
+constexpr uint64_t kCacheHeld = 1ull << 63;
+
+uint64_t CacheKey(const SYSTEMTIME& t) {
+  return kCacheHeld | uint64_t{t.wYear} << 24 | uint64_t{t.wMonth} << 16 | uint64_t{t.wDay} << 8;
+}
+
+int32_t WeekdayCached(const SYSTEMTIME& t) {
+  const uint64_t key = CacheKey(t);
+  const uint64_t held = g_weekdayCache.load(std::memory_order_relaxed);
+  if ((held & ~uint64_t{0xFF}) == key) return static_cast<int32_t>(held & 0xFF);
+  const int32_t weekday = Date_Weekday(&t);
+  g_weekdayCache.store(key | static_cast<uint64_t>(weekday), std::memory_order_relaxed);
+  return weekday;
+}
+
+}  // namespace
+
+int32_t Date_IsLeapYear(int32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
+}
+
+int32_t Date_DaysInMonth(int32_t year, int32_t month) {
+  if (month < 1 || month > 12) return 31;
+  return month == 2 && Date_IsLeapYear(year) ? 29 : kDaysInMonth[month - 1];
+}
+
+int32_t Date_Weekday(const SYSTEMTIME* time) {
+  if (!time) return 0;
+  const int32_t month = time->wMonth >= 1 && time->wMonth <= 12 ? time->wMonth : 1;
+  // 1 January 1970 was a Thursday (4).
+  const int64_t days = DaysFromCivil(time->wYear, month, time->wDay) + 4;
+  return static_cast<int32_t>(((days % 7) + 7) % 7);
+}
+
+void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local) {
+  if (!local) return;
+  SYSTEMTIME t = utc;
+  if (!std::isnan(hours) && std::fabs(hours) < kLargestOffset) {
+    const int32_t wholeHours = static_cast<int32_t>(hours);
+    const int32_t minutesBack =
+        static_cast<int32_t>((hours - static_cast<float>(wholeHours)) * -static_cast<float>(kMinutesPerHour));
+    int32_t minute = int32_t{t.wMinute} - minutesBack;
+    int32_t hourCarry = 0;
+    if (minute >= kMinutesPerHour) {
+      minute -= kMinutesPerHour;
+      hourCarry = 1;
+    } else if (minute < 0) {
+      minute += kMinutesPerHour;
+      hourCarry = -1;
+    }
+    int32_t hour = int32_t{t.wHour} + wholeHours + hourCarry;
+    int32_t dayCarry = 0;
+    if (hour >= kHoursPerDay) {
+      dayCarry = hour / kHoursPerDay;
+      hour %= kHoursPerDay;
+    } else if (hour < 0) {
+      dayCarry = -1;
+      hour += kHoursPerDay;
+    }
+    t.wMinute = static_cast<WORD>(minute);
+    t.wHour = static_cast<WORD>(hour);
+    int32_t year = t.wYear, month = t.wMonth, day = t.wDay;
+    if (dayCarry > 0) {
+      const int32_t length = Date_DaysInMonth(year, month);
+      if (day + dayCarry > length) {
+        day = day + dayCarry - length;
+        if (month >= 12) {
+          ++year;
+          month = 1;
+        } else {
+          ++month;
+        }
+      } else {
+        day += dayCarry;
+      }
+    } else if (dayCarry < 0) {
+      if (day <= 1) {
+        if (month <= 1) {
+          --year;
+          month = 12;
+        } else {
+          --month;
+        }
+        day = Date_DaysInMonth(year, month);
+      } else {
+        --day;
+      }
+    }
+    t.wYear = static_cast<WORD>(year);
+    t.wMonth = static_cast<WORD>(month);
+    t.wDay = static_cast<WORD>(day);
+  }
+  t.wDayOfWeek = static_cast<WORD>(WeekdayCached(t));
+  *local = t;
+}

@@ -1,0 +1,48 @@
+#include "common/text_fields.h"
+
+#include <cstring>
+
+#include "kit/saturate.h"
+#include "kit/text_table.h"
+
+char* Text_SplitAt(char** cursor, char separator) {
+  if (!cursor || !*cursor) return nullptr;
+  char* start = *cursor;
+  char* end = std::strchr(start, separator);
+  if (!end || separator == '\0') return nullptr;
+  *end = '\0';
+  *cursor = end + 1;
+  return start;
+}
+
+RECT Text_ParseRect(RECT* rect, char** cursor, char separator) {
+  RECT r{0, 0, 0, 0};
+  if (cursor && *cursor) {
+    int32_t values[4] = {0, 0, 0, 0};
+    bool read[4] = {false, false, false, false};
+    for (int i = 0; i < 4; ++i) {
+      char* field = Text_SplitAt(cursor, separator);
+      if (!field) break;
+      values[i] = kit::Tok_Int(field);
+      read[i] = true;
+    }
+    r.left = values[0];
+    r.top = values[1];
+    if (read[2]) r.right = kit::ClampI32(int64_t{values[0]} + values[2]);
+    if (read[3]) r.bottom = kit::ClampI32(int64_t{values[1]} + values[3]);
+  }
+  if (rect) *rect = r;
+  return r;
+}
+
+int32_t Text_ParseColorSep(char** cursor, char separator) {
+  uint32_t colour = 0;
+  bool whole = true;
+  for (int i = 0; i < 3; ++i) {
+    char* field = Text_SplitAt(cursor, separator);
+    if (!field) return -1;
+    if (!*field) whole = false;
+    colour |= (static_cast<uint32_t>(kit::Tok_Int(field)) & 0xFFu) << (8 * i);
+  }
+  return whole ? static_cast<int32_t>(colour) : -1;
+}

@@ -1,0 +1,30 @@
+// The field parsers of button names and effect texts: numbers packed into a
+// writable text with a separator after each ("M" distances, "X0_" offsets,
+// relative rectangles, colours as "R_G_B_"). Each works on a cursor into the
+// text and cuts it in place by writing a terminator over a separator.
+//
+// Threads: any; each call touches only the text it is given.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+// The field under the cursor, ended by the first `separator` (which becomes
+// a terminator) with the cursor moved past it; the field may be empty. Null,
+// the cursor as it was, when the cursor or its text is null or no separator
+// follows: the last field of a text needs its separator too.
+char* Text_SplitAt(char** cursor, char separator);
+
+// Up to four numbers x, y, w, h, each read only when its separator follows
+// it: left = x, top = y, right = x + w, bottom = y + h. A missing x or y is
+// 0, a missing w or h leaves right or bottom 0; an empty field reads 0. The
+// sums saturate at the 32-bit range. Without a cursor the rectangle is all
+// zeros. The cursor ends past the last separator consumed.
+RECT Text_ParseRect(RECT* rect, char** cursor, char separator);
+
+// Three decimal numbers red, green, blue, each ended by the separator, as
+// 0x00BBGGRR (each component keeps its low 8 bits); -1 when a separator is
+// missing or a field is empty. The cursor still moves past every separator
+// found.
+int32_t Text_ParseColorSep(char** cursor, char separator);
