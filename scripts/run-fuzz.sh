@@ -25,7 +25,12 @@ for target in "$dir"/bin/*_fuzz; do
   [[ $name == province_costs_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   [[ $name == map_tables_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   [[ $name == neighbour_file_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
-  echo "fuzz: $name ($runs runs)"
-  "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
-    || { cat "$dir/$name.log"; exit 1; }
+  # The target's seeds (whole members and patch lists over them, for the
+  # targets that damage a whole member; none for the others) are its corpus.
+  corpus=$dir/corpus/$name
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  ROAVEL_FUZZ_SEEDS=$corpus "$target" -runs=0 >/dev/null 2>&1
+  echo "fuzz: $name ($runs runs, $(ls "$corpus" | wc -l) seeds)"
+  "$target" "$corpus" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null \
+    2>"$dir/$name.log" || { cat "$dir/$name.log"; exit 1; }
 done

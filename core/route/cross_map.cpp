@@ -1,6 +1,7 @@
 #include "core/route/cross_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -404,6 +405,34 @@ int32_t CrossMap_PrepareNeighbours(MapEngine* engine) {
 
 void CrossMap_ClearLegs(MapEngine* engine) {
   if (engine && engine->crossMap) engine->crossMap->legCount = 0;
+}
+
+int32_t CrossMap_EstimatedLegs(const MapEngine* engine) {
+  const CrossMapState* s = engine ? engine->crossMap : nullptr;
+  int32_t n = 0;
+  for (int32_t i = 0; s && i < s->legCount && i < kCrossMapLegs; ++i)
+    n += s->legs[i].state != kLegDetailed;
+  return n;
+}
+
+bool Route_TotalAddsUp(const MapEngine* engine, const RouteResult& route, const MapContext* map) {
+  constexpr double kSlackMetres = 1.0;       // rounding of the sums of a short route
+  constexpr double kSlackShare = 1.0 / 1000;  // and of a long one
+  const CrossMapState* s = engine ? engine->crossMap : nullptr;
+  const ClbCache* clb = s ? s->clb : nullptr;
+  const double ownScale = Geo_UnitsToMetres(map, 1.0f);
+  double metres = 0;
+  for (int32_t k = 0; k < route.stepCount && route.steps; ++k) {
+    const RouteStep& step = route.steps[k];
+    const bool known = clb && step.mapId >= 0 && step.mapId < clb->borderMaps &&
+                       clb->borders[step.mapId].metresPerUnit > 0;
+    metres += step.length * (known ? clb->borders[step.mapId].metresPerUnit : ownScale);
+  }
+  for (int32_t i = 0; s && i < s->legCount && i < kCrossMapLegs; ++i)
+    if (s->legs[i].state != kLegDetailed) metres += s->legs[i].length;
+  const double total = route.length;
+  return std::isfinite(metres) && std::isfinite(total) &&
+         std::fabs(total - metres) <= kSlackMetres + kSlackShare * std::fabs(total);
 }
 
 bool CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {

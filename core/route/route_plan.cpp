@@ -243,6 +243,11 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
     RouteResult_Clear(leg);
     return nullptr;
   }
+  if (!Route_TotalAddsUp(start->engine, *leg, start)) {
+    p.Fail("the route's length disagrees with its own steps: the map data is damaged");
+    RouteResult_Clear(leg);
+    return nullptr;
+  }
   return &buffer->result;
 }
 

@@ -245,6 +245,10 @@ Driver::Driver(const Options& o, render::MapSession& session, const std::string&
 }
 
 void Driver::Bind() {
+  // Without its style a frame draws nothing a driver could read.
+  if (view_->styleRefused)
+    throw std::runtime_error("the map's style could not be read (its style member is damaged or "
+                             "missing): no frame can be drawn");
   NavViewState* v = nav_->view;
   const ViewParams& r = view_->requested;
   v->centreX = *r.centreXVar;
