@@ -32,8 +32,12 @@ constexpr int32_t kFallbackKey = 2;
 constexpr int32_t kThreeTableKey = 4;
 constexpr float kSecondsPerHour = 3600.0f;
 constexpr float kSecondsPerMetrePerKmh = 3.6f;
-// What float rounding of the compiler's own sums may take off a true cost.
-constexpr float kLeastCostSlack = 0.999f;
+// What a true cost may lie below the straight line between its nodes: a
+// network's arc lengths are stored rounded (to ten map units), so a long
+// straight road's sum of them may fall short of the line; a cell is also
+// truncated to whole units of its scale. Damage (a bit of a cost lost, a
+// cell of another map's matrix) falls far below.
+constexpr float kLeastCostSlack = 0.5f;
 constexpr int32_t kGisJcBytes = 56;
 
 // "<map directory>ROAVEL_MAP_A_2.PKG," for package-wide members.
@@ -305,7 +309,7 @@ float Clb_LeastCost(const MapBorders& b, int32_t key, float straightMetres) {
   const float cost = key == kRouteShortest
                          ? (b.distanceScale > 0 ? straightMetres / b.distanceScale : 0)
                          : straightMetres / kClbFastestKmh * kSecondsPerMetrePerKmh * b.timeDivisor;
-  return std::isfinite(cost) ? cost * kLeastCostSlack : 0;
+  return std::isfinite(cost) ? cost * kLeastCostSlack - 1 : 0;
 }
 
 int32_t Clb_LoadProvinces(ClbCache* cache) {

@@ -11,10 +11,11 @@
 // before it is used: a damaged province keeps no border nodes (its maps
 // never take part in a route across maps), a matrix that cannot be read is
 // never read from (its cells answer "unreachable"). A cost that cannot be
-// true is refused where it is read: a matrix cell below what the straight
-// line between its two border nodes takes (its length, or its time at the
-// fastest speed a route can cost) reads as unreachable, and a leg's
-// estimate from an unreachable cell or shorter than that line is none.
+// true is refused where it is read: a matrix cell far below what the
+// straight line between its two border nodes takes (half its length, or
+// half its time at the fastest speed a route can cost, less a unit) reads
+// as unreachable, and a leg's estimate from an unreachable cell or shorter
+// than half that line is none.
 //
 // Threads: the navigation worker reads the provinces; matrices are loaded
 // by whoever plans (under the navigator's BusyState) and by a render thread
@@ -139,7 +140,8 @@ int32_t Clb_LoadMatrix(ClbCache* cache, int32_t key, int32_t mapIndex);
 // preferred road's cost may be halved.
 inline constexpr float kClbFastestKmh = 2.0f * 255.0f;
 // The least a matrix cell of `key` can hold between border nodes a
-// `straightMetres` apart (0 when the map's scale is unknown).
+// `straightMetres` apart (0 when the map's scale is unknown): half the
+// line's cost less a unit, as the rounding of stored lengths allows.
 float Clb_LeastCost(const MapBorders& b, int32_t key, float straightMetres);
 
 // Time (hours) and length (metres) of crossing map `map` from border node

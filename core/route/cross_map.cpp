@@ -687,6 +687,16 @@ int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
       continue;
     }
     if (leg.map != map->catalogIndex) continue;
+    // A route that only touches the map at one border node (in and out at
+    // the same node) has nothing to detail there.
+    if (leg.entryNode >= 0 && leg.entryNode == leg.exitNode) {
+      leg.state = kLegDetailed;
+      result->time -= leg.time;
+      result->length -= leg.length;
+      leg.stepIndex = step;
+      ++detailed;
+      continue;
+    }
     if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegBegin, 0, 0);
     if (!work) work = RouteWork_Get(engine);
     const MapBorders* b = leg.map < s->clb->borderMaps ? &s->clb->borders[leg.map] : nullptr;
@@ -700,10 +710,16 @@ int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
       RouteNet_LoadRegions(map, ra, rb);
       RouteRegion* from = RouteNet_Region(map, ra);
       RouteRegion* to = RouteNet_Region(map, rb);
+      // The route's type first; a leg it finds no way through (a type the
+      // province files do not hold is crossed by fastest costs) is detailed
+      // by fastest costs as it was estimated.
+      auto search = [&](int32_t key) {
+        return Route_SearchMap(work, map, ra, rb, key, RouteCallbacks{nullptr, nullptr}, result,
+                               step, from->nodeCount + ba, to->nodeCount + bb) == 1;
+      };
+      const int32_t key = s->modeKey > 0 ? s->modeKey : kRouteFastest;
       if (from && to && from->nodes && to->nodes &&
-          Route_SearchMap(work, map, ra, rb, s->modeKey > 0 ? s->modeKey : kRouteFastest,
-                          RouteCallbacks{nullptr, nullptr}, result, step, from->nodeCount + ba,
-                          to->nodeCount + bb) == 1) {
+          (search(key) || (key != kRouteFastest && search(kRouteFastest)))) {
         leg.state = kLegDetailed;
         result->time -= leg.time;
         result->length -= leg.length;

@@ -10,6 +10,7 @@
 
 #include "core/map/map_context.h"
 #include "core/view/map_view.h"
+#include "core/view/render_passes.h"
 #include "core/view/style_shw.h"
 #include "kit/bitmap_file.h"
 #include "kit/pkg.h"
@@ -208,6 +209,12 @@ int32_t MapView_LoadIcon(MapView* view, kit::PkgArchive** pkg, const char* setNa
 
 int32_t MapView_LoadStyles(MapView* view, int32_t styleNumber, const char* styleDir) {
   if (!view || !view->mapCell || !*view->mapCell) return 0;
+  // A view reads its skin's pinyin file once, into the engine's table.
+  if (!view->pinyinLoaded) {
+    view->pinyinLoaded = 1;
+    const auto load = RenderPasses_Get()->loadPinyin;
+    if (load && HasFolder(styleDir)) load(view->engine, styleDir, kSkinPinyinFile);
+  }
   kit::PkgArchive* pkg = nullptr;
   Style_LoadShw(view, &pkg, styleNumber, styleDir);
   view->styleNumber = styleNumber;

@@ -256,11 +256,11 @@ TEST(BorderCosts, LegEstimatesFromTheLinkTable) {
   }
 }
 
-// Three border nodes 1,000 m apart in a row and one 1,000 m above the
-// first (the fixture's maps have 1 m a map unit): what a cell can hold is
-// at least the straight line, as a length (key 1, 10 m a unit) or as the
-// time at the fastest a route can cost (key 2, 3.6 s x the time divisor a
-// unit at 510 km/h).
+// Three border nodes: two 1,000 m apart and one 1,000 m above the first
+// (the fixture's maps have 1 m a map unit): what a cell can hold is at
+// least half the straight line less a unit, as a length (key 1, 10 m a
+// unit) or as the time at the fastest a route can cost (key 2, 3.6 s x the
+// time divisor a unit at 510 km/h).
 tools::ProvinceMap FarApart(const std::vector<std::vector<uint16_t>>& matrices) {
   tools::ProvinceMap pm;
   pm.name = "R1";
@@ -269,16 +269,16 @@ tools::ProvinceMap FarApart(const std::vector<std::vector<uint16_t>>& matrices) 
   return pm;
 }
 
-// A cost below the straight line between its nodes cannot be true (a
+// A cost far below the straight line between its nodes cannot be true (a
 // damaged file): it reads as unreachable, in both forms.
-TEST(BorderCosts, ACostBelowTheStraightLineBetweenItsNodesReadsAsUnreachable) {
+TEST(BorderCosts, ACostFarBelowTheStraightLineBetweenItsNodesReadsAsUnreachable) {
   constexpr uint16_t X = 65535;
-  // Key 1: 1,000 m needs 100 (99.9 with the rounding allowed), the diagonal
-  // 1,414 m needs 141.3. Key 2: 1,000 m needs 25.4, 1,414 m needs 35.9.
-  const std::vector<uint16_t> key1 = {0, 150, 99, 40, 0, X, 100, 141, 0};
-  const std::vector<uint16_t> key2 = {0, 30, 20, 25, 0, 40, 26, 35, 0};
-  const std::vector<uint16_t> read1 = {0, 150, X, X, 0, X, 100, X, 0};
-  const std::vector<uint16_t> read2 = {0, 30, X, X, 0, 40, 26, X, 0};
+  // Key 1: 1,000 m needs 49, the diagonal 1,414 m 69.7. Key 2: 1,000 m
+  // needs 11.7, 1,414 m 16.9.
+  const std::vector<uint16_t> key1 = {0, 150, 48, 40, 0, X, 50, 69, 0};
+  const std::vector<uint16_t> key2 = {0, 30, 11, 5, 0, 40, 12, 16, 0};
+  const std::vector<uint16_t> read1 = {0, 150, X, X, 0, X, 50, X, 0};
+  const std::vector<uint16_t> read2 = {0, 30, X, X, 0, 40, 12, X, 0};
   for (const char* version : {"2.0.0.1", "2.0.0.2"}) {
     SCOPED_TRACE(version);
     PackageSetup s;
@@ -299,7 +299,7 @@ TEST(BorderCosts, ACostBelowTheStraightLineBetweenItsNodesReadsAsUnreachable) {
 }
 
 // A leg through a map has no estimate from an unreachable cell, nor one
-// shorter than the line between its nodes.
+// shorter than half the line between its nodes.
 TEST(BorderCosts, ALegEstimateFromAnUnreachableCellOrShorterThanItsLineIsNone) {
   constexpr uint16_t X = 65535;
   for (const char* version : {"2.0.0.1", "2.0.0.2"}) {
@@ -315,7 +315,7 @@ TEST(BorderCosts, ALegEstimateFromAnUnreachableCellOrShorterThanItsLineIsNone) {
       tools::LinkTable l;
       l.keys = {1, 2};
       l.borders = {{0, 50}, {1000, 50}, {0, 1050}};
-      const std::vector<uint16_t> lengths = {0, X, 90, 110, 0, 200, 150, 150, 0};
+      const std::vector<uint16_t> lengths = {0, X, 40, 110, 0, 200, 150, 150, 0};
       l.lengths = {lengths, lengths};
       l.times = {times, times};
       p.maps[0].links = std::make_shared<tools::LinkTable>(l);
@@ -330,7 +330,7 @@ TEST(BorderCosts, ALegEstimateFromAnUnreachableCellOrShorterThanItsLineIsNone) {
       const char* why;
     } cases[] = {
         {0, 1, 0, 0, "an unreachable length"},
-        {0, 2, 0, 0, "900 m for 1,000 m of straight line"},
+        {0, 2, 0, 0, "400 m for 1,000 m of straight line"},
         {1, 0, 1, 1100, "1,100 m for 1,000 m"},
         {2, 1, 0, 0, "an unreachable time"},
         {1, 2, 1, 2000, "2,000 m for 1,414 m"},
