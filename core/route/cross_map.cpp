@@ -589,6 +589,7 @@ void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
         Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
                         result, 0, startNode, rr->nodeCount + border);
     }
+    RouteWork_Release(engine);
     first.entryNode = -1;
   }
   first.time = result->time - time0;
