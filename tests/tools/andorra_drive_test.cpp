@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -112,7 +113,12 @@ TEST(AndorraDrive, RoundaboutsAreSaidWithTheirExitsAndNoManeuverIsToldTwiceInABr
 
   driver.Start();
   std::vector<std::string> lines;
-  for (int i = 0; i < 20000 && driver.Step(); ++i) lines.push_back(driver.Line());
+  // Every position followed: each step waits for the frame before it.
+  for (int i = 0; i < 20000; ++i) {
+    driver.Settle();
+    if (!driver.Step()) break;
+    lines.push_back(driver.Line());
+  }
   ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
   ASSERT_EQ(driver.Events(NAVEV_SIM_ARRIVED), 1);
   // The arrival stays on the panel's line after the drive is over.
@@ -124,7 +130,10 @@ TEST(AndorraDrive, RoundaboutsAreSaidWithTheirExitsAndNoManeuverIsToldTwiceInABr
   const std::vector<drive::Said>& said = driver.Prompts();
   ASSERT_GE(said.size(), 8u);
   std::string heard;
-  for (const drive::Said& s : said) heard += s.clips + " | ";
+  for (const drive::Said& s : said) {
+    heard += s.clips + " | ";
+    std::printf("%5.0f m  stage %2d  %s\n", s.metres, s.stage, s.clips.c_str());
+  }
   SCOPED_TRACE(heard);
 
   // Each roundabout is said as one, with its exit by number, before the car

@@ -406,6 +406,11 @@ void Driver::WaitIdle() {
   while (std::atomic_ref<int32_t>(view_->render.requestPending).load() != 0) Sleep(kIdlePollMs);
 }
 
+void Driver::Settle() {
+  WaitIdle();
+  while (std::atomic_ref<int32_t>(engine_->busy).load() > 0) Sleep(kIdlePollMs);
+}
+
 void Driver::RenderFirst() {
   nav_->view->redrawFlag = 1;
   MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);

@@ -110,6 +110,10 @@ class Driver {
   void Start();
   // One step of the simulated drive; false once it has arrived.
   bool Step();
+  // Waits until the view's frame is drawn and the engine's word is idle: a
+  // step follows the car on the route only then (as the navigator's
+  // worker does), so a check that must see every position settles first.
+  void Settle();
   // The present frame presented, painted and (when asked) saved.
   void Frame();
   // The panel's line of the present state.
