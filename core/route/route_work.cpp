@@ -52,10 +52,6 @@ void RemoveOld(RouteWorkArea* work, int32_t lo, int32_t node, int32_t arc) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 bool SavingMemory(const MapEngine* engine) {
   return engine->fastMap && engine->fastMap->mode == kFastMapRouteMode;
 }
@@ -69,12 +65,15 @@ RouteWorkArea* RouteWork_Get(MapEngine* engine) {
     MapEngine_ActivateMap(engine, nullptr);
     MapEngine_LendFastMap(engine, &re->fastMapLoan);
   }
+  ++re->workHolds;  // given back by RouteWork_Release, found or not
   if (!re->work) {
-    re->work = static_cast<RouteWorkArea*>(MemPool_Alloc(engine->pool, sizeof(RouteWorkArea)));
+    // A new area comes zero-filled, and from a fresh mapping without a page
+    // touched: a planning touches only the entries it uses.
+    re->work = static_cast<RouteWorkArea*>(MemPool_AllocZeroed(engine->pool, sizeof(RouteWorkArea)));
     re->workCopy = re->work;
+    return re->work;
   }
-  ++re->workHolds;
-  if (re->work) std::memset(re->work, 0, sizeof(RouteWorkArea));
+  std::memset(re->work, 0, sizeof(RouteWorkArea));
   return re->work;
 }
 

@@ -154,6 +154,71 @@ bool WithinReach(const PlacedFeature& f, const MapBox& tile) {
   return f.points[0].x - tile.minX <= kOffsetReach && f.points[0].y - tile.minY <= kOffsetReach;
 }
 
+bool InBox(const MapBox& b, double x, double y) {
+  return x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+}
+
+// Boxes that cover the stretches of the roads lying in none of the tiles
+// (a road crossing ground where no feature of the map is centred, such as a
+// road longer than a tile, kept with absolute positions): one box a square
+// of the tile grid over the cell, padded by a unit. The routing regions are
+// the tiles, and a stretch in none is no road to the network.
+std::vector<MapBox> RoadGaps(const std::vector<const PlacedFeature*>& members, const std::vector<MapBox>& tiles,
+                             const MapBox& cell, double tileSize) {
+  std::map<std::pair<int64_t, int64_t>, MapBox> gaps;
+  auto covered = [&](double x, double y) {
+    return std::any_of(tiles.begin(), tiles.end(), [&](const MapBox& t) { return InBox(t, x, y); });
+  };
+  auto square = [&](double x, double y) {
+    return std::make_pair(static_cast<int64_t>(std::floor((x - cell.minX) / tileSize)),
+                          static_cast<int64_t>(std::floor((y - cell.minY) / tileSize)));
+  };
+  auto add = [&](double x, double y, std::pair<int64_t, int64_t> key) {
+    auto [it, fresh] = gaps.try_emplace(key, MapBox{static_cast<float>(x), static_cast<float>(y),
+                                                    static_cast<float>(x), static_cast<float>(y)});
+    MapBox& b = it->second;
+    if (!fresh) {
+      b.minX = std::min(b.minX, static_cast<float>(x));
+      b.minY = std::min(b.minY, static_cast<float>(y));
+      b.maxX = std::max(b.maxX, static_cast<float>(x));
+      b.maxY = std::max(b.maxY, static_cast<float>(y));
+    }
+  };
+  for (const PlacedFeature* f : members) {
+    if (f->kind != FeatureKind::kRoad) continue;
+    for (size_t i = 0; i + 1 < f->points.size(); ++i) {
+      const double ax = f->points[i].x, ay = f->points[i].y;
+      const double dx = f->points[i + 1].x - ax, dy = f->points[i + 1].y - ay;
+      // Cut where the segment meets a tile's edge or a line of the grid.
+      std::vector<double> ts{0.0, 1.0};
+      auto cuts = [&](double edge, double a, double d) {
+        if (d != 0) ts.push_back((edge - a) / d);
+      };
+      for (const MapBox& t : tiles) {
+        cuts(t.minX, ax, dx), cuts(t.maxX, ax, dx), cuts(t.minY, ay, dy), cuts(t.maxY, ay, dy);
+      }
+      const double lx = std::min(ax, ax + dx), hx = std::max(ax, ax + dx);
+      const double ly = std::min(ay, ay + dy), hy = std::max(ay, ay + dy);
+      for (double g = cell.minX + std::ceil((lx - cell.minX) / tileSize) * tileSize; g <= hx; g += tileSize) cuts(g, ax, dx);
+      for (double g = cell.minY + std::ceil((ly - cell.minY) / tileSize) * tileSize; g <= hy; g += tileSize) cuts(g, ay, dy);
+      std::sort(ts.begin(), ts.end());
+      for (size_t k = 0; k + 1 < ts.size(); ++k) {
+        const double t0 = std::max(0.0, ts[k]), t1 = std::min(1.0, ts[k + 1]);
+        if (t1 <= t0) continue;
+        const double tm = (t0 + t1) / 2;
+        if (covered(ax + tm * dx, ay + tm * dy)) continue;
+        const auto key = square(ax + tm * dx, ay + tm * dy);
+        add(ax + t0 * dx, ay + t0 * dy, key);
+        add(ax + t1 * dx, ay + t1 * dy, key);
+      }
+    }
+  }
+  std::vector<MapBox> out;
+  for (const auto& [key, b] : gaps)
+    out.push_back({std::floor(b.minX) - 1, std::floor(b.minY) - 1, std::ceil(b.maxX) + 1, std::ceil(b.maxY) + 1});
+  return out;
+}
+
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
                       const std::vector<const PlacedFeature*>& members,
                       const std::vector<const PlacedFeature*>& margin,
@@ -202,6 +267,13 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
     }
   };
   placeAll(absolute, leaves, false);
+  // Tiles of no features of their own where the map's roads run outside its
+  // tiles; before the copies' tiles, so a margin leaves the map's regions as
+  // they are.
+  std::vector<MapBox> own;
+  for (int t = 1; t <= m.tileCount(); ++t) own.push_back(m.tile(t));
+  for (const MapBox& gap : RoadGaps(members, own, cellRect, options.tileSize)) m.AddTile(gap);
+  stats->roadGapTiles += m.tileCount() - static_cast<int>(own.size());
   placeAll(absoluteCopies, copyLeaves, true);
   stats->tiles += m.tileCount();
   // The map's box is its own cell (within the data): where it is the region
@@ -443,8 +515,28 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                             package.maps.size() - 1, r.id});
   }
   FindJunctions(placements);
+  // The region maps hold their features now, and the overview map is made
+  // here (placed last below): the builder's own copies go as soon as they
+  // are done with (a builder builds once), first all but the roads the
+  // networks are made of, then those, before the border matrices of the
+  // region maps are computed and the caller indexes and writes the package.
+  tools::RegionMap overview = BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s);
+  std::vector<PlacedFeature>().swap(overviewWhole);
+  std::vector<bool> placedRoad(features_.size(), false);
+  for (const Placement& p : placements) placedRoad[p.feature] = true;
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (!placedRoad[i]) {
+      std::vector<MapPoint>().swap(features_[i].points);
+      std::vector<int64_t>().swap(features_[i].nodes);
+      std::string().swap(features_[i].name);
+    }
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
+  std::vector<PlacedFeature>().swap(features_);
+  nodeUses_.clear();
+  roadNames_.clear();
+  std::vector<std::pair<int64_t, int64_t>>().swap(sameNodes_);
+  std::vector<Placement>().swap(placements);
   // Each region map's boundary is its cell, also without roads across the
   // cells: the lookup of the map at a point reads it.
   if (cellRects.size() > 1)
@@ -456,7 +548,8 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
       provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
     s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
   }
-  package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));
+  std::vector<tools::MapPoint>().swap(cellCuts_);
+  package.maps.push_back(std::move(overview));
   if (stats) *stats = s;
   return package;
 }
@@ -575,29 +668,46 @@ void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell
   for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
   for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
   if (grid.xCuts.empty() && grid.yCuts.empty()) return;
-  std::vector<PlacedFeature> out;
-  out.reserve(features_.size());
-  for (PlacedFeature& f : features_) {
+  // The roads cut first, kept by feature, so that the new list is made at
+  // its size (growing it by doubling held three lists at once).
+  std::map<size_t, tools::CutResult> cuts;
+  size_t pieces = 0;
+  for (size_t i = 0; i < features_.size(); ++i) {
+    const PlacedFeature& f = features_[i];
     const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
-    if (!routed) {
-      out.push_back(std::move(f));
-      continue;
-    }
+    if (!routed) continue;
     tools::CutRoad road;
     road.points = f.points;
     road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
-    const tools::CutResult cut = tools::CutRoads({road}, grid);
+    tools::CutResult cut = tools::CutRoads({road}, grid);
     for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
-    if (cut.cuts == 0) {
+    if (cut.cuts == 0) continue;
+    stats->borderCuts += cut.cuts;
+    for (const auto& inMap : cut.roads) pieces += inMap.size();
+    cuts.emplace(i, std::move(cut));
+  }
+  if (cuts.empty()) return;
+  std::vector<PlacedFeature> out;
+  out.reserve(features_.size() - cuts.size() + pieces);
+  for (size_t i = 0; i < features_.size(); ++i) {
+    PlacedFeature& f = features_[i];
+    const auto cut = cuts.find(i);
+    if (cut == cuts.end()) {
       out.push_back(std::move(f));
       continue;
     }
-    stats->borderCuts += cut.cuts;
-    for (const auto& pieces : cut.roads)
-      for (const tools::CutRoad& piece : pieces) {
-        PlacedFeature p = f;
-        p.points = piece.points;
-        p.nodes = piece.keys;
+    for (auto& inMap : cut->second.roads)
+      for (tools::CutRoad& piece : inMap) {
+        PlacedFeature p;
+        p.layerCode = f.layerCode;
+        p.kind = f.kind;
+        p.name = f.name;
+        p.category = f.category;
+        p.source = f.source;
+        p.way = f.way;
+        p.noCars = f.noCars;
+        p.points = std::move(piece.points);
+        p.nodes = std::move(piece.keys);
         p.box = BoxOf(p.points);
         out.push_back(std::move(p));
       }

@@ -129,6 +129,7 @@ struct BuildStats {
   int64_t marginFeatures = 0;   // neighbours' features copied into a region map near its border
   int regionMaps = 0;
   int tiles = 0;                // of the region maps
+  int roadGapTiles = 0;         // of those, tiles holding only stretches of roads outside the others
   RoutingStats routing;
 };
 
@@ -148,6 +149,8 @@ class PackageBuilder {
   // Takes a turn restriction for the routing networks.
   void AddRestriction(SourceRestriction restriction);
   // The package. Throws std::invalid_argument when no feature was added.
+  // A builder builds once: the package takes over its features (a second
+  // Build finds none).
   tools::MapPackage Build(BuildStats* stats);
 
   // After Build: the junctions of named roads in the region maps (a node
