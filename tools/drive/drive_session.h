@@ -108,7 +108,8 @@ class Driver {
   void Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap = nullptr);
   // Starts the simulated drive with a first frame.
   void Start();
-  // One step of the simulated drive; false once it has arrived.
+  // One step of the simulated drive; false once it has arrived (the step
+  // that arrives included: the arrival is drawn afresh).
   bool Step();
   // Waits until the view's frame is drawn and the engine's word is idle: a
   // step follows the car on the route only then (as the navigator's
