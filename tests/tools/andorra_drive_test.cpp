@@ -121,9 +121,10 @@ TEST(AndorraDrive, RoundaboutsAreSaidWithTheirExitsAndNoManeuverIsToldTwiceInABr
   }
   ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
   ASSERT_EQ(driver.Events(NAVEV_SIM_ARRIVED), 1);
-  // The arrival stays on the panel's line after the drive is over.
+  // The arrival stays on the panel's line after the drive is over (the
+  // lines of the way there never say it).
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().rfind("Arrived at the destination", 0), 0u) << lines.back();
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("Arrived", 0), 0u) << line;
   EXPECT_EQ(driver.Line().rfind("Arrived at the destination", 0), 0u) << driver.Line();
   EXPECT_NE(driver.Line().find("0 m to go"), std::string::npos) << driver.Line();
 
