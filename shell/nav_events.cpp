@@ -2,6 +2,7 @@
 
 #include "shell/display.h"
 #include "shell/nav_core.h"
+#include "shell/overlay.h"
 
 intptr_t Guide_OnNaviEventHooked(CallbackPair*, int32_t, intptr_t, intptr_t) { return 0; }
 
@@ -14,7 +15,7 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
                              HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(context ? context[0] : nullptr);
   if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
-  return 0;
+  return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
 }
 
 intptr_t Cmd_OnOperatorEvent(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }

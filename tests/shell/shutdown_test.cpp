@@ -58,7 +58,12 @@ struct WithFont {
     OpenFn open = nullptr;
     s->base()->api->BaseApi_Control(49, nullptr, nullptr, &open, 0);
     font = open ? open("\\map.ft") : nullptr;
-    std::atomic_ref<kit::FontEngine*>(s->shared()->draw->fontEngine).store(font);
+    // In place of the engine the first run opened on the language folder.
+    kit::FontEngine* first = std::atomic_ref<kit::FontEngine*>(s->shared()->draw->fontEngine).exchange(font);
+    typedef void (*CloseFn)(kit::FontEngine*);
+    CloseFn close = nullptr;
+    s->base()->api->BaseApi_Control(48, nullptr, nullptr, &close, 0);
+    if (close && first) close(first);
   }
 };
 
