@@ -25,6 +25,9 @@ for target in "$dir"/bin/*_fuzz; do
   [[ $name == province_costs_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   [[ $name == map_tables_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   [[ $name == neighbour_file_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=500
+  # "MapList.Dat" of 4,100 places written and searched by every kind, about
+  # 50 inputs a second.
+  [[ $name == maplist_fuzz && -z ${FUZZ_RUNS:-} ]] && runs=300
   echo "fuzz: $name ($runs runs)"
   "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log" \
     || { cat "$dir/$name.log"; exit 1; }
