@@ -65,8 +65,7 @@ bool EnterEngine(MapEngine* engine, int32_t code) {
 }  // namespace
 
 int32_t Match_RegionAt(const MapContext* map, float x, float y) {
-  int32_t cells[2];
-  return Geom_CellsInBox(map, x, y, 0, cells, 2) == 2 ? cells[1] : -1;
+  return RouteNet_RegionAt(map, x, y);
 }
 
 int32_t Match_FindFeature(const MapContext* map, kit::ObjId id, float x, float y, LayerCursor* out) {

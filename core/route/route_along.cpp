@@ -4,7 +4,6 @@
 
 #include "core/map/layer_cursor.h"
 #include "core/map/map_context.h"
-#include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_cost.h"
@@ -145,9 +144,8 @@ int32_t RouteAlong_LocatePoint(MapContext* map, float x, float y, kit::ObjId* ro
   if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y,
                              kAlongRadius, false, &at, road))
     return -1;
-  int32_t cells[2];
-  if (Geom_CellsInBox(map, at.x, at.y, 0, cells, 2) != 2) return -1;
-  *region = cells[1];
+  *region = RouteNet_RegionAt(map, at.x, at.y);
+  if (*region < 0) return -1;
   image.x = at.x;
   image.y = at.y;
   image.road[0] = *road;

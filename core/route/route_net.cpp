@@ -6,6 +6,7 @@
 
 #include "core/map/map_context.h"
 #include "core/map/map_member.h"
+#include "core/map/map_nearby.h"
 #include "core/map/mem_pool.h"
 #include "core/route/route_net_file.h"
 #include "core/route/route_regions.h"
@@ -343,6 +344,12 @@ RouteRegion* RouteNet_Region(const MapContext* map, int32_t r) {
   const RouteNetwork* net = RouteNet_Of(map);
   if (!net || !net->regions || r < 0 || r > net->highestRegion) return nullptr;
   return &net->regions[r];
+}
+
+int32_t RouteNet_RegionAt(const MapContext* map, float x, float y) {
+  int32_t cells[2];
+  if (Geom_CellsInBox(map, x, y, 0, cells, 2) == 2) return cells[1];
+  return Geom_CellsInBox(map, x, y, kRegionEdgeSlack, cells, 2) == 2 ? cells[1] : -1;
 }
 
 int32_t RouteNet_RegionOfBorder(const MapContext* map, int32_t global) {

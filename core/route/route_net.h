@@ -222,6 +222,15 @@ void RouteNet_ReleaseBlocks(MapContext* map);
 // none is held or the indexes are out of range.
 const uint16_t* RouteNet_MatrixRow(const MapContext* map, int32_t region, int32_t border);
 
+// The routing region of a point in map units: the first tile (1..n) whose
+// rectangle holds it. A point a hair outside every tile takes the first
+// tile within kRegionEdgeSlack of it: positions in the map are whole units,
+// and a foot computed in floats on a road along a tile's outer edge (where
+// no tile lies beyond) may land a few hundredths of a unit outside it.
+// -1 when no tile is that near.
+inline constexpr float kRegionEdgeSlack = 1.0f;
+int32_t RouteNet_RegionAt(const MapContext* map, float x, float y);
+
 // The region holding a global border index (binary search over the first
 // indexes), -1 when none.
 int32_t RouteNet_RegionOfBorder(const MapContext* map, int32_t global);

@@ -5,7 +5,6 @@
 
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
-#include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_ends.h"
@@ -36,12 +35,6 @@ bool EnterEngine(MapEngine* engine) {
     Sleep(kPlanBusyPollMs);
   }
   return true;
-}
-
-// The first tile (1..n) whose rectangle holds the point, -1 when none.
-int32_t RegionAt(const MapContext* map, float x, float y) {
-  int32_t cells[2];
-  return Geom_CellsInBox(map, x, y, 0, cells, 2) == 2 ? cells[1] : -1;
 }
 
 // The first ordinary node of the region within kAtNode of (x, y), -1 none.
@@ -94,7 +87,7 @@ struct Planning {
     image->x = at.x;
     image->y = at.y;
     image->road[0] = road;
-    *region = RegionAt(map, at.x, at.y);
+    *region = RouteNet_RegionAt(map, at.x, at.y);
     return *region >= 0 || Fail("the nearest road lies outside every routing region");
   }
 

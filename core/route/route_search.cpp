@@ -204,7 +204,7 @@ bool SearchPiece(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r, 
 int32_t Route_ExpandRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
                            int32_t a, float base) {
   const RouteRegion* region = RouteNet_Region(map, r);
-  if (!region || !region->nodes || region->nodeCount <= 0) return -1;
+  if (!region || !region->nodes || region->nodeCount + region->borderCount <= 0) return -1;
   const int32_t slots = RouteRegion_Slots(*region);
   if (a < 0 || a >= slots) return -1;
   const RoadPreference* pref = PreferenceOf(map);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/map/map_context.h"
@@ -164,6 +167,50 @@ TEST(RouteStart, TheMatchChoosesTheWayOutAndThePreference) {
   Leg free;
   ASSERT_NE(f.Plan(Near(3.5, 5), Near(3.2, 5), 1, &free), nullptr);
   EXPECT_FLOAT_EQ(free.result.length, 60.0f);
+}
+
+// Roads that come into the map's only tile from the west, where no tile
+// lies: the network cuts each at the tile's edge, at a point rounded to
+// whole units a hair off the drawn road, so the foot of that point on the
+// road (computed in floats) may land a few hundredths of a unit west of the
+// tile. A route from there still starts in the tile's region.
+TEST(RouteEnds, AnEndWhereARoadEntersTheMapFromOutsideLiesInTheEdgesRegion) {
+  HandMap h;
+  h.tiles = {{1000, 1000, 9000, 9000}};
+  for (int k = 0; k < 40; ++k) {
+    const float y = 1500.0f + 173.0f * static_cast<float>(k);
+    h.roads.push_back({"Edge Rd " + std::to_string(k),
+                       {{1000.0f + 2000.0f + 61.0f * k, y + 37.0f * (k % 9)}, {1000.0f - 500.0f - 7.0f * k, y - 300.0f - 11.0f * k}},
+                       {1 + 2 * k, 2 + 2 * k}});
+  }
+  const routetest::HandPackage hand = routetest::MakeHandPackage(h);
+  RouteFixture f(hand.package);
+  MapContext* m = f.map();
+  const RouteNetHeader& header = RouteNet_Of(m)->header;
+  int outside = 0, tried = 0;
+  for (const auto& region : hand.net->regions)
+    for (const auto& node : region.nodes) {
+      if (node.at.x != 1000.0f) continue;  // where a road was cut at the edge
+      const auto road = std::find_if(h.roads.begin(), h.roads.end(), [&](const routetest::HandRoad& r) {
+        const tools::MapPoint a = r.points[0], b = r.points[1];
+        return std::fabs(a.y + (b.y - a.y) * (1000 - a.x) / (b.x - a.x) - node.at.y) <= 1;
+      });
+      kit::PointF foot{};
+      kit::ObjId id = 0;
+      ASSERT_EQ(Route_FindNearestLink(m, header.classCount, header.classCodes, node.at.x, node.at.y, -1,
+                                      true, &foot, &id),
+                1);
+      outside += foot.x < 1000.0f;
+      ++tried;
+      EXPECT_EQ(RouteNet_RegionAt(m, foot.x, foot.y), 1);
+      Leg leg;
+      ASSERT_NE(road, h.roads.end());
+      EXPECT_NE(f.Plan({node.at.x, node.at.y}, {road->points[0].x, road->points[0].y}, 1, &leg), nullptr)
+          << "from (" << node.at.x << "," << node.at.y << "): " << RoutePlan_Failure(f.engine());
+    }
+  EXPECT_GT(tried, 20);
+  EXPECT_GT(outside, 0) << "no foot fell outside the tile: the fixture shows nothing";
+  EXPECT_EQ(RouteNet_RegionAt(m, 1000.0f - 2 * kRegionEdgeSlack, 2000.0f), -1) << "farther out lies nothing";
 }
 
 // A temporary end node without neighbours never blocks a move into it.

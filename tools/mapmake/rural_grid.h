@@ -1,0 +1,62 @@
+// A synthetic rural area for route planning tests: farm roads on a grid of
+// `spacing` map units over `width` x `height` units, each stretch between
+// two crossings a road of its own that winds a little, villages (a place
+// and a short dead-end street) at some crossings, a motorway running
+// diagonally over the grid on bridges (it meets the grid only at its two
+// interchanges), and a divided trunk road across the middle whose two
+// one-way carriageways lie 30 units apart, joined to each farm road it
+// crosses. Built through the map compiler's package builder (its tiling:
+// tiles of at most `tileSize` units, the routing regions), so roads pass
+// through corners of tiles that hold no crossing of their own, as they do
+// on real extracts.
+//
+// Map units are metres, anchored at a point of the real world so that the
+// route command can plan in longitude and latitude as well.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+#include "tools/mapmake/map_projection.h"
+#include "tools/mapmake/package_builder.h"
+
+namespace mapmake {
+
+struct RuralGridOptions {
+  double width = 20000;
+  double height = 16000;
+  double spacing = 2000;    // between farm roads
+  double tileSize = 2500;   // the compiler's largest tile
+  double regionSize = 0;    // 0: one region map
+  std::string version = "2.0.0.2";
+};
+
+struct RuralGrid {
+  tools::MapPackage package;
+  BuildStats stats;
+  RuralGridOptions options;
+  // The crossings of farm roads (every one joins four stretches, three at
+  // the edges), in map units.
+  std::vector<tools::MapPoint> crossings;
+  // A point midway along a stretch of each carriageway of the divided road
+  // (the eastbound one south of the westbound one), and the direction each
+  // may be driven (+1 east, -1 west).
+  struct Carriageway {
+    tools::MapPoint middle;
+    int direction;
+  };
+  std::vector<Carriageway> carriageways;
+};
+
+// Where the area's south-west corner lies, in degrees and in map units.
+inline constexpr double kRuralLon = 116.20;
+inline constexpr double kRuralLat = 39.60;
+inline constexpr double kRuralOrigin = 1000;
+
+RuralGrid MakeRuralGrid(const RuralGridOptions& options = {});
+
+// The projection of the rural grid's package.
+MapProjection RuralGridProjection();
+
+}  // namespace mapmake
