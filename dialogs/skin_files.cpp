@@ -215,7 +215,7 @@ int32_t MapListTable_Parse(const WCHAR* text, size_t length, MapListTable* table
     if (std::strcmp(key, "POI") == 0) {
       const char* lon = kit::Tok_NextField(&cursor);
       const char* lat = lon ? kit::Tok_NextField(&cursor) : nullptr;
-      if (!lat) break;
+      if (!lat || !lon[0] || !lat[0]) break;  // a place needs both numbers
       row.lon = std::strtof(lon, nullptr);
       row.lat = std::strtof(lat, nullptr);
     } else {
