@@ -11,6 +11,7 @@
 #include "core/map/map_engine.h"
 #include "core/map/map_member.h"
 #include "core/map/mem_pool.h"
+#include "core/route/route_cost.h"
 #include "core/route/route_net.h"
 #include "core/route/route_net_file.h"
 #include "kit/le_bytes.h"
@@ -350,6 +351,15 @@ void Clb_ResetUse(ClbCache* cache) {
   if (!cache) return;
   cache->clock = 0;
   for (int32_t i = 0; i < cache->borderMaps; ++i) cache->borders[i].stamp = 0;
+}
+
+int32_t Clb_CostKey(const ClbCache* cache, int32_t mapIndex, int32_t key) {
+  if (!cache || mapIndex < 0 || mapIndex >= cache->borderMaps || key == kRouteShortest) return key;
+  const MapBorders& b = cache->borders[mapIndex];
+  if (b.province < 0 || b.province >= cache->provinceCount) return key;
+  const ClbProvince& p = cache->provinces[b.province];
+  if (KeyIndex(p.keys, p.keyCount, key) >= 0) return key;
+  return KeyIndex(p.keys, p.keyCount, kFallbackKey) >= 0 ? kFallbackKey : key;
 }
 
 int32_t Clb_LoadMatrix(ClbCache* cache, int32_t key, int32_t mapIndex) {

@@ -215,7 +215,7 @@ struct Stage {
         if (at.x < box[0] || at.x > box[2] || at.y < box[1] || at.y > box[3]) continue;
         const int32_t g = b.firstIndex + j;
         if (SettledBorder(work, g, 1)) continue;
-        const float m = Clb_MatrixCost(clb, key, mapIndex, local, j);
+        const float m = Clb_MatrixCost(clb, Clb_CostKey(clb, mapIndex, key), mapIndex, local, j);
         if (m == kClbUnreachable) continue;
         const float c = BorderCost(work, u, 0) + factor * m;
         if (c < BorderCost(work, g, 1)) {

@@ -4,7 +4,9 @@
 // searches from every border node of every region.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/map/huffman.h"
@@ -241,15 +243,27 @@ int32_t RouteNet_PrepareMode(MapContext* map, int32_t key) {
   if (!net->loaded) return 0;
   net->modeCostsLoaded = 1;
   if (RouteNet_SelectMode(map, key)) return 1;
-  if (!AllocateBlock(map, net, static_cast<size_t>(2 * MatrixEntries(net)))) {
+  const size_t bytes = static_cast<size_t>(2 * MatrixEntries(net));
+  if (!AllocateBlock(map, net, bytes)) {
     net->failure = "no memory for the border matrices";
     return 0;
   }
   net->modeKey = key;
   PointRows(net);
+  const bool cacheable = key >= 1 && key < static_cast<int32_t>(std::size(net->computed));
+  if (cacheable && net->computed[key] && net->computedBytes[key] == bytes) {
+    std::memcpy(net->matrices, net->computed[key], bytes);
+    return 2;
+  }
   if (!Compute(map, net, key)) {
     FreeBlock(map, net);
     return 0;
+  }
+  if (cacheable) {
+    std::free(net->computed[key]);
+    net->computed[key] = static_cast<uint16_t*>(std::malloc(bytes ? bytes : 2));
+    net->computedBytes[key] = net->computed[key] ? bytes : 0;
+    if (net->computed[key]) std::memcpy(net->computed[key], net->matrices, bytes);
   }
   return 2;
 }

@@ -209,6 +209,7 @@ void FreeNetwork(MapContext* map, RouteNetwork* net) {
   std::free(net->borderBlock);
   std::free(net->turns);
   std::free(net->turnData);
+  for (uint16_t* block : net->computed) std::free(block);
   std::free(net);
 }
 

@@ -173,6 +173,13 @@ struct RouteNetwork {
   int32_t modeCostsLoaded;
   uint16_t* matrices;  // pool block
   size_t matrixBytes;
+  // Matrices the engine computed for route modes 1 to 6 that the file does
+  // not hold (heap, kept until the network is freed): a planning that needs
+  // them again copies them in. Computing loads every region in turn, which
+  // would drop the route ends a planning has spliced in; computed once,
+  // before the ends are spliced, they are never computed mid-planning.
+  uint16_t* computed[7];
+  size_t computedBytes[7];
   const char* failure;  // why the network or a region did not load, or null
   // Counts for benchmarks, kept from the network's reading on: entries the
   // searches settled and regions whose node data were read.

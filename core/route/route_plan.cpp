@@ -66,6 +66,7 @@ struct Planning {
   RouteResult* leg;
   int32_t startRegion = -1, endRegion = -1;
   int32_t startNode = -1, endNode = -1;
+  MapPointF startAt{};  // where the route must begin: the start node's position
   bool startAttached = false, endAttached = false;
 
   RouteResultBuffer* buffer() const { return re->result; }
@@ -111,6 +112,7 @@ struct Planning {
       startNode = s;
       startAttached = RouteEnds_AttachStart(match, start, startRegion, s, ends.startSave) != 0;
     }
+    startAt = {sr->nodes[startNode].x, sr->nodes[startNode].y};
     endNode = NodeAt(*er, ex, ey);
     if (endNode < 0) endNode = e + 1;
     ends.endMap = endHandle;
@@ -204,6 +206,12 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   // lacks them they are computed region by region, which would read the
   // working regions afresh.
   RouteNet_PrepareMode(start, p.type);
+  if (end != start) {
+    // The end map's too: the cross-map stage prepares them again after
+    // the ends are spliced in, and a computed mode is then only copied.
+    RouteNet_PrepareMode(end, p.type);
+    RouteNet_ReleaseBlocks(end);
+  }
   if (start == end) {
     RouteNet_LoadRegions(start, p.startRegion, p.endRegion);
   } else {
@@ -224,6 +232,14 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   Progress(start->engine, 100);
   if (!found || leg->pointCount < 2 || !(leg->length >= 0) || leg->time == 0) {
     if (found) p.Fail("the route found is empty");
+    RouteResult_Clear(leg);
+    return nullptr;
+  }
+  // A piece that does not begin at the start (a search that reached the
+  // destination from somewhere else) is no route: the caller's fallbacks
+  // (another route type, the start without the car's match) must see it.
+  if (std::fabs(leg->points[0].x - p.startAt.x) > kAtNode || std::fabs(leg->points[0].y - p.startAt.y) > kAtNode) {
+    p.Fail("the route found does not begin at the start");
     RouteResult_Clear(leg);
     return nullptr;
   }

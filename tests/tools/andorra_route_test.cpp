@@ -319,3 +319,66 @@ TEST_F(AndorraRoutes, CutIntoRegionMapsEveryPairIsWithinOnePercentOfTheOneMapRou
 }
 
 }  // namespace
+
+namespace {
+
+// Metres between two positions on a local plane (enough at these distances).
+double PlaneMetres(double lon1, double lat1, double lon2, double lat2) {
+  constexpr double kPerDegree = 111195;
+  return std::hypot((lon2 - lon1) * kPerDegree * std::cos(lat1 * 3.14159265358979 / 180), (lat2 - lat1) * kPerDegree);
+}
+
+struct Cut {
+  double regionKm;
+};
+
+class AndorraRouteTypes : public ::testing::TestWithParam<Cut> {};
+
+// The extract as one map, cut at 20 km and at 8 km: all six route types plan
+// for 100 seeded pairs, and every route begins at its start and ends at its
+// destination (the pairs are junctions of roads, so a route's ends lie on
+// them). The maps carry border costs for types 1 and 2 only.
+TEST_P(AndorraRouteTypes, EveryTypePlansEveryPairFromItsStart) {
+  if (!std::filesystem::exists(kExtract)) GTEST_SKIP() << kExtract << " is missing";
+  test::DeviceRoot root;
+  mapmake::CompileOptions o;
+  o.input = kExtract;
+  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
+  o.codePage = 1252;
+  o.regionKm = GetParam().regionKm;
+  o.pinyin = false;
+  mapmake::CompileOsm(o);
+  routeplan::RoutePlanner planner(root.dir());
+  mapmake::RoutePairOptions pairs;
+  pairs.seed = 30;
+  pairs.count = 100;
+  int found = 0, planned = 0, away = 0;
+  for (const mapmake::RoutePair& p : mapmake::RoutePairs(kExtract, pairs))
+    for (int32_t type = 1; type <= 6; ++type) {
+      ++planned;
+      const routeplan::Route r = planner.Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}}, type);
+      if (!r.found) {
+        ADD_FAILURE() << "type " << type << " " << p.from.lon << "," << p.from.lat << " -> " << p.to.lon << ","
+                      << p.to.lat << ": " << r.failure;
+        continue;
+      }
+      ++found;
+      const double start = PlaneMetres(r.points.front().lon, r.points.front().lat, p.from.lon, p.from.lat);
+      const double end = PlaneMetres(r.points.back().lon, r.points.back().lat, p.to.lon, p.to.lat);
+      if (start > 5 || end > 5) {
+        ++away;
+        ADD_FAILURE() << "type " << type << " " << p.from.lon << "," << p.from.lat << " -> " << p.to.lon << ","
+                      << p.to.lat << ": begins " << start << " m from its start, ends " << end
+                      << " m from its destination";
+      }
+    }
+  std::printf("region maps of %.0f km: %d of %d routes found, %d away from their ends\n", GetParam().regionKm,
+              found, planned, away);
+  EXPECT_EQ(found, planned);
+  EXPECT_EQ(away, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, AndorraRouteTypes, ::testing::Values(Cut{0}, Cut{20}, Cut{8}),
+                         [](const auto& info) { return "RegionKm" + std::to_string(static_cast<int>(info.param.regionKm)); });
+
+}  // namespace

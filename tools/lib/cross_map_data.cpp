@@ -93,7 +93,13 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
       const MapPoint a = road.points[i];
       const int64_t key = i < road.keys.size() ? road.keys[i] : 0;
       const bool inner = i > 0 && i + 1 < road.points.size();
-      if (ps.empty() || !Same(ps.back().at, a)) ps.push_back({a, key, inner && onCut(a)});
+      // A point on a cut line is a cut only where the road goes on into
+      // another map: one that touches the line and turns back (a shape
+      // point of a winding road) stays whole, else its two pieces would end
+      // side by side in one map with nothing between them.
+      auto mapOf = [&grid](MapPoint u, MapPoint v) { return grid.MapAt({(u.x + v.x) / 2, (u.y + v.y) / 2}); };
+      const bool crosses = inner && onCut(a) && mapOf(road.points[i - 1], a) != mapOf(a, road.points[i + 1]);
+      if (ps.empty() || !Same(ps.back().at, a)) ps.push_back({a, key, crosses});
       if (i + 1 == road.points.size()) break;
       const MapPoint b = road.points[i + 1];
       std::vector<std::pair<double, MapPoint>> hits;

@@ -1,0 +1,113 @@
+// The operator panel at 800 x 480 with the demo skin (as roavel_skinmake
+// draws it, LZ77-packed): painting the map page over the screen against a
+// memcpy of one RGB565 frame (the goal is under 1 ms), a page switch that
+// loads the new page's pictures from the skin package (goal under 20 ms),
+// and the dispatcher's throughput on commands it runs and on names it does
+// not know.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/shared_fixture.h"
+#include "panel/dispatcher.h"
+#include "panel/page_change.h"
+#include "panel/page_table.h"
+#include "panel/panel.h"
+#include "panel/panel_paint.h"
+#include "platform/platform.h"
+#include "tests/panel/panel_rig.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
+
+namespace {
+
+constexpr int32_t kWidth = 800, kHeight = 480;
+
+// A panel loaded with the demo skin over fake core records, made once.
+class LoadedPanel {
+ public:
+  friend LoadedPanel& SharedFixture<LoadedPanel>();
+  paneltest::PanelRig& rig() { return rig_; }
+  bool ready() const { return ready_; }
+
+ private:
+  LoadedPanel() {
+    Platform_SetScreenSize(kWidth, kHeight);
+    tools::LabelFace face;
+    tools::SkinFiles skin;
+    tools::SkinOptions options;
+    options.lz77 = true;
+    if (!face.Open(tools::SkinLabelFontPath()) ||
+        !tools::MakeSkin(tools::DemoSkin(kWidth, kHeight), tools::DaySkinPalette(), face, options,
+                         &skin))
+      return;
+    for (const auto& [name, bytes] : skin.members) rig_.skin.Add(name, bytes);
+    rig_.WriteSkin();
+    ready_ = rig_.Load() != nullptr;
+  }
+  paneltest::PanelRig rig_;
+  bool ready_ = false;
+};
+
+void FrameMemcpy(benchmark::State& state) {
+  std::vector<uint16_t> from(kWidth * kHeight, 0x4E89), to(kWidth * kHeight);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint16_t));
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size() * 2));
+}
+BENCHMARK(FrameMemcpy);
+
+void PaintMapPage(benchmark::State& state) {
+  LoadedPanel& p = SharedFixture<LoadedPanel>();
+  if (!p.ready()) {
+    state.SkipWithError("no demo skin (label font missing)");
+    return;
+  }
+  p.rig().ops()->Oprt_GoToPage(-1, 0);
+  HDC dc = GetDC(nullptr);
+  for (auto _ : state) p.rig().ops()->Oprt_Paint(dc, 2.0);
+  ReleaseDC(nullptr, dc);
+}
+BENCHMARK(PaintMapPage)->Unit(benchmark::kMicrosecond);
+
+// Each switch leaves a page whose pictures are then released and enters
+// one whose pictures load from the package.
+void PageSwitchFromPackage(benchmark::State& state) {
+  LoadedPanel& p = SharedFixture<LoadedPanel>();
+  if (!p.ready()) {
+    state.SkipWithError("no demo skin (label font missing)");
+    return;
+  }
+  HDC dc = GetDC(nullptr);
+  int32_t page = 2;
+  for (auto _ : state) {
+    p.rig().ops()->Oprt_GoToPage(page, 1);
+    p.rig().ops()->Oprt_RedrawButtons(dc);
+    page = page == 5 ? 2 : page + 1;
+  }
+  ReleaseDC(nullptr, dc);
+  p.rig().ops()->Oprt_GoToPage(-1, 0);
+}
+BENCHMARK(PageSwitchFromPackage)->Unit(benchmark::kMillisecond);
+
+void DispatchCommands(benchmark::State& state) {
+  LoadedPanel& p = SharedFixture<LoadedPanel>();
+  if (!p.ready()) {
+    state.SkipWithError("no demo skin (label font missing)");
+    return;
+  }
+  const char* const commands[] = {"Key Move Map", "Key Move Mouse+3-4", "No such name", "DoNothing",
+                                  "Short Time_OnlyType", "Zoom In Area#7|9"};
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Oprt_Dispatch(commands[i], nullptr));
+    i = (i + 1) % (sizeof commands / sizeof commands[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DispatchCommands);
+
+}  // namespace

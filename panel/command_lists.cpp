@@ -1,0 +1,100 @@
+#include "panel/command_lists.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/text_table.h"
+#include "panel/bar_set.h"
+#include "panel/page_change.h"
+#include "panel/panel.h"
+
+namespace {
+
+constexpr int32_t kFirstBarCode = 600;
+constexpr int32_t kLastBarCode = 631;
+constexpr int32_t kPendingNone = 100000;
+constexpr int32_t kMaxDigits = 9;
+constexpr int64_t kNumberCap = 1000000000;  // a longer number names nothing
+constexpr char kStateBtn[] = "StateBtn_";
+
+int32_t Condition(int32_t code) {
+  switch (code) {
+    case 0:
+      return !Panel_RouteExists();
+    case 1:
+      return Panel_RouteExists();
+    case 2:
+      return Panel_Simulation() != 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void Oprt_ApplyEnableList(const char* list, int32_t page, intptr_t) {
+  if (!list || !list[0]) return;
+  if (page < 1 || page >= kOprtPages) page = kOprtMapPage;
+  int64_t number = 0;
+  int64_t place = 1;
+  int32_t digits = 0;
+  for (int64_t i = static_cast<int64_t>(std::strlen(list)) - 1; i >= 0; --i) {
+    const char c = list[i];
+    if (c >= '0' && c <= '9') {
+      if (digits++ < kMaxDigits) {
+        number += (c - '0') * place;
+        place *= 10;
+      } else {
+        number = kNumberCap;
+      }
+      continue;
+    }
+    if (c == '+' || c == '-') {
+      const int32_t value = c == '+' ? 1 : -1;
+      if (number < kOprtButtons) {
+        if (OprtButton* b = Panel_Button(page, static_cast<int32_t>(number))) b->enabled = value;
+      } else if (number >= kFirstBarCode && number <= kLastBarCode) {
+        Bars_SetFlag(static_cast<int32_t>(number - kFirstBarCode), value);
+      }
+    }
+    number = 0;
+    place = 1;
+    digits = 0;
+  }
+  if (PanelState* p = Panel()) p->shared->blendFloor = 0;
+}
+
+int32_t Oprt_JumpByCondition(char* list) {
+  if (!list || !list[0]) return 0;
+  int32_t pending = kPendingNone;
+  for (int64_t i = static_cast<int64_t>(std::strlen(list)) - 1; i >= 0; --i) {
+    if (list[i] == '|') {
+      pending = kit::Tok_Int(list + i + 1);
+      list[i] = '\0';
+    } else if (list[i] == '#') {
+      const int32_t code = kit::Tok_Int(list + i + 1);
+      list[i] = '\0';
+      if (Condition(code)) {
+        Oprt_GoToPage(pending, 0);
+        return 1;
+      }
+      pending = kPendingNone;
+    }
+  }
+  return 0;
+}
+
+int32_t Oprt_StateBtnState(const char* name, int32_t* type) {
+  if (std::strncmp(name, kStateBtn, sizeof kStateBtn - 1) != 0) return 0;
+  const char digit = name[sizeof kStateBtn - 1];
+  bool live = false;
+  if (digit >= '0' && digit <= '2') live = Condition(digit - '0');
+  *type = live ? 1 : -1;
+  return 1;
+}
+
+int32_t Oprt_StateBtnRun(const char* name, const OprtButton* button) {
+  if (std::strncmp(name, kStateBtn, sizeof kStateBtn - 1) != 0) return 0;
+  if (button) Oprt_GoToPage(button->targetPage, button->targetButton);
+  return 1;
+}

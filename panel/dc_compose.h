@@ -1,0 +1,31 @@
+// Skin images onto any DC. A DC with a DIB section selected takes the blit
+// directly (colour key, blend or alpha plane); a window DC has none, so the
+// part of the screen under the image is copied into a scratch 16-bit DIB,
+// the image is blended there and the result copied back. The scratch DIB is
+// the panel's own memory DC, kept for its whole life and grown as needed.
+//
+// Threads: the window thread (the panel's paint).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace kit {
+struct DibHeader;
+}  // namespace kit
+
+struct PanelScratch {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ previous;
+  int32_t width, height;
+};
+
+// White is the key colour of every panel image.
+void Panel_BlitImage(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h,
+                     const kit::DibHeader* image, HBITMAP bitmap, int32_t sx, int32_t sy,
+                     int32_t blend);
+// A frame `thickness` pixels wide around a rectangle, on any DC.
+void Panel_Frame(HDC dc, const RECT& rect, int32_t thickness, COLORREF colour);
+void Panel_FreeScratch(PanelScratch* scratch);

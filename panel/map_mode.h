@@ -1,0 +1,34 @@
+// The map's presentation and the route points the panel keeps: day and
+// night colours, the 3D flag, the destination set by name (slot 33) and the
+// route-point records, and the map-layer switches of the map-mode commands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "panel/oprt_api.h"
+
+// The map-mode commands the panel runs: the "ShowTx" layer switches. 1 when
+// handled.
+int32_t Oprt_MapModeRun(const char* name, const OprtButton* button);
+// Their checked state; 1 when the name is one.
+int32_t Oprt_MapModeState(const char* name, int32_t* checked);
+
+// Sets the day (0) or night (1) digit of the view mode: the styles reload
+// and the map is drawn again. Returns 1.
+int32_t Oprt_SetDayNightDigit(int32_t digit);
+// Slot 23, the outside caller's entry: only while the outside day/night
+// control is on (1); otherwise -1 and nothing changes.
+int32_t Oprt_SetDayNight(int32_t digit);
+// The view's 3D flag.
+void Oprt_Set3D(int32_t flag);
+
+// Slot 33: the destination at a position with its name; the name is saved
+// as key "DSTNAME" whether or not the core took the point. Returns 1.
+int32_t Oprt_SetDestName(float lon, float lat, const char* name);
+// Fills a route-point record: name, position, map units and region name.
+void Oprt_FillRoutePoint(RoutePointRecord* record, float lon, float lat, const char* name,
+                         int32_t mapIndex);
+// A text that is to stand as one value of a settings line: line breaks and
+// commas are left out, and it is cut to fit.
+void Oprt_SettingValue(const char* text, char* out, size_t size);

@@ -1,0 +1,162 @@
+#include "panel/oprt_load.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/zeroed.h"
+#include "panel/bar_set.h"
+#include "panel/command_lists.h"
+#include "panel/command_split.h"
+#include "panel/dispatcher.h"
+#include "panel/map_mode.h"
+#include "panel/page_change.h"
+#include "panel/page_table.h"
+#include "panel/panel.h"
+#include "panel/panel_cursor.h"
+#include "panel/panel_init.h"
+#include "panel/panel_input.h"
+#include "panel/panel_main.h"
+#include "panel/panel_paint.h"
+#include "panel/scale_zoom.h"
+#include "panel/settings_file.h"
+#include "panel/skin_file.h"
+#include "panel/traffic.h"
+#include "panel/unbuilt_indicators.h"
+
+namespace {
+
+using kit::Zeroed;
+
+constexpr int32_t kKeyModeCursor = 1;
+constexpr int32_t kCursorStep = 6;
+constexpr float kZoneUnset = -10000.0f;
+constexpr float kNightUnset = -1.0f;
+
+OprtShared g_shared;
+OprtOps g_ops;
+BaseApiTable g_noApi;  // every slot null: a panel without core
+
+int32_t Reserved() { return 1; }
+
+void SetDefaults(OprtShared* s) {
+  s->keyMode = kKeyModeCursor;
+  s->cursorStep = kCursorStep;
+  s->dragMode = 0;
+  s->withTts = 1;
+  s->buttonSound = 0;
+  s->noReloadRoutePage = 1;
+  s->onOverSpeed = 1;
+  s->onCameraSpeed = 1;
+  s->onCameraPeccancy = 1;
+  s->showZoomZw = 1;
+  s->timeZoneHours = kZoneUnset;
+  for (int32_t& page : s->startPages) page = 1;
+  for (int32_t& page : s->variablePages) page = 1;
+}
+
+void FillOps(OprtOps* o) {
+  o->Oprt_OnTap = Oprt_OnTap;
+  o->Oprt_Reserved1 = Reserved;
+  o->Oprt_Init = Oprt_Init;
+  o->Oprt_OnTimer = Oprt_OnTimer;
+  o->Oprt_GetButton = Oprt_GetButton;
+  o->Oprt_SetCursorPoint = Oprt_SetCursorPoint;
+  o->Oprt_Paint = Oprt_Paint;
+  o->Oprt_Reserved7 = Reserved;
+  o->Oprt_DrawNorthPointer = Oprt_DrawNorthPointer;
+  o->Oprt_DrawStatBar = Oprt_DrawStatBar;
+  o->Oprt_DrawStat2Bar = Oprt_DrawStat2Bar;
+  o->Oprt_DrawNextTurn = Oprt_DrawNextTurn;
+  o->Oprt_RedrawButtons = Oprt_RedrawButtons;
+  o->Oprt_DrawDistBar = Oprt_DrawDistBar;
+  o->Oprt_OnKey = Oprt_OnKey;
+  o->Oprt_DrawMapCursor = Oprt_DrawMapCursor;
+  o->Oprt_GoToPage = Oprt_GoToPage;
+  o->Oprt_CheckPage = Oprt_CheckPage;
+  o->Oprt_RunButton = Oprt_RunButton;
+  o->Oprt_LoadUserCfg = Oprt_LoadUserCfg;
+  o->Oprt_SetZoom = Oprt_SetZoom;
+  o->Oprt_WriteCfgKey = Oprt_WriteCfgKey;
+  o->Oprt_WriteCfgKeys = Oprt_WriteCfgKeys;
+  o->Oprt_SetDayNight = Oprt_SetDayNight;
+  o->Oprt_SplitCommand = Oprt_SplitCommand;
+  o->Oprt_ApplyEnableList = Oprt_ApplyEnableList;
+  o->Oprt_JumpByCondition = Oprt_JumpByCondition;
+  o->Oprt_DrawButton = Oprt_DrawButton;
+  o->Oprt_DrawPage = Oprt_DrawPage;
+  o->Oprt_DrawImageRecord = Oprt_DrawImageRecord;
+  o->Oprt_LoadNamedBar = Oprt_LoadNamedBar;
+  o->Oprt_FreeNamedBar = Oprt_FreeNamedBar;
+  o->Oprt_DrawScrolledImage = Oprt_DrawScrolledImage;
+  o->Oprt_SetDestName = Oprt_SetDestName;
+}
+
+void FreeState(PanelState* p) {
+  if (p->traffic) Traffic_Release(p->traffic);
+  std::free(p->main);
+  std::free(p->pages);
+  std::free(p->cursor);
+  std::free(p->scale);
+  std::free(p->settings);
+  std::free(p->traffic);
+  std::free(p->handle);
+  std::free(p);
+}
+
+}  // namespace
+
+OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
+  if (Panel()) return nullptr;
+  PanelState* p = Zeroed<PanelState>();
+  if (!p) return nullptr;
+  p->base = base;
+  p->core = base ? base->shared : nullptr;
+  p->api = base && base->api ? base->api : &g_noApi;
+  p->shared = &g_shared;
+  p->ops = &g_ops;
+  p->handle = Zeroed<OprtHandle>();
+  p->main = Zeroed<PanelMain>();
+  p->pages = Zeroed<OprtPageTable>();
+  p->cursor = Zeroed<PanelCursor>();
+  p->scale = Zeroed<PanelScale>();
+  p->settings = Zeroed<PanelSettings>();
+  p->traffic = Zeroed<PanelTraffic>();
+  if (!p->handle || !p->main || !p->pages || !p->cursor || !p->scale || !p->settings ||
+      !p->traffic) {
+    FreeState(p);
+    return nullptr;
+  }
+  OprtHandle* h = p->handle;
+  h->shared = &g_shared;
+  h->ops = &g_ops;
+  h->base = base;
+  p->main->owner = p->pages->owner = p->cursor->owner = p->scale->owner = h;
+  p->settings->owner = p->traffic->owner = h;
+  p->main->needleAngle = -1000.0f;
+  p->main->nightState = -1;
+  p->cursor->returnPage = -1;
+  p->settings->nightStart = kNightUnset;
+  p->settings->nightEnd = kNightUnset;
+  Oprt_InitPageTable(p->pages);
+  Oprt_InitScaleClasses(p->scale);
+  std::memset(static_cast<void*>(&g_shared), 0, sizeof g_shared);
+  SetDefaults(&g_shared);
+  g_shared.hostInstance = hostInstance;
+  g_shared.skinPrefix = p->skinPrefix;
+  g_shared.pageTable = &p->pages->area;
+  std::memset(static_cast<void*>(&g_ops), 0, sizeof g_ops);
+  FillOps(&g_ops);
+  Panel_Set(p);
+  Traffic_Bind(p->traffic);
+  return h;
+}
+
+int32_t Oprt_Exit(OprtHandle* handle) {
+  PanelState* p = Panel();
+  if (!p || handle != p->handle) return 1;
+  Oprt_FreeAll();
+  Skin_ClosePackage();
+  Panel_Set(nullptr);
+  FreeState(p);
+  return 1;
+}

@@ -1,0 +1,130 @@
+#include "panel/page_change.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "panel/dispatcher.h"
+#include "panel/map_mode.h"
+#include "panel/page_table.h"
+#include "panel/panel.h"
+
+namespace {
+
+constexpr int32_t kRoutePage = 15;
+constexpr int32_t kFocusEdge = -100;
+constexpr char kOnEnter[] = "OnEnterPage";
+constexpr char kOnLeave[] = "OnLeavePage";
+constexpr char kCentre[] = "PageMapCenter2DN_";
+
+OprtShared* Shared() { return Panel()->shared; }
+
+// Runs the rest of the page's first command that begins with `prefix`.
+void RunPageCommand(int32_t page, const char* prefix, size_t length) {
+  OprtPage* record = Panel_Page(page);
+  if (!record) return;
+  for (OprtButton& b : record->buttons) {
+    if (std::strncmp(b.command, prefix, length) != 0) continue;
+    Oprt_Dispatch(b.command + length, &b);
+    return;
+  }
+}
+
+bool SlotPage(int32_t code, int32_t* page) {
+  OprtShared* s = Shared();
+  if (code >= kOprtStartSlotCode && code < kOprtStartSlotCode + kOprtStartSlots) {
+    *page = s->startPages[code - kOprtStartSlotCode];
+    return true;
+  }
+  if (code >= kOprtVariableSlotCode && code < kOprtVariableSlotCode + kOprtVariableSlots) {
+    *page = s->variablePages[code - kOprtVariableSlotCode];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Oprt_MapPageShown() { return Shared()->currentPage < 1; }
+
+int32_t Oprt_ShownPage() {
+  const int32_t page = Shared()->currentPage;
+  return page > 0 ? page : kOprtMapPage;
+}
+
+int32_t Oprt_GoToPage(int32_t code, int32_t button) {
+  PanelState* p = Panel();
+  if (!p || code == kOprtMapPage || code == kOprtStay) return code;
+  OprtShared* s = p->shared;
+  const intptr_t before = Oprt_EventWord(s->currentPage, s->focusedButton);
+  const intptr_t after = Oprt_EventWord(code, button);
+  Panel_Event(OPRTEV_PAGE_CHANGING, before, after);
+  int32_t slotPage = 0;
+  if (SlotPage(code, &slotPage)) {
+    s->currentPage = slotPage;
+  } else if (code != s->currentPage) {
+    const int32_t old = s->currentPage;
+    if (old >= 1 && old < kOprtPages) RunPageCommand(old, kOnLeave, sizeof kOnLeave - 1);
+    if (s->currentPage != code && code >= 1 && code < kOprtPages) {
+      s->currentPage = code;
+      RunPageCommand(code, kOnEnter, sizeof kOnEnter - 1);
+    }
+    s->currentPage = code;
+  }
+  const int32_t page = s->currentPage;
+  if (page >= 1 && page < kOprtPages) {
+    const OprtButton* b = Panel_Button(page, button);
+    if (b && Button_Live(b) && b->rect.left >= kFocusEdge && b->rect.top >= kFocusEdge)
+      s->focusedButton = button;
+  }
+  Oprt_PageCentre();
+  if (p->core) p->core->display->lookupWord = 0;
+  Panel_Event(OPRTEV_PAGE_CHANGED, before, after);
+  return code;
+}
+
+int32_t Oprt_CheckPage() {
+  PanelState* p = Panel();
+  if (!p) return -1;
+  OprtShared* s = p->shared;
+  if (s->currentPage == kRoutePage && p->core && p->core->route->legCount < 1)
+    Oprt_GoToPage(s->noReloadRoutePage, 0);
+  if (s->currentPage == kOprtCommonPage) Oprt_GoToPage(-1, s->focusedButton);
+  if (s->currentPage > 0 && Oprt_FirstButton(s->currentPage) < 0) Oprt_GoToPage(1, 0);
+  return s->currentPage;
+}
+
+void Oprt_PageCentre() {
+  PanelState* p = Panel();
+  if (!p || !p->core || !Panel_MapWindow()) return;
+  OprtShared* s = p->shared;
+  NavViewState* view = p->core->view;
+  const OprtPage* record = Panel_Page(Oprt_ShownPage());
+  bool found = false;
+  int32_t x = 0, y = 0;
+  for (int32_t j = 0; record && j < kOprtButtons && !found; ++j) {
+    const char* c = record->buttons[j].command;
+    if (std::strncmp(c, kCentre, sizeof kCentre - 1) != 0) continue;
+    found = std::sscanf(c + sizeof kCentre - 1, "%d_%d", &x, &y) == 2;
+  }
+  if (found) {
+    if (!s->pageCentreActive) {
+      std::memcpy(s->pageNorthPoints, s->carPointTable, sizeof s->pageNorthPoints);
+      std::memcpy(s->pageHeadingPoints, s->carPointTable + 4, sizeof s->pageHeadingPoints);
+      s->saved3DFlag = view->perspectiveValue;
+      s->savedHeadingUp = view->headingUp;
+    }
+    s->pageNorthPoints[0] = POINT{x, y};
+    if (p->api->Nav_SetHeadingUp) p->api->Nav_SetHeadingUp(p->base->nav, 0);
+    Oprt_Set3D(0);
+    Panel_SetRedraw();
+    s->pageCentreActive = 1;
+    return;
+  }
+  if (!s->pageCentreActive) return;
+  Panel_SetRedraw();
+  if (s->savedHeadingUp != view->headingUp) {
+    if (p->api->Nav_SetHeadingUp) p->api->Nav_SetHeadingUp(p->base->nav, s->savedHeadingUp);
+    Oprt_Set3D(s->saved3DFlag);
+  }
+  s->pageCentreActive = 0;
+}

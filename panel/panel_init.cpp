@@ -1,0 +1,83 @@
+#include "panel/panel_init.h"
+
+#include <cstring>
+
+#include "kit/busy.h"
+#include "panel/auto_press.h"
+#include "panel/bar_set.h"
+#include "panel/dc_compose.h"
+#include "panel/dispatcher.h"
+#include "panel/page_table.h"
+#include "panel/panel.h"
+#include "panel/panel_main.h"
+#include "panel/panel_paint.h"
+#include "panel/scale_zoom.h"
+#include "panel/settings_file.h"
+#include "panel/skin_file.h"
+#include "panel/skin_name.h"
+
+namespace {
+
+constexpr char kPackage[] = "ROAVEL_OPRT_A.PKG,";
+constexpr char kCfgName[] = "RoavelOprt_Cfg.Cfg";
+constexpr COLORREF kFocusFrame = 0x00A0A0FF;  // red 255, green 160, blue 160
+constexpr int32_t kPanelWordLoading = 0;
+constexpr int32_t kPanelWordReady = 1;
+constexpr int32_t kPoiLabelCommand = 40;
+
+}  // namespace
+
+bool Oprt_BuildSkinPrefix() {
+  PanelState* p = Panel();
+  return p && Skin_Format(p->skinPrefix, sizeof p->skinPrefix, "%s%s%s", Panel_InstallFolder(),
+                          Panel_SkinFolder(), kPackage);
+}
+
+void Oprt_FreeAll() {
+  Oprt_FreeGlyphFonts();
+  Oprt_FreeRouteMarkers();
+  Oprt_FreeAllImages();
+  Oprt_FreeBars();
+  if (PanelState* p = Panel(); p && p->main) Panel_FreeScratch(&p->main->scratch);
+}
+
+int32_t Oprt_Init() {
+  PanelState* p = Panel();
+  if (!p) return 0;
+  if (p->core) {
+    p->core->gps->panelWord = kPanelWordLoading;
+    if (p->api->MovingObject_Set) p->api->MovingObject_Set(p->base->engine, p->core->gps);
+  }
+  Skin_ClosePackage();
+  Oprt_BuildSkinPrefix();
+  Oprt_SetEngineDefaults();
+  if (p->core)
+    Text_Copy(p->core->view->styleFolder, sizeof p->core->view->styleFolder, p->skinPrefix);
+  Oprt_InitScaleClasses(p->scale);
+  p->pages->area.focusFrameColour = kFocusFrame;
+  char path[kOprtPathSize * 2];
+  if (Skin_Format(path, sizeof path, "%s%s", p->skinPrefix, kCfgName)) Oprt_ReadCfg(path);
+  if (Oprt_UserCfgPath(path, sizeof path)) Oprt_ReadCfg(path);
+  Oprt_FreeAll();
+  Bars_AllOn();
+  Oprt_LoadBars();
+  Oprt_LoadPageDefaults();
+  p->main->barCount = kPaintedRoles;
+  Oprt_LoadGlyphFonts();
+  Oprt_LoadPages();
+  Oprt_LoadRouteMarkers();
+  if (p->core) {
+    p->core->gps->panelWord = kPanelWordReady;
+    Panel_ViewCommand(kPoiLabelCommand, p->settings->poiLabels, 0, 0);
+  }
+  return 1;
+}
+
+void Oprt_OnTimer() {
+  PanelState* p = Panel();
+  if (!p || !kit::Busy_TryEnter(&p->main->ticking)) return;
+  Oprt_AutoZoomTick();
+  Oprt_SimulationTick();
+  Oprt_AutoPress();
+  kit::Busy_Leave(&p->main->ticking);
+}

@@ -1,0 +1,157 @@
+// The bars' texts, the scale classes and the zoom steps, the automatic zoom
+// and the map-layer switches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "panel/bar_set.h"
+#include "panel/dispatcher.h"
+#include "panel/map_mode.h"
+#include "panel/panel.h"
+#include "panel/scale_zoom.h"
+#include "panel/settings_file.h"
+#include "panel/show_tx.h"
+#include "tests/panel/panel_rig.h"
+#include "tools/lib/skin_text.h"
+
+namespace {
+
+using paneltest::PanelRig;
+using paneltest::Seen;
+
+TEST(PanelBars, RemainingDistancesShowTheirDigits) {
+  const struct {
+    float km;
+    const char* text;
+  } cases[] = {{0.35f, "0.35"}, {5.75f, "5.7"}, {12.9f, "12"}, {10.0f, "10.0"}, {0.08f, "0.08"}};
+  for (const auto& c : cases) {
+    char text[16];
+    Oprt_FormatRemaining(c.km, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.km;
+  }
+}
+
+TEST(PanelScale, ScalerTextsAndScaleClasses) {
+  const struct {
+    float km;
+    const char* text;
+  } scaler[] = {{0.042f, "40m"}, {1.25f, "1.2km"}, {7.5f, "8km"}, {5.0f, "5.0km"}};
+  for (const auto& c : scaler) {
+    char text[16];
+    Oprt_FormatScaler(c.km, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.km;
+  }
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  PanelScale* t = Panel()->scale;
+  char text[16], unit[8];
+  // Metres are map units in the rig: 100 pixels at 4.2 m per pixel cover 420 m.
+  Oprt_FormatScaleClass(4.2, 100, text, sizeof text, unit, sizeof unit);
+  EXPECT_STREQ(text, "420");
+  EXPECT_STREQ(unit, "m");
+  t->classZoom = 1;
+  t->barLength = 100;
+  t->scale = 4.2;
+  EXPECT_EQ(Oprt_NearestScaleClass(t), 4);  // 500 m
+  Oprt_FormatScaleClass(4.2, 100, text, sizeof text, unit, sizeof unit);
+  EXPECT_STREQ(text, "500");
+  EXPECT_STREQ(unit, "m");
+  // Zoom in at class 0 keeps class 0, zoom out at the last keeps the last.
+  t->scale = 0.25;  // 25 m over the bar: class 0
+  EXPECT_EQ(Oprt_ScaleClassStep(t, 4), 25 * (800 / 100));
+  t->scale = 10000.0;  // 1,000 km: the last class
+  EXPECT_EQ(Oprt_ScaleClassStep(t, 5), 1000000 * (800 / 100));
+  t->classZoom = 0;
+  EXPECT_EQ(Oprt_ScaleClassStep(t, 4), 0);
+}
+
+TEST(PanelZoom, ZoomStepsAskTheCoreAndStopAutomaticZoom) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  rig.core()->settings->autoZoom = 1;
+  Seen().viewCalls.clear();
+  Oprt_ZoomStep(5);
+  ASSERT_EQ(Seen().viewCalls.size(), 1u);
+  EXPECT_EQ(Seen().viewCalls[0].command, 105);
+  EXPECT_EQ(Seen().viewCalls[0].a, 1);
+  EXPECT_EQ(rig.core()->settings->autoZoom, 0);
+  // While a simulation follows the car the view's width changes instead.
+  rig.core()->settings->simulation = 1;
+  rig.core()->settings->followFlag = 1;
+  rig.core()->view->visibleWidthUnits = 300.0f;
+  Oprt_ZoomStep(4);
+  EXPECT_FLOAT_EQ(rig.core()->view->visibleWidthUnits, 200.0f);
+  EXPECT_EQ(Seen().viewCalls.size(), 1u);
+  rig.ops()->Oprt_SetZoom(2.5, 0, 0);
+  EXPECT_FLOAT_EQ(rig.core()->view->visibleWidthUnits, 2000.0f);
+  EXPECT_NEAR(rig.core()->view->visibleWidthDeg, 2000.0f / 111000.0f, 1e-6f);
+}
+
+TEST(PanelZoom, AutomaticZoomResumesOnTheTickAfterItsWait) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  rig.shared()->currentPage = -1;
+  rig.core()->settings->autoZoomWait = 20;
+  rig.core()->settings->autoZoom = 1;
+  Oprt_AutoZoomTick();
+  EXPECT_EQ(rig.shared()->autoZoomCounter, -1);
+  Oprt_ZoomStep(4);  // a manual zoom
+  for (int tick = 1; tick <= 20; ++tick) {
+    Oprt_AutoZoomTick();
+    EXPECT_EQ(rig.core()->settings->autoZoom, 0) << tick;
+  }
+  Oprt_AutoZoomTick();  // the 21st
+  EXPECT_EQ(rig.core()->settings->autoZoom, 1);
+  rig.shared()->currentPage = 3;  // an open page pauses it
+  Oprt_AutoZoomTick();
+  EXPECT_EQ(rig.core()->settings->autoZoom, 0);
+  EXPECT_EQ(rig.shared()->autoZoomCounter, 0);
+}
+
+TEST(PanelLayers, SingleSwitchesToggleEachLayerAndWriteTheLastState) {
+  PanelRig rig;
+  tools::PageFile page;
+  page.buttons.push_back({"ShowTx3_12_13", 1, 4, 0, 0, ""});
+  page.buttons.push_back({"ShowTx3_20", 1, 4, 0, 0, ""});
+  rig.skin.Add("RoavelOprt04.T", tools::PageFileText(page));
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  Seen().layers[312] = 1;
+  Seen().layers[313] = 0;
+  char key[64], line[128];
+  ASSERT_EQ(Oprt_ShowTxToggle("ShowTx3_12_13", nullptr, key, sizeof key, line, sizeof line), 1);
+  EXPECT_EQ(Seen().layers[312], 0);
+  EXPECT_EQ(Seen().layers[313], 1);
+  EXPECT_STREQ(key, "ShowTx3_12_13");
+  EXPECT_STREQ(line, "ShowTx3_12_13,1,,,");
+  EXPECT_EQ(Oprt_ShowTxToggle("ShowTx3_All_1", nullptr, key, sizeof key, line, sizeof line), 0);
+  EXPECT_EQ(Oprt_Dispatch("ShowTx3_All_1", nullptr), 1);
+  EXPECT_EQ(Seen().layers[312], 1);
+  EXPECT_EQ(Seen().layers[320], 1);
+  EXPECT_EQ(Oprt_ShowTxAllState(), 1);
+  EXPECT_EQ(Oprt_Dispatch("ShowTx3_All_7", nullptr), 1);
+  EXPECT_EQ(Oprt_ShowTxAllState(), -1);
+  EXPECT_EQ(Oprt_Dispatch("ShowTx5_All_1", nullptr), 1);
+  EXPECT_EQ(Seen().layers.count(512), 0u);
+  const std::string text = test::ReadHostFile(rig.Host("User/Skin/RoavelOprt_Cfg.Cfg"));
+  EXPECT_NE(text.find("ShowTx3_12_13,0,,,"), std::string::npos);
+  EXPECT_NE(text.find("ShowTx3_20,0,,,"), std::string::npos);
+}
+
+TEST(PanelDayNight, TheOutsideSwitchOnlyActsWhileItIsOn) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  rig.core()->view->styleNumber = 2000;
+  EXPECT_EQ(rig.ops()->Oprt_SetDayNight(1), -1);
+  EXPECT_EQ(rig.core()->view->styleNumber, 2000);
+  Panel()->settings->outsideDayNight = 1;
+  EXPECT_EQ(rig.ops()->Oprt_SetDayNight(1), 1);
+  EXPECT_EQ(rig.core()->view->styleNumber, 2001);
+  EXPECT_EQ(Seen().styleLoads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Faults the panel mends: the automatic night at midnight, with a night
+// that does not pass midnight and in zones with negative fractions; image
+// descriptions that name more rectangles than the caller has room for;
+// sound names that would leave the skin's folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "panel/image_loader.h"
+#include "panel/night.h"
+#include "panel/panel.h"
+#include "panel/press.h"
+#include "tests/panel/panel_rig.h"
+#include "tools/lib/bmp_writer.h"
+#include "tools/lib/skin_text.h"
+
+namespace {
+
+using paneltest::PanelRig;
+using paneltest::Seen;
+
+SYSTEMTIME Utc(int hour, int minute) {
+  SYSTEMTIME t{};
+  t.wYear = 2024;
+  t.wMonth = 5;
+  t.wDay = 1;
+  t.wHour = static_cast<WORD>(hour);
+  t.wMinute = static_cast<WORD>(minute);
+  return t;
+}
+
+struct NightCase {
+  const char* what;
+  int hour, minute;
+  float zone, start, end;
+  int32_t night;
+};
+
+const NightCase kNights[] = {
+    {"23:30 in a night from 20 to 6", 23, 30, 0, 20, 6, 1},
+    {"06:00 in a night from 20 to 6", 6, 0, 0, 20, 6, 0},
+    {"midnight itself is night", 0, 0, 0, 20, 6, 1},
+    {"a night from 1 to 5 (start before end) at noon is day", 12, 0, 0, 1, 5, 0},
+    {"a night from 1 to 5 at 03:00 is night", 3, 0, 0, 1, 5, 1},
+    {"zone +8: 12:30 UTC is 20:30", 12, 30, 8, 20, 6, 1},
+    {"zone -3.5: 23:20 UTC is 19:50, day", 23, 20, -3.5f, 20, 6, 0},
+    {"zone -3.5: 23:40 UTC is 20:10, night", 23, 40, -3.5f, 20, 6, 1},
+    {"zone +5.75: 00:20 UTC is 06:05, day", 0, 20, 5.75f, 20, 6, 0},
+    {"zone -0.5: 00:10 UTC is 23:40 the day before", 0, 10, -0.5f, 20, 6, 1},
+    {"an unset zone counts as UTC", 21, 0, -10000.0f, 20, 6, 1},
+};
+
+TEST(PanelNight, TheNightIsCountedInMinutesOfTheLocalDay) {
+  for (const NightCase& c : kNights)
+    EXPECT_EQ(Oprt_NightAt(Utc(c.hour, c.minute), c.zone, c.start, c.end), c.night) << c.what;
+}
+
+TEST(PanelNight, EveryTwentyFirstPaintSwitchesTheColoursOnce) {
+  PanelRig rig;
+  rig.skin.Add("RoavelOprt_Cfg.Cfg",
+               tools::CfgText({{"NightTimeStart", {"20"}}, {"NightTimeEnd", {"6"}}, {"T_diff", {"0"}}}));
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  GpsRecord* gps = rig.core()->gps;
+  gps->status = 'A';
+  gps->utcTime = Utc(23, 0);
+  rig.core()->view->styleNumber = 1000;
+  for (int i = 0; i < 20; ++i) Oprt_NightCheck();
+  EXPECT_EQ(rig.core()->view->styleNumber, 1000);
+  Oprt_NightCheck();
+  EXPECT_EQ(rig.core()->view->styleNumber, 1001);
+  const int loads = Seen().styleLoads;
+  for (int i = 0; i < 42; ++i) Oprt_NightCheck();
+  EXPECT_EQ(Seen().styleLoads, loads);
+  gps->utcTime = Utc(7, 0);
+  for (int i = 0; i < 21; ++i) Oprt_NightCheck();
+  EXPECT_EQ(rig.core()->view->styleNumber, 1000);
+}
+
+// A description of 48 rectangles read for a caller with room for one
+// writes one.
+TEST(PanelImages, ADescriptionNeverWritesMoreRectanglesThanTheCallerHas) {
+  PanelRig rig;
+  tools::ImageDescription d;
+  for (int i = 0; i < 48; ++i) d.rects.push_back({i, i, {1, 1, 2, 2}});
+  rig.skin.Add("Many.R", tools::ImageDescriptionText(d));
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  RECT room[3];
+  std::memset(room, 0x7F, sizeof room);
+  RECT second[3];
+  std::memset(second, 0x7F, sizeof second);
+  NamedImageOut out;
+  out.rects = room;
+  out.secondRects = second;
+  out.rectCapacity = 1;
+  kit::DibHeader* header = nullptr;
+  HBITMAP bitmap = nullptr;
+  EXPECT_EQ(Oprt_LoadNamedImage("Many", &header, &bitmap, out), kNamedDescriptionOnly);
+  EXPECT_EQ(room[0].left, 0);
+  EXPECT_EQ(second[0].right, 2);
+  EXPECT_EQ(room[1].left, 0x7F7F7F7F);
+  EXPECT_EQ(second[1].left, 0x7F7F7F7F);
+}
+
+TEST(PanelImages, MissingOffsetsReadAsMinusOne) {
+  PanelRig rig;
+  tools::ImageDescription d;
+  d.command = "FromFile";
+  d.page = 200;  // outside 0..128: kept as the caller had it
+  d.rects.push_back({10, 20, {5, std::nullopt}});
+  rig.skin.Add("Part.R", tools::ImageDescriptionText(d));
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  RECT r{}, s{};
+  char command[32] = "before";
+  int32_t page = 7;
+  NamedImageOut out;
+  out.rects = &r;
+  out.secondRects = &s;
+  out.rectCapacity = 1;
+  out.command = command;
+  out.commandCapacity = sizeof command;
+  out.page = &page;
+  kit::DibHeader* header = nullptr;
+  HBITMAP bitmap = nullptr;
+  Oprt_LoadNamedImage("Part", &header, &bitmap, out);
+  EXPECT_EQ(s.left, 15);
+  EXPECT_EQ(s.top, -1);
+  EXPECT_EQ(s.right, -1);
+  EXPECT_EQ(r.right, 10);  // no image: (x, y, x, y)
+  EXPECT_STREQ(command, "FromFile");
+  EXPECT_EQ(page, 7);
+}
+
+// A button's sound is "<install><skin folder><name>.wav": a name that is not
+// a plain file name is not played.
+TEST(PanelPress, SoundNamesThatLeaveTheSkinFolderAreNotPlayed) {
+  for (const char* name : {"beep", "..", "a\\b", "../x", "c:x"}) {
+    PanelRig rig;
+    tools::PageFile page;
+    page.buttons.push_back({"Sound", 1, 32, 0, 0, name});
+    rig.skin.Add("RoavelOprt00.T", tools::PageFileText(page));
+    rig.WriteSkin();
+    ASSERT_TRUE(rig.Load());
+    rig.HookSpeech();
+    Seen().spoken.clear();
+    ASSERT_EQ(Oprt_PressButton(0, 0, 0, nullptr), 1);
+    if (std::strcmp(name, "beep") == 0) {
+      ASSERT_EQ(Seen().spoken.size(), 1u);
+      EXPECT_EQ(Seen().spoken[0], "####\\Skin\\beep.wav");
+    } else {
+      EXPECT_TRUE(Seen().spoken.empty()) << name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Every route type (1 shortest, 2 fastest, 3 to 6 the road-type
+// preferences) plans on every map this project's tools write: the demo
+// city's two region maps, the rural grid as one map and cut into four, each
+// between network nodes drawn with a fixed seed, within a map and across
+// maps. The packages carry border costs for types 1 and 2 only; the other
+// types cross maps by fastest costs and search each map by their own. Every
+// route begins at its start and ends at its destination.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/demo_city.h"
+#include "tools/mapmake/rural_grid.h"
+#include "tools/route/route_planner.h"
+
+namespace {
+
+struct Package {
+  const char* name;
+  tools::MapPackage (*make)();
+  mapmake::MapProjection (*projection)();
+};
+
+tools::MapPackage DemoCity() {
+  mapmake::DemoCityReport report;
+  return mapmake::DemoCityPackage({}, &report);
+}
+mapmake::MapProjection DemoProjection() {
+  return mapmake::MapProjection::Anchored({mapmake::kDemoCentreLon, mapmake::kDemoCentreLat},
+                                          {mapmake::kDemoCentreX, mapmake::kDemoCentreY}, 1.0);
+}
+tools::MapPackage RuralWhole() { return mapmake::MakeRuralGrid().package; }
+tools::MapPackage RuralCut() {
+  mapmake::RuralGridOptions o;
+  o.regionSize = 10000;
+  return mapmake::MakeRuralGrid(o).package;
+}
+
+// Metres between two positions (a local plane is enough here).
+double Metres(routeplan::LonLat a, routeplan::LonLat b) {
+  constexpr double kPerDegree = 111195;
+  return std::hypot((b.lon - a.lon) * kPerDegree * std::cos(a.lat * 3.14159265358979 / 180),
+                    (b.lat - a.lat) * kPerDegree);
+}
+
+class EveryRouteType : public ::testing::TestWithParam<Package> {};
+
+TEST_P(EveryRouteType, PlansBetweenNodesAndBeginsAtItsStart) {
+  const tools::MapPackage package = GetParam().make();
+  const mapmake::MapProjection projection = GetParam().projection();
+  test::DeviceRoot root;
+  tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
+  routeplan::RoutePlanner planner(root.dir());
+  // Network nodes of every region map (ordinary nodes: where roads meet or end).
+  std::vector<routeplan::LonLat> nodes;
+  for (const tools::RegionMap& m : package.maps)
+    if (m.routing)
+      for (const auto& region : m.routing->regions)
+        for (const auto& n : region.nodes) {
+          const mapmake::GeoPoint g = projection.Inverse(n.at.x, n.at.y);
+          nodes.push_back({g.lon, g.lat});
+        }
+  ASSERT_GT(nodes.size(), 50u);
+  std::mt19937 draw(6);
+  int across = 0, planned = 0;
+  for (int pair = 0; pair < 12; ++pair) {
+    const routeplan::LonLat from = nodes[draw() % nodes.size()], to = nodes[draw() % nodes.size()];
+    if (Metres(from, to) < 300) continue;
+    across += planner.MapAt(from) != planner.MapAt(to);
+    for (int32_t type = 1; type <= 6; ++type) {
+      ++planned;
+      const routeplan::Route r = planner.Plan({from, to}, type);
+      ASSERT_TRUE(r.found) << GetParam().name << " type " << type << " from " << from.lon << "," << from.lat
+                           << " to " << to.lon << "," << to.lat << ": " << r.failure;
+      ASSERT_GE(r.points.size(), 2u);
+      EXPECT_LT(Metres(r.points.front(), from), 5) << "type " << type << " begins away from its start";
+      EXPECT_LT(Metres(r.points.back(), to), 5) << "type " << type << " ends away from its destination";
+    }
+  }
+  EXPECT_GT(planned, 40);
+  if (package.maps.size() > 2) {
+    EXPECT_GT(across, 0) << "some pairs lie in different region maps";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OurMaps, EveryRouteType,
+                         ::testing::Values(Package{"DemoCity", DemoCity, DemoProjection},
+                                           Package{"RuralGrid", RuralWhole, mapmake::RuralGridProjection},
+                                           Package{"RuralGridCutInFour", RuralCut, mapmake::RuralGridProjection}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

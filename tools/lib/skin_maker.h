@@ -1,0 +1,106 @@
+// The skin maker: the panel skin "ROAVEL_OPRT_A.PKG" drawn from a
+// description of pages, buttons and bars (demo_skin.cpp holds the demo's),
+// in a palette (day or night) and at a screen size. Every button picture is
+// painted here: a rounded face with a pictogram and a label in Chinese and
+// English, in its normal, pressed, focused and disabled states; the bars get
+// their backgrounds and text places, the scale bar a strip font of its
+// digits. One change of palette or size changes every skin.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/lib/skin_painter.h"
+#include "tools/lib/skin_text.h"
+
+namespace tools {
+
+// 0x00BBGGRR from red, green and blue.
+constexpr uint32_t SkinRgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
+struct SkinPalette {
+  std::string name;      // "day" or "night"
+  uint32_t face;         // button face
+  uint32_t facePressed;  // pressed and checked
+  uint32_t faceDisabled;
+  uint32_t edge;         // the face's outline
+  uint32_t focus;        // focus ring
+  uint32_t ink;          // labels and pictograms
+  uint32_t inkDisabled;
+  uint32_t bar;          // bar backgrounds
+  uint32_t barText;
+  uint32_t accent;       // north arrow, GPS fix
+  uint32_t warning;      // speed alerts, no fix
+  uint32_t page;         // menu page background
+};
+SkinPalette DaySkinPalette();
+SkinPalette NightSkinPalette();
+
+// Simple pictograms, one idea each.
+enum class SkinIcon {
+  kNone, kPlus, kMinus, kMenu, kSearch, kRoute, kMapMode, kSettings, kBack, kNorth, kSun, kMoon,
+  kCompass3D, kFlag, kHome, kStar, kClock, kVolume, kCar,
+};
+
+struct SkinButton {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  std::string command;        // as the page file holds it (GBK for Chinese names)
+  int32_t type = 1;
+  int32_t targetPage = -1;    // the page a press leads to (-1: the map page)
+  int32_t targetButton = 0;
+  int32_t hotKey = 0;
+  std::string sound;
+  SkinIcon icon = SkinIcon::kNone;
+  std::string labelZh;        // UTF-8
+  std::string labelEn;
+  bool shaped = false;        // hit area shaped by the picture (type + 100)
+};
+
+struct SkinPage {
+  int32_t number = 0;
+  std::string title;          // line 1 of the page file
+  bool background = false;    // a page image behind the buttons
+  std::vector<SkinButton> buttons;
+};
+
+// A bar: its picture's place, its text place and size, the page it shows on.
+struct SkinBar {
+  std::string name;          // "RoavelStatBar", ...
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t page = 32;
+  int32_t textSize = 18;
+  bool withFont = false;     // a strip font "<name>Fnt" of digits and units
+  SkinIcon icon = SkinIcon::kNone;
+  uint32_t colour = 0;       // 0: the palette's bar colour
+  std::string labelEn;       // a fixed word painted on the bar
+};
+
+struct SkinDescription {
+  int32_t width = 800, height = 480;
+  std::vector<SkinPage> pages;
+  std::vector<SkinBar> bars;
+  std::vector<CfgLine> settings;  // "RoavelOprt_Cfg.Cfg"
+};
+// The demo skin, laid out for a screen of the given size.
+SkinDescription DemoSkin(int32_t width, int32_t height);
+
+struct SkinFiles {
+  std::map<std::string, std::string> members;  // name -> bytes, in the package
+};
+
+struct SkinOptions {
+  bool lz77 = false;      // pictures packed in "LZ77" containers
+  bool rgb24 = false;     // pictures as 24-bit flattened onto the page colour
+};
+
+// Every member of the skin. `face` renders the labels (wqy-microhei holds
+// both scripts); false when the face is not open.
+bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelFace& face,
+              const SkinOptions& options, SkinFiles* out);
+
+// The label font the maker uses, found among Debian's fonts.
+std::string SkinLabelFontPath();
+
+}  // namespace tools

@@ -1,0 +1,122 @@
+// roavel_skinmake: draws the demo panel skin and writes it as the skin
+// package the panel reads, "ROAVEL_OPRT_A.PKG", and optionally as loose files.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/lib/command_line.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
+
+namespace {
+
+constexpr char kProgram[] = "roavel_skinmake";
+
+constexpr char kHelp[] =
+    "usage: roavel_skinmake <package> [--night] [--size WxH] [--lz77] [--rgb24]\n"
+    "                       [--loose FOLDER] [--font FILE]\n"
+    "\n"
+    "Draws the demo skin of the operator panel and writes it to <package>, which\n"
+    "the panel reads as ROAVEL_OPRT_A.PKG in its skin folder (the install folder\n"
+    "followed by the skin folder, for example Skin\\). The skin holds the map\n"
+    "page (zoom in and out, menu, the GPS state, city, road, distance, time,\n"
+    "speed, scale and north bars), the menu and its search, route, map mode and\n"
+    "settings pages, their page files (RoavelOprtNN.T), every button's pictures\n"
+    "in its normal, pressed, focused and disabled states with their descriptions\n"
+    "(.B and .R), the bars' pictures and places, a strip font for the scale bar,\n"
+    "and the panel's settings (RoavelOprt_Cfg.Cfg). Labels are Chinese and English,\n"
+    "rendered with FreeType from wqy-microhei (Debian fonts-wqy-microhei).\n"
+    "\n"
+    "  --night         the night palette (default: the day palette)\n"
+    "  --size WxH      the screen the skin is laid out for (default 800x480)\n"
+    "  --lz77          pictures packed in LZ77 containers\n"
+    "  --rgb24         pictures as 24-bit bitmaps (default: 8-bit with a palette\n"
+    "                  and an alpha plane)\n"
+    "  --loose FOLDER  also write every member as a loose file into FOLDER\n"
+    "  --font FILE     the label font (default: wqy-microhei, else DejaVu Sans)\n"
+    "\n"
+    "Example: roavel_skinmake build/release/demo/Skin/ROAVEL_OPRT_A.PKG --lz77\n";
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool night = false;
+  tools::SkinOptions options;
+  std::string loose, font = tools::SkinLabelFontPath();
+  double width = 800, height = 480;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        std::fputs(kHelp, stdout);
+        return 0;
+      } else if (a == "--night") {
+        night = true;
+      } else if (a == "--lz77") {
+        options.lz77 = true;
+      } else if (a == "--rgb24") {
+        options.rgb24 = true;
+      } else if (a == "--size") {
+        tools::OptionPair(a, tools::OptionValue(argc, argv, &i), 'x', &width, &height);
+      } else if (a == "--loose") {
+        loose = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--font") {
+        font = tools::OptionValue(argc, argv, &i);
+      } else {
+        tools::AddFileArgument(a, &files);
+      }
+    }
+  } catch (const std::exception& e) {
+    return tools::UsageError(kProgram, e.what());
+  }
+  if (files.size() != 1) return tools::UsageError(kProgram, "one package to write");
+  if (width < 320 || height < 240 || width > 4096 || height > 4096)
+    return tools::UsageError(kProgram, "--size between 320x240 and 4096x4096");
+  tools::LabelFace face;
+  if (font.empty() || !face.Open(font)) {
+    std::fprintf(stderr, "%s: no label font (install fonts-wqy-microhei or give --font)\n", kProgram);
+    return 1;
+  }
+  const tools::SkinDescription description =
+      tools::DemoSkin(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  tools::SkinFiles skin;
+  if (!tools::MakeSkin(description, night ? tools::NightSkinPalette() : tools::DaySkinPalette(),
+                       face, options, &skin))
+    return 1;
+  tools::PkgWriter package;
+  package.SetHeaderText("ROAVEL_OPRT_A skin");
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  const std::string out = files[0];
+  const std::string temporary = out + ".tmp";
+  try {
+    if (std::filesystem::path(out).has_parent_path())
+      std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+    package.Save(temporary);
+    std::filesystem::rename(temporary, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    std::filesystem::remove(temporary);
+    return 1;
+  }
+  if (!loose.empty()) {
+    std::filesystem::create_directories(loose);
+    for (const auto& [name, bytes] : skin.members)
+      if (!WriteFile(loose + "/" + name, bytes)) {
+        std::fprintf(stderr, "%s: cannot write %s/%s\n", kProgram, loose.c_str(), name.c_str());
+        return 1;
+      }
+  }
+  std::printf("%s: %zu members, %s palette, %dx%d\n", out.c_str(), skin.members.size(),
+              night ? "night" : "day", static_cast<int>(width), static_cast<int>(height));
+  return 0;
+}
