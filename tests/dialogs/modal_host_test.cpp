@@ -29,9 +29,15 @@ uint16_t Rgb565(uint32_t bgr) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+test::SkinOptions Maker() {
+  test::SkinOptions o;
+  o.fromMaker = true;
+  return o;
+}
+
 TEST(ModalHost, DoModal136WithAPlaceTabEndsWith146AsTheShellsEndRecorderSeesIt) {
   {
-  DialogHost host;
+  DialogHost host(Maker());
   const int32_t result = host.DoModal(MSGDLG_ADDRESS_INDEX, [&](ModalDriver& d) { d.Key(VK_ESCAPE); });
   EXPECT_EQ(result, kMsgDlgClosed);
   ASSERT_EQ(host.ends.size(), 1u);
@@ -73,7 +79,7 @@ TEST(ModalHost, ACodeWithoutADialogPaintsTheCommonSkinAndClosesOnEscOrABlankTap)
 }
 
 TEST(ModalHost, DialogCodesAreShownAndMarkedAsTheTableSays) {
-  DialogHost host;
+  DialogHost host(Maker());
   int32_t shown = 0;
   host.DoModal(MSGDLG_FAVOURITE_ADD_ALIAS, [&](ModalDriver& d) {
     shown = host.host()->dialogCode;
@@ -87,10 +93,13 @@ TEST(ModalHost, DialogCodesAreShownAndMarkedAsTheTableSays) {
   EXPECT_EQ(host.host()->openedByShell, 0) << "a plug-in's search list leaves the flag alone";
   host.DoModal(MSGDLG_ROAD, [&](ModalDriver& d) { d.Key(VK_ESCAPE); });
   EXPECT_EQ(host.host()->openedByShell, 1);
+  EXPECT_EQ(host.DoModal(3, [&](ModalDriver& d) { d.Key(VK_ESCAPE); }), kMsgDlgClosed);
+  EXPECT_EQ(host.ends.back().code, 3);
+  EXPECT_EQ(host.ends.back().result, kMsgDlgClosed);
 }
 
 TEST(ModalHost, AChineseCharacterTypedIsSpokenOnceAndOtherCharactersAreNot) {
-  DialogHost host;
+  DialogHost host(Maker());
   host.DoModal(3, [&](ModalDriver& d) {
     d.Char(u'中');
     d.Char(u'a');
@@ -122,7 +131,7 @@ TEST(ModalHost, TheGoToMapButtonEndsWithItsPageAndTheTabsSwitchDialogs) {
 }
 
 TEST(ModalHost, AQuitClosesTheDialogsWindowsAndIsPassedOnToTheHostsLoop) {
-  DialogHost host;
+  DialogHost host(Maker());
   const DWORD me = GetCurrentThreadId();
   HWND dialog = nullptr;
   const int32_t result = host.DoModal(3, [&](ModalDriver&) {
@@ -152,7 +161,7 @@ int32_t RecordingRun(const QueryKey* key, QueryCursor* cursor, const char* text,
 }
 
 TEST(ModalHost, ATimerCallFromAnotherThreadRunsItsStepOnTheWindowThread) {
-  DialogHost host;
+  DialogHost host(Maker());
   host.host()->mapListEnumerate = RecordingRun;
   g_windowThread = GetCurrentThreadId();
   g_searches = 0;

@@ -79,3 +79,40 @@ TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first edit field of the open dialog (id 1001).
+std::u16string EditText(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_ID) == 1001) {
+      WCHAR text[128] = {};
+      GetWindowTextW(c, text, 128);
+      return text;
+    }
+  return u"<none>";
+}
+
+TEST(SelectMapDialog, TheMakersSkinShowsTheDialogAndItsKeyCellsTypeIntoTheEdit) {
+  test::SkinOptions maker;
+  maker.fromMaker = true;
+  const tools::MapListModel places = test::TestPlaces(12);
+  DialogHost host(maker, &places);
+  std::u16string typed, afterErase;
+  const int32_t result = host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Type(u"城");
+    d.Tap(46, 404);  // the soft keyboard's 路
+    typed = EditText(host.host()->dialogWindow);
+    d.Tap(376, 404);  // its backspace
+    afterErase = EditText(host.host()->dialogWindow);
+    host.Tick(d);
+    Shot("select_map_maker_skin.png");
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(typed, u"城路");
+  EXPECT_EQ(afterErase, u"城");
+  EXPECT_EQ(result, kMsgDlgClosed);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/dialog_skin_writer.h"
 
 namespace test {
@@ -103,9 +104,23 @@ std::vector<std::pair<std::string, std::string>> SkinEntries(const SkinOptions& 
   return e;
 }
 
+// The maker's skin, drawn once for the test program.
+const std::vector<std::pair<std::string, std::string>>& MakerEntries() {
+  static const std::vector<std::pair<std::string, std::string>> entries = [] {
+    tools::LabelFace face;
+    face.Open(tools::SkinLabelFontPath());
+    tools::SkinFiles files;
+    tools::DialogSkinLayout layout;
+    layout.places = {{u"清河广场", u"112.30", u"30.00"}, {u"火车站", u"112.33", u"30.01"}};
+    tools::MakeDialogSkin(layout, tools::DaySkinPalette(), face, {}, &files);
+    return std::vector<std::pair<std::string, std::string>>(files.members.begin(), files.members.end());
+  }();
+  return entries;
+}
+
 void WriteSkin(const std::string& hostFolder, const SkinOptions& o) {
   std::filesystem::create_directories(hostFolder);
-  const auto entries = SkinEntries(o);
+  const auto entries = o.fromMaker ? MakerEntries() : SkinEntries(o);
   if (o.loose) {
     for (const auto& [name, bytes] : entries) WriteHostFile(hostFolder + "/" + name, bytes);
     return;

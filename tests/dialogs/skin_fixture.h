@@ -16,6 +16,9 @@ struct SkinOptions {
   int rowsPerPage = 5;
   bool loose = false;          // loose files in the skin folder instead of the package
   std::vector<std::string> extraKeys;  // more key lines of the common "Btn.T"
+  // The skin our skin maker draws (day palette, 800 x 480) in place of the
+  // small one; the places of skin_at are then not its places.
+  bool fromMaker = false;
 };
 
 // Where the fixture's elements lie on the 800 x 480 screen.

@@ -7,7 +7,7 @@ namespace {
 constexpr char kEnd[] = "\r\n";
 
 std::string N(int v) { return std::to_string(v) + ","; }
-std::string Colour(const SkinColour& c) { return N(c.red) + N(c.green) + N(c.blue); }
+std::string Colour(const SkinColour& c) { return N(c.r) + N(c.g) + N(c.b); }
 std::string Rect(const SkinRect& r) { return N(r.left) + N(r.top) + N(r.right) + N(r.bottom); }
 
 std::string Keys(const std::vector<SkinKeyLine>& keys) {

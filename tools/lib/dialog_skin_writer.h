@@ -26,14 +26,12 @@
 #include <utility>
 #include <vector>
 
+#include "tools/lib/skin_text.h"  // SkinColour
+
 namespace tools {
 
 struct SkinRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-struct SkinColour {
-  int red = 0, green = 0, blue = 0;
 };
 
 // One key line: the key and its values, each written with a comma.
