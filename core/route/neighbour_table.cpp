@@ -101,18 +101,31 @@ void NeiBrd_Pair(ClbCache* cache) {
     for (int32_t j = i + 1; j < maps; ++j) {
       MapBorders& b = cache->borders[j];
       if (a.count == 0 || b.count == 0 || !Overlap(c->entries[i], c->entries[j])) continue;
+      // Each node pairs with the nearest node of the other map within the
+      // tolerance that has no twin yet, one to one: where two roads cross
+      // the line between the maps within a few units of each other (a
+      // bridge over a road there), each keeps its own twin, which the
+      // compiler puts on the very same point.
       for (int32_t k = 0; k < a.count; ++k) {
         if (a.nodes[k].twinMap != -1 || !Inside(a.points[k], c->entries[j])) continue;
+        int32_t best = -1;
+        float nearest = 0;
         for (int32_t l = 0; l < b.count; ++l) {
           if (b.nodes[l].twinMap != -1) continue;
-          if (std::fabs(a.points[k].x - b.points[l].x) > kTwinTolerance ||
-              std::fabs(a.points[k].y - b.points[l].y) > kTwinTolerance)
-            continue;
-          a.nodes[k].twinMap = static_cast<int16_t>(j);
-          a.nodes[k].twinNode = static_cast<int16_t>(l);
-          b.nodes[l].twinMap = static_cast<int16_t>(i);
-          b.nodes[l].twinNode = static_cast<int16_t>(k);
+          const float dx = std::fabs(a.points[k].x - b.points[l].x);
+          const float dy = std::fabs(a.points[k].y - b.points[l].y);
+          if (dx > kTwinTolerance || dy > kTwinTolerance) continue;
+          const float d = dx * dx + dy * dy;
+          if (best < 0 || d < nearest) {
+            best = l;
+            nearest = d;
+          }
         }
+        if (best < 0) continue;
+        a.nodes[k].twinMap = static_cast<int16_t>(j);
+        a.nodes[k].twinNode = static_cast<int16_t>(best);
+        b.nodes[best].twinMap = static_cast<int16_t>(i);
+        b.nodes[best].twinNode = static_cast<int16_t>(k);
       }
     }
   }

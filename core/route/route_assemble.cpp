@@ -339,6 +339,10 @@ int32_t Route_Assemble(RouteResultBuffer* buffer, RouteWorkArea* work, MapContex
   PathNode path[kTracedNodes + 1];
   const int32_t n = Trace(work, slots, *first, *target, arc, rangeFirst, rangeEnd, path);
   *first = path[0].node;
+  // Traced to its limit without meeting its start: the path was cut there.
+  if (n == kTracedNodes && WorkEntry(path[0].node, path[0].arc) >= 0 &&
+      work->predecessor[WorkEntry(path[0].node, path[0].arc)] >= 0)
+    buffer->cutAtStart = 1;
   Assembly assembly(buffer, map, *region, callbacks);
   for (int32_t k = 0; k + 1 < n && !assembly.Full(); ++k)
     assembly.Step(path[k].node, path[k + 1].node, path[k + 1].arc);

@@ -82,7 +82,11 @@ void ArcAlong(MapContext* map, RouteNode* from, const RouteNode& t, int32_t tSlo
     const float along = kit::Geom_AlongDistance(line->points, line->count, from->x, from->y, &s1,
                                                 t.x, t.y, &s2);
     if (along == kit::kNoDistance) continue;
-    const int32_t arc = 2 * b + (along >= 0 ? 0 : 1);
+    int32_t arc = 2 * b + (along >= 0 ? 0 : 1);
+    // On `from`'s own point t lies on neither side: it takes the arc left
+    // free, never the one that leads on along the road (a border node's
+    // only arc in its region, where a route end falls on the border).
+    if (along == 0 && from->next[arc] >= 0 && from->next[arc ^ 1] < 0) arc ^= 1;
     from->next[arc] = static_cast<int16_t>(tSlot);
     from->length[arc] = TenthsOf(along);
     from->speed[arc] = SpeedByte(Route_ClassFactorOfId(map, road));
@@ -113,9 +117,14 @@ void Neighbour(RouteNode* node, int32_t i, int32_t pair, float along, uint8_t sp
 }
 
 // Whether every arrival at node g bans leaving it by arc i (over g's arcs,
-// or over its junction's arms), never with one arrival or none.
+// or over its junction's arms). With one arrival or none only the mark of a
+// one-way road counts (the arc banned after any arrival there could be): a
+// one-way road's node of one arc, such as a border node where the road goes
+// on in the next tile, still tells the road's direction.
 bool AlwaysBanned(const RouteRegion& r, int32_t g, int32_t i, int32_t t) {
-  const int16_t jn = r.nodeJunction[g];
+  constexpr uint8_t kEveryArrival = (1u << kNodeArcs) - 1;
+  constexpr uint8_t kEveryArm = 0xFF;
+  const int16_t jn = r.nodeJunction ? r.nodeJunction[g] : -1;
   if (jn >= 0 && jn < r.junctionCount) {
     const RouteJunction& j = r.junctions[jn];
     int32_t k = -1, arms = 0;
@@ -123,12 +132,14 @@ bool AlwaysBanned(const RouteRegion& r, int32_t g, int32_t i, int32_t t) {
       ++arms;
       if (j.arm[a] == t) k = a;
     }
+    if (k >= 0 && j.ban[k] == kEveryArm) return true;
     if (arms <= 1 || k < 0) return false;
     for (int32_t w = 0; w < arms; ++w)
       if (!((j.ban[k] >> w) & 1)) return false;
     return true;
   }
   const RouteNode& n = r.nodes[g];
+  if ((n.ban[i] & kEveryArrival) == kEveryArrival) return true;
   int32_t existing = 0;
   for (int32_t u = 0; u < kNodeArcs; ++u) {
     if (n.next[u] < 0) continue;

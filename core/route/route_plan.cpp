@@ -1,5 +1,6 @@
 #include "core/route/route_plan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -42,6 +43,32 @@ int32_t NodeAt(const RouteRegion& r, float x, float y) {
   for (int32_t k = 0; k < r.nodeCount; ++k)
     if (std::fabs(r.nodes[k].x - x) < kAtNode && std::fabs(r.nodes[k].y - y) < kAtNode) return k;
   return -1;
+}
+
+// A route end on the point of a border node of its region (where a road
+// crosses from one tile into the next) moves this far into the region along
+// the border node's arc: on the point itself the end would join the border
+// node, through which a search never passes, and a path from it would seem
+// to come in across the border.
+constexpr float kOnBorder = 1.0f;       // map units
+constexpr float kOffBorderStep = 2.0f;  // map units
+
+void OffBorder(const RouteRegion& r, RouteNode* image) {
+  const int32_t real = r.nodeCount + r.borderCount;
+  for (int32_t i = r.nodeCount; i < real; ++i) {
+    const RouteNode& b = r.nodes[i];
+    if (std::fabs(b.x - image->x) >= kOnBorder || std::fabs(b.y - image->y) >= kOnBorder) continue;
+    for (int32_t a = 0; a < kNodeArcs; ++a) {
+      const int32_t n = b.next[a];
+      if (n < 0 || n >= real) continue;
+      const float dx = r.nodes[n].x - b.x, dy = r.nodes[n].y - b.y, d = std::hypot(dx, dy);
+      if (!(d > 0)) continue;
+      const float step = std::min(kOffBorderStep, d / 2);
+      image->x = b.x + dx / d * step;
+      image->y = b.y + dy / d * step;
+      return;
+    }
+  }
 }
 
 bool Routable(const MapContext* map) {
@@ -97,12 +124,14 @@ struct Planning {
     RouteRegion* sr = RouteNet_Region(start, startRegion);
     RouteRegion* er = RouteNet_Region(end, endRegion);
     const int32_t s = sr->nodeCount + sr->borderCount;
+    OffBorder(*sr, &ends.startImage);
     sr->nodes[s] = ends.startImage;
     ClearNode(&sr->nodes[s + 1]);
     RouteEnds_SplitLink(start, startRegion, s + 1, s, ends.startSave);
     ends.startImage = sr->nodes[s];
     const int32_t e = er->nodeCount + er->borderCount;
     if (end != start || endRegion != startRegion) ClearNode(&er->nodes[e]);
+    OffBorder(*er, &ends.endImage);
     er->nodes[e + 1] = ends.endImage;
     RouteEnds_SplitLink(end, endRegion, e + 2, e + 1, ends.endSave);
     ends.endImage = er->nodes[e + 1];
@@ -168,6 +197,7 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   RouteResultBuffer* buffer = re->result;
   buffer->failure = nullptr;
   buffer->turnsDropped = 0;
+  buffer->cutAtStart = 0;
   re->ends->endSlot = -1;
   CrossMap_ClearLegs(start->engine);
   RouteResult_Clear(leg);
@@ -238,7 +268,9 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   // A piece that does not begin at the start (a search that reached the
   // destination from somewhere else) is no route: the caller's fallbacks
   // (another route type, the start without the car's match) must see it.
-  if (std::fabs(leg->points[0].x - p.startAt.x) > kAtNode || std::fabs(leg->points[0].y - p.startAt.y) > kAtNode) {
+  // A path longer than a piece holds is cut at its start by design.
+  if (!buffer->cutAtStart && (std::fabs(leg->points[0].x - p.startAt.x) > kAtNode ||
+                              std::fabs(leg->points[0].y - p.startAt.y) > kAtNode)) {
     p.Fail("the route found does not begin at the start");
     RouteResult_Clear(leg);
     return nullptr;

@@ -30,6 +30,10 @@ struct RouteResultBuffer {
   // its turn restrictions dropped (set while planning, cleared at its start).
   FeaturePolyline* polyline;
   int32_t turnsDropped;
+  // A mark that a traced path of the last planning was longer than a piece
+  // holds and was cut at its start (its route then begins short of the
+  // start by design).
+  int32_t cutAtStart;
   const char* failure;  // why the last planning found no route, or null
 };
 

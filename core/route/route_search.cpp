@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kNoArm = 8;  // entering a junction by no arm bans nothing
+constexpr uint8_t kEveryArrival = (1u << kNodeArcs) - 1;
 
 const RoadPreference* PreferenceOf(const MapContext* map) {
   const RouteEngine* re = map->engine ? map->engine->routeEngine : nullptr;
@@ -38,8 +39,12 @@ bool Existing(const RouteNode& n, int32_t arc) { return n.next[arc] >= 0; }
 bool Banned(uint8_t ban, int32_t from) { return from >= 0 && from < 8 && (ban >> from) & 1; }
 
 // A node left without an arrival: arc d is usable unless the node has two
-// or more arcs and leaving by d is banned after every one of them.
-bool UsableStartArc(const RouteNode& n, int32_t d) {
+// or more arcs and leaving by d is banned after every one of them. A border
+// node has one arc in its region, the road going on beyond its twin: there
+// the mark of a one-way road (the arc banned after any arrival there could
+// be) binds as well, where a route begins on its point or enters across it.
+bool UsableStartArc(const RouteNode& n, int32_t d, bool border) {
+  if (border && (n.ban[d] & kEveryArrival) == kEveryArrival) return false;
   int32_t existing = 0;
   bool all = true;
   for (int32_t i = 0; i < kNodeArcs; ++i) {
@@ -232,7 +237,8 @@ int32_t Route_ExpandRegion(RouteWorkArea* work, MapContext* map, int32_t type, i
   const RouteNode& node = nodes[a];
   for (int32_t d = 0; d < kNodeArcs; ++d) {
     const int32_t n = node.next[d];
-    if (n < 0 || n >= slots || node.length[d] == kNoArc || !UsableStartArc(node, d)) continue;
+    const bool border = a >= region->nodeCount && a < region->nodeCount + region->borderCount;
+    if (n < 0 || n >= slots || node.length[d] == kNoArc || !UsableStartArc(node, d, border)) continue;
     float cost = static_cast<float>(node.length[d]) * 10.0f;
     if (Route_LinkCost(pref, map, type, &cost, node, d, -1)) continue;
     const int32_t back = RouteNode_ArcTo(nodes[n], a);

@@ -89,6 +89,57 @@ TEST_P(RuralGridRoutes, EveryRouteOfOneToFifteenKilometresIsFound) {
   EXPECT_EQ(found, planned);
 }
 
+}  // namespace
+
+namespace {
+
+// Starts on each one-way carriageway of the divided road, near either end
+// of a stretch and in its middle (some on the points where the carriageway
+// crosses from one tile into the next), with the destination 300 m behind
+// on the same carriageway: the route leaves the start the way the
+// carriageway runs (and comes back round by the other one), however the map
+// is tiled; with the destination 300 m ahead it goes straight there.
+TEST_P(RuralGridRoutes, AStartOnACarriagewayLeavesItTheWayItRuns) {
+  mapmake::RuralGridOptions o;
+  o.tileSize = GetParam().tileSize;
+  const mapmake::RuralGrid grid = mapmake::MakeRuralGrid(o);
+  test::DeviceRoot root;
+  tools::SaveMapPackage(grid.package, root.Host("ROAVEL_MAP_A_2.PKG"));
+  routeplan::RoutePlanner planner(root.dir());
+  int planned = 0, wrong = 0;
+  for (const mapmake::RuralGrid::Carriageway& c : grid.carriageways)
+    for (double along : {-0.45, 0.0, 0.45}) {
+      const float x = c.middle.x + static_cast<float>(along * o.spacing);
+      const float behind = x - static_cast<float>(c.direction * 300);
+      if (behind < mapmake::kRuralOrigin || behind > mapmake::kRuralOrigin + o.width) continue;
+      for (int32_t type : {1, 2}) {
+        const routeplan::Route r = planner.PlanInUnits(grid.package.maps[0].name, x, c.middle.y, behind, c.middle.y, type);
+        ++planned;
+        ASSERT_TRUE(r.found) << "type " << type << " from (" << x << "," << c.middle.y << "): " << r.failure;
+        size_t k = 1;
+        while (k < r.points.size() && r.points[k].lon == r.points[0].lon) ++k;
+        ASSERT_LT(k, r.points.size());
+        if ((r.points[k].lon - r.points[0].lon) * c.direction < 0) {
+          ++wrong;
+          ADD_FAILURE() << "type " << type << " from (" << x << "," << c.middle.y << ") leaves the carriageway against "
+                        << (c.direction > 0 ? "eastbound" : "westbound") << " traffic";
+        }
+        EXPECT_GT(r.metres, 600) << "round by the other carriageway";
+        // Ahead on the same carriageway: straight there.
+        const float ahead = x + static_cast<float>(c.direction * 300);
+        if (ahead < mapmake::kRuralOrigin || ahead > mapmake::kRuralOrigin + o.width) continue;
+        const routeplan::Route on = planner.PlanInUnits(grid.package.maps[0].name, x, c.middle.y, ahead, c.middle.y, type);
+        ASSERT_TRUE(on.found) << "type " << type << " from (" << x << "," << c.middle.y << "): " << on.failure;
+        EXPECT_NEAR(on.metres, 300, 20) << "type " << type << " from (" << x << "," << c.middle.y << ")";
+      }
+    }
+  std::printf("tiles of %.0f: %d starts on carriageways, %d left against the traffic\n", o.tileSize, planned, wrong);
+}
+
+}  // namespace
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Tilings, RuralGridRoutes, ::testing::Values(Tiling{2500}, Tiling{4000}, Tiling{8000}),
                          [](const auto& info) { return "Tiles" + std::to_string(static_cast<int>(info.param.tileSize)); });
 

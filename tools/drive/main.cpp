@@ -215,6 +215,11 @@ int main(int argc, char** argv) {
           ty = session.CentreY() + Geo_MetresToMapUnits(map, 200);
     if (o.fromGiven) toUnits(o.fromUnits, o.fromX, o.fromY, &fx, &fy);
     if (o.toGiven) toUnits(o.toUnits, o.toX, o.toY, &tx, &ty);
+    // The drive follows the car in the start's region map.
+    if (const render::RegionInfo* at = session.RegionAt(tx, ty); at && at->name != session.MapName())
+      throw std::runtime_error("the destination lies in region map " + at->name + ", the start in " +
+                               session.MapName() + ": a drive stays within one region map (roavel_route "
+                               "plans across them)");
     driver.Plan(fx, fy, tx, ty);
     if (replay)
       driver.Replay(fixes);

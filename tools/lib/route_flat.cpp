@@ -26,7 +26,12 @@ int ArcTo(const RouteNodeRec& n, int slot) {
   return -1;
 }
 
-bool UsableStartArc(const RouteNodeRec& n, int d) {
+// Left without an arrival: not by an arc banned after each of two or more
+// arrivals; at a border node (one arc in its region, the road going on
+// beyond its twin) not by the arc a one-way road bans after any arrival.
+bool UsableStartArc(const RouteNodeRec& n, int d, bool border) {
+  constexpr uint8_t kEveryArrival = 0x0F;
+  if (border && (n.ban[d] & kEveryArrival) == kEveryArrival) return false;
   int existing = 0;
   bool all = true;
   for (int i = 0; i < 4; ++i) {
@@ -215,7 +220,8 @@ struct FlatRouter::Search {
     const RouteNodeRec& node = router.Node(r, a);
     for (int d = 0; d < 4; ++d) {
       const int n = node.next[d];
-      if (n < 0 || n >= slots || node.length[d] == kNoArcLength || !UsableStartArc(node, d)) continue;
+      const bool border = a >= static_cast<int>(rr.nodes.size()) && a < static_cast<int>(rr.nodes.size() + rr.borders.size());
+      if (n < 0 || n >= slots || node.length[d] == kNoArcLength || !UsableStartArc(node, d, border)) continue;
       const std::optional<float> c = router.ArcCost(node, d, false);
       if (!c) continue;
       const int back = ArcTo(router.Node(r, n), a);

@@ -188,7 +188,6 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
     const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures, road && copy);
     if (road && !copy) roads->push_back({f, id});
   };
-  MapBox box = coverage;
   auto placeAll = [&](const std::vector<const PlacedFeature*>& whole,
                       const std::vector<TileNode>& tiled, bool copy) {
     for (const PlacedFeature* f : whole) place(0, f, copy);
@@ -200,16 +199,17 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
         if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
         place(tile, f, copy);
       }
-      box = Union(box, tileBox);
     }
   };
   placeAll(absolute, leaves, false);
   placeAll(absoluteCopies, copyLeaves, true);
-  absolute.insert(absolute.end(), absoluteCopies.begin(), absoluteCopies.end());
-  for (const PlacedFeature* f : absolute) box = Union(box, f->box);
   stats->tiles += m.tileCount();
-  m.box = box;
-  m.boxDegrees = projection.DegreesOf(box);
+  // The map's box is its own cell (within the data): where it is the region
+  // map, not where its features reach. A feature centred in the cell may
+  // reach far into the next one, and the map chosen for a point is the one
+  // whose box and boundary hold it.
+  m.box = coverage;
+  m.boxDegrees = projection.DegreesOf(coverage);
   return m;
 }
 
@@ -445,13 +445,15 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   FindJunctions(placements);
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
+  // Each region map's boundary is its cell, also without roads across the
+  // cells: the lookup of the map at a point reads it.
+  if (cellRects.size() > 1)
+    for (size_t m = 0; m < cellRects.size(); ++m) package.maps[m].boundary = {tools::BoxPolygon(cellRects[m].second)};
   if (options_.routing && !cellCuts_.empty()) {
-    // One province per row of region cells; each map's boundary is its cell.
+    // One province per row of region cells.
     std::vector<std::string> provinces;
-    for (const auto& [key, rect] : cellRects) {
+    for (const auto& [key, rect] : cellRects)
       provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
-      package.maps[provinces.size() - 1].boundary = {tools::BoxPolygon(rect)};
-    }
     s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
   }
   package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));

@@ -52,6 +52,15 @@ class Writer {
     builder_->Add(std::move(f));
   }
 
+  void Area(std::vector<PlanePoint> ring, int layer, const std::string& name) {
+    SourceFeature f;
+    f.layerCode = LayerCode(FeatureKind::kArea, layer);
+    f.name = names_->Encode(name, kLineNameLimit);
+    f.points = std::move(ring);
+    f.category = tools::AreaAttributes(layer, 1, 0);
+    builder_->Add(std::move(f));
+  }
+
   void Place(PlanePoint at, const std::string& name) {
     SourceFeature f;
     f.layerCode = LayerCode(FeatureKind::kPoint, pl::kVillage);
@@ -184,6 +193,12 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
       w.Road(Straight(c, {c.x + d, c.y + d}, key(i, j), 0), rl::kResidential, name + " Street", 0, kVillageSpeed);
       w.Place({c.x + d / 2, c.y + d / 2 + 30}, name);
     }
+
+  // A long wood between the first two rows of farm roads from the west,
+  // 14 km long: centred in the west half, it reaches far into the east.
+  const double wx0 = o + 0.75 * s, wx1 = o + 7.75 * s, wy0 = o + 1.15 * s, wy1 = o + 1.45 * s;
+  w.Area({{wx0, wy0}, {wx1, wy0}, {wx1, wy1}, {wx0, wy1}, {wx0, wy0}}, tools::area_layer::kForest, "Long Wood");
+  grid.longWood = {static_cast<float>(wx0), static_cast<float>(wy0), static_cast<float>(wx1), static_cast<float>(wy1)};
 
   grid.package = builder.Build(&grid.stats);
   AddDefaultStyle(&grid.package, build.styleName, kGbkCodePage);

@@ -5,7 +5,9 @@
 // diagonally over the grid on bridges (it meets the grid only at its two
 // interchanges), and a divided trunk road across the middle whose two
 // one-way carriageways lie 30 units apart, joined to each farm road it
-// crosses. Built through the map compiler's package builder (its tiling:
+// crosses, and a wood 14 km long across the south (centred in the west
+// half, reaching far into the east: cut into region maps, its map is a
+// western one). Built through the map compiler's package builder (its tiling:
 // tiles of at most `tileSize` units, the routing regions), so roads pass
 // through corners of tiles that hold no crossing of their own, as they do
 // on real extracts.
@@ -47,6 +49,7 @@ struct RuralGrid {
     int direction;
   };
   std::vector<Carriageway> carriageways;
+  tools::MapBox longWood{};  // the long wood's box
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.

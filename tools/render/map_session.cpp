@@ -13,6 +13,8 @@
 #include "core/base_api.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
+#include "core/route/cross_map_state.h"
+#include "core/route/map_at_point.h"
 #include "core/view/map_view.h"
 #include "core/view/render_thread.h"
 #include "kit/font_engine.h"
@@ -286,9 +288,26 @@ const RegionInfo* MapSession::ChooseRegion(const ViewSettings& settings, float* 
     *y = p.y;
   }
   if (!settings.map.empty()) return chosen;
-  for (const RegionInfo& r : regions_)
-    if (!r.overview && Inside(r.box, *x, *y)) return &r;
+  if (const RegionInfo* r = RegionAt(*x, *y)) return r;
   throw std::runtime_error("no region map holds the centre");
+}
+
+const RegionInfo* MapSession::RegionAt(float x, float y) {
+  const RegionInfo* first = nullptr;
+  CrossMapState* s = engine_->crossMap;
+  for (size_t i = 0; i < regions_.size(); ++i) {
+    const RegionInfo& r = regions_[i];
+    if (r.overview || !Inside(r.box, x, y)) continue;
+    if (!first) first = &r;
+    // The map's boundary (its cell), read into the engine's boundary cache.
+    const int32_t index = static_cast<int32_t>(i);
+    if (!s || (s->boundaryMap != index && !Boundary_Load(engine_, index)) || s->boundaryMap != index ||
+        s->polygonCount <= 0)
+      return &r;
+    for (int32_t p = 0; p < s->polygonCount; ++p)
+      if (Boundary_Holds(s->boundary, p, x, y)) return &r;
+  }
+  return first;
 }
 
 // The maps of an earlier view are closed (slot 17). Then the view's map

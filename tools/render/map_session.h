@@ -76,6 +76,13 @@ class MapSession {
 
   // The catalogue of the package (region maps, then the overview map).
   const std::vector<RegionInfo>& Regions() const { return regions_; }
+  // The region map whose own cell holds a point in map units, as the
+  // navigator looks it up: among the maps whose catalogue box holds it (the
+  // first on a shared edge), the first whose boundary polygon holds it, a
+  // map without a boundary by its box alone; null when none holds it.
+  // (Packages whose boxes were the union of their features' boxes overlap:
+  // the boundary tells them apart.)
+  const RegionInfo* RegionAt(float x, float y);
   int32_t CodePage() const { return codePage_; }
 
   // Opens the map the settings name (or the one holding its centre) with its

@@ -16,7 +16,6 @@
 #include "core/nav_records.h"
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
-#include "core/route/map_at_point.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -198,28 +197,11 @@ struct RoutePlanner::Impl {
     return g;
   }
 
-  // The region map whose box holds the position, else the one nearest to
-  // it within kMapReach map units (a point on a map's edge, or a little off
-  // it, still finds its roads).
+  // The region map whose own cell holds the position (the session's lookup
+  // by boxes and boundaries), else the one whose box lies nearest to it
+  // within kMapReach map units (a point a little off a map's edge still
+  // finds its roads).
   std::string MapAt(LonLat g) {
-    // Region maps cut from one extract overlap in their boxes: the map whose
-    // boundary holds the point (the engine's lookup by position) comes first.
-    for (const render::RegionInfo& r : session.Regions()) {
-      if (r.overview) continue;
-      MapHandle h = Handle(r.name);
-      MapContext* map = MapHandle_Context(h);
-      float x = 0, y = 0;
-      if (!map || !engine->crossMap ||
-          !api->Map_LonLatToMap(h, &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
-        break;
-      const int32_t saved = engine->catalog->currentIndex;
-      engine->catalog->currentIndex = map->catalogIndex;
-      const int32_t at = RouteMap_AtPoint(h, x, y);
-      engine->catalog->currentIndex = saved;
-      if (at >= 0 && at < MapCatalog_Count(engine->catalog))
-        return std::string(FieldText(engine->catalog->entries[at].name, sizeof engine->catalog->entries[at].name));
-      break;
-    }
     std::string best;
     double bestDistance = kMapReach;
     for (const render::RegionInfo& r : session.Regions()) {
@@ -228,10 +210,11 @@ struct RoutePlanner::Impl {
       if (!api->Map_LonLatToMap(Handle(r.name), &x, &y, static_cast<float>(g.lon),
                                 static_cast<float>(g.lat)))  // slot 40
         continue;
+      // Every map of a package shares its projection: one conversion serves.
+      if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
       const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
       const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
       const double d = std::hypot(dx, dy);
-      if (d == 0) return r.name;
       if (d <= bestDistance) {
         bestDistance = d;
         best = r.name;

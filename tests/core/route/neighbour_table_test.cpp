@@ -48,9 +48,9 @@ TEST(NeighbourTable, PairsNodesWithinThreeUnits) {
   const Twin cases[] = {
       {0, 0, 1, 0},    // 3.0 apart in x, 2.9 in y
       {0, 1, -1, -1},  // 3.01 apart
-      {0, 2, 1, 3},    // two matches: R1's node keeps the last
-      {1, 2, 0, 2},    // and both of R2's name it
-      {1, 3, 0, 2},
+      {0, 2, 1, 2},    // two within reach: the one on the same point pairs,
+      {1, 2, 0, 2},    // one to one,
+      {1, 3, -1, -1},  // and the other, 1 unit off, keeps no twin
       {0, 3, -1, -1},  // outside R2's box
       {1, 4, -1, -1},
   };
