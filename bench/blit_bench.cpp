@@ -1,6 +1,7 @@
 // Full-frame blits of an 800 x 480 RGB565 back buffer: the opaque copy (one
-// block move), the keyed and the blended per-pixel paths, and the palette
-// blit, against memcpy of the same bytes.
+// block move), the keyed and the blended paths, and the palette blits,
+// against memcpy of the same bytes. Each per-pixel path runs twice: through
+// the SSE2 row kernels (/1, what the system runs) and pixel by pixel (/0).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -85,36 +86,68 @@ void BM_Blit16Opaque800x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Blit16Opaque800x480);
 
-// Mode 1 with a key: the per-pixel walk.
+// The row kernels on (1) or off (0) for one benchmark.
+class Kernels {
+ public:
+  explicit Kernels(const benchmark::State& state) : was_(kit::Gfx_SetBlitRowKernels(state.range(0) != 0)) {}
+  ~Kernels() { kit::Gfx_SetBlitRowKernels(was_); }
+
+ private:
+  bool was_;
+};
+
+// Mode 1 with a key.
 void BM_Blit16Keyed800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
+  const Kernels kernels(state);
   for (auto _ : state) {
     kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 1, 0x00FF00FF);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Keyed800x480);
+BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(0);
 
+// The half mix (mode 128), and a weighted blend (mode 200).
 void BM_Blit16Half800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
+  const Kernels kernels(state);
   for (auto _ : state) {
     kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 128, kNoKey);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Half800x480);
+BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(0);
 
-void BM_BlitPal8Opaque800x480(benchmark::State& state) {
+void BM_Blit16Weighted800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
+  const Kernels kernels(state);
   for (auto _ : state) {
-    kit::Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, 2, kNoKey, 256,
+    kit::Gfx_Blit16(&f.target(), 0, 0, kWidth, kHeight, &f.source(), 0, 0, SRCCOPY, 200, kNoKey);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(0);
+
+// Palette blits: opaque, keyed (the key is the colour of entry 7) and the
+// half mix.
+void PaletteBlit(benchmark::State& state, int32_t mode, COLORREF key) {
+  const Frames& f = SharedFixture<Frames>();
+  const Kernels kernels(state);
+  for (auto _ : state) {
+    kit::Gfx_BlitPal8(&f.target(), 0, 0, kWidth, kHeight, &f.eight(), 0, 0, SRCCOPY, mode, key, 256,
                       f.palette());
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_BlitPal8Opaque800x480);
+void BM_BlitPal8Opaque800x480(benchmark::State& state) { PaletteBlit(state, 2, kNoKey); }
+void BM_BlitPal8Keyed800x480(benchmark::State& state) { PaletteBlit(state, 1, RGB(49, 248, 7)); }
+void BM_BlitPal8Half800x480(benchmark::State& state) { PaletteBlit(state, 128, kNoKey); }
+BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(0);
 
 }  // namespace

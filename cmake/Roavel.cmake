@@ -20,3 +20,38 @@ function(roavel_glob out)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${ARGN})
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
+
+# The check trees of the test command build only what their step runs: the
+# ThreadSanitizer tree ("tsan") the test programs whose threads it watches,
+# the fuzz tree ("fuzz") the fuzz targets; the sanitizer tree builds
+# everything. A folder marks its programs for a tree with
+#   roavel_tree(tsan shell_tests)
+# and the tree's build target tree_<tree> builds them with what they need;
+# <build>/tree_<tree>.txt lists them, one a line, for the script that runs
+# them (scripts/tsan.sh, scripts/run-fuzz.sh).
+function(roavel_tree tree)
+  set_property(GLOBAL APPEND PROPERTY ROAVEL_TREES ${tree})
+  set_property(GLOBAL APPEND PROPERTY ROAVEL_TREE_${tree} ${ARGN})
+endfunction()
+
+# Called once, after every folder: the targets and lists of the trees.
+function(roavel_finish_trees)
+  get_property(_trees GLOBAL PROPERTY ROAVEL_TREES)
+  list(APPEND _trees tsan fuzz)
+  list(REMOVE_DUPLICATES _trees)
+  foreach(_tree ${_trees})
+    get_property(_programs GLOBAL PROPERTY ROAVEL_TREE_${_tree})
+    set(_built)
+    foreach(_program ${_programs})
+      if(TARGET ${_program})
+        list(APPEND _built ${_program})
+      endif()
+    endforeach()
+    add_custom_target(tree_${_tree})
+    if(_built)
+      add_dependencies(tree_${_tree} ${_built})
+    endif()
+    list(JOIN _built "\n" _text)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tree_${_tree}.txt CONTENT "${_text}\n")
+  endforeach()
+endfunction()

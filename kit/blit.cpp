@@ -1,9 +1,13 @@
 #include "kit/blit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "kit/bitmap_file.h"
+#include "kit/blit_rows.h"
 #include "kit/draw_surface.h"
 #include "kit/surface_rows.h"
 
@@ -102,6 +106,41 @@ bool ApplyPlane(uint8_t a, uint16_t source, PixelBlendFn weighted, uint16_t* tar
 
 int32_t BlendAlpha(int32_t mode) { return mode == 0 ? 64 : mode; }
 
+// Rows through the SSE2 row kernels (blit_rows.h), or pixel by pixel.
+std::atomic<bool> g_rowKernels{true};
+
+// The scratch of a palette's pair table (blit_rows.h) for a blit of
+// `pixels` pixels, or null when looking indexes up one by one costs less
+// than making the table (256 KiB, about as long as 30,000 single lookups).
+// One a thread, kept for its later blits (a picture blitted again with
+// the same palette finds its table made).
+blit_rows::PairScratch* PairScratchFor(int64_t pixels) {
+  constexpr int64_t kWorthPairs = 65536;
+  if (pixels < kWorthPairs) return nullptr;
+  struct Owned {
+    std::unique_ptr<uint32_t[]> words;
+    blit_rows::PairScratch scratch;
+  };
+  thread_local Owned owned;
+  if (!owned.words) {
+    owned.words.reset(new (std::nothrow) uint32_t[blit_rows::kPalettePairs]);
+    owned.scratch.pairs = owned.words.get();
+  }
+  return owned.words ? &owned.scratch : nullptr;
+}
+
+bool Is565(const DWORD* masks) {
+  return masks && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
+}
+
+// Whether the pixels of two 16-bit surfaces share memory: their rows are
+// then walked pixel by pixel, in the order the rules read and write them.
+bool Overlapping(const SurfaceRows& a, const SurfaceRows& b) {
+  const uint16_t* aEnd = a.bits + a.Index(a.height);
+  const uint16_t* bEnd = b.bits + b.Index(b.height);
+  return a.bits < bEnd && b.bits < aEnd;
+}
+
 PixelBlendFn WeightedBlend(const DWORD* masks) {
   PixelBlendFn blend;
   Gfx_PixelOps(masks, nullptr, nullptr, &blend, 0);
@@ -129,7 +168,7 @@ int32_t Gfx_BlitPal8(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
   Gfx_PixelOps(t.masks, &fromColour, nullptr, &blend, alpha);
   const PixelBlendFn weighted = WeightedBlend(t.masks);
   uint16_t entries[256];
-  bool keyed[256];
+  uint8_t keyed[256];  // 1 where the entry's colour is the key
   std::fill_n(entries, 256, fromColour(0));
   std::fill_n(keyed, 256, key != kNoKey && (key & 0xFFFFFF) == 0);
   const int32_t n = palette ? std::clamp(paletteCount, 0, 256) : 0;
@@ -139,12 +178,27 @@ int32_t Gfx_BlitPal8(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
     keyed[i] = key != kNoKey && colour == (key & 0xFFFFFF);
   }
   const uint8_t* plane = palette && s.planes > 9999 ? reinterpret_cast<const uint8_t*>(palette) + 1024 : nullptr;
+  const bool kernels = g_rowKernels.load(std::memory_order_relaxed) && !plane &&
+                       (mode == kModeCopy || mode == kModeKeyed || Is565(t.masks));
+  blit_rows::PaletteTable table;
+  if (kernels) {
+    static constexpr uint8_t kKeepAll[256] = {};
+    blit_rows::MakePaletteTable(entries, mode == kModeCopy ? kKeepAll : keyed, PairScratchFor(r.w * r.h), &table);
+  }
   CachedBlend mix(blend, alpha);
   for (int64_t row = r.sy; row < r.sy + r.h; ++row) {
     const int64_t stored = (s.height - 1 - row) * s.rowBytes;
     const uint8_t* src = s.bits + stored;
     const uint8_t* alphaRow = plane ? plane + stored : nullptr;
     uint16_t* dst = t.Row(r.dy + row - r.sy) + (r.dx - r.sx);
+    if (kernels) {
+      if (mode == kModeCopy || mode == kModeKeyed) {
+        blit_rows::Palette(dst + r.sx, src + r.sx, r.w, table);
+      } else {
+        blit_rows::PaletteBlend565(dst + r.sx, src + r.sx, r.w, table, alpha);
+      }
+      continue;
+    }
     for (int64_t col = r.sx; col < r.sx + r.w; ++col) {
       const uint8_t index = src[col];
       uint16_t& px = dst[col];
@@ -189,11 +243,24 @@ int32_t Gfx_Blit16Ex(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
   CachedBlend mix(blend, alpha);
   // Columns of the target's row padding are left alone.
   const int64_t width = std::min(r.w, int64_t{t.width} - r.dx);
+  const bool kernels = g_rowKernels.load(std::memory_order_relaxed) && !plane && !Overlapping(t, s) &&
+                       (mode == kModeCopy || mode == kModeKeyed || Is565(t.masks));
   for (int64_t row = r.sy; row < r.sy + r.h; ++row) {
     const uint16_t* src = s.Row(row);
     const uint8_t* alphaRow = nullptr;
     if (plane) alphaRow = plane + (planeOrder == kPlaneTopDown ? row : s.height - 1 - row) * planeRowBytes;
     uint16_t* dst = t.Row(r.dy + row - r.sy) + (r.dx - r.sx);
+    if (kernels) {
+      if (width <= 0) continue;
+      if (mode == kModeCopy) {
+        std::memcpy(dst + r.sx, src + r.sx, static_cast<size_t>(width) * sizeof(uint16_t));
+      } else if (mode == kModeKeyed) {
+        blit_rows::Keyed(dst + r.sx, src + r.sx, width, keyed, keyPixel);
+      } else {
+        blit_rows::Blend565(dst + r.sx, src + r.sx, width, alpha, keyed, keyPixel);
+      }
+      continue;
+    }
     for (int64_t col = r.sx; col < r.sx + width; ++col) {
       const uint16_t pixel = src[col];
       uint16_t& px = dst[col];
@@ -212,6 +279,8 @@ int32_t Gfx_Blit16Ex(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
   }
   return 1;
 }
+
+bool Gfx_SetBlitRowKernels(bool on) { return g_rowKernels.exchange(on); }
 
 int32_t Gfx_Blit16Masked(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w, int32_t h,
                          const DIBSECTION* source, int32_t sx, int32_t sy, DWORD rop, int32_t mode,

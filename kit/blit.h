@@ -51,6 +51,13 @@ int32_t Gfx_BlitSurface(const DIBSECTION* target, int32_t dx, int32_t dy, int32_
                         const DIBSECTION* source, int32_t sx, int32_t sy, DWORD rop, int32_t mode,
                         COLORREF key, int32_t paletteCount, const RGBQUAD* palette);
 
+// Whether the blits run their rows through the SSE2 row kernels (the
+// default) or pixel by pixel, as before: the pixels are the same, tests hold
+// the two against each other and the benchmarks time both. Returns the
+// setting it replaces. Rows with an alpha plane, of surfaces whose pixels
+// overlap, and blends into other formats than RGB565 go pixel by pixel.
+bool Gfx_SetBlitRowKernels(bool on);
+
 // A loaded bitmap (with its DibHeader, or null) into the bitmap selected into
 // a DC. A DC without a bitmap gets the system BitBlt and 0.
 int32_t Gfx_BlitToDC(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h, const DibHeader* header,

@@ -1,11 +1,10 @@
 #include "platform/screen_window.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/internal/sdl_library.h"
 #include "platform/win_input.h"
 #include "platform/win_message.h"
 #include "platform/win_screen.h"
@@ -13,6 +12,7 @@
 namespace {
 
 struct ScreenWindow {
+  const platform::sdl::Library* sdl = nullptr;  // bound by the first open
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -27,11 +27,11 @@ ScreenWindow g_window;
 
 void Close() {
   ScreenWindow& w = g_window;
-  if (w.texture) SDL_DestroyTexture(w.texture);
-  if (w.renderer) SDL_DestroyRenderer(w.renderer);
+  if (w.texture) w.sdl->DestroyTexture(w.texture);
+  if (w.renderer) w.sdl->DestroyRenderer(w.renderer);
   if (w.window) {
-    SDL_DestroyWindow(w.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    w.sdl->DestroyWindow(w.window);
+    w.sdl->QuitSubSystem(SDL_INIT_VIDEO);
   }
   w.texture = nullptr;
   w.renderer = nullptr;
@@ -118,19 +118,25 @@ BOOL Platform_OpenScreenWindowZoomed(const char* title, int zoom) {
   w.error.clear();
   w.zoom = std::clamp(zoom, 1, 4);
   Platform_ScreenSize(&w.width, &w.height);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    w.error = SDL_GetError();
+  const char* why = nullptr;
+  if (!(w.sdl = platform::sdl::Load(&why))) {
+    w.error = why;
     return FALSE;
   }
-  w.window = SDL_CreateWindow(title ? title : "Roavel", SDL_WINDOWPOS_UNDEFINED,
+  const platform::sdl::Library& sdl = *w.sdl;
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    w.error = sdl.GetError();
+    return FALSE;
+  }
+  w.window = sdl.CreateWindow(title ? title : "Roavel", SDL_WINDOWPOS_UNDEFINED,
                               SDL_WINDOWPOS_UNDEFINED, w.width * w.zoom, w.height * w.zoom, 0);
-  if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+  if (w.window) w.renderer = sdl.CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (w.renderer)
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+    w.texture = sdl.CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                   w.width, w.height);
   if (!w.texture) {
-    w.error = SDL_GetError();
-    if (!w.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    w.error = sdl.GetError();
+    if (!w.window) sdl.QuitSubSystem(SDL_INIT_VIDEO);
     Close();
     return FALSE;
   }
@@ -148,14 +154,14 @@ BOOL Platform_PumpScreenWindow(void) {
   if (width == w.width && height == w.height) {
     LONG stride = 0;
     const uint16_t* pixels = Platform_ScreenPixels(&stride);
-    SDL_UpdateTexture(w.texture, nullptr, pixels, stride);
+    w.sdl->UpdateTexture(w.texture, nullptr, pixels, stride);
   }
-  SDL_RenderClear(w.renderer);
-  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-  SDL_RenderPresent(w.renderer);
+  w.sdl->RenderClear(w.renderer);
+  w.sdl->RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  w.sdl->RenderPresent(w.renderer);
   SDL_Event e;
   bool open = true;
-  while (SDL_PollEvent(&e)) open = Handle(e) && open;
+  while (w.sdl->PollEvent(&e)) open = Handle(e) && open;
   if (!open) Close();
   return open ? TRUE : FALSE;
 }

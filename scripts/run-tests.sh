@@ -6,7 +6,8 @@
 # testing; a shard starts once for a few dozen tests. Each shard's output is
 # kept in <build>/shards/<program>.<n>.log and shown when it fails; the last
 # line sums the tests passed, skipped and failed.
-#   scripts/run-tests.sh build/asan [JOBS] [SHARDS]
+#   [PROGRAMS="a_tests b_tests"] scripts/run-tests.sh build/asan [JOBS] [SHARDS]
+# PROGRAMS names the programs to run (by default every *_tests of bin/).
 # ctest in the build folder still runs one test (or a pattern) on its own.
 set -euo pipefail
 build=${1:?usage: scripts/run-tests.sh BUILD_DIR [JOBS] [SHARDS]}
@@ -18,7 +19,11 @@ rm -rf "$logs" && mkdir -p "$logs"
 
 shopt -s nullglob
 programs=()
-for p in "$build"/bin/*_tests; do programs+=("$(basename "$p")"); done
+if [[ -n ${PROGRAMS:-} ]]; then
+  read -r -a programs <<<"$PROGRAMS"
+else
+  for p in "$build"/bin/*_tests; do programs+=("$(basename "$p")"); done
+fi
 ((${#programs[@]})) || { echo "no test programs in $build/bin" >&2; exit 1; }
 
 # The tests run where ctest runs them: the build's tests folder.
@@ -43,9 +48,10 @@ passed=0 skipped=0 failed=0
 for log in "$logs"/*.log; do
   n=$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
   s=$(grep -oE '^\[  SKIPPED \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
-  f=$(grep -oE '^\[  FAILED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' || true)
+  # Brief output names each failed test on a line of its own.
+  f=$(grep -cE '^\[  FAILED  \] [A-Za-z_]' "$log" || true)
   passed=$((passed + ${n:-0})) skipped=$((skipped + ${s:-0})) failed=$((failed + ${f:-0}))
-  if grep -qE '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error' "$log" ||
+  if grep -qE '^\[  FAILED  \]|(ERROR|WARNING): (Address|Leak|Thread)Sanitizer|runtime error' "$log" ||
      ! grep -qE '^\[  PASSED  \]|^\[==========\]' "$log"; then
     echo "---- $(basename "$log")"
     cat "$log"

@@ -1,30 +1,23 @@
 #!/usr/bin/env bash
-# Builds the platform, kit and core tests under ThreadSanitizer in
-# build/tsan and runs all of them: every test where threads meet (the
+# Builds the test programs marked for the ThreadSanitizer tree (the
+# platform's, the kit's and the core's: every test where threads meet, the
 # window system's cross-thread messages and the virtual clock, the render
 # thread with its 1,000 render requests, the busy words, the map table and
-# the navigator) and every other one beside them, so that no shared word is
-# left unwatched. The three programs run side by side; each one's output
-# goes to build/tsan/<program>.log and is shown when it fails.
+# the navigator, and every other one beside them, so that no shared word is
+# left unwatched) in build/tsan, and runs all their tests in shards side by
+# side as the test command runs the sanitizer tree's. Each shard's output
+# goes to build/tsan/shards/ and is shown when it fails.
+#   JOBS=N scripts/tsan.sh          (all cores by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_TSAN=ON -DROAVEL_BENCH=OFF >/dev/null
-programs=(platform_tests kit_tests core_tests)
-cmake --build build/tsan -j "${JOBS:-4}" --target "${programs[@]}"
+start=$SECONDS
+cmake --build build/tsan -j "$jobs" --target tree_tsan
+echo "tsan: built in $((SECONDS - start)) s"
+start=$SECONDS
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-declare -A pids
-for p in "${programs[@]}"; do
-  build/tsan/bin/"$p" --gtest_brief=1 >"build/tsan/$p.log" 2>&1 &
-  pids[$p]=$!
-done
-status=0
-for p in "${programs[@]}"; do
-  if wait "${pids[$p]}"; then
-    echo "tsan: $p clean ($(grep -E '^\[  PASSED  \]' "build/tsan/$p.log" | head -n 1))"
-  else
-    echo "tsan: $p failed"
-    cat "build/tsan/$p.log"
-    status=1
-  fi
-done
-exit "$status"
+# A program starts more slowly under ThreadSanitizer: as many shards a
+# program as jobs (the sanitizer tree runs four times as many).
+PROGRAMS=$(tr '\n' ' ' <build/tsan/tree_tsan.txt) scripts/run-tests.sh build/tsan "$jobs" "$jobs"
+echo "tsan: tests ran in $((SECONDS - start)) s"

@@ -1,7 +1,9 @@
 // The screen in a desktop window (SDL2): a scripted mouse and key sequence
 // becomes pen and key messages, and a screenshot of the display shows the
 // in-memory screen. Runs where a display is (the test command runs it under
-// Xvfb); skips without one.
+// Xvfb); skips without one. The platform binds SDL only when the window
+// opens, so the test's own events go through the library it bound.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,6 +42,16 @@ uint32_t Rgb565(COLORREF c) {
   return ((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) | (GetBValue(c) >> 3);
 }
 
+// SDL's queue, in the library the open window bound.
+void PushEvent(SDL_Event* e) {
+  static const auto push = [] {
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    return sdl ? reinterpret_cast<decltype(&SDL_PushEvent)>(dlsym(sdl, "SDL_PushEvent")) : nullptr;
+  }();
+  ASSERT_NE(push, nullptr) << "SDL is loaded once the window is open";
+  push(e);
+}
+
 void Push(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
@@ -51,14 +63,14 @@ void Push(Uint32 type, int x, int y) {
     e.button.x = x;
     e.button.y = y;
   }
-  SDL_PushEvent(&e);
+  PushEvent(&e);
 }
 
 void PushKey(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
+  PushEvent(&e);
 }
 
 TEST_F(ScreenWindow, MouseAndKeysBecomePenAndKeyMessagesOfTheWindowUnderThePen) {
@@ -103,7 +115,7 @@ TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
   ASSERT_TRUE(Platform_OpenScreenWindow("screenshot")) << Platform_ScreenWindowError();
   for (int i = 0; i < 5; ++i) {
     Platform_PumpScreenWindow();
-    SDL_Delay(20);
+    usleep(20000);
   }
   const std::string shot =
       (std::filesystem::temp_directory_path() / ("roavel-shot-" + std::to_string(getpid()) + ".txt"))

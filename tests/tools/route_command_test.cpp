@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/loaded_libraries.h"
 
 namespace {
 
@@ -73,6 +74,15 @@ TEST_F(RouteCommand, PrintsNamedStepsAndTheTotalAndWritesTheRouteFiles) {
   const std::string geo = Read(json);
   EXPECT_NE(geo.find("\"LineString\""), std::string::npos);
   EXPECT_NE(geo.find("\"metres\":" + std::to_string(metres)), std::string::npos) << geo.substr(0, 200);
+}
+
+// A route planned as a command maps neither the display and sound libraries
+// nor the map compiler's.
+TEST_F(RouteCommand, PlanningARouteInitialisesOnlyTheLibrariesItUses) {
+  const auto libraries = loaded::LibrariesOf(Bin("roavel_route") + " " + root_->dir() + " " + kFromTo);
+  ASSERT_TRUE(libraries.count("libroavel_platform.so")) << "the loader's report was read";
+  EXPECT_EQ(loaded::FirstOf(libraries, loaded::kDisplayAndSound), "");
+  EXPECT_EQ(loaded::FirstOf(libraries, loaded::kCompiler), "");
 }
 
 TEST_F(RouteCommand, ShortestIsNoLongerAndFastestNoSlowerAndViasAreVisited) {

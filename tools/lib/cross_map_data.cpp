@@ -186,22 +186,40 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
       FlatRouter router(net, costs);
       std::vector<uint16_t> matrix(n * n, kProvinceUnreachable), lengths(n * n, kProvinceUnreachable),
           times(n * n, kProvinceUnreachable);
-      for (size_t a = 0; a < n; ++a)
-        for (size_t b = 0; b < n; ++b) {
-          if (a == b) {
-            matrix[a * n + b] = lengths[a * n + b] = times[a * n + b] = 0;
-            continue;
+      // The map-border entries as network nodes (region, slot).
+      std::vector<FlatNode> ends;
+      for (const auto& [r, i] : entries)
+        ends.push_back({r, static_cast<int>(net.regions[static_cast<size_t>(r)].nodes.size()) + i});
+      for (size_t a = 0; a < n; ++a) {
+        matrix[a * n + a] = lengths[a * n + a] = times[a * n + a] = 0;
+        // One search from each entry reaches every other; a pair the turn
+        // records leave unconnected is read off a search without them.
+        std::vector<FlatNode> others;
+        std::vector<size_t> column;
+        for (size_t b = 0; b < n; ++b)
+          if (b != a) {
+            others.push_back(ends[b]);
+            column.push_back(b);
           }
-          const auto [ra, ia] = entries[a];
-          const auto [rb, ib] = entries[b];
-          const int sa = static_cast<int>(net.regions[static_cast<size_t>(ra)].nodes.size()) + ia;
-          const int sb = static_cast<int>(net.regions[static_cast<size_t>(rb)].nodes.size()) + ib;
-          auto route = router.Between({ra, sa}, {rb, sb}, true);
-          if (!route) route = router.Between({ra, sa}, {rb, sb}, false);
+        auto routes = router.ToEach(ends[a], others, true);
+        std::vector<FlatNode> missing;
+        std::vector<size_t> missingAt;
+        for (size_t k = 0; k < routes.size(); ++k)
+          if (!routes[k]) {
+            missing.push_back(others[k]);
+            missingAt.push_back(k);
+          }
+        if (!missing.empty()) {
+          auto plain = router.ToEach(ends[a], missing, false);
+          for (size_t k = 0; k < plain.size(); ++k) routes[missingAt[k]] = std::move(plain[k]);
+        }
+        for (size_t k = 0; k < routes.size(); ++k) {
+          const std::optional<FlatRoute>& route = routes[k];
           if (!route) continue;
+          const size_t b = column[k];
           double metres = 0, perKmh = 0;
-          for (size_t k = 1; k < route->nodes.size(); ++k) {
-            const FlatNode u = route->nodes[k - 1], v = route->nodes[k];
+          for (size_t step = 1; step < route->nodes.size(); ++step) {
+            const FlatNode u = route->nodes[step - 1], v = route->nodes[step];
             if (u.region != v.region) continue;
             const RouteNodeRec& node = router.Node(u.region, u.slot);
             const int arc = ArcTo(node, v.slot);
@@ -216,6 +234,7 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
           lengths[a * n + b] = Cell(metres / net.distanceScale);
           times[a * n + b] = Cell(perKmh * kSecondsPerMetrePerKmh * net.timeDivisor);
         }
+      }
       pm.matrices.push_back(std::move(matrix));
       links->lengths.push_back(std::move(lengths));
       links->times.push_back(std::move(times));

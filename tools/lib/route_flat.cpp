@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <queue>
 #include <stdexcept>
 
@@ -354,11 +355,37 @@ std::vector<std::vector<float>> FlatRouter::BorderMatrix(int r, bool turns) cons
 }
 
 std::optional<FlatRoute> FlatRouter::Between(FlatNode start, FlatNode target, bool turns) const {
+  return std::move(ToEach(start, {target}, turns).front());
+}
+
+std::vector<std::optional<FlatRoute>> FlatRouter::ToEach(FlatNode start, const std::vector<FlatNode>& targets,
+                                                         bool turns) const {
+  std::vector<std::optional<FlatRoute>> routes(targets.size());
+  // The targets by (region, node) and by (region, complex junction): a
+  // target on a junction's member is reached at any member.
+  std::multimap<std::pair<int, int>, size_t> byNode, byJunction;
   Search s(*this, turns, -1);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    byNode.insert({{targets[i].region, targets[i].slot}, i});
+    const int j = s.Junction(targets[i].region, targets[i].slot);
+    if (j >= 0) byJunction.insert({{targets[i].region, j}, i});
+  }
+  size_t left = targets.size();
   const int64_t first = s.State(start.region, start.slot, kStart);
   s.Relax(first, 0.0f, -1);
-  const int tj = s.Junction(target.region, target.slot);
-  while (!s.heap.empty()) {
+  auto reach = [&](size_t i, float c, int64_t state) {
+    if (routes[i]) return;
+    FlatRoute route{c, {}, s.settledCount};
+    for (int64_t p = state; p >= 0; p = s.pred(p)) {
+      int pr, ps, pa;
+      s.Decode(p, &pr, &ps, &pa);
+      route.nodes.push_back({pr, ps});
+    }
+    std::reverse(route.nodes.begin(), route.nodes.end());
+    routes[i] = std::move(route);
+    --left;
+  };
+  while (left > 0 && !s.heap.empty()) {
     auto [c, state] = s.heap.top();
     s.heap.pop();
     if (s.settled(state) || c > s.cost(state)) continue;
@@ -366,21 +393,17 @@ std::optional<FlatRoute> FlatRouter::Between(FlatNode start, FlatNode target, bo
     ++s.settledCount;
     int r, slot, arc;
     s.Decode(state, &r, &slot, &arc);
-    const bool reached = r == target.region && arc != kStart &&
-                         (slot == target.slot || (tj >= 0 && s.Junction(r, slot) == tj));
-    if (reached) {
-      FlatRoute route{c, {}, s.settledCount};
-      for (int64_t p = state; p >= 0; p = s.pred(p)) {
-        int pr, ps, pa;
-        s.Decode(p, &pr, &ps, &pa);
-        route.nodes.push_back({pr, ps});
+    if (arc != kStart) {
+      for (auto [at, end] = byNode.equal_range({r, slot}); at != end; ++at) reach(at->second, c, state);
+      if (!byJunction.empty()) {
+        if (const int j = s.Junction(r, slot); j >= 0)
+          for (auto [at, end] = byJunction.equal_range({r, j}); at != end; ++at) reach(at->second, c, state);
       }
-      std::reverse(route.nodes.begin(), route.nodes.end());
-      return route;
     }
+    if (left == 0) break;
     s.Expand(state);
   }
-  return std::nullopt;
+  return routes;
 }
 
 }  // namespace tools

@@ -50,6 +50,12 @@ class FlatRouter {
   // The cheapest route from node (r, s) to node (r2, t) over the whole
   // network, or none.
   std::optional<FlatRoute> Between(FlatNode start, FlatNode target, bool turns) const;
+  // From one start to each target: element i is the route Between(start,
+  // targets[i], turns) gives, read off one search instead of one a target
+  // (the search settles states in the same order and stops once every
+  // target is reached).
+  std::vector<std::optional<FlatRoute>> ToEach(FlatNode start, const std::vector<FlatNode>& targets,
+                                               bool turns) const;
 
   // The cost of leaving `node` of region r by `arc` (the arc's length x 10,
   // the length factor when `withFactor`, then the route type's cost); none

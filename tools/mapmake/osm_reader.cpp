@@ -5,7 +5,6 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
-#include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
@@ -17,6 +16,7 @@
 
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/label_point.h"
+#include "tools/mapmake/osm_input.h"
 #include "tools/mapmake/line_buffer.h"
 #include "tools/mapmake/osm_rules.h"
 #include "tools/mapmake/sea_areas.h"
@@ -273,7 +273,6 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
              OsmCounts* counts, const AddressSink& addresses, const RestrictionSink& restrictions) {
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   try {
-    osmium::io::File file{path};
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, AreaTagsFilter()};
     // Both passes decode on a pool of their own, of kDecodeThreads threads:
@@ -282,22 +281,23 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     // which was about a fifth of the compiler's peak memory on a small
     // extract, for no gain in its time.
     osmium::thread::Pool pool{kDecodeThreads};
-    osmium::io::Reader relations{file, pool, osmium::osm_entity_bits::relation};
-    osmium::apply(relations, areas);
-    relations.close();
+    OsmInputOptions relations;
+    relations.entities = osmium::osm_entity_bits::relation;
+    relations.pool = &pool;
+    ApplyOsm(path, relations, areas);
     areas.prepare_for_lookup();
 
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
     KeepHandler keep{options, sink, counts, addresses, restrictions};
-    osmium::io::Reader reader{file, pool, osmium::io::read_meta::no};
-    const osmium::Box bounds = reader.header().box();
-    osmium::apply(reader, locations, keep,
-                  areas.handler([&keep](osmium::memory::Buffer&& buffer) {
-                    osmium::apply(buffer, keep);
-                  }));
-    reader.close();
+    OsmInputOptions all;
+    all.meta = false;
+    all.pool = &pool;
+    const osmium::Box bounds =
+        ApplyOsm(path, all, locations, keep, areas.handler([&keep](osmium::memory::Buffer&& buffer) {
+                   osmium::apply(buffer, keep);
+                 }));
     keep.KeepSea(bounds, options.seaPieceMetres);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());

@@ -3,7 +3,6 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
-#include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/osm_input.h"
 #include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
@@ -56,12 +56,12 @@ std::vector<RoutePair> RoutePairs(const std::string& extract, const RoutePairOpt
   using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
   JunctionHandler junctions;
   try {
-    osmium::io::Reader reader{extract, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    OsmInputOptions input;
+    input.entities = osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
-    osmium::apply(reader, locations, junctions);
-    reader.close();
+    ApplyOsm(extract, input, locations, junctions);
   } catch (const std::exception& e) {
     throw std::runtime_error(extract + ": " + e.what());
   }

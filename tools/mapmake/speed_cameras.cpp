@@ -1,7 +1,6 @@
 #include "tools/mapmake/speed_cameras.h"
 
 #include <osmium/handler.hpp>
-#include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "tools/lib/camera_table.h"
+#include "tools/mapmake/osm_input.h"
 #include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
@@ -68,10 +68,11 @@ double CameraDirection(const std::string& v) {
 std::vector<OsmCamera> ReadSpeedCameras(const std::string& path) {
   std::vector<OsmCamera> cameras;
   try {
-    osmium::io::Reader reader{path, osmium::osm_entity_bits::node, osmium::io::read_meta::no};
+    OsmInputOptions input;
+    input.entities = osmium::osm_entity_bits::node;
+    input.meta = false;
     CameraHandler handler{&cameras};
-    osmium::apply(reader, handler);
-    reader.close();
+    ApplyOsm(path, input, handler);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

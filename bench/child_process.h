@@ -1,0 +1,107 @@
+// A command run as a child process for the command benchmarks: its wall
+// time, the processor time it used (its own and its children's, as the
+// kernel counts them when it is reaped) and its peak resident memory. The
+// benchmarks report the processor time as their time (UseManualTime): on a
+// shared machine it is the fair figure, and the wall time is a counter
+// beside it.
+//
+// The peak comes from GNU time (Debian package time), which runs the
+// command: a child spawned from this process would count the benchmark's
+// own memory up to its exec.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+  bool ok = false;        // started and exited with 0
+  double wallSeconds = 0;
+  double cpuSeconds = 0;  // user and system
+  long peakKb = 0;        // 0 without GNU time
+};
+
+inline bool HaveGnuTime() { return std::filesystem::exists("/usr/bin/time"); }
+
+// The path of a program built beside the benchmark.
+inline std::string Beside(const std::string& program) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
+}
+
+// Runs argv[0] (looked up on the PATH) with the arguments in `folder`, its
+// standard input from `input` (or /dev/null) and its output thrown away,
+// and waits for it.
+inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::string& input = "/dev/null") {
+  ChildRun run;
+  const std::string peakFile = folder + "/.peak_kb";
+  std::vector<std::string> line;
+  if (HaveGnuTime()) line = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile};
+  line.insert(line.end(), argv.begin(), argv.end());
+  std::vector<char*> args;
+  for (const std::string& a : line) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  if (HaveGnuTime()) {
+    std::ifstream peak(peakFile);
+    peak >> run.peakKb;
+  }
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// Runs the command once an iteration and reports its processor time as the
+// iteration's time (the benchmark is registered with UseManualTime), with
+// the wall time, the processor time and the worst peak as counters. False
+// (the benchmark skipped with the reason) when a run fails.
+inline bool TimeChild(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder,
+                      const std::string& input = "/dev/null") {
+  double wall = 0, cpu = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    const ChildRun run = RunChild(argv, folder, input);
+    if (!run.ok) {
+      state.SkipWithError(("failed: " + argv[0]).c_str());
+      return false;
+    }
+    state.SetIterationTime(run.cpuSeconds);
+    wall += run.wallSeconds;
+    cpu += run.cpuSeconds;
+    peak = std::max(peak, run.peakKb);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["wall_ms"] = runs > 0 ? 1000 * wall / runs : 0;
+  state.counters["cpu_ms"] = runs > 0 ? 1000 * cpu / runs : 0;
+  if (peak > 0) state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
+  return true;
+}
+
+}  // namespace bench

@@ -1,0 +1,242 @@
+#include "kit/blit_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cstring>
+
+#include "kit/draw_surface.h"
+
+namespace kit::blit_rows {
+
+namespace {
+
+constexpr int32_t kHalf = kAlphaHalf;
+
+// The per-pixel rule of a blend, as Gfx_PixelOps gives it for RGB565.
+uint16_t Mix565(uint16_t target, uint16_t source, int32_t alpha) {
+  return alpha == kHalf ? Pixel565_Half(target, source, alpha) : Pixel565_Blend(target, source, alpha);
+}
+
+#if defined(__SSE2__)
+
+constexpr int64_t kLanes = 8;
+
+// The kernels' pieces are inlined into their loops: a call for every eight
+// pixels costs as much as the work.
+#define BLIT_INLINE [[gnu::always_inline]] inline
+
+BLIT_INLINE __m128i Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+BLIT_INLINE void Store(uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Where `keep` is all ones the target stays, elsewhere `value`.
+BLIT_INLINE __m128i Select(__m128i keep, __m128i target, __m128i value) {
+  return _mm_or_si128(_mm_and_si128(keep, target), _mm_andnot_si128(keep, value));
+}
+
+// Pixel565_Half on eight pixels: the 16-bit sums wrap as the scalar's cast.
+BLIT_INLINE __m128i Half565(__m128i t, __m128i s) {
+  const __m128i mask = _mm_set1_epi16(0x7BEF);
+  return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(t, 1), mask), _mm_and_si128(_mm_srli_epi16(s, 1), mask));
+}
+
+// One channel of the weighted mix: s + floor((t - s) * k / 64), each
+// channel taken apart (the packed scalar mix equals this per channel).
+BLIT_INLINE __m128i MixChannel(__m128i t, __m128i s, __m128i k) {
+  return _mm_add_epi16(s, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(t, s), k), 6));
+}
+
+// Pixel565_Blend on eight pixels for alpha 1 to 254 (k = alpha >> 2).
+BLIT_INLINE __m128i Weighted565(__m128i t, __m128i s, __m128i k) {
+  const __m128i five = _mm_set1_epi16(0x1F), six = _mm_set1_epi16(0x3F);
+  const __m128i r = MixChannel(_mm_srli_epi16(t, 11), _mm_srli_epi16(s, 11), k);
+  const __m128i g = MixChannel(_mm_and_si128(_mm_srli_epi16(t, 5), six), _mm_and_si128(_mm_srli_epi16(s, 5), six), k);
+  const __m128i b = MixChannel(_mm_and_si128(t, five), _mm_and_si128(s, five), k);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
+}
+
+// The blend of one alpha over eight pixels.
+class Blender565 {
+ public:
+  explicit Blender565(int32_t alpha) : alpha_(pixel_mix::ClampAlpha(alpha)), k_(_mm_set1_epi16(static_cast<int16_t>(alpha_ >> 2))) {
+    if (alpha == kHalf) alpha_ = -1;
+  }
+  BLIT_INLINE __m128i operator()(__m128i t, __m128i s) const {
+    if (alpha_ < 0) return Half565(t, s);
+    if (alpha_ == 0) return s;
+    if (alpha_ == 255) return t;
+    return Weighted565(t, s, k_);
+  }
+
+ private:
+  int32_t alpha_;  // clamped; -1 for the half mix
+  __m128i k_;
+};
+
+// The palette's pixels of eight indexes: four lookups of pairs, or eight
+// of single pixels.
+template <bool kPairs>
+BLIT_INLINE __m128i Gather(const uint8_t* indexes, const PaletteTable& table) {
+  if constexpr (kPairs) {
+    uint64_t i;
+    std::memcpy(&i, indexes, sizeof i);
+    const uint32_t* p = table.pairs;
+    const __m128i low = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(p[i & 0xFFFF])),
+                                           _mm_cvtsi32_si128(static_cast<int32_t>(p[(i >> 16) & 0xFFFF])));
+    const __m128i high = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(p[(i >> 32) & 0xFFFF])),
+                                            _mm_cvtsi32_si128(static_cast<int32_t>(p[i >> 48])));
+    return _mm_unpacklo_epi64(low, high);
+  } else {
+    const uint16_t* pixels = table.pixels;
+    __m128i v = _mm_cvtsi32_si128(pixels[indexes[0]]);
+    v = _mm_insert_epi16(v, pixels[indexes[1]], 1);
+    v = _mm_insert_epi16(v, pixels[indexes[2]], 2);
+    v = _mm_insert_epi16(v, pixels[indexes[3]], 3);
+    v = _mm_insert_epi16(v, pixels[indexes[4]], 4);
+    v = _mm_insert_epi16(v, pixels[indexes[5]], 5);
+    v = _mm_insert_epi16(v, pixels[indexes[6]], 6);
+    return _mm_insert_epi16(v, pixels[indexes[7]], 7);
+  }
+}
+
+// The whole groups of eight of a palette row; returns how many pixels
+// were done. `mix` makes the pixel written from the target's and the
+// palette's.
+template <bool kPairs, bool kSkips, class Mix>
+int64_t PaletteGroups(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
+                      const Mix& mix) {
+  const __m128i hole = _mm_set1_epi16(static_cast<int16_t>(table.hole));
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const __m128i s = Gather<kPairs>(indexes + i, table);
+    if constexpr (kSkips) {
+      const __m128i t = Load(target + i);
+      Store(target + i, Select(_mm_cmpeq_epi16(s, hole), t, mix(t, s)));
+    } else {
+      Store(target + i, mix(target + i, s));
+    }
+  }
+  return i;
+}
+
+template <class Mix>
+int64_t PaletteGroups(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
+                      const Mix& mix) {
+  if (table.pairs) {
+    return table.skips ? PaletteGroups<true, true>(target, indexes, count, table, mix)
+                       : PaletteGroups<true, false>(target, indexes, count, table, mix);
+  }
+  return table.skips ? PaletteGroups<false, true>(target, indexes, count, table, mix)
+                     : PaletteGroups<false, false>(target, indexes, count, table, mix);
+}
+
+// The palette's pixel as it is; the target is read only when needed.
+struct Copy {
+  __m128i operator()(__m128i, __m128i s) const { return s; }
+  __m128i operator()(const uint16_t*, __m128i s) const { return s; }
+};
+
+// The blend of one alpha.
+struct Blend {
+  const Blender565& blend;
+  __m128i operator()(__m128i t, __m128i s) const { return blend(t, s); }
+  __m128i operator()(const uint16_t* target, __m128i s) const { return blend(Load(target), s); }
+};
+
+#endif
+
+}  // namespace
+
+void Keyed(uint16_t* target, const uint16_t* source, int64_t count, bool keyed, uint16_t key) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
+  for (; i + kLanes <= count; i += kLanes) {
+    const __m128i s = Load(source + i);
+    Store(target + i, keyed ? Select(_mm_cmpeq_epi16(s, k), Load(target + i), s) : s);
+  }
+#endif
+  for (; i < count; ++i)
+    if (!keyed || source[i] != key) target[i] = source[i];
+}
+
+void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t alpha, bool keyed,
+              uint16_t key) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const Blender565 blend(alpha);
+  const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
+  for (; i + kLanes <= count; i += kLanes) {
+    const __m128i s = Load(source + i), t = Load(target + i);
+    const __m128i mixed = blend(t, s);
+    Store(target + i, keyed ? Select(_mm_cmpeq_epi16(s, k), t, mixed) : mixed);
+  }
+#endif
+  for (; i < count; ++i)
+    if (!keyed || source[i] != key) target[i] = Mix565(target[i], source[i], alpha);
+}
+
+void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table) {
+  // The hole: the first pixel value below 256 no kept index has (with one
+  // index left out at most 255 are kept, so one is free).
+  bool taken[256] = {};
+  table->skips = false;
+  for (int i = 0; i < 256; ++i) {
+    if (skip[i]) {
+      table->skips = true;
+    } else if (pixels[i] < 256) {
+      taken[pixels[i]] = true;
+    }
+  }
+  table->hole = 0;
+  while (table->skips && taken[table->hole]) ++table->hole;
+  for (int i = 0; i < 256; ++i) table->pixels[i] = skip[i] ? table->hole : pixels[i];
+  table->pairs = nullptr;
+#if defined(__SSE2__)
+  if (!scratch || !scratch->pairs) return;
+  table->pairs = scratch->pairs;
+  if (scratch->made && std::memcmp(scratch->madeOf, table->pixels, sizeof scratch->madeOf) == 0) return;
+  // Row b of the pairs: the 256 pixels widened, pixel b in every high half.
+  const __m128i zero = _mm_setzero_si128();
+  for (int b = 0; b < 256; ++b) {
+    const __m128i high = _mm_set1_epi32(static_cast<int32_t>(uint32_t{table->pixels[b]} << 16));
+    uint32_t* row = scratch->pairs + b * 256;
+    for (int a = 0; a < 256; a += kLanes) {
+      const __m128i v = Load(table->pixels + a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + a), _mm_or_si128(_mm_unpacklo_epi16(v, zero), high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + a + 4), _mm_or_si128(_mm_unpackhi_epi16(v, zero), high));
+    }
+  }
+  std::memcpy(scratch->madeOf, table->pixels, sizeof scratch->madeOf);
+  scratch->made = true;
+#else
+  (void)scratch;
+#endif
+}
+
+void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  i = PaletteGroups(target, indexes, count, table, Copy{});
+#endif
+  for (; i < count; ++i) {
+    const uint16_t s = table.pixels[indexes[i]];
+    if (!table.skips || s != table.hole) target[i] = s;
+  }
+}
+
+void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
+                     int32_t alpha) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const Blender565 blender(alpha);
+  i = PaletteGroups(target, indexes, count, table, Blend{blender});
+#endif
+  for (; i < count; ++i) {
+    const uint16_t s = table.pixels[indexes[i]];
+    if (!table.skips || s != table.hole) target[i] = Mix565(target[i], s, alpha);
+  }
+}
+
+}  // namespace kit::blit_rows

@@ -1,0 +1,52 @@
+// The row kernels of the blits (kit/blit.cpp): one row of a 16-bit source,
+// or of an 8-bit source through its palette's pixels, into a 16-bit
+// target, eight pixels at a time with SSE2 and the last few one by one.
+// Each gives exactly the pixels of the per-pixel rules it stands for (the
+// blits keep those for the other formats, alpha planes and overlapping
+// rows, and tests hold the two against each other).
+//
+// Threads: any; a kernel touches only the rows it is given. Source and
+// target rows must not overlap.
+#pragma once
+
+#include <cstdint>
+
+namespace kit::blit_rows {
+
+// Every source pixel that is not `key` (every one when !keyed).
+void Keyed(uint16_t* target, const uint16_t* source, int64_t count, bool keyed, uint16_t key);
+// RGB565 blends of the source pixels that are not the key into the target:
+// target = Pixel565_Half(target, source) for alpha 128, else
+// Pixel565_Blend(target, source, alpha).
+void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t alpha, bool keyed,
+              uint16_t key);
+
+// A palette as the 8-bit kernels read it: a target pixel an index, the
+// indexes left out (the key's) marked by a pixel no other index has, and
+// for large blits the pixels of every pair of indexes, so that one load
+// looks two up.
+struct PaletteTable {
+  uint16_t pixels[256];
+  bool skips = false;              // some index is left out
+  uint16_t hole = 0;               // the pixel of the indexes left out
+  const uint32_t* pairs = nullptr;  // [a | b << 8] = pixel a | pixel b << 16
+};
+constexpr int64_t kPalettePairs = 65536;
+// Room for a pair table (kPalettePairs words), kept between blits: made
+// again only for other pixels than it holds.
+struct PairScratch {
+  uint32_t* pairs = nullptr;
+  uint16_t madeOf[256] = {};
+  bool made = false;
+};
+// The table of the palette's pixels (256) and the flags (256, 0 or 1) of
+// the indexes left out; with `scratch` also the pairs, which live in it.
+void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table);
+
+// 8-bit rows: every index not left out gives its pixel, or its RGB565
+// blend as Blend565 makes it.
+void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table);
+void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
+                     int32_t alpha);
+
+}  // namespace kit::blit_rows

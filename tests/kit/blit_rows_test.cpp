@@ -1,0 +1,160 @@
+// The blits' SSE2 row kernels against the pixel walk they stand for: the
+// same blit with the kernels and without them leaves every word of the
+// target (its row padding too) the same, over odd widths, clipped edges,
+// every mode and key, both 16-bit formats and both source depths.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "kit/blit.h"
+#include "tests/kit/bitmap_support.h"
+#include "tests/kit/draw_support.h"
+
+namespace {
+
+using drawtest::Surface;
+
+constexpr COLORREF kNoKey = 0xFFFFFFFFu;
+constexpr COLORREF kKey = 0x00FF00FF;
+constexpr int32_t kSourceWidth = 37, kSourceHeight = 9;
+
+// A 16-bit source of random pixels, a tenth of them the key colour, and an
+// 8-bit one of random indexes into a palette of 200 random colours (the
+// entries past them are black), some of them the key colour; the palette's
+// first entries are colours whose pixels are small numbers, where a kernel
+// marks the indexes it leaves out.
+struct Sources {
+  Surface sixteen{kSourceWidth, kSourceHeight};
+  test::LoadedBitmap eight;
+  std::vector<uint32_t> palette;
+  explicit Sources(int32_t width = kSourceWidth, int32_t height = kSourceHeight) {
+    std::mt19937 draw(7);
+    for (int y = 0; y < kSourceHeight; ++y)
+      for (int x = 0; x < kSourceWidth; ++x)
+        sixteen.At(x, y) = draw() % 10 == 0 ? drawtest::Px(kKey) : static_cast<uint16_t>(draw());
+    tools::BmpPicture p;
+    p.width = width;
+    p.height = height;
+    for (int i = 0; i < 200; ++i)
+      palette.push_back(i < 8 ? RGB(0, i * 4, i * 8) : i % 17 == 3 ? kKey : draw() & 0xFFFFFF);
+    p.palette = palette;
+    for (int i = 0; i < width * height; ++i) p.indexes.push_back(static_cast<uint8_t>(draw()));
+    EXPECT_EQ(eight.FromBytes(tools::Bmp_Write8(p)), 1);
+  }
+};
+
+struct RowCase {
+  const char* what;
+  int32_t targetWidth, targetHeight;
+  int32_t dx, dy, w, h, sx, sy;
+};
+
+const RowCase kPlaces[] = {
+    {"a whole row of eights", 32, 4, 0, 0, 32, 4, 0, 0},
+    {"an odd width with a tail", 37, 9, 0, 0, 37, 9, 0, 0},
+    {"narrower than eight", 11, 5, 2, 1, 5, 3, 3, 2},
+    {"into an odd target with padding", 13, 7, 1, 1, 40, 40, 0, 0},
+    {"cut at the target's left and top", 23, 6, -5, -2, 21, 8, 0, 0},
+    {"cut at the source's right and bottom", 50, 12, 3, 2, 60, 60, 20, 4},
+    {"negative source corner", 29, 9, 4, 0, 29, 9, -3, -1},
+    {"one pixel", 9, 9, 8, 8, 1, 1, 36, 8},
+};
+
+struct ModeCase {
+  const char* what;
+  int32_t mode;
+  COLORREF key;
+};
+
+const ModeCase kModes[] = {
+    {"copy", 2, kKey},          {"keyed", 1, kKey},           {"keyed without a key", 1, kNoKey},
+    {"half mix", 128, kKey},    {"half mix, no key", 128, kNoKey}, {"mode 0 is 64", 0, kKey},
+    {"weighted", 200, kNoKey},  {"weighted low", 3, kKey},    {"below 0", -40, kKey},
+    {"above 255", 300, kNoKey}, {"255", 255, kKey},
+};
+
+const DWORD kMasks565[3] = {0xF800, 0x07E0, 0x001F};
+const DWORD kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
+
+// Every word of the target's buffer, padding included.
+std::vector<uint16_t> Words(Surface& s) {
+  return std::vector<uint16_t>(&s.At(0, 0), &s.At(0, 0) + s.rowLength() * s.height());
+}
+
+void Scatter(Surface& s, uint32_t seed) {
+  std::mt19937 draw(seed);
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.rowLength(); ++x) s.At(x, y) = static_cast<uint16_t>(draw());
+}
+
+// Two targets of the same size and the same random words: `blit` (given
+// the target's section, to return the blit's answer) runs into the first
+// with the kernels and into the second pixel by pixel; every word of the
+// two is the same afterwards.
+template <class Blit>
+void ExpectKernelsMatchTheWalk(int32_t width, int32_t height, uint32_t seed, const Blit& blit) {
+  Surface kernels(width, height), walk(width, height);
+  Scatter(kernels, seed);
+  Scatter(walk, seed);
+  for (Surface* t : {&kernels, &walk}) {
+    const bool on = kit::Gfx_SetBlitRowKernels(t == &kernels);
+    const int32_t done = blit(*t);
+    kit::Gfx_SetBlitRowKernels(on);
+    ASSERT_EQ(done, 1);
+  }
+  EXPECT_EQ(Words(kernels), Words(walk));
+}
+
+TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
+  Sources src;
+  const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+  for (const DWORD* masks : {kMasks565, kMasks555}) {
+    for (const RowCase& place : kPlaces) {
+      for (const ModeCase& m : kModes) {
+        for (int depth : {16, 8}) {
+          SCOPED_TRACE(testing::Message() << place.what << ", " << m.what << ", " << depth << "-bit source, "
+                                          << (masks == kMasks565 ? "565" : "555"));
+          ExpectKernelsMatchTheWalk(place.targetWidth, place.targetHeight, 11, [&](Surface& t) {
+            DIBSECTION target = *t.section();
+            std::copy(masks, masks + 3, target.dsBitfields);
+            return depth == 16 ? kit::Gfx_Blit16(&target, place.dx, place.dy, place.w, place.h,
+                                                 src.sixteen.section(), place.sx, place.sy, SRCCOPY, m.mode, m.key)
+                               : kit::Gfx_BlitPal8(&target, place.dx, place.dy, place.w, place.h, &eight,
+                                                   place.sx, place.sy, SRCCOPY, m.mode, m.key, 200,
+                                                   kit::Dib_Palette(src.eight.header));
+          });
+        }
+      }
+    }
+  }
+}
+
+// Palette blits of 65,536 pixels and more look the indexes up two at a
+// time, through a table of every pair: the same pixels.
+TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
+  const Sources src(331, 211);
+  const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+  for (const ModeCase& m : kModes) {
+    SCOPED_TRACE(m.what);
+    ExpectKernelsMatchTheWalk(335, 213, 3, [&](Surface& t) {
+      return kit::Gfx_BlitPal8(t.section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
+                               kit::Dib_Palette(src.eight.header));
+    });
+  }
+}
+
+// A bitmap blitted onto itself, shifted by fewer pixels than a kernel
+// takes at once: the rows go pixel by pixel, in the order the rules read
+// and write them.
+TEST(BlitRowKernels, ABitmapBlittedOntoItselfGivesWhatThePixelWalkGives) {
+  for (const ModeCase& m : kModes) {
+    SCOPED_TRACE(m.what);
+    ExpectKernelsMatchTheWalk(41, 6, 5, [&](Surface& t) {
+      return kit::Gfx_Blit16(t.section(), 3, 1, 38, 5, t.section(), 0, 0, SRCCOPY, m.mode, m.key);
+    });
+  }
+}
+
+}  // namespace
