@@ -1,0 +1,100 @@
+// A dialog's time from DoModal to its first paint on the screen: the dialog
+// library loaded by file name over the real core (as the tests' host loads
+// it), the skin our maker draws, the select-map dialog over 200 places; the
+// time runs from the call until the first paint's copy to the window. The
+// peer, in the same run, makes a window of the same size and copies one
+// 800 x 480 frame into it (the least any window pays to show itself).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "bench/shared_fixture.h"
+#include "platform/platform.h"
+#include "tests/dialogs/dialog_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DialogBenchData {
+  std::unique_ptr<test::DialogHost> host;
+  DialogBenchData() {
+    test::SkinOptions skin;
+    skin.fromMaker = true;
+    const tools::MapListModel places = test::TestPlaces(193);
+    host = std::make_unique<test::DialogHost>(skin, &places);
+  }
+};
+
+Clock::time_point g_firstPaint;
+bool g_painted = false;
+MsgDlgHostContext* g_host = nullptr;
+
+int32_t FirstPaintHook(int32_t event, HDC, void*, intptr_t, intptr_t) {
+  if (event == MSGDLG_DRAW_END && !g_painted) {
+    g_painted = true;
+    g_firstPaint = Clock::now();
+    if (g_host && g_host->dialogWindow) PostMessageW(g_host->dialogWindow, WM_DESTROY, 0, 0);
+  }
+  return -1;
+}
+
+void BM_DialogOpenToFirstPaint(benchmark::State& state) {
+  DialogBenchData& d = SharedFixture<DialogBenchData>();
+  g_host = d.host->host();
+  g_host->drawHook = FirstPaintHook;
+  for (auto _ : state) {
+    g_painted = false;
+    const Clock::time_point start = Clock::now();
+    d.host->handle()->ops->MsgDlgA_DoModal(d.host->handle(), MSGDLG_SELECT_MAP);
+    if (!g_painted) {
+      state.SkipWithError("the dialog did not paint");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(g_firstPaint - start).count());
+  }
+  g_host->drawHook = nullptr;
+}
+BENCHMARK(BM_DialogOpenToFirstPaint)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+// The peer: a window of the screen's size shown with one frame copied in.
+void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
+  SharedFixture<DialogBenchData>();  // the same screen and platform state
+  static const bool registered = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = Plain;
+    c.lpszClassName = u"BenchPlainWindow";
+    return RegisterClassW(&c) != 0;
+  }();
+  (void)registered;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 800;
+  info.bmiHeader.biHeight = -480;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  void* bits = nullptr;
+  HBITMAP frame = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, frame);
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
+                             nullptr, nullptr, nullptr);
+    HDC dc = GetDC(w);
+    BitBlt(dc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
+    ReleaseDC(w, dc);
+    const Clock::time_point end = Clock::now();
+    DestroyWindow(w);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(frame);
+}
+BENCHMARK(BM_PlainWindowOpenToFirstFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
