@@ -14,6 +14,8 @@
 #include "panel/panel_main.h"
 #include "panel/panel_paint.h"
 #include "panel/press.h"
+#include "panel/route_summary.h"
+#include "panel/settings_file.h"
 #include "panel/scale_zoom.h"
 #include "panel/skin_file.h"
 #include "panel/skin_name.h"
@@ -263,9 +265,13 @@ void Oprt_UpdateBars() {
     list[BAR_DISTANCE] = d;
     OprtBar* t = &b->time;
     t->format = kCentred;
-    const int32_t h = static_cast<int32_t>(hours);
-    const int32_t m = static_cast<int32_t>((hours - static_cast<float>(h)) * 60.0f);
-    std::snprintf(t->text, sizeof t->text, "%02d%s%02d", h, ":", m);
+    if (p->settings && p->settings->arrivalForm != 0) {
+      Oprt_FormatArrivalClock(hours, t->text, sizeof t->text);
+    } else {
+      const int32_t h = static_cast<int32_t>(hours);
+      const int32_t m = static_cast<int32_t>((hours - static_cast<float>(h)) * 60.0f);
+      std::snprintf(t->text, sizeof t->text, "%02d%s%02d", h, ":", m);
+    }
     list[BAR_TIME] = t;
   }
   b->north.text[0] = '\0';

@@ -59,6 +59,21 @@ void Panel_BlitImage(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h,
   BitBlt(dc, dx, dy, w, h, s->dc, 0, 0, SRCCOPY);
 }
 
+void Panel_ComposeOn(HDC dc, const RECT& rect,
+                     void (*draw)(HDC target, int32_t dx, int32_t dy, void* user), void* user) {
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (!dc || w <= 0 || h <= 0) return;
+  if (GetCurrentObject(dc, OBJ_BITMAP)) {
+    draw(dc, 0, 0, user);
+    return;
+  }
+  PanelScratch* s = Scratch(w, h);
+  if (!s) return;
+  BitBlt(s->dc, 0, 0, w, h, dc, rect.left, rect.top, SRCCOPY);
+  draw(s->dc, -rect.left, -rect.top, user);
+  BitBlt(dc, rect.left, rect.top, w, h, s->dc, 0, 0, SRCCOPY);
+}
+
 void Panel_Frame(HDC dc, const RECT& r, int32_t thickness, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   if (!brush) return;

@@ -147,6 +147,7 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   std::memset(static_cast<void*>(&g_ops), 0, sizeof g_ops);
   FillOps(&g_ops);
   Panel_Set(p);
+  Oprt_SetWindowThread();
   Traffic_Bind(p->traffic);
   return h;
 }

@@ -1,5 +1,6 @@
 #include "panel/page_change.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "panel/map_mode.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ constexpr char kOnLeave[] = "OnLeavePage";
 constexpr char kCentre[] = "PageMapCenter2DN_";
 
 OprtShared* Shared() { return Panel()->shared; }
+
+std::atomic<DWORD> g_windowThread{0};
+// A page change asked for on another thread: a set flag, the code and the
+// button (16 bits each, as the event words carry them).
+constexpr uint64_t kPendingSet = uint64_t{1} << 63;
+std::atomic<uint64_t> g_pending{0};
 
 // Runs the rest of the page's first command that begins with `prefix`.
 void RunPageCommand(int32_t page, const char* prefix, size_t length) {
@@ -51,9 +59,25 @@ int32_t Oprt_ShownPage() {
   return page > 0 ? page : kOprtMapPage;
 }
 
+void Oprt_SetWindowThread() { g_windowThread.store(GetCurrentThreadId()); }
+
+void Oprt_ApplyPendingPage() {
+  const uint64_t pending = g_pending.exchange(0);
+  if (!(pending & kPendingSet)) return;
+  Oprt_GoToPage(static_cast<int32_t>(static_cast<uint32_t>(pending)),
+                static_cast<int32_t>(static_cast<uint32_t>(pending >> 32) & 0x7FFFFFFFu));
+}
+
 int32_t Oprt_GoToPage(int32_t code, int32_t button) {
   PanelState* p = Panel();
   if (!p || code == kOprtMapPage || code == kOprtStay) return code;
+  const DWORD window = g_windowThread.load();
+  if (window != 0 && GetCurrentThreadId() != window) {
+    g_pending.store(kPendingSet | (static_cast<uint64_t>(static_cast<uint32_t>(button) & 0x7FFFFFFFu) << 32) |
+                    static_cast<uint32_t>(code));
+    Panel_InvalidateMap();
+    return code;
+  }
   OprtShared* s = p->shared;
   const intptr_t before = Oprt_EventWord(s->currentPage, s->focusedButton);
   const intptr_t after = Oprt_EventWord(code, button);

@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// The thread that runs the panel (the host's window thread); a page change
+// asked for on another thread (the shell's navigation events arrive on the
+// core's threads) is recorded and applied on this one, at the next paint or
+// timer tick. Set at load and at every initialisation.
+void Oprt_SetWindowThread();
+// Applies a recorded page change; on the window thread.
+void Oprt_ApplyPendingPage();
 // Slot 16: changes the page; returns the code. A code of 1 to 127 is a
 // page; start-slot and variable-slot codes take their slot's page; 32 and
 // -30000 change nothing; other negative codes show the map page; other

@@ -7,6 +7,8 @@
 #include "panel/bar_set.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/needle.h"
+#include "panel/page_change.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
 #include "panel/panel_main.h"
@@ -38,12 +40,14 @@ void Oprt_FreeAll() {
   Oprt_FreeRouteMarkers();
   Oprt_FreeAllImages();
   Oprt_FreeBars();
+  Oprt_FreeNeedle();
   if (PanelState* p = Panel(); p && p->main) Panel_FreeScratch(&p->main->scratch);
 }
 
 int32_t Oprt_Init() {
   PanelState* p = Panel();
   if (!p) return 0;
+  Oprt_SetWindowThread();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordLoading;
     if (p->api->MovingObject_Set) p->api->MovingObject_Set(p->base->engine, p->core->gps);
@@ -76,6 +80,7 @@ int32_t Oprt_Init() {
 void Oprt_OnTimer() {
   PanelState* p = Panel();
   if (!p || !kit::Busy_TryEnter(&p->main->ticking)) return;
+  Oprt_ApplyPendingPage();
   Oprt_AutoZoomTick();
   Oprt_SimulationTick();
   Oprt_AutoPress();

@@ -13,6 +13,7 @@
 #include "panel/car_point.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/needle.h"
 #include "panel/night.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
@@ -124,9 +125,25 @@ void Oprt_DrawText(HDC dc, BmpFont* font, const char* text, const RECT* rect, in
     return;
   }
   if (!p->api->TextOut_DrawAnsi) return;
-  RECT r = *rect;
-  p->api->TextOut_DrawAnsi(p->base->engine, dc, text, length, &r, static_cast<UINT>(format), size,
-                           colour, 0);
+  // The core's text draws into DIB sections only: a window DC gets it
+  // through the scratch DIB.
+  struct Text {
+    PanelState* p;
+    const char* text;
+    int32_t length;
+    RECT rect;
+    int32_t format, size;
+    COLORREF colour;
+  } t{p, text, length, *rect, format, size, colour};
+  Panel_ComposeOn(
+      dc, *rect,
+      [](HDC target, int32_t dx, int32_t dy, void* user) {
+        Text* t = static_cast<Text*>(user);
+        RECT r{t->rect.left + dx, t->rect.top + dy, t->rect.right + dx, t->rect.bottom + dy};
+        t->p->api->TextOut_DrawAnsi(t->p->base->engine, target, t->text, t->length, &r,
+                                    static_cast<UINT>(t->format), t->size, t->colour, 0);
+      },
+      &t);
 }
 
 int32_t Oprt_DrawScrolledImage(HDC dc, const RECT* rect, int32_t mode, int32_t speed,
@@ -385,8 +402,10 @@ int32_t Oprt_DrawNorthPointer(HDC dc) {
   if (!main) return -1;
   OprtBar* bar = &main->bars.north;
   Oprt_RefreshState(bar->command, nullptr, 0);
-  if (!Oprt_BarVisible(bar) && !Oprt_MapPageShown()) return -1;
+  const bool needle = Image_Usable(main->bars.needle.image, main->bars.needle.bitmap);
+  if (!Oprt_BarVisible(bar) && !Oprt_MapPageShown() && !needle) return -1;
   Oprt_DrawImageRecord(dc, 0, bar);
+  if (needle) Oprt_DrawNeedle(dc);
   return 1;
 }
 
@@ -510,6 +529,7 @@ int32_t Oprt_Paint(HDC dc, double scale) {
   Panel_Event(OPRTEV_PAINT_BEGIN, reinterpret_cast<intptr_t>(dc), reinterpret_cast<intptr_t>(&scale));
   PanelMain* main = p->main;
   if (kit::Busy_TryEnter(&main->painting)) {
+    Oprt_ApplyPendingPage();
     Oprt_DrawRouteMarkers(dc);
     Oprt_CheckPage();
     Oprt_StoreScale(scale);

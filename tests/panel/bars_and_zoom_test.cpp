@@ -155,3 +155,36 @@ TEST(PanelDayNight, TheOutsideSwitchOnlyActsWhileItIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time bar: the time to go, or the arrival clock in 12 or 24 hours.
+TEST(PanelBars, TheTimeBarShowsTheTimeToGoOrTheArrival) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  RouteResult result{};
+  RouteRecord* route = rig.core()->route;
+  route->legCount = 1;
+  route->currentResult = &result;
+  route->remainingLength = 12900.0f;
+  route->remainingTime = 1.5f;
+  GpsRecord* gps = rig.core()->gps;
+  gps->fixConfidence = 5;
+  gps->utcTime = SYSTEMTIME{2024, 5, 3, 1, 11, 40, 0, 0};
+  Oprt_UpdateBars();
+  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "01:30");
+  EXPECT_STREQ(Bars_Role(BAR_DISTANCE)->text, "12");
+  rig.shared()->timeZoneHours = 0.0f;
+  Panel()->settings->arrivalForm = 1;
+  Oprt_UpdateBars();
+  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "13:10");
+  rig.shared()->hour12 = 1;
+  Oprt_UpdateBars();
+  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "01:10pm");
+  rig.core()->view->unitMode = 1;
+  Oprt_UpdateBars();
+  EXPECT_STREQ(Bars_Role(BAR_DISTANCE)->text, "8.0");  // 12.9 km is 8.0 miles
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "kit/draw_surface.h"
 #include "panel/image_loader.h"
+#include "panel/needle.h"
 #include "panel/night.h"
 #include "panel/panel.h"
 #include "panel/press.h"
@@ -153,6 +155,42 @@ TEST(PanelPress, SoundNamesThatLeaveTheSkinFolderAreNotPlayed) {
       EXPECT_TRUE(Seen().spoken.empty()) << name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A turned copy keeps every pixel whole: wider pixels are never written one
+// byte off (their bytes would mix into other colours).
+TEST(PanelNeedle, ATurnedCopyKeepsPixelsWholeAndRefusesMixedDepths) {
+  void* a = nullptr;
+  void* b = nullptr;
+  // 12 pixels a row: the rows of a 16-bit DIB are padded to 4 bytes.
+  HBITMAP source = kit::Gfx_CreateDib565(12, 12, &a);
+  HBITMAP target = kit::Gfx_CreateDib565(12, 12, &b);
+  auto* from = static_cast<uint16_t*>(a);
+  auto* to = static_cast<uint16_t*>(b);
+  for (int i = 0; i < 144; ++i) from[i] = to[i] = 0xFFFF;
+  from[0 * 12 + 6] = 0xF800;  // red at the top middle
+  ASSERT_EQ(Bitmap_CopyRotatedKeyed(target, 6, 6, 6, source, 6, 6, 0.0f, 1.0f, -1), 1);
+  EXPECT_EQ(to[0 * 12 + 6], 0xF800);
+  for (int i = 0; i < 144; ++i) EXPECT_TRUE(to[i] == 0xFFFF || to[i] == 0xF800) << i;
+  // A quarter turn (2 pi - pi / 2, a car driving east): the top goes left.
+  for (int i = 0; i < 144; ++i) to[i] = 0xFFFF;
+  ASSERT_EQ(Bitmap_CopyRotatedKeyed(target, 6, 6, 6, source, 6, 6, -1.0f, 0.0f, -1), 1);
+  EXPECT_EQ(to[6 * 12 + 0], 0xF800);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header = {40, 9, 9, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  void* c = nullptr;
+  HBITMAP eight = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &c, nullptr, 0);
+  EXPECT_EQ(Bitmap_CopyRotatedKeyed(target, 6, 6, 6, eight, 4, 4, 0.0f, 1.0f, -1), 0);
+  DeleteObject(eight);
+  DeleteObject(source);
+  DeleteObject(target);
 }
 
 }  // namespace

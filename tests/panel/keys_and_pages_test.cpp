@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "kit/list_ctl.h"
 #include "panel/auto_press.h"
@@ -195,6 +196,29 @@ TEST(PanelPages, DefRemoveButtonsDisableAtLoadAndStateButtonsFollowTheRoute) {
   Oprt_RefreshState(keys->command, keys, 4);
   EXPECT_STREQ(keys->command, "Key Move Mouse");
   EXPECT_EQ(keys->checked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's navigation events arrive on the core's threads: a page change
+// asked for there waits for the window thread's next timer tick or paint.
+TEST(PanelPages, PageChangesFromAnotherThreadAreAppliedOnTheWindowThread) {
+  PanelRig rig;
+  AddPage(rig, 5, {{"Stay", 1, 5, 0, 0, ""}}, {{0, 0}});
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  Oprt_CheckPage();
+  int32_t returned = 0;
+  std::thread navigation([&] { returned = rig.ops()->Oprt_GoToPage(5, 0); });
+  navigation.join();
+  EXPECT_EQ(returned, 5);
+  EXPECT_EQ(rig.shared()->currentPage, -1);
+  rig.ops()->Oprt_OnTimer();
+  EXPECT_EQ(rig.shared()->currentPage, 5);
+  rig.ops()->Oprt_OnTimer();  // applied once
+  EXPECT_EQ(rig.shared()->currentPage, 5);
 }
 
 }  // namespace

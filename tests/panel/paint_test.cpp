@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "kit/list_ctl.h"
 #include "panel/page_change.h"
@@ -109,6 +110,36 @@ TEST(PanelPaint, TapsAndHotKeysReachThePaintedButtons) {
   kit::MsgRecord down{nullptr, WM_KEYDOWN, 40, 0};
   rig.ops()->Oprt_OnKey(&down);
   EXPECT_NE(rig.shared()->focusedButton, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint16_t> Region(const RECT& r) {
+  std::vector<uint16_t> pixels;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) pixels.push_back(ScreenAt(x, y));
+  return pixels;
+}
+
+TEST(PanelPaint, TheNorthNeedleTurnsWithTheCarInHeadingUp) {
+  Platform_SetScreenSize(800, 480);
+  PanelRig rig;
+  rig.UseDemoSkin();
+  ASSERT_TRUE(rig.Load());
+  const RECT north{736, 8, 792, 64};
+  Paint(rig);
+  const std::vector<uint16_t> up = Region(north);
+  rig.core()->view->headingUp = 1;
+  rig.core()->gps->course = 1.5707963f;  // driving east: north lies to the left
+  Paint(rig);
+  Save("panel_heading_up.png");
+  const std::vector<uint16_t> turned = Region(north);
+  EXPECT_NE(up, turned);
+  rig.core()->view->headingUp = 0;
+  Paint(rig);
+  EXPECT_EQ(Region(north), up);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -167,14 +168,49 @@ TEST(BuildSea, NoCoastOrACoastThatDoesNotCloseGivesNoSea) {
   EXPECT_TRUE(mapmake::BuildSea(NorthToSouth(), GeoBox{}, 8000, nullptr).empty());
 }
 
+// A coast that ends inside the bounds (only its northern way) with an islet
+// (a breakwater's closed ring) in the water: the islet's ring alone never
+// makes the rest of the box sea. With bounds that are only the box of the
+// data the coast cannot be closed and no sea is made at all; with known
+// bounds the islet decides only where the coast closes wholly.
+TEST(BuildSea, ACoastEndingInsideTheBoundsWithAnIsletTurnsNoLandIntoSea) {
+  const auto open = NorthToSouth()[0];
+  struct Case {
+    const char* name;
+    Rings coast;
+    bool boundsKnown;
+    bool unclosed;
+    bool westIsSea, eastIsSea;
+  } cases[] = {
+      {"the node box, the coast ending inside", {open, Island()}, false, true, false, false},
+      {"known bounds, the coast ending inside", {open, Island()}, true, false, false, false},
+      {"known bounds, the coast whole", {NorthToSouth()[0], NorthToSouth()[1], Island()}, true, false, true, false},
+      {"known bounds, an island alone at sea", {Island()}, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mapmake::SeaStats stats;
+    const Rings sea = mapmake::BuildSea(c.coast, Bounds(), 8000, &stats, c.boundsKnown);
+    EXPECT_EQ(stats.unclosed, c.unclosed);
+    EXPECT_FALSE(Inside(sea, kOnIsland));
+    EXPECT_EQ(Inside(sea, kWest), c.westIsSea);
+    EXPECT_EQ(Inside(sea, kEast), c.eastIsSea);
+    if (c.unclosed) {
+      EXPECT_TRUE(sea.empty());
+    }
+  }
+}
+
 // A small coastal town: the coast and the island above, a street and a
 // harbour on the land, a quay that is a pedestrian street, within the
 // extract's bounds.
-std::string CoastalExtract() {
+// Without `bounds` the extract has none in its header; with `openCoast`
+// only the coast's northern way is in it, ending inside.
+std::string CoastalExtract(bool bounds = true, bool openCoast = false) {
   std::ostringstream x;
   x.precision(10);
-  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
-    << "<bounds minlat=\"41.36\" minlon=\"2.10\" maxlat=\"41.38\" maxlon=\"2.14\"/>\n";
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  if (bounds) x << "<bounds minlat=\"41.36\" minlon=\"2.10\" maxlat=\"41.38\" maxlon=\"2.14\"/>\n";
   int id = 0;
   auto way = [&](const std::vector<GeoPoint>& points, const std::string& tags) {
     std::string refs;
@@ -195,7 +231,10 @@ std::string CoastalExtract() {
   };
   const std::string coastTag = "<tag k=\"natural\" v=\"coastline\"/>";
   std::string ways;
-  for (const auto& w : NorthToSouth()) ways += way(w, coastTag);
+  for (const auto& w : NorthToSouth()) {
+    ways += way(w, coastTag);
+    if (openCoast) break;
+  }
   ways += way(Island(), coastTag);
   ways += way({{2.130, 41.362}, {2.131, 41.378}},
               "<tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"Carrer del Port\"/>");
@@ -207,17 +246,51 @@ std::string CoastalExtract() {
   return x.str();
 }
 
-TEST(CoastalExtract, TheSeaIsWaterOnTheSeaSideAndDrawsBlue) {
-  test::DeviceRoot root;
-  test::WriteHostFile(root.Host("coast.osm"), CoastalExtract());
+// The extract compiled into root's "maps" folder, pieces of sea no larger
+// than a kilometre.
+mapmake::CompileReport CompileCoast(const test::DeviceRoot& root, const std::string& extract,
+                                    mapmake::CompileOptions* used) {
+  test::WriteHostFile(root.Host("coast.osm"), extract);
   fs::create_directories(root.Host("maps"));
-  mapmake::CompileOptions o;
+  mapmake::CompileOptions& o = *used;
   o.input = root.Host("coast.osm");
   o.output = root.Host("maps/" + std::string(tools::kMapPackageFile));
   o.codePage = 1252;
   o.pinyin = false;
-  o.tileKm = 1;  // pieces of sea no larger than a kilometre
-  const mapmake::CompileReport report = mapmake::CompileOsm(o);
+  o.tileKm = 1;
+  return mapmake::CompileOsm(o);
+}
+
+// One frame of the compiled map, 3 km wide at the given centre, saved as
+// `png` under the test output when named.
+std::vector<uint16_t> CoastFrame(const test::DeviceRoot& root, double lon, double lat, const char* png) {
+  render::SessionOptions options;
+  options.dataFolder = root.Host("maps");
+  render::MapSession session(options);
+  render::ViewSettings view;
+  view.centre = render::CentreKind::kLonLat;
+  view.x = lon;
+  view.y = lat;
+  view.widthMetres = 3000;
+  session.SetView(view);
+  EXPECT_TRUE(session.Render());
+  if (png) {
+    const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "render";
+    fs::create_directories(dir);
+    EXPECT_TRUE(session.SavePng((dir / png).string()));
+  }
+  return session.Pixels();
+}
+
+bool Blue(uint16_t p) {
+  const int r = (p >> 11) << 3, b = (p & 31) << 3;
+  return b > r + 40;
+}
+
+TEST(CoastalExtract, TheSeaIsWaterOnTheSeaSideAndDrawsBlue) {
+  test::DeviceRoot root;
+  mapmake::CompileOptions o;
+  const mapmake::CompileReport report = CompileCoast(root, CoastalExtract(), &o);
   EXPECT_EQ(report.osm.sea.coastlineWays, 3);
   EXPECT_GT(report.osm.sea.areas, 4);
   EXPECT_EQ(report.osm.kept.count("pedestrian"), 1u);
@@ -242,25 +315,9 @@ TEST(CoastalExtract, TheSeaIsWaterOnTheSeaSideAndDrawsBlue) {
   EXPECT_FALSE(Inside(sea, kOnIsland));
 
   // Drawn: sea blue west of the coast and around the island, land east.
-  render::SessionOptions options;
-  options.dataFolder = root.Host("maps");
-  render::MapSession session(options);
-  render::ViewSettings view;
-  view.centre = render::CentreKind::kLonLat;
-  view.x = 2.12;
-  view.y = 41.37;
-  view.widthMetres = 3000;
-  session.SetView(view);
-  ASSERT_TRUE(session.Render());
-  const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "render";
-  fs::create_directories(dir);
-  EXPECT_TRUE(session.SavePng((dir / "coast.png").string()));
-  const std::vector<uint16_t> pixels = session.Pixels();
-  auto blue = [&](int x, int y) {
-    const uint16_t p = pixels[static_cast<size_t>(y) * options.width + x];
-    const int r = (p >> 11) << 3, b = (p & 31) << 3;
-    return b > r + 40;
-  };
+  const std::vector<uint16_t> pixels = CoastFrame(root, 2.12, 41.37, "coast.png");
+  ASSERT_EQ(pixels.size(), 800u * 480u);
+  auto blue = [&](int x, int y) { return Blue(pixels[static_cast<size_t>(y) * 800 + x]); };
   // 3.75 m a pixel: the island's middle (2.1105, 41.370) lies 190 pixels
   // west of the centre, on the centre row.
   const struct {
@@ -271,6 +328,32 @@ TEST(CoastalExtract, TheSeaIsWaterOnTheSeaSideAndDrawsBlue) {
                   {"land", 700, 100, false},     {"land south-east", 740, 440, false},
                   {"the island", 210, 240, false}, {"between island and coast", 320, 240, true}};
   for (const auto& s : kSamples) EXPECT_EQ(blue(s.x, s.y), s.sea) << s.what;
+}
+
+}  // namespace
+
+namespace {
+
+// The coastal town without bounds in its header and with its coast ending
+// inside (the island in the water as a breakwater would be): no sea can be
+// closed, so none is written and the report says so; the land, the town and
+// the island are drawn as land, nothing blue.
+TEST(CoastalExtract, WithoutBoundsACoastEndingInsideDrawsNoSeaOverTheLand) {
+  test::DeviceRoot root;
+  mapmake::CompileOptions o;
+  const mapmake::CompileReport report = CompileCoast(root, CoastalExtract(false, true), &o);
+  EXPECT_EQ(report.osm.sea.coastlineWays, 2);
+  EXPECT_TRUE(report.osm.sea.unclosed);
+  EXPECT_EQ(report.osm.sea.areas, 0);
+  std::ostringstream printed;
+  mapmake::PrintReport(report, printed);
+  EXPECT_NE(printed.str().find("no sea: 2 coastline ways end inside the extract"), std::string::npos)
+      << printed.str();
+  const mapwalk::WalkedPackage walked = mapwalk::WalkPackage(o.output);
+  EXPECT_TRUE(mapwalk::FeaturesOf(walked, tools::LayerCode(tools::FeatureKind::kArea, tools::area_layer::kWater))
+                  .empty());
+  const std::vector<uint16_t> pixels = CoastFrame(root, 2.125, 41.37, "coast-unclosed.png");
+  EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), Blue), 0) << "pixels drawn as water";
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ constexpr int32_t kGridGap = 24;
 constexpr int32_t kTitleHeight = 64;
 
 // Key codes of the hot keys.
-constexpr int32_t kKeyPageUp = 0x21;    // zoom in
-constexpr int32_t kKeyPageDown = 0x22;  // zoom out
+constexpr int32_t kKeyAdd = 0x6B;       // zoom in: the keypad's plus
+constexpr int32_t kKeySubtract = 0x6D;  // zoom out: the keypad's minus
 constexpr int32_t kKeyF1 = 0x70;        // the menu
 constexpr int32_t kKeyEscape = 0x1B;    // back to the map
 
@@ -87,12 +87,12 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   zoomIn.width = zoomIn.height = kZoomButton;
   zoomIn.command = "Zoom In";
   zoomIn.targetPage = kMapPage;
-  zoomIn.hotKey = kKeyPageUp;
+  zoomIn.hotKey = kKeyAdd;
   zoomIn.icon = SkinIcon::kPlus;
   SkinButton zoomOut = zoomIn;
   zoomOut.y = zoomIn.y + kZoomButton + kMargin + 4;
   zoomOut.command = "Zoom Out";
-  zoomOut.hotKey = kKeyPageDown;
+  zoomOut.hotKey = kKeySubtract;
   zoomOut.icon = SkinIcon::kMinus;
   SkinButton menu;
   menu.x = kMargin;
@@ -161,21 +161,21 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   const int32_t roadWidth = (width - 2 * kMargin) * 3 / 8;
   const int32_t centre = width / 2;
   d.bars = {
-      {"RoavelOprtGpsStat_A_A", kMargin, kMargin, 72, kTarget, kMapPage, 18, false, SkinIcon::kCompass3D},
-      {"RoavelOprtGpsStat_A_V", kMargin, kMargin, 72, kTarget, kMapPage, 18, false, SkinIcon::kCompass3D,
+      {"RoavelOprtGpsStat_A_A", kMargin, kMargin, 72, kTarget, kMapPage, 18, true, SkinIcon::kCompass3D},
+      {"RoavelOprtGpsStat_A_V", kMargin, kMargin, 72, kTarget, kMapPage, 18, true, SkinIcon::kCompass3D,
        0, ""},
       {"RoavelOprtCityBar", kMargin + 80, kMargin, 150, 40, kMapPage, 18},
       {"RoavelStat2Bar", centre - roadWidth / 2, kMargin, roadWidth, kTarget, kMapPage, 20},
       {"RoavelNorthPointer", right - kTarget, kMargin, kTarget, kTarget, kMapPage, 16, false,
        SkinIcon::kNorth},
-      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22},
+      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22, true},
       {"RoavelOprtScaler_A_Auto", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelOprtScaler_A_Manul", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelStatBar", kMargin + 276, bottom - kTarget, right - 216 - (kMargin + 276), kTarget, kMapPage, 20},
-      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20},
-      {"RoavelTimeBar_N", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20},
+      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelTimeBar_N", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
   };
 
   d.settings = {

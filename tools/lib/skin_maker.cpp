@@ -224,6 +224,22 @@ SkinCanvas PaintBar(const SkinBar& bar, const SkinPalette& p) {
   return c;
 }
 
+constexpr char kNorthBar[] = "RoavelNorthPointer";
+
+// The north pointer's needle: one square frame, the arrow on white (the key
+// colour), without soft edges since it is turned pixel by pixel.
+std::string Needle(const SkinBar& bar, const SkinPalette& p, const SkinOptions& o) {
+  const int32_t side = bar.height * 4 / 5;
+  SkinCanvas c(side, side);
+  DrawIcon(c, SkinIcon::kNorth, 0, 0, static_cast<float>(side), p.barText, p.accent);
+  BmpPicture picture = c.Flatten(kKeyWhite);
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x)
+      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * side + x] = kKeyWhite;
+  std::string bytes = Bmp_WriteRgb(picture, 24);
+  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+}
+
 std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
   std::string bytes = o.rgb24 ? Bmp_WriteRgb(c.Flatten(p.page), 24) : Bmp_Write8(c.ToPalette());
   return o.lz77 ? Lz77_Wrap(bytes) : bytes;
@@ -232,7 +248,7 @@ std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions
 // A strip font of the characters a scale or distance text uses.
 void StripFont(const std::string& name, int32_t size, const LabelFace& face, SkinFiles* out,
                const SkinOptions& o) {
-  const std::string chars = "0123456789.:kmix";
+  const std::string chars = "0123456789.:kmixap";
   std::vector<StripGlyph> glyphs;
   int32_t x = 0;
   std::vector<int32_t> widths;
@@ -342,7 +358,15 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     out->members["RoavelBtn_" + number + "_U.R"] = PageDescriptionText(pageDescription);
   }
   for (const SkinBar& bar : d.bars) {
-    out->members[bar.name + ".B"] = Picture(PaintBar(bar, palette), palette, options);
+    if (bar.name == kNorthBar) {
+      // The pointer turns: its arrow is the needle "_P", the bar only its ground.
+      SkinBar ground = bar;
+      ground.icon = SkinIcon::kNone;
+      out->members[bar.name + ".B"] = Picture(PaintBar(ground, palette), palette, options);
+      out->members[bar.name + "_P.B"] = Needle(bar, palette, options);
+    } else {
+      out->members[bar.name + ".B"] = Picture(PaintBar(bar, palette), palette, options);
+    }
     ImageDescription desc;
     desc.size = bar.textSize;
     desc.a = 1;  // blend: white is the key (the alpha plane draws the edges)

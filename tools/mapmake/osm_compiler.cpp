@@ -186,7 +186,11 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
     out << "  (points of interest include " << r.osm.pointsFromAreas << " mapped as areas)\n";
   if (r.osm.waterLines)
     out << "  (water includes " << r.osm.waterLines << " rivers and canals mapped as lines)\n";
-  if (r.osm.sea.coastlineWays)
+  if (r.osm.sea.unclosed)
+    out << "  (no sea: " << r.osm.sea.coastlineWays << " coastline ways end inside the extract, "
+        << "which has no bounds in its header to close them against; cut it with "
+        << "`osmium extract --set-bounds`)\n";
+  else if (r.osm.sea.coastlineWays)
     out << "  (water includes " << r.osm.sea.areas << " pieces of sea closed from "
         << r.osm.sea.coastlineWays << " coastline ways"
         << (r.osm.sea.openEnds ? ", " + std::to_string(r.osm.sea.openEnds) +
@@ -241,6 +245,7 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
       << "coastline_ways " << r.osm.sea.coastlineWays << "\n"
       << "sea_areas " << r.osm.sea.areas << "\n"
       << "coastline_open_ends " << r.osm.sea.openEnds << "\n"
+      << "sea_unclosed " << (r.osm.sea.unclosed ? 1 : 0) << "\n"
       << "collapsed " << r.build.collapsed << "\n"
       << "names " << r.names.names << "\n"
       << "names.transliterated " << r.names.transliterated << "\n"

@@ -115,7 +115,7 @@ class KeepHandler : public osmium::handler::Handler {
       bounds.Add(Geo(header.bottom_left()));
       bounds.Add(Geo(header.top_right()));
     }
-    const auto rings = BuildSea(coastlines_, bounds, pieceMetres, &counts_->sea);
+    const auto rings = BuildSea(coastlines_, bounds, pieceMetres, &counts_->sea, header.valid());
     const AreaClass sea = SeaClass();
     for (const auto& ring : rings) {
       for (const GeoPoint& p : ring) counts_->box.Add(p);

@@ -7,6 +7,8 @@
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/map_names.h"
+#include "tools/mapmake/package_members.h"
+#include "tools/mapmake/search_indexes.h"
 
 namespace mapmake {
 
@@ -105,6 +107,7 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   BuildOptions build;
   build.version = options.version;
   build.regionSize = options.regionSize;
+  build.borderMargin = options.borderMargin;
   build.tileSize = options.tileSize;
   build.styleName = kDefaultStyleName;
   PackageBuilder builder(projection, build);
@@ -201,6 +204,7 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   grid.longWood = {static_cast<float>(wx0), static_cast<float>(wy0), static_cast<float>(wx1), static_cast<float>(wy1)};
 
   grid.package = builder.Build(&grid.stats);
+  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(), NameKeysOf(grid.package, kGbkCodePage));
   AddDefaultStyle(&grid.package, build.styleName, kGbkCodePage);
   return grid;
 }

@@ -10,7 +10,7 @@
 // western one). Built through the map compiler's package builder (its tiling:
 // tiles of at most `tileSize` units, the routing regions), so roads pass
 // through corners of tiles that hold no crossing of their own, as they do
-// on real extracts.
+// on real extracts. The maps carry the search indexes (names, crossroads).
 //
 // Map units are metres, anchored at a point of the real world so that the
 // route command can plan in longitude and latitude as well.
@@ -31,6 +31,7 @@ struct RuralGridOptions {
   double spacing = 2000;    // between farm roads
   double tileSize = 2500;   // the compiler's largest tile
   double regionSize = 0;    // 0: one region map
+  double borderMargin = 0;  // each region map also draws its neighbours' features this near
   std::string version = "2.0.0.2";
 };
 

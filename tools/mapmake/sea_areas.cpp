@@ -96,21 +96,22 @@ int RingVotes(const std::vector<PlanePt>& ring, const Coast& coast, const Box& b
   return votes;
 }
 
-// Whether the face is sea: by the coastline segments among its edges, else
-// by the segments the first few of its other edges lie on.
-bool IsSea(GEOSContextHandle_t h, const GEOSGeometry* face, const Coast& coast, const Box& box) {
-  int votes = 0;
-  std::vector<Segment> unmatched;
-  const int holes = GEOSGetNumInteriorRings_r(h, face);
-  for (int r = -1; r < holes; ++r) {
-    const GEOSGeometry* ring =
-        r < 0 ? GEOSGetExteriorRing_r(h, face) : GEOSGetInteriorRingN_r(h, face, r);
-    if (!ring) continue;
+// Whether the face is sea: by the coastline segments along its outer ring,
+// else by the segments the first few of its other outer edges lie on. The
+// rings of its holes (islands, breakwaters) vote only when the outer ring
+// tells nothing and `holesDecide` (the coast closes against known bounds):
+// a hole alone never turns a face of unknown side into sea.
+bool IsSea(GEOSContextHandle_t h, const GEOSGeometry* face, const Coast& coast, const Box& box,
+           bool holesDecide) {
+  std::vector<Segment> unmatched, holeEdges;
+  auto votesOf = [&](const GEOSGeometry* ring, bool shell, std::vector<Segment>* loose) {
+    if (!ring) return 0;
     std::vector<PlanePt> points = PointsOf(h, ring);
     // The shell anticlockwise and the holes clockwise keep the face on the left.
-    if ((SignedArea2(points) > 0) != (r < 0)) std::reverse(points.begin(), points.end());
-    votes += RingVotes(points, coast, box, &unmatched);
-  }
+    if ((SignedArea2(points) > 0) != shell) std::reverse(points.begin(), points.end());
+    return RingVotes(points, coast, box, loose);
+  };
+  int votes = votesOf(GEOSGetExteriorRing_r(h, face), true, &unmatched);
   if (votes != 0) return votes < 0;
   int tries = 0;
   for (const Segment& e : unmatched) {
@@ -124,6 +125,9 @@ bool IsSea(GEOSContextHandle_t h, const GEOSGeometry* face, const Coast& coast, 
       break;
     }
   }
+  if (votes != 0 || !holesDecide) return votes < 0;
+  const int holes = GEOSGetNumInteriorRings_r(h, face);
+  for (int r = 0; r < holes; ++r) votes += votesOf(GEOSGetInteriorRingN_r(h, face, r), false, &holeEdges);
   return votes < 0;
 }
 
@@ -203,7 +207,7 @@ class SeaPieces {
 
 std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoint>>& coastlines,
                                             const GeoBox& bounds, double pieceMetres,
-                                            SeaStats* stats) {
+                                            SeaStats* stats, bool boundsKnown) {
   SeaStats own;
   SeaStats& s = stats ? *stats : own;
   if (bounds.empty() || coastlines.empty() || !(pieceMetres > 0)) return {};
@@ -249,14 +253,23 @@ std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoi
   GEOSGeometry *cuts = nullptr, *dangles = nullptr, *invalid = nullptr;
   Geometry faces(GEOSPolygonize_full_r(h, noded.get(), &cuts, &dangles, &invalid), {h});
   Geometry cutsOwned(cuts, {h}), danglesOwned(dangles, {h}), invalidOwned(invalid, {h});
-  if (dangles) s.openEnds += GEOSGetNumGeometries_r(h, dangles);
+  const int openEnds = dangles ? GEOSGetNumGeometries_r(h, dangles) : 0;
+  s.openEnds += openEnds;
   if (!faces) return {};
+  // A coast that ends inside bounds taken from the data's own box cannot be
+  // closed: which side is sea is not known, and no sea is better than a
+  // sea over the land.
+  if (openEnds > 0 && !boundsKnown) {
+    s.unclosed = true;
+    return {};
+  }
+  const bool holesDecide = openEnds == 0 && boundsKnown;
 
   // Sea faces cut into squares on a grid from the bounds' corner, then
   // split until they have no holes.
   SeaPieces pieces(h, plane);
   ForEachPolygon(h, faces.get(), [&](const GEOSGeometry* face) {
-    if (!IsSea(h, face, coast, box)) return;
+    if (!IsSea(h, face, coast, box, holesDecide)) return;
     const Bounds b = BoundsOf(h, face);
     const auto first = [&](double v, double origin) {
       return static_cast<int64_t>(std::floor((v - origin) / pieceMetres));

@@ -21,13 +21,20 @@ struct SeaStats {
   int64_t coastlineWays = 0;  // ways with at least two located nodes
   int64_t openEnds = 0;       // coastline pieces that end inside the bounds
   int64_t areas = 0;          // sea rings made
+  // The coastline ends inside bounds that are only the box of the data:
+  // no sea was written.
+  bool unclosed = false;
 };
 
 // The sea rings (closed, anticlockwise) within `bounds`, each square of
 // at most `pieceMetres`. No coastline, or only pieces that do not reach
-// the bounds' edge, give no sea.
+// the bounds' edge, give no sea. A face is sea by the coastline along its
+// outer ring; islands inside it decide alone only when the coast closes
+// wholly against known bounds. `boundsKnown`: the bounds are the extract's
+// own (its header's), not the box of its nodes; when they are not and the
+// coast ends inside them, no sea is made (stats->unclosed).
 std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoint>>& coastlines,
                                             const GeoBox& bounds, double pieceMetres,
-                                            SeaStats* stats);
+                                            SeaStats* stats, bool boundsKnown = true);
 
 }  // namespace mapmake

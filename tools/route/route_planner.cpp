@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/base_api.h"
+#include "core/guide/maneuver.h"
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
@@ -34,37 +34,31 @@ constexpr double kKiloPerUnit = 0.001;
 constexpr size_t kMostStops = kRoutePoints;
 constexpr double kMapReach = 500;  // map units
 constexpr int kNewtonSteps = 2;
-// Turns by the change of direction in degrees, left positive.
-constexpr double kStraight = 20, kSlight = 60, kPlain = 120, kSharp = 170;
-
 const struct {
   const char* name;
   int32_t type;
 } kTypes[] = {{"shortest", 1},         {"fastest", 2},         {"avoid-major", 3},
               {"prefer-motorways", 4}, {"avoid-highways", 5}, {"prefer-highways", 6}};
 
-std::string TurnOf(double degrees) {
-  const double a = std::fabs(degrees);
-  if (a < kStraight) return "straight";
-  const std::string side = degrees > 0 ? "left" : "right";
-  if (a < kSlight) return "slight " + side;
-  if (a < kPlain) return side;
-  if (a < kSharp) return "sharp " + side;
-  return "u-turn";
-}
+// Turn words: the side and straightness from the guidance's own turn
+// classes (the turn at the junction measured as the maneuvers measure it,
+// 180 straight on, below it to the right), slight and sharp within them.
+constexpr float kStraightOn = 180.0f;
+constexpr float kSlight = 20.0f;  // degrees off straight on within the straight class
+constexpr float kSharp = 135.0f;  // degrees off straight on: a sharp turn
 
-// The direction (radians, counter-clockwise from east) from point i to the
-// first point after it that differs, or before it when `back`.
-bool Heading(const MapPointF* p, int32_t count, int32_t i, bool back, double* out) {
-  for (int32_t j = back ? i - 1 : i + 1; j >= 0 && j < count; j += back ? -1 : 1) {
-    const double dx = p[back ? i : j].x - p[back ? j : i].x;
-    const double dy = p[back ? i : j].y - p[back ? j : i].y;
-    if (dx != 0 || dy != 0) {
-      *out = std::atan2(dy, dx);
-      return true;
-    }
+std::string TurnOf(float turn, bool sameName) {
+  const float off = std::fabs(turn - kStraightOn);
+  const std::string side = turn > kStraightOn ? "left" : "right";
+  switch (guide::Maneuver_TurnClass(turn, sameName)) {
+    case guide::kTurnStraight:
+      return off < kSlight ? "straight" : "slight " + side;
+    case guide::kTurnRight:
+    case guide::kTurnLeft:
+      return off >= kSharp ? "sharp " + side : side;
+    default:
+      return "u-turn";
   }
-  return false;
 }
 
 std::string Escaped(const std::string& s, bool json) {
@@ -290,20 +284,17 @@ struct RoutePlanner::Impl {
       out.roadClass = s.roadClass;
       const int32_t at = std::clamp(s.firstPoint, 0, std::max(0, leg.pointCount - 1));
       out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
-      double in = 0, outward = 0;
       if (arrival && out.metres == 0) {
         out.turn = "arrive";
         out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
       } else if (k == 0) {
         out.turn = first ? "depart" : "via";
-      } else if (Heading(leg.points, leg.pointCount, at, true, &in) &&
-                 Heading(leg.points, leg.pointCount, at, false, &outward)) {
-        double turn = (outward - in) * 180 / std::numbers::pi;
-        while (turn > 180) turn -= 360;
-        while (turn <= -180) turn += 360;
-        out.turn = TurnOf(turn);
       } else {
-        out.turn = "straight";
+        // The junction that ends the step before, as the guidance measures it.
+        const guide::ManeuverRoute mr{&leg, static_cast<float>(map->projection.metresPerUnit), 0, 0, nullptr, {}};
+        float turn = kStraightOn, approach = 0, departure = 0;
+        guide::Maneuver_JunctionGeometry(mr, k - 1, guide::kProbeUnits, &turn, &approach, &departure);
+        out.turn = TurnOf(turn, std::strcmp(leg.steps[k - 1].roadName, s.roadName) == 0);
       }
       route->steps.push_back(std::move(out));
     }

@@ -1,13 +1,16 @@
 #include "tools/search/place_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "core/base_api.h"
+#include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/search/feature_lookup.h"
@@ -48,6 +51,14 @@ struct PlaceSearch::Impl {
   const BaseApiTable* api;
   MapEngine* engine;
   tools::NameKeys keys;
+
+  // What a search listed so far: a region map drawing its neighbours'
+  // features near its border (a margin) holds exact copies of them, found
+  // again in each map that holds one; a feature is listed once.
+  std::set<std::tuple<std::string, int32_t, long, long>> listed;
+  bool FirstListing(const Match& m) {
+    return listed.insert({m.name, m.layerCode, std::lround(m.x), std::lround(m.y)}).second;
+  }
 
   explicit Impl(const render::SessionOptions& options)
       : session(options),
@@ -128,11 +139,16 @@ struct PlaceSearch::Impl {
     std::vector<Match>* out;
     size_t limit;
     std::set<std::pair<std::string, int32_t>> roads;
-    static int32_t On(void* user, const uint8_t*, const kit::ObjId* id, const char* name, float x,
+    static int32_t On(void* user, const uint8_t* attributes, const kit::ObjId* id, const char* name, float x,
                       float y) {
       auto* run = static_cast<KeywordRun*>(user);
+      // A road a neighbour's margin copied here (drawn only) is listed from
+      // its own map.
+      if (kit::ObjId_Class(id) / 100 == 2 && attributes &&
+          (attributes[kRoadFlagsByte] & kRoadFlagDrawnOnly) != 0)
+        return 1;
       Match m = run->impl->MatchOf(*run->map, run->handle, *id, name, x, y);
-      if (!run->keep(m)) return 1;
+      if (!run->keep(m) || !run->impl->FirstListing(m)) return 1;
       if (m.layerCode / 100 == 2 && !run->roads.insert({m.name, m.layerCode}).second) return 1;
       run->out->push_back(std::move(m));
       if (run->limit && run->out->size() >= run->limit)
@@ -144,6 +160,7 @@ struct PlaceSearch::Impl {
   std::vector<Match> Keyword(const std::u16string& text, const Query& query,
                              std::function<bool(const Match&)> keep) {
     std::vector<Match> out;
+    listed.clear();
     const int32_t layer = query.category.empty() ? 0 : LayerOfCategory(query.category);
     ForEachMap(query, [&](const std::string& map, MapHandle handle) {
       KeywordRun run{this, &map, handle, keep, &out, query.limit, {}};
@@ -221,6 +238,7 @@ std::vector<Match> PlaceSearch::ByInitials(const std::string& letters, const Que
   if (key.empty()) return {};
   const bool pinyin = d.session.CodePage() == kit::kCodePageGbk;
   std::vector<Match> out;
+  d.listed.clear();
   d.ForEachMap(query, [&](const std::string& map, MapHandle handle) {
     NameRun run{this, {}};
     SearchRequest r;
@@ -235,7 +253,7 @@ std::vector<Match> PlaceSearch::ByInitials(const std::string& letters, const Que
                                 : StartsWith(d.keys.Initials(h.name), initials);  // slot 50
       if (!match) continue;
       Match m = d.MatchOf(map, handle, h.id, h.name, h.x, h.y);
-      if (!query.category.empty() && m.category != query.category) continue;
+      if ((!query.category.empty() && m.category != query.category) || !d.FirstListing(m)) continue;
       out.push_back(std::move(m));
       if (query.limit && out.size() >= query.limit) return false;
     }
@@ -248,6 +266,7 @@ std::vector<Match> PlaceSearch::Crossroads(const std::string& street, const Quer
   Impl& d = *impl_;
   const std::string name = d.ToMap(street);
   std::vector<Match> out;
+  d.listed.clear();
   d.ForEachMap(query, [&](const std::string& map, MapHandle handle) {
     CrossRun run;
     SearchRequest r;
@@ -262,7 +281,7 @@ std::vector<Match> PlaceSearch::Crossroads(const std::string& street, const Quer
       FoundFeature crossing;
       if (!Feature_FindInTiles(*handle, &h.crossing, nullptr, 0, &crossing, nullptr, nullptr)) continue;
       Match m = d.MatchOf(map, handle, h.crossing, crossing.name, h.x, h.y);
-      if (!query.category.empty() && m.category != query.category) continue;
+      if ((!query.category.empty() && m.category != query.category) || !d.FirstListing(m)) continue;
       out.push_back(std::move(m));
       if (query.limit && out.size() >= query.limit) return false;
     }
@@ -292,6 +311,7 @@ std::vector<Match> PlaceSearch::HouseNumbers(const std::string& street, const Qu
   Query pieces = query;
   pieces.category.clear();
   pieces.limit = 0;
+  d.listed.clear();
   d.ForEachMap(pieces, [&](const std::string& map, MapHandle handle) {
     // The pieces of the street: its keyword hits of that very name.
     std::vector<kit::ObjId> ids;
@@ -315,7 +335,7 @@ std::vector<Match> PlaceSearch::HouseNumbers(const std::string& street, const Qu
       m.category = "house number";
       m.number = number;
       m.name += " " + std::to_string(number);
-      out.push_back(std::move(m));
+      if (d.FirstListing(m)) out.push_back(std::move(m));
     }
     return true;
   });
