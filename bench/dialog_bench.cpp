@@ -1,9 +1,12 @@
-// A dialog's time from DoModal to its first paint on the screen: the dialog
+// A dialog's time from DoModal to its first painted frame: the dialog
 // library loaded by file name over the real core (as the tests' host loads
-// it), the skin our maker draws, the select-map dialog over 200 places; the
-// time runs from the call until the first paint's copy to the window. The
-// peer, in the same run, makes a window of the same size and copies one
-// 800 x 480 frame into it (the least any window pays to show itself).
+// it), the skin our maker draws (read from its package at every DoModal),
+// the select-map dialog over 200 places; the time runs from the call until
+// the first frame is composed in the back buffer, just before its copy to
+// the window. The peer, in the same run, makes a window of the same size
+// and composes one 800 x 480 frame for it (a copy between two bitmaps): the
+// least any window pays before its first copy. The copy of a frame to a
+// window, which both then pay alike, is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,9 +63,7 @@ BENCHMARK(BM_DialogOpenToFirstPaint)->UseManualTime()->Iterations(20)->Unit(benc
 
 LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
-// The peer: a window of the screen's size shown with one frame copied in.
-void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
-  SharedFixture<DialogBenchData>();  // the same screen and platform state
+void RegisterPlainClass() {
   static const bool registered = [] {
     WNDCLASSW c{};
     c.lpfnWndProc = Plain;
@@ -70,6 +71,12 @@ void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
     return RegisterClassW(&c) != 0;
   }();
   (void)registered;
+}
+
+// The peer: a window of the screen's size and one frame composed for it.
+void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
+  SharedFixture<DialogBenchData>();  // the same screen and platform state
+  RegisterPlainClass();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = 800;
@@ -80,21 +87,54 @@ void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
   HBITMAP frame = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memory, frame);
+  void* backBits = nullptr;
+  HBITMAP back = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &backBits, nullptr, 0);
+  HDC backDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldBack = SelectObject(backDc, back);
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
                              nullptr, nullptr, nullptr);
-    HDC dc = GetDC(w);
-    BitBlt(dc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
-    ReleaseDC(w, dc);
+    BitBlt(backDc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
     const Clock::time_point end = Clock::now();
     DestroyWindow(w);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  SelectObject(backDc, oldBack);
+  DeleteDC(backDc);
+  DeleteObject(back);
   SelectObject(memory, old);
   DeleteDC(memory);
   DeleteObject(frame);
 }
 BENCHMARK(BM_PlainWindowOpenToFirstFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// What both pay next: one 800 x 480 frame copied to a window.
+void BM_FrameCopyToWindow(benchmark::State& state) {
+  SharedFixture<DialogBenchData>();
+  RegisterPlainClass();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 800;
+  info.bmiHeader.biHeight = -480;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  void* bits = nullptr;
+  HBITMAP frame = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, frame);
+  HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
+                           nullptr, nullptr, nullptr);
+  for (auto _ : state) {
+    HDC dc = GetDC(w);
+    BitBlt(dc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
+    ReleaseDC(w, dc);
+  }
+  DestroyWindow(w);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(frame);
+}
+BENCHMARK(BM_FrameCopyToWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
