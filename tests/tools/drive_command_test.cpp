@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tools/drive/drive_session.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/voice_table.h"
@@ -178,6 +179,31 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
                        out + "/drive.mp4",
                    &status),
             "320,200," + std::to_string(frames) + "\n");
+  // Its sound: the prompts, laid on the video's time line.
+  const std::string audio = Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_type,duration "
+                                   "-of csv=p=0 " + out + "/drive.mp4",
+                                   &status);
+  ASSERT_EQ(audio.rfind("audio,", 0), 0u) << "drive.mp4 carries the prompts' sound: " << audio;
+  EXPECT_GE(std::stod(audio.substr(6)) + 0.1, static_cast<double>(at) / heard.rate) << "every prompt is in it";
+  EXPECT_FALSE(fs::exists(out + "/drive-sound.wav")) << "the track made for the video is not left behind";
+}
+
+// The prompts' sound on the video's time line: each prompt from its frame's
+// time, or right after the one before while that still speaks; silence
+// between; at least as long as the video.
+TEST(DriveCommand, PromptsAreLaidOnTheVideosTimeLine) {
+  std::vector<int16_t> spoken;
+  for (int16_t v : {1, 1, 1, 2, 2, 3, 3, 3, 3}) spoken.push_back(v);
+  // Three prompts of 3, 2 and 4 samples, asked at frames 1, 2 and 6; at
+  // 2 frames a second and 4 samples a second, a frame lasts 2 samples.
+  const std::vector<std::pair<uint32_t, uint32_t>> spans = {{0, 3}, {3, 5}, {5, 9}};
+  const std::vector<int16_t> track = drive::PromptTrack(spoken, spans, {1, 2, 6}, 2, 10, 4);
+  const std::vector<int16_t> want = {0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 0, 0, 0};
+  EXPECT_EQ(track, want);
+  // A prompt still speaking when the video ends lengthens the track.
+  EXPECT_EQ(drive::PromptTrack(spoken, spans, {1, 2, 6}, 2, 5, 4).size(), 16u);
+  // Spans beyond what was played are cut to it.
+  EXPECT_EQ(drive::PromptTrack(spoken, {{7, 20}}, {0}, 2, 0, 4), (std::vector<int16_t>{3, 3}));
 }
 
 }  // namespace

@@ -165,14 +165,45 @@ TEST_F(RegionChoice, RenderRouteAndDriveTakeTheMapWhoseCellHoldsThePoint) {
         EXPECT_LT(metres(r.points.back(), b), 600) << "to (" << points[i + 1].x << "," << points[i + 1].y << ")";
       }
     }
+    // Drives within the south-east cell and from it into the south-west one.
     const std::string drive = (fs::read_symlink("/proc/self/exe").parent_path() / "roavel_drive").string();
-    const mapmake::GeoPoint a = projection.Inverse(13000, 3000), b = projection.Inverse(15000, 5000);
-    char ends[160];
-    std::snprintf(ends, sizeof ends, " --from %.7f,%.7f --to %.7f,%.7f", a.lon, a.lat, b.lon, b.lat);
-    std::string out;
-    EXPECT_EQ(RunCommand(drive + " --silent --max-frames 3 " + root.dir() + " " + root.Host("drive") + ends, &out), 0)
-        << out;
+    for (const MapPoint to : {MapPoint{15000, 5000}, MapPoint{9000, 3000}}) {
+      const mapmake::GeoPoint a = projection.Inverse(13000, 3000), b = projection.Inverse(to.x, to.y);
+      char ends[160];
+      std::snprintf(ends, sizeof ends, " --from %.7f,%.7f --to %.7f,%.7f", a.lon, a.lat, b.lon, b.lat);
+      std::string out;
+      EXPECT_EQ(RunCommand(drive + " --silent --max-frames 3 " + root.dir() + " " + root.Host("drive") + ends, &out), 0)
+          << out;
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A route end near a border, in a cell whose own roads are far from it: it
+// goes on the nearest road, across the border, as on the map not cut. The
+// point lies 100 m east of the line between the western and eastern maps,
+// where a farm road of the western map bends 200 m west of it; the eastern
+// map's nearest road lies about 500 m off.
+TEST_F(RegionChoice, ARouteEndGoesOnTheNearestRoadAcrossABorder) {
+  const mapmake::MapProjection projection = mapmake::RuralGridProjection();
+  const mapmake::GeoPoint from = projection.Inverse(5000, 5000), to = projection.Inverse(11120, 5500);
+  ASSERT_NE(CellOf(grid_->package, {5000, 5000}), CellOf(grid_->package, {11120, 5500}));
+  test::DeviceRoot cut, whole;
+  tools::SaveMapPackage(grid_->package, cut.Host("ROAVEL_MAP_A_2.PKG"));
+  tools::SaveMapPackage(mapmake::MakeRuralGrid().package, whole.Host("ROAVEL_MAP_A_2.PKG"));
+  routeplan::Route over[2];
+  for (int i = 0; i < 2; ++i) {
+    routeplan::RoutePlanner planner(i ? whole.dir() : cut.dir());
+    over[i] = planner.Plan({{from.lon, from.lat}, {to.lon, to.lat}}, 1);
+    ASSERT_TRUE(over[i].found) << over[i].failure;
+  }
+  const routeplan::LonLat end = over[0].points.back();
+  EXPECT_LT(std::hypot((end.lon - to.lon) * 85300, (end.lat - to.lat) * 111000), 250)
+      << "the end lies on the farm road beside the point";
+  EXPECT_NEAR(over[0].metres, over[1].metres, 0.01 * over[1].metres) << "as long as on the map not cut";
 }
 
 }  // namespace

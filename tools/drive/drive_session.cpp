@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <sstream>
@@ -32,10 +33,14 @@
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
 #include "kit/bitmap_file.h"
+#include "kit/le_bytes.h"
 #include "platform/platform.h"
 #include "platform/screen_window.h"
 #include "tools/guide/guide_drive.h"
+#include "tools/route/route_planner.h"
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/byte_writer.h"
+#include "tools/lib/wave_file.h"
 
 namespace drive {
 
@@ -169,6 +174,8 @@ class VoiceQueue {
     if (thread_.joinable()) thread_.join();
   }
   int32_t Played() const { return played_; }
+  // Each prompt's [first, end) samples in the sink, in the order said.
+  const std::vector<std::pair<uint32_t, uint32_t>>& Spans() const { return spans_; }
 
  private:
   static constexpr char16_t kVoiceMount[] = u"\\RoavelVoice";
@@ -183,7 +190,9 @@ class VoiceQueue {
         clips = std::move(queue_.front());
         queue_.pop_front();
       }
+      const uint32_t first = Platform_SoundSamples();
       if (guide::Voice_PlayClips(player_, kVoiceFolder, 1, clips.c_str())) ++played_;
+      spans_.push_back({first, Platform_SoundSamples()});
     }
   }
   guide::VoicePlayer* player_;
@@ -192,6 +201,7 @@ class VoiceQueue {
   std::deque<std::string> queue_;
   bool done_ = false;
   std::atomic<int32_t> played_{0};
+  std::vector<std::pair<uint32_t, uint32_t>> spans_;  // written by the voice's thread until Finish
   std::thread thread_;
 };
 
@@ -284,7 +294,7 @@ void Driver::Bind() {
   }
 }
 
-void Driver::Plan(float fromX, float fromY, float toX, float toY) {
+void Driver::Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap) {
   float fromLon, fromLat, toLon, toLat;
   if (!Map_MapToLonLat(map_, fromX, fromY, &fromLon, &fromLat) ||
       !Map_MapToLonLat(map_, toX, toY, &toLon, &toLat))
@@ -295,17 +305,22 @@ void Driver::Plan(float fromX, float fromY, float toX, float toY) {
   leg.steps = route->steps[0];
   leg.length = -1.0f;
   RoutePlanRequest q{};
-  q.startMap = q.endMap = map_;
+  q.startMap = map_;
+  q.endMap = endMap ? endMap : map_;
   q.startLon = fromLon;
   q.startLat = fromLat;
   q.endLon = toLon;
   q.endLat = toLat;
   q.routeType = o_.routeType;
   q.leg = &leg;
+  // As the navigator plans: a route within the map may leave it and come
+  // back (the maps it passes detailed at once).
+  routeplan::PrepareCrossMap(engine_, o_.routeType);
   if (!Route_PlanBetweenMaps(engine_, 0, nullptr, view_, &q) || leg.pointCount < 2) {
     const char* why = RoutePlan_Failure(engine_);
     throw std::runtime_error(std::string("no route: ") + (why ? why : "nothing found"));
   }
+  routeplan::ExpandLegs(session_, engine_);
   route->legCount = 1;
   route->currentLeg = 0;
   route->currentResult = &leg;
@@ -519,18 +534,78 @@ void Driver::Voice() {
               fs::absolute(wav).c_str());
 }
 
+std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
+                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans,
+                                 const std::vector<int32_t>& frames, int32_t fps, int32_t videoFrames,
+                                 uint32_t rate) {
+  const auto at = [&](int32_t frame) {
+    return static_cast<size_t>(static_cast<uint64_t>(std::max(frame, 0)) * rate / static_cast<uint32_t>(std::max(fps, 1)));
+  };
+  std::vector<int16_t> track(at(videoFrames), 0);
+  size_t free = 0;  // where the prompt before ends
+  for (size_t i = 0; i < spans.size() && i < frames.size(); ++i) {
+    const size_t first = std::min<size_t>(spans[i].first, spoken.size());
+    const size_t end = std::min<size_t>(std::max(spans[i].second, spans[i].first), spoken.size());
+    const size_t start = std::max(at(frames[i]), free);
+    free = start + (end - first);
+    if (track.size() < free) track.resize(free, 0);
+    std::copy(spoken.begin() + static_cast<std::ptrdiff_t>(first), spoken.begin() + static_cast<std::ptrdiff_t>(end),
+              track.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+  return track;
+}
+
+namespace {
+
+// A 16-bit mono PCM wave file of the samples.
+bool WriteMonoWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
+  tools::ByteWriter w;
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  w.Bytes("RIFF");
+  w.U32(36 + bytes);
+  w.Bytes("WAVE");
+  tools::Wave_PutFormatChunk(w, 1, rate, 16);
+  w.Bytes("data");
+  w.U32(bytes);
+  for (int16_t v : samples) w.U16(static_cast<uint16_t>(v));
+  std::ofstream out(path, std::ios::binary);
+  out.write(w.bytes().data(), static_cast<std::streamsize>(w.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
 void Driver::Video() {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
     std::printf("%s: ffmpeg is not installed; no video\n", kProgram);
     return;
   }
   const std::string video = (fs::path(out_) / "drive.mp4").string();
-  const std::string command = "ffmpeg -loglevel error -y -framerate " + std::to_string(o_.fps) +
-                              " -i '" + (fs::path(out_) / "frame-%04d.png").string() +
-                              "' -pix_fmt yuv420p -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2' '" +
-                              video + "'";
-  if (std::system(command.c_str()) == 0)
-    std::printf("%s: video %s\n", kProgram, fs::absolute(video).c_str());
+  // The prompts' sound on the video's time line, from what the voice played.
+  const std::string wav = (fs::path(out_) / "voice.wav").string();
+  const std::string track = (fs::path(out_) / "drive-sound.wav").string();
+  bool sound = false;
+  tools::PcmSamples spoken;
+  std::string error;
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (voice_ && in && tools::Wave_Read(bytes, &spoken, &error) && spoken.channels == 1 && spoken.bits == 16) {
+    std::vector<int16_t> samples(spoken.Frames());
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<int16_t>(kit::LoadLeU16(reinterpret_cast<const uint8_t*>(spoken.data.data()) + 2 * i));
+    std::vector<int32_t> frames;
+    for (const Said& s : said_) frames.push_back(s.frame);
+    sound = WriteMonoWav(track, PromptTrack(samples, voice_->Spans(), frames, o_.fps, frames_, spoken.rate),
+                         spoken.rate);
+  }
+  const std::string command = "ffmpeg -nostdin -loglevel error -y -framerate " + std::to_string(o_.fps) +
+                              " -i '" + (fs::path(out_) / "frame-%04d.png").string() + "'" +
+                              (sound ? " -i '" + track + "' -c:a aac" : std::string()) +
+                              " -pix_fmt yuv420p -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2' '" + video + "'";
+  const bool made = std::system(command.c_str()) == 0;
+  if (sound) fs::remove(track);
+  if (made)
+    std::printf("%s: video %s%s\n", kProgram, fs::absolute(video).c_str(), sound ? " (with the prompts)" : "");
   else
     std::printf("%s: ffmpeg failed; the frames are there\n", kProgram);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/map/map_engine.h"
@@ -56,6 +57,17 @@ struct Said {
 
 class VoiceQueue;
 
+// The prompts' sound laid on the video's time line: `spoken` is what the
+// voice played (16-bit mono samples, one prompt after the other), `spans`
+// each prompt's [first, end) samples in it, `frames` the frame each prompt
+// was asked at; each prompt starts at its frame's time (frames / fps
+// seconds) or, when the one before still speaks, right after it. The track
+// lasts at least `videoFrames` frames.
+std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
+                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans,
+                                 const std::vector<int32_t>& frames, int32_t fps, int32_t videoFrames,
+                                 uint32_t rate);
+
 // The panel's line: the metres to the next maneuver and to the destination,
 // the hours left and the next road's name (map code page; empty: the
 // destination). `followed` once the car follows the route.
@@ -75,9 +87,10 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
   // The navigator's view variables, main view, current map and layer hook.
   void Bind();
-  // Plans the route between two points in map units; throws
-  // std::runtime_error when there is none.
-  void Plan(float fromX, float fromY, float toX, float toY);
+  // Plans the route between two points in map units, the destination in
+  // `endMap` when it lies in another region map; throws std::runtime_error
+  // when there is none.
+  void Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap = nullptr);
   // Starts the simulated drive with a first frame.
   void Start();
   // One step of the simulated drive; false once it has arrived.
@@ -86,6 +99,8 @@ class Driver {
   void Frame(bool arrived);
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
+  // The frames as drive.mp4 (ffmpeg), with the prompts' sound laid on its
+  // time line when the drive spoke.
   void Video();
   // Waits for the voice to say what is queued and writes the sound the
   // drive played (the voice prompts) as voice.wav.

@@ -30,7 +30,8 @@ constexpr char kHelp[] =
     "\n"
     "Starts the navigator's map engine on <data folder> (the folder that holds the\n"
     "map package ROAVEL_MAP_A_2.PKG, as roavel_democity or roavel_mapc write it),\n"
-    "plans a route between two points of one region map and drives it: the\n"
+    "plans a route between two points (in one region map or across region maps,\n"
+    "the view staying on the start's) and drives it: the\n"
     "simulated drive of the navigator (10 km/h at the start, 1 km/h faster a\n"
     "step, slower before each turn), or a replay of a recorded track. Every\n"
     "frame follows the car with the route drawn (the part driven in grey,\n"
@@ -38,7 +39,7 @@ constexpr char kHelp[] =
     "the distance and time left written on it (the navigator's guidance; on a\n"
     "replayed track the distances along the route), and goes to <output folder> as\n"
     "frame-0000.png, frame-0001.png, ...; with ffmpeg installed the frames also\n"
-    "become drive.mp4.\n"
+    "become drive.mp4, with the prompts' sound.\n"
     "\n"
     "The route:\n"
     "  --from LON,LAT      start in degrees (default: west of the map's centre)\n"
@@ -215,12 +216,11 @@ int main(int argc, char** argv) {
           ty = session.CentreY() + Geo_MetresToMapUnits(map, 200);
     if (o.fromGiven) toUnits(o.fromUnits, o.fromX, o.fromY, &fx, &fy);
     if (o.toGiven) toUnits(o.toUnits, o.toX, o.toY, &tx, &ty);
-    // The drive follows the car in the start's region map.
-    if (const render::RegionInfo* at = session.RegionAt(tx, ty); at && at->name != session.MapName())
-      throw std::runtime_error("the destination lies in region map " + at->name + ", the start in " +
-                               session.MapName() + ": a drive stays within one region map (roavel_route "
-                               "plans across them)");
-    driver.Plan(fx, fy, tx, ty);
+    // A destination in another region map: the route crosses into it.
+    const render::RegionInfo* endRegion = session.RegionAt(tx, ty);
+    MapHandle endMap =
+        endRegion && endRegion->name != session.MapName() ? session.OpenMap(endRegion->name) : nullptr;
+    driver.Plan(fx, fy, tx, ty, endMap);
     if (replay)
       driver.Replay(fixes);
     else

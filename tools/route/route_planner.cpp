@@ -17,6 +17,7 @@
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_assemble.h"
+#include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_plan.h"
@@ -120,6 +121,28 @@ int32_t RouteTypeOf(const std::string& name) {
   return 0;
 }
 
+bool PrepareCrossMap(MapEngine* engine, int32_t type) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return false;
+  if (!s->costsReady || s->modeKey != type) {
+    if (!CrossMap_PrepareCosts(engine, type)) return false;
+    s->neighboursReady = 0;
+  }
+  return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+}
+
+void ExpandLegs(render::MapSession& session, MapEngine* engine) {
+  CrossMapState* s = engine ? engine->crossMap : nullptr;
+  if (!s) return;
+  for (int32_t i = 1; i + 1 < s->legCount; ++i) {
+    if (s->legs[i].state == kLegDetailed) continue;
+    const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
+                               ? &engine->catalog->entries[s->legs[i].map]
+                               : nullptr;
+    if (e) Route_ExpandLegsInMap(session.OpenMap(std::string(FieldText(e->name, sizeof e->name))), false);
+  }
+}
+
 struct RoutePlanner::Impl {
   render::MapSession session;
   const BaseApiTable* api;
@@ -217,32 +240,48 @@ struct RoutePlanner::Impl {
     return best;
   }
 
-  // One leg appended to the route; false with the failure when none.
-  // Prepares the cross-map data for a route type once; false when the
-  // package has none.
-  bool PrepareCrossMap(int32_t type) {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return false;
-    if (!s->costsReady || s->modeKey != type) {
-      if (!CrossMap_PrepareCosts(engine, type)) return false;
-      s->neighboursReady = 0;
-    }
-    return s->neighboursReady == 1 || CrossMap_PrepareNeighbours(engine);
+  // Map units from a point to the nearest routed road of a region map (its
+  // own roads, not a margin's copies), or kNoRoad.
+  static constexpr float kNoRoad = 1e30f;
+  float NearestRoad(const std::string& name, float x, float y) {
+    MapContext* map = MapHandle_Context(Handle(name));
+    const RouteNetwork* net = map ? RouteNet_Of(map) : nullptr;
+    if (!net || !net->loaded) return kNoRoad;
+    kit::PointF foot{};
+    kit::ObjId road = 0;
+    if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, -1, true, &foot, &road))
+      return kNoRoad;
+    return std::hypot(foot.x - x, foot.y - y);
   }
 
-  // The estimated legs through the maps between, detailed in each map (as
-  // the render thread does when it draws them).
-  void ExpandLegs() {
-    CrossMapState* s = engine->crossMap;
-    if (!s) return;
-    for (int32_t i = 1; i + 1 < s->legCount; ++i) {
-      if (s->legs[i].state == kLegDetailed) continue;
-      const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
-                                 ? &engine->catalog->entries[s->legs[i].map]
-                                 : nullptr;
-      if (e) Route_ExpandLegsInMap(Handle(std::string(FieldText(e->name, sizeof e->name))), false);
+  // The region map a route end is put on a road of: the one whose cell holds
+  // it, unless another map has a road nearer to the point than that map's
+  // nearest (a point near a border, or off the roads of its own cell): the
+  // end goes on the nearer road, across the border, as on a map not cut.
+  std::string MapOfEnd(LonLat g) {
+    std::string chosen = MapAt(g);
+    if (chosen.empty()) return chosen;
+    float x = 0, y = 0;
+    if (!api->Map_LonLatToMap(Handle(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+      return chosen;
+    float best = NearestRoad(chosen, x, y);
+    for (const render::RegionInfo& r : session.Regions()) {
+      if (r.overview || r.name == chosen) continue;
+      const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
+      const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
+      if (!(std::hypot(dx, dy) < best)) continue;
+      const float d = NearestRoad(r.name, x, y);
+      if (d < best) {
+        best = d;
+        chosen = r.name;
+      }
     }
+    return chosen;
   }
+
+  // One leg appended to the route; false with the failure when none.
+  bool PrepareCrossMap(int32_t type) { return routeplan::PrepareCrossMap(engine, type); }
+  void ExpandLegs() { routeplan::ExpandLegs(session, engine); }
 
   bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
            MapHandle endMap = nullptr) {
@@ -342,7 +381,7 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   }
   std::vector<std::string> maps;
   for (const LonLat& s : stops) {
-    const std::string map = impl_->MapAt(s);
+    const std::string map = impl_->MapOfEnd(s);
     if (map.empty()) {
       char where[64];
       std::snprintf(where, sizeof where, "%.6f,%.6f", s.lon, s.lat);

@@ -19,6 +19,10 @@
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
 
+namespace render {
+class MapSession;
+}
+
 namespace routeplan {
 
 struct LonLat {
@@ -101,6 +105,15 @@ class RoutePlanner {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Prepares the engine's cross-map data for a route type (the province
+// costs, the neighbour table), as the navigator's worker makes them, so
+// that planning may cross region maps and a route within one map may leave
+// it and come back; false when the package has none.
+bool PrepareCrossMap(MapEngine* engine, int32_t type);
+// Details the estimated legs of the last plan through the maps between
+// (opened through the session), as the render thread does when it draws them.
+void ExpandLegs(render::MapSession& session, MapEngine* engine);
 
 // The route as a GPX 1.1 document (the polyline as a track, the steps as
 // route points named by road and turn), and as a GeoJSON feature
