@@ -289,7 +289,10 @@ struct DlgGlobals {
   int32_t timerBusy;
   int32_t timerTicks;
   int32_t timerPosted;  // a step posted to the window thread, not yet run (atomic_ref)
-  DWORD windowThread;  // the thread of the DoModal running, 0 when none
+  // The run's window and its thread, read by timer calls from other threads
+  // (atomic_ref): null and 0 while no DoModal runs.
+  HWND timerWindow;
+  DWORD windowThread;
   int32_t doModalDepth;
   char areaText[160];
 };

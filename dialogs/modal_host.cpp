@@ -22,6 +22,8 @@ constexpr WCHAR kDialogTitle[] = u"RoavelMsgDlg";
 
 MsgDlgHostContext* Host() { return g_dlg.handle->host; }
 std::atomic_ref<int32_t> TimerPosted() { return std::atomic_ref<int32_t>(g_dlg.timerPosted); }
+std::atomic_ref<HWND> TimerWindow() { return std::atomic_ref<HWND>(g_dlg.timerWindow); }
+std::atomic_ref<DWORD> WindowThread() { return std::atomic_ref<DWORD>(g_dlg.windowThread); }
 HWND MapWindow() { return g_dlg.shared ? g_dlg.shared->view->mapWindow : nullptr; }
 
 // The first open dialog (in the order its handlers are asked), or kKindNone.
@@ -162,7 +164,8 @@ int32_t Finish(bool ended) {
   MsgDlg_FreeSkin();
   if (g_dlg.imeWindow) PostMessageW(g_dlg.imeWindow, WM_COMMAND, kImeClose, 0);
   g_dlg.imeWindow = nullptr;
-  g_dlg.windowThread = 0;
+  TimerWindow().store(nullptr);
+  WindowThread().store(0);
   TimerPosted().store(0);
   const int32_t result = m->result;
   if (host->onDialogEnd) host->onDialogEnd(result, host->dialogCode);
@@ -227,7 +230,7 @@ int32_t MsgDlgA_DoModal(MsgDlgHandle* handle, int32_t code) {
   g_dlg.search.word0 = g_dlg.search.word1 = -1;
   if (MsgDlg_IsShellCode(code)) host->openedByShell = 1;
   host->dialogCode = code;
-  g_dlg.windowThread = GetCurrentThreadId();
+  WindowThread().store(GetCurrentThreadId());
   HWND map = MapWindow();
   m->dialogWindow = map ? CreateWindowExW(0, kDialogClass, kDialogTitle,
                                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
@@ -235,6 +238,7 @@ int32_t MsgDlgA_DoModal(MsgDlgHandle* handle, int32_t code) {
                                           host->instance, nullptr)
                         : nullptr;
   if (!m->dialogWindow) return Finish(false);
+  TimerWindow().store(m->dialogWindow);
   if (host->dialogRect.left == 0 && host->dialogRect.right == 0) GetWindowRect(map, &host->dialogRect);
   host->resultItem = 0;
   host->resultData = 0;
@@ -319,11 +323,10 @@ LRESULT MsgDlgA_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 int32_t MsgDlgA_OnTimer(intptr_t, intptr_t, intptr_t c, intptr_t d) {
-  MsgDlgModule* m = g_dlg.module;
-  if (!m || !m->dialogWindow) return -1;
-  if (GetCurrentThreadId() != g_dlg.windowThread) {
-    if (TimerPosted().exchange(1) == 0 &&
-        !PostMessageW(m->dialogWindow, kMsgDlgTimerStep, static_cast<WPARAM>(c), d))
+  const HWND window = TimerWindow().load();
+  if (!window) return -1;
+  if (GetCurrentThreadId() != WindowThread().load()) {
+    if (TimerPosted().exchange(1) == 0 && !PostMessageW(window, kMsgDlgTimerStep, static_cast<WPARAM>(c), d))
       TimerPosted().store(0);
     return -1;
   }
