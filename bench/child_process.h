@@ -1,13 +1,13 @@
 // A command run as a child process for the command benchmarks: its wall
-// time, the processor time it used (its own and its children's, as the
-// kernel counts them when it is reaped) and its peak resident memory. The
-// benchmarks report the processor time as their time (UseManualTime): on a
-// shared machine it is the fair figure, and the wall time is a counter
-// beside it.
+// time and the processor time it used (its own and its children's, as the
+// kernel counts them when it is reaped); the benchmarks report the
+// processor time as their time (UseManualTime): on a shared machine it is
+// the fair figure, and the wall time is a counter beside it. The timed runs
+// start the command directly, so nothing else is counted.
 //
-// The peak comes from GNU time (Debian package time), which runs the
-// command: a child spawned from this process would count the benchmark's
-// own memory up to its exec.
+// The peak resident memory comes from one more run under GNU time (Debian
+// package time), which runs the command: a child spawned from this process
+// would count the benchmark's own memory up to its exec.
 #pragma once
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ struct ChildRun {
   bool ok = false;        // started and exited with 0
   double wallSeconds = 0;
   double cpuSeconds = 0;  // user and system
-  long peakKb = 0;        // 0 without GNU time
+  long peakKb = 0;        // with `peak` only
 };
 
 inline bool HaveGnuTime() { return std::filesystem::exists("/usr/bin/time"); }
@@ -42,13 +43,15 @@ inline std::string Beside(const std::string& program) {
 
 // Runs argv[0] (looked up on the PATH) with the arguments in `folder`, its
 // standard input from `input` (or /dev/null) and its output thrown away,
-// and waits for it.
+// and waits for it. With `peak` it runs under GNU time for its peak
+// memory (then the processor time includes GNU time's own, about a
+// millisecond).
 inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string& folder,
-                         const std::string& input = "/dev/null") {
+                         const std::string& input = "/dev/null", bool peak = false) {
   ChildRun run;
   const std::string peakFile = folder + "/.peak_kb";
   std::vector<std::string> line;
-  if (HaveGnuTime()) line = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile};
+  if (peak) line = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile};
   line.insert(line.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (const std::string& a : line) args.push_back(const_cast<char*>(a.c_str()));
@@ -70,23 +73,27 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  if (HaveGnuTime()) {
-    std::ifstream peak(peakFile);
-    peak >> run.peakKb;
+  if (peak) {
+    std::ifstream in(peakFile);
+    in >> run.peakKb;
   }
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
 
-// Runs the command once an iteration and reports its processor time as the
-// iteration's time (the benchmark is registered with UseManualTime), with
-// the wall time, the processor time and the worst peak as counters. False
-// (the benchmark skipped with the reason) when a run fails.
-inline bool TimeChild(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder,
-                      const std::string& input = "/dev/null") {
+// Runs a command an iteration, `argvOf(i)` the i-th, and reports its
+// processor time as the iteration's time (the benchmark is registered with
+// UseManualTime), with the wall and processor times as counters; with
+// `peak` (and GNU time installed) one more run of the first command
+// measures the peak memory. False (the benchmark skipped with the reason)
+// when a run fails.
+template <class ArgvOf>
+bool TimeChildren(benchmark::State& state, const ArgvOf& argvOf, const std::string& folder,
+                  const std::string& input = "/dev/null", bool peak = false) {
   double wall = 0, cpu = 0;
-  long peak = 0;
+  size_t i = 0;
   for (auto _ : state) {
+    const std::vector<std::string> argv = argvOf(i++);
     const ChildRun run = RunChild(argv, folder, input);
     if (!run.ok) {
       state.SkipWithError(("failed: " + argv[0]).c_str());
@@ -95,13 +102,25 @@ inline bool TimeChild(benchmark::State& state, const std::vector<std::string>& a
     state.SetIterationTime(run.cpuSeconds);
     wall += run.wallSeconds;
     cpu += run.cpuSeconds;
-    peak = std::max(peak, run.peakKb);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["wall_ms"] = runs > 0 ? 1000 * wall / runs : 0;
   state.counters["cpu_ms"] = runs > 0 ? 1000 * cpu / runs : 0;
-  if (peak > 0) state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
+  if (peak && HaveGnuTime()) {
+    const ChildRun measured = RunChild(argvOf(0), folder, input, true);
+    if (!measured.ok) {
+      state.SkipWithError("failed under GNU time");
+      return false;
+    }
+    state.counters["peak_MB"] = static_cast<double>(measured.peakKb) / 1024;
+  }
   return true;
+}
+
+// The same command every iteration.
+inline bool TimeChild(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder,
+                      const std::string& input = "/dev/null", bool peak = false) {
+  return TimeChildren(state, [&](size_t) { return argv; }, folder, input, peak);
 }
 
 }  // namespace bench

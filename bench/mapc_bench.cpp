@@ -5,8 +5,12 @@
 //
 // And as commands, process start included: roavel_mapc against Navit's
 // maptool (Debian package maptool) compiling the same extract, each run as a
-// child process with its wall time and peak resident memory (as GNU time
-// reports it), given per 1,000 ways and per node of the extract.
+// child process, its processor time the benchmark's time, with its wall
+// time and peak resident memory (as GNU time reports it), per 1,000 ways
+// and per node of the extract. At scale, the same two over extracts of 1,
+// 10 and 50 copies of Andorra side by side (bench/tiled_extract.h), the
+// compiler with its default region maps of 50 km: how each grows with its
+// input.
 #include <benchmark/benchmark.h>
 
 #include <osmium/area/assembler.hpp>
@@ -17,17 +21,17 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
+#include "bench/shared_fixture.h"
+#include "bench/tiled_extract.h"
 #include "tools/mapmake/osm_compiler.h"
 #include "tools/mapmake/osm_rules.h"
 
@@ -112,85 +116,92 @@ struct ExtractCounts {
   }
 };
 
-std::string Beside(const std::string& program) {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
-}
-
-// Runs a command (output to /dev/null) and waits for it: false when it does
-// not start or fails; the peak resident kilobytes in *peakKb. GNU time runs
-// it and reports its peak: a child spawned from this process would count
-// the benchmark's own memory up to its exec.
-bool RunChild(const std::vector<std::string>& argv, const std::string& folder, long* peakKb) {
-  const std::string peakFile = folder + "/peak_kb";
-  std::vector<std::string> timed = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakFile};
-  timed.insert(timed.end(), argv.begin(), argv.end());
-  std::vector<char*> args;
-  for (const std::string& a : timed) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  std::ifstream peak(peakFile);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (peak >> *peakKb);
-}
-
-void CompileCommand(benchmark::State& state, const std::vector<std::string>& argv) {
-  static const ExtractCounts counts;
-  if (counts.ways == 0) {
+void CompileCommand(benchmark::State& state, const std::vector<std::string>& argv, double ways, double nodes) {
+  if (ways == 0) {
     state.SkipWithError("the Andorra extract is missing");
-    return;
-  }
-  if (!std::filesystem::exists("/usr/bin/time")) {
-    state.SkipWithError("GNU time is not installed (Debian package time)");
     return;
   }
   const std::string folder = std::filesystem::temp_directory_path() / "roavel_mapc_command";
   std::filesystem::create_directories(folder);
-  long peakKb = 0, worstKb = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!RunChild(argv, folder, &peakKb)) {
-      state.SkipWithError(("failed: " + argv[0]).c_str());
-      break;
-    }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    worstKb = std::max(worstKb, peakKb);
-  }
+  const bool done = bench::TimeChild(state, argv, folder, "/dev/null", true);
   std::filesystem::remove_all(folder);
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["ways"] = counts.ways;
-  state.counters["nodes"] = counts.nodes;
-  state.counters["ms_per_1000_ways"] = runs > 0 ? seconds * 1000 / runs / (counts.ways / 1000) : 0;
-  state.counters["peak_MB"] = static_cast<double>(worstKb) / 1024;
-  state.counters["peak_bytes_per_node"] = static_cast<double>(worstKb) * 1024 / counts.nodes;
+  if (!done) return;
+  state.counters["ways"] = ways;
+  state.counters["nodes"] = nodes;
+  state.counters["cpu_ms_per_1000_ways"] = state.counters["cpu_ms"] / (ways / 1000);
+  if (state.counters.count("peak_MB"))
+    state.counters["peak_bytes_per_node"] = state.counters["peak_MB"] * 1024 * 1024 / nodes;
+}
+
+bool HaveMaptool(benchmark::State& state) {
+  if (std::system("command -v maptool > /dev/null 2>&1") == 0) return true;
+  state.SkipWithError("maptool is not installed (Debian package maptool)");
+  return false;
 }
 
 void BM_MapcCommandAndorra(benchmark::State& state) {
-  CompileCommand(state, {Beside("roavel_mapc"), kExtract, "ROAVEL_MAP_A_2.PKG", "--code-page", "1252",
-                         "--no-pinyin", "-q"});
+  static const ExtractCounts counts;
+  CompileCommand(state, {bench::Beside("roavel_mapc"), kExtract, "ROAVEL_MAP_A_2.PKG", "--code-page", "1252",
+                         "--no-pinyin", "-q"},
+                 counts.ways, counts.nodes);
 }
 
 void BM_MaptoolCommandAndorra(benchmark::State& state) {
-  if (std::system("command -v maptool > /dev/null 2>&1") != 0) {
-    state.SkipWithError("maptool is not installed (Debian package maptool)");
-    return;
+  if (!HaveMaptool(state)) return;
+  static const ExtractCounts counts;
+  CompileCommand(state, {"maptool", "--protobuf", "-i", kExtract, "andorra.bin"}, counts.ways, counts.nodes);
+}
+
+// Extracts of 1, 10 and 50 copies of Andorra, written once a run.
+class TiledExtracts {
+ public:
+  friend TiledExtracts& SharedFixture<TiledExtracts>();
+  // The file of `copies` copies and its counts; empty without the extract.
+  std::pair<std::string, bench::TiledCounts> Of(int copies) {
+    if (!std::filesystem::exists(kExtract)) return {};
+    auto it = made_.find(copies);
+    if (it == made_.end()) {
+      if (folder_.empty()) {
+        char folder[] = "/tmp/roavel-tiled-XXXXXX";
+        if (!::mkdtemp(folder)) return {};
+        folder_ = folder;
+      }
+      const std::string path = folder_ + "/andorra-x" + std::to_string(copies) + ".osm.pbf";
+      it = made_.emplace(copies, std::make_pair(path, bench::WriteTiledExtract(kExtract, copies, path))).first;
+    }
+    return it->second;
   }
-  CompileCommand(state, {"maptool", "--protobuf", "-i", kExtract, "andorra.bin"});
+
+ private:
+  TiledExtracts() = default;
+  ~TiledExtracts() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::string folder_;  // made at the first extract
+  std::map<int, std::pair<std::string, bench::TiledCounts>> made_;
+};
+
+void BM_MapcCommandTiled(benchmark::State& state) {
+  const auto [path, counts] = SharedFixture<TiledExtracts>().Of(static_cast<int>(state.range(0)));
+  CompileCommand(state, {bench::Beside("roavel_mapc"), path, "ROAVEL_MAP_A_2.PKG", "--code-page", "1252",
+                         "--no-pinyin", "-q"},
+                 static_cast<double>(counts.ways), static_cast<double>(counts.nodes));
+}
+
+void BM_MaptoolCommandTiled(benchmark::State& state) {
+  if (!HaveMaptool(state)) return;
+  const auto [path, counts] = SharedFixture<TiledExtracts>().Of(static_cast<int>(state.range(0)));
+  CompileCommand(state, {"maptool", "--protobuf", "-i", path, "tiled.bin"}, static_cast<double>(counts.ways),
+                 static_cast<double>(counts.nodes));
 }
 
 BENCHMARK(BM_MapcAndorra)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapcAndorraWithPinyinTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibosmiumReadAndorra)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapcCommandAndorra)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MaptoolCommandAndorra)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapcCommandAndorra)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MaptoolCommandAndorra)->Unit(benchmark::kMillisecond)->UseManualTime();
+// One run each: the 50-copy compile takes seconds.
+BENCHMARK(BM_MapcCommandTiled)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MaptoolCommandTiled)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -12,6 +12,12 @@
 // pairs once. Counters: entries settled and regions read a route, route
 // metres.
 //
+// And as commands, one process a route, start included (what a user who
+// types the command waits for): roavel_route (built beside this program)
+// and routino-router over the same 200 Andorra pairs, fastest, each
+// printing its route; their time is each child's processor time (wall
+// time a counter). roavel_route --help alone likewise.
+//
 // The engine runs one core session a process: run these benchmarks on
 // their own (--benchmark_filter=Route).
 #include <benchmark/benchmark.h>
@@ -24,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/scratch_root.h"
 #include "tools/lib/grid_city.h"
 #include "tools/lib/map_package_writer.h"
@@ -205,5 +212,50 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   state.counters["routino_route_ms"] = 1000 * route / routes;
 }
 BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+std::string Degrees(double lon, double lat) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.7f,%.7f", lon, lat);
+  return text;
+}
+
+void BM_RouteCommandAndorra(benchmark::State& state) {
+  Current* c = Andorra(state, false);
+  if (!c) return;
+  bench::TimeChildren(
+      state,
+      [&](size_t i) {
+        const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
+        return std::vector<std::string>{bench::Beside("roavel_route"), c->root->dir(), "--from",
+                                        Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
+      },
+      c->root->dir());
+}
+BENCHMARK(BM_RouteCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RoutinoCommandAndorra(benchmark::State& state) {
+  Current* c = Andorra(state, true);
+  if (!c) return;
+  bench::TimeChildren(
+      state,
+      [&](size_t i) {
+        const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
+        std::vector<std::string> argv = c->peer->Arguments({p.from, p.to}, false);
+        argv.insert(argv.end(), {"--output-text-all", "--output-stdout", "--quiet"});
+        return argv;
+      },
+      c->root->dir());
+}
+BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RouteCommandHelp(benchmark::State& state) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  bench::TimeChild(state, {bench::Beside("roavel_route"), "--help"}, folder);
+}
+BENCHMARK(BM_RouteCommandHelp)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "platform/win_base.h"
 
 namespace platform {
+
+extern const WORD kGbkToWide[GBK_ROWS * GBK_COLUMNS];
+
 namespace {
 
 std::atomic<UINT> g_ansi{936};
@@ -20,9 +23,13 @@ constexpr UINT kCpAscii = 20127;
 
 bool Supported(UINT cp) { return cp == CP_UTF8 || cp == kCpGbk || cp == kCpAscii; }
 
+// Decoding reads the GBK table alone: the reverse index that encoding
+// needs (128 KiB, built at its first use) is not built for it.
+const GbkTables kDecodeOnly{kGbkToWide, nullptr};
+
 // Code page 936 through the process's GBK table; US-ASCII knows 0-0x7F only.
 std::u16string DecodeAnsi(UINT cp, std::string_view s) {
-  const GbkTables* gbk = Platform_GbkTables();
+  const GbkTables* gbk = &kDecodeOnly;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::u16string out;
   out.reserve(s.size());
@@ -40,12 +47,13 @@ std::u16string DecodeAnsi(UINT cp, std::string_view s) {
 }
 
 std::string EncodeAnsi(UINT cp, std::u16string_view s, char fallback, bool* used) {
-  const GbkTables* gbk = Platform_GbkTables();
+  const GbkTables* gbk = nullptr;  // taken at the first character beyond ASCII
   std::string out;
   out.reserve(s.size() * 2);
   for (char16_t c : s) {
     unsigned char bytes[2] = {static_cast<unsigned char>(c), 0};
-    size_t n = cp == kCpGbk ? Gbk_Encode(gbk, c, bytes) : c < 0x80;
+    if (cp == kCpGbk && c >= 0x80 && !gbk) gbk = Platform_GbkTables();
+    size_t n = cp == kCpGbk ? (c < 0x80 ? 1 : Gbk_Encode(gbk, c, bytes)) : c < 0x80;
     if (n == 0) {
       out.push_back(fallback);
       *used = true;

@@ -97,7 +97,7 @@ PLATFORM_API HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, v
     return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
   }
   try {
-    b->bits.assign(static_cast<size_t>(stride * height), 0);
+    b->bits.Zeroed(static_cast<size_t>(stride * height));
   } catch (const std::bad_alloc&) {
     return Fail<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   }

@@ -28,7 +28,7 @@ std::shared_ptr<Bitmap> MakeScreen(LONG width, LONG height) {
   s->masks[0] = 0xF800;
   s->masks[1] = 0x07E0;
   s->masks[2] = 0x001F;
-  s->bits.assign(static_cast<size_t>(s->stride) * static_cast<size_t>(height), 0);
+  s->bits.Zeroed(static_cast<size_t>(s->stride) * static_cast<size_t>(height));
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -187,6 +188,19 @@ void* MemPool_Alloc(MemPool* pool, size_t size) {
   if (OutsideMode()) return g_other.malloc(size);
   if (size < kMemPoolHeapLimit) {
     if (void* block = std::malloc(size)) return block;
+  }
+  return pool ? MappedAlloc(pool, size) : nullptr;
+}
+
+void* MemPool_AllocZeroed(MemPool* pool, size_t size) {
+  if (size == 0) return nullptr;
+  if (OutsideMode()) {
+    void* block = g_other.malloc(size);
+    if (block) std::memset(block, 0, size);
+    return block;
+  }
+  if (size < kMemPoolHeapLimit) {
+    if (void* block = std::calloc(1, size)) return block;
   }
   return pool ? MappedAlloc(pool, size) : nullptr;
 }

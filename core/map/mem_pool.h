@@ -61,6 +61,10 @@ MemPool* MemPool_InitWith(const WCHAR* library);
 void MemPool_Exit(MemPool* pool);
 // A block of `size` bytes, not zeroed; null for size 0 or on failure.
 void* MemPool_Alloc(MemPool* pool, size_t size);
+// The same, zero-filled. A mapped block is a fresh mapping, zero without a
+// page touched (a work area of megabytes a short run uses a corner of costs
+// only that corner).
+void* MemPool_AllocZeroed(MemPool* pool, size_t size);
 // Releases the block in *cell (nothing for a null cell or block) and sets
 // *cell to null.
 void MemPool_Free(MemPool* pool, void** cell);

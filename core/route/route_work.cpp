@@ -56,10 +56,13 @@ RouteWorkArea* RouteWork_Get(MapEngine* engine) {
   RouteEngine* re = engine ? engine->routeEngine : nullptr;
   if (!re) return nullptr;
   if (!re->work) {
-    re->work = static_cast<RouteWorkArea*>(MemPool_Alloc(engine->pool, sizeof(RouteWorkArea)));
+    // A new area comes zero-filled, and from a fresh mapping without a page
+    // touched: a planning touches only the entries it uses.
+    re->work = static_cast<RouteWorkArea*>(MemPool_AllocZeroed(engine->pool, sizeof(RouteWorkArea)));
     re->workCopy = re->work;
+    return re->work;
   }
-  if (re->work) std::memset(re->work, 0, sizeof(RouteWorkArea));
+  std::memset(re->work, 0, sizeof(RouteWorkArea));
   return re->work;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/win_gdi_types.h"
@@ -12,6 +14,31 @@
 namespace platform::gdi {
 
 enum class Kind { Bitmap, Pen, Brush, Font, Dc };
+
+// A bitmap's pixel memory, zero-filled: from calloc, so a large block's
+// pages come zero from the kernel and cost nothing until something is
+// drawn there (a back buffer a command never draws into is never touched).
+class PixelBytes {
+ public:
+  // `count` zero bytes in place of what was held; throws std::bad_alloc.
+  void Zeroed(size_t count) {
+    std::unique_ptr<uint8_t[], Free> bytes(static_cast<uint8_t*>(std::calloc(count ? count : 1, 1)));
+    if (!bytes) throw std::bad_alloc();
+    bytes_ = std::move(bytes);
+    size_ = count;
+  }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+  size_t size_ = 0;
+};
 
 struct GdiObject {
   explicit GdiObject(Kind k) : kind(k) {}
@@ -34,7 +61,7 @@ struct Bitmap : GdiObject {
   bool isDib = false;
   WORD bpp = 0;
   LONG stride = 0;  // bytes per row
-  std::vector<uint8_t> bits;
+  PixelBytes bits;
   BITMAPINFOHEADER header{};
   DWORD masks[3] = {0, 0, 0};
   RGBQUAD palette[256] = {};

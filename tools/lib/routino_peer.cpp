@@ -69,21 +69,32 @@ RoutinoPeer::RoutinoPeer(const std::string& extract, const std::string& folder) 
   if (status != 0) throw std::runtime_error("planetsplitter failed on " + extract + ": " + log.substr(0, 400));
 }
 
-std::string RoutinoPeer::Command(const std::vector<PeerPoint>& stops, bool shortest) const {
-  std::ostringstream c;
-  c.precision(10);
-  c << "routino-router --dir=" << Quoted(folder_) << " --profile=motorcar"
-    << (shortest ? " --shortest" : " --quickest");
+std::vector<std::string> RoutinoPeer::Arguments(const std::vector<PeerPoint>& stops, bool shortest) const {
+  std::vector<std::string> a = {"routino-router", "--dir=" + folder_, "--profile=motorcar",
+                                shortest ? "--shortest" : "--quickest"};
   // Its shortest route divides each segment's length by the profile's
   // preference for the road's class and properties (residential 50%,
   // service 40%, paved roads only): made neutral, it is the distance alone.
   if (shortest) {
-    for (const char* highway : kHighways) c << " --highway-" << highway << "=100";
-    for (const char* property : kProperties) c << " --property-" << property << "=50";
+    for (const char* highway : kHighways) a.push_back(std::string("--highway-") + highway + "=100");
+    for (const char* property : kProperties) a.push_back(std::string("--property-") + property + "=50");
   }
-  for (size_t i = 0; i < stops.size(); ++i)
-    c << " --lon" << i + 1 << "=" << stops[i].lon << " --lat" << i + 1 << "=" << stops[i].lat;
-  return c.str();
+  for (size_t i = 0; i < stops.size(); ++i) {
+    std::ostringstream lon, lat;
+    lon.precision(10);
+    lat.precision(10);
+    lon << "--lon" << i + 1 << "=" << stops[i].lon;
+    lat << "--lat" << i + 1 << "=" << stops[i].lat;
+    a.push_back(lon.str());
+    a.push_back(lat.str());
+  }
+  return a;
+}
+
+std::string RoutinoPeer::Command(const std::vector<PeerPoint>& stops, bool shortest) const {
+  std::string c;
+  for (const std::string& a : Arguments(stops, shortest)) c += (c.empty() ? "" : " ") + Quoted(a);
+  return c;
 }
 
 PeerRoute RoutinoPeer::Route(const std::vector<PeerPoint>& stops, bool shortest) const {

@@ -49,6 +49,9 @@ class RoutinoPeer {
   PeerRoute Route(const std::vector<PeerPoint>& stops, bool shortest) const;
   // The same run timed by the router itself, writing no route.
   PeerTiming Time(const std::vector<PeerPoint>& stops, bool shortest) const;
+  // The router's command line for the route (no output options), one
+  // argument an element, for running it without a shell.
+  std::vector<std::string> Arguments(const std::vector<PeerPoint>& stops, bool shortest) const;
 
  private:
   std::string Command(const std::vector<PeerPoint>& stops, bool shortest) const;

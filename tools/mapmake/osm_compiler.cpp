@@ -1,8 +1,11 @@
 #include "tools/mapmake/osm_compiler.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 
@@ -106,6 +109,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
       &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); },
       [&restrictions](OsmRestriction&& r) { restrictions.push_back(std::move(r)); });
   if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
+  // The reader's node index and decoded blocks are freed by now, much of
+  // them in its decoding threads' arenas, which keep freed memory: given
+  // back here, the compiler's peak is what it holds, not what it held.
+  malloc_trim(0);
 
   MapProjection projection =
       MapProjection::ForArea(report.osm.box, options.metresPerUnit, kMarginUnits);
@@ -114,7 +121,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
     cameras = ReadSpeedCameras(options.input);
     DirectCamerasAlongRoads(&cameras, features);
   }
-  PackageBuilder builder(projection, build);
+  // What the compiler holds goes as soon as it is taken over: each feature
+  // read, the list of them, then the builder's own copies once the package
+  // and its indexes are made (the peak memory grows with the extract).
+  auto builder = std::make_unique<PackageBuilder>(projection, build);
   for (OsmFeature& f : features) {
     SourceFeature s;
     s.layerCode = tools::LayerCode(f.kind, f.layer);
@@ -125,24 +135,28 @@ CompileReport CompileOsm(const CompileOptions& options) {
     s.nodes = std::move(f.nodes);
     s.way = f.way;
     s.noCars = f.noCars;
-    builder.Add(std::move(s));
+    f = OsmFeature{};
+    builder->Add(std::move(s));
   }
+  std::vector<OsmFeature>().swap(features);
   for (OsmRestriction& r : restrictions)
-    builder.AddRestriction({r.only, r.from, r.to, r.viaNode, std::move(r.viaWays)});
-  features.clear();
+    builder->AddRestriction({r.only, r.from, r.to, r.viaNode, std::move(r.viaWays)});
+  std::vector<OsmRestriction>().swap(restrictions);
   for (const OsmAddress& a : addresses) {
     const int32_t number = HouseNumber(a.number);
     if (number > 0)
-      builder.AddAddress({names.Encode(a.street, kLineNameLimit), number, projection.Forward(a.at)});
+      builder->AddAddress({names.Encode(a.street, kLineNameLimit), number, projection.Forward(a.at)});
   }
-  tools::MapPackage package = builder.Build(&report.build);
+  std::vector<OsmAddress>().swap(addresses);
+  tools::MapPackage package = builder->Build(&report.build);
   report.codePageTable = AddCodePageTable(&package, names);
   if (options.pinyin && options.codePage == kGbkCodePage) {
     report.pinyin = AddPinyinTable(&package, options.unihanPath);
     report.pinyinTable = true;
   }
-  report.search = AddSearchIndexes(&package, builder.junctions(), builder.addresses(),
+  report.search = AddSearchIndexes(&package, builder->junctions(), builder->addresses(),
                                    NameKeysOf(package, options.codePage));
+  builder.reset();
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);

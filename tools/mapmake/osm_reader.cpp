@@ -4,7 +4,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
@@ -16,6 +15,7 @@
 
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/label_point.h"
+#include "tools/mapmake/node_location_index.h"
 #include "tools/mapmake/osm_input.h"
 #include "tools/mapmake/line_buffer.h"
 #include "tools/mapmake/osm_rules.h"
@@ -271,7 +271,7 @@ constexpr int kDecodeThreads = 2;
 
 void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSink& sink,
              OsmCounts* counts, const AddressSink& addresses, const RestrictionSink& restrictions) {
-  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  using Index = NodeLocationIndex;
   try {
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, AreaTagsFilter()};

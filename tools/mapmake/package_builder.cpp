@@ -443,8 +443,28 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                             package.maps.size() - 1, r.id});
   }
   FindJunctions(placements);
+  // The region maps hold their features now, and the overview map is made
+  // here (placed last below): the builder's own copies go as soon as they
+  // are done with (a builder builds once), first all but the roads the
+  // networks are made of, then those, before the border matrices of the
+  // region maps are computed and the caller indexes and writes the package.
+  tools::RegionMap overview = BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s);
+  std::vector<PlacedFeature>().swap(overviewWhole);
+  std::vector<bool> placedRoad(features_.size(), false);
+  for (const Placement& p : placements) placedRoad[p.feature] = true;
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (!placedRoad[i]) {
+      std::vector<MapPoint>().swap(features_[i].points);
+      std::vector<int64_t>().swap(features_[i].nodes);
+      std::string().swap(features_[i].name);
+    }
   if (options_.routing) AddNetworks(&package, placements, &s.routing);
   s.regionMaps = static_cast<int>(package.maps.size());
+  std::vector<PlacedFeature>().swap(features_);
+  nodeUses_.clear();
+  roadNames_.clear();
+  std::vector<std::pair<int64_t, int64_t>>().swap(sameNodes_);
+  std::vector<Placement>().swap(placements);
   // Each region map's boundary is its cell, also without roads across the
   // cells: the lookup of the map at a point reads it.
   if (cellRects.size() > 1)
@@ -456,7 +476,8 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
       provinces.push_back("r" + std::to_string(key.first - cells.begin()->first.first + 1));
     s.routing.mapBorderNodes = tools::AddCrossMapData(&package, provinces);
   }
-  package.maps.push_back(BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s));
+  std::vector<tools::MapPoint>().swap(cellCuts_);
+  package.maps.push_back(std::move(overview));
   if (stats) *stats = s;
   return package;
 }
@@ -575,29 +596,46 @@ void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell
   for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
   for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
   if (grid.xCuts.empty() && grid.yCuts.empty()) return;
-  std::vector<PlacedFeature> out;
-  out.reserve(features_.size());
-  for (PlacedFeature& f : features_) {
+  // The roads cut first, kept by feature, so that the new list is made at
+  // its size (growing it by doubling held three lists at once).
+  std::map<size_t, tools::CutResult> cuts;
+  size_t pieces = 0;
+  for (size_t i = 0; i < features_.size(); ++i) {
+    const PlacedFeature& f = features_[i];
     const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
-    if (!routed) {
-      out.push_back(std::move(f));
-      continue;
-    }
+    if (!routed) continue;
     tools::CutRoad road;
     road.points = f.points;
     road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
-    const tools::CutResult cut = tools::CutRoads({road}, grid);
+    tools::CutResult cut = tools::CutRoads({road}, grid);
     for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
-    if (cut.cuts == 0) {
+    if (cut.cuts == 0) continue;
+    stats->borderCuts += cut.cuts;
+    for (const auto& inMap : cut.roads) pieces += inMap.size();
+    cuts.emplace(i, std::move(cut));
+  }
+  if (cuts.empty()) return;
+  std::vector<PlacedFeature> out;
+  out.reserve(features_.size() - cuts.size() + pieces);
+  for (size_t i = 0; i < features_.size(); ++i) {
+    PlacedFeature& f = features_[i];
+    const auto cut = cuts.find(i);
+    if (cut == cuts.end()) {
       out.push_back(std::move(f));
       continue;
     }
-    stats->borderCuts += cut.cuts;
-    for (const auto& pieces : cut.roads)
-      for (const tools::CutRoad& piece : pieces) {
-        PlacedFeature p = f;
-        p.points = piece.points;
-        p.nodes = piece.keys;
+    for (auto& inMap : cut->second.roads)
+      for (tools::CutRoad& piece : inMap) {
+        PlacedFeature p;
+        p.layerCode = f.layerCode;
+        p.kind = f.kind;
+        p.name = f.name;
+        p.category = f.category;
+        p.source = f.source;
+        p.way = f.way;
+        p.noCars = f.noCars;
+        p.points = std::move(piece.points);
+        p.nodes = std::move(piece.keys);
         p.box = BoxOf(p.points);
         out.push_back(std::move(p));
       }

@@ -148,6 +148,8 @@ class PackageBuilder {
   // Takes a turn restriction for the routing networks.
   void AddRestriction(SourceRestriction restriction);
   // The package. Throws std::invalid_argument when no feature was added.
+  // A builder builds once: the package takes over its features (a second
+  // Build finds none).
   tools::MapPackage Build(BuildStats* stats);
 
   // After Build: the junctions of named roads in the region maps (a node

@@ -2,7 +2,6 @@
 
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/visitor.hpp>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/node_location_index.h"
 #include "tools/mapmake/osm_input.h"
 #include "tools/mapmake/osm_rules.h"
 
@@ -53,7 +53,7 @@ class JunctionHandler : public osmium::handler::Handler {
 }  // namespace
 
 std::vector<RoutePair> RoutePairs(const std::string& extract, const RoutePairOptions& options) {
-  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  using Index = NodeLocationIndex;
   JunctionHandler junctions;
   try {
     OsmInputOptions input;

@@ -150,6 +150,7 @@ struct RoutePlanner::Impl {
   std::map<std::string, MapHandle> open;
   std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
   std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+  bool positions = true;  // points and step positions in degrees
   RouteResult lastLeg{0, -1.0f, 0, 0, nullptr, 0, nullptr};
   MapHandle lastMap = nullptr;
 
@@ -311,8 +312,10 @@ struct RoutePlanner::Impl {
     lastMap = h;
     route->metres += leg.length;
     route->seconds += leg.time * kSecondsPerHour;
-    const bool first = route->points.empty();
-    for (int32_t i = first ? 0 : 1; i < leg.pointCount; ++i) route->points.push_back(Geo(h, leg.points[i]));
+    const bool first = route->steps.empty();
+    if (positions)
+      for (int32_t i = route->points.empty() ? 0 : 1; i < leg.pointCount; ++i)
+        route->points.push_back(Geo(h, leg.points[i]));
     for (int32_t k = 0; k < leg.stepCount; ++k) {
       const RouteStep& s = leg.steps[k];
       const bool arrival = std::strcmp(s.roadName, kArrivalName) == 0 || k + 1 == leg.stepCount;
@@ -322,10 +325,10 @@ struct RoutePlanner::Impl {
       out.seconds = Geo_UnitsToMetres(map, s.time) * kKiloPerUnit * kSecondsPerHour;
       out.roadClass = s.roadClass;
       const int32_t at = std::clamp(s.firstPoint, 0, std::max(0, leg.pointCount - 1));
-      out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
+      if (positions) out.at = leg.pointCount > 0 ? Geo(h, leg.points[at]) : from;
       if (arrival && out.metres == 0) {
         out.turn = "arrive";
-        out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
+        if (positions) out.at = leg.pointCount > 0 ? Geo(h, leg.points[leg.pointCount - 1]) : to;
       } else if (k == 0) {
         out.turn = first ? "depart" : "via";
       } else {
@@ -372,6 +375,8 @@ RoutePlanner::CrossCounts RoutePlanner::CrossMapCounts() {
   }
   return c;
 }
+
+void RoutePlanner::KeepPositions(bool keep) { impl_->positions = keep; }
 
 Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   Route route;

@@ -67,6 +67,13 @@ class RoutePlanner {
   RoutePlanner(const RoutePlanner&) = delete;
   RoutePlanner& operator=(const RoutePlanner&) = delete;
 
+  // Whether routes carry their points and their steps' positions in
+  // degrees (the default). Each position is the engine's conversion refined
+  // through the projection, which took half of a route command's time: a
+  // caller that prints only the steps and the total goes without them
+  // (`points` stays empty and each step's `at` 0,0).
+  void KeepPositions(bool keep);
+
   // A route through two to seven stops (start, vias, destination), leg by
   // leg, all within one region map. Not found (with the failure) when a
   // stop lies in no region map, the stops lie in different region maps or
