@@ -50,6 +50,10 @@ TEST_P(RuralGridRoutes, EveryRouteOfOneToFifteenKilometresIsFound) {
   // tiles that hold no node of their own, so routes pass regions made only
   // of border nodes.
   ASSERT_GT(PassedOnly(net), 0) << "tiles of " << o.tileSize;
+  // Roads longer than a tile keep absolute positions in no tile: tiles of
+  // their own cover them, so no stretch of road is left out of the network.
+  const auto& dropped = grid.stats.routing.network.dropped;
+  EXPECT_EQ(dropped.count("road parts outside every tile"), 0u);
   test::DeviceRoot root;
   tools::SaveMapPackage(grid.package, root.Host("ROAVEL_MAP_A_2.PKG"));
   routeplan::RoutePlanner planner(root.dir());
@@ -140,7 +144,7 @@ TEST_P(RuralGridRoutes, AStartOnACarriagewayLeavesItTheWayItRuns) {
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Tilings, RuralGridRoutes, ::testing::Values(Tiling{2500}, Tiling{4000}, Tiling{8000}),
+INSTANTIATE_TEST_SUITE_P(Tilings, RuralGridRoutes, ::testing::Values(Tiling{1200}, Tiling{2500}, Tiling{4000}, Tiling{8000}),
                          [](const auto& info) { return "Tiles" + std::to_string(static_cast<int>(info.param.tileSize)); });
 
 }  // namespace

@@ -75,11 +75,16 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
   driver.Start();
   std::vector<int32_t> steps;
   int32_t ownSpeed = 0;  // steps whose road speed was not route following's
+  int32_t unfollowed = 0;  // steps drawn once the car followed the route, not following it
   for (int i = 0; i < 20000 && driver.Step(); ++i) {
     if (steps.empty() || steps.back() != nav->route->currentStep) steps.push_back(nav->route->currentStep);
     const FollowState* f = Follow_Of(nav);
     if (f->lastStep >= 0 && nav->route->currentRoadSpeed != f->stepRoadFactor) ++ownSpeed;
+    if (steps.size() > 1 && f->lastStep < 0) ++unfollowed;
   }
+  // The step that arrives (route following reset) draws no frame of its
+  // own: no frame near the end falls back to the start's line.
+  EXPECT_EQ(unfollowed, 0);
   // The simulated car keeps to the road speed route following sets; the
   // drive writes none of its own.
   EXPECT_EQ(ownSpeed, 0);

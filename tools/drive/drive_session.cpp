@@ -450,11 +450,15 @@ void Driver::Start() {
 }
 
 bool Driver::Step() {
-  if (std::atomic_ref<int32_t>(nav_->settings->simulation).load() != kSimRunning) return false;
+  std::atomic_ref<int32_t> simulation(nav_->settings->simulation);
+  if (simulation.load() != kSimRunning) return false;
   Sim_Step(nav_);
   ++steps_;
   guide_ = Guided();
-  return true;
+  // The step that arrives ends the simulation and resets route following:
+  // it draws no frame of its own (the car not yet on the destination, the
+  // route and its flags gone); the arrival's frame follows.
+  return simulation.load() == kSimRunning;
 }
 
 void Driver::Simulate() {

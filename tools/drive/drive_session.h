@@ -93,7 +93,8 @@ class Driver {
   void Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap = nullptr);
   // Starts the simulated drive with a first frame.
   void Start();
-  // One step of the simulated drive; false once it has arrived.
+  // One step of the simulated drive; false once it has arrived (the step
+  // that arrives included: the arrival is drawn afresh).
   bool Step();
   // The present frame presented, painted and (when asked) saved.
   void Frame(bool arrived);

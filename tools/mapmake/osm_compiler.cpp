@@ -224,7 +224,9 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
       << " rings thinned\n";
   PrintRouting(r.build.routing, out);
   out << "maps: " << r.build.regionMaps << " region maps and the overview map, " << r.build.tiles
-      << " tiles, " << r.build.absolute << " features with absolute positions\n";
+      << " tiles";
+  if (r.build.roadGapTiles) out << " (" << r.build.roadGapTiles << " of them for roads outside the others)";
+  out << ", " << r.build.absolute << " features with absolute positions\n";
   out << "projection: central meridian " << std::setprecision(10) << r.projection.centralMeridian
       << ", " << r.projection.metresPerUnit << " m a map unit\n";
   out << "search: " << r.search.nameEntries << " names in the name index, "

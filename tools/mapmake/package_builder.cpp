@@ -154,6 +154,71 @@ bool WithinReach(const PlacedFeature& f, const MapBox& tile) {
   return f.points[0].x - tile.minX <= kOffsetReach && f.points[0].y - tile.minY <= kOffsetReach;
 }
 
+bool InBox(const MapBox& b, double x, double y) {
+  return x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+}
+
+// Boxes that cover the stretches of the roads lying in none of the tiles
+// (a road crossing ground where no feature of the map is centred, such as a
+// road longer than a tile, kept with absolute positions): one box a square
+// of the tile grid over the cell, padded by a unit. The routing regions are
+// the tiles, and a stretch in none is no road to the network.
+std::vector<MapBox> RoadGaps(const std::vector<const PlacedFeature*>& members, const std::vector<MapBox>& tiles,
+                             const MapBox& cell, double tileSize) {
+  std::map<std::pair<int64_t, int64_t>, MapBox> gaps;
+  auto covered = [&](double x, double y) {
+    return std::any_of(tiles.begin(), tiles.end(), [&](const MapBox& t) { return InBox(t, x, y); });
+  };
+  auto square = [&](double x, double y) {
+    return std::make_pair(static_cast<int64_t>(std::floor((x - cell.minX) / tileSize)),
+                          static_cast<int64_t>(std::floor((y - cell.minY) / tileSize)));
+  };
+  auto add = [&](double x, double y, std::pair<int64_t, int64_t> key) {
+    auto [it, fresh] = gaps.try_emplace(key, MapBox{static_cast<float>(x), static_cast<float>(y),
+                                                    static_cast<float>(x), static_cast<float>(y)});
+    MapBox& b = it->second;
+    if (!fresh) {
+      b.minX = std::min(b.minX, static_cast<float>(x));
+      b.minY = std::min(b.minY, static_cast<float>(y));
+      b.maxX = std::max(b.maxX, static_cast<float>(x));
+      b.maxY = std::max(b.maxY, static_cast<float>(y));
+    }
+  };
+  for (const PlacedFeature* f : members) {
+    if (f->kind != FeatureKind::kRoad) continue;
+    for (size_t i = 0; i + 1 < f->points.size(); ++i) {
+      const double ax = f->points[i].x, ay = f->points[i].y;
+      const double dx = f->points[i + 1].x - ax, dy = f->points[i + 1].y - ay;
+      // Cut where the segment meets a tile's edge or a line of the grid.
+      std::vector<double> ts{0.0, 1.0};
+      auto cuts = [&](double edge, double a, double d) {
+        if (d != 0) ts.push_back((edge - a) / d);
+      };
+      for (const MapBox& t : tiles) {
+        cuts(t.minX, ax, dx), cuts(t.maxX, ax, dx), cuts(t.minY, ay, dy), cuts(t.maxY, ay, dy);
+      }
+      const double lx = std::min(ax, ax + dx), hx = std::max(ax, ax + dx);
+      const double ly = std::min(ay, ay + dy), hy = std::max(ay, ay + dy);
+      for (double g = cell.minX + std::ceil((lx - cell.minX) / tileSize) * tileSize; g <= hx; g += tileSize) cuts(g, ax, dx);
+      for (double g = cell.minY + std::ceil((ly - cell.minY) / tileSize) * tileSize; g <= hy; g += tileSize) cuts(g, ay, dy);
+      std::sort(ts.begin(), ts.end());
+      for (size_t k = 0; k + 1 < ts.size(); ++k) {
+        const double t0 = std::max(0.0, ts[k]), t1 = std::min(1.0, ts[k + 1]);
+        if (t1 <= t0) continue;
+        const double tm = (t0 + t1) / 2;
+        if (covered(ax + tm * dx, ay + tm * dy)) continue;
+        const auto key = square(ax + tm * dx, ay + tm * dy);
+        add(ax + t0 * dx, ay + t0 * dy, key);
+        add(ax + t1 * dx, ay + t1 * dy, key);
+      }
+    }
+  }
+  std::vector<MapBox> out;
+  for (const auto& [key, b] : gaps)
+    out.push_back({std::floor(b.minX) - 1, std::floor(b.minY) - 1, std::ceil(b.maxX) + 1, std::ceil(b.maxY) + 1});
+  return out;
+}
+
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
                       const std::vector<const PlacedFeature*>& members,
                       const std::vector<const PlacedFeature*>& margin,
@@ -202,6 +267,13 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
     }
   };
   placeAll(absolute, leaves, false);
+  // Tiles of no features of their own where the map's roads run outside its
+  // tiles; before the copies' tiles, so a margin leaves the map's regions as
+  // they are.
+  std::vector<MapBox> own;
+  for (int t = 1; t <= m.tileCount(); ++t) own.push_back(m.tile(t));
+  for (const MapBox& gap : RoadGaps(members, own, cellRect, options.tileSize)) m.AddTile(gap);
+  stats->roadGapTiles += m.tileCount() - static_cast<int>(own.size());
   placeAll(absoluteCopies, copyLeaves, true);
   stats->tiles += m.tileCount();
   // The map's box is its own cell (within the data): where it is the region

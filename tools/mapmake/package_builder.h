@@ -129,6 +129,7 @@ struct BuildStats {
   int64_t marginFeatures = 0;   // neighbours' features copied into a region map near its border
   int regionMaps = 0;
   int tiles = 0;                // of the region maps
+  int roadGapTiles = 0;         // of those, tiles holding only stretches of roads outside the others
   RoutingStats routing;
 };
 
