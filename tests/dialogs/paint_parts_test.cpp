@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog_paint.h"
 #include "dialogs/msgdlg_module.h"
@@ -72,13 +73,6 @@ struct Section {
     DeleteObject(bitmap);
   }
   void Clear() { std::memset(bits, 0xFF, static_cast<size_t>(width) * height * 2); }
-  // The first column from the left holding ink, -1 for none.
-  int FirstInk() const {
-    for (int x = 0; x < width; ++x)
-      for (int y = 0; y < height; ++y)
-        if (bits[y * width + x] != 0xFFFF) return x;
-    return -1;
-  }
 };
 
 TEST_F(LinkedParts, ARowTextWiderThanItsCellScrollsTwoPixelsAPaintAndStartsOver) {
@@ -89,11 +83,19 @@ TEST_F(LinkedParts, ARowTextWiderThanItsCellScrollsTwoPixelsAPaintAndStartsOver)
   s.Clear();
   List_DrawTextClipped(nullptr, s.dc, &offset, text, sizeof text - 1, &cell, kDlgFormatLeft, 18, 0);
   EXPECT_EQ(offset, 2);
-  const int first = s.FirstInk();
+  const std::vector<uint16_t> first(s.bits, s.bits + 160 * 30);
   s.Clear();
   List_DrawTextClipped(nullptr, s.dc, &offset, text, sizeof text - 1, &cell, kDlgFormatLeft, 18, 0);
   EXPECT_EQ(offset, 4);
-  EXPECT_NE(s.FirstInk(), first) << "the text moved";
+  // The same text two pixels further on.
+  int ink = 0, moved = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x + 2 < 120; ++x) {
+      ink += first[y * 160 + x + 2] != 0xFFFF;
+      moved += first[y * 160 + x + 2] != 0xFFFF && s.bits[y * 160 + x] == first[y * 160 + x + 2];
+    }
+  EXPECT_GT(ink, 50);
+  EXPECT_EQ(moved, ink) << "the text moved by two pixels";
   for (int x = 120; x < 160; ++x)
     for (int y = 0; y < 30; ++y) ASSERT_EQ(s.bits[y * 160 + x], 0xFFFF) << "nothing beyond the cell";
   // Once the text and the cell's width have passed, the offset starts over.
