@@ -127,7 +127,7 @@ int32_t SwitchRegion(void* user) {
 
 void ResetFollowing(void* user) { Follow_Reset(static_cast<NavContext*>(user)); }
 
-void Redraw(void* user) { static_cast<NavContext*>(user)->view->redrawFlag = 1; }
+void Redraw(void* user) { NavView_AskRedraw(static_cast<NavContext*>(user)->view); }
 
 void ShowPanel(void* user, int32_t shown) { GuidePanel_Show(static_cast<NavContext*>(user), shown); }
 

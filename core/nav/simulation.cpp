@@ -85,7 +85,7 @@ float TurnToward(float course, float bearing) {
 
 void SetRedrawAndRender(NavContext* nav) {
   NavViewState* v = nav->view;
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   if (v->mainView) MapView_RequestRender(v->mainView, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 1, -1);
   if (v->mapWindow) InvalidateRect(v->mapWindow, nullptr, FALSE);
 }
@@ -239,7 +239,7 @@ int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar) {
     gps->status = 'A';
     UpdateCarObject(nav);
   }
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   if (v->mapWindow) InvalidateRect(v->mapWindow, nullptr, FALSE);
   return 1;
 }
@@ -423,7 +423,7 @@ void MoveView(NavContext* nav, SimState* sim, MapPointF at, const float* zoom) {
   if (!view) return;
   if (zoom) v->visibleWidthUnits = *zoom;
   sim->framePending = 1;
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   MapView_SetDrawLevel(view, 1);
   const bool rotate = ViewFlag(nav) || (v->headingUp && !nav->guidePanel->shown);
   Nav_RotateMainView(nav, rotate ? nav->gps->course : 0.0f);
