@@ -10,6 +10,7 @@
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
+#include "shell/satellite.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
 
@@ -183,6 +184,7 @@ int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
 
 int32_t NavCore_OnPaint(NavCoreContext* c, HWND window, HDC dc) {
   if (!NavCore_Running(c) || !c->base->shared) return 0;
+  if (NavCore_SatelliteOpen(c)) return 0;  // its own loop draws over the map
   // A frame drawn while the map is dragged would put back the picture the
   // drag has shifted: the drag draws for itself until the pen is up.
   if (NavCore_Dragging(c)) return 0;

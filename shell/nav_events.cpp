@@ -3,6 +3,7 @@
 #include "shell/display.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
+#include "shell/satellite.h"
 
 intptr_t Guide_OnNaviEventHooked(CallbackPair*, int32_t, intptr_t, intptr_t) { return 0; }
 
@@ -18,4 +19,8 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
   return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
 }
 
-intptr_t Cmd_OnOperatorEvent(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t, intptr_t, intptr_t) {
+  if (code == OPRTEV_COMMAND && NavCore_IsSatelliteCommand(reinterpret_cast<const char*>(a)))
+    return NavCore_ShowSatellites(NavCore_Global());
+  return 0;
+}

@@ -31,5 +31,6 @@ intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t kind
 // draws the shell's overlays at their layer (Overlay_OnLayer).
 intptr_t NavCore_OnDrawLayer(void** context, MapView* view, int32_t kind, int32_t layer,
                              int32_t phase, HDC dc, double scale);
-// Declines every press and command (0): the panel then runs its own.
+// Opens the satellite window for its command (1); declines every other
+// press and command (0): the panel then runs its own.
 intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d);

@@ -10,16 +10,18 @@
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-int g_handle = 1;  // the handle the library hands out
+// The handle the library hands out: shaped like the window libraries'
+// handles, whose first word (their window record) is null here.
+void* g_handle[4] = {};
 }
 
 FAKE_EXPORT void* FAKE_LOAD(void*, void*, intptr_t) {
   FakeLog("load %s", FAKE_TAG);
-  return &g_handle;
+  return g_handle;
 }
 
 FAKE_EXPORT int32_t FAKE_EXIT(void* handle) {
-  FakeLog("exit %s%s panel %s core %s", FAKE_TAG, handle == &g_handle ? "" : " (a foreign handle)",
+  FakeLog("exit %s%s panel %s core %s", FAKE_TAG, handle == g_handle ? "" : " (a foreign handle)",
           GetModuleHandleW(u"RoavelOprt_A_Dll") ? "loaded" : "gone",
           GetModuleHandleW(u"RoavelBaseDll") ? "loaded" : "gone");
   return 1;

@@ -1,0 +1,372 @@
+// The satellite window on the real core: its layout text, the values as it
+// prints them (degrees, altitude, 12-hour time, positions that are not
+// numbers), the signal bars (SNR 60 full, 61 none), the window's loop
+// (a key closes it, a tap switches to the map picture and back, the
+// return area closes it, WM_QUIT closes it and reaches the host), and a
+// real receiver's capture fed through the core's NMEA parsers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "core/base_api.h"
+#include "kit/font_engine.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/bmp_writer.h"
+#include "tools/lib/pkg_writer.h"
+#include "windows/satview/satview_draw.h"
+#include "windows/satview/satview_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr COLORREF kSlot = 0x00404040, kFix = 0x0000C000, kNoFix = 0x000000C0;
+constexpr uint16_t kSlotPixel = 0x4208, kFixPixel = 0x0600;
+
+// The layouts of the tests: the status page 400 x 300 with its map picture
+// at the top left, and the map page 600 x 400.
+constexpr char kMainLayout[] =
+    "255,255,255,16,0,0,\r\n"
+    "A_Window,100,60,400,300,\r\n"
+    "SNT,20,200,240,60,12,0,B,64,64,64,A,0,192,0,V,192,0,0,\r\n"
+    "SNT_TxtRectA,20,262,240,16,\r\n"
+    "MAP,10,10,120,60,112.3,30.0,0.2,0.1,A,255,0,0,V,0,0,255,\r\n"
+    "C_Sky,280,150,100,100,7,\r\n"
+    "N_Lat,140,10,250,20,\r\n"
+    "E_Lon,140,32,250,20,\r\n"
+    "H_Alt,140,54,250,20,\r\n"
+    "V_Speed,140,76,250,20,\r\n"
+    "T_Time,140,98,250,20,8,\r\n"
+    "GPS_DATE_Rect,140,120,250,20,\r\n"
+    "ReturnRect,340,260,60,40,\r\n";
+constexpr char kMapLayout[] =
+    "255,255,255,16,0,0,\r\n"
+    "A_Window,0,0,600,400,\r\n"
+    "MAP,0,0,600,400,112.3,30.0,0.2,0.1,A,255,0,0,V,0,0,255,\r\n";
+
+std::string Solid(int w, int h, uint32_t colour) {
+  tools::BmpPicture p;
+  p.width = w;
+  p.height = h;
+  p.colours.assign(static_cast<size_t>(w) * h, colour);
+  return tools::Bmp_WriteRgb(p, 24);
+}
+
+// The core loaded by name with its engine started, a map window, and the
+// satellite window's skin package in the language folder "cn\".
+class SatviewRig {
+ public:
+  explicit SatviewRig(bool withSkin = true) {
+    Platform_SetScreenSize(800, 480);
+    fs::create_directories(root_.Host("Storage/cn"));
+    if (withSkin) {
+      tools::PkgWriter pkg;
+      pkg.SetHeaderText("satellite window");
+      pkg.Add("GpsInfo.T", kMainLayout);
+      pkg.Add("GpsInfo.B", Solid(400, 300, 0x00302010));
+      pkg.Add("GpsInfo_D.B", Solid(400, 300, 0x0000FFFF));
+      pkg.Add("GpsInfo_Map.T", kMapLayout);
+      pkg.Add("GpsInfo_Map.B", Solid(600, 400, 0x00103020));
+      pkg.Save(root_.Host("Storage/cn/ROAVEL_SAT_VIEW_A.PKG"));
+    }
+    module_ = LoadLibraryW(u"RoavelBaseDll.dll");
+    auto load = module_ ? reinterpret_cast<LoadRoavelBaseFn>(GetProcAddress(module_, "Load_RoavelBase")) : nullptr;
+    core_ = load ? load() : nullptr;
+    if (!core_) throw std::runtime_error("the core does not load");
+    core_->module = core_->shared->module = module_;
+    DrawState* draw = core_->shared->draw;
+    draw->backWidth = 800;
+    draw->backHeight = 480;
+    core_->api->MapEngine_Start(core_->engine);
+    std::strcpy(draw->skinFolder, "cn\\");
+    std::strcpy(core_->shared->catalog->installDir, "\\Storage\\");
+    if (fs::exists(kSans)) {
+      test::WriteHostFile(root_.Host("Storage/font.ttf"), test::ReadHostFile(kSans));
+      draw->fontEngine = kit::Font_Open("\\Storage\\font.ttf");
+    }
+    map_ = std::make_unique<test::Window>(RECT{0, 0, 800, 480}, WS_POPUP | WS_VISIBLE);
+    core_->shared->view->mapWindow = map_->get();
+    SetFocus(map_->get());  // keys go to the focused window
+    handle_ = Satview_Load(core_, nullptr);
+    if (!handle_) throw std::runtime_error("the satellite window does not load");
+  }
+  ~SatviewRig() {
+    Satview_Exit(handle_);
+    DrawState* draw = core_->shared->draw;
+    kit::Font_Close(draw->fontEngine);
+    draw->fontEngine = nullptr;
+    auto exit = reinterpret_cast<int32_t (*)(BaseApiRecord*)>(GetProcAddress(module_, "Exit_RoavelBase"));
+    if (exit) exit(core_);
+    FreeLibrary(module_);
+  }
+  GpsRecord& gps() const { return *core_->shared->gps; }
+  SatviewHandle* handle() const { return handle_; }
+  SatviewDrawState* state() const { return handle_->draw; }
+  BaseApiRecord* core() const { return core_; }
+  const test::DeviceRoot& root() const { return root_; }
+
+ private:
+  test::DeviceRoot root_;
+  HMODULE module_ = nullptr;
+  BaseApiRecord* core_ = nullptr;
+  std::unique_ptr<test::Window> map_;
+  SatviewHandle* handle_ = nullptr;
+};
+
+void FillSatellites(GpsRecord& gps) {
+  std::memset(gps.satellites, 0, sizeof gps.satellites);
+  gps.satellites[0] = {5, 45, 90, 60.0f};    // full bar
+  gps.satellites[1] = {7, 30, 200, 61.0f};   // out of range: an empty column
+  gps.satellites[2] = {9, 80, 10, 30.0f};    // half a bar
+  gps.satellites[3] = {0, 0, 0, 0.0f};       // no number, no signal: no column
+  gps.satellites[4] = {12, 10, 300, 15.0f};  // a quarter, in the third column
+  gps.status = 'A';
+  gps.lon = 112.31f;
+  gps.lat = 30.02f;
+  gps.altitude = 5.05f;
+  gps.speed = 42;
+  gps.utcTime = SYSTEMTIME{2026, 12, 2, 15, 4, 5, 6, 0};
+}
+
+TEST(SatviewText, ValuesAsTheWindowPrintsThem) {
+  char text[kSatviewTextSize];
+  struct Time {
+    int hour;
+    int hour12;
+    const char* want;
+  };
+  for (const Time& t : {Time{12, 1, "12:34:56 am"}, Time{0, 1, "00:34:56 am"}, Time{13, 1, "01:34:56 pm"},
+                        Time{23, 1, "11:34:56 pm"}, Time{13, 0, "13:34:56"}}) {
+    SYSTEMTIME st{2026, 1, 0, 1, static_cast<WORD>(t.hour), 34, 56, 0};
+    Satview_FormatTime(st, t.hour12, text);
+    EXPECT_STREQ(text, t.want);
+  }
+  struct Altitude {
+    float metres;
+    bool strip;
+    const char* want;
+  };
+  for (const Altitude& a : {Altitude{5.05f, true, "5.05 m"}, Altitude{-3.5f, true, "-3.50 m"},
+                            Altitude{5.05f, false, "+5.05 m"}, Altitude{NAN, true, "0.00 m"},
+                            Altitude{1e30f, false, "+0.00 m"}}) {
+    Satview_FormatAltitude(a.metres, a.strip, text);
+    EXPECT_STREQ(text, a.want) << a.metres;
+  }
+  struct Angle {
+    double value;
+    const char* want;
+  };
+  for (const Angle& a : {Angle{30.515625, "30\x0f" "30'56\""}, Angle{-0.515625, "0\x0f" "30'56\""},
+                         Angle{-112.25, "-112\x0f" "15'00\""}, Angle{NAN, "0\x0f" "00'00\""},
+                         Angle{1e300, "0\x0f" "00'00\""}}) {
+    Satview_FormatDms(a.value, text);
+    EXPECT_STREQ(text, a.want) << a.value;
+    int32_t d = 0, m = 0;
+    double s = 0;
+    Satview_SplitDegrees(a.value, &d, &m, &s);
+    EXPECT_GE(s, 0.0) << "seconds are never negative: " << a.value;
+    EXPECT_GE(m, 0) << a.value;
+  }
+}
+
+TEST(SatviewLayout, TheLayoutTextAndItsKeys) {
+  SatviewLayout l{};
+  SatviewLayout_Reset(&l);
+  std::string text = kMainLayout;
+  SatviewLayout_Parse(&l, text.data());
+  EXPECT_EQ(l.textColour, 0x00FFFFFFu);
+  EXPECT_EQ(l.textHeight, 16);
+  EXPECT_EQ(l.window.left, 100);
+  EXPECT_EQ(l.window.right, 500);
+  EXPECT_EQ(l.barRect.bottom, 260);
+  EXPECT_EQ(l.barCount, 12);
+  EXPECT_EQ(l.barSlot, kSlot);
+  EXPECT_EQ(l.barFix, kFix);
+  EXPECT_EQ(l.barNoFix, kNoFix);
+  EXPECT_FLOAT_EQ(l.centreLon, 112.3f);
+  EXPECT_FLOAT_EQ(l.heightDegrees, 0.1f);
+  EXPECT_EQ(l.dotFix, 0x000000FFu);
+  EXPECT_EQ(l.skyDotRadius, 7);
+  EXPECT_FLOAT_EQ(l.timeZoneHours, 8.0f);
+  EXPECT_EQ(l.returnRect.left, 340);
+  EXPECT_EQ(l.numberRect.bottom, 278);
+  // Bar counts of 0 and 13 keep the one before; a small dot radius becomes 5.
+  for (const char* line : {"0,0,0,\nSNT,0,0,10,10,0,0,\nC,0,0,10,10,2,\n",
+                           "0,0,0,\nSNT,0,0,10,10,13,0,\n"}) {
+    std::string t = line;
+    SatviewLayout_Reset(&l);
+    SatviewLayout_Parse(&l, t.data());
+    EXPECT_EQ(l.barCount, 12);
+  }
+  EXPECT_EQ(l.skyDotRadius, 0);
+  std::string t = "0,0,0,\nC,0,0,10,10,2,\nhour12,1,\nDrawNEHVT_Title,0,\n";
+  SatviewLayout_Parse(&l, t.data());
+  EXPECT_EQ(l.skyDotRadius, 5);
+  EXPECT_EQ(l.hour12, 1);
+  EXPECT_EQ(l.titles, 0);
+}
+
+TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
+  SatviewLayout l{};
+  SatviewLayout_Reset(&l);
+  std::string text = kMainLayout;
+  SatviewLayout_Parse(&l, text.data());
+  void* bits = nullptr;
+  HBITMAP bitmap = kit::Gfx_CreateDib565(400, 300, &bits);
+  DIBSECTION ds{};
+  GetObjectW(bitmap, sizeof ds, &ds);
+  kit::SurfaceRows rows;
+  ASSERT_TRUE(kit::Gfx_SectionRows(&ds, &rows));
+  GpsRecord gps{};
+  FillSatellites(gps);
+  int32_t seen = 0;
+  int numbers = 0;
+  Satview_DrawBars(rows, l, gps, &seen, [](void* n, const char*, const RECT&) { ++*static_cast<int*>(n); },
+                   &numbers);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(numbers, 3) << "one number per bar drawn";
+  // Columns of 20 pixels, bars 16 wide, 60 high (200..259).
+  auto at = [&](int x, int y) { return rows.Row(y)[x]; };
+  EXPECT_EQ(at(20, 200), kFixPixel) << "SNR 60: the whole height";
+  EXPECT_EQ(at(35, 259), kFixPixel);
+  EXPECT_EQ(at(36, 259), 0) << "between bars";
+  EXPECT_EQ(at(40, 259), kSlotPixel) << "SNR 61: the slot only";
+  EXPECT_EQ(at(60, 230), kFixPixel) << "SNR 30: half";
+  EXPECT_EQ(at(60, 229), kSlotPixel);
+  EXPECT_EQ(at(80, 245), kFixPixel) << "the number-0 entry took no column";
+  EXPECT_EQ(at(80, 244), kSlotPixel);
+  EXPECT_EQ(at(100, 259), kSlotPixel) << "no satellite in the fifth column";
+  // Without a fix the other colour.
+  gps.status = 'V';
+  Satview_DrawBars(rows, l, gps, &seen, nullptr, nullptr);
+  EXPECT_EQ(at(20, 200), 0xC000) << "red without a fix";
+  DeleteObject(bitmap);
+  // A position that is not a number or lies far off has no dot.
+  POINT p{};
+  EXPECT_TRUE(Satview_DotPoint(l, 112.3f, 30.0f, &p));
+  EXPECT_EQ(p.x, 70);
+  EXPECT_EQ(p.y, 40);
+  EXPECT_FALSE(Satview_DotPoint(l, NAN, 30.0f, &p));
+  EXPECT_FALSE(Satview_DotPoint(l, 1e30f, 30.0f, &p));
+  EXPECT_FALSE(Satview_DotPoint(l, 112.3f, std::numeric_limits<float>::infinity(), &p));
+}
+
+class SatviewWindowTest : public testing::Test {};
+
+TEST_F(SatviewWindowTest, AKeyClosesTheWindowAndTapsSwitchToTheMapAndBack) {
+  SatviewRig rig;
+  FillSatellites(rig.gps());
+  test::ModalDriver driver;
+  SatviewDrawState* s = rig.state();
+  int32_t shown = -1;
+  const int32_t result = driver.Run(
+      [&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+      [&] {
+        driver.Wait(50);
+        shown = rig.handle()->window->window != nullptr;
+        EXPECT_EQ(s->layout.window.right - s->layout.window.left, 400) << "the background's size";
+        EXPECT_NE(s->surface, nullptr) << "painted";
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+        fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
+        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/status.png");
+#endif
+        driver.Tap(100 + 50, 60 + 30);  // the map picture
+        EXPECT_EQ(s->layout.mapView, 1);
+        EXPECT_EQ(s->layout.window.right - s->layout.window.left, 600);
+        driver.Tap(300, 300);  // anywhere: back
+        EXPECT_EQ(s->layout.mapView, 0);
+        driver.Key(VK_ESCAPE);
+      });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(rig.handle()->window->window, nullptr);
+  EXPECT_EQ(s->package, nullptr) << "the skin package closed";
+  EXPECT_EQ(s->signalSeen, 1);
+}
+
+TEST_F(SatviewWindowTest, TheReturnAreaClosesTheWindow) {
+  SatviewRig rig;
+  test::ModalDriver driver;
+  const int32_t result = driver.Run([&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+                                    [&] {
+                                      driver.Wait(50);
+                                      driver.Tap(100 + 360, 60 + 280);
+                                    });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(rig.handle()->window->window, nullptr);
+}
+
+TEST_F(SatviewWindowTest, AQuitClosesTheWindowAndStillReachesTheHost) {
+  SatviewRig rig;
+  test::ModalDriver driver;
+  HWND window = nullptr;
+  const int32_t result = driver.Run([&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+                                    [&] {
+                                      driver.Wait(50);
+                                      window = rig.handle()->window->window;
+                                      PostMessageW(window, WM_QUIT, 7, 0);
+                                    });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(rig.handle()->window->window, nullptr);
+  EXPECT_FALSE(IsWindow(window)) << "the window went with the loop";
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
+TEST_F(SatviewWindowTest, WithoutItsLayoutTheWindowClosesAtOnce) {
+  SatviewRig rig(false);
+  EXPECT_EQ(rig.handle()->table->Satview_Show(rig.handle(), 0), 1);
+  EXPECT_EQ(rig.handle()->window->window, nullptr);
+}
+
+// A real receiver's capture through the core's NMEA parsers, then the
+// window over what it left in the GPS record.
+TEST_F(SatviewWindowTest, ARealReceiversSatellites) {
+  const std::string capture = std::string(ROAVEL_SHARED_DATA) + "/nmea/haicom-305N.log";
+  if (!fs::exists(capture)) GTEST_SKIP() << "no ../shared/data";
+  SatviewRig rig;
+  const BaseApiTable* api = rig.core()->api;
+  NavContext* nav = rig.core()->nav;
+  GpsRecord& gps = rig.gps();
+  std::ifstream in(capture);
+  std::string line;
+  int sentences = 0;
+  while (std::getline(in, line) && sentences < 400) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line += "\r\n";
+    const int32_t n = static_cast<int32_t>(line.size());
+    if (line.rfind("$GPRMC", 0) == 0 || line.rfind("$GPVTG", 0) == 0)
+      api->Nmea_InputRmcVtg(nav, line.c_str(), n, &gps, 0);  // slot 64
+    else if (line.rfind("$GPGGA", 0) == 0)
+      api->Nmea_InputGga(nav, line.c_str(), n, &gps);  // slot 65
+    else if (line.rfind("$GPGSV", 0) == 0)
+      api->Nmea_InputGsv(nav, line.c_str(), n, &gps);  // slot 66
+    ++sentences;
+  }
+  int withSignal = 0;
+  for (const SatelliteInfo& s : gps.satellites) withSignal += s.snr > 0 && s.snr <= 60;
+  ASSERT_GT(withSignal, 2) << "the capture's satellites are in the record";
+  test::ModalDriver driver;
+  driver.Run([&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+             [&] {
+               driver.Wait(50);
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+               Platform_SavePng(rig.state()->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/haicom-305N.png");
+#endif
+               driver.Key(VK_ESCAPE);
+             });
+  EXPECT_EQ(rig.state()->signalSeen, 1);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// What the satellite window draws from the core's GPS record: the values as
+// texts, the position dot on the map picture, one signal bar per satellite
+// and the sky plot, straight into the pixels of a 16-bit DIB section.
+//
+// Positions, altitudes and times come from a receiver: a value that is not
+// a number, or too large for its integer form, is drawn as 0 (a position
+// off the picture is not drawn), never cast as it is.
+//
+// Threads: the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/nav_records.h"
+#include "kit/surface_rows.h"
+#include "windows/satview/satview_layout.h"
+
+inline constexpr int32_t kSatviewMaxSnr = 60;
+inline constexpr int32_t kSatviewTableSize = 36;
+inline constexpr int32_t kSatviewTextSize = 32;
+inline constexpr char kSatviewDegreeMark = 15;  // the strip font's degree glyph
+inline constexpr int32_t kSatviewDotFix = 8, kSatviewDotPlain = 5;
+
+// Degrees (toward zero, sign kept), minutes and seconds of an angle, the
+// minutes and seconds never negative.
+void Satview_SplitDegrees(double value, int32_t* degrees, int32_t* minutes, double* seconds);
+// "12<15>34'56"" of an angle (the strip font's form).
+void Satview_FormatDms(double value, char* out);
+// The altitude: with the strip font "5.05 m" ("-3.50 m"), else "%+.2f m".
+void Satview_FormatAltitude(float metres, bool stripFont, char* out);
+// "hh:mm:ss", or with `hour12` "hh:mm:ss am" for hours 0 to 12 (the hour as
+// it is) and "hh:mm:ss pm" for 13 to 23 (less 12).
+void Satview_FormatTime(const SYSTEMTIME& time, int32_t hour12, char* out);
+// The pixel of the dot on the map picture for a position; false when the
+// position is not a number or lies far off the picture.
+bool Satview_DotPoint(const SatviewLayout& layout, float lon, float lat, POINT* point);
+// A disc on the pixels: rows max(1, cy - r) to min(height - 1, cy + r),
+// filled strictly inside the overlap of each row's span and the row's
+// above (the first row stays empty); r at least 2.
+void Satview_FillCircle(const kit::SurfaceRows& rows, int32_t cx, int32_t cy, int32_t radius,
+                        const COLORREF* fill, const COLORREF* outline);
+// The signal bars; `numbers` is called for each satellite number drawn
+// (text, rectangle). Sets *signalSeen when a bar is drawn.
+void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& layout,
+                      const GpsRecord& gps, int32_t* signalSeen,
+                      void (*number)(void* user, const char* text, const RECT& rect), void* user);
+// The sky plot: a dot per satellite at its elevation and azimuth.
+void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& layout, const GpsRecord& gps,
+                     void (*number)(void* user, const char* text, const RECT& rect), void* user);
+// Fills [left, right) x [top, bottom) inside the surface.
+void Satview_FillRect(const kit::SurfaceRows& rows, int64_t left, int64_t top, int64_t right,
+                      int64_t bottom, COLORREF colour);

@@ -1,0 +1,392 @@
+#include "windows/satview/satview_window.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/dates.h"
+#include "kit/blit.h"
+#include "kit/draw_surface.h"
+#include "kit/pkg.h"
+#include "kit/surface_rows.h"
+#include "windows/satview/satview_draw.h"
+
+namespace {
+
+constexpr DWORD kDialogModalFrame = 0x00000001;  // WS_EX_DLGMODALFRAME
+constexpr UINT kFieldFlags = 6;                  // right, vertically centred
+constexpr UINT kNumberFlags = 5;                 // centred both ways
+constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr int32_t kCopyAll = 2;   // blit mode: every pixel
+constexpr int32_t kKeyedCopy = 1;  // blit mode: all but the key colour
+constexpr int32_t kFieldChars = 16;  // of a text drawn with the strip font
+
+bool Inside(const RECT& r, int32_t x, int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+template <size_t N>
+bool Format(char (&out)[N], const char* a, const char* b, const char* c = "") {
+  const int n = std::snprintf(out, N, "%s%s%s", a, b, c);
+  return n > 0 && static_cast<size_t>(n) < N;
+}
+
+void FreeImage(SatviewDrawState* s, SatviewImage* image) {
+  if (image->header || image->bitmap) s->api->Bitmap_Free(&image->header, &image->bitmap);  // slot 60
+  image->header = nullptr;
+  image->bitmap = nullptr;
+}
+
+bool LoadImage(SatviewDrawState* s, const char* name, const char* suffix, SatviewImage* image,
+               int32_t* width, int32_t* height) {
+  char path[kit::kPkgPathMax];
+  if (!Format(path, s->skinFolder, name, suffix)) return false;
+  int32_t w = 0, h = 0;
+  const int32_t ok = s->api->Bitmap_LoadFile(&s->package, path, s->imageDc, &image->header,
+                                             &image->bitmap, &w, &h);  // slot 59
+  if (!ok || !image->bitmap) {
+    FreeImage(s, image);
+    return false;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
+}
+
+void CloseLayout(SatviewDrawState* s) {
+  FreeImage(s, &s->layout.background);
+  FreeImage(s, &s->layout.pressed);
+  s->package = kit::Pkg_Close(s->package);
+}
+
+void FreeSurface(SatviewDrawState* s) {
+  if (s->surfaceDc) {
+    SelectObject(s->surfaceDc, s->surfaceOld);
+    DeleteDC(s->surfaceDc);
+  }
+  if (s->surface) DeleteObject(s->surface);
+  s->surfaceDc = nullptr;
+  s->surface = nullptr;
+  s->surfaceWidth = s->surfaceHeight = 0;
+}
+
+// The window's own surface at its size.
+bool Surface(SatviewDrawState* s, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  if (s->surface && s->surfaceWidth == width && s->surfaceHeight == height) return true;
+  FreeSurface(s);
+  void* bits = nullptr;
+  s->surface = kit::Gfx_CreateDib565(width, height, &bits);
+  s->surfaceDc = s->surface ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!s->surfaceDc) {
+    FreeSurface(s);
+    return false;
+  }
+  s->surfaceOld = SelectObject(s->surfaceDc, s->surface);
+  SetBkMode(s->surfaceDc, TRANSPARENT);
+  s->surfaceWidth = width;
+  s->surfaceHeight = height;
+  return true;
+}
+
+// 8-bit text (ASCII and the degree mark) as UTF-16 for the strip fonts.
+void Widen(const char* text, WCHAR* wide) {
+  int32_t i = 0;
+  for (; text[i] && i < kFieldChars; ++i) wide[i] = static_cast<uint8_t>(text[i]);
+  wide[i] = 0;
+}
+
+void DrawText(SatviewDrawState* s, BmpFont* font, const char* text, const RECT& rect, UINT flags,
+              int32_t height, COLORREF colour) {
+  if (font) {
+    WCHAR wide[kFieldChars + 1];
+    Widen(text, wide);
+    BmpFont_Draw(font, s->surfaceDc, wide, 0, &rect,
+                 flags == kNumberFlags ? kBmpFontCentre : kBmpFontRightToLeft);
+    return;
+  }
+  RECT r = rect;
+  s->api->TextOut_DrawAnsi(s->handle->base->engine, s->surfaceDc, text, -1, &r, flags, height,
+                           colour, 0);  // slot 11
+}
+
+void DrawField(SatviewDrawState* s, const char* label, const char* value, const RECT& rect) {
+  if (rect.left >= rect.right) return;
+  const SatviewLayout& l = s->layout;
+  if (l.titles && label) DrawText(s, s->textFont, label, rect, kFieldFlags, l.textHeight, l.textColour);
+  DrawText(s, s->textFont, value, rect, kFieldFlags, l.textHeight, l.textColour);
+}
+
+void DrawTexts(SatviewDrawState* s, const GpsRecord& gps) {
+  const SatviewLayout& l = s->layout;
+  const bool strip = s->textFont != nullptr;
+  char text[kSatviewTextSize];
+  if (strip) {
+    Satview_FormatDms(gps.lat, text);
+    DrawField(s, nullptr, text, l.latRect);
+    Satview_FormatDms(gps.lon, text);
+    DrawField(s, nullptr, text, l.lonRect);
+  } else {
+    std::snprintf(text, sizeof text, "%f", std::isfinite(gps.lat) ? gps.lat : 0.0f);
+    DrawField(s, "N:", text, l.latRect);
+    std::snprintf(text, sizeof text, "%f", std::isfinite(gps.lon) ? gps.lon : 0.0f);
+    DrawField(s, "E:", text, l.lonRect);
+  }
+  Satview_FormatAltitude(gps.altitude, strip, text);
+  DrawField(s, strip ? nullptr : "H:", text, l.altRect);
+  std::snprintf(text, sizeof text, "%d km/h", gps.speed);
+  DrawField(s, strip ? nullptr : "V:", text, l.speedRect);
+  SYSTEMTIME utc = gps.utcTime;
+  if (gps.status != 'A' && !s->signalSeen) GetSystemTime(&utc);
+  SYSTEMTIME local{};
+  Time_UtcToLocal(utc, l.timeZoneHours, &local);
+  Satview_FormatTime(local, l.hour12, text);
+  DrawField(s, strip ? nullptr : "T:", text, l.timeRect);
+  if (l.dateRect.left != l.dateRect.right) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.wYear, local.wMonth, local.wDay);
+    DrawField(s, nullptr, text, l.dateRect);
+  }
+}
+
+void DrawNumber(void* user, const char* text, const RECT& rect) {
+  auto* s = static_cast<SatviewDrawState*>(user);
+  DrawText(s, s->numberFont, text, rect, kNumberFlags, rect.bottom - rect.top - 2, kWhite);
+}
+
+void DrawSkyNumber(void* user, const char* text, const RECT& rect) {
+  auto* s = static_cast<SatviewDrawState*>(user);
+  DrawText(s, nullptr, text, rect, kNumberFlags, rect.bottom - rect.top - 4, kWhite);
+}
+
+
+void Paint(SatviewDrawState* s) {
+  PAINTSTRUCT ps;
+  BeginPaint(s->window, &ps);
+  EndPaint(s->window, &ps);
+  Satview_Draw(s);
+  if (!s->surface) return;
+  HDC dc = GetDC(s->window);
+  SetBkMode(dc, TRANSPARENT);
+  BitBlt(dc, 0, 0, s->surfaceWidth, s->surfaceHeight, s->surfaceDc, 0, 0, SRCCOPY);
+  ReleaseDC(s->window, dc);
+}
+
+}  // namespace
+
+SatviewHandle* Satview_Load(BaseApiRecord* base, HINSTANCE instance) {
+  auto* handle = static_cast<SatviewHandle*>(std::calloc(1, sizeof(SatviewHandle)));
+  auto* window = static_cast<SatviewWindow*>(std::calloc(1, sizeof(SatviewWindow)));
+  auto* table = static_cast<SatviewShowTable*>(std::calloc(1, sizeof(SatviewShowTable)));
+  auto* state = static_cast<SatviewDrawState*>(std::calloc(1, sizeof(SatviewDrawState)));
+  HDC imageDc = CreateCompatibleDC(nullptr);
+  if (!handle || !window || !table || !state || !imageDc || !base) {
+    if (imageDc) DeleteDC(imageDc);
+    std::free(state);
+    std::free(table);
+    std::free(window);
+    std::free(handle);
+    return nullptr;
+  }
+  std::memcpy(window->className, kSatviewClass, sizeof kSatviewClass);
+  window->instance = instance;
+  table->Satview_Show = Satview_Show;
+  state->handle = handle;
+  state->shared = base->shared;
+  state->api = base->api;
+  state->imageDc = imageDc;
+  handle->window = window;
+  handle->table = table;
+  handle->draw = state;
+  handle->base = base;
+  WNDCLASSW wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = Satview_WndProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = window->className;
+  RegisterClassW(&wc);
+  return handle;
+}
+
+int32_t Satview_Exit(SatviewHandle* handle) {
+  if (!handle) return 1;
+  SatviewDrawState* s = handle->draw;
+  UnregisterClassW(handle->window->className, handle->window->instance);
+  BmpFont_Free(&s->textFont);
+  BmpFont_Free(&s->numberFont);
+  CloseLayout(s);
+  FreeSurface(s);
+  DeleteDC(s->imageDc);
+  std::free(s);
+  std::free(handle->window);
+  std::free(handle->table);
+  std::free(handle);
+  return 1;
+}
+
+int32_t Satview_LoadLayout(SatviewDrawState* s, const char* name) {
+  SatviewLayout& l = s->layout;
+  const MapCatalog* catalog = s->shared->catalog;
+  const DrawState* draw = s->shared->draw;
+  char path[kit::kPkgPathMax];
+  if (!s->package) {
+    char text[kSatviewFolderSize];
+    if (!Format(s->skinFolder, catalog->installDir, draw->skinFolder)) s->skinFolder[0] = '\0';
+    if (Format(text, s->skinFolder, kSatviewPackage, ",") &&
+        Format(path, text, name, ".T")) {
+      s->package = kit::Pkg_Open(s->package, path, "rb");
+      if (s->package && s->package->current >= 0) std::memcpy(s->skinFolder, text, sizeof text);
+    }
+  }
+  const SatviewWindow* record = s->handle->window;
+  if (record->timeZoneHours > -kSatviewMaxZoneHours && record->timeZoneHours < kSatviewMaxZoneHours)
+    l.timeZoneHours = record->timeZoneHours;
+  l.hour12 = record->hour12;
+  int32_t found = 0;
+  if (Format(path, s->skinFolder, name, ".T")) {
+    s->package = kit::Pkg_Open(s->package, path, "rb");
+    if (s->package && s->package->current >= 0) {
+      char text[kSatviewLayoutBytes + 1];
+      kit::Pkg_Seek(s->package, nullptr, -1, 0, 0);
+      const int32_t n = kit::Pkg_Read(s->package, nullptr, -1, text, kSatviewLayoutBytes);
+      text[n > 0 ? n : 0] = '\0';
+      SatviewLayout_Parse(&l, text);
+      found = 1;
+    }
+  }
+  if (!found && s->window) PostMessageW(s->window, WM_DESTROY, 0, 0);
+  if (l.returnRect.left == l.returnRect.right)
+    l.returnRect = RECT{0, 0, l.window.right - l.window.left, l.window.bottom - l.window.top};
+  LoadImage(s, name, "_D.B", &l.pressed, nullptr, nullptr);
+  int32_t w = 0, h = 0;
+  if (LoadImage(s, name, ".B", &l.background, &w, &h)) {
+    l.window.right = l.window.left + w;
+    l.window.bottom = l.window.top + h;
+  }
+  if (l.widthDegrees <= 0) l.widthDegrees = kSatviewFullTurnDegrees;
+  if (l.heightDegrees <= 0) l.heightDegrees = kSatviewHalfTurnDegrees;
+  BmpFont_Free(&s->textFont);
+  BmpFont_Free(&s->numberFont);
+  if (Format(path, s->skinFolder, name, "Fnt")) s->textFont = BmpFont_Create(&s->package, path);
+  if (Format(path, s->skinFolder, name, "2Fnt")) s->numberFont = BmpFont_Create(&s->package, path);
+  return found;
+}
+
+void Satview_SwitchLayout(SatviewDrawState* s, const char* name) {
+  FreeImage(s, &s->layout.background);
+  FreeImage(s, &s->layout.pressed);
+  SatviewLayout_Reset(&s->layout);
+  Satview_LoadLayout(s, name);
+  const RECT& r = s->layout.window;
+  if (s->window) MoveWindow(s->window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void Satview_Draw(SatviewDrawState* s) {
+  const SatviewLayout& l = s->layout;
+  if (!Surface(s, l.window.right - l.window.left, l.window.bottom - l.window.top)) return;
+  PatBlt(s->surfaceDc, 0, 0, s->surfaceWidth, s->surfaceHeight, BLACKNESS);
+  if (l.background.bitmap)
+    kit::Gfx_BlitToDC(s->surfaceDc, 0, 0, s->surfaceWidth, s->surfaceHeight, l.background.header,
+                      l.background.bitmap, 0, 0, SRCCOPY, kCopyAll, static_cast<COLORREF>(-1));
+  DIBSECTION section{};
+  GetObjectW(s->surface, sizeof section, &section);
+  kit::SurfaceRows rows;
+  if (!kit::Gfx_SectionRows(&section, &rows)) return;
+  const GpsRecord& gps = *s->shared->gps;
+  static int32_t radius = kSatviewDotPlain;  // alternates while there is a fix
+  POINT dot{};
+  if (Satview_DotPoint(l, gps.lon, gps.lat, &dot)) {
+    COLORREF colour = l.dotNoFix;
+    int32_t r = kSatviewDotPlain;
+    if (gps.status == 'A') {
+      radius = radius == kSatviewDotFix ? kSatviewDotPlain : kSatviewDotFix;
+      colour = l.dotFix;
+      r = radius;
+    }
+    Satview_FillCircle(rows, dot.x, dot.y, r, &colour, nullptr);
+  }
+  DrawTexts(s, gps);
+  Satview_DrawSky(rows, l, gps, DrawSkyNumber, s);
+  Satview_DrawBars(rows, l, gps, &s->signalSeen, DrawNumber, s);
+}
+
+void Satview_OnTap(SatviewDrawState* s, int32_t x, int32_t y) {
+  SatviewLayout& l = s->layout;
+  if (l.mapView) {
+    FreeImage(s, &l.background);
+    FreeImage(s, &l.pressed);
+    Satview_LoadLayout(s, kSatviewLayoutMain);
+    l.mapView = 0;
+  } else if (Inside(l.mapRect, x, y)) {
+    Satview_SwitchLayout(s, kSatviewLayoutMap);
+    l.mapView = 1;
+  } else if (Inside(l.returnRect, x, y)) {
+    if (l.pressed.bitmap) {
+      HDC dc = GetDC(s->window);
+      const RECT& r = l.returnRect;
+      kit::Gfx_BlitToDC(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, l.pressed.header,
+                        l.pressed.bitmap, r.left, r.top, SRCCOPY, kKeyedCopy, kWhite);
+      ReleaseDC(s->window, dc);
+      Sleep(kSatviewPressMs);
+    }
+    PostMessageW(s->window, WM_DESTROY, 0, 0);
+  }
+  InvalidateRect(s->window, nullptr, FALSE);
+}
+
+int32_t Satview_Show(SatviewHandle* handle, intptr_t) {
+  if (!handle) return 0;
+  SatviewDrawState* s = handle->draw;
+  SatviewWindow* record = handle->window;
+  HWND window = CreateWindowExW(kDialogModalFrame, record->className, u"",
+                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, CW_USEDEFAULT,
+                                CW_USEDEFAULT, s->shared->view->mapWindow, nullptr,
+                                record->instance, nullptr);
+  if (!window) return 1;
+  s->window = window;
+  record->window = window;
+  Satview_SwitchLayout(s, kSatviewLayoutMain);
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  MSG msg{};
+  bool quit = false;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      break;
+    }
+    if (got < 0 || msg.message == WM_KEYDOWN) break;
+    if (msg.hwnd == window) {
+      if (msg.message == WM_PAINT) {
+        Paint(s);
+      } else if (msg.message == WM_LBUTTONDOWN) {
+        Satview_OnTap(s, static_cast<int16_t>(LOWORD(msg.lParam)), static_cast<int16_t>(HIWORD(msg.lParam)));
+      } else if (msg.message == WM_DESTROY) {
+        break;
+      }
+    }
+    if (msg.message == WM_TIMER) InvalidateRect(window, nullptr, FALSE);
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  CloseLayout(s);
+  DestroyWindow(window);
+  s->window = nullptr;
+  record->window = nullptr;
+  // The host's loop still has to see the quit that ended this one.
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  return 1;
+}
+
+LRESULT Satview_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_PAINT:
+    case WM_LBUTTONDOWN:
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
