@@ -21,6 +21,7 @@
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/lib/satview_skin_maker.h"
 #include "windows/satview/satview_draw.h"
 #include "windows/satview/satview_window.h"
 
@@ -65,10 +66,21 @@ std::string Solid(int w, int h, uint32_t colour) {
 // satellite window's skin package in the language folder "cn\".
 class SatviewRig {
  public:
-  explicit SatviewRig(bool withSkin = true) {
+  enum Skin { kNone, kTestLayouts, kMakers };
+  explicit SatviewRig(Skin skin = kTestLayouts) {
     Platform_SetScreenSize(800, 480);
     fs::create_directories(root_.Host("Storage/cn"));
-    if (withSkin) {
+    if (skin == kMakers) {
+      tools::LabelFace face;
+      if (!face.Open(tools::SkinLabelFontPath())) throw std::runtime_error("no label font");
+      tools::SkinFiles files;
+      tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, {}, &files);
+      tools::PkgWriter pkg;
+      pkg.SetHeaderText("satellite window");
+      for (const auto& [name, bytes] : files.members) pkg.Add(name, bytes);
+      pkg.Save(root_.Host("Storage/cn/ROAVEL_SAT_VIEW_A.PKG"));
+    }
+    if (skin == kTestLayouts) {
       tools::PkgWriter pkg;
       pkg.SetHeaderText("satellite window");
       pkg.Add("GpsInfo.T", kMainLayout);
@@ -325,8 +337,40 @@ TEST_F(SatviewWindowTest, AQuitClosesTheWindowAndStillReachesTheHost) {
 }
 
 TEST_F(SatviewWindowTest, WithoutItsLayoutTheWindowClosesAtOnce) {
-  SatviewRig rig(false);
+  SatviewRig rig(SatviewRig::kNone);
   EXPECT_EQ(rig.handle()->table->Satview_Show(rig.handle(), 0), 1);
+  EXPECT_EQ(rig.handle()->window->window, nullptr);
+}
+
+TEST_F(SatviewWindowTest, TheSkinMakersPagesFillTheScreenAndTheirBackButtonCloses) {
+  SatviewRig rig(SatviewRig::kMakers);
+  FillSatellites(rig.gps());
+  test::ModalDriver driver;
+  SatviewDrawState* s = rig.state();
+  const int32_t result = driver.Run(
+      [&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+      [&] {
+        driver.Wait(50);
+        EXPECT_EQ(s->layout.window.right, 800);
+        EXPECT_EQ(s->layout.window.bottom, 480);
+        EXPECT_NE(s->layout.background.bitmap, nullptr);
+        EXPECT_NE(s->layout.pressed.bitmap, nullptr);
+        EXPECT_EQ(s->layout.titles, 0) << "the labels are in the picture";
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+        fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
+        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-status.png");
+#endif
+        driver.Tap(100, 100);  // the map picture
+        EXPECT_EQ(s->layout.mapView, 1);
+        driver.Wait(50);
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-map.png");
+#endif
+        driver.Tap(400, 240);  // back
+        const RECT back = s->layout.returnRect;
+        driver.Tap((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+      });
+  EXPECT_EQ(result, 1);
   EXPECT_EQ(rig.handle()->window->window, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "tools/lib/command_line.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/lib/satview_skin_maker.h"
 #include "tools/lib/skin_maker.h"
 
 namespace {
@@ -44,6 +45,9 @@ constexpr char kHelp[] =
     "                  the tabs and labels, the select-map layout with its soft\n"
     "                  keyboard row, the message windows, the text tables\n"
     "                  (with --loose, its members go beside the panel's)\n"
+    "  --satview PACKAGE  also draw the satellite window's skin into PACKAGE,\n"
+    "                  read as ROAVEL_SAT_VIEW_A.PKG in the language folder (cn\\,\n"
+    "                  eng\\): the status page GpsInfo and the map page GpsInfo_Map\n"
     "\n"
     "Example: roavel_skinmake build/release/demo/Skin/ROAVEL_OPRT_A.PKG --lz77\n";
 
@@ -78,7 +82,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool night = false;
   tools::SkinOptions options;
-  std::string loose, dialogs, font = tools::SkinLabelFontPath();
+  std::string loose, dialogs, satview, font = tools::SkinLabelFontPath();
   double width = 800, height = 480;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -98,6 +102,8 @@ int main(int argc, char** argv) {
         loose = tools::OptionValue(argc, argv, &i);
       } else if (a == "--dialogs") {
         dialogs = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--satview") {
+        satview = tools::OptionValue(argc, argv, &i);
       } else if (a == "--font") {
         font = tools::OptionValue(argc, argv, &i);
       } else {
@@ -128,6 +134,16 @@ int main(int argc, char** argv) {
     layout.height = static_cast<int32_t>(height);
     if (!tools::MakeDialogSkin(layout, night ? tools::NightSkinPalette() : tools::DaySkinPalette(), face,
                                options, &dialogSkin))
+      return 1;
+  }
+  tools::SkinFiles satviewSkin;
+  if (!satview.empty()) {
+    tools::SatviewSkinLayout layout;
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+    if (!tools::MakeSatviewSkin(layout, night ? tools::NightSkinPalette() : tools::DaySkinPalette(), face,
+                                options, &satviewSkin) ||
+        !SavePackage(satview, "ROAVEL_SAT_VIEW_A skin", satviewSkin))
       return 1;
   }
   if (!SavePackage(files[0], "ROAVEL_OPRT_A skin", skin) ||
