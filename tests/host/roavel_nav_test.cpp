@@ -32,25 +32,6 @@ std::string BinFolder() {
   return fs::path(std::string(path, n > 0 ? static_cast<size_t>(n) : 0)).parent_path().string();
 }
 
-// An install folder of the demo city in a scratch folder, with the device
-// root beside it: as roavel_democity --install writes it, or without the
-// panel's skin.
-struct Install {
-  test::DeviceRoot scratch;
-  std::string folder = scratch.Host("nav");
-  explicit Install(bool skin = true) {
-    fs::create_directories(folder + "/map");
-    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
-    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
-    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
-  }
-  std::string Script(const std::string& text) const {
-    const std::string path = scratch.Host("script.txt");
-    test::WriteHostFile(path, text);
-    return path;
-  }
-};
-
 struct NavRun {
   int status = -1;
   std::string out;
@@ -70,6 +51,35 @@ NavRun Nav(const std::string& arguments) {
   return r;
 }
 
+// An install folder of the demo city in a scratch folder, with the device
+// root beside it: as roavel_democity --install writes it, or without the
+// panel's skin.
+struct Install {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  explicit Install(bool skin = true) {
+    fs::create_directories(folder + "/map");
+    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
+    fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
+                       folder + "/map/MapList.Dat");
+    if (skin) {
+      fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
+      fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/ROAVEL_MSG_A.PKG");
+    }
+    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
+  }
+  std::string Script(const std::string& text) const {
+    const std::string path = scratch.Host("script.txt");
+    test::WriteHostFile(path, text);
+    return path;
+  }
+  std::string Shots() const { return scratch.Host("shots"); }
+  // roavel_nav headless with a script, its shots in Shots().
+  NavRun Play(const std::string& script) const {
+    return Nav("--script '" + Script(script) + "' --shots '" + Shots() + "' '" + folder + "'");
+  }
+};
+
 // An RGB picture read with libpng.
 struct Picture {
   int width = 0, height = 0;
@@ -83,6 +93,11 @@ struct Picture {
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  // The dialogs' edit field is near white; the map's bars are dark.
+  bool Light(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] > 220 && p[1] > 220 && p[2] > 220;
   }
   // RGB565 of a pixel, the screen's depth.
   uint32_t At(int x, int y) const {
@@ -103,9 +118,8 @@ const char kDemoScript[] =
 
 TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   Install install;
-  const std::string shots = install.scratch.Host("shots");
-  const NavRun r = Nav("--script '" + install.Script(kDemoScript) + "' --shots '" + shots + "' '" +
-                    install.folder + "'");
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kDemoScript);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
   const size_t west = r.out.find("region map 00000002 西城区");
@@ -121,6 +135,48 @@ TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   EXPECT_NE(a.rgb, b.rgb);
   // The navigator saved its state in the install folder as it ended.
   EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
+}
+
+// The select-map dialog driven as a driver would: the panel's menu, its
+// settings page and the maps button open it over the map; "区" typed into
+// its edit field narrows the places to the districts and neighbourhoods,
+// the page-down button turns the list, a tap picks a row and OK moves the
+// map there; Escape on the panel's page shows the map. The dialog is opened
+// once more and the navigator asked to end while it is open.
+const char kSelectMapScript[] =
+    "wait 800\nshot start\n"
+    "tap 60 440\nwait 800\n"     // 菜单 Menu
+    "tap 140 345\nwait 800\n"    // 设置 Settings
+    "tap 656 150\nwait 1000\n"   // 选择地图 Maps
+    "shot open\n"
+    "text 区\nwait 600\nshot typed\n"
+    "tap 716 112\nwait 600\nshot page2\n"  // 下页 Down
+    "tap 200 183\nwait 300\n"               // the second row
+    "tap 716 432\nwait 800\n"               // 确定 OK
+    "key ESCAPE\nwait 1500\nshot chosen\n"
+    "tap 60 440\nwait 800\ntap 140 345\nwait 800\ntap 656 150\nwait 1000\n"
+    "shot again\n"
+    "quit\n";
+
+TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpen) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kSelectMapScript);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 6"), std::string::npos) << r.out;
+  Picture start, open, typed, page2, chosen, again;
+  for (auto [picture, name] : {std::pair{&start, "start"}, {&open, "open"}, {&typed, "typed"},
+                               {&page2, "page2"}, {&chosen, "chosen"}, {&again, "again"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The edit field lies where the map shows its dark bar.
+  EXPECT_FALSE(start.Light(400, 40));
+  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
+  EXPECT_FALSE(chosen.Light(400, 40));
+  // Typing narrows the list, the page button turns it, the choice moves the map.
+  EXPECT_NE(open.rgb, typed.rgb);
+  EXPECT_NE(typed.rgb, page2.rgb);
+  EXPECT_NE(start.rgb, chosen.rgb);
+  EXPECT_EQ(open.rgb, again.rgb);
 }
 
 // Without its skin the panel's pages draw nothing, and the panel asks for
