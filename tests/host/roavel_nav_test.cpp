@@ -137,31 +137,12 @@ TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
 }
 
-// The select-map dialog driven as a driver would: the panel's menu, its
-// settings page and the maps button open it over the map; "区" typed into
-// its edit field narrows the places to the districts and neighbourhoods,
-// the page-down button turns the list, a tap picks a row and OK moves the
-// map there; Escape on the panel's page shows the map. The dialog is opened
-// once more and the navigator asked to end while it is open.
-const char kSelectMapScript[] =
-    "wait 800\nshot start\n"
-    "tap 60 440\nwait 800\n"     // 菜单 Menu
-    "tap 140 345\nwait 800\n"    // 设置 Settings
-    "tap 656 150\nwait 1000\n"   // 选择地图 Maps
-    "shot open\n"
-    "text 区\nwait 600\nshot typed\n"
-    "tap 716 112\nwait 600\nshot page2\n"  // 下页 Down
-    "tap 200 183\nwait 300\n"               // the second row
-    "tap 716 432\nwait 800\n"               // 确定 OK
-    "key ESCAPE\nwait 1500\nshot chosen\n"
-    "tap 60 440\nwait 800\ntap 140 345\nwait 800\ntap 656 150\nwait 1000\n"
-    "shot again\n"
-    "quit\n";
-
+// scripts/select_map.nav: the select-map dialog opened from the panel,
+// typed into, paged and chosen from; the navigator ends with it open.
 TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpen) {
   Install install;
   const std::string shots = install.Shots();
-  const NavRun r = install.Play(kSelectMapScript);
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/select_map.nav"));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("shots 6"), std::string::npos) << r.out;
   Picture start, open, typed, page2, chosen, again;
