@@ -62,9 +62,11 @@ struct Install {
     fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
     fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
                        folder + "/map/MapList.Dat");
+    // The skins go to the language folder of code page 936, region 86001.
     if (skin) {
-      fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
-      fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/ROAVEL_MSG_A.PKG");
+      fs::create_directories(folder + "/cn");
+      fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
+      fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/cn/ROAVEL_MSG_A.PKG");
     }
     tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
   }
@@ -154,10 +156,10 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
   EXPECT_FALSE(chosen.Light(400, 40));
   // Typing narrows the list, the page button turns it, the choice moves the map.
-  EXPECT_NE(open.rgb, typed.rgb);
-  EXPECT_NE(typed.rgb, page2.rgb);
-  EXPECT_NE(start.rgb, chosen.rgb);
-  EXPECT_EQ(open.rgb, again.rgb);
+  EXPECT_TRUE(open.rgb != typed.rgb);
+  EXPECT_TRUE(typed.rgb != page2.rgb);
+  EXPECT_TRUE(start.rgb != chosen.rgb);
+  EXPECT_TRUE(open.rgb == again.rgb);
 }
 
 // Without its skin the panel's pages draw nothing, and the panel asks for

@@ -33,9 +33,9 @@ constexpr char kHelp[] =
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
     "                  and camera packages and the place list MapList.Dat in\n"
-    "                  DIR/map/, the operator panel's demo skin DIR/ROAVEL_OPRT_A.PKG\n"
-    "                  and the dialogs' skin DIR/ROAVEL_MSG_A.PKG (as roavel_skinmake\n"
-    "                  draws them), and\n"
+    "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
+    "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
+    "                  them) in DIR/cn/, the navigator's language folder, and\n"
     "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
     "                  86001, the shared GPS block on, the GPS port line of a\n"
     "                  serial receiver)\n"
@@ -50,10 +50,14 @@ void SaveSkin(const tools::SkinFiles& skin, const char* header, const std::files
   package.Save(path.string());
 }
 
-// The panel's demo skin and the dialogs' skin at the install folder's top
-// (its skin folder is empty until the panel's settings name one), with the
-// city's square and station as the dialogs' fixed places; false without a
-// label font.
+// The navigator's language folder under the install folder for the code
+// page 936 with region 86001 the configuration names: the skin folder the
+// panel and the dialogs read their packages from.
+constexpr char kLanguageFolder[] = "cn";
+
+// The panel's demo skin and the dialogs' skin in the language folder, with
+// the city's square and station as the dialogs' fixed places; false without
+// a label font.
 bool WriteSkin(const std::string& install) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
@@ -66,8 +70,10 @@ bool WriteSkin(const std::string& install) {
   if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin) ||
       !tools::MakeDialogSkin(layout, tools::DaySkinPalette(), face, options, &dialogs))
     return false;
-  SaveSkin(skin, "ROAVEL_OPRT_A skin", std::filesystem::path(install) / "ROAVEL_OPRT_A.PKG");
-  SaveSkin(dialogs, "ROAVEL_MSG_A skin", std::filesystem::path(install) / "ROAVEL_MSG_A.PKG");
+  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+  std::filesystem::create_directories(folder);
+  SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
+  SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
   return true;
 }
 
