@@ -3,7 +3,6 @@
 #include "shell/display.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
-#include "shell/satellite.h"
 
 intptr_t Guide_OnNaviEventHooked(CallbackPair*, int32_t, intptr_t, intptr_t) { return 0; }
 
@@ -17,10 +16,4 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
   auto* c = static_cast<NavCoreContext*>(context ? context[0] : nullptr);
   if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
   return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
-}
-
-intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t, intptr_t, intptr_t) {
-  if (code == OPRTEV_COMMAND && NavCore_IsSatelliteCommand(reinterpret_cast<const char*>(a)))
-    return NavCore_ShowSatellites(NavCore_Global());
-  return 0;
 }
