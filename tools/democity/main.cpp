@@ -8,6 +8,7 @@
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/install_writer.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/lib/satview_skin_maker.h"
 #include "tools/lib/skin_maker.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
@@ -35,7 +36,8 @@ constexpr char kHelp[] =
     "                  and camera packages and the place list MapList.Dat in\n"
     "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
     "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
-    "                  them) in DIR/cn/, the navigator's language folder, and\n"
+    "                  them) and the satellite window's ROAVEL_SAT_VIEW_A.PKG in\n"
+    "                  DIR/cn/, the navigator's language folder, and\n"
     "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
     "                  86001, the shared GPS block on, the GPS port line of a\n"
     "                  serial receiver)\n"
@@ -74,6 +76,9 @@ bool WriteSkin(const std::string& install) {
   std::filesystem::create_directories(folder);
   SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
   SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
+  tools::SkinFiles satview;
+  if (!tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, options, &satview)) return false;
+  SaveSkin(satview, "ROAVEL_SAT_VIEW_A skin", folder / "ROAVEL_SAT_VIEW_A.PKG");
   return true;
 }
 
