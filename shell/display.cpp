@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "kit/font_engine.h"
+#include "dialogs/msgdlg_api.h"
 #include "kit/pkg.h"
+#include "shell/dialog_link.h"
 #include "shell/dot_fonts.h"
 #include "shell/nav_core.h"
 #include "shell/nav_events.h"
@@ -21,6 +23,7 @@ constexpr UINT kSipCodePageMessage = 40002;
 constexpr char kEngFontFile[] = "Eng.tt";
 constexpr char kTrueTypeFile[] = "map.ft";
 constexpr char kSecondCodePageFile[] = "MyCodePage.T";
+constexpr int32_t kDialogPlusKey = 121;  // F10 types '+' into the dialogs' edit fields
 
 typedef void (*FontCloseFn)(kit::FontEngine* engine);
 typedef kit::FontEngine* (*FontOpenFn)(const char* path);
@@ -144,6 +147,10 @@ int32_t NavCore_SetUiTexts(NavCoreContext* c, int32_t) {
   NavCore_RemoveMapFont(c);
   display->colours[0] = kUiColourFirst;
   display->colours[1] = kUiColourSecond;
+  if (MsgDlgHostContext* host = Dialog_Host(c)) {
+    host->dialogRect = c->settings->window;
+    host->plusKey = kDialogPlusKey;
+  }
   Format(display->title, "%s", kUiTitle);
   Format(display->waitText, "%s", kUiWaitText);
   char language[kLanguageFolderSize];
@@ -203,6 +210,9 @@ intptr_t NavCore_OnGisEvent(NavCoreContext* c, int32_t type, int32_t kind, intpt
     // The panel loads its skin and texts again; one that cannot makes the
     // navigator end (without a panel the map goes on alone).
     if (c->panel && c->panel->ops->Oprt_Init && !c->panel->ops->Oprt_Init()) NavCore_RequestQuit();  // slot 2
+    // The dialogs load their skin from the new language folder.
+    const auto* dialogs = static_cast<const MsgDlgHandle*>(c->dialogs);
+    if (dialogs && dialogs->ops && dialogs->ops->MsgDlgA_ReloadSkin) dialogs->ops->MsgDlgA_ReloadSkin();  // slot 0
   } else if (type == kGisEventPaint && panel) {
     if (kind == kGisPaintHold) {
       NavCore_Store(panel->skipPaint, 1);

@@ -2,8 +2,8 @@
 // ask of it. A change of code page (type 1) first has the shell write the
 // texts the core draws and the language folder (value 0), then register the
 // fonts of that folder with the system, load its dot-matrix fonts, reopen
-// the core's TrueType engine on its "map.ft" and let the panel load its
-// skin again (value 1). Type 2 events hold or resume the shell's paint and
+// the core's TrueType engine on its "map.ft" and let the panel and the
+// dialogs load their skins again (value 1). Type 2 events hold or resume the shell's paint and
 // draw the panel's map cursor.
 //
 // Every text written into a fixed field of a core record (the language

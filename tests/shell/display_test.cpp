@@ -11,6 +11,8 @@
 #include <string>
 
 #include "kit/font_engine.h"
+#include "dialogs/msgdlg_api.h"
+#include "shell/dialog_link.h"
 #include "shell/display.h"
 #include "shell/dot_fonts.h"
 #include "shell/nav_events.h"
@@ -129,6 +131,20 @@ TEST_F(Display, PathsThatDoNotFitTheirFieldsAreLeftEmpty) {
   EXPECT_EQ(NavCore_RegisterFonts(s.c, 1256), 1);
   EXPECT_STREQ(s.shared()->display->languageFolder, "");
   std::memcpy(catalog->installDir, saved, sizeof saved);
+}
+
+TEST_F(Display, TheDialogsGetTheNavigatorsRectangleAndThePlusKey) {
+  Device d{{kCore, kDialogs}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  MsgDlgHostContext* host = Dialog_Host(s.c);
+  ASSERT_NE(host, nullptr);
+  const RECT window = s.c->settings->window;
+  EXPECT_EQ(host->dialogRect.right, window.right);
+  EXPECT_EQ(host->dialogRect.bottom, window.bottom);
+  EXPECT_EQ(host->plusKey, 121);
 }
 
 TEST_F(Display, PaintEventsHoldAndResumeThePanelsPaint) {

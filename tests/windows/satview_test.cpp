@@ -356,6 +356,8 @@ TEST_F(SatviewWindowTest, TheSkinMakersPagesFillTheScreenAndTheirBackButtonClose
         EXPECT_NE(s->layout.background.bitmap, nullptr);
         EXPECT_NE(s->layout.pressed.bitmap, nullptr);
         EXPECT_EQ(s->layout.titles, 0) << "the labels are in the picture";
+        EXPECT_NE(s->textFont, nullptr) << "the values' strip font";
+        EXPECT_NE(s->numberFont, nullptr) << "the satellite numbers' strip font";
 #ifdef ROAVEL_TEST_OUTPUT_DIR
         fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
         Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-status.png");

@@ -1,7 +1,11 @@
 #include "tools/lib/satview_skin_maker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "tools/lib/lz77_writer.h"
 
 namespace tools {
 
@@ -15,6 +19,9 @@ constexpr int kValueSize = 20;
 constexpr int kButton = 72;  // the return button's side
 constexpr int kBars = 12;
 constexpr int kSkyDot = 9;
+constexpr uint32_t kKeyWhite = 0xFFFFFF;  // the strip fonts' transparent colour
+constexpr char16_t kDegreeCode = 15;      // the character the window prints for a degree
+constexpr int kNumberSize = 14;
 
 struct Rect {
   int x, y, w, h;
@@ -93,6 +100,43 @@ SkinCanvas StatusPicture(const SatviewSkinLayout& l, const Places& p, const Skin
   return c;
 }
 
+// A strip font of the characters the window prints: digits, signs, units
+// and the degree mark (drawn as "°" for the character 15).
+void StripFont(const std::string& name, int size, uint32_t ink, const LabelFace& face,
+               const SkinOptions& o, SkinFiles* out) {
+  struct Char {
+    char16_t code;
+    std::string drawn;
+  };
+  std::vector<Char> chars;
+  for (char ch : std::string("0123456789.-+:'\" kmh/ap")) chars.push_back({static_cast<char16_t>(ch), std::string(1, ch)});
+  chars.push_back({kDegreeCode, "°"});
+  std::vector<StripGlyph> glyphs;
+  std::vector<int> widths;
+  int x = 0;
+  for (const Char& c : chars) {
+    const int width = std::max(c.code == u' ' ? size / 3 : 1, face.Width(c.drawn, size));
+    widths.push_back(width);
+    x += width;
+    glyphs.push_back({c.code, x});
+  }
+  const int height = size + 6;
+  SkinCanvas strip(x, height);
+  int left = 0;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    strip.Text(face, chars[i].drawn, size, left + widths[i] / 2.0f, height / 2.0f, ink);
+    left += widths[i];
+  }
+  BmpPicture picture;
+  picture.width = x;
+  picture.height = height;
+  for (int yy = 0; yy < height; ++yy)
+    for (int xx = 0; xx < x; ++xx) picture.colours.push_back(strip.AlphaAt(xx, yy) >= 100 ? ink : kKeyWhite);
+  const std::string bytes = Bmp_WriteRgb(picture, 24);
+  out->members[name + ".B"] = o.lz77 ? Lz77_Wrap(bytes) : bytes;
+  out->members[name + ".R"] = StripFontWidthsText(glyphs);
+}
+
 }  // namespace
 
 bool MakeSatviewSkin(const SatviewSkinLayout& l, const SkinPalette& pal, const LabelFace& face,
@@ -119,6 +163,10 @@ bool MakeSatviewSkin(const SatviewSkinLayout& l, const SkinPalette& pal, const L
   text += map;
   text += "ReturnRect," + RectText(p.back) + "\r\n";
   out->members["GpsInfo.T"] = text;
+  // The values' and the satellite numbers' strip fonts (near white: white
+  // is their key).
+  StripFont("GpsInfoFnt", kValueSize, SkinRgb(245, 245, 245), face, options, out);
+  StripFont("GpsInfo2Fnt", kNumberSize, SkinRgb(245, 245, 245), face, options, out);
   out->members["GpsInfo.B"] = SkinPicture(StatusPicture(l, p, pal, face, false), pal, options);
   out->members["GpsInfo_D.B"] = SkinPicture(StatusPicture(l, p, pal, face, true), pal, options);
   // The map page: the whole screen is the map picture; a tap goes back.
