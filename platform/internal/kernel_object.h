@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ObjectKind { File, Thread, Mapping, WaveOut };
+enum class ObjectKind { File, Thread, Mapping, WaveOut, Comm };
 
 struct KernelObject {
   explicit KernelObject(ObjectKind k) : kind(k) {}
