@@ -115,7 +115,7 @@ void Drive(benchmark::State& state, const std::string& dir, const Ends& ends, bo
       clock.Start();
       driver.Step();
     }
-    driver.Frame(false);
+    driver.Frame();
     clock.Stop();
   }
   // Restarts draw the route outside the timed part too, rarely (one a

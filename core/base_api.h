@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/gis_base.h"
 #include "core/map/map_engine.h"
 #include "core/nav_records.h"
 #include "core/search_records.h"
@@ -23,7 +24,6 @@ struct GisJC;
 struct PkgArchive;
 }  // namespace kit
 struct RoadMatch;
-struct GisBase;
 struct StyleBlock;
 struct LayerStyleList;
 

@@ -7,6 +7,7 @@
 // by the words named beside them (NavContext::busy, the navigator's word).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kit/geom_point.h"
@@ -222,7 +223,7 @@ struct NavViewState {
   float rotationValue;
   float rotationBase;
   MapView* mainView;
-  int32_t redrawFlag;  // view variable 11
+  int32_t redrawFlag;  // view variable 11: set through NavView_AskRedraw, read atomically
   int32_t* perspective;
   MapPointF carPoint;
   HWND mapWindow;
@@ -232,6 +233,13 @@ struct NavViewState {
   int32_t perspectiveValue;
   int32_t unitMode;  // 1 miles and feet
 };
+
+// Asks the main view for a new frame: the flag is read by the render thread
+// and the shell while the navigator's threads set it.
+inline void NavView_AskRedraw(NavViewState* view) { std::atomic_ref<int32_t>(view->redrawFlag).store(1); }
+inline int32_t NavView_RedrawAsked(const NavViewState* view) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(view->redrawFlag)).load();
+}
 
 struct SimSpeedRow {
   float speed;

@@ -17,6 +17,22 @@
 
 struct MapContext;
 
+// Control code 2 of slot 145 (the named road nearest to a point of a view,
+// on every road layer): a3 points at this record of six pointer-sized
+// words, a4 at the point (two floats, map units, replaced by the foot point
+// on the road). The caller says how many points its buffer holds: the
+// road's decoded points are copied within it, the count says how many were.
+inline constexpr int kRoadQueryNameBytes = 32;  // names are shorter than 31 bytes
+struct RoadQuery {
+  kit::ObjId* roadId;      // out: the road, or invalid when none is near
+  float* distance;         // out: map units from the point to the road
+  char* name;              // out: NUL-terminated, kRoadQueryNameBytes; may be null
+  intptr_t pointCapacity;  // the points `points` holds (0: none are copied)
+  float* points;           // out: the road's points in order, x and y floats; may be null
+  int32_t* pointCount;     // out: the points copied; may be null
+};
+static_assert(sizeof(RoadQuery) == 6 * sizeof(void*));
+
 // Query codes of base API slot 75.
 inline constexpr int32_t kQueryCrossroads = 600;
 inline constexpr int32_t kQueryNameIndex = 700;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ struct Mount {
 std::mutex g_lock;
 std::vector<Mount> g_mounts;  // guarded by g_lock
 bool g_defaults = false;
+std::string g_installFolder;  // set by the host; guarded by g_lock
 
 std::string AsciiLower(std::string s) {
   for (char& c : s)
@@ -74,7 +76,7 @@ void SetMountLocked(const std::vector<std::string>& shown, std::string host) {
 void EnsureDefaultsLocked() {
   if (g_defaults) return;
   g_defaults = true;
-  std::string install = InstallFolder();
+  std::string install = g_installFolder.empty() ? ProgramFolder() : g_installFolder;
   const char* env = std::getenv("ROAVEL_DEVICE_ROOT");
   std::string root = env && *env ? std::string(env) : install + "/../device";
   // Explicit mounts made before the first use win over the defaults.
@@ -118,6 +120,19 @@ std::string ProgramPath() {
 }
 
 std::string InstallFolder() {
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!g_installFolder.empty()) return g_installFolder;
+  }
+  return ProgramFolder();
+}
+
+bool InstallFolderMoved() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return !g_installFolder.empty();
+}
+
+std::string ProgramFolder() {
   std::string exe = ProgramPath();
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -179,6 +194,19 @@ std::u16string HostToDevicePath(const std::string& hostPath) {
 PLATFORM_API void Platform_SetDeviceRoot(const char* hostFolder) {
   std::lock_guard<std::mutex> g(platform::g_lock);
   platform::SetMountLocked({}, platform::StripSlash(hostFolder ? hostFolder : ""));
+}
+
+PLATFORM_API BOOL Platform_SetInstallFolder(const char* hostFolder) {
+  if (!hostFolder || !*hostFolder) return FALSE;
+  char resolved[PATH_MAX];
+  if (!::realpath(hostFolder, resolved)) return FALSE;
+  struct stat st;
+  if (::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return FALSE;
+  std::lock_guard<std::mutex> g(platform::g_lock);
+  platform::g_installFolder = platform::StripSlash(resolved);
+  if (platform::g_installFolder.empty()) platform::g_installFolder = "/";
+  platform::SetMountLocked({"Roavel"}, platform::StripSlash(resolved));
+  return TRUE;
 }
 
 PLATFORM_API void Platform_Mount(const WCHAR* deviceFolder, const char* hostFolder) {

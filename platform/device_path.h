@@ -10,6 +10,12 @@
 // Host-side settings (UTF-8 host folders). The device root defaults to the
 // environment variable ROAVEL_DEVICE_ROOT, else "device" beside the install folder.
 PLATFORM_API void Platform_SetDeviceRoot(const char* hostFolder);
+// Makes a host folder the install folder: "\Roavel" maps there, libraries
+// are looked for there (then in the folders Platform_AddLibraryFolder
+// adds, not in the program's own), and the running program reports itself
+// as "\Roavel\<its file name>", as a host installed in that folder would.
+// FALSE for a folder that does not exist.
+PLATFORM_API BOOL Platform_SetInstallFolder(const char* hostFolder);
 // Mounts a host folder at a device folder ("\Roavel", "\储存卡"); a later
 // mount of the same device folder replaces the earlier one.
 PLATFORM_API void Platform_Mount(const WCHAR* deviceFolder, const char* hostFolder);

@@ -31,6 +31,12 @@ struct Clock {
   std::atomic<bool> autoAdvance{false};
   std::atomic<uint64_t> virtualNow{0};
   std::atomic<int64_t> realOffset{0};  // added to the host's milliseconds
+  // The quiet mode: a driver moves virtual time on whenever every thread is
+  // blocked on the clock.
+  bool driving = false;       // guarded by lock
+  int hostThreads = 0;        // guarded by lock
+  std::thread driver;         // started and joined under the driverLock
+  std::mutex driverLock;
 
   uint64_t RealElapsed() const {
     return static_cast<uint64_t>(
@@ -39,6 +45,16 @@ struct Clock {
   Steady::time_point RealPointOf(uint64_t time) const {
     int64_t host = static_cast<int64_t>(time) - realOffset.load();
     return start + std::chrono::milliseconds(std::max<int64_t>(host, 0));
+  }
+  // Under lock: every thread is blocked on the clock, its wake-up ahead.
+  bool Quiet() const {
+    return static_cast<int>(waiters.size()) >= RunningThreads() + hostThreads && Settled();
+  }
+  // Under lock: the earliest wake-up of a waiter, kNever for none.
+  uint64_t NextWake() const {
+    uint64_t next = kNever;
+    for (const Waiter* w : waiters) next = std::min(next, w->deadline);
+    return next;
   }
   // Under lock: no waiter still stands at or before the virtual time.
   bool Settled() const {
@@ -91,9 +107,15 @@ bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
 
 void Notify() {
   Clock& c = TheClock();
-  // Taking the lock orders this after any waiter's last look.
-  { std::lock_guard<std::mutex> g(c.lock); }
+  // Taking the lock orders this after any waiter's last look. Every waiter
+  // must look again before the quiet clock may move: a thread whose condition
+  // just came true is not idle although it still stands among the waiters.
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    for (Waiter* w : c.waiters) w->deadline = 0;
+  }
   c.wake.notify_all();
+  c.settled.notify_all();
 }
 
 void SleepFor(DWORD milliseconds) {
@@ -127,8 +149,52 @@ PLATFORM_API void Sleep(DWORD milliseconds) { platform::clock::SleepFor(millisec
 
 PLATFORM_API DWORD GetTickCount(void) { return static_cast<DWORD>(platform::clock::Now()); }
 
+namespace {
+
+// The quiet clock's driver: waits until every thread is idle on the clock,
+// then moves time to the earliest wake-up.
+void Drive() {
+  auto& c = TheClock();
+  std::unique_lock<std::mutex> g(c.lock);
+  while (c.driving) {
+    c.settled.wait(g, [&] { return !c.driving || (c.Quiet() && c.NextWake() != platform::clock::kNever); });
+    if (!c.driving) break;
+    c.virtualNow.store(std::max(c.virtualNow.load(), c.NextWake()));
+    c.wake.notify_all();
+    // Until the woken threads have taken their turn.
+    c.settled.wait(g, [&] { return !c.driving || c.Settled(); });
+  }
+}
+
+void StopDriver() {
+  auto& c = TheClock();
+  std::lock_guard<std::mutex> d(c.driverLock);
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.driving = false;
+  }
+  c.settled.notify_all();
+  if (c.driver.joinable()) c.driver.join();
+}
+
+}  // namespace
+
+PLATFORM_API void Platform_UseQuietClock(int hostThreads) {
+  auto& c = TheClock();
+  StopDriver();
+  Platform_UseVirtualClock(FALSE);
+  std::lock_guard<std::mutex> d(c.driverLock);
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.driving = true;
+    c.hostThreads = hostThreads > 0 ? hostThreads : 0;
+  }
+  c.driver = std::thread(Drive);
+}
+
 PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance) {
   auto& c = TheClock();
+  StopDriver();
   {
     std::lock_guard<std::mutex> g(c.lock);
     if (!c.isVirtual.load()) {
@@ -142,6 +208,7 @@ PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance) {
 
 PLATFORM_API void Platform_UseRealClock(void) {
   auto& c = TheClock();
+  StopDriver();
   {
     std::lock_guard<std::mutex> g(c.lock);
     if (c.isVirtual.load()) {
@@ -177,6 +244,16 @@ PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs) {
   std::unique_lock<std::mutex> g(c.lock);
   bool reached = c.settled.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] {
     return static_cast<int>(c.waiters.size()) >= count;
+  });
+  return reached ? TRUE : FALSE;
+}
+
+PLATFORM_API BOOL Platform_AwaitQuiet(int hostThreads, DWORD realTimeoutMs) {
+  auto& c = TheClock();
+  std::unique_lock<std::mutex> g(c.lock);
+  bool reached = c.settled.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] {
+    return static_cast<int>(c.waiters.size()) >= platform::clock::RunningThreads() + hostThreads &&
+           c.Settled();
   });
   return reached ? TRUE : FALSE;
 }

@@ -12,7 +12,7 @@
 // Sleep moves the clock to the end of the sleep at once (for code paced by
 // one thread's sleeps); without it time moves only by Platform_AdvanceClock.
 PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance);
-// Back to the host's clock, going on from the virtual time; threads waiting
+// (Also ends the quiet mode.) Back to the host's clock, going on from the virtual time; threads waiting
 // on virtual deadlines then wait for real ones.
 PLATFORM_API void Platform_UseRealClock(void);
 PLATFORM_API BOOL Platform_ClockIsVirtual(void);
@@ -26,6 +26,19 @@ PLATFORM_API int Platform_ClockWaiters(void);
 // A latch for tests and hosts: waits, really and at most `realTimeoutMs`,
 // until at least `count` threads are blocked on the clock. FALSE on time-out.
 PLATFORM_API BOOL Platform_AwaitClockWaiters(int count, DWORD realTimeoutMs);
+// A latch for tests and hosts on the virtual clock: waits, really and at
+// most `realTimeoutMs`, until every thread made by CreateThread that has not
+// ended, and `hostThreads` threads more (the host's own that wait on the
+// clock), are blocked on the clock with their wake-ups still ahead, so that
+// the work due by now is done. FALSE on time-out.
+PLATFORM_API BOOL Platform_AwaitQuiet(int hostThreads, DWORD realTimeoutMs);
+// Virtual time that moves by itself, and only when nothing is left to do:
+// whenever every thread made by CreateThread and `hostThreads` more are
+// blocked on the clock, it jumps to the earliest wake-up. Code paced by
+// sleeps, polls and timers on several threads then runs as fast as the
+// machine allows, each wait lasting exactly its virtual time. A thread that
+// never waits on the clock stops it.
+PLATFORM_API void Platform_UseQuietClock(int hostThreads);
 // A sleep that a flag ends early: returns TRUE at once, or as soon as
 // *flag is non-zero (a thread's stop flag set through Platform_StopThread,
 // or by a store followed by Platform_NotifyClock), and FALSE when the time

@@ -1,8 +1,13 @@
 // File mappings: memory backed by a file or by the page file, mapped into the
 // process as views.
 //  - A mapping of the page file (INVALID_HANDLE_VALUE) is anonymous memory
-//    that no other process can open. Named mappings are not provided: a name
-//    is refused with ERROR_NOT_SUPPORTED.
+//    that no other process can open, unless it has a name: then it is a
+//    POSIX shared-memory object "/<namespace><name>" (/dev/shm on Linux,
+//    readable and writable by this user alone) that another process opens
+//    by that name, this one through OpenFileMappingW. Creating a name that
+//    exists opens the existing object (ERROR_ALREADY_EXISTS). The name goes
+//    when the creator closes its handle; views, and other processes' handles,
+//    keep the memory. A file mapping cannot have a name (ERROR_NOT_SUPPORTED).
 //  - A mapping holds its file open: the file handle may be closed, and the
 //    file deleted, while the mapping or its views live.
 //  - A view lives until UnmapViewOfFile, also after its mapping handle is
@@ -19,6 +24,7 @@
 #define ERROR_FILE_INVALID 1006u
 #define ERROR_INVALID_ADDRESS 487u
 #define ERROR_MAPPED_ALIGNMENT 1132u
+#define ERROR_INVALID_NAME 123u
 
 // View offsets are multiples of this.
 #define MAPPING_GRANULARITY 65536u
@@ -38,5 +44,14 @@ PLATFORM_API HANDLE CreateFileMappingW(HANDLE file, void* security, DWORD protec
 // offset offHigh:offLow, a multiple of MAPPING_GRANULARITY.
 PLATFORM_API void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offHigh, DWORD offLow,
                                  size_t bytes);
+// Opens the named mapping of the page file, made here or by another process;
+// null with ERROR_FILE_NOT_FOUND when there is none. FILE_MAP_WRITE opens it
+// for writing, else for reading.
+PLATFORM_API HANDLE OpenFileMappingW(DWORD access, BOOL inherit, const WCHAR* name);
+// Host setting: the text put before every name of a shared-memory object, so
+// that several systems (test runs side by side) keep apart; by default the
+// environment variable ROAVEL_OBJECT_NAMESPACE, else nothing. Letters,
+// digits, '.', '_' and '-' only; anything else is refused (FALSE).
+PLATFORM_API BOOL Platform_SetObjectNamespace(const char* prefix);
 // Unmaps the view that begins at `address`.
 PLATFORM_API BOOL UnmapViewOfFile(const void* address);

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win_base.h"
+
 namespace {
 
 std::atomic<int64_t> g_available{-1};
+std::atomic<int64_t> g_divisionAsked{-1};
 
 // A "Name: value kB" line of /proc/meminfo in bytes, 0 when absent.
 uint64_t MemInfo(const char* name) {
@@ -40,3 +43,11 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
 }
 
 void Platform_SetAvailablePhys(int64_t bytes) { g_available.store(bytes); }
+
+DWORD SetSystemMemoryDivision(DWORD storePages) {
+  g_divisionAsked.store(storePages);
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return SYSMEM_FAILED;
+}
+
+int64_t Platform_LastMemoryDivision(void) { return g_divisionAsked.load(); }

@@ -24,3 +24,13 @@ struct MEMORYSTATUS {
 PLATFORM_API void GlobalMemoryStatus(MEMORYSTATUS* status);
 // Tests: the free physical memory reported from now on; negative: the host's.
 PLATFORM_API void Platform_SetAvailablePhys(int64_t bytes);
+
+// The division of the device's memory between object storage and programs.
+// Linux has no such division: the request is kept (for the host and tests
+// to see) and refused with ERROR_NOT_SUPPORTED. Programs take it by name from
+// "coredll" (the system library, which LoadLibraryW names this library by).
+#define SYSMEM_CHANGED 0u
+#define SYSMEM_FAILED 3u
+PLATFORM_API DWORD SetSystemMemoryDivision(DWORD storePages);
+// The pages of the last request, or -1 when none came.
+PLATFORM_API int64_t Platform_LastMemoryDivision(void);

@@ -4,6 +4,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -18,6 +19,15 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::string> g_folders;  // guarded by g_lock
+std::atomic<int> g_failFrees{0};
+
+// Whether this FreeLibrary is one a test asked to fail.
+bool FreeFailsNow() {
+  int left = g_failFrees.load();
+  while (left > 0 && !g_failFrees.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
 
 bool IsFile(const std::string& p) {
   struct stat st;
@@ -41,7 +51,20 @@ std::string SharedObjectName(std::string name) {
   return name;
 }
 
+// The platform's own file: the system library "coredll" of the device.
+std::string PlatformFile() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+bool IsSystemLibrary(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name == "coredll" || name == "coredll.dll";
+}
+
 std::string ResolveLibrary(const std::u16string& name) {
+  if (IsSystemLibrary(Utf16ToUtf8(name))) return PlatformFile();
   size_t sep = name.find_last_of(u"\\/");
   if (sep != std::u16string::npos) {
     std::u16string folder = name.substr(0, sep + 1);
@@ -84,6 +107,18 @@ PLATFORM_API HMODULE LoadLibraryW(const WCHAR* name) {
   return h;
 }
 
+PLATFORM_API HMODULE GetModuleHandleW(const WCHAR* name) {
+  if (!name) return ::dlopen(nullptr, RTLD_NOW);
+  std::string path = platform::ResolveLibrary(name);
+  void* h = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ::dlclose(h);  // NOLOAD counted a use: the library stays loaded by its loader
+  return h;
+}
+
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name) {
   if (!module || !name) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -95,6 +130,10 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 PLATFORM_API BOOL FreeLibrary(HMODULE module) {
+  if (module && platform::FreeFailsNow()) {
+    SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
   if (!module || ::dlclose(module) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -103,18 +142,25 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
 }
 
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity) {
-  std::string host;
-  if (!module) {
-    host = platform::ProgramPath();
+  std::u16string device;
+  if (!module && platform::InstallFolderMoved()) {
+    // As installed in the install folder the host set.
+    const std::string program = platform::ProgramPath();
+    device = u"\\Roavel\\" + platform::Utf8ToUtf16(program.substr(program.rfind('/') + 1));
   } else {
-    link_map* map = nullptr;
-    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
+    std::string host;
+    if (!module) {
+      host = platform::ProgramPath();
+    } else {
+      link_map* map = nullptr;
+      if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+      }
+      host = map->l_name;
     }
-    host = map->l_name;
+    device = platform::HostToDevicePath(host);
   }
-  std::u16string device = platform::HostToDevicePath(host);
   if (!buffer || capacity == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -130,6 +176,8 @@ PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capac
   buffer[n] = 0;
   return n;
 }
+
+PLATFORM_API void Platform_FailFreeLibrary(int count) { platform::g_failFrees.store(count > 0 ? count : 0); }
 
 PLATFORM_API void Platform_AddLibraryFolder(const char* hostFolder) {
   if (!hostFolder) return;

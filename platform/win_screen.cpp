@@ -99,6 +99,13 @@ PLATFORM_API void Platform_ScreenSize(LONG* width, LONG* height) {
   if (height) *height = s->height;
 }
 
+PLATFORM_API int GetSystemMetrics(int index) {
+  auto s = Screen();
+  if (index == SM_CXSCREEN) return s->width;
+  if (index == SM_CYSCREEN) return s->height;
+  return 0;
+}
+
 PLATFORM_API uint16_t* Platform_ScreenPixels(LONG* bytesPerRow) {
   auto s = Screen();
   if (bytesPerRow) *bytesPerRow = s->stride;

@@ -11,6 +11,12 @@ PLATFORM_API HDC GetDC(HWND window);
 // 1 when the DC came from GetDC and is now released, else 0.
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
+// The screen's width (SM_CXSCREEN) and height (SM_CYSCREEN); 0 for any other
+// index.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+PLATFORM_API int GetSystemMetrics(int index);
+
 // Host settings and access. A new size gives a new, black screen (default
 // 800 x 480; 1 to 8192 pixels each way). DCs taken before keep the old one.
 PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height);

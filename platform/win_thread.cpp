@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 std::atomic<DWORD> g_nextId{1};
+std::atomic<int> g_running{0};
 thread_local DWORD t_id = 0;
 
 struct ThreadState {
@@ -54,6 +55,11 @@ std::shared_ptr<ThreadObject> ThreadOf(HANDLE h) {
 }
 
 }  // namespace
+
+namespace clock {
+int RunningThreads() { return g_running.load(); }
+}  // namespace clock
+
 }  // namespace platform
 
 using platform::ThreadState;
@@ -68,6 +74,7 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
   std::shared_ptr<ThreadState> st = obj->state;
   st->id = platform::g_nextId.fetch_add(1);
   st->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  platform::g_running.fetch_add(1);
   obj->thread = std::thread([st, start, param] {
     platform::t_id = st->id;
     {
@@ -81,6 +88,10 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
       st->done = true;
       st->changed.notify_all();
     }
+    // Those waiting on this thread look again while it still counts as
+    // running, so the quiet clock cannot move before they have seen it end.
+    platform::clock::Notify();
+    platform::g_running.fetch_sub(1);
     platform::clock::Notify();
   });
   if (threadId) *threadId = st->id;
@@ -130,6 +141,8 @@ PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
   *exitCode = t->state->exitCode;
   return TRUE;
 }
+
+PLATFORM_API int Platform_RunningThreadCount(void) { return platform::clock::RunningThreads(); }
 
 PLATFORM_API DWORD GetCurrentThreadId(void) {
   if (platform::t_id == 0) platform::t_id = platform::g_nextId.fetch_add(1);

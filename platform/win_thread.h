@@ -26,6 +26,8 @@ PLATFORM_API int GetThreadPriority(HANDLE thread);
 // STILL_ACTIVE while the thread runs.
 PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 PLATFORM_API DWORD GetCurrentThreadId(void);
+// Threads made by CreateThread that have not ended (for hosts and tests).
+PLATFORM_API int Platform_RunningThreadCount(void);
 
 // Sets *stopFlag to 1 (a sleep of the thread in Platform_SleepUnlessSet on
 // that flag ends at once) and waits up to waitMs for the thread to end. Returns

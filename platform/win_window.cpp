@@ -543,6 +543,43 @@ PLATFORM_API HWND WindowFromPoint(POINT point) {
   return HitTest(point);
 }
 
+PLATFORM_API HWND FindWindowW(const WCHAR* className, const WCHAR* windowName) {
+  std::lock_guard<std::mutex> g(Lock());
+  std::shared_ptr<WindowClass> cls;
+  if (className) {
+    cls = FindClass(className);
+    if (!cls) return nullptr;
+  }
+  for (HWND h : TopLevel()) {
+    const Window* w = Find(h);
+    if (!w || w->destroying) continue;
+    if (cls && w->cls != cls) continue;
+    if (windowName && !SameName(w->text, windowName)) continue;
+    return h;
+  }
+  return nullptr;
+}
+
+namespace {
+HWND g_foreground = nullptr;  // guarded by Lock()
+}  // namespace
+
+PLATFORM_API BOOL SetForegroundWindow(HWND window) {
+  HWND top;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    top = TopLevelOf(window);
+    if (!top) return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    g_foreground = top;
+  }
+  return SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+PLATFORM_API HWND GetForegroundWindow(void) {
+  std::lock_guard<std::mutex> g(Lock());
+  return Find(g_foreground) ? g_foreground : nullptr;
+}
+
 PLATFORM_API DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
   std::lock_guard<std::mutex> g(Lock());
   Window* w = Find(window);

@@ -167,6 +167,14 @@ PLATFORM_API HWND GetParent(HWND window);
 // child gives the point to its parent, a disabled top-level window keeps it
 // (null).
 PLATFORM_API HWND WindowFromPoint(POINT point);
+// The first top-level window, topmost first, of the class (null: any; names
+// compared without the case of ASCII letters) whose text is the name (null:
+// any; compared likewise); null when there is none. Windows of this process.
+PLATFORM_API HWND FindWindowW(const WCHAR* className, const WCHAR* windowName);
+// Puts the window's top-level window on top of the others and remembers it
+// as the one the user works with.
+PLATFORM_API BOOL SetForegroundWindow(HWND window);
+PLATFORM_API HWND GetForegroundWindow(void);
 // The thread that created the window (0 for none) and, optionally, the process.
 PLATFORM_API DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 

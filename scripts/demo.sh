@@ -39,6 +39,15 @@ build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
 # when ffmpeg is installed, and the prompts said in English into voice.wav.
 build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2 \
   "$demo" "$demo/drive"
+# The navigator as a person runs it: roavel_nav on an install folder of the
+# demo city (its map, the panel's skin, the configuration), headless, zooming
+# in on the panel, dragging east across the border between the two region
+# maps and back out, with screenshots.
+# (Its own folder: roavel_demo above keeps its saved settings in "$demo/nav".)
+build/release/bin/roavel_democity --install "$demo/navigator"
+cp -r "$demo/cn" "$demo/eng" "$demo/navigator/"
+build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/navigator-shots" "$demo/navigator"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
 echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
   "voice prompts $demo/drive/voice.wav"
+echo "the navigator: $demo/navigator-shots/*.png"

@@ -47,8 +47,14 @@ runs_of() {
 run_one() {
   local dir=$1 target=$2 runs=$3 name
   name=$(basename "$target")
-  if "$target" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null 2>"$dir/$name.log"; then
-    echo "fuzz: $name ($runs runs)"
+  # The target's seeds (whole members and patch lists over them, for the
+  # targets that damage a whole member; none for the others) are its corpus.
+  local corpus=$dir/corpus/$name
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  ROAVEL_FUZZ_SEEDS=$corpus "$target" -runs=0 >/dev/null 2>&1
+  if "$target" "$corpus" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null \
+    2>"$dir/$name.log"; then
+    echo "fuzz: $name ($runs runs, $(ls "$corpus" | wc -l) seeds)"
   else
     echo "fuzz: $name failed"
     cat "$dir/$name.log"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the test programs marked for the ThreadSanitizer tree (the
-# platform's, the kit's and the core's: every test where threads meet, the
-# window system's cross-thread messages and the virtual clock, the render
-# thread with its 1,000 render requests, the busy words, the map table and
-# the navigator, and every other one beside them, so that no shared word is
-# left unwatched) in build/tsan, and runs all their tests in shards side by
+# platform's, the kit's, the core's and the shell's: every test where threads
+# meet, the window system's cross-thread messages and the virtual clock, the
+# render thread with its 1,000 render requests, the busy words, the map
+# table, the navigator, and the shell started and ended on the real core with
+# its worker and voice threads, and every other one beside them, so that no
+# shared word is left unwatched) in build/tsan, and runs all their tests in shards side by
 # side as the test command runs the sanitizer tree's. Each shard's output
 # goes to build/tsan/shards/ and is shown when it fails.
 #   JOBS=N scripts/tsan.sh          (all cores by default)

@@ -19,7 +19,7 @@
 // Codes 5, 6 and 7 are answered first (6 and 7: a2 receives the applied or
 // requested parameters of view a1); every other code goes to the navigator
 // stage and then to the engine stage, whose result is returned (0 for
-// every known code).
+// every known code but 2, the road query's).
 int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
 // The navigator stage (a1 the NavContext): 10 nothing; 11, 12, 13 and 19,
 // 20, 21 the far, middle and near distances (three floats) of groups 0, 1
@@ -28,7 +28,9 @@ int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4)
 // seconds); 24 the points of interest along the route (a2
 // the PoiAroundRequest, search_slots.h). Returns 0.
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
-// The engine stage: view words (3 show3D, 4 point layer a4 = 300..349, 9
+// The engine stage: 2 the named road nearest to a point of view a1 on
+// every road layer (a3 the RoadQuery, search_records.h, a4 the address of
+// the point), whose result it returns; view words (3 show3D, 4 point layer a4 = 300..349, 9
 // icon blend, 16 spreadY), view records (8 screen bitmap, 15 route-line
 // style and its reload, 38 style block and list, 82 parameters), 25 map
 // selection, and the hand-outs 17, 26, 27, 28-31 and 80 (the maneuver

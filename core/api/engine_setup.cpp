@@ -1,10 +1,10 @@
 #include "core/api/engine_setup.h"
 
-
 #include <cstdlib>
 
 #include "core/api/drive_slots.h"
 #include "core/api/route_slots.h"
+#include "core/api/search_slots.h"
 #include "core/draw/layer_draw.h"
 #include "core/draw/text_out.h"
 #include "core/map/draw_state.h"
@@ -61,6 +61,7 @@ void InstallRenderPasses() {
   passes.areaSecondPass = Render_AreaSecondPass;
   passes.overlays = Render_Overlays;
   passes.text = ViewText;
+  passes.loadPinyin = Api_LoadPinyin;
   RenderPasses_Install(&passes);
 }
 

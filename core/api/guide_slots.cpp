@@ -13,6 +13,8 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/style_block.h"
+#include "core/nav/route_guidance.h"
+#include "core/nav/simulation.h"
 #include "platform/win_wave.h"
 
 namespace {
@@ -33,21 +35,6 @@ guide::DistanceVoice VoiceOf(const NavContext* nav) {
   return {nav->view ? nav->view->unitMode : 0, d ? d->codePage : 936, d ? d->codePageVariant : 0};
 }
 
-// Class labels of the current map's default style, made terminated.
-struct Labels {
-  const MapContext* map;
-  char text[16];
-};
-const char* ClassLabel(void* user, int32_t roadClass) {
-  auto* l = static_cast<Labels*>(user);
-  if (!l->map) return "";
-  const std::string_view v = Style_ClassLabel(&l->map->defaultStyle, roadClass);
-  const size_t n = v.size() < sizeof l->text - 1 ? v.size() : sizeof l->text - 1;
-  std::memcpy(l->text, v.data(), n);
-  l->text[n] = 0;
-  return l->text;
-}
-
 bool ToMap(void* user, float lon, float lat, float* x, float* y) {
   kit::PointF p{};
   if (!Geo_LonLatToMap(&p, static_cast<const MapContext*>(user), lon, lat)) return false;
@@ -60,33 +47,17 @@ bool ToMap(void* user, float lon, float lat, float* x, float* y) {
 
 int32_t Guide_VoicePlay(NavContext* nav, int32_t mode, const char* clips) {
   guide::VoicePlayer* p = Player(nav);
-  if (!p || !nav->settings) return 0;
-  char* folder = nav->settings->voiceFolder;
-  if (!folder[0]) {
-    const MapCatalog* c = nav->engine ? nav->engine->catalog : nullptr;
-    const DrawState* d = nav->engine ? nav->engine->draw : nullptr;
-    char built[guide::kVoicePathSize];
-    if (!c || !d || !guide::VoiceFolder_Compose(built, c->installDir, d->skinFolder)) return 0;
-    std::memcpy(folder, built, sizeof built);
-  }
+  const char* folder = guide::Voice_NavFolder(nav);
+  if (!p || !folder) return 0;
   return guide::Voice_PlayClips(p, folder, mode, clips);
 }
 
 int32_t Guide_GetManeuverSlot(NavContext* nav, int32_t step, int32_t* nextStep) {
-  int32_t next = -1;
-  if (nav && nav->route && nav->route->currentResult && nav->maneuvers) {
-    Labels labels{CurrentMap(nav), {}};
-    guide::ManeuverRoute r{};
-    r.leg = nav->route->currentResult;
-    r.metresPerUnit = labels.map ? Geo_UnitsToMetres(labels.map, 1.0f) : 1.0f;
-    r.unitMode = nav->view ? nav->view->unitMode : 0;
-    r.tables = static_cast<const guide::PromptTables*>(nav->promptTables);
-    r.services.classLabel = ClassLabel;
-    r.services.user = &labels;
-    guide::Maneuver_StepInfo(r, step, &next, 0, nav->maneuvers, nav->route->nextRoadName);
+  if (!nav || !nav->route || !nav->maneuvers) {
+    if (nextStep) *nextStep = -1;
+    return -1;
   }
-  if (nextStep) *nextStep = next;
-  return next;
+  return Guidance_ManeuversAt(nav, step, nextStep);
 }
 
 const char* Guide_FormatDistanceSlot(NavContext* nav, float metres) {
@@ -137,5 +108,6 @@ int32_t Guide_CameraCheck(NavContext* nav, float x, float y, float speedKmh, int
   }
   const bool simulation = nav->settings && nav->settings->simulation == 1;
   if (s->tableA) return guide::Camera_CheckA(s, nav->route, cameraMap, x, y, speedKmh);
-  return guide::Camera_Check(s, nav->route, cameraMap, x, y, speedKmh, course, simulation, 0);
+  return guide::Camera_Check(s, nav->route, cameraMap, x, y, speedKmh, course, simulation,
+                             simulation ? Sim_DemoAlertValue(nav) : 0);
 }

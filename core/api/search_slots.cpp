@@ -1,6 +1,8 @@
 #include "core/api/search_slots.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "core/search/feature_pick.h"
 #include "core/search/keyed_index.h"
 #include "core/search/keyword_search.h"
+#include "core/search/nearest_road.h"
 #include "core/search/name_index.h"
 #include "core/search/pinyin_table.h"
 #include "core/search/poi_around.h"
@@ -35,6 +38,37 @@ int32_t Api_EngineStart(MapEngine* engine) {
                 kMapPackage);
   Pinyin_Load(engine->pinyin, &engine->archive, folder, kPinyinFile);
   return 1;
+}
+
+static_assert(kRoadQueryNameBytes == kNearestRoadNameBytes);
+
+int32_t Api_RoadQuery(MapView* view, RoadQuery* query, intptr_t pointAddress) {
+  auto* point = reinterpret_cast<float*>(pointAddress);
+  if (!view || !query || !point) return 0;
+  kit::ObjId id;
+  kit::PointF p{point[0], point[1]};
+  float distance = 0;
+  char name[kRoadQueryNameBytes] = {};
+  int32_t count = 0;
+  const auto capacity = static_cast<int32_t>(
+      std::clamp<intptr_t>(query->points ? query->pointCapacity : 0, 0, INT32_MAX));
+  const int32_t found = Road_NearestNamedEngine(view, &id, name, &distance, &p, query->points,
+                                                capacity, &count);
+  if (query->roadId) *query->roadId = id;
+  if (query->pointCount) *query->pointCount = count;
+  if (found) {
+    point[0] = p.x;
+    point[1] = p.y;
+    if (query->distance) *query->distance = distance;
+    if (query->name) std::memcpy(query->name, name, sizeof name);
+  }
+  return found;
+}
+
+int32_t Api_LoadPinyin(MapEngine* engine, const char* folder, const char* name) {
+  if (!engine || !engine->pinyin) return 0;
+  MapArchiveLock lock(engine);
+  return Pinyin_Load(engine->pinyin, &engine->archive, folder, name);
 }
 
 char* Api_ClassStyle(MapView* view, int32_t classCode) {

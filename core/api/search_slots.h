@@ -32,6 +32,16 @@ char* Api_ClassStyle(MapView* view, int32_t classCode);
 // view or a view without a map.
 FoundFeature* Api_FindFeatureById(MapView* view, const kit::ObjId* id, const MapPointF* near,
                                   float halfSize);
+// The engine's pinyin table replaced by the file `folder` + `name` (a
+// view's skin copy), read through the map archive: the render passes' hook
+// of the style load. 1 loaded; a missing file leaves the table.
+int32_t Api_LoadPinyin(MapEngine* engine, const char* folder, const char* name);
+// Control code 2: Road_NearestNamedEngine on the view with the query's
+// outputs; `point` is the address of the point (two floats, map units),
+// replaced by the foot point. The road's points are copied within the
+// capacity the query gives. 1 found; 0 none, or a null view, query or
+// point.
+int32_t Api_RoadQuery(MapView* view, RoadQuery* query, intptr_t point);
 // Slot 50: Pinyin_Match on the engine's table.
 int32_t Api_PinyinMatch(MapEngine* engine, const char* typed, const char* name, char* out);
 // Slot 51: Search_AreasAtPoint on the handle's map.

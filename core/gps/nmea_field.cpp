@@ -105,3 +105,26 @@ WORD Nmea_DayOfWeek(int year, int month, int day) {
   if (month < 3) --year;
   return static_cast<WORD>((year + year / 4 - year / 100 + year / 400 + kOffset[month - 1] + day) % 7);
 }
+
+void Nmea_StepDay(SYSTEMTIME* t, int days) {
+  int y = t->wYear, m = t->wMonth, d = t->wDay;
+  if (m < 1 || m > 12 || d < 1 || d > DaysIn(y, m) || days == 0) return;
+  if (days > 0 && ++d > DaysIn(y, m)) {
+    d = 1;
+    if (++m > 12) {
+      m = 1;
+      ++y;
+    }
+  } else if (days < 0 && --d < 1) {
+    if (--m < 1) {
+      m = 12;
+      --y;
+    }
+    d = DaysIn(y, m);
+  }
+  if (y < 1 || y > 0xFFFF) return;
+  t->wYear = static_cast<WORD>(y);
+  t->wMonth = static_cast<WORD>(m);
+  t->wDay = static_cast<WORD>(d);
+  t->wDayOfWeek = Nmea_DayOfWeek(y, m, d);
+}

@@ -46,3 +46,7 @@ bool NmeaField_Date(const NmeaField& field, WORD* year, WORD* month, WORD* day);
 
 // 0 Sunday to 6 Saturday, for a date of the Gregorian calendar.
 WORD Nmea_DayOfWeek(int year, int month, int day);
+// The date of `t` moved by one day forward (days > 0) or back, with its day
+// of the week; the time of day is kept. A date outside the calendar is
+// left as it is.
+void Nmea_StepDay(SYSTEMTIME* t, int days);

@@ -49,12 +49,29 @@ bool ReadPosition(NmeaSentence& sentence, Position* p) {
 }
 
 // The position as received, when it lies on the globe and is not the empty
-// 0, 0 of a receiver without a fix.
-void StorePosition(const Position& p, GpsRecord* gps) {
-  if (!p.usable || p.lon < -180.0f || p.lon > 180.0f || p.lat < -90.0f || p.lat > 90.0f) return;
-  if (gps->status != 'A' && p.lon == 0.0f && p.lat == 0.0f) return;
+// 0, 0 of a receiver without a fix. True when it was stored.
+bool StorePosition(const Position& p, GpsRecord* gps) {
+  if (!p.usable || p.lon < -180.0f || p.lon > 180.0f || p.lat < -90.0f || p.lat > 90.0f)
+    return false;
+  if (gps->status != 'A' && p.lon == 0.0f && p.lat == 0.0f) return false;
   gps->lon = p.lon;
   gps->lat = p.lat;
+  return true;
+}
+
+constexpr int32_t kSecondsPerDay = 24 * 3600;
+
+// The record's time of day set to a fix's; when that moves the time by more
+// than half a day, midnight passed between the two and the date follows.
+void SetTimeOfDay(GpsRecord* gps, WORD hour, WORD minute, WORD second) {
+  SYSTEMTIME& t = gps->utcTime;
+  const int32_t before = t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+  const int32_t after = hour * 3600 + minute * 60 + second;
+  if (before - after > kSecondsPerDay / 2) Nmea_StepDay(&t, 1);
+  if (after - before > kSecondsPerDay / 2) Nmea_StepDay(&t, -1);
+  t.wHour = hour;
+  t.wMinute = minute;
+  t.wSecond = second;
 }
 
 void RaiseConfidence(GpsRecord* gps) {
@@ -62,11 +79,12 @@ void RaiseConfidence(GpsRecord* gps) {
 }
 
 // A course field in whole degrees, taken while the car moves faster than
-// the course's minimum speed.
-void ReadCourse(const NmeaField& f, GpsRecord* gps) {
+// the course's minimum speed. True when it was taken.
+bool ReadCourse(const NmeaField& f, GpsRecord* gps) {
   int32_t degrees;
-  if (gps->speed > kCourseSpeedMin && !f.empty() && NmeaField_Int(f, &degrees))
-    gps->course = static_cast<float>(degrees * kNmeaRadiansPerDegree);
+  if (!(gps->speed > kCourseSpeedMin && !f.empty() && NmeaField_Int(f, &degrees))) return false;
+  gps->course = static_cast<float>(degrees * kNmeaRadiansPerDegree);
+  return true;
 }
 
 // A speed field in knots, taken while satellites are used (else 0). False
@@ -117,6 +135,7 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
   if (sentence.HasTag("$GPVTG,")) return Nmea_ParseVtg(parser, text, length, gps);
   if (!sentence.HasTag("$GPRMC,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
   PaceClock(parser, clockInterval);
+  parser->courseTaken = 0;
 
   NmeaField f;
   SYSTEMTIME time{};
@@ -144,7 +163,7 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
   if (ReadSpeed(f, gps)) StorePosition(position, gps);
 
   if (!sentence.Next(&f)) return 1;
-  ReadCourse(f, gps);
+  parser->courseTaken = ReadCourse(f, gps);
 
   if (!sentence.Next(&f) || !timeValid) return 1;
   if (!NmeaField_Date(f, &time.wYear, &time.wMonth, &time.wDay)) return 1;
@@ -160,12 +179,13 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
   return 1;
 }
 
-int32_t Nmea_ParseVtg(NmeaParser*, const char* text, int32_t length, GpsRecord* gps) {
+int32_t Nmea_ParseVtg(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
   if (!sentence.HasTag("$GPVTG,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  parser->courseTaken = 0;
   NmeaField f;
   if (!sentence.Next(&f)) return 1;
-  ReadCourse(f, gps);  // true course
+  parser->courseTaken = ReadCourse(f, gps);  // true course
   for (int skip = 1; skip <= 3; ++skip)
     if (!sentence.Next(&f)) return 1;
   if (!sentence.Next(&f)) return 1;
@@ -177,17 +197,26 @@ int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsR
   NmeaSentence sentence(text, length);
   if (!sentence.HasTag("$GPGGA,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
   NmeaField f;
-  if (!sentence.Next(&f)) return 0;  // the time is not used
+  if (!sentence.Next(&f)) return 0;
+  WORD hour, minute, second;
+  const bool timeValid = NmeaField_ClockTime(f, &hour, &minute, &second);
   Position position;
   if (!ReadPosition(sentence, &position)) return 0;
 
   if (!sentence.Next(&f)) return 0;  // fix quality
-  gps->status = static_cast<unsigned char>(f.text[0]) <= '0' ? 'V' : 'A';
-  if (!Simulating(parser)) StorePosition(position, gps);
-
-  if (!sentence.Next(&f)) return 0;
+  const bool quality = static_cast<unsigned char>(f.text[0]) > '0';
+  // The satellites used tell the fix too: a quality without a satellite
+  // used is none.
+  const bool usedField = sentence.Next(&f);
   int32_t used = 0;
-  if (!f.empty() && !NmeaField_Int(f, &used)) used = 0;
+  const bool usedRead = usedField && !f.empty() && NmeaField_Int(f, &used);
+  if (!usedRead) used = 0;
+  const bool noneUsed = usedRead && used == 0;
+  gps->status = quality && !noneUsed ? 'A' : 'V';
+  if (!Simulating(parser) && StorePosition(position, gps) && timeValid)
+    SetTimeOfDay(gps, hour, minute, second);
+
+  if (!usedField) return 0;
   gps->satellitesUsed = used;
 
   float value = 0.0f;
@@ -205,12 +234,19 @@ int32_t Nmea_ParseGsv(NmeaParser* parser, const char* text, int32_t length, GpsR
   int32_t messages, message;
   if (!sentence.Next(&f) || f.empty() || !NmeaField_Int(f, &messages) || !sentence.Next(&f) ||
       f.empty() || !NmeaField_Int(f, &message)) {
+    // No set to go on with: the next message starts afresh.
     parser->gsvEntered = 0;
+    parser->gsvMessages = 0;
+    parser->gsvMessage = 0;
     return 0;
   }
+  // The set goes on with the next message of the same count; any other
+  // message (a first one, or one after a message was lost or repeated)
+  // starts the table over.
+  const bool next = message == parser->gsvMessage + 1 && messages == parser->gsvMessages;
   parser->gsvMessages = messages;
   parser->gsvMessage = message;
-  if (message <= 1) parser->gsvEntered = 0;
+  if (message <= 1 || !next) parser->gsvEntered = 0;
 
   // Satellites in view (not used), then groups of PRN, elevation, azimuth
   // and signal strength. A satellite without a strength is not entered: the

@@ -8,6 +8,13 @@
 // A sentence that carries a checksum is parsed only when it matches: one
 // that fails is dropped whole (0, nothing written).
 //
+// The fix follows the sentence that brought its position: a GGA sets the
+// record's time of day from its own time (the date of the last RMC, moved
+// on a day when the time passed midnight), and a GGA that names a fix
+// quality but uses no satellite is no fix (as gpsd reads it). A GSV message
+// that does not follow the one before it in its set (a message lost or
+// repeated) starts the table over, so no satellite is listed twice.
+//
 // Threads: the shell's worker or serial-reader thread calls the parsers;
 // they write the record without a lock while the per-fix update and the
 // drawing read it on other threads. The parser record keeps the state of
@@ -25,6 +32,9 @@ struct NmeaParser {
   int32_t gsvMessages;    // messages of the current GSV set
   int32_t gsvMessage;     // the current message's number
   int32_t gsvEntered;     // satellites entered in the current set
+  // Beyond the device's record: whether the last RMC or VTG sentence set
+  // the course (a course it did not take is the one held from before).
+  int32_t courseTaken;
 };
 
 inline constexpr int32_t kNmeaClockCountdown = 80;
@@ -43,8 +53,11 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* sentence, int32_t length, 
 // "$GPVTG,": 1, or 0 for another sentence or a failed checksum.
 int32_t Nmea_ParseVtg(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps);
 // "$GPGGA,": 1 when the sentence reached the satellites-used field, else 0.
+// A valid time of a sentence whose position was stored becomes the
+// record's time of day.
 int32_t Nmea_ParseGga(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps);
 // "$GPGSV,", one message of a set: the satellites with a signal strength go
 // into the record's table; at the set's last message the table's count is
-// the set's. Returns 0.
+// the set's. A message other than the next of the set in hand starts the
+// table over. Returns 0.
 int32_t Nmea_ParseGsv(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps);

@@ -6,13 +6,23 @@
 #include "kit/saturate.h"
 
 namespace guide {
+namespace {
+
+bool Told(const ManeuverEntry& r) { return r.valid == 1 && r.routeStep >= 0; }
+
+}  // namespace
+
+bool Voice_PhraseTellsSecond(const ManeuverEntry e[4]) {
+  return Told(e[0]) && Told(e[1]) &&
+         e[0].maneuverDistance <= e[0].spokenDistances[1] + kSecondManeuverSlackMetres;
+}
 
 int32_t Voice_ManeuverPhrase(const DistanceVoice& voice, bool ordinalClips,
                              const ManeuverEntry e[4], char* out, size_t capacity) {
   ClipList list(out, capacity);
   for (int i = 0; i < 2; ++i) {
     const ManeuverEntry& r = e[i];
-    if (r.valid != 1 || r.routeStep < 0) break;
+    if (!Told(r)) break;
     if (i == 1) list.Add("Hou");
     // The exit's ordinal only when the exits were counted (a map without
     // junction arms leaves the count 0: "the 0th exit" is said as the way
@@ -40,7 +50,7 @@ int32_t Voice_ManeuverPhrase(const DistanceVoice& voice, bool ordinalClips,
       list.Add("DownRoad%d", -r.roadKind);
     else if (r.turnClass == 2)
       list.Add("zw2");
-    if (i == 0 && !(r.maneuverDistance <= r.spokenDistances[1] + kSecondManeuverSlackMetres)) break;
+    if (i == 0 && !Voice_PhraseTellsSecond(e)) break;
   }
   return list.dropped();
 }

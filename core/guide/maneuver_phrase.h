@@ -23,4 +23,9 @@ inline constexpr float kSecondManeuverSlackMetres = 50.0f;
 int32_t Voice_ManeuverPhrase(const DistanceVoice& voice, bool ordinalClips,
                              const ManeuverEntry entries[4], char* out, size_t capacity);
 
+// Whether the phrase goes on to the second record ("then ..."): it is a
+// maneuver and the first lies within its middle spoken distance and a
+// little more.
+bool Voice_PhraseTellsSecond(const ManeuverEntry entries[4]);
+
 }  // namespace guide

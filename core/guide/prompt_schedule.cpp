@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/guide/maneuver.h"
+#include "kit/geom_point.h"
 #include "kit/geom_polyline.h"
 #include "kit/saturate.h"
 #include "platform/win_base.h"
@@ -22,6 +23,27 @@ enum Target { kDestination, kWaypoint, kOrdinary };
 
 void Hook(void (*fn)(void*), void* user) {
   if (fn) fn(user);
+}
+
+bool SameManeuver(const SaidManeuver& said, const ManeuverEntry& e) {
+  return said.valid && said.routeStep == e.routeStep && said.angleIn == e.angleIn &&
+         said.angleOut == e.angleOut;
+}
+
+// How far ahead the maneuver lay when a prompt last told of it; none: the
+// float for no distance.
+float SaidAt(const VoicePlayer& player, const ManeuverEntry& e) {
+  for (const SaidManeuver& said : player.said)
+    if (SameManeuver(said, e)) return said.metres;
+  return kit::kNoDistance;
+}
+
+// Remembers a prompt that told of the maneuver `e` lying `metres` ahead.
+void RememberSaid(VoicePlayer& player, const ManeuverEntry& e, float metres) {
+  int i = 0;
+  while (i < kSaidManeuvers - 1 && !SameManeuver(player.said[i], e)) ++i;
+  for (; i > 0; --i) player.said[i] = player.said[i - 1];
+  player.said[0] = {1, e.routeStep, e.angleIn, e.angleOut, metres};
 }
 
 void Arrive(PromptState& s) {
@@ -120,32 +142,51 @@ void Guide_CheckPrompts(PromptState& s) {
                         (s.drivenInStep > 0.2f * s.stepToManeuver && M < far))) {
     stage = kEntered;
     first.announcing = 1;
-    if (s.routeEndsHere && s.remainingMetres <= kLegEndNearMetres)
+    if (s.routeEndsHere && s.remainingMetres <= kLegEndNearMetres) {
       Guide_PostEvent(s.route, NAVEV_LEG_END_REACHED, 0, kit::TruncI32(s.remainingMetres));
+      // The destination told: its own stages within reach are covered.
+      if (target == kDestination) RememberSaid(*s.player, first, s.remainingMetres);
+    }
   }
   if (stage < kMiddle || !firstValid) return;
   if (!s.replanned) {
     if (M > far) return;
     if (s.panel && !s.panel->shown && h.panel) h.panel(h.user, 1);
   }
-  if (M < near && stage > kNear)
+  float stageMetres = 0;  // the distance of a stage just reached
+  if (M < near && stage > kNear) {
     stage = kNear;
-  else if (M < middle && stage > kMiddle)
+    stageMetres = near;
+  } else if (M < middle && stage > kMiddle) {
     stage = kMiddle;
-  else if (M < far && stage > kFar)
+    stageMetres = middle;
+  } else if (M < far && stage > kFar) {
     stage = kFar;
-  else if (!s.replanned)
+    stageMetres = far;
+  } else if (!s.replanned) {
     return;
-  if (target == kOrdinary) {
+  }
+  // A stage reached (not an announcement a re-plan asks for) is passed
+  // over when the car is at the maneuver already or a prompt has just told
+  // of it.
+  const bool covered = stageMetres > 0 && (M <= 0 || SaidAt(*s.player, first) <
+                                                          kStageCoverFactor * stageMetres);
+  if (covered) {
+    // Nothing said.
+  } else if (target == kOrdinary) {
     if (s.catalogueCode <= kAnnounceCatalogueLimit) {
       Voice_ManeuverPhrase(s.voice, s.ordinalClips, s.maneuvers, s.route->maneuverPhrase,
                            sizeof s.route->maneuverPhrase);
       Guide_PostEvent(s.route, NAVEV_ANNOUNCE, 0, 0);
+      RememberSaid(*s.player, first, M);
+      if (Voice_PhraseTellsSecond(s.maneuvers))
+        RememberSaid(*s.player, s.maneuvers[1], M + s.maneuvers[1].maneuverDistance);
     }
   } else {
     Guide_PostEvent(s.route,
                     target == kDestination ? NAVEV_LEG_END_REACHED : NAVEV_LEG_END_APPROACHING,
                     stage == kNear ? s.legEndSide : 0, kit::TruncI32(M));
+    RememberSaid(*s.player, first, M);
   }
   if (stage == kNear) {
     stage = kDone;

@@ -8,6 +8,14 @@
 //
 // Threads: the navigation worker, under the navigator's word.
 //
+// A maneuver is not told twice in a breath: a stage is passed over in
+// silence when a prompt already told of the maneuver (as the maneuver
+// ahead, or as the "then ..." of the one before it) less than one and a
+// half times the stage's distance ahead of it, and no maneuver is
+// announced once the distance to it, less the lead travel, is 0 (the car
+// would be at the junction before the prompt ends); the arrival is said at
+// the destination as before.
+//
 // At a leg end in simulation the next route point's region map is opened;
 // the switch is retried every 50 ms, but at most kLegEndSwitchTries times:
 // a map that cannot be opened ends the simulated drive with
@@ -31,6 +39,9 @@ inline constexpr DWORD kLegEndSwitchPollMs = 50;
 inline constexpr int32_t kLegEndSwitchTries = 100;  // five seconds
 inline constexpr float kMetresPerSecondPerKmh = 0.2777778f;
 inline constexpr float kLeadFreeFactor = 0.8333333f;
+// A stage is covered by a prompt said less than this many times its
+// distance ahead of the maneuver.
+inline constexpr float kStageCoverFactor = 1.5f;
 
 // What the schedule does to the modules around it; null entries do nothing
 // (regionSwitch null counts as a switch that failed).

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/map/map_engine.h"
+#include "core/nav_records.h"
 #include "kit/zeroed.h"
 #include "platform/win_base.h"
 
@@ -73,10 +75,25 @@ int32_t Voice_WaitPlayed(HWAVEOUT device, WAVEHDR* header, DWORD maxPolls, bool*
   return polls;
 }
 
+const char* Voice_NavFolder(NavContext* nav) {
+  if (!nav || !nav->settings) return nullptr;
+  char* folder = nav->settings->voiceFolder;
+  if (folder[0]) return folder;
+  const MapCatalog* c = nav->engine ? nav->engine->catalog : nullptr;
+  const DrawState* d = nav->engine ? nav->engine->draw : nullptr;
+  char built[kVoicePathSize];
+  if (!c || !d || !VoiceFolder_Compose(built, c->installDir, d->skinFolder)) return nullptr;
+  static_assert(sizeof built == sizeof nav->settings->voiceFolder);
+  std::memcpy(folder, built, sizeof built);
+  return folder;
+}
+
 bool Voice_HasOrdinalClips(VoicePlayer* p, const char* folder) {
-  if (p->ordinalClips == 0)
-    p->ordinalClips =
-        VoiceClip_Open(&p->package, folder, kRoundaboutProbeClip, ClipPlace::Packaged) ? 2 : 1;
+  if (p->ordinalClips == 0) {
+    kit::PkgArchive* probe = nullptr;
+    p->ordinalClips = VoiceClip_Open(&probe, folder, kRoundaboutProbeClip, ClipPlace::Packaged) ? 2 : 1;
+    if (probe) kit::Pkg_Close(probe);
+  }
   return p->ordinalClips == 2;
 }
 

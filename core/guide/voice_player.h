@@ -26,6 +26,18 @@ inline constexpr uint32_t kPlayBufferBytes = 512000;
 inline constexpr DWORD kPlayPollMs = 10;
 inline constexpr DWORD kPlayGraceMs = 1000;  // beyond the buffer's playing time
 inline constexpr char kRoundaboutProbeClip[] = "zw1th9";
+inline constexpr int kSaidManeuvers = 2;
+
+// A maneuver as a prompt last told of it: its route step and junction
+// bearings (which tell it from another maneuver at the same step of a new
+// route) and how far ahead it lay then, less the lead travel (metres).
+struct SaidManeuver {
+  int32_t valid;
+  int32_t routeStep;
+  float angleIn;
+  float angleOut;
+  float metres;
+};
 
 struct VoicePlayer {
   NavContext* nav;
@@ -41,6 +53,10 @@ struct VoicePlayer {
   // Beyond the device's record: what the last playback gathered.
   ClipGathering lastGathering;
   int32_t lastPolls;  // unprepare polls of the last playback
+  // The maneuvers the last prompts told of (a maneuver said as the "then"
+  // of the one before it counts), newest first; the prompt schedule skips
+  // a stage that such a prompt already covered.
+  SaidManeuver said[kSaidManeuvers];
 };
 
 VoicePlayer* Voice_Create(NavContext* nav);
@@ -61,7 +77,15 @@ int32_t Voice_WaitPlayed(HWAVEOUT device, WAVEHDR* header, DWORD maxPolls, bool*
 int32_t Voice_PlayClips(VoicePlayer* player, const char* voiceFolder, int32_t mode,
                         const char* clips);
 
-// Whether the voice package holds the roundabout-exit clips (probed once).
+// The navigator's voice folder, its settings' field: composed on first use
+// from the install folder and the drawing record's skin and voice folder
+// name. Null when it cannot be (no engine records, a name that does not fit
+// or leads out of the install folder).
+const char* Voice_NavFolder(NavContext* nav);
+
+// Whether the voice package holds the roundabout-exit clips (probed once,
+// through a package handle of its own, so a playback on the voice thread
+// may go on meanwhile).
 bool Voice_HasOrdinalClips(VoicePlayer* player, const char* voiceFolder);
 
 }  // namespace guide

@@ -12,6 +12,7 @@
 
 #include "core/map/layer_table.h"
 #include "core/map/map_attr.h"
+#include "core/gis_base.h"
 #include "core/map/map_engine.h"
 #include "core/map/map_tiles.h"
 #include "core/map/style_block.h"
@@ -19,12 +20,10 @@
 #include "kit/geodesy.h"
 
 inline constexpr const char* kMapPackage = kit::kMapPackageName;  // "ROAVEL_MAP_A_2.PKG"
-inline constexpr int kGisBaseSize = 216;
 inline constexpr int kFastMapParaSize = 40;
 inline constexpr int kMapTables = 32;
 inline constexpr int kMapDirectorySize = 8 * kMapTables;
 inline constexpr int kMemberPrefixSize = 128;
-inline constexpr int kMapNameSize = 12;
 inline constexpr int32_t kPackageVersionOther = 1001;
 inline constexpr int32_t kPackageVersionPlain = 2001;
 inline constexpr int32_t kPackageVersionPacked = 2002;
@@ -54,25 +53,6 @@ struct MapTableEntry {
 };
 static_assert(sizeof(MapTableEntry) == 8);
 
-// One map's "GisBase" record, byte for byte as in the member (the shell reads
-// it whole). Its texts may lack a zero within their fields.
-struct GisBase {
-  uint8_t shellPart[84];
-  char name[kMapNameSize];
-  int32_t extent;  // chooses the road-match distance
-  uint8_t reserved[64];
-  char styleName[16];  // the map's default style member
-  float lengthFactor;  // of routing arcs
-  float box[4];        // map units: min x, min y, max x, max y
-  float boxDegrees[4];
-};
-static_assert(sizeof(GisBase) == kGisBaseSize);
-static_assert(offsetof(GisBase, name) == 84);
-static_assert(offsetof(GisBase, extent) == 96);
-static_assert(offsetof(GisBase, styleName) == 164);
-static_assert(offsetof(GisBase, lengthFactor) == 180);
-static_assert(offsetof(GisBase, box) == 184);
-static_assert(offsetof(GisBase, boxDegrees) == 200);
 
 struct RouteNetwork;
 

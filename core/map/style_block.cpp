@@ -1,6 +1,7 @@
 #include "core/map/style_block.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "kit/le_bytes.h"
@@ -55,6 +56,17 @@ AreaFill Style_AreaFill(const StyleBlock* s, int layer) {
 COLORREF Style_AreaOutline(const StyleBlock* s, int layer) {
   return TableI32(s, style_at::kAreaOutline, 16, layer);
 }
+bool Style_Plausible(const StyleBlock* s) {
+  constexpr int32_t kAreaModeMax = 99;  // a units digit and a tens digit
+  for (int layer = 0; layer < kStyleLayers; ++layer) {
+    const int32_t mode = Style_AreaMode(s, layer);
+    if (mode < 0 || mode > kAreaModeMax) return false;
+    for (float limit : {Style_AreaScale(s, layer), Style_RoadScale(s, layer), Style_PointScale(s, layer)})
+      if (!std::isfinite(limit)) return false;
+  }
+  return true;
+}
+
 int32_t Style_AreaMode(const StyleBlock* s, int layer) {
   return TableI32(s, style_at::kAreaMode, 4, layer);
 }

@@ -67,6 +67,11 @@ struct RoadLine {
 inline constexpr int32_t kStyleTextMin = 0;
 inline constexpr int32_t kStyleTextMax = 64;
 
+// Whether the bytes can be a style at all: every scale limit a number and
+// every area mode one of the modes (0 to 99). Another member read in its
+// place (a bitmap, a map member) fails this, and is not taken as a style.
+bool Style_Plausible(const StyleBlock* s);
+
 // Whole-block values.
 AreaFill Style_MaskFill(const StyleBlock* s);
 COLORREF Style_Background(const StyleBlock* s);

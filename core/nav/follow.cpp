@@ -272,12 +272,12 @@ void Follow_MatchRoadsPerFix(NavContext* nav) {
   MapContext* map = Follow_CurrentMap(nav);
   if (panel->viewRadius[0] < degrees) {
     panel->viewRadius[0] = degrees;
-    view->redrawFlag = 1;
+    NavView_AskRedraw(view);
   } else if (map) {
     const float units = 2 * Geo_MetresToUnits(map, route->matchDistance);
     if (panel->viewRadius[1] < units) {
       panel->viewRadius[1] = units;
-      view->redrawFlag = 1;
+      NavView_AskRedraw(view);
     }
   }
   RoadMatch* m = Follow_MatchRoads(nav, view->mainView, view->carPoint.x, view->carPoint.y,
@@ -366,7 +366,7 @@ int32_t Follow_ApplyFix(NavContext* nav) {
     view->centreLon = gps->carLon;
     view->centreLat = gps->carLat;
     view->carPoint = p;
-    view->redrawFlag = 1;
+    NavView_AskRedraw(view);
     if (route->legCount <= 0) {
       nav->guidePanel->carPoint = p;
       if (idle())

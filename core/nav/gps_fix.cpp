@@ -71,16 +71,16 @@ void FollowCar(NavContext* nav) {
     MapView_MapToScreenPt(view, &x, &y, car.x, car.y);
     MapView_MapToScreenPt(view, &cx, &cy, v->centreX, v->centreY);
     const int32_t limit = panel->shown || panel->automatic ? kFixRedrawPixelsPanel : kFixRedrawPixels;
-    if (std::abs(x - cx) > limit || std::abs(y - cy) > limit) v->redrawFlag = 1;
+    if (std::abs(x - cx) > limit || std::abs(y - cy) > limit) NavView_AskRedraw(v);
   }
   if (panel->shown && panel->window) InvalidateRect(panel->window, nullptr, TRUE);
   Nav_RotateSecondView(nav, gps->course);
   float zoom = v->visibleWidthUnits;
   if (Sim_ZoomForSpeed(nav, &zoom)) {
-    v->redrawFlag = 1;
+    NavView_AskRedraw(v);
     v->visibleWidthUnits = zoom;
   }
-  if (v->redrawFlag) {
+  if (NavView_RedrawAsked(v)) {
     v->centreX = car.x;
     v->centreY = car.y;
     v->coordMode = kCentreMode;

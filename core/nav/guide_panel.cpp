@@ -14,7 +14,7 @@ constexpr int32_t kValue22 = 22;
 void InvalidateMap(NavContext* nav) { InvalidateRect(nav->view->mapWindow, nullptr, FALSE); }
 
 void ShowPanel(NavContext* nav, int command) {
-  nav->view->redrawFlag = 1;
+  NavView_AskRedraw(nav->view);
   ShowWindow(nav->guidePanel->window, command);
 }
 

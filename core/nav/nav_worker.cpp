@@ -66,7 +66,7 @@ int32_t Nav_RefreshMap(NavContext* nav) {
   } while (!NavBusy_TryEnter(nav, kNavBusyRegionMap));
   MapEngine_SelectMap(nav->engine, view->mainView);
   ready.store(1);
-  view->redrawFlag = 1;
+  NavView_AskRedraw(view);
   InvalidateRect(view->mapWindow, nullptr, FALSE);
   NavBusy_Leave(nav, kNavBusyRegionMap);
   NavThread_Sleep(nav, kRefreshPollMs);

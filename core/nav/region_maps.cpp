@@ -225,7 +225,7 @@ int32_t Region_Switch(NavContext* nav) {
     mainView = nullptr;
     Nav_PostEvent(nav, kNavEventRegionFailed, 0, 0);
   }
-  view->redrawFlag = 1;
+  NavView_AskRedraw(view);
   route->matchDistance = Region_MatchDistance(entry->extent);
   view->mainView = mainView;
   if (route->legCount > 0) {

@@ -51,7 +51,7 @@ bool AllOnCurrentMap(NavContext* nav) {
 }
 
 void Invalidate(NavContext* nav) {
-  nav->view->redrawFlag = 1;
+  NavView_AskRedraw(nav->view);
   InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
 }
 

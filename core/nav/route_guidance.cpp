@@ -18,6 +18,7 @@
 #include "core/nav/guide_panel.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
+#include "core/route/cross_map_state.h"
 #include "kit/geom_polyline.h"
 #include "kit/zeroed.h"
 
@@ -49,17 +50,36 @@ guide::ManeuverRoute ManeuverRouteOf(NavContext* nav, const RouteResult* leg, Ma
   guide::ManeuverRoute m{};
   m.services = GuideMap_Services(where);
   m.leg = leg;
-  m.metresPerUnit = Geo_UnitsToMetres(map, 1.0f);
+  m.metresPerUnit = map ? Geo_UnitsToMetres(map, 1.0f) : 1.0f;
   m.unitMode = nav->view->unitMode;
   m.tables = static_cast<const guide::PromptTables*>(nav->promptTables);
   return m;
 }
 
+// The metres and hours of the parts of a route across maps that carry
+// estimates (no steps yet) and lie behind step `step`: a part lies behind
+// once the car is in the steps after the detailed part before it.
+void EstimatedBehind(const CrossMapState* s, const RouteResult& leg, int32_t step, float* metres,
+                     float* hours) {
+  if (!s || s->result != &leg) return;
+  int32_t after = 0;  // the first step after the detailed parts so far
+  for (int32_t i = 0; i < s->legCount && i < kCrossMapLegs; ++i) {
+    const CrossMapLeg& part = s->legs[i];
+    if (part.state == kLegDetailed) {
+      after = part.stepIndex;
+    } else if (step >= after) {
+      *metres += part.length;
+      *hours += part.time;
+    }
+  }
+}
+
 // The distance and time left of the leg: its length and time less the
-// steps driven whole (lengths in map units, times in map units per km/h)
-// and the metres driven in the current step at that step's speed.
+// steps driven whole (lengths in map units, times in map units per km/h),
+// the estimated parts of a route across maps behind the car, and the
+// metres driven in the current step at that step's speed.
 void UpdateRemaining(RouteRecord* route, const RouteResult& leg, int32_t step, float drivenInStep,
-                     const MapContext* map) {
+                     const MapContext* map, const CrossMapState* crossMap) {
   constexpr float kHoursPerKilo = 0.001f;  // metres per km/h to hours
   float units = 0, timeUnits = 0;
   for (int32_t k = 0; k < step && k < leg.stepCount; ++k) {
@@ -67,8 +87,10 @@ void UpdateRemaining(RouteRecord* route, const RouteResult& leg, int32_t step, f
     timeUnits += leg.steps[k].time;
   }
   const float speed = leg.steps[step].speed;
-  const float driven = Geo_UnitsToMetres(map, units) + drivenInStep;
-  float hours = Geo_UnitsToMetres(map, timeUnits) * kHoursPerKilo;
+  float estimatedMetres = 0, estimatedHours = 0;
+  EstimatedBehind(crossMap, leg, step, &estimatedMetres, &estimatedHours);
+  const float driven = Geo_UnitsToMetres(map, units) + drivenInStep + estimatedMetres;
+  float hours = Geo_UnitsToMetres(map, timeUnits) * kHoursPerKilo + estimatedHours;
   if (speed > 0) hours += drivenInStep / speed * kHoursPerKilo;
   route->remainingLength = std::max(0.0f, leg.length - driven);
   route->remainingTime = std::max(0.0f, leg.time - hours);
@@ -79,6 +101,13 @@ void UpdateRemaining(RouteRecord* route, const RouteResult& leg, int32_t step, f
 guide::DistanceVoice VoiceOf(const NavContext* nav) {
   const auto* draw = nav->engine->draw;
   return {nav->view->unitMode, draw ? draw->codePage : 0, draw ? draw->codePageVariant : 0};
+}
+
+// Whether a roundabout's exit is said by its ordinal: the voice package of
+// the navigator's voice folder has the clips (probed once).
+bool OrdinalClips(NavContext* nav, guide::VoicePlayer* player) {
+  const char* folder = guide::Voice_NavFolder(nav);
+  return folder ? guide::Voice_HasOrdinalClips(player, folder) : player->ordinalClips == 2;
 }
 
 // The simulated car arrived: it stands on the route's end, the drive stops.
@@ -96,7 +125,7 @@ int32_t SwitchRegion(void* user) {
 
 void ResetFollowing(void* user) { Follow_Reset(static_cast<NavContext*>(user)); }
 
-void Redraw(void* user) { static_cast<NavContext*>(user)->view->redrawFlag = 1; }
+void Redraw(void* user) { NavView_AskRedraw(static_cast<NavContext*>(user)->view); }
 
 void ShowPanel(void* user, int32_t shown) { GuidePanel_Show(static_cast<NavContext*>(user), shown); }
 
@@ -175,6 +204,20 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   if (nav->maneuvers[0].routeStep != was) Guidance_ResetAnnouncements(nav);
 }
 
+int32_t Guidance_ManeuversAt(NavContext* nav, int32_t step, int32_t* next) {
+  int32_t first = -1;
+  const RouteResult* leg = GuidedLeg(nav);
+  MapContext* map = Follow_CurrentMap(nav);  // null: no junctions, a metre a unit
+  if (leg && step >= 0 && step < leg->stepCount) {
+    GuideMap where{nav->engine->catalog->currentMap, nullptr, nullptr};
+    guide::Maneuver_StepInfo(ManeuverRouteOf(nav, leg, map, &where), step, &first, 0,
+                             nav->maneuvers, nav->route->nextRoadName);
+  }
+  if (FollowState* f = Follow_Of(nav)) f->lastStep = -1;
+  if (next) *next = first;
+  return first;
+}
+
 void Guidance_ResetAnnouncements(NavContext* nav) {
   if (auto* player = static_cast<guide::VoicePlayer*>(nav->voice)) player->announceStage = 0;
 }
@@ -203,7 +246,8 @@ void Guidance_Update(NavContext* nav, int32_t stepChanged) {
     laterLegs += std::max(0.0f, route->legs[i].length);
   guide::Guide_UpdateManeuverDistance(route, static_cast<float>(std::max(0.0, maneuver - at) * metresPerUnit),
                                       nav->gps->speed, nav->engine->promptLeadTime);
-  UpdateRemaining(route, *leg, step, static_cast<float>(std::max(0.0, at - start) * metresPerUnit), map);
+  UpdateRemaining(route, *leg, step, static_cast<float>(std::max(0.0, at - start) * metresPerUnit), map,
+                  nav->engine->crossMap);
   if (stepChanged) return;
   const MapCatalog* catalog = nav->engine->catalog;
   const bool lastLeg = route->currentLeg >= route->legCount - 1;
@@ -231,7 +275,7 @@ void Guidance_Update(NavContext* nav, int32_t stepChanged) {
   s.legEndSide = guide::Guide_LegEndSide(*leg, route->routePointsMap[std::clamp(route->currentLeg + 1, 1, kRoutePoints - 1)],
                                          metresPerUnit);
   s.voice = VoiceOf(nav);
-  s.ordinalClips = player->ordinalClips == 2;
+  s.ordinalClips = OrdinalClips(nav, player);
   s.hooks.panel = ShowPanel;
   s.hooks.closeRoute = CloseRoute;
   s.hooks.nextLeg = NextLeg;
@@ -258,7 +302,7 @@ int32_t Guidance_AnnounceNow(NavContext* nav) {
   if (f->lastStep < 0 || !(fix || simulation) || f->missCount >= 1) return 0;
   RouteRecord* route = nav->route;
   nav->maneuvers[0].maneuverDistance = route->nextManeuverDistance;
-  guide::Voice_ManeuverPhrase(VoiceOf(nav), player->ordinalClips == 2, nav->maneuvers, route->maneuverPhrase,
+  guide::Voice_ManeuverPhrase(VoiceOf(nav), OrdinalClips(nav, player), nav->maneuvers, route->maneuverPhrase,
                               sizeof route->maneuverPhrase);
   Nav_PostEvent(nav, NAVEV_ANNOUNCE, 0, 0);
   return 1;

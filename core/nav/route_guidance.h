@@ -25,6 +25,12 @@ void Guidance_Free(NavContext* nav);
 // The four maneuver records from `step` on; the follower's next maneuver
 // step becomes the first maneuver's step.
 void Guidance_FillManeuvers(NavContext* nav, int32_t step);
+// Slot 2: the four maneuver records filled from `step` on as route
+// following fills them (the junctions of the current map, no region-map
+// selection); the step of the first maneuver, also to *next (-1 without a
+// leg to guide along). The follower's last step becomes -1, so that the
+// next position fills them afresh for where the car is.
+int32_t Guidance_ManeuversAt(NavContext* nav, int32_t step, int32_t* next);
 // The distances of the route record (to the next maneuver, and the length
 // and time left of the leg) and the prompts due for the car point on the
 // followed segment. At a step change (`stepChanged` 1) only the distances:

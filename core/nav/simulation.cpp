@@ -13,6 +13,7 @@
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/view_rotation.h"
+#include "core/route/cross_map_state.h"
 #include "core/view/map_view.h"
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
@@ -84,7 +85,7 @@ float TurnToward(float course, float bearing) {
 
 void SetRedrawAndRender(NavContext* nav) {
   NavViewState* v = nav->view;
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   if (v->mainView) MapView_RequestRender(v->mainView, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 1, -1);
   if (v->mapWindow) InvalidateRect(v->mapWindow, nullptr, FALSE);
 }
@@ -95,6 +96,38 @@ void UpdateCarObject(NavContext* nav) { MovingObject_Set(nav->engine, nav->gps);
 const RouteResult* CurrentLeg(const NavContext* nav) {
   const RouteResult* leg = nav->route->currentResult;
   return leg && leg->points && leg->pointCount >= 2 ? leg : nullptr;
+}
+
+// The catalogue map of the part of a route across region maps that point
+// `index` of the leg lies in (a detailed part runs from its first step's
+// first point to the next part's); -1 when the cross-map stage holds no
+// parts of this leg or no detailed part holds the point.
+int32_t MapOfPoint(const NavContext* nav, const RouteResult& leg, int32_t index) {
+  const CrossMapState* s = nav->engine->crossMap;
+  if (!s || s->result != &leg || s->legCount < 2 || !leg.steps) return -1;
+  auto pointOf = [&](int32_t step) {
+    return step < leg.stepCount ? std::clamp(leg.steps[std::max(step, 0)].firstPoint, 0, leg.pointCount)
+                                : leg.pointCount;
+  };
+  int32_t first = 0;  // the part's first step
+  for (int32_t i = 0; i < s->legCount && i < kCrossMapLegs; ++i) {
+    const CrossMapLeg& part = s->legs[i];
+    if (part.state != kLegDetailed) continue;  // no steps, no points of its own yet
+    if (index >= pointOf(first) && index < pointOf(part.stepIndex)) return part.map;
+    first = part.stepIndex;
+  }
+  return -1;
+}
+
+// The route's part ahead lies in another region map: it becomes the
+// current map, with the route's first leg current and no re-plan pending.
+void EnterMapOf(NavContext* nav, int32_t map) {
+  nav->engine->catalog->currentIndex = map;
+  if (auto reload = NavServices_Get()->regionReload) reload(nav);
+  RouteRecord* route = nav->route;
+  route->currentLeg = 0;
+  route->currentResult = &route->legs[0];
+  route->replanFlag = 0;
 }
 
 }  // namespace
@@ -110,6 +143,16 @@ void Sim_Free(SimState* sim) { std::free(sim); }
 int32_t* Sim_Option(NavContext* nav) {
   SimState* sim = nav ? Sim(nav) : nullptr;
   return sim ? &sim->option : nullptr;
+}
+
+int32_t Sim_DemoAlertValue(const NavContext* nav) {
+  const auto* sim = static_cast<const SimState*>(nav->simulation);
+  if (!sim || !sim->started || NavWord_Read(nav->settings->simulation) != kSimRunning) return 0;
+  const float road = nav->route->currentRoadSpeed;
+  const float ahead = nav->route->nextManeuverDistance;
+  if (!(road > kSimDemoMinRoadSpeed) || ahead < kSimDemoFromMetres || ahead > kSimDemoToMetres)
+    return 0;
+  return kit::TruncI32(road - kSimDemoBelowRoadSpeed);
 }
 
 int32_t Sim_Start(NavContext* nav) {
@@ -196,7 +239,7 @@ int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar) {
     gps->status = 'A';
     UpdateCarObject(nav);
   }
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   if (v->mapWindow) InvalidateRect(v->mapWindow, nullptr, FALSE);
   return 1;
 }
@@ -236,6 +279,12 @@ int32_t Sim_Advance(NavContext* nav, float x, float y, float metres, MapPointF* 
   *position = end;
   if (end.x != x || end.y != y) *course = TurnToward(*course, Bearing({x, y}, end));
   const int32_t reached = sim->pointIndex + lastSegment;
+  // A route across region maps takes the car into the next map's part.
+  const int32_t map = MapOfPoint(nav, *leg, reached);
+  if (map >= 0 && map != nav->engine->catalog->currentIndex) {
+    EnterMapOf(nav, map);
+    return kSimMapChanged;
+  }
   if (!lookAhead) sim->pointIndex = std::min(reached, n - 2);
   return walked < units && reached >= n - 2 ? 1 : 0;
 }
@@ -374,7 +423,7 @@ void MoveView(NavContext* nav, SimState* sim, MapPointF at, const float* zoom) {
   if (!view) return;
   if (zoom) v->visibleWidthUnits = *zoom;
   sim->framePending = 1;
-  v->redrawFlag = 1;
+  NavView_AskRedraw(v);
   MapView_SetDrawLevel(view, 1);
   const bool rotate = ViewFlag(nav) || (v->headingUp && !nav->guidePanel->shown);
   Nav_RotateMainView(nav, rotate ? nav->gps->course : 0.0f);
@@ -461,11 +510,18 @@ void Sim_Step(NavContext* nav) {
   if (!sim->framePending) sim->viewMoved = 0;
   // Both walks of a step turn the course.
   MapPointF ahead;
-  Sim_Advance(nav, car.x, car.y, kLookAheadSteps * advance, &ahead, &nav->gps->course, true);
+  if (Sim_Advance(nav, car.x, car.y, kLookAheadSteps * advance, &ahead, &nav->gps->course, true) ==
+      kSimMapChanged) {
+    // The route goes on in the next region map: the car is placed there.
+    Sim_SetCar(nav, ahead.x, ahead.y);
+    if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
+    sim->stepping = 0;
+    return;
+  }
   MoveView(nav, sim, ahead, zoomChange ? &zoom : nullptr);
   SleepIfHidden(nav);
   MapPointF next;
-  const int32_t arrived = Sim_Advance(nav, car.x, car.y, advance, &next, &nav->gps->course, false);
+  const bool arrived = Sim_Advance(nav, car.x, car.y, advance, &next, &nav->gps->course, false) == 1;
   SleepIfHidden(nav);
   DrawFrame(nav, sim, next);
   SleepIfHidden(nav);

@@ -63,8 +63,20 @@ void Sim_SetCar(NavContext* nav, float x, float y);
 int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t counter, MapPointF position);
 // Walks `metres` along the current leg from (x, y): the new position and
 // course; the point index moves unless `lookAhead`. 1 when the walk reached
-// the leg's end.
+// the leg's end; kSimMapChanged when it entered a part of a route across
+// region maps that lies in another map, which became the current map (the
+// region map reloaded, the route's first leg current, no re-plan pending).
+inline constexpr int32_t kSimMapChanged = 2;
 int32_t Sim_Advance(NavContext* nav, float x, float y, float metres, MapPointF* position,
                     float* course, bool lookAhead);
 // The simulation record's option word (control request 86).
 int32_t* Sim_Option(NavContext* nav);
+// The demonstration alert of the simulated drive (a camera alert shown in a
+// region without cameras): while the drive runs and has started, the
+// current road speed less 6 km/h (whole) when that speed is above 60 km/h
+// and the next maneuver lies 2,000 to 2,400 m ahead; 0 otherwise.
+inline constexpr float kSimDemoMinRoadSpeed = 60.0f;  // km/h
+inline constexpr float kSimDemoBelowRoadSpeed = 6.0f;
+inline constexpr float kSimDemoFromMetres = 2000.0f;
+inline constexpr float kSimDemoToMetres = 2400.0f;
+int32_t Sim_DemoAlertValue(const NavContext* nav);

@@ -164,7 +164,7 @@ int32_t Track_Load(NavContext* nav, const char* path) {
   track->count = ConvertRecords(nav, area, records);
 
   Nav_PostEvent(nav, NAVEV_TRACK_LOAD_END, 0, 0);
-  nav->view->redrawFlag = 1;
+  NavView_AskRedraw(nav->view);
   NavBusy_Leave(nav, kNavBusyTrackLoad);
   return track->count > 0 ? 1 : 0;
 }

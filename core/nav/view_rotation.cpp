@@ -39,7 +39,7 @@ int32_t Nav_SetHeadingUp(NavContext* nav, int32_t value) {
   v->headingUp = value;
   if (value == 0) {
     Nav_RotateMainView(nav, 0.0f);
-    v->redrawFlag = 1;
+    NavView_AskRedraw(v);
   }
   InvalidateRect(v->mapWindow, nullptr, FALSE);
   return v->headingUp;

@@ -1,6 +1,7 @@
 #include "core/route/border_costs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/route/route_cost.h"
 #include "core/route/route_net.h"
 #include "core/route/route_net_file.h"
+#include "kit/geodesy.h"
 #include "kit/le_bytes.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
@@ -29,6 +31,14 @@ constexpr int kLinkPackedWord = 2;
 constexpr int32_t kFallbackKey = 2;
 constexpr int32_t kThreeTableKey = 4;
 constexpr float kSecondsPerHour = 3600.0f;
+constexpr float kSecondsPerMetrePerKmh = 3.6f;
+// What a true cost may lie below the straight line between its nodes: a
+// network's arc lengths are stored rounded (to ten map units), so a long
+// straight road's sum of them may fall short of the line; a cell is also
+// truncated to whole units of its scale. Damage (a bit of a cost lost, a
+// cell of another map's matrix) falls far below.
+constexpr float kLeastCostSlack = 0.5f;
+constexpr int32_t kGisJcBytes = 56;
 
 // "<map directory>ROAVEL_MAP_A_2.PKG," for package-wide members.
 bool PackagePrefix(const MapEngine* engine, char* out, size_t size) {
@@ -268,6 +278,40 @@ void ClbCache_Destroy(ClbCache* cache) {
   std::free(cache);
 }
 
+namespace {
+
+// Each catalogue map's scale from its "GisJC" record, for telling costs
+// that cannot be true.
+void ReadScales(ClbCache* cache, MapEngine* engine, int32_t records) {
+  MapArchiveLock lock(engine);
+  if (!OpenMember(engine, "GisJC")) return;
+  const int64_t size = routefile::MemberSize(&engine->archive);
+  uint8_t record[kGisJcBytes];
+  for (int32_t i = 0; i < records && (i + 1) * static_cast<int64_t>(kGisJcBytes) <= size; ++i) {
+    if (!Member_ReadAt(&engine->archive, i * kGisJcBytes, record, kGisJcBytes)) return;
+    const kit::GisJC jc = kit::GisJC_Decode(record);
+    if (kit::GisJC_IsValid(jc) && jc.metresPerUnit < 1e30)
+      cache->borders[i].metresPerUnit = static_cast<float>(jc.metresPerUnit);
+  }
+}
+
+float StraightMetres(const MapBorders& b, int64_t from, int64_t to) {
+  const MapPointF p = b.points[from], q = b.points[to];
+  return static_cast<float>(std::hypot(static_cast<double>(q.x) - p.x,
+                                       static_cast<double>(q.y) - p.y) *
+                            b.metresPerUnit);
+}
+
+}  // namespace
+
+float Clb_LeastCost(const MapBorders& b, int32_t key, float straightMetres) {
+  if (!(b.metresPerUnit > 0) || !(straightMetres > 0)) return 0;
+  const float cost = key == kRouteShortest
+                         ? (b.distanceScale > 0 ? straightMetres / b.distanceScale : 0)
+                         : straightMetres / kClbFastestKmh * kSecondsPerMetrePerKmh * b.timeDivisor;
+  return std::isfinite(cost) ? cost * kLeastCostSlack - 1 : 0;
+}
+
 int32_t Clb_LoadProvinces(ClbCache* cache) {
   if (!cache || cache->provinceCount >= 0) return 0;
   MapEngine* engine = cache->engine;
@@ -295,6 +339,7 @@ int32_t Clb_LoadProvinces(ClbCache* cache) {
     cache->borders[i].province = -1;
     cache->borders[i].firstIndex = -1;
   }
+  ReadScales(cache, engine, records);
   const std::vector<std::string_view> names = ProvinceNames(base, records);
   cache->provinces = kit::Zeroed<ClbProvince>(std::max<size_t>(names.size(), 1));
   if (!cache->provinces) return 0;
@@ -409,6 +454,18 @@ int32_t Clb_LoadMatrix(ClbCache* cache, int32_t key, int32_t mapIndex) {
     return 0;
   }
   for (int64_t c = 0; c < n * n; ++c) matrix[c] = kit::LoadLeU16(raw.data() + 2 * c);
+  // A cost below what the straight line between its nodes takes is damage,
+  // not a road: it reads as unreachable.
+  if (n == b.count && b.points)
+    for (int64_t r = 0; r < n; ++r)
+      for (int64_t c = 0; c < n; ++c) {
+        uint16_t& cell = matrix[r * n + c];
+        if (r == c || cell == kClbUnreachableCell) continue;
+        if (cell < Clb_LeastCost(b, key, StraightMetres(b, r, c))) {
+          cell = kClbUnreachableCell;
+          ++cache->refusedCosts;
+        }
+      }
   FreeMatrix(cache, &b);
   b.matrix = matrix;
   b.matrixSize = static_cast<int32_t>(bytes);
@@ -484,19 +541,20 @@ int32_t Leg_Estimate(ClbCache* cache, int32_t key, int32_t map, int32_t entry, i
     }
   }
   if (!ok) return 0;
+  // An unreachable cell is no length and no time: the leg has no estimate.
   const float perHour = b.timeDivisor * kSecondsPerHour;
-  if (!packed) {
-    *metres = first * b.distanceScale;
-    *hours = second / perHour;
-  } else if (key == 1) {
-    *hours = first / perHour;
-    *metres = Clb_MatrixCost(cache, 1, map, entry, exit) * b.distanceScale;
-  } else if (key == kThreeTableKey) {
-    *metres = first * b.distanceScale;
-    *hours = second / perHour;
-  } else {
-    *metres = first * b.distanceScale;
-    *hours = Clb_MatrixCost(cache, key, map, entry, exit) / perHour;
+  float length = first, time = second;  // the cells of the length and the time
+  if (packed && key == 1) {
+    time = first;
+    length = Clb_MatrixCost(cache, 1, map, entry, exit);
+  } else if (packed && key != kThreeTableKey) {
+    time = Clb_MatrixCost(cache, key, map, entry, exit);
   }
-  return 1;
+  // Nor is a leg shorter than the line between its ends.
+  if (length == kClbUnreachable || time == kClbUnreachable ||
+      length * b.distanceScale < StraightMetres(b, entry, exit) * kLeastCostSlack)
+    return 0;
+  *metres = length * b.distanceScale;
+  *hours = time / perHour;
+  return std::isfinite(*metres) && std::isfinite(*hours) ? 1 : 0;
 }

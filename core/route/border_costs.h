@@ -10,7 +10,12 @@
 // Every count, offset, row and column comes from the file and is checked
 // before it is used: a damaged province keeps no border nodes (its maps
 // never take part in a route across maps), a matrix that cannot be read is
-// never read from (its cells answer "unreachable").
+// never read from (its cells answer "unreachable"). A cost that cannot be
+// true is refused where it is read: a matrix cell far below what the
+// straight line between its two border nodes takes (half its length, or
+// half its time at the fastest speed a route can cost, less a unit) reads
+// as unreachable, and a leg's estimate from an unreachable cell or shorter
+// than half that line is none.
 //
 // Threads: the navigation worker reads the provinces; matrices are loaded
 // by whoever plans (under the navigator's BusyState) and by a render thread
@@ -33,6 +38,7 @@ inline constexpr int32_t kClbBlockBytes = 44;          // eight words, divisor, 
 inline constexpr int32_t kClbPackedHeaderBytes = 64;
 inline constexpr int32_t kClbBorderNodesMax = 32767;   // a twin's node index is 16 bits
 inline constexpr float kClbUnreachable = 65535.0f;
+inline constexpr uint16_t kClbUnreachableCell = 65535;
 inline constexpr int32_t kClbInitialBudget = 12582912;
 inline constexpr char kClbMemberFormat[] = "pv_%s.clb";
 
@@ -60,6 +66,9 @@ struct MapBorders {
   int32_t stamp;     // use clock at the last access
   int32_t matrixSize;  // bytes, 2 n^2, kept after release
   uint16_t* matrix;    // n x n, row = from-node; null when not loaded
+  // Beyond the device's record: the metres of a map unit of the map's
+  // projection ("GisJC"), 0 when unknown (its costs are then not checked).
+  float metresPerUnit;
 };
 
 struct ClbProvince {
@@ -97,6 +106,7 @@ struct ClbCache {
   int32_t borderMaps;
   int32_t modeKey;      // the mode last selected, -1
   int32_t loads;        // matrices read since creation (for the benchmarks)
+  int32_t refusedCosts; // matrix cells refused since creation: below the straight line
   int64_t peakHeld;     // the most bytes of matrices held at once
   const char* failure;  // why the last province or matrix did not read
 };
@@ -123,8 +133,16 @@ void Clb_ResetUse(ClbCache* cache);
 // own part is searched by its own type).
 int32_t Clb_CostKey(const ClbCache* cache, int32_t mapIndex, int32_t key);
 // The matrix of a map read into its record: its size in bytes, 0 when
-// nothing was read.
+// nothing was read. Cells that cannot be true are made unreachable.
 int32_t Clb_LoadMatrix(ClbCache* cache, int32_t key, int32_t mapIndex);
+
+// The fastest a route's time can cost, km/h: arc speeds are bytes, and a
+// preferred road's cost may be halved.
+inline constexpr float kClbFastestKmh = 2.0f * 255.0f;
+// The least a matrix cell of `key` can hold between border nodes a
+// `straightMetres` apart (0 when the map's scale is unknown): half the
+// line's cost less a unit, as the rounding of stored lengths allows.
+float Clb_LeastCost(const MapBorders& b, int32_t key, float straightMetres);
 
 // Time (hours) and length (metres) of crossing map `map` from border node
 // `entry` to `exit` by the map's link table. 1, or 0 when the table, the

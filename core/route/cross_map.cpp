@@ -1,6 +1,7 @@
 #include "core/route/cross_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -406,6 +407,34 @@ void CrossMap_ClearLegs(MapEngine* engine) {
   if (engine && engine->crossMap) engine->crossMap->legCount = 0;
 }
 
+int32_t CrossMap_EstimatedLegs(const MapEngine* engine) {
+  const CrossMapState* s = engine ? engine->crossMap : nullptr;
+  int32_t n = 0;
+  for (int32_t i = 0; s && i < s->legCount && i < kCrossMapLegs; ++i)
+    n += s->legs[i].state != kLegDetailed;
+  return n;
+}
+
+bool Route_TotalAddsUp(const MapEngine* engine, const RouteResult& route, const MapContext* map) {
+  constexpr double kSlackMetres = 1.0;       // rounding of the sums of a short route
+  constexpr double kSlackShare = 1.0 / 1000;  // and of a long one
+  const CrossMapState* s = engine ? engine->crossMap : nullptr;
+  const ClbCache* clb = s ? s->clb : nullptr;
+  const double ownScale = Geo_UnitsToMetres(map, 1.0f);
+  double metres = 0;
+  for (int32_t k = 0; k < route.stepCount && route.steps; ++k) {
+    const RouteStep& step = route.steps[k];
+    const bool known = clb && step.mapId >= 0 && step.mapId < clb->borderMaps &&
+                       clb->borders[step.mapId].metresPerUnit > 0;
+    metres += step.length * (known ? clb->borders[step.mapId].metresPerUnit : ownScale);
+  }
+  for (int32_t i = 0; s && i < s->legCount && i < kCrossMapLegs; ++i)
+    if (s->legs[i].state != kLegDetailed) metres += s->legs[i].length;
+  const double total = route.length;
+  return std::isfinite(metres) && std::isfinite(total) &&
+         std::fabs(total - metres) <= kSlackMetres + kSlackShare * std::fabs(total);
+}
+
 bool CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end) {
   constexpr uint64_t kLowMemoryBytes = 18u << 20;
   CrossMapState* s = start && start->engine ? start->engine->crossMap : nullptr;
@@ -560,6 +589,7 @@ void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
         Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
                         result, 0, startNode, rr->nodeCount + border);
     }
+    RouteWork_Release(engine);
     first.entryNode = -1;
   }
   first.time = result->time - time0;
@@ -658,6 +688,16 @@ int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
       continue;
     }
     if (leg.map != map->catalogIndex) continue;
+    // A route that only touches the map at one border node (in and out at
+    // the same node) has nothing to detail there.
+    if (leg.entryNode >= 0 && leg.entryNode == leg.exitNode) {
+      leg.state = kLegDetailed;
+      result->time -= leg.time;
+      result->length -= leg.length;
+      leg.stepIndex = step;
+      ++detailed;
+      continue;
+    }
     if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegBegin, 0, 0);
     if (!work) work = RouteWork_Get(engine);
     const MapBorders* b = leg.map < s->clb->borderMaps ? &s->clb->borders[leg.map] : nullptr;
@@ -671,10 +711,16 @@ int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
       RouteNet_LoadRegions(map, ra, rb);
       RouteRegion* from = RouteNet_Region(map, ra);
       RouteRegion* to = RouteNet_Region(map, rb);
+      // The route's type first; a leg it finds no way through (a type the
+      // province files do not hold is crossed by fastest costs) is detailed
+      // by fastest costs as it was estimated.
+      auto search = [&](int32_t key) {
+        return Route_SearchMap(work, map, ra, rb, key, RouteCallbacks{nullptr, nullptr}, result,
+                               step, from->nodeCount + ba, to->nodeCount + bb) == 1;
+      };
+      const int32_t key = s->modeKey > 0 ? s->modeKey : kRouteFastest;
       if (from && to && from->nodes && to->nodes &&
-          Route_SearchMap(work, map, ra, rb, s->modeKey > 0 ? s->modeKey : kRouteFastest,
-                          RouteCallbacks{nullptr, nullptr}, result, step, from->nodeCount + ba,
-                          to->nodeCount + bb) == 1) {
+          (search(key) || (key != kRouteFastest && search(kRouteFastest)))) {
         leg.state = kLegDetailed;
         result->time -= leg.time;
         result->length -= leg.length;

@@ -66,6 +66,15 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
 bool CrossMap_CoversMap(const MapContext* map);
 // A new planning starts: the legs of the last one are dropped.
 void CrossMap_ClearLegs(MapEngine* engine);
+// The legs of the last planning that still carry estimates.
+int32_t CrossMap_EstimatedLegs(const MapEngine* engine);
+// Whether the route's length is what its steps and its legs still
+// estimated add up to (each step's length in metres of its own map: its
+// map id's scale, else `map`'s), within what float sums round off. A route
+// whose length disagrees with its own steps is damaged (a cost read as a
+// length that was none, a piece counted and not drawn) and is not
+// reported.
+bool Route_TotalAddsUp(const MapEngine* engine, const RouteResult& route, const MapContext* map);
 // Before a planning goes through the stage: short of memory (under 18 MiB
 // free) with the ends in different maps, the stage runs in its low-memory
 // mode and the end map's road tables make room until the stage loads them

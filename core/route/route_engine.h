@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/map/layer_cursor.h"
+#include "core/map/map_table.h"
 #include "kit/obj_id.h"
 
 struct MapContext;
@@ -62,6 +63,12 @@ struct RouteEngine {
   RouteWorkArea* workCopy;
   JunctionWork* junctions;  // map matching's work and the junction cache
   RoutePlannerFn planner;
+  // Beyond the device's record: the takings of the work area not yet
+  // given back (a planning takes it, and the matrices and legs it computes
+  // take it again inside), and in the memory-saving mode the fast-map
+  // buffer lent for it.
+  int32_t workHolds;
+  FastMapLoan fastMapLoan;
 };
 
 // The engine's route engine, stored in it (with the engine's match area); null (nothing left allocated,

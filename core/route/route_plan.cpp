@@ -184,6 +184,17 @@ struct Planning {
   }
 };
 
+// The work area taken for one planning and given back at its end, found
+// or not.
+struct WorkTaking {
+  explicit WorkTaking(MapEngine* e) : engine(e), work(RouteWork_Get(e)) {}
+  ~WorkTaking() { RouteWork_Release(engine); }
+  WorkTaking(const WorkTaking&) = delete;
+  WorkTaking& operator=(const WorkTaking&) = delete;
+  MapEngine* engine;
+  RouteWorkArea* work;
+};
+
 }  // namespace
 
 RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle startMap, int32_t,
@@ -193,7 +204,8 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   MapContext* end = MapHandle_Context(endMap);
   RouteEngine* re = start && start->engine ? start->engine->routeEngine : nullptr;
   if (!start || !end || !leg || !re) return nullptr;
-  Planning p{start, end, endMap, re, RouteWork_Get(start->engine), type, match, {name, road}, leg};
+  const WorkTaking taking(start->engine);
+  Planning p{start, end, endMap, re, taking.work, type, match, {name, road}, leg};
   RouteResultBuffer* buffer = re->result;
   buffer->failure = nullptr;
   buffer->turnsDropped = 0;
@@ -275,6 +287,11 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
     RouteResult_Clear(leg);
     return nullptr;
   }
+  if (!Route_TotalAddsUp(start->engine, *leg, start)) {
+    p.Fail("the route's length disagrees with its own steps: the map data is damaged");
+    RouteResult_Clear(leg);
+    return nullptr;
+  }
   return &buffer->result;
 }
 
@@ -303,7 +320,6 @@ RouteResult* Route_PlanBetweenMaps(MapEngine* engine, int32_t passThrough,
   else
     result = Route_PlanInMap(passThrough, match, q->startMap, q->passThrough, q->endMap, from.x,
                              from.y, to.x, to.y, q->routeType, q->name, nullptr, q->leg);
-  RouteWork_Release(engine);
   if (mainView && mainView->requested.redrawVar)
     std::atomic_ref<int32_t>(*mainView->requested.redrawVar).store(1);
   kit::BusyState_Leave(&engine->busy, kEngineBusyPlan);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/map/map_engine.h"
+#include "core/map/fast_map.h"
+#include "core/map/map_table.h"
 #include "core/map/mem_pool.h"
 #include "core/route/route_engine.h"
 
@@ -50,11 +52,20 @@ void RemoveOld(RouteWorkArea* work, int32_t lo, int32_t node, int32_t arc) {
   }
 }
 
+bool SavingMemory(const MapEngine* engine) {
+  return engine->fastMap && engine->fastMap->mode == kFastMapRouteMode;
+}
+
 }  // namespace
 
 RouteWorkArea* RouteWork_Get(MapEngine* engine) {
   RouteEngine* re = engine ? engine->routeEngine : nullptr;
   if (!re) return nullptr;
+  if (SavingMemory(engine) && re->workHolds == 0 && re->fastMapLoan.size == 0) {
+    MapEngine_ActivateMap(engine, nullptr);
+    MapEngine_LendFastMap(engine, &re->fastMapLoan);
+  }
+  ++re->workHolds;  // given back by RouteWork_Release, found or not
   if (!re->work) {
     // A new area comes zero-filled, and from a fresh mapping without a page
     // touched: a planning touches only the entries it uses.
@@ -66,7 +77,16 @@ RouteWorkArea* RouteWork_Get(MapEngine* engine) {
   return re->work;
 }
 
-void RouteWork_Release(MapEngine*) {}
+void RouteWork_Release(MapEngine* engine) {
+  RouteEngine* re = engine ? engine->routeEngine : nullptr;
+  if (!re || re->workHolds <= 0 || --re->workHolds > 0 || !SavingMemory(engine)) return;
+  if (re->work) {
+    void* block = re->work;
+    MemPool_Free(engine->pool, &block);
+    re->work = re->workCopy = nullptr;
+  }
+  MapEngine_ReturnFastMap(engine, &re->fastMapLoan);
+}
 
 void RouteWork_InitNodes(int32_t n, RouteWorkArea* work) {
   InitEntries(static_cast<int32_t>(std::min<int64_t>(4 * static_cast<int64_t>(n), kWorkEntries)),

@@ -35,10 +35,16 @@ struct RouteWorkArea {
 };
 
 // The area of the engine's route engine, zero-filled; taken from the pool
-// when none is held. Null when the pool cannot give it.
+// when none is held. Null when the pool cannot give it. In the memory-saving
+// mode (the fast-map record's mode 3) the first taking first gives the
+// fast-map buffer back to the pool (the maps' area and point tables in it
+// released, as an activation of no map releases them), so the area takes
+// its room.
 RouteWorkArea* RouteWork_Get(MapEngine* engine);
-// Nothing to do while the engine keeps its area (it is returned when the
-// route engine is destroyed).
+// Gives a taking back. Outside the memory-saving mode the engine keeps its
+// area (it is returned when the route engine is destroyed); in it, the last
+// taking given back returns the area to the pool and takes the fast-map
+// buffer again at its size, with the tables of the map that held it.
 void RouteWork_Release(MapEngine* engine);
 
 // Entries 0 .. 4n - 1 (Nodes) or 0 .. 2n - 1 (BorderNodes): cost 1e38,

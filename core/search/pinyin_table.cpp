@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/busy.h"
 #include "kit/le_bytes.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int kTypedMax = kPinyinOutputBytes - 1;
+constexpr DWORD kPinyinBusyPollMs = 1;
 
 // One character of the name: up to two letters; an empty cell matches
 // nothing and ends the initials text.
@@ -84,11 +86,16 @@ int32_t Pinyin_Load(PinyinTable* table, kit::PkgArchive** cell, const char* fold
     std::free(entries);
     return 0;
   }
-  std::free(table->entries);
-  table->entries = entries;
-  table->count = count;
-  table->firstCode = entries[0].code;
-  table->lastCode = entries[count - 1].code;
+  PinyinEntry* old = nullptr;
+  {
+    kit::BusyGuard guard(&table->busy, kPinyinBusyPollMs);
+    old = table->entries;
+    table->entries = entries;
+    table->count = count;
+    table->firstCode = entries[0].code;
+    table->lastCode = entries[count - 1].code;
+  }
+  std::free(old);
   return 1;
 }
 
@@ -108,9 +115,13 @@ void Pinyin_Letters(const PinyinTable* table, const char* ch, char out[3]) {
 
 const char* Pinyin_Of(PinyinTable* table, const char* ch) {
   thread_local char alone[3];
-  char* cell = table ? table->letters : alone;
-  Pinyin_Letters(table, ch, cell);
-  return cell;
+  if (!table) {
+    Pinyin_Letters(nullptr, ch, alone);
+    return alone;
+  }
+  kit::BusyGuard guard(&table->busy, kPinyinBusyPollMs);
+  Pinyin_Letters(table, ch, table->letters);
+  return table->letters;
 }
 
 int32_t Pinyin_Match(PinyinTable* table, const char* name, const char* typed, char* out) {
@@ -119,7 +130,13 @@ int32_t Pinyin_Match(PinyinTable* table, const char* name, const char* typed, ch
   const int32_t n = typed ? static_cast<int32_t>(strnlen(typed, kTypedMax + 1)) : 0;
   if (name && n > 0 && n <= kTypedMax) {
     Cell cells[kPinyinCells];
-    const int32_t count = CellsOf(table, name, cells);
+    int32_t count = 0;
+    if (table) {
+      kit::BusyGuard guard(&table->busy, kPinyinBusyPollMs);
+      count = CellsOf(table, name, cells);
+    } else {
+      count = CellsOf(nullptr, name, cells);
+    }
     int32_t k = 0, start = 0;
     for (int32_t j = 0; j < count; ++j) {
       if (k == n) {
@@ -139,7 +156,10 @@ int32_t Pinyin_Match(PinyinTable* table, const char* name, const char* typed, ch
     }
     text[count] = '\0';
   }
-  if (table) std::memcpy(table->output, text, sizeof text);
+  if (table) {
+    kit::BusyGuard guard(&table->busy, kPinyinBusyPollMs);
+    std::memcpy(table->output, text, sizeof text);
+  }
   if (out) std::memcpy(out, text, sizeof text);
   return result;
 }

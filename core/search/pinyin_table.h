@@ -13,7 +13,9 @@
 // several threads do not disturb each other; the table's output text and
 // letter cell only keep the results of the last match and lookup.
 //
-// No busy word: the load is made at the engine's start, before any match.
+// Busy word: `busy`, taken by a load while it swaps the entries in and by a
+// match or lookup while it reads them (a view's skin may replace the table
+// while a search dialog matches names).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,7 @@ struct PinyinTable {
   uint16_t lastCode;
   char output[kPinyinOutputBytes];  // the initials text of the last match
   char letters[3];                  // the letters of the last character looked up
+  int32_t busy;                     // see above
 };
 
 // A zero-filled table; null when memory runs out.
@@ -54,6 +57,7 @@ int32_t Pinyin_Load(PinyinTable* table, kit::PkgArchive** cell, const char* fold
 // The letters of the double-byte character at `ch` (lead byte, trail
 // byte): up to two letters and a zero in `out`; the lead byte alone for a
 // code outside the table, without a table or when the trail byte is 0.
+// Reads the table as it is: Pinyin_Of and Pinyin_Match keep a load out.
 void Pinyin_Letters(const PinyinTable* table, const char* ch, char out[3]);
 // The same into the table's letter cell, which is returned (the lead byte
 // alone in a static cell without a table).

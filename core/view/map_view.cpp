@@ -212,6 +212,7 @@ MapView* MapView_Clone(MapEngine* engine, MapView* source, int32_t width, int32_
   if (source) {
     *view->styles = *source->styles;
     *view->styleBlock = *source->styleBlock;
+    view->styleRefused = source->styleRefused;
     view->mapCell = source->mapCell;
   }
   Register(engine, view);

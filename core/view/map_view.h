@@ -228,6 +228,11 @@ struct MapView {
   DWORD frameThread;       // thread drawing a frame of this view, 0 between frames
   int32_t appliedLock;     // held while `applied` is copied in or out
   int32_t releaseLock;     // held while the view is being destroyed
+  // The view's style member was found but could not be read as a style
+  // (cut short, or another member in its place), and no style was read
+  // since: a frame would draw nothing a driver could read, so none is
+  // drawn and it is reported undrawn.
+  int32_t styleRefused;
 };
 
 // Creation and release. MapView_Create allocates the view zero-filled with

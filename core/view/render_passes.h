@@ -39,6 +39,10 @@ struct RenderPasses {
   // code page, as TextOut_Draw takes it.
   int32_t (*text)(MapView* view, HDC dc, const char* text, int32_t byteCount, RECT* rect,
                   UINT flags, int32_t pixelSize, COLORREF colour, intptr_t extra);
+  // Replaces the engine's pinyin table (the search's) by the file `folder`
+  // + `name`, a plain file or a package entry; a missing or unreadable file
+  // leaves it as it was. 1 loaded.
+  int32_t (*loadPinyin)(MapEngine* engine, const char* folder, const char* name);
 };
 
 // The installed table (never null; all entries null before any install).

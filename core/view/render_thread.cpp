@@ -246,7 +246,7 @@ DWORD MapView_RenderThread(void* controlBlock) {
 int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,
                             int32_t right, int32_t bottom) {
   RECT client;
-  if (!MapView_SetupFrame(&client, view, left, top, right, bottom)) return 0;
+  if (view->styleRefused || !MapView_SetupFrame(&client, view, left, top, right, bottom)) return 0;
   MapEngine* engine = view->engine;
   if (routeStage && engine->catalog && Read(engine->catalog->ready))
     MapEngine_ActivateMap(engine, view->mapCell);

@@ -49,7 +49,9 @@ DWORD MapView_RenderThread(void* controlBlock);
 // (map opening, selection and planning wait for it).
 inline constexpr int32_t kEngineBusyRender = 1;
 // Frame setup, activation of the view's map and the frame. 1 drawn, 0 when
-// the frame geometry could not be set up.
+// the frame geometry could not be set up or the view's style was refused
+// (its member cut short or another member in its place): nothing is drawn
+// then.
 int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,
                             int32_t right, int32_t bottom);
 // Copies the back buffer to the presentation surface and `requested` to

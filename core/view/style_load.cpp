@@ -10,6 +10,7 @@
 
 #include "core/map/map_context.h"
 #include "core/view/map_view.h"
+#include "core/view/render_passes.h"
 #include "core/view/style_shw.h"
 #include "kit/bitmap_file.h"
 #include "kit/pkg.h"
@@ -166,13 +167,25 @@ int32_t Style_LoadRouteLine(MapView* view, int32_t styleNumber, const char* styl
 int32_t MapView_LoadStyle(MapView* view, kit::PkgArchive** pkg, int32_t styleNumber,
                           const char* styleDir) {
   StyleNames names = NamesOf(view);
+  if (!names.usable) return 0;
+  const std::vector<std::string> paths = TxPaths(names, styleNumber, styleDir);
   // A block shorter than its size counts as missing, so a load replaces the
   // whole block or leaves it as it was, never keeping the tail of the last.
-  if (!names.usable || !SelectFirst(pkg, TxPaths(names, styleNumber, styleDir), kStyleBlockSize))
+  // Nor is a block that cannot be a style (another member in its place)
+  // taken. A style found only in such a form is refused: the view's frames
+  // are not drawn until a style is read.
+  std::vector<uint8_t> bytes;
+  StyleBlock block;
+  if (SelectFirst(pkg, paths, kStyleBlockSize)) {
+    bytes = ReadSelected(*pkg, kStyleBlockSize);
+    if (bytes.size() == kStyleBlockSize) std::memcpy(block.bytes, bytes.data(), bytes.size());
+  }
+  if (bytes.size() != kStyleBlockSize || !Style_Plausible(&block)) {
+    if (!bytes.empty() || SelectFirst(pkg, paths)) view->styleRefused = 1;
     return 0;
-  std::vector<uint8_t> bytes = ReadSelected(*pkg, kStyleBlockSize);
-  if (bytes.size() != kStyleBlockSize) return 0;
+  }
   std::memcpy(view->styleBlock->bytes, bytes.data(), bytes.size());
+  view->styleRefused = 0;
   return 1;
 }
 
@@ -196,6 +209,12 @@ int32_t MapView_LoadIcon(MapView* view, kit::PkgArchive** pkg, const char* setNa
 
 int32_t MapView_LoadStyles(MapView* view, int32_t styleNumber, const char* styleDir) {
   if (!view || !view->mapCell || !*view->mapCell) return 0;
+  // A view reads its skin's pinyin file once, into the engine's table.
+  if (!view->pinyinLoaded) {
+    view->pinyinLoaded = 1;
+    const auto load = RenderPasses_Get()->loadPinyin;
+    if (load && HasFolder(styleDir)) load(view->engine, styleDir, kSkinPinyinFile);
+  }
   kit::PkgArchive* pkg = nullptr;
   Style_LoadShw(view, &pkg, styleNumber, styleDir);
   view->styleNumber = styleNumber;

@@ -30,9 +30,13 @@ struct MapView;
 
 // The largest ".shw" text read; a longer file is read up to this size.
 inline constexpr int32_t kShwMaxBytes = 1 << 20;
+// A skin's own pinyin table, in its style folder.
+inline constexpr char kSkinPinyinFile[] = "RoavelOprt_GB_PY_2.DAT";
 
 // Loads the list, the block and the icon strips into the view and stores
-// the style number. 1, or 0 without a map.
+// the style number; the first load of a view with a folder also replaces
+// the engine's pinyin table by the folder's kSkinPinyinFile (through the
+// installed pass; a missing file leaves the table). 1, or 0 without a map.
 int32_t MapView_LoadStyles(MapView* view, int32_t styleNumber, const char* styleDir);
 // The list: its count is reset before the lookup; 1 loaded, 0 not found.
 int32_t Style_LoadShw(MapView* view, kit::PkgArchive** pkg, int32_t styleNumber,

@@ -45,4 +45,7 @@ void Notify();
 // Sleep on the process clock.
 void SleepFor(DWORD milliseconds);
 
+// Threads made by CreateThread that have not ended (win_thread.cpp).
+int RunningThreads();
+
 }  // namespace platform::clock

@@ -10,8 +10,13 @@ namespace platform {
 
 // The running program's file (host path).
 std::string ProgramPath();
-// The folder of the running program (the install folder), without a slash at the end.
+// The install folder, without a slash at the end: the one the host set, else
+// the folder of the running program.
 std::string InstallFolder();
+// Whether the host set an install folder apart from the program's own.
+bool InstallFolderMoved();
+// The folder of the running program, without a slash at the end.
+std::string ProgramFolder();
 // base + "/" + name, the name matched without case when it does not exist
 // as written.
 std::string JoinNoCase(const std::string& base, const std::string& name);

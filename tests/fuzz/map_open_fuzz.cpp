@@ -160,6 +160,21 @@ void ReadMarks(MapContext* map) {
 
 }  // namespace
 
+// Seeds: R1's whole member of either form, opened alone, after its
+// neighbour and as the overview map; and patch lists over it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    for (uint8_t packed : {0, 1}) {
+      const std::string member = tools::MapMemberBytes(Region(), packed);
+      for (uint8_t how : {0, 4, 8}) seeds.push_back(fuzz::Led(packed | how, member));
+      seeds.push_back(fuzz::SpreadPatches(packed | 2, member, 64));
+    }
+    return seeds;
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = size > 0 ? data[0] : 0;
   const bool packed = choice & 1;

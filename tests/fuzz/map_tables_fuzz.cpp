@@ -69,12 +69,31 @@ void CheckAlone(const uint8_t* table, size_t size, const std::vector<MapPointF>&
     for (const MapPointF& q : probes) Boundary_Holds(table, p, q.x, q.y);
 }
 
+const Template& TemplateOf(bool packed) {
+  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
+  return templates[packed];
+}
+
 }  // namespace
 
+// Seeds: the boundary table whole, and patch lists over both tables.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    for (uint8_t packed : {0, 1}) {
+      const Template& t = TemplateOf(packed);
+      seeds.push_back(fuzz::Led(packed | 2, t.member.substr(t.at[1], t.size[1])));
+      seeds.push_back(fuzz::SpreadPatches(
+          packed, t.member.substr(t.at[0], t.size[0]) + t.member.substr(t.at[1], t.size[1]), 64));
+    }
+    return seeds;
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
   const uint8_t choice = size > 0 ? data[0] : 0;
-  const Template& t = templates[choice & 1];
+  const Template& t = TemplateOf(choice & 1);
   const std::vector<MapPointF> probes = Probes(t.city.city.package.maps[1].box);
   if (choice & 2) {
     // An exact-size copy, so that a read past the table is caught.

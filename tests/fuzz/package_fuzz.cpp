@@ -131,6 +131,22 @@ std::string Damaged(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// Seeds: for every member, a patch list spread over it (byte 0 picks the
+// member; even positions keep byte 1's bit 0 clear, so nothing is cut).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    const Template& t = Package();
+    for (size_t entry = 0; entry < t.writer.entryCount(); ++entry) {
+      const size_t length = Le32(t.bytes, t.writer.EntryAt(entry) + tools::PkgWriter::kEntrySizeField);
+      seeds.push_back(fuzz::SpreadPatches(static_cast<uint8_t>(entry),
+                                          t.bytes.substr(t.writer.DataAt(entry), length), 32));
+    }
+    return seeds;
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string file = fuzz::WriteScratchFile(tools::kMapPackageFile, Damaged(data, size));

@@ -47,12 +47,29 @@ void AskEveryCell(ClbCache* clb, int32_t key, int32_t budget) {
   Clb_Release(clb);
 }
 
+const Template& TemplateOf(bool packed) {
+  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
+  return templates[packed];
+}
+
 }  // namespace
 
+// Seeds: the province file whole, and patch lists over it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    for (uint8_t packed : {0, 1}) {
+      seeds.push_back(fuzz::Led(packed | 2, TemplateOf(packed).file));
+      seeds.push_back(fuzz::SpreadPatches(packed, TemplateOf(packed).file, 64));
+    }
+    return seeds;
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
   const uint8_t choice = size > 0 ? data[0] : 0;
-  const Template& t = templates[choice & 1];
+  const Template& t = TemplateOf(choice & 1);
   const std::string file = (choice & 2) && size > 0
                                ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1)
                                : fuzz::Patched(t.file, data, size);

@@ -90,14 +90,32 @@ void Plan(MapHandle map, const tools::GridCity& city, double c0, double r0, doub
   Route_PlanInMap(0, nullptr, map, 0, map, a.x, a.y, b.x, b.y, type, nullptr, nullptr, leg);
 }
 
+const Template& TemplateOf(bool packed) {
+  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
+  return templates[packed];
+}
+
 }  // namespace
 
+// Seeds: patch lists over the whole member and over its routing tables.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    for (uint8_t packed : {0, 1}) {
+      const Template& t = TemplateOf(packed);
+      seeds.push_back(fuzz::SpreadPatches(packed, t.member, 64));
+      seeds.push_back(fuzz::SpreadPatches(packed | 2, t.member.substr(t.routing), 64));
+    }
+    return seeds;
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Template templates[2] = {MakeTemplate(false), MakeTemplate(true)};
   static std::vector<RouteStep> steps(3 * kLegSteps);
   static std::vector<MapPointF> points(3 * kLegPoints);
   const uint8_t choice = size > 0 ? data[0] : 0;
-  const Template& t = templates[choice & 1];
+  const Template& t = TemplateOf(choice & 1);
   const std::string member = MemberOf(t, data, size, choice & 2);
   std::string bytes = t.package + member;
   for (int i = 0; i < 4; ++i)

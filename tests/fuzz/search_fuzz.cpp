@@ -62,17 +62,27 @@ tools::RegionMap Overview() {
   return m;
 }
 
-// The member with the input patched into its search tables (the member's
-// end from table 3 on: the keyed index, the crossings, the name index).
+// The valid member and where its search tables begin (the member's end
+// from table 3 on: the keyed index, the crossings, the name index).
+struct Valid {
+  std::string member;
+  size_t searchAt;
+};
+Valid MakeValid(bool packed) {
+  const std::string base = tools::MapMemberBytes(Region(), packed);
+  return {base, static_cast<size_t>(static_cast<uint8_t>(base[8 * 3]) |
+                                    static_cast<uint8_t>(base[8 * 3 + 1]) << 8 |
+                                    static_cast<uint8_t>(base[8 * 3 + 2]) << 16)};
+}
+const Valid& ValidOf(bool packed) {
+  static const Valid valid[2] = {MakeValid(false), MakeValid(true)};
+  return valid[packed];
+}
+
+// The member with the input patched into its search tables.
 std::string Member(const uint8_t* data, size_t size, bool packed) {
-  static const std::string valid[2] = {tools::MapMemberBytes(Region(), false),
-                                       tools::MapMemberBytes(Region(), true)};
-  const std::string& base = valid[packed];
-  const auto searchAt = static_cast<size_t>(static_cast<uint8_t>(base[8 * 3]) |
-                                            static_cast<uint8_t>(base[8 * 3 + 1]) << 8 |
-                                            static_cast<uint8_t>(base[8 * 3 + 2]) << 16);
-  std::string tables = base.substr(searchAt);
-  return base.substr(0, searchAt) + fuzz::Patched(tables, data, size);
+  const Valid& v = ValidOf(packed);
+  return v.member.substr(0, v.searchAt) + fuzz::Patched(v.member.substr(v.searchAt), data, size);
 }
 
 int32_t Ignore(int32_t, void*) { return 0; }
@@ -80,6 +90,19 @@ int32_t IgnoreHit(void*, const uint8_t*, const kit::ObjId*, const char*, float, 
 int32_t IgnoreEntry(void*, const kit::ObjId*, const void*, float, float) { return 1; }
 
 }  // namespace
+
+// Seeds: patch lists over the whole of the search tables.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::WriteSeedsIfAsked([] {
+    std::vector<std::string> seeds;
+    for (uint8_t packed : {0, 1}) {
+      const Valid& v = ValidOf(packed);
+      seeds.push_back(fuzz::SpreadPatches(packed, v.member.substr(v.searchAt), 48));
+    }
+    return seeds;
+  });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = size > 0 ? data[0] : 0;

@@ -182,3 +182,68 @@ TEST_F(VirtualClock, AMessageLoopSleepsUntilItsTimerFallsDue) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Pacer {
+  int32_t stop = 0;
+  std::atomic<int> passes{0};
+  DWORD period;
+  std::vector<DWORD> at;  // the clock at each pass; read after the join
+  explicit Pacer(DWORD p) : period(p) {}
+  static DWORD Run(void* self) {
+    auto* p = static_cast<Pacer*>(self);
+    while (!Platform_SleepUnlessSet(&p->stop, p->period)) {
+      p->at.push_back(GetTickCount());
+      p->passes.fetch_add(1);
+    }
+    return 0;
+  }
+};
+
+TEST_F(VirtualClock, TheQuietClockMovesOnlyWhenEveryThreadWaitsAndThenToTheNextWakeUp) {
+  wintest::Watchdog dog("quiet clock");
+  Platform_UseQuietClock(1);  // this thread waits on the clock too
+  const DWORD start = GetTickCount();
+  Pacer fast(30), slow(100);
+  HANDLE a = CreateThread(nullptr, 0, Pacer::Run, &fast, 0, nullptr);
+  HANDLE b = CreateThread(nullptr, 0, Pacer::Run, &slow, 0, nullptr);
+  // A virtual second and a little, no real one: this thread wakes alone, at
+  // no pacer's wake-up (whichever of two threads due at once runs first is
+  // not told).
+  Sleep(1010);
+  EXPECT_EQ(GetTickCount() - start, 1010u);
+  Platform_StopThread(a, &fast.stop, 100);
+  Platform_StopThread(b, &slow.stop, 100);
+  CloseHandle(a);
+  CloseHandle(b);
+  Platform_UseRealClock();
+  EXPECT_EQ(fast.passes.load(), 33);
+  EXPECT_EQ(slow.passes.load(), 10);
+  for (size_t i = 0; i < fast.at.size(); ++i) EXPECT_EQ(fast.at[i] - start, 30u * (i + 1));
+}
+
+TEST_F(VirtualClock, AThreadAtWorkHoldsTheQuietClockAndTheLatchTellsWhenAllWait) {
+  wintest::Watchdog dog("quiet latch");
+  Platform_UseVirtualClock(FALSE);
+  std::atomic<int> release{0};
+  HANDLE busy = CreateThread(
+      nullptr, 0,
+      [](void* r) -> DWORD {
+        while (!static_cast<std::atomic<int>*>(r)->load()) std::this_thread::yield();
+        Sleep(50);
+        return 0;
+      },
+      &release, 0, nullptr);
+  EXPECT_FALSE(Platform_AwaitQuiet(0, 50)) << "a thread at work";
+  release = 1;
+  EXPECT_TRUE(Platform_AwaitQuiet(0, 10000)) << "it sleeps now";
+  const DWORD before = GetTickCount();
+  Platform_UseQuietClock(0);
+  EXPECT_EQ(WaitForSingleObject(busy, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount() - before, 50u);
+  CloseHandle(busy);
+  Platform_UseRealClock();
+}
+
+}  // namespace

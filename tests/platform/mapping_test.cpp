@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +62,11 @@ TEST(Mapping, RefusedRequests) {
        ERROR_INVALID_HANDLE},
       {"empty page-file mapping", [&] { return PageFileMapping(0); }, ERROR_INVALID_PARAMETER},
       {"unknown protection", [&] { return PageFileMapping(16, 0x40); }, ERROR_INVALID_PARAMETER},
-      {"a name",
+      {"a name with a separator",
        [&] {
-         return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, u"M");
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, u"M/N");
        },
-       ERROR_NOT_SUPPORTED},
+       ERROR_INVALID_NAME},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), nullptr) << c.what;
@@ -134,6 +137,158 @@ TEST(Mapping, FilesForMappingNeverFollowAPlantedLink) {
   }
   EXPECT_EQ(test::ReadHostFile(root.Host("target")), "keep");
   EXPECT_FALSE(std::filesystem::exists(root.Host("absent")));
+}
+
+}  // namespace
+
+namespace {
+
+// The host file of a named mapping: /dev/shm/<name> on Linux.
+std::string ShmFile(const std::string& name) { return "/dev/shm/" + name; }
+
+TEST(NamedMapping, AnotherProcessReadsWhatThisOneWrites) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest."));
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024, u"ShareGpsData");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  std::strcpy(view, "ShareGpsData_Ver1.0");
+  view[1023] = 'z';
+  struct stat st;
+  ASSERT_EQ(::stat(ShmFile("mappingtest.ShareGpsData").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "this user's alone";
+  EXPECT_EQ(st.st_size, 1024);
+  if (test::HaveProgram("python3")) {
+    const std::string read = test::CommandOutput(
+        "python3 -c \"import mmap,os; f=os.open('" + ShmFile("mappingtest.ShareGpsData") +
+        "', os.O_RDONLY); m=mmap.mmap(f, 0, prot=mmap.PROT_READ); "
+        "print(m[:19].decode(), m[1023:1024].decode(), len(m))\"");
+    EXPECT_EQ(read, "ShareGpsData_Ver1.0 z 1024");
+  }
+  // Opened by name here too, and made again: the same memory.
+  HANDLE opened = OpenFileMappingW(FILE_MAP_READ, FALSE, u"ShareGpsData");
+  ASSERT_NE(opened, nullptr);
+  const auto* again = static_cast<const char*>(MapViewOfFile(opened, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again, "ShareGpsData_Ver1.0");
+  EXPECT_EQ(MapViewOfFile(opened, FILE_MAP_WRITE, 0, 0, 0), nullptr) << "opened for reading";
+  HANDLE twice = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024, u"ShareGpsData");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(twice);
+  CloseHandle(opened);
+  UnmapViewOfFile(again);
+  // The last holder's close takes the name; its view keeps the memory.
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_NE(::stat(ShmFile("mappingtest.ShareGpsData").c_str(), &st), 0);
+  EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"ShareGpsData"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(view[1023], 'z');
+  UnmapViewOfFile(view);
+  Platform_SetObjectNamespace("");
+}
+
+// As on Windows, a named mapping lasts while any holder holds it, whoever
+// made it; one left by a process that was killed (held by none) is gone for
+// OpenFileMappingW and made afresh by CreateFileMappingW. An outside holder
+// is a descriptor of its own with a shared lock, as another process keeps.
+struct OutsideHolder {
+  int fd;
+  explicit OutsideHolder(const std::string& object) : fd(::shm_open(object.c_str(), O_RDWR, 0)) {
+    if (fd >= 0) ::flock(fd, LOCK_SH);
+  }
+  ~OutsideHolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+TEST(NamedMapping, TheNameLastsWhileAnyHolderHoldsIt) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest3."));
+  struct stat st;
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Held");
+  ASSERT_NE(m, nullptr);
+  HANDLE o = OpenFileMappingW(FILE_MAP_READ, FALSE, u"Held");
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_EQ(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the opener holds it";
+  EXPECT_TRUE(CloseHandle(o));
+  EXPECT_NE(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the last holder took it";
+  Platform_SetObjectNamespace("");
+}
+
+TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest4."));
+  const std::string object = "/mappingtest4.Left";
+  auto leave = [&](const char* text) {
+    const int fd = ::shm_open(object.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64), 0);
+    ASSERT_EQ(::write(fd, text, std::strlen(text) + 1), static_cast<ssize_t>(std::strlen(text) + 1));
+    ::close(fd);  // its process was killed: no holder
+  };
+  struct stat st;
+  leave("stale");
+  EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Left"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+  leave("stale");
+  HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "made afresh";
+  auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view[0], 0) << "empty";
+  std::strcpy(view, "fresh");
+  UnmapViewOfFile(view);
+  {
+    // Another process holds it: this one's close leaves it, the next
+    // CreateFileMappingW opens what it holds.
+    OutsideHolder other(object);
+    ASSERT_GE(other.fd, 0);
+    EXPECT_TRUE(CloseHandle(m));
+    ASSERT_EQ(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+    m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    const auto* again = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again, "fresh");
+    UnmapViewOfFile(again);
+  }
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+  Platform_SetObjectNamespace("");
+}
+
+TEST(NamedMapping, NamesThatCannotNameAnObjectAreRefused) {
+  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest2."));
+  struct Case {
+    std::u16string name;
+    DWORD size;
+    DWORD error;
+  } cases[] = {
+      {u"a/b", 64, ERROR_INVALID_NAME},
+      {u"Global\\x", 64, ERROR_INVALID_NAME},
+      {u"", 64, ERROR_INVALID_NAME},
+      {std::u16string(300, u'n'), 64, ERROR_INVALID_NAME},
+      {u"Empty", 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, c.size, c.name.c_str()),
+              nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("f.bin"), "abc");
+  HANDLE f = CreateFileForMappingW(u"\\f.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingW(f, nullptr, PAGE_READONLY, 0, 0, u"Named"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  CloseHandle(f);
+  EXPECT_FALSE(Platform_SetObjectNamespace("../x"));
+  EXPECT_FALSE(Platform_SetObjectNamespace("a b"));
+  Platform_SetObjectNamespace("");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "tests/platform/window_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -253,6 +254,74 @@ TEST_F(Windows, TextIsKeptPerWindowAndReachedThroughTheDefaultProcedure) {
   EXPECT_FALSE(SetWindowTextW(a, u"x"));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_FALSE(SetWindowTextW(nullptr, u"x"));
+}
+
+}  // namespace
+
+namespace {
+
+class FoundWindows : public wintest::WindowTest {};
+
+TEST_F(FoundWindows, ByClassAndTitleTopmostFirstAndBroughtToTheForeground) {
+  static const ATOM other = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.lpszClassName = u"DesktopExplorerWindow";
+    return RegisterClassW(&c);
+  }();
+  ASSERT_NE(other, 0);
+  HWND desk1 = CreateWindowExW(0, u"DesktopExplorerWindow", u"桌面", WS_POPUP, 0, 0, 10, 10, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND desk2 = CreateWindowExW(0, u"DesktopExplorerWindow", u"DeskTop", WS_POPUP, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND plain = Make(nullptr, WS_POPUP, RECT{0, 0, 20, 20});
+  SetWindowTextW(plain, u"DeskTop");
+  HWND child = Make(plain, WS_CHILD, RECT{0, 0, 5, 5});
+  SetWindowTextW(child, u"Child");
+  struct Case {
+    const char16_t* cls;
+    const char16_t* title;
+    HWND want;
+  } cases[] = {
+      {u"DesktopExplorerWindow", u"桌面", desk1},
+      {u"desktopexplorerwindow", u"DESKTOP", desk2},
+      {nullptr, u"DeskTop", plain},  // the topmost of the two with that title
+      {u"DesktopExplorerWindow", nullptr, desk2},
+      {u"HHTaskBar", nullptr, nullptr},
+      {nullptr, u"Child", nullptr},  // top-level windows only
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindWindowW(c.cls, c.title), c.want);
+  EXPECT_TRUE(SetForegroundWindow(desk1));
+  EXPECT_EQ(GetForegroundWindow(), desk1);
+  EXPECT_EQ(GetWindow(plain, GW_HWNDFIRST), desk1);
+  EXPECT_EQ(FindWindowW(u"DesktopExplorerWindow", nullptr), desk1);
+  EXPECT_TRUE(SetForegroundWindow(child));
+  EXPECT_EQ(GetForegroundWindow(), plain) << "a child brings its top-level window";
+  DestroyWindow(plain);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  DestroyWindow(desk1);
+  DestroyWindow(desk2);
+  EXPECT_FALSE(SetForegroundWindow(desk1));
+}
+
+TEST_F(FoundWindows, SystemMetricsAreTheScreensSize) {
+  ASSERT_TRUE(Platform_SetScreenSize(800, 480));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+  EXPECT_EQ(GetSystemMetrics(42), 0);
+}
+
+TEST(RunAppAtEvent, RegistrationsAreKeptOnceEachInTheirFile) {
+  test::DeviceRoot root;
+  EXPECT_TRUE(CeRunAppAtEvent(u"\\Windows\\RoavelWakeUp.exe", NOTIFICATION_EVENT_WAKEUP));
+  EXPECT_TRUE(CeRunAppAtEvent(u"\\Windows\\RoavelWakeUp.exe", NOTIFICATION_EVENT_WAKEUP));
+  EXPECT_TRUE(CeRunAppAtEvent(u"\\Windows\\Other.exe", 5));
+  EXPECT_EQ(test::ReadHostFile(root.Host("Windows/RunAppAtEvent.txt")),
+            "11,\\Windows\\RoavelWakeUp.exe\n5,\\Windows\\Other.exe\n");
+  EXPECT_TRUE(CeRunAppAtEvent(u"\\Windows\\RoavelWakeUp.exe", NOTIFICATION_EVENT_NONE));
+  EXPECT_EQ(test::ReadHostFile(root.Host("Windows/RunAppAtEvent.txt")), "5,\\Windows\\Other.exe\n");
+  EXPECT_FALSE(CeRunAppAtEvent(u"\\a\nb", 11));
+  EXPECT_FALSE(CeRunAppAtEvent(nullptr, 11));
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
   ASSERT_EQ(out.size(), 4u) << test::ReadHostFile(root.Host("out"));
   const std::string tpv =
       "{\"class\":\"TPV\",\"mode\":2,\"time\":\"1994-03-23T12:35:19Z\",\"lat\":48.1173019,"
-      "\"lon\":-11.5166664,\"speed\":11.389,\"track\":84.0000}";
-  EXPECT_EQ(out[0], tpv) << "after RMC: 41 km/h, whole degrees";
-  EXPECT_EQ(out[1], tpv) << "after GGA";
+      "\"lon\":-11.5166664,\"speed\":11.389";
+  EXPECT_EQ(out[0], tpv + ",\"track\":84.0000}") << "after RMC: 41 km/h, whole degrees";
+  EXPECT_EQ(out[1], tpv + "}") << "after GGA, which brings no course";
   EXPECT_EQ(out[2], "{\"class\":\"SKY\",\"uSat\":8,\"hdop\":0.90}");
   EXPECT_EQ(out[3],
             "{\"class\":\"SKY\",\"uSat\":8,\"nSat\":2,\"satellites\":["

@@ -1,5 +1,5 @@
-// Tag rules of the map compiler read directly: the first of several values
-// and what a dropped object is reported as.
+// Tag rules of the map compiler read directly: the first of several values,
+// what a dropped object is reported as and which roads are roundabouts.
 #include "tools/mapmake/osm_rules.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/lib/map_layer_plan.h"
 
 namespace {
 
@@ -53,6 +55,37 @@ TEST(DropReason, NamesTheTagAndValueOrTheKindOfTagsLeft) {
       {{{"created_by", "JOSM"}, {"fixme", "position"}}, mapmake::kNotesReason},
   };
   for (const auto& c : kCases) EXPECT_EQ(ReasonOf(c.tags), c.reason) << c.tags.front().first;
+}
+
+TEST(RoadRules, RingsDrivenOneWayRoundAreRoundaboutsToTheDriver) {
+  using namespace osmium::builder::attr;
+  const struct {
+    std::vector<std::pair<std::string, std::string>> tags;
+    bool closed;
+    bool roundabout;
+  } kCases[] = {
+      {{{"highway", "primary"}, {"junction", "roundabout"}}, false, true},
+      {{{"highway", "secondary"}, {"junction", "circular"}}, false, true},
+      {{{"highway", "primary"}, {"junction", "yes"}, {"oneway", "yes"}}, true, true},
+      {{{"highway", "residential"}, {"oneway", "yes"}}, true, true},
+      {{{"highway", "primary"}, {"oneway", "-1"}}, true, true},
+      {{{"highway", "primary"}, {"junction", "yes"}, {"oneway", "yes"}}, false, false},
+      {{{"highway", "tertiary"}}, true, false},  // a two-way loop
+      {{{"highway", "service"}, {"oneway", "yes"}}, true, false},  // a car park's loop
+  };
+  for (const auto& c : kCases) {
+    osmium::memory::Buffer buffer{1024, osmium::memory::Buffer::auto_grow::yes};
+    const size_t at = osmium::builder::add_node(buffer, _id(1), _tags(c.tags));
+    auto road = mapmake::ClassifyRoad(buffer.get<osmium::Node>(at).tags());
+    ASSERT_TRUE(road) << c.tags.front().second;
+    mapmake::MarkRing(&*road, c.closed);
+    EXPECT_EQ((road->flags & tools::kRoadRoundabout) != 0, c.roundabout)
+        << c.tags.front().second << (c.closed ? " closed" : " open") << ", " << c.tags.back().first
+        << "=" << c.tags.back().second;
+    if (c.roundabout) {
+      EXPECT_NE(road->flags & tools::kRoadOneWay, 0) << "a roundabout is one-way";
+    }
+  }
 }
 
 }  // namespace

@@ -108,4 +108,52 @@ TEST(TrackGpx, TheConverterTakesGpxToTrackLogsAndBackAndRefusesBrokenLogs) {
   EXPECT_NE(Shell(Converter() + " to-kml a b"), 0);
 }
 
+// Positions off the earth are refused both ways, naming the record or
+// point, and nothing is written; the edges of the earth are positions.
+TEST(TrackGpx, PositionsOffTheEarthAreRefusedBothWays) {
+  test::DeviceRoot root;
+  const float kNan = std::nanf(""), kInf = INFINITY;
+  struct Case {
+    float lon, lat;
+    bool onEarth;
+  } cases[] = {
+      {1.5f, 91.0f, false},   {1.5f, -90.5f, false}, {180.5f, 42.5f, false}, {3e38f, 42.5f, false},
+      {kNan, 42.5f, false},   {1.5f, kInf, false},   {-kInf, 0.0f, false},   {180.0f, 90.0f, true},
+      {-180.0f, -90.0f, true}, {0.0f, 0.0f, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lon) + ", " + std::to_string(c.lat));
+    // The damaged record is the second of a log, its position's bytes as a
+    // float the log holds.
+    std::string log = tools::Track_WriteTce({{1.5, 42.5}});
+    char record[12] = {};
+    std::memcpy(record, &c.lon, 4);
+    std::memcpy(record + 4, &c.lat, 4);
+    log.append(record, sizeof record);
+    const std::string tce = root.Host("d" + std::to_string(n) + ".tce");
+    const std::string gpx = root.Host("d" + std::to_string(n) + ".gpx");
+    const std::string back = root.Host("b" + std::to_string(n++) + ".tce");
+    test::WriteHostFile(tce, log);
+    EXPECT_EQ(Shell(Converter() + " to-gpx " + tce + " " + gpx) == 0, c.onEarth);
+    EXPECT_EQ(fs::exists(gpx), c.onEarth);
+    std::vector<TrackPoint> points;
+    std::string error;
+    EXPECT_EQ(tools::Track_ReadTce(log, &points, &error), c.onEarth);
+    if (!c.onEarth) {
+      EXPECT_NE(error.find("record 2 lies off the earth"), std::string::npos) << error;
+      EXPECT_TRUE(points.empty());
+    }
+    // And as a GPX point.
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "<gpx><trk><trkseg><trkpt lat=\"42.5\" lon=\"1.5\"/><trkpt lat=\"%.9g\" "
+                  "lon=\"%.9g\"/></trkseg></trk></gpx>\n",
+                  c.lat, c.lon);
+    test::WriteHostFile(gpx, text);
+    EXPECT_EQ(Shell(Converter() + " from-gpx " + gpx + " " + back) == 0, c.onEarth) << text;
+    EXPECT_EQ(fs::exists(back), c.onEarth);
+  }
+}
+
 }  // namespace

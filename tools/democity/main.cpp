@@ -4,6 +4,9 @@
 #include <string>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/install_writer.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/source_file.h"
@@ -12,6 +15,7 @@ namespace {
 
 constexpr char kHelp[] =
     "usage: roavel_democity [--unihan FILE | --no-pinyin] [--plain] [--size N] <package>\n"
+    "       roavel_democity [options] --install <folder>\n"
     "\n"
     "Writes the demo city, a small synthetic city with Chinese street names in two\n"
     "region maps and the overview map, to <package> (the navigator reads it as\n"
@@ -23,9 +27,33 @@ constexpr char kHelp[] =
     "                  is left out with a warning when the file is missing)\n"
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
+    "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
+    "                  and camera packages in DIR/map/, the operator panel's demo\n"
+    "                  skin DIR/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it), and\n"
+    "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
+    "                  86001, the shared GPS block on, the GPS port line of a\n"
+    "                  serial receiver)\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
+
+// The panel's demo skin at the install folder's top (its skin folder is
+// empty until the panel's settings name one); false without a label font.
+bool WriteSkin(const std::string& install) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) return false;
+  tools::SkinFiles skin;
+  tools::SkinOptions options;
+  options.lz77 = true;
+  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin))
+    return false;
+  tools::PkgWriter package;
+  package.SetHeaderText("ROAVEL_OPRT_A skin");
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  package.Save((std::filesystem::path(install) / "ROAVEL_OPRT_A.PKG").string());
+  return true;
+}
 
 }  // namespace
 
@@ -34,6 +62,7 @@ int main(int argc, char** argv) {
   options.unihanPath = mapmake::kDefaultUnihanPath;
   bool unihanGiven = false;
   std::string out;
+  std::string install;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
@@ -44,6 +73,8 @@ int main(int argc, char** argv) {
       unihanGiven = true;
     } else if (a == "--no-pinyin") {
       options.unihanPath.clear();
+    } else if (a == "--install" && i + 1 < argc && out.empty() && install.empty()) {
+      install = argv[++i];
     } else if (a == "--plain") {
       options.version = "2.0.0.1";
     } else if (a == "--size" && i + 1 < argc) {
@@ -56,12 +87,16 @@ int main(int argc, char** argv) {
         std::cerr << "roavel_democity: --size wants a whole number of 0 or more\n";
         return 2;
       }
-    } else if (a.empty() || a[0] == '-' || !out.empty()) {
+    } else if (a.empty() || a[0] == '-' || !out.empty() || !install.empty()) {
       std::cerr << "roavel_democity: unexpected " << a << "\n" << kHelp;
       return 2;
     } else {
       out = a;
     }
+  }
+  if (!install.empty()) {
+    std::filesystem::create_directories(std::filesystem::path(install) / "map");
+    out = (std::filesystem::path(install) / "map" / "ROAVEL_MAP_A_2.PKG").string();
   }
   if (out.empty()) {
     std::cerr << kHelp;
@@ -85,6 +120,14 @@ int main(int argc, char** argv) {
     std::cout << (report.pinyinTable ? " with" : " without") << " the pinyin table; "
               << report.search.nameEntries << " names indexed, " << report.search.crossings / 2
               << " crossroads, " << report.search.houseNumbers << " house numbers\n";
+    if (!install.empty()) {
+      tools::WriteHostConfig(install, tools::kHostProgram,
+                             {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}, {"TOPMOST", {"0"}}},
+                             tools::PortLine{});
+      if (!WriteSkin(install))
+        std::cerr << "roavel_democity: no label font for the panel's skin (Debian fonts-wqy-microhei)\n";
+      std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";
+    }
   } catch (const std::exception& e) {
     std::cerr << "roavel_democity: " << e.what() << "\n";
     return 1;

@@ -20,6 +20,7 @@
 
 #include "core/draw/text_out.h"
 #include "core/gps/nmea_parser.h"
+#include "core/guide/maneuver_phrase.h"
 #include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
 #include "core/nav/follow.h"
@@ -102,22 +103,13 @@ std::string ManeuverWord(const ManeuverEntry& m) {
 
 struct FrameInfo {
   NavContext* nav;
-  const Guide* guide;
-  bool arrived;
+  std::string line;
 };
 
-// The panel's line over the map: the next turn and what is left.
+// The panel's line drawn over the map.
 intptr_t DrawInfo(void* user, HDC dc, double) {
   auto* info = static_cast<FrameInfo*>(user);
-  const Guide& g = *info->guide;
-  std::string line = info->arrived ? std::string("Arrived at the destination")
-                     : !g.followed ? std::string("Starting")
-                                   : "In " + DistanceText(g.toTurn) + ": " +
-                                         (g.road.empty() ? std::string("destination") : g.road);
-  line += "    " + DistanceText(info->arrived ? 0 : g.left) + " to go";
-  if (!info->arrived && g.hours > 0)
-    line += ", " + std::to_string(static_cast<int>(std::ceil(g.hours * kMinutesPerHour))) + " min";
-  line += "    " + std::to_string(static_cast<int>(info->nav->gps->speed)) + " km/h";
+  const std::string& line = info->line;
   HBRUSH back = CreateSolidBrush(RGB(32, 48, 80));
   RECT box{0, 0, 4096, 30};
   FillRect(dc, &box, back);
@@ -141,6 +133,19 @@ intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t pha
 }
 
 }  // namespace
+
+std::string PanelLine(const Guide& g, int32_t speedKmh) {
+  std::string line = g.arrived     ? std::string("Arrived at the destination")
+                     : !g.followed ? std::string("Starting")
+                                   : "In " + DistanceText(g.toTurn) + ": " +
+                                         (g.road.empty() ? std::string("destination") : g.road);
+  line += "    " + DistanceText(g.arrived ? 0 : g.left) + " to go";
+  if (!g.arrived && g.hours > 0)
+    line += ", " + std::to_string(static_cast<int>(std::ceil(g.hours * kMinutesPerHour))) + " min";
+  // The car stands at the destination.
+  line += "    " + std::to_string(g.arrived ? 0 : speedKmh) + " km/h";
+  return line;
+}
 
 // The shell's voice thread: plays the clip lists queued by the drive, one
 // after the other, from the voice package of a host folder (mounted for
@@ -176,10 +181,11 @@ class VoiceQueue {
   int32_t Played() const { return played_; }
   // Each prompt's [first, end) samples in the sink, in the order said.
   const std::vector<std::pair<uint32_t, uint32_t>>& Spans() const { return spans_; }
+  // The device folder the voice package is mounted at.
+  static constexpr char kVoiceFolder[] = "\\RoavelVoice\\";
 
  private:
   static constexpr char16_t kVoiceMount[] = u"\\RoavelVoice";
-  static constexpr char kVoiceFolder[] = "\\RoavelVoice\\";
   void Run() {
     for (;;) {
       std::string clips;
@@ -221,7 +227,18 @@ intptr_t Driver::OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr
                                    draw ? draw->codePageVariant : 0};
   const std::string clips = guidedrive::PromptClips(voice, code, a, b, nav->route->maneuverPhrase);
   if (clips.empty()) return 0;
-  d->said_.push_back({code, d->frames_, clips});
+  Said said{code, d->frames_, clips};
+  const ManeuverEntry* m = nav->maneuvers;
+  said.metres = nav->route->nextManeuverDistance;
+  said.step = m[0].routeStep;
+  if (const auto* player = static_cast<const guide::VoicePlayer*>(nav->voice))
+    said.stage = player->announceStage;
+  if (said.stage >= 1 && said.stage <= 3) said.stageMetres = m[0].spokenDistances[3 - said.stage];
+  if (code == NAVEV_ANNOUNCE && guide::Voice_PhraseTellsSecond(m)) {
+    said.thenStep = m[1].routeStep;
+    said.thenMetres = said.metres + m[1].maneuverDistance;
+  }
+  d->said_.push_back(said);
   if (!d->o_.quiet)
     std::printf("%s: prompt %zu at frame %d: %s\n", kProgram, d->said_.size(), d->frames_,
                 clips.c_str());
@@ -238,6 +255,10 @@ Driver::Driver(const Options& o, render::MapSession& session, const std::string&
 }
 
 void Driver::Bind() {
+  // Without its style a frame draws nothing a driver could read.
+  if (view_->styleRefused)
+    throw std::runtime_error("the map's style could not be read (its style member is damaged or "
+                             "missing): no frame can be drawn");
   NavViewState* v = nav_->view;
   const ViewParams& r = view_->requested;
   v->centreX = *r.centreXVar;
@@ -270,7 +291,13 @@ void Driver::Bind() {
   events_.assign(kEventCodes, 0);
   nav_->route->eventFn = OnNavEvent;
   nav_->route->eventPair = {5003, this};
-  if (!o_.voiceFolder.empty()) voice_ = std::make_unique<VoiceQueue>(o_.voiceFolder);
+  if (!o_.voiceFolder.empty()) {
+    voice_ = std::make_unique<VoiceQueue>(o_.voiceFolder);
+    // The navigator's own voice folder, where the guidance looks for the
+    // clips it may use (a roundabout's exit by its ordinal).
+    std::snprintf(nav_->settings->voiceFolder, sizeof nav_->settings->voiceFolder, "%s",
+                  VoiceQueue::kVoiceFolder);
+  }
   GpsRecord* gps = nav_->gps;
   gps->label[0] = '\0';
   gps->objectId = 1;
@@ -352,6 +379,12 @@ Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
 
 Guide Driver::Guided() const {
   Guide g;
+  // Once arrived, the simulation stops and route following is reset: the
+  // line keeps the arrival.
+  if (Events(NAVEV_SIM_ARRIVED) > 0) {
+    g.arrived = true;
+    return g;
+  }
   const RouteRecord* route = nav_->route;
   const RouteResult* leg = route->currentResult;
   const FollowState* f = Follow_Of(nav_);
@@ -373,6 +406,11 @@ void Driver::WaitIdle() {
   while (std::atomic_ref<int32_t>(view_->render.requestPending).load() != 0) Sleep(kIdlePollMs);
 }
 
+void Driver::Settle() {
+  WaitIdle();
+  while (std::atomic_ref<int32_t>(engine_->busy).load() > 0) Sleep(kIdlePollMs);
+}
+
 void Driver::RenderFirst() {
   nav_->view->redrawFlag = 1;
   MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);
@@ -386,13 +424,15 @@ void Driver::RotateTo(float course) {
   v->rotationCos = std::cos(static_cast<float>(kTwoPi) - course);
 }
 
-void Driver::Frame(bool arrived) {
+std::string Driver::Line() const { return PanelLine(guide_, nav_->gps->speed); }
+
+void Driver::Frame() {
   WaitIdle();
   ViewParams a;
   ViewParams_Copy(&a, MapView_GetAppliedParams(view_));
   MapView_Present(view_, a.presentDest.x, a.presentDest.y, a.viewWidth, a.viewHeight,
                   a.presentSource.x, a.presentSource.y, view_->presentDC);
-  FrameInfo info{nav_, &guide_, arrived};
+  FrameInfo info{nav_, Line()};
   MapView_PaintToTarget(view_, 0, DrawInfo, &info, NavOverlay_Draw);
   if (Platform_ScreenWindowOpen()) {
     HDC screen = GetDC(nullptr);
@@ -446,7 +486,7 @@ void Driver::Start() {
   Sim_SetCar(nav_, nav_->view->carPoint.x, nav_->view->carPoint.y);
   guide_ = Guided();
   RenderFirst();
-  Frame(false);
+  Frame();
 }
 
 bool Driver::Step() {
@@ -464,11 +504,11 @@ bool Driver::Step() {
 void Driver::Simulate() {
   Start();
   while (frames_ < o_.maxFrames && Step())
-    if (steps_ % o_.every == 0) Frame(false);
+    if (steps_ % o_.every == 0) Frame();
   // The arrival moves the car onto the route's end after the last step's
   // frame was asked for: the last frame is drawn afresh with it there.
   RenderFirst();
-  Frame(true);
+  Frame();
   std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,
               nav_->view->carPoint.x, nav_->view->carPoint.y);
 }
@@ -513,7 +553,7 @@ void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
     }
     guide_ = Follow(std::min(index, std::max(leg.pointCount - 2, 0)), {x, y});
     ++steps_;
-    if (steps_ % o_.every == 0) Frame(false);
+    if (steps_ % o_.every == 0) Frame();
     last = {x, y};
     have = true;
   }

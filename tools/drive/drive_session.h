@@ -53,6 +53,17 @@ struct Said {
   int32_t code = 0;
   int32_t frame = 0;
   std::string clips;
+  // The guidance when it was asked: the distance to the maneuver (less the
+  // lead travel), the maneuver's route step and announcement stage (3 far,
+  // 2 middle, 1 near), and the maneuver said after it ("then ...", -1 none)
+  // with its distance.
+  float metres = 0;
+  int32_t step = -1;
+  int32_t stage = 0;
+  float stageMetres = 0;  // that stage's spoken distance
+
+  int32_t thenStep = -1;
+  float thenMetres = 0;
 };
 
 class VoiceQueue;
@@ -72,12 +83,16 @@ std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
 // the hours left and the next road's name (map code page; empty: the
 // destination). `followed` once the car follows the route.
 struct Guide {
+  bool arrived = false;  // the drive is over: the line says so from then on
   bool followed = false;
   float toTurn = 0;
   float left = 0;
   float hours = 0;
   std::string road;
 };
+
+// The panel's line over the map: the next turn, what is left and the speed.
+std::string PanelLine(const Guide& g, int32_t speedKmh);
 
 class Driver {
  public:
@@ -96,8 +111,14 @@ class Driver {
   // One step of the simulated drive; false once it has arrived (the step
   // that arrives included: the arrival is drawn afresh).
   bool Step();
+  // Waits until the view's frame is drawn and the engine's word is idle: a
+  // step follows the car on the route only then (as the navigator's
+  // worker does), so a check that must see every position settles first.
+  void Settle();
   // The present frame presented, painted and (when asked) saved.
-  void Frame(bool arrived);
+  void Frame();
+  // The panel's line of the present state.
+  std::string Line() const;
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
   // The frames as drive.mp4 (ffmpeg), with the prompts' sound laid on its

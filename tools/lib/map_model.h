@@ -98,7 +98,8 @@ class RegionMap {
   MapBox boxDegrees{};
   std::string styleName;      // the style member, at most 15 bytes; empty: none
   float lengthFactor = 1.0f;
-  std::string shellPart;      // the record's first 84 bytes, as the shell keeps them
+  std::string shellPart;      // the record's first 84 bytes: the caption, province, spoken
+                              // name and region name the shell reads, 21 bytes each
   // "GisJC" record.
   GisJcRecord projection{1.0, 0.0, 117.0, 1.0, 0.0, 500000.0, 0.0};
 
@@ -110,7 +111,7 @@ class RegionMap {
   // The routing network (member tables 1 and 2), when the map has one.
   std::shared_ptr<const RouteNetRec> routing;
   // Cross-map data: the province the map belongs to (a GisBase text at byte
-  // 21; empty: none), its link table (member table 0) and its boundary
+  // 21, written with its zero over the shell part; empty: none), its link table (member table 0) and its boundary
   // polygons (member table 6), when it has them.
   std::string province;
   std::shared_ptr<const LinkTable> links;

@@ -44,8 +44,10 @@ std::string GisBaseRecord(const RegionMap& map) {
   w.Text(map.shellPart, kShellPart);
   if (!map.province.empty()) {
     ProvinceMemberName(map.province);  // throws for a name that cannot name a member
+    // The province and its zero; the shell's texts after it stay.
     std::string& b = w.bytes();
-    std::fill(b.begin() + kProvinceAt, b.begin() + kProvinceAt + kProvinceField, '\0');
+    const size_t length = std::min(map.province.size() + 1, kProvinceField);
+    std::fill(b.begin() + kProvinceAt, b.begin() + kProvinceAt + length, '\0');
     std::copy(map.province.begin(), map.province.end(), b.begin() + kProvinceAt);
   }
   w.Text(map.name, kNameField);

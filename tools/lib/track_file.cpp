@@ -1,5 +1,6 @@
 #include "tools/lib/track_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,24 @@ bool Attribute(const std::string& tag, const char* name, double* value) {
   return !text.empty() && stop && *stop == '\0';
 }
 
+bool Refuse(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+std::string OffTheEarth(const char* what, size_t index, const TrackPoint& p) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %zu lies off the earth (latitude %g, longitude %g)", what,
+                index + 1, p.lat, p.lon);
+  return text;
+}
+
 }  // namespace
+
+bool Track_OnEarth(const TrackPoint& p) {
+  return std::isfinite(p.lat) && std::isfinite(p.lon) && p.lat >= -90 && p.lat <= 90 &&
+         p.lon >= -180 && p.lon <= 180;
+}
 
 std::string Track_WriteTce(const std::vector<TrackPoint>& points) {
   ByteWriter w;
@@ -45,11 +63,19 @@ std::string Track_WriteTce(const std::vector<TrackPoint>& points) {
   return w.bytes();
 }
 
-bool Track_ReadTce(const std::string& bytes, std::vector<TrackPoint>* points) {
+bool Track_ReadTce(const std::string& bytes, std::vector<TrackPoint>* points, std::string* error) {
   points->clear();
-  if (bytes.size() % kTrackRecordSize != 0) return false;
-  for (size_t at = 0; at < bytes.size(); at += kTrackRecordSize)
-    points->push_back({LoadF32(bytes.data() + at), LoadF32(bytes.data() + at + 4)});
+  if (bytes.size() % kTrackRecordSize != 0)
+    return Refuse(error, "its size is not a whole number of 12-byte records");
+  for (size_t at = 0; at < bytes.size(); at += kTrackRecordSize) {
+    const TrackPoint p{LoadF32(bytes.data() + at), LoadF32(bytes.data() + at + 4)};
+    if (!Track_OnEarth(p)) {
+      const std::string why = OffTheEarth("record", points->size(), p);
+      points->clear();
+      return Refuse(error, why);
+    }
+    points->push_back(p);
+  }
   return true;
 }
 
@@ -67,14 +93,25 @@ std::string Track_WriteGpx(const std::vector<TrackPoint>& points, const std::str
   return out;
 }
 
-bool Track_ReadGpx(const std::string& text, std::vector<TrackPoint>* points) {
+bool Track_ReadGpx(const std::string& text, std::vector<TrackPoint>* points, std::string* error) {
   points->clear();
   for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1)) {
     const size_t end = text.find('>', at);
-    if (end == std::string::npos) return false;
-    const std::string tag = text.substr(at, end - at);
     TrackPoint p;
-    if (!Attribute(tag, "lat", &p.lat) || !Attribute(tag, "lon", &p.lon)) return false;
+    std::string why;
+    if (end == std::string::npos) {
+      why = "a track point's tag is not closed";
+    } else {
+      const std::string tag = text.substr(at, end - at);
+      if (!Attribute(tag, "lat", &p.lat) || !Attribute(tag, "lon", &p.lon))
+        why = "track point " + std::to_string(points->size() + 1) + " has no position";
+      else if (!Track_OnEarth(p))
+        why = OffTheEarth("track point", points->size(), p);
+    }
+    if (!why.empty()) {
+      points->clear();
+      return Refuse(error, why);
+    }
     points->push_back(p);
   }
   return true;

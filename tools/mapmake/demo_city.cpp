@@ -5,11 +5,13 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "tools/lib/camera_table.h"
 #include "tools/lib/map_layer_plan.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/map_geometry.h"
 #include "tools/mapmake/map_names.h"
@@ -617,6 +619,24 @@ void Businesses(CityWriter* city, int perBlock) {
     }
 }
 
+// The texts the navigator shows and speaks of a map, in GBK: its caption,
+// the name said when it becomes the current map and its region name (the
+// province between them is the cross-map data's).
+std::string ShellTexts(std::u16string_view name) {
+  constexpr size_t kText = 21;
+  const std::string gbk = tools::GbkOf(name);
+  std::string texts(4 * kText, '\0');
+  for (size_t at : {size_t{0}, 2 * kText, 3 * kText}) texts.replace(at, gbk.size(), gbk);
+  return texts;
+}
+
+void NameMaps(tools::MapPackage* package) {
+  for (tools::RegionMap& m : package->maps)
+    m.shellPart = ShellTexts(m.name == kDemoWestMap   ? std::u16string_view(u"西城区")
+                             : m.name == kDemoEastMap ? std::u16string_view(u"东城区")
+                                                      : std::u16string_view(u"演示城"));
+}
+
 }  // namespace
 
 tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report) {
@@ -647,6 +667,7 @@ tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport
   city.Finish();
 
   tools::MapPackage package = builder.Build(&report->build);
+  NameMaps(&package);
   if (!options.unihanPath.empty()) {
     report->pinyin = AddPinyinTable(&package, options.unihanPath);
     report->pinyinTable = true;

@@ -47,8 +47,12 @@ inline constexpr double kDemoCentreLon = 112.30;
 inline constexpr double kDemoCentreLat = 30.00;
 inline constexpr double kDemoCentreX = 12000;
 inline constexpr double kDemoCentreY = 6000;
-// The line between the two region maps.
+// The line between the two region maps, and their names. The navigator
+// says "西城区" and "东城区" as each becomes the current map (the overview map
+// is "演示城").
 inline constexpr double kDemoBorderX = 12000;
+inline constexpr char kDemoWestMap[] = "00000002";
+inline constexpr char kDemoEastMap[] = "00000003";
 
 tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report);
 

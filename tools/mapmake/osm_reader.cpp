@@ -195,11 +195,13 @@ class KeepHandler : public osmium::handler::Handler {
       std::reverse(points.begin(), points.end());
       std::reverse(nodes.begin(), nodes.end());
     }
+    RoadClass road = c;
+    MarkRing(&road, way.nodes().size() > 2 && way.is_closed());
     const bool noCars = ClosedToCars(way.tags());
     counts_->noCarRoads += noCars;
-    Keep(way.tags(), FeatureKind::kRoad, c.layer,
-         tools::RoadAttributes(c.layer, c.flags, c.speedKmh), std::move(points), std::move(nodes),
-         way.id(), noCars);
+    Keep(way.tags(), FeatureKind::kRoad, road.layer,
+         tools::RoadAttributes(road.layer, road.flags, road.speedKmh), std::move(points),
+         std::move(nodes), way.id(), noCars);
   }
 
   // The box takes the line, not its widened outline.

@@ -256,7 +256,7 @@ std::optional<RoadClass> ClassifyRoad(const osmium::TagList& tags) {
   if (!m) return std::nullopt;
   RoadClass r{m->rule->layer, 0, ParseSpeed(tags.get_value_by_key("maxspeed")), false};
   const char* highway = tags.get_value_by_key("highway");
-  bool roundabout = Is(tags, "junction", "roundabout");
+  bool roundabout = Is(tags, "junction", "roundabout") || Is(tags, "junction", "circular");
   const char* oneway = tags.get_value_by_key("oneway");
   if (oneway ? (Is(tags, "oneway", "yes") || Is(tags, "oneway", "true") || Is(tags, "oneway", "1"))
              : (r.layer == rl::kMotorway || r.layer == rl::kMotorwayLink || roundabout))
@@ -271,6 +271,12 @@ std::optional<RoadClass> ClassifyRoad(const osmium::TagList& tags) {
   if (Is(tags, "toll", "yes")) r.flags |= tools::kRoadToll;
   if (highway && std::strstr(highway, "_link")) r.flags |= tools::kRoadLink;
   return r;
+}
+
+void MarkRing(RoadClass* road, bool closed) {
+  if (closed && (road->flags & tools::kRoadOneWay) && road->layer != rl::kService &&
+      road->layer != rl::kPedestrian && road->layer != rl::kFerry)
+    road->flags |= tools::kRoadRoundabout;
 }
 
 std::optional<AreaClass> ClassifyArea(const osmium::TagList& tags) {

@@ -24,6 +24,11 @@ struct RoadClass {
   bool reversed;   // one-way against the way's direction: its points are turned round
 };
 std::optional<RoadClass> ClassifyRoad(const osmium::TagList& tags);
+// A closed road driven one way round (`closed`: its first and last nodes
+// are one) is a roundabout to the driver, whatever its junction tag says
+// (many small rings carry junction=yes or none); a service road's loop (a
+// car park's, a drive-through's) is not.
+void MarkRing(RoadClass* road, bool closed);
 
 struct AreaClass {
   int layer;

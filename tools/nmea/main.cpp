@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "core/gps/gps_record.h"
-#include "core/gps/nmea_field.h"
-#include "core/gps/nmea_parser.h"
-#include "core/gps/nmea_sentence.h"
 #include "tools/lib/command_line.h"
+#include "tools/nmea/gpsd_report.h"
 #include "tools/nmea/road_matcher.h"
 
 namespace {
@@ -33,12 +31,15 @@ constexpr char kUsage[] =
     "  after each RMC, VTG and GGA sentence taken, the fix:\n"
     "    {\"class\":\"TPV\",\"mode\":M,\"time\":\"yyyy-mm-ddThh:mm:ssZ\",\"lat\":..,\n"
     "     \"lon\":..,\"speed\":..,\"track\":..}\n"
-    "    mode 1 without a fix (status V; position, speed and track are then\n"
-    "    left out), 2 with one (the record does not tell 2D from 3D fixes);\n"
-    "    time is UTC in whole seconds, from the last RMC with a valid date;\n"
+    "    mode 1 without a fix (status V, or a GGA that uses no satellite;\n"
+    "    position, speed and track are then left out), 2 with one (the record\n"
+    "    does not tell 2D from 3D fixes);\n"
+    "    time is UTC in whole seconds, of the sentence that brought the fix: an\n"
+    "    RMC's time and date, a GGA's time with the last RMC's date;\n"
     "    lat and lon in degrees, speed in m/s (the record keeps whole km/h),\n"
-    "    track in degrees clockwise from true north (whole degrees, kept while\n"
-    "    the speed is above 8 km/h);\n"
+    "    track in degrees clockwise from true north (whole degrees), only after\n"
+    "    an RMC or VTG that brought one the record took (above 8 km/h): a course\n"
+    "    held from before is left out;\n"
     "  after each GGA sentence, {\"class\":\"SKY\",\"uSat\":N,\"hdop\":H}, the\n"
     "    satellites used;\n"
     "  after the last GSV message of a set, {\"class\":\"SKY\",\"uSat\":N,\"nSat\":S,\n"
@@ -58,13 +59,9 @@ constexpr char kUsage[] =
     "  \"roadDistance\" (metres from the fix) and \"map\" (the region map).\n"
     "  Example: roavel_nmea --match demo/data drive.nmea\n";
 
-struct Counts {
+struct MatchCounts {
   int fixes = 0;    // RMC fixes
   int matched = 0;  // of them, put on a road
-  int lines = 0;
-  int taken = 0;
-  int dropped = 0;  // checksum failed
-  int skipped = 0;  // not a sentence the parsers take
 };
 
 std::string JsonText(const std::string& text) {
@@ -82,9 +79,8 @@ std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
-// The matched road's fields of a TPV object, or "" without a matcher.
-std::string RoadFields(nmea::RoadMatcher* matcher, const GpsRecord& g, Counts* counts) {
-  if (!matcher || g.status != 'A') return "";
+// The matched road's fields of a TPV object.
+std::string RoadFields(nmea::RoadMatcher* matcher, const GpsRecord& g, MatchCounts* counts) {
   ++counts->fixes;
   const auto road = matcher->Match(g.lon, g.lat, g.speed, g.course);
   if (!road) return ",\"road\":null";
@@ -95,76 +91,16 @@ std::string RoadFields(nmea::RoadMatcher* matcher, const GpsRecord& g, Counts* c
   return ",\"road\":" + JsonText(road->road) + numbers + ",\"map\":" + JsonText(road->map);
 }
 
-void PrintTpv(const GpsRecord& g, const std::string& extra = "") {
-  const bool fix = g.status == 'A';
-  std::printf("{\"class\":\"TPV\",\"mode\":%d", fix ? 2 : 1);
-  const SYSTEMTIME& t = g.utcTime;
-  if (t.wYear)
-    std::printf(",\"time\":\"%04u-%02u-%02uT%02u:%02u:%02uZ\"", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond);
-  if (fix)
-    std::printf(",\"lat\":%.7f,\"lon\":%.7f,\"speed\":%.3f,\"track\":%.4f", g.lat, g.lon,
-                g.speed / 3.6, g.course / kNmeaRadiansPerDegree);
-  std::printf("%s}\n", extra.c_str());
-}
-
-void PrintUsed(const GpsRecord& g) {
-  std::printf("{\"class\":\"SKY\",\"uSat\":%d,\"hdop\":%.2f}\n", g.satellitesUsed, g.hdop);
-}
-
-void PrintSky(const GpsRecord& g) {
-  std::printf("{\"class\":\"SKY\",\"uSat\":%d,\"nSat\":%d,\"satellites\":[", g.satellitesUsed,
-              g.satellitesInView);
-  for (int i = 0; i < g.satellitesInView && i < kNmeaSatellitesMax; ++i) {
-    const SatelliteInfo& s = g.satellites[i];
-    std::printf("%s{\"PRN\":%d,\"el\":%d,\"az\":%d,\"ss\":%.1f}", i ? "," : "", s.prn, s.elevation,
-                s.azimuth, s.snr);
-  }
-  std::printf("]}\n");
-}
-
-bool StartsWith(const std::string& line, const char* tag) {
-  return line.compare(0, std::strlen(tag), tag) == 0;
-}
-
-void Read(std::istream& in, Counts* counts, nmea::RoadMatcher* matcher) {
-  NmeaParser* parser = NmeaParser_Create(nullptr);
-  GpsRecord gps{};
-  GpsRecord_Defaults(&gps);
-  gps.utcTime = SYSTEMTIME{};  // no time until a sentence brings one
+nmea::ReportCounts Read(std::istream& in, nmea::RoadMatcher* matcher, MatchCounts* matches) {
+  std::function<std::string(const GpsRecord&)> road;
+  if (matcher) road = [&](const GpsRecord& g) { return RoadFields(matcher, g, matches); };
+  nmea::GpsdReport report(road);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    ++counts->lines;
-    const char* text = line.data();
-    const auto length = static_cast<int32_t>(line.size());
-    const bool rmc = StartsWith(line, "$GPRMC,") || StartsWith(line, "$GPVTG,");
-    const bool gga = StartsWith(line, "$GPGGA,");
-    const bool gsv = StartsWith(line, "$GPGSV,");
-    if (!rmc && !gga && !gsv) {
-      ++counts->skipped;
-      continue;
-    }
-    if (!NmeaSentence_ChecksumPasses(text, length)) {
-      ++counts->dropped;
-      continue;
-    }
-    ++counts->taken;
-    // The clock interval 0 leaves the process's clock alone.
-    if (rmc && Nmea_ParseRmc(parser, text, length, &gps, 0))
-      PrintTpv(gps, StartsWith(line, "$GPRMC,") ? RoadFields(matcher, gps, counts) : "");
-    if (gga && Nmea_ParseGga(parser, text, length, &gps)) {
-      PrintTpv(gps);
-      PrintUsed(gps);
-    }
-    if (gsv) {
-      parser->gsvMessages = 0;  // a message without its counts is no set's last
-      Nmea_ParseGsv(parser, text, length, &gps);
-      if (parser->gsvMessages > 0 && parser->gsvMessage >= parser->gsvMessages) PrintSky(gps);
-    }
+    for (const std::string& object : report.Take(line)) std::printf("%s\n", object.c_str());
   }
-  NmeaParser_Free(parser);
+  return report.Counts();
 }
 
 }  // namespace
@@ -190,22 +126,23 @@ int main(int argc, char** argv) {
   const char* capture = argv[at];
   if (capture[0] == '-' && capture[1])
     return tools::UsageError("roavel_nmea", std::string("unknown option ") + capture);
-  Counts counts;
+  nmea::ReportCounts counts;
+  MatchCounts matches;
   if (!std::strcmp(capture, "-")) {
-    Read(std::cin, &counts, matcher.get());
+    counts = Read(std::cin, matcher.get(), &matches);
   } else {
     std::ifstream in(capture, std::ios::binary);
     if (!in) {
       std::cerr << "roavel_nmea: cannot read " << capture << "\n";
       return 1;
     }
-    Read(in, &counts, matcher.get());
+    counts = Read(in, matcher.get(), &matches);
   }
   std::fflush(stdout);
   std::fprintf(stderr, "roavel_nmea: %d sentences, %d taken, %d dropped (checksum), %d skipped\n",
                counts.lines, counts.taken, counts.dropped, counts.skipped);
   if (matcher)
-    std::fprintf(stderr, "roavel_nmea: %d fixes, %d matched to a road\n", counts.fixes,
-                 counts.matched);
+    std::fprintf(stderr, "roavel_nmea: %d fixes, %d matched to a road\n", matches.fixes,
+                 matches.matched);
   return 0;
 }

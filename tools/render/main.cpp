@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/command_line.h"
+#include "core/view/map_view.h"
 #include "platform/platform.h"
+#include "tools/lib/command_line.h"
 #include "tools/render/map_session.h"
 #include "tools/render/screen_host.h"
 
@@ -116,8 +117,12 @@ int main(int argc, char** argv) {
     render::MapSession session(options);
     session.SetView(view);
     if (!session.Render(frame))
-      throw std::runtime_error("no frame could be drawn: the render request was refused, or the "
-                               "view's scale, rotation or the map's extent cannot be used");
+      throw std::runtime_error(
+          !session.View()->styleRefused
+              ? "no frame could be drawn: the render request was refused, or the view's scale, "
+                "rotation or the map's extent cannot be used"
+              : "no frame drawn: the map's style could not be read (its style member is damaged "
+                "or missing)");
     if (!session.SavePng(files[1])) throw std::runtime_error("cannot write " + files[1]);
     std::printf("roavel_render: %s (%dx%d%s, map %s, centre %.0f,%.0f map units, %.3f units/pixel)\n",
                 std::filesystem::absolute(files[1]).c_str(), options.width, options.height,

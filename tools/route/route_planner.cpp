@@ -308,6 +308,16 @@ struct RoutePlanner::Impl {
       return false;
     }
     const MapContext* map = MapHandle_Context(h);
+    // Every leg through the maps between is planned, and the total is what
+    // the steps add up to, before the route is told.
+    if (CrossMap_EstimatedLegs(engine) > 0) {
+      route->failure = "a region map the route crosses could not be planned through";
+      return false;
+    }
+    if (!Route_TotalAddsUp(engine, leg, map)) {
+      route->failure = "the route's length disagrees with its own steps: the map data is damaged";
+      return false;
+    }
     lastLeg = leg;
     lastMap = h;
     route->metres += leg.length;
@@ -424,10 +434,15 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
 }
 
 Route RoutePlanner::PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
-                                int32_t routeType) {
+                                int32_t routeType, const std::string& toMap) {
   Route route;
   route.map = map;
-  if (impl_->Leg(impl_->Handle(map), {fromX, fromY}, {toX, toY}, routeType, &route, true)) {
+  if (!toMap.empty() && toMap != map && !impl_->PrepareCrossMap(routeType)) {
+    route.failure = "the map package has no data for routes across its region maps";
+    return route;
+  }
+  if (impl_->Leg(impl_->Handle(map), {fromX, fromY}, {toX, toY}, routeType, &route, true,
+                 toMap.empty() ? nullptr : impl_->Handle(toMap))) {
     route.networkSteps = static_cast<int32_t>(route.steps.size());
     route.steps = Joined(route.steps);
     route.found = true;

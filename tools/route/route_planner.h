@@ -81,9 +81,10 @@ class RoutePlanner {
   Route Plan(const std::vector<LonLat>& stops, int32_t routeType);
 
   // One leg in a region map with its ends in map units (for synthetic maps
-  // without a real projection, and for checks at exact node positions).
+  // without a real projection, and for checks at exact node positions);
+  // with `toMap` the destination lies in that region map.
   Route PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
-                    int32_t routeType);
+                    int32_t routeType, const std::string& toMap = "");
 
   // The region map holding a position, empty for none.
   std::string MapAt(LonLat p);

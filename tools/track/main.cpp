@@ -24,6 +24,10 @@ constexpr char kUsage[] =
     "from-gpx  Writes the track points of a GPX file (every <trkpt>, in order)\n"
     "          as a track log that the navigator loads (base API slot 69).\n"
     "\n"
+    "Both refuse a position off the earth (not a number, latitude beyond 90 or\n"
+    "longitude beyond 180 degrees), naming the record or point, and write\n"
+    "nothing then.\n"
+    "\n"
     "The navigator records its logs while recording is on (slot 117), one file a\n"
     "start, named T<yyyymmddhhmmss>.tce after the start's UTC time.\n";
 
@@ -67,12 +71,13 @@ int main(int argc, char** argv) {
   std::string bytes;
   if (!ReadFile(in, &bytes)) return Fail("cannot read " + in);
   std::vector<tools::TrackPoint> points;
+  std::string error;
   if (command == "to-gpx") {
-    if (!tools::Track_ReadTce(bytes, &points))
-      return Fail(in + " is not a track log: its size is not a whole number of 12-byte records");
+    if (!tools::Track_ReadTce(bytes, &points, &error))
+      return Fail(in + " is not a track log: " + error);
     if (!WriteFile(out, tools::Track_WriteGpx(points, BaseName(in)))) return Fail("cannot write " + out);
   } else if (command == "from-gpx") {
-    if (!tools::Track_ReadGpx(bytes, &points)) return Fail(in + " has a track point without a position");
+    if (!tools::Track_ReadGpx(bytes, &points, &error)) return Fail(in + ": " + error);
     if (!WriteFile(out, tools::Track_WriteTce(points))) return Fail("cannot write " + out);
   } else {
     std::cerr << kUsage;

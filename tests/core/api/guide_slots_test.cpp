@@ -13,6 +13,7 @@
 #include "core/base_api.h"
 #include "core/guide/speed_camera.h"
 #include "core/map/map_engine.h"
+#include "core/nav/follow.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/pkg_writer.h"
@@ -82,7 +83,10 @@ TEST_F(GuideSlots, Slot2FillsTheManeuversOfTheCurrentLegFromAStep) {
   EXPECT_EQ(record_->api->Guide_GetManeuver(nav, 0, &next), -1) << "no route";
   EXPECT_EQ(next, -1);
   nav->route->currentResult = &leg;
+  auto* follow = static_cast<FollowState*>(nav->follow);
+  follow->lastStep = 1;
   EXPECT_EQ(record_->api->Guide_GetManeuver(nav, 0, &next), 0);
+  EXPECT_EQ(follow->lastStep, -1) << "the next position fills them afresh";
   EXPECT_EQ(next, 0);
   EXPECT_EQ(record_->shared->maneuvers[0].turnClass, 1);
   EXPECT_STREQ(record_->shared->maneuvers[0].roadName, "B");

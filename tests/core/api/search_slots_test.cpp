@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,14 +21,19 @@
 #include "core/map/map_context.h"
 #include "core/map/map_sub_header.h"
 #include "core/map/style_block.h"
+#include "core/search/nearest_road.h"
 #include "core/search/pinyin_table.h"
 #include "core/search/search_run.h"
+#include "core/view/map_view.h"
 #include "kit/code_page.h"
 #include "tests/core/search/search_test_support.h"
+#include "tests/support/test_support.h"
 #include "tools/lib/map_member_writer.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/search_index_writer.h"
 #include "tools/lib/style_writer.h"
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -216,6 +222,89 @@ TEST_F(SearchSlots, TheEngineStartLoadsThePinyinTableOfTheMapPackage) {
   EXPECT_EQ(Api_PinyinMatch(e, "M", Gbk(u"人民银行").c_str(), out), 1);
   EXPECT_EQ(std::string(out, 2), "RM");
   EXPECT_EQ(Api_PinyinMatch(nullptr, "R", Gbk(u"人").c_str(), out), -1);
+}
+
+// A view's skin brings its own pinyin table: the first attach of a view
+// with a style folder replaces the engine's table by the folder's
+// "RoavelOprt_GB_PY_2.DAT", once per view; a folder without one leaves it.
+TEST_F(SearchSlots, AViewsSkinPinyinFileReplacesTheEnginesTableOnce) {
+  MapEngine* e = world_.engine();
+  ASSERT_EQ(Api_EngineStart(e), 1);
+  const std::string ren = Gbk(u"人");
+  // A one-character table: 人 read as X.
+  const auto code = static_cast<uint16_t>(static_cast<uint8_t>(ren[0]) << 8 | static_cast<uint8_t>(ren[1]));
+  auto table = [&](char letter) {
+    return std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8), letter, '\0'};
+  };
+  std::filesystem::create_directories(world_.HostPath("skin"));
+  std::filesystem::create_directories(world_.HostPath("other"));
+  std::filesystem::create_directories(world_.HostPath("bare"));
+  test::WriteHostFile(world_.HostPath("skin/RoavelOprt_GB_PY_2.DAT"), table('X'));
+  test::WriteHostFile(world_.HostPath("other/RoavelOprt_GB_PY_2.DAT"), table('Y'));
+  char out[kPinyinOutputBytes];
+  ASSERT_EQ(Api_PinyinMatch(e, "R", ren.c_str(), out), 0) << "the package's table first";
+  e->draw->backWidth = 160;  // the back buffer the registered views get
+  e->draw->backHeight = 120;
+
+  MapView* bare = MapView_Register(e, world_.handle(), nullptr, 0, "\\bare\\");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(Api_PinyinMatch(e, "R", ren.c_str(), out), 0) << "a folder without the file";
+  MapView* view = MapView_Register(e, world_.handle(), nullptr, 0, "\\skin\\");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Api_PinyinMatch(e, "X", ren.c_str(), out), 0) << "the skin's table";
+  EXPECT_EQ(Api_PinyinMatch(e, "R", ren.c_str(), out), -1);
+  EXPECT_EQ(e->pinyin->count, 1);
+  MapView_Attach(view, world_.handle(), nullptr, 0, "\\other\\");
+  EXPECT_EQ(Api_PinyinMatch(e, "X", ren.c_str(), out), 0) << "read once per view";
+  MapView_Release(bare, 0);
+  MapView_Release(view, 0);
+}
+
+// Control code 2: the named road nearest to a point on every road layer
+// (the view draws none of them here), its points copied within the
+// capacity the caller gives, never beyond it.
+TEST_F(SearchSlots, TheRoadQueryCopiesTheRoadsPointsWithinTheBufferItIsGiven) {
+  struct Case {
+    intptr_t capacity;
+    int32_t copied;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {8, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    kit::ObjId id = 0;
+    float distance = -1;
+    char name[kRoadQueryNameBytes + 8];
+    std::memset(name, 'z', sizeof name);
+    std::vector<float> points(2 * 8 + 2, -7.0f);  // one more point as a guard
+    int32_t count = -1;
+    RoadQuery q{&id, &distance, name, c.capacity, points.data(), &count};
+    float at[2] = {500, 130};
+    ASSERT_EQ(BaseApi_Control(2, view_, nullptr, &q, reinterpret_cast<intptr_t>(at)), 1);
+    EXPECT_EQ(id, 0x64000003u);
+    EXPECT_FLOAT_EQ(distance, 30);
+    EXPECT_EQ(std::string(name), Gbk(u"人民路"));
+    EXPECT_EQ(name[kRoadQueryNameBytes], 'z') << "nothing written past the name's field";
+    EXPECT_FLOAT_EQ(at[0], 500);
+    EXPECT_FLOAT_EQ(at[1], 100) << "the point moved to the road";
+    EXPECT_EQ(count, c.copied);
+    const float road[4] = {100, 100, 900, 100};
+    for (int32_t i = 0; i < 2 * c.copied; ++i) EXPECT_FLOAT_EQ(points[i], road[i]);
+    for (size_t i = 2 * c.copied; i < points.size(); ++i) EXPECT_EQ(points[i], -7.0f) << i;
+  }
+  // Far from every road: nothing found, the id invalid, nothing copied.
+  kit::ObjId id = 0;
+  int32_t count = -1;
+  float points[4];
+  RoadQuery q{&id, nullptr, nullptr, 2, points, &count};
+  float far[2] = {5000, 5000};
+  EXPECT_EQ(BaseApi_Control(2, view_, nullptr, &q, reinterpret_cast<intptr_t>(far)), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(kit::ObjId_IsValid(&id), 0) << "an invalid id";
+  EXPECT_EQ(BaseApi_Control(2, nullptr, nullptr, &q, reinterpret_cast<intptr_t>(far)), 0);
+  // The view draws no road layer: the pick of a road under the finger
+  // finds none there.
+  kit::PointF p{500, 130};
+  float d = 0;
+  EXPECT_EQ(Road_NearestNamed(view_, &id, nullptr, &d, &p), 0);
 }
 
 // Control code 24 with the route written straight into the route record.

@@ -40,6 +40,7 @@
 #include "core/gps/nmea_field.h"
 #include "core/gps/nmea_sentence.h"
 #include "tests/core/gps/nmea_test_support.h"
+#include "tests/support/json_fields.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/nmea_writer.h"
 
@@ -49,23 +50,12 @@ namespace fs = std::filesystem;
 
 const fs::path kCaptures = fs::path(ROAVEL_SHARED_DATA) / "nmea";
 
-// The number after "key": in a JSON object's text (top level or the first
-// occurrence); false when the key is not there.
 bool Number(const std::string& json, const char* key, double* value) {
-  const std::string k = std::string("\"") + key + "\":";
-  const size_t at = json.find(k);
-  if (at == std::string::npos) return false;
-  *value = std::strtod(json.c_str() + at + k.size(), nullptr);
-  return true;
+  return test::JsonNumber(json, key, value);
 }
 
 bool Text(const std::string& json, const char* key, std::string* value) {
-  const std::string k = std::string("\"") + key + "\":\"";
-  const size_t at = json.find(k);
-  if (at == std::string::npos) return false;
-  const size_t end = json.find('"', at + k.size());
-  *value = json.substr(at + k.size(), end - at - k.size());
-  return true;
+  return test::JsonText(json, key, value);
 }
 
 bool IsClass(const std::string& json, const char* name) {
@@ -166,7 +156,6 @@ class GpsdCapture : public nmeatest::NmeaTest {
           afterGga = true;
         }
       } else if (line.rfind("$GPGSV,", 0) == 0 && passes) {
-        parser_->gsvMessages = 0;
         Gsv(line);
         setComplete = parser_->gsvMessages > 0 && parser_->gsvMessage >= parser_->gsvMessages;
       }

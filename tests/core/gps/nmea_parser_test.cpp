@@ -4,7 +4,9 @@
 // pace and the satellite sets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,36 @@ TEST_F(NmeaTest, AGgaWithFixQualityZeroSaysNoFixButStillStoresARealPosition) {
   EXPECT_EQ(gps_.lat, 3.0f) << "0, 0 without a fix is no position";
 }
 
+TEST_F(NmeaTest, AGgaStampsThePositionItBringsWithItsOwnTime) {
+  struct Case {
+    const char* rmc;   // time and date before it
+    const char* gga;   // its time, fix quality and position
+    const char* time;  // the record's afterwards
+  } cases[] = {
+      {"152508.50,A,5547.82156,N,02334.14086,E,0.296,,091209",
+       "143306.00,5546.83315,N,02334.72613,E,1", "2009-12-09 14:33:06"},  // 52 minutes back
+      {"235959,A,4807.038,N,01131.000,E,022.4,084.4,311223", "000001,4807.100,N,01131.000,E,1",
+       "2024-01-01 00:00:01"},  // past midnight into a new year
+      {"000001,A,4807.038,N,01131.000,E,022.4,084.4,010324", "235959,4807.100,N,01131.000,E,1",
+       "2024-02-29 23:59:59"},  // a GGA of the evening before, late
+      {"120000,A,4807.038,N,01131.000,E,022.4,084.4,230394", "120005,,,,,0",
+       "1994-03-23 12:00:00"},  // no position brought: the time stays
+      {"120000,A,4807.038,N,01131.000,E,022.4,084.4,230394", "996161,4807.100,N,01131.000,E,1",
+       "1994-03-23 12:00:00"},  // no time that can be
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gga);
+    ASSERT_EQ(Rmc(S(std::string("GPRMC,") + c.rmc)), 1);
+    ASSERT_EQ(Gga(S(std::string("GPGGA,") + c.gga + ",08,0.9,545.4,M")), 1);
+    const SYSTEMTIME& t = gps_.utcTime;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
+    EXPECT_STREQ(text, c.time);
+    EXPECT_EQ(t.wDayOfWeek, Nmea_DayOfWeek(t.wYear, t.wMonth, t.wDay));
+  }
+}
+
 TEST_F(NmeaTest, GgaFieldsAtTheirEdges) {
   struct Case {
     const char* tail;  // fix quality onwards
@@ -307,6 +339,8 @@ TEST_F(NmeaTest, GgaFieldsAtTheirEdges) {
       {"1,-3,nan,inf,M", 1, 'A', -3, 0.0f, 0.0f},
       {"1", 0, 'A', 7, 7.0f, 7.0f},
       {"1,05", 1, 'A', 5, 7.0f, 7.0f},
+      {"1,00,17.0,3.0,M", 1, 'V', 0, 17.0f, 3.0f},  // a quality, but no satellite used
+      {"1,,17.0,3.0,M", 1, 'A', 0, 17.0f, 3.0f},    // the count not given
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -357,6 +391,42 @@ TEST_F(NmeaTest, ASetWithNoStrengthLeavesACountOfZeroAtItsLastMessage) {
   Feed(tools::Nmea_Gsv(std::vector<tools::NmeaSatellite>(3, {1, 2, 3, 40})));
   EXPECT_EQ(Gsv("$GPGSV,1,1,00*79"), 0);
   EXPECT_EQ(gps_.satellitesInView, 0);
+}
+
+TEST_F(NmeaTest, ASetThatLostOrRepeatedAMessageListsEachSatelliteOnce) {
+  std::vector<tools::NmeaSatellite> sky;
+  for (int i = 0; i < 12; ++i) sky.push_back({i + 1, 10 + i, 30 * i, 20 + i});
+  std::vector<std::string> message;  // the set's three sentences
+  const std::string set = tools::Nmea_Gsv(sky);
+  for (size_t at = 0, end; (end = set.find('\n', at)) != std::string::npos; at = end + 1)
+    message.push_back(set.substr(at, end - at + 1));
+  ASSERT_EQ(message.size(), 3u);
+  const std::string fourOfTwo = tools::Nmea_Gsv({{30, 5, 5, 40}, {31, 5, 5, 40}, {32, 5, 5, 40},
+                                                 {33, 5, 5, 40}, {34, 5, 5, 40}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> fed;
+    int32_t inView;
+    int32_t firstPrn;
+  } cases[] = {
+      {"the first message lost", {message[1], message[2]}, 8, 5},
+      {"the middle message lost", {message[0], message[2]}, 4, 9},
+      {"a message repeated", {message[0], message[1], message[1], message[2]}, 8, 5},
+      {"the last message lost, then a whole set",
+       {message[0], message[1], message[0], message[1], message[2]}, 12, 1},
+      {"another set's last message", {message[0], fourOfTwo.substr(fourOfTwo.find('\n') + 1)}, 1, 34},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Feed(set);  // a whole set before
+    ASSERT_EQ(gps_.satellitesInView, 12);
+    for (const std::string& m : c.fed) Feed(m);
+    EXPECT_EQ(gps_.satellitesInView, c.inView);
+    EXPECT_EQ(gps_.satellites[0].prn, c.firstPrn);
+    std::set<int32_t> prns;
+    for (int32_t i = 0; i < gps_.satellitesInView; ++i)
+      EXPECT_TRUE(prns.insert(gps_.satellites[i].prn).second) << "PRN " << gps_.satellites[i].prn;
+  }
 }
 
 TEST_F(NmeaTest, GsvFieldsAtTheirEdges) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -83,8 +85,8 @@ TEST(PromptSchedule, EachStageIsAnnouncedOnceAsTheManeuverComesNearer) {
     float metres;
     int stage;
     int announcements;
-  } steps[] = {{1500, 4, 0}, {1200, 4, 0}, {640, 3, 1}, {630, 3, 1}, {600, 2, 2},
-               {300, 2, 2},  {100, -1, 3}, {90, -1, 3}, {60, -1, 3}};
+  } steps[] = {{1500, 4, 0}, {1200, 4, 0}, {1090, 3, 1}, {1080, 3, 1}, {600, 2, 2},
+               {300, 2, 2},   {100, -1, 3}, {90, -1, 3},   {60, -1, 3}};
   for (const Step& s : steps) {
     d.At(s.metres);
     EXPECT_EQ(d.player.announceStage, s.stage) << s.metres << " m";
@@ -95,6 +97,74 @@ TEST(PromptSchedule, EachStageIsAnnouncedOnceAsTheManeuverComesNearer) {
   EXPECT_EQ(d.Count(NAVEV_GUIDE_REFRESH), 9);
   EXPECT_EQ(d.maneuvers[0].maneuverDistance, 60);
   EXPECT_FLOAT_EQ(d.panel.viewRadius[0], 200) << "clamped to 200..500 m";
+}
+
+TEST(PromptSchedule, AStageAPromptHasJustCoveredIsPassedOverInSilence) {
+  // Spoken distances of ordinary roads (410, 210, 110 m) unless a case
+  // says otherwise; a maneuver first seen at the first distance.
+  struct Case {
+    const char* what;
+    std::vector<float> at;
+    std::vector<float> said;  // where announcements were posted
+    float far = 410, middle = 210, near = 110;
+  } cases[] = {
+      {"each stage at its distance", {500, 400, 300, 205, 150, 105, 60}, {400, 205, 105}},
+      {"middle covered by the far said late", {260, 200, 105, 60}, {260, 105}},
+      {"near covered by the middle said late", {120, 100, 60}, {120}},
+      {"far said just before the middle", {640, 600, 100}, {640, 100}, 1100, 610, 110},
+      {"the far said well ahead leaves the middle", {1090, 600, 100}, {1090, 600, 100}, 1100, 610,
+       110},
+      {"at the maneuver nothing is said", {0}, {}},
+      {"a stage reached at 0 m is silent", {300, 0}, {300}},
+  };
+  for (const Case& c : cases) {
+    Drive d;
+    ManeuverEntry& m = d.maneuvers[0];
+    m.spokenDistances[0] = c.far;
+    m.spokenDistances[1] = c.middle;
+    m.spokenDistances[2] = c.near;
+    std::vector<float> said;
+    for (float metres : c.at) {
+      const int before = d.Count(NAVEV_ANNOUNCE);
+      d.At(metres);
+      if (d.Count(NAVEV_ANNOUNCE) > before) said.push_back(metres);
+    }
+    EXPECT_EQ(said, c.said) << c.what;
+    EXPECT_EQ(d.player.announceStage, -1) << c.what << ": every stage passed";
+  }
+}
+
+TEST(PromptSchedule, AManeuverToldAsTheThenOfTheOneBeforeIsNotToldAgainCloseBy) {
+  struct Case {
+    float gap;       // metres from the first maneuver to the second
+    int secondSaid;  // announcements of the second once it is the next
+  } cases[] = {{30, 0}, {50, 0}, {60, 1}, {200, 1}};
+  for (const Case& c : cases) {
+    Drive d;
+    for (ManeuverEntry* m : {&d.maneuvers[0], &d.maneuvers[1]}) {
+      m->valid = 1;
+      m->turnClass = 1;
+      m->roadKind = 1;
+      m->spokenDistances[0] = 410;
+      m->spokenDistances[1] = 210;
+      m->spokenDistances[2] = 110;
+    }
+    d.maneuvers[1].routeStep = 4;
+    d.maneuvers[1].turnClass = 3;
+    d.maneuvers[1].maneuverDistance = c.gap;
+    d.At(105);
+    ASSERT_EQ(d.Count(NAVEV_ANNOUNCE), 1);
+    EXPECT_EQ(std::string(d.route->maneuverPhrase).rfind("1`100`Meter`zw1`Hou`", 0), 0u)
+        << "then the left: " << d.route->maneuverPhrase;
+    // Past the first turn the second is the next maneuver, its stages new.
+    d.maneuvers[0] = d.maneuvers[1];
+    d.maneuvers[1].valid = -1;
+    d.player.announceStage = 0;
+    const float left = c.gap - 10;  // the car drove 10 m on
+    d.At(left);
+    d.At(std::min(left - 5, 100.0f));
+    EXPECT_EQ(d.Count(NAVEV_ANNOUNCE) - 1, c.secondSaid) << c.gap << " m between the turns";
+  }
 }
 
 TEST(PromptSchedule, TheDestinationIsAnnouncedWithItsSideAndReachedBelow50Metres) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/api/guide_slots.h"
 #include "core/map/map_context.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
+#include "core/route/cross_map.h"
+#include "core/route/cross_map_state.h"
 #include "core/view/map_style.h"
 #include "core/view/moving_objects.h"
 #include "core/view/render_thread.h"
@@ -212,6 +215,112 @@ TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {
   const MovingObject* car = MovingObject_Find(engine()->movingObjects, nav()->gps->objectId);
   ASSERT_NE(car, nullptr) << "the car is a moving object";
   EXPECT_NEAR(car->record.carX, 5060, 1.0);
+}
+
+// A route across two region maps, its parts as the cross-map stage holds
+// them: the simulated car drives into the second part and that map becomes
+// current (the region map reloaded once, the route's first leg current, no
+// re-plan pending), and the drive goes on to the destination there.
+int g_reloads = 0;
+
+TEST_F(Drive, ARouteAcrossRegionMapsTakesTheSimulatedCarIntoTheNextMap) {
+  MapEngine* e = engine();
+  MapContext* second = MapContext_Create(e);
+  second->base = e->maps[0]->base;
+  second->projection = e->maps[0]->projection;
+  e->maps[1] = second;
+  Route({{5000, 5000}, {5100, 5000}, {5200, 5000}, {5300, 5000}, {5400, 5000}});
+  RouteRecord* r = nav()->route;
+  RouteResult& leg = r->legs[0];
+  leg.steps = r->steps[0];
+  leg.steps[0] = RouteStep{};
+  leg.steps[1] = RouteStep{};
+  leg.steps[2] = RouteStep{};
+  leg.steps[1].firstPoint = 2;  // the second map's part begins at the border
+  leg.steps[2].firstPoint = 4;  // the arrival
+  leg.stepCount = 3;
+  const bool ownState = !e->crossMap;
+  if (ownState) CrossMap_Create(e);
+  CrossMapState* s = e->crossMap;
+  ASSERT_NE(s, nullptr);
+  s->result = &leg;
+  s->legCount = 2;
+  s->legs[0] = {0, -1, 3, 1, 0, 200, kLegDetailed};
+  s->legs[1] = {1, 4, -1, 3, 0, 200, kLegDetailed};
+  const NavServices saved = *NavServices_Get();
+  NavServices services = saved;
+  g_reloads = 0;
+  services.regionReload = [](NavContext* n) {
+    MapCatalog* c = n->engine->catalog;
+    c->currentMap = &n->engine->maps[c->currentIndex];
+    ++g_reloads;
+  };
+  NavServices_Install(&services);
+  r->replanFlag = 1;
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  r->replanFlag = 1;
+  float enteredAt = -1;
+  int steps = 0;
+  while (nav()->settings->simulation == 1 && steps < 400) {
+    Sim_Step(nav());
+    if (enteredAt < 0 && e->catalog->currentIndex == 1) {
+      enteredAt = nav()->view->carPoint.x;
+      EXPECT_EQ(r->replanFlag, 0) << "no re-plan pending in the new map";
+      EXPECT_EQ(r->currentResult, &r->legs[0]);
+    }
+    ++steps;
+  }
+  NavServices_Install(&saved);
+  s->legCount = 0;
+  if (ownState) CrossMap_Destroy(e);
+  ASSERT_LT(steps, 400) << "the drive ends";
+  EXPECT_EQ(g_reloads, 1) << "the second map opened once";
+  EXPECT_EQ(e->catalog->currentIndex, 1);
+  EXPECT_EQ(e->catalog->currentMap, &e->maps[1]);
+  EXPECT_GE(enteredAt, 5150) << "placed near the border";
+  EXPECT_LE(enteredAt, 5240);
+  EXPECT_EQ(Count(NAVEV_SIM_ARRIVED), 1);
+  EXPECT_NEAR(nav()->view->carPoint.x, 5400, 1.0);
+}
+
+// The simulated drive's demonstration alert: in a region without cameras a
+// camera alert of the road's speed less 6 km/h is shown while the next
+// maneuver lies 2,000 to 2,400 m ahead on a road faster than 60 km/h.
+TEST_F(Drive, TheDemonstrationAlertShowsACameraWhereTheRegionHasNone) {
+  Route({{5000, 5000}, {9000, 5000}});
+  RouteRecord* r = nav()->route;
+  EXPECT_EQ(Sim_DemoAlertValue(nav()), 0) << "no simulated drive";
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  struct Case {
+    float roadSpeed, ahead;
+    int32_t value;
+  } cases[] = {{80, 2200, 74}, {80, 2000, 74}, {80, 2400, 74}, {80, 1999, 0},
+               {80, 2401, 0},  {60, 2200, 0},  {60.5f, 2200, 54}};
+  for (const Case& c : cases) {
+    r->currentRoadSpeed = c.roadSpeed;
+    r->nextManeuverDistance = c.ahead;
+    EXPECT_EQ(Sim_DemoAlertValue(nav()), c.value) << c.roadSpeed << " km/h, " << c.ahead << " m";
+  }
+  // Through the camera check: raised, then cleared once the maneuver is
+  // nearer.
+  const auto check = Guide_CameraCheck;
+  navigator.ClearEvents();
+  r->currentRoadSpeed = 80;
+  r->nextManeuverDistance = 2200;
+  EXPECT_EQ(check(nav(), 5000, 5000, 50, 90), -1) << "no camera found";
+  r->nextManeuverDistance = 1500;
+  check(nav(), 5000, 5000, 50, 90);
+  std::vector<navtest::Event> alerts;
+  for (const navtest::Event& e : navigator.Events())
+    if (e.code == NAVEV_ALERT) alerts.push_back(e);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0].a, 101);
+  EXPECT_EQ(alerts[0].b, 74 * 65536 + 1);
+  EXPECT_EQ(alerts[1].a, 101);
+  EXPECT_EQ(alerts[1].b, 0);
+  Sim_Stop(nav());
+  r->nextManeuverDistance = 2200;
+  EXPECT_EQ(Sim_DemoAlertValue(nav()), 0) << "the drive stopped";
 }
 
 TEST(RouteDrawSizes, TheLineIsEightPixelsUntilItsScaledWidthExceedsEight) {

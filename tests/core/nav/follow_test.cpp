@@ -14,6 +14,7 @@
 #include "core/nav/route_edit.h"
 #include "core/nav/route_guidance.h"
 #include "core/nav/route_point.h"
+#include "core/route/cross_map_state.h"
 #include "core/route/road_match.h"
 #include "tests/core/nav/nav_map_support.h"
 
@@ -388,6 +389,47 @@ TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCu
     EXPECT_NEAR(f.route()->remainingLength, leg.length - metres(c.drivenUnits), 0.5f) << c.x;
     EXPECT_NEAR(f.route()->remainingTime, leg.time - c.hoursDriven, 1e-5f) << c.x;
   }
+}
+
+// A route across region maps whose part between the corner's two steps
+// (a map crossed, 5 km in 6 minutes) still carries its estimate: the length
+// and time left count it until the car is past it.
+TEST(FollowRoute, TheEstimatedPartOfARouteAcrossMapsCountsUntilTheCarIsPastIt) {
+  NavOnMap f(LeftTurn().package);
+  ASSERT_NE(f.nav(), nullptr);
+  LeftTurnRoute(f);
+  GuideTheFollower();
+  auto metres = [&](float units) { return Geo_UnitsToMetres(f.map(), units); };
+  RouteResult& leg = f.route()->legs[0];
+  constexpr float kPartMetres = 5000, kPartHours = 0.1f;
+  leg.length += kPartMetres;
+  leg.time += kPartHours;
+  CrossMapState* s = f.nav()->engine->crossMap;
+  ASSERT_NE(s, nullptr);
+  const int32_t here = f.nav()->engine->catalog->currentIndex;
+  s->result = &leg;
+  s->legCount = 3;
+  s->legs[0] = {here, -1, 0, 1, 0, 0, kLegDetailed};
+  s->legs[1] = {here + 1, 0, 1, -1, kPartHours, kPartMetres, kLegEstimated};
+  s->legs[2] = {here, 1, -1, 3, 0, 0, kLegDetailed};
+  struct Case {
+    float x, y, course;
+    float drivenUnits;
+    float behindMetres, behindHours;  // the estimated part, once behind
+    float hoursDriven;
+  } cases[] = {
+      {1000, 1502, kEast, 500, 0, 0, metres(500) / 50 * 0.001f},
+      {2502, 2000, kNorth, 2500, kPartMetres, kPartHours,
+       metres(2000) / 50 * 0.001f + metres(500) / 30 * 0.001f},
+  };
+  for (const Case& c : cases) {
+    f.Fix(c.x, c.y, 50, c.course);
+    EXPECT_NEAR(f.route()->remainingLength, leg.length - metres(c.drivenUnits) - c.behindMetres, 0.5f)
+        << c.x;
+    EXPECT_NEAR(f.route()->remainingTime, leg.time - c.hoursDriven - c.behindHours, 1e-5f) << c.x;
+  }
+  s->legCount = 0;
+  s->result = nullptr;
 }
 
 TEST(FollowRoute, AtALegsEndTheNextLegBecomesCurrentAndAtTheLastTheRouteIsClosed) {

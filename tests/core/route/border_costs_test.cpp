@@ -256,6 +256,96 @@ TEST(BorderCosts, LegEstimatesFromTheLinkTable) {
   }
 }
 
+// Three border nodes: two 1,000 m apart and one 1,000 m above the first
+// (the fixture's maps have 1 m a map unit): what a cell can hold is at
+// least half the straight line less a unit, as a length (key 1, 10 m a
+// unit) or as the time at the fastest a route can cost (key 2, 3.6 s x the
+// time divisor a unit at 510 km/h).
+tools::ProvinceMap FarApart(const std::vector<std::vector<uint16_t>>& matrices) {
+  tools::ProvinceMap pm;
+  pm.name = "R1";
+  pm.borders = {{0, 50}, {1000, 50}, {0, 1050}};
+  pm.matrices = matrices;
+  return pm;
+}
+
+// A cost far below the straight line between its nodes cannot be true (a
+// damaged file): it reads as unreachable, in both forms.
+TEST(BorderCosts, ACostFarBelowTheStraightLineBetweenItsNodesReadsAsUnreachable) {
+  constexpr uint16_t X = 65535;
+  // Key 1: 1,000 m needs 49, the diagonal 1,414 m 69.7. Key 2: 1,000 m
+  // needs 11.7, 1,414 m 16.9.
+  const std::vector<uint16_t> key1 = {0, 150, 48, 40, 0, X, 50, 69, 0};
+  const std::vector<uint16_t> key2 = {0, 30, 11, 5, 0, 40, 12, 16, 0};
+  const std::vector<uint16_t> read1 = {0, 150, X, X, 0, X, 50, X, 0};
+  const std::vector<uint16_t> read2 = {0, 30, X, X, 0, 40, 12, X, 0};
+  for (const char* version : {"2.0.0.1", "2.0.0.2"}) {
+    SCOPED_TRACE(version);
+    PackageSetup s;
+    s.version = version;
+    s.provinceOfMap = {"P"};
+    s.files["P"] = File({FarApart({key1, key2})});
+    ClbFixture f(s);
+    ClbCache* clb = f.clb();
+    for (int k = 1; k <= 2; ++k) {
+      ASSERT_EQ(Clb_SelectMode(clb, k), 1);
+      EXPECT_FLOAT_EQ(clb->borders[0].metresPerUnit, 1.0f) << "the map's scale from GisJC";
+      const std::vector<uint16_t>& read = k == 1 ? read1 : read2;
+      for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(Clb_MatrixCost(clb, k, 0, c / 3, c % 3), read[c]) << "key " << k << " cell " << c;
+    }
+    EXPECT_EQ(clb->refusedCosts, 6);
+  }
+}
+
+// A leg through a map has no estimate from an unreachable cell, nor one
+// shorter than half the line between its nodes.
+TEST(BorderCosts, ALegEstimateFromAnUnreachableCellOrShorterThanItsLineIsNone) {
+  constexpr uint16_t X = 65535;
+  for (const char* version : {"2.0.0.1", "2.0.0.2"}) {
+    SCOPED_TRACE(version);
+    PackageSetup s;
+    s.version = version;
+    s.provinceOfMap = {"P"};
+    // The matrices give the packed form's key-2 times (the cell for 2 -> 1
+    // unreachable); the link table the lengths and the plain form's times.
+    const std::vector<uint16_t> times = {0, 900, 900, 900, 0, 900, 900, X, 0};
+    s.files["P"] = File({FarApart({std::vector<uint16_t>(9, 5000), times})});
+    s.change = [&](tools::MapPackage& p) {
+      tools::LinkTable l;
+      l.keys = {1, 2};
+      l.borders = {{0, 50}, {1000, 50}, {0, 1050}};
+      const std::vector<uint16_t> lengths = {0, X, 40, 110, 0, 200, 150, 150, 0};
+      l.lengths = {lengths, lengths};
+      l.times = {times, times};
+      p.maps[0].links = std::make_shared<tools::LinkTable>(l);
+    };
+    ClbFixture f(s);
+    ClbCache* clb = f.clb();
+    ASSERT_EQ(Clb_SelectMode(clb, 2), 1);
+    struct Case {
+      int entry, exit;
+      int32_t result;
+      float metres;
+      const char* why;
+    } cases[] = {
+        {0, 1, 0, 0, "an unreachable length"},
+        {0, 2, 0, 0, "400 m for 1,000 m of straight line"},
+        {1, 0, 1, 1100, "1,100 m for 1,000 m"},
+        {2, 1, 0, 0, "an unreachable time"},
+        {1, 2, 1, 2000, "2,000 m for 1,414 m"},
+    };
+    for (const Case& c : cases) {
+      float hours = -1, metres = -1;
+      EXPECT_EQ(Leg_Estimate(clb, 2, 0, c.entry, c.exit, &hours, &metres), c.result) << c.why;
+      if (c.result) {
+        EXPECT_FLOAT_EQ(metres, c.metres) << c.why;
+        EXPECT_NEAR(hours, 900 / (3.6f * 3600), 1e-5f) << c.why;
+      }
+    }
+  }
+}
+
 TEST(BorderCosts, NoGisBaseNoProvinces) {
   PackageSetup s;
   s.provinceOfMap = {"P"};

@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/map/fast_map.h"
+#include "core/map/layer_table.h"
 #include "core/map/map_context.h"
+#include "core/map/map_table.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_result.h"
@@ -73,6 +76,59 @@ TEST(PlanBetweenMaps, HoldsTheEngineWordAndSetsTheRedrawFlag) {
   EXPECT_EQ(g_names.back(), kArrivalName);
   EXPECT_NE(std::find(g_names.begin(), g_names.end(), "V1 Avenue"), g_names.end());
   EXPECT_GT(leg.result.length, 0);
+}
+
+// Saving memory (the fast-map record's mode 3), a planning borrows the
+// fast-map buffer's room for its work area: the maps' area and point tables
+// are given up and the buffer goes back to the pool while it plans, and the
+// buffer comes back at its size when it ends (the tables with the next
+// activation); outside that mode the engine keeps its work area and the
+// buffer stays. The route is the same either way.
+const uint8_t* g_bufferWhilePlanning = nullptr;
+intptr_t SeeBuffer(const char*, float, float, intptr_t, intptr_t) {
+  g_bufferWhilePlanning = g_engine->fastMap->buffer;
+  return 0;
+}
+
+TEST(PlanBetweenMaps, SavingMemoryThePlanningBorrowsTheFastMapBuffersRoom) {
+  float lengths[2] = {};
+  for (int32_t mode : {0, kFastMapRouteMode}) {
+    SCOPED_TRACE(mode);
+    RouteFixture f(Grid16().package);
+    f.engine()->mode = 1;
+    g_engine = f.engine();
+    FastMapRecord* fm = f.engine()->fastMap;
+    MapEngine_ActivateMap(f.engine(), f.handle());
+    ASSERT_NE(fm->buffer, nullptr);
+    const int32_t size = fm->bufferSize;
+    const int32_t areasLoaded = (*f.handle())->layers[kLayerArea].loaded;
+    fm->mode = mode;
+    g_bufferWhilePlanning = reinterpret_cast<const uint8_t*>(1);
+    Leg leg;
+    const RoutePlanRequest q = Request(f.handle(), Near(1, 1.5), Near(9, 10.5), &leg.result, SeeBuffer);
+    ASSERT_NE(Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q), nullptr);
+    lengths[mode != 0] = leg.result.length;
+    const RouteEngine* re = f.engine()->routeEngine;
+    EXPECT_EQ(re->workHolds, 0) << "every taking given back";
+    ASSERT_NE(fm->buffer, nullptr);
+    EXPECT_EQ(fm->bufferSize, size);
+    if (mode == kFastMapRouteMode) {
+      EXPECT_EQ(g_bufferWhilePlanning, nullptr) << "the buffer lent while planning";
+      EXPECT_EQ(re->work, nullptr) << "the work area went back to the pool";
+      EXPECT_EQ(re->fastMapLoan.size, 0);
+      // The maps' area and point tables were given up with it; the next
+      // activation (a frame's) loads them into the buffer again.
+      ASSERT_EQ(areasLoaded, 1);
+      EXPECT_EQ((*f.handle())->layers[kLayerArea].loaded, 0);
+      MapEngine_ActivateMap(f.engine(), f.handle());
+      EXPECT_EQ((*f.handle())->layers[kLayerArea].loaded, 1);
+    } else {
+      EXPECT_EQ(g_bufferWhilePlanning, fm->buffer);
+      EXPECT_NE(re->work, nullptr) << "the engine keeps its work area";
+    }
+  }
+  EXPECT_EQ(lengths[0], lengths[1]);
+  EXPECT_GT(lengths[0], 0);
 }
 
 TEST(PlanBetweenMaps, RefusesMapsThatAreNotTheEnginesAndEqualPoints) {

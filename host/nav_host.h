@@ -1,0 +1,37 @@
+// The host program's part: the main window with the map window and the
+// guide panel window inside it, the message loop that hands paint, pen,
+// key and timer messages to the shell's exports, the host's own keys for
+// zooming and panning when the shell leaves a key alone, a script played
+// as a driver would, screenshots, and the end on WM_COMMAND 40001.
+//
+// Headless, time runs on the platform's quiet virtual clock: a script's
+// waits and the system's polls cost no real time. With a desktop window the
+// host's real clock runs and the window is pumped between messages.
+//
+// Threads: the host's one window thread; the shell adds its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+struct HostOptions {
+  std::string installFolder;  // host folder
+  std::string deviceRoot;     // host folder; empty: "device" beside the install folder
+  std::string programFolder;  // where roavel_nav and the libraries are
+  std::string scriptPath;     // empty: no script
+  std::string shotsFolder;    // empty: the working folder
+  bool window = false;
+  int zoom = 1;
+  int32_t width = 800;
+  int32_t height = 480;
+  int32_t codePage = 936;
+  int32_t region = 86001;
+  int32_t engineMode = 0;
+};
+
+// Runs the navigator; the process's exit code (0 done, 1 failed).
+int Host_Run(const HostOptions& options);
+
+}  // namespace host

@@ -1,0 +1,42 @@
+// The host program's configuration: the ".cfg" file of keys and values and
+// the ".txt" file whose second line names the GPS source, both beside the
+// host program and named after it; the defaults; the writer of one key
+// line of the ".cfg" file; the system's memory division; the installation
+// of the wake-up program into the device's "\Windows\".
+//
+// A file name is the host program's path with its three-letter extension
+// replaced ("roavel_nav.exe" -> "roavel_nav.cfg"); a program without one (a
+// Linux program) gets the extension added. Folders are taken whole or not
+// at all: a value that does not fit the field it goes to leaves the default.
+//
+// Threads: read once on the host's window thread at start; the writer runs
+// on any thread (common/config_writer.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct NavCoreContext;
+struct ShellSettings;
+
+inline constexpr int32_t kCfgReadBytes = 2048;   // of the ".cfg" file at start
+inline constexpr int32_t kPortReadBytes = 1024;  // of the ".txt" file
+inline constexpr int32_t kPortNameChars = 19;
+inline constexpr int32_t kPortFieldChars = 63;
+
+// The host program's file with the extension `ext` ("cfg", "txt"), 8-bit;
+// empty when the program's path cannot be had.
+std::string NavCore_HostFile(NavCoreContext* context, const char* ext);
+// Reads both files into the settings and the core's records (install, map,
+// track and marker folders, code page and region, the window rectangle, the
+// shared GPS block, the test marker, the GPS port line). 1, or 0 when the
+// ".txt" file cannot be opened or its port line is not whole.
+int32_t NavCore_ReadConfig(ShellSettings* settings);
+// The track folder: the one given, else the sibling "TCE\" of the install
+// folder.
+void NavCore_TcePath(ShellSettings* settings, const char* folder);
+// Writes one key line into the host program's ".cfg" file. 1 when written
+// and read back, 0 when refused or not written, -1 without key or line.
+int32_t NavCore_WriteHostCfgLine(const char* key, const char* line);
+// "SetSystemMemoryDivision" from "coredll.dll", with 64, when present.
+void NavCore_SetMemoryDivision();

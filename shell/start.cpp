@@ -1,0 +1,129 @@
+#include "shell/start.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/host_config.h"
+#include "shell/lib_binders.h"
+#include "shell/nav_core.h"
+#include "shell/nav_events.h"
+#include "shell/show_window.h"
+#include "shell/shutdown.h"
+#include "shell/voice.h"
+#include "shell/worker.h"
+
+namespace {
+
+constexpr uint16_t kAnyMap = 0xFFFF;
+
+// Writes the shell's callbacks into the panel's shared record.
+void HandCallbacksToPanel(NavCoreContext* c) {
+  OprtShared* shared = c->panel->shared;
+  shared->speak = [](void* context, int32_t flush, int32_t code, const char* text, int32_t index) {
+    return Prompt_Request(static_cast<NavCoreContext*>(context), flush, code, text, index);
+  };
+  shared->writeHostCfgKey = NavCore_WriteHostCfgLine;
+  shared->setCodePage = [](int32_t codePage, int32_t region) {
+    NavCoreContext* g = NavCore_Global();
+    return g && g->base ? g->base->api->Api_SetCodePage(g->base->engine, codePage, region) : 0;
+  };
+  shared->queryCursor = &c->state->currentQuery;
+}
+
+// Copies 8-bit text into a field, cut on a character of the GBK code page
+// when it is longer.
+void CopyText(char* field, size_t size, const char* text) {
+  size_t n = 0;
+  while (text[n] && n + 1 < size) {
+    const bool lead = static_cast<unsigned char>(text[n]) >= 0x81 && text[n + 1];
+    const size_t width = lead ? 2 : 1;
+    if (n + width >= size) break;
+    n += width;
+  }
+  std::memset(field, 0, size);
+  std::memcpy(field, text, n);
+}
+
+}  // namespace
+
+int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsReaderFn reader) {
+  NavCoreContext* c = *holder;
+  NavCoreState* state = c->state;
+  const BaseApiRecord* base = c->base;
+  SharedBlocks* shared = base->shared;
+  // 1.
+  NavCore_StartAtExitPath()[0] = 0;
+  state->hostGpsReader = reader;
+  shared->catalog->startWords[0] = 0;
+  shared->catalog->startWords[1] = 0;
+  shared->display->moduleInstance = state->moduleInstance;
+  state->currentQuery.key.mapId = kAnyMap;
+  state->currentQuery.lon = state->currentQuery.lat = -10000.0f;
+  // 2 to 5: the libraries in their order.
+  if (Lib_LoadOprt(c)) HandCallbacksToPanel(c);
+  Lib_LoadMsgDlg(c);
+  Lib_LoadSatview(c);
+  Lib_LoadRouteList(c);
+  Lib_LoadInet(c);
+  // 6.
+  if (startText) {
+    const char* text = base->api->CodePage_WideToAnsiBuf(base->engine->codePage, startText);  // slot 82
+    if (text) CopyText(shared->display->startText, sizeof shared->display->startText, text);
+  }
+  // 7.
+  if (!NavCore_ReadConfig(c->settings)) NavCore_RequestQuit();
+  // 9. The companion program of the GPS port line.
+  ShellSettings* s = c->settings;
+  if (s->portFields[kPortFieldCompanionPath][0])
+    NavCore_LaunchProgram(s, s->portFields[kPortFieldCompanionTitle], shared->catalog->installDir,
+                          s->portFields[kPortFieldCompanionPath]);
+  // 10.
+  NavCore_StartWorker(c);
+  Sleep(kStartPauseMs);
+  return 1;
+}
+
+int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWindow,
+                          HWND guideWindow, const WCHAR* installFolder, int32_t codePage,
+                          int32_t region, int32_t mode) {
+  NavCoreContext* c = *holder;
+  const BaseApiRecord* base = c->base;
+  SharedBlocks* shared = base->shared;
+  ShellSettings* s = c->settings;
+  // 1.
+  s->mainWindow = mainWindow;
+  SetFocus(mainWindow ? mainWindow : mapWindow);
+  // 2. A folder that does not fit the catalogue's field is not taken.
+  if (installFolder) {
+    const char* folder = base->api->CodePage_WideToAnsiBuf(base->engine->codePage, installFolder);  // slot 82
+    if (folder && std::strlen(folder) < sizeof shared->catalog->installDir)
+      std::strcpy(shared->catalog->installDir, folder);
+  }
+  // 3.
+  if (s->codePage < 0 || s->region < 0) {
+    s->codePage = codePage;
+    s->region = region;
+  }
+  // 4.
+  Prompt_StartThread(c);
+  // 5.
+  shared->display->nameCount = 0;
+  shared->view->mapWindow = mapWindow;
+  shared->guidePanel->window = guideWindow;
+  base->api->MapEngine_SetDataDir(base->engine, shared->catalog->mapDir);  // slot 31
+  // 6.
+  RouteRecord* route = shared->route;
+  route->eventPair = CallbackPair{kNavEventPairId, c};
+  route->eventFn = Guide_OnNaviEventHooked;
+  *shared->engineMode = mode;
+  // 7.
+  base->api->MapEngine_Start(base->engine);  // slot 32
+  // 8.
+  shared->draw->mapEventPair = CallbackPair{kMapEventPairId, c};
+  shared->draw->mapEventFn = NavCore_OnGisEventHooked;
+  // 10.
+  NavCore_Store(c->ready, kShellViewReady);
+  return 1;
+}

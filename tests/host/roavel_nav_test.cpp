@@ -1,0 +1,228 @@
+// roavel_nav run as a person runs it, on an install folder of the demo
+// city: headless with a script that zooms, drags across the border between
+// the two region maps and saves screenshots; and in a desktop window under a
+// virtual X display, where a screenshot of the display shows what the
+// in-memory screen holds.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tools/lib/install_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return fs::path(std::string(path, n > 0 ? static_cast<size_t>(n) : 0)).parent_path().string();
+}
+
+// An install folder of the demo city in a scratch folder, with the device
+// root beside it: as roavel_democity --install writes it, or without the
+// panel's skin.
+struct Install {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  explicit Install(bool skin = true) {
+    fs::create_directories(folder + "/map");
+    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
+    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
+    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
+  }
+  std::string Script(const std::string& text) const {
+    const std::string path = scratch.Host("script.txt");
+    test::WriteHostFile(path, text);
+    return path;
+  }
+};
+
+struct NavRun {
+  int status = -1;
+  std::string out;
+};
+
+NavRun Nav(const std::string& arguments) {
+  NavRun r;
+  // A navigator that does not end fails its test within minutes.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout -k 20 300 '" + BinFolder() +
+                              "/roavel_nav' " + arguments + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// An RGB picture read with libpng.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  bool Read(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  // RGB565 of a pixel, the screen's depth.
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
+  }
+};
+
+const char kDemoScript[] =
+    "wait 500\n"
+    "shot west\n"
+    "key PLUS\nwait 800\nkey PLUS\nwait 800\nkey PLUS\nwait 800\n"
+    "drag 700 240 100 240 1000\nwait 500\n"
+    "drag 700 240 100 240 1000\nwait 500\n"
+    "drag 700 240 100 240 1000\nwait 1500\n"
+    "shot east\n"
+    "quit\n";
+
+TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
+  Install install;
+  const std::string shots = install.scratch.Host("shots");
+  const NavRun r = Nav("--script '" + install.Script(kDemoScript) + "' --shots '" + shots + "' '" +
+                    install.folder + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
+  const size_t west = r.out.find("region map 00000002 西城区");
+  const size_t east = r.out.find("region map 00000003 东城区");
+  EXPECT_NE(west, std::string::npos) << r.out;
+  EXPECT_NE(east, std::string::npos) << r.out;
+  EXPECT_LT(west, east);
+  EXPECT_NE(r.out.find("frames painted "), std::string::npos);
+  Picture a, b;
+  ASSERT_TRUE(a.Read(shots + "/west.png"));
+  ASSERT_TRUE(b.Read(shots + "/east.png"));
+  EXPECT_EQ((std::tuple{a.width, a.height}), (std::tuple{800, 480}));
+  EXPECT_NE(a.rgb, b.rgb);
+  // The navigator saved its state in the install folder as it ended.
+  EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
+}
+
+// Without its skin the panel's pages draw nothing, and the panel asks for
+// page 1 and another paint from within each paint (as its Part has it): the
+// navigator still ends, its clock moving on between those paints.
+TEST(RoavelNav, APanelWithoutItsSkinDoesNotHoldTheNavigator) {
+  Install install(false);
+  const std::string shots = install.scratch.Host("shots");
+  const NavRun r = Nav("--script '" + install.Script("wait 1000\nshot bare\nquit\n") + "' --shots '" +
+                       shots + "' '" + install.folder + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(shots + "/bare.png")) << r.out;
+}
+
+TEST(RoavelNav, HelpUsageAndRefusedScripts) {
+  const NavRun help = Nav("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: roavel_nav"), std::string::npos);
+  EXPECT_EQ(Nav("").status, 2);
+  EXPECT_EQ(Nav("--size 0x10 x").status, 2);
+  Install install;
+  const NavRun bad = Nav("--script '" + install.Script("tap 1\n") + "' '" + install.folder + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("line 1: tap wants X Y"), std::string::npos) << bad.out;
+  const NavRun missing = Nav("'" + install.scratch.Host("nowhere") + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("no install folder"), std::string::npos) << missing.out;
+}
+
+// The display's pixels through ImageMagick's import, as text.
+Picture Display() {
+  Picture d;
+  const std::string file = fs::temp_directory_path() / ("roavel-display-" + std::to_string(::getpid()) + ".png");
+  if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) == 0) d.Read(file);
+  fs::remove(file);
+  return d;
+}
+
+TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!std::getenv("DISPLAY")) {
+    // Without a display the test runs itself again under a virtual one.
+    if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+    test::DeviceRoot logs;
+    const std::string log = logs.Host("xvfb.txt");
+    // The test runs whole in the child, whatever shard the runner gave this one.
+    const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" + BinFolder() +
+                                    "/host_tests' --gtest_filter=NavWindow.* > '" + log + "' 2>&1")
+                                       .c_str());
+    // The child's report, each line indented so that no line of it reads as
+    // this program's own summary.
+    std::string report;
+    std::istringstream lines(test::ReadHostFile(log));
+    for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
+    return;
+  }
+  Install install;
+  const std::string shots = install.scratch.Host("shots");
+  // The window stays for a while after the shot, unchanged, and then ends.
+  const std::string script = install.Script(
+      "wait 1500\ndrag 600 240 300 240 600\nwait 1500\nshot dragged\nwait 6000\nquit\n");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + BinFolder() + "/roavel_nav' --window --script '" +
+                              script + "' --shots '" + shots + "' '" + install.folder + "' > '" +
+                              install.scratch.Host("out.txt") + "' 2>&1";
+  std::thread nav([&] { std::system(command.c_str()); });
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(shots + "/dragged.png") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const Picture display = Display();
+  nav.join();
+  Picture screen;
+  ASSERT_TRUE(screen.Read(shots + "/dragged.png")) << test::ReadHostFile(install.scratch.Host("out.txt"));
+  ASSERT_GE(display.width, screen.width);
+  ASSERT_GE(display.height, screen.height);
+  // Where the window lies on the display: every 37th pixel of the screen
+  // matches there.
+  auto matches = [&](int ox, int oy, int step) {
+    for (int y = 0; y < screen.height; y += step)
+      for (int x = 0; x < screen.width; x += step)
+        if (display.At(ox + x, oy + y) != screen.At(x, y)) return false;
+    return true;
+  };
+  int ox = -1, oy = -1;
+  for (int y = 0; y + screen.height <= display.height && ox < 0; ++y)
+    for (int x = 0; x + screen.width <= display.width; ++x)
+      if (display.At(x, y) == screen.At(0, 0) && matches(x, y, 37)) {
+        ox = x;
+        oy = y;
+        break;
+      }
+  ASSERT_GE(ox, 0) << "the screen's picture is on the display";
+  int differ = 0;
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x) differ += display.At(ox + x, oy + y) != screen.At(x, y);
+  EXPECT_EQ(differ, 0);
+  const std::string out = test::ReadHostFile(install.scratch.Host("out.txt"));
+  EXPECT_NE(out.find("first frame "), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// A stand-in of the operator panel RoavelOprt_A_Dll: the load handle, its
+// shared record and its 34 operations, each of which logs its call. A tap in
+// the top 60 pixels lands on a "button" (taken); anywhere else it is not.
+// FakePanel_Shared hands the record to the tests.
+#include <cstdint>
+#include <cstring>
+
+#include "kit/list_ctl.h"
+#include "panel/oprt_api.h"
+#include "tests/support/fakes/fake_log.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int32_t kButtonBarHeight = 60;
+
+OprtShared g_shared;
+OprtPageArea* g_pages = nullptr;
+OprtOps g_ops;
+OprtHandle g_handle;
+
+int32_t OnTap(int32_t flags, int32_t x, int32_t y) {
+  FakeLog("panel tap %d %d %d", flags, x, y);
+  return y < kButtonBarHeight ? 1 : 0;
+}
+int32_t Zero() { return 0; }
+int32_t Init() {
+  FakeLog("panel init");
+  return 1;
+}
+void OnTimer() { FakeLog("panel timer"); }
+int32_t SetCursorPoint(int32_t flag, int32_t x, int32_t y) {
+  FakeLog("panel cursor %d %d %d", flag, x, y);
+  return 1;
+}
+int32_t Paint(HDC, double scale) {
+  FakeLog("panel paint %s", scale > 0 ? "scaled" : "unscaled");
+  return 1;
+}
+int32_t OnKey(const kit::MsgRecord* m) {
+  FakeLog("panel key %u %lu", m->message, static_cast<unsigned long>(m->wParam));
+  return 1;
+}
+int32_t GoToPage(int32_t code, int32_t button) {
+  FakeLog("panel page %d %d", code, button);
+  g_shared.currentPage = code;
+  g_shared.focusedButton = button;
+  return 1;
+}
+int32_t CheckPage() {
+  FakeLog("panel check");
+  return 1;
+}
+void SetZoom(double factor, intptr_t, intptr_t) { FakeLog("panel zoom %.2f", factor); }
+
+}  // namespace
+
+FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance) {
+  FakeLog("load Oprt");
+  std::memset(&g_shared, 0, sizeof g_shared);
+  delete g_pages;
+  g_pages = new OprtPageArea{};
+  g_shared.hostInstance = instance;
+  g_shared.pageTable = g_pages;
+  g_shared.currentPage = -1;
+  g_shared.withTts = 1;
+  g_shared.carPoint = POINT{400, 300};
+  for (int32_t i = 0; i < kOprtStartSlots; ++i) g_shared.startPages[i] = 1;
+  std::memset(&g_ops, 0, sizeof g_ops);
+  g_ops.Oprt_OnTap = OnTap;
+  g_ops.Oprt_Reserved1 = Zero;
+  g_ops.Oprt_Init = Init;
+  g_ops.Oprt_OnTimer = OnTimer;
+  g_ops.Oprt_SetCursorPoint = SetCursorPoint;
+  g_ops.Oprt_Paint = Paint;
+  g_ops.Oprt_OnKey = OnKey;
+  g_ops.Oprt_GoToPage = GoToPage;
+  g_ops.Oprt_CheckPage = CheckPage;
+  g_ops.Oprt_SetZoom = SetZoom;
+  g_handle = OprtHandle{&g_shared, &g_ops, base, nullptr};
+  return &g_handle;
+}
+
+FAKE_EXPORT int32_t Exit_RoavelOprtA(OprtHandle* handle) {
+  FakeLog("exit Oprt%s", handle == &g_handle ? "" : " (a foreign handle)");
+  delete g_pages;
+  g_pages = nullptr;
+  return 1;
+}
+
+FAKE_EXPORT OprtShared* FakePanel_Shared() { return &g_shared; }

@@ -1,0 +1,137 @@
+// A scratch device for the shell's tests: a device root with the install
+// folder "\Roavel" in it, holding the libraries a test wants (the real core
+// and shell from the build's bin folder, stand-ins from its fakes folder) as
+// links, the host's configuration and a map package; the host's windows
+// (main, map and guide panel) on the test's thread; and a message loop
+// that runs for a stretch of the platform's quiet virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/shell_api.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/install_writer.h"
+
+namespace shelltest {
+
+inline constexpr char kCore[] = "RoavelBaseDll";
+inline constexpr char kShell[] = "SmartRoavelDll";
+inline constexpr char kPanel[] = "RoavelOprt_A_Dll";
+inline constexpr char kDialogs[] = "RoavelMsgDlg_A_Dll";
+inline constexpr char kSatview[] = "Satview_A_Dll";
+inline constexpr char kRouteList[] = "RoavelRouteListDlg_A_Dll";
+inline constexpr char kInet[] = "Roavel_Inet_A_Dll";
+
+// The host program's name as the shell finds its files: the test program's.
+std::string ProgramName();
+
+class Device {
+ public:
+  // `libraries`: names of the libraries linked into the install folder.
+  explicit Device(const std::vector<std::string>& libraries);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  const std::string& root() const { return root_.dir(); }
+  std::string Install(const std::string& name = "") const { return install_ + "/" + name; }
+  // "<program>.cfg" and "<program>.txt" of the host.
+  void WriteConfig(const std::vector<tools::CfgKey>& keys, const tools::PortLine& port = {}) const;
+  // A map package linked into the map folder ("map\" of the install folder).
+  void LinkMap(const std::string& hostPackage, const std::string& folder = "map") const;
+  // The stand-ins' log so far, one call a line.
+  std::vector<std::string> Log() const;
+  std::string logPath() const { return log_; }
+
+ private:
+  test::DeviceRoot root_;
+  std::string install_;
+  std::string log_;
+};
+
+// The host's windows on the calling thread; the map window hands WM_PAINT
+// to a paint function when one is set and counts the results.
+class HostWindows {
+ public:
+  HostWindows(int32_t width = 800, int32_t height = 480);
+  ~HostWindows();
+  HWND main() const { return main_; }
+  HWND map() const { return map_; }
+  HWND guide() const { return guide_; }
+  // The function the map window's WM_PAINT calls, and what it answered.
+  void PaintWith(OnPaintSmartRoavelFn paint) { paint_ = paint; }
+  int32_t lastPaint() const { return lastPaint_; }
+  int paintsDone() const { return paintsDone_; }
+  // Whether WM_COMMAND 40001 came.
+  bool quitAsked() const { return quitAsked_; }
+  // Runs the message loop for `ms` of virtual time.
+  void RunFor(DWORD ms);
+  // Runs it until `done` answers true, at most `limitMs`; the virtual time
+  // it took, or -1.
+  template <class F>
+  int64_t RunUntil(F&& done, DWORD limitMs, DWORD stepMs = 10) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > limitMs) return -1;
+      RunFor(stepMs);
+    }
+    return static_cast<int64_t>(GetTickCount() - start);
+  }
+
+  static LRESULT MapProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT MainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  HWND main_ = nullptr;
+  HWND map_ = nullptr;
+  HWND guide_ = nullptr;
+  OnPaintSmartRoavelFn paint_ = nullptr;
+  int32_t lastPaint_ = 0;
+  int paintsDone_ = 0;
+  bool quitAsked_ = false;
+};
+
+// The shell library bound by name with every export.
+struct ShellLibrary {
+  HMODULE module = nullptr;
+  InitSmartRoavelFn init = nullptr;
+  InitSmartRoavelFn init2 = nullptr;
+  InitSmartRoavelGisViewFn initGisView = nullptr;
+  SetCodePageSmartRoavelFn setCodePage = nullptr;
+  OnPaintSmartRoavelFn onPaint = nullptr;
+  OnTimerSmartRoavelFn onTimer = nullptr;
+  OnPointerSmartRoavelFn onButtonDown = nullptr;
+  OnPointerSmartRoavelFn onMouseMove = nullptr;
+  OnPointerSmartRoavelFn onButtonUp = nullptr;
+  OnKeySmartRoavelFn onKey = nullptr;
+  ShowRoavelSmartRoavelFn showRoavel = nullptr;
+  ShowOperatorSmartRoavelFn showOperator = nullptr;
+  GetRoavelMapCountFn mapCount = nullptr;
+  GetCurrentRoavelMapBaseFn currentMapBase = nullptr;
+  GetAllRoavelMapBaseFn allMapBase = nullptr;
+  OpenAsCurrentRoavelMapFn openAsCurrent = nullptr;
+  RoavelMapGetJWxyFromGxyFn mapToLonLat = nullptr;
+  RoavelMapGetGxyFromJWxyFn lonLatToMap = nullptr;
+  RoavelMapGetFxyFn screenToMap = nullptr;
+  RoavelMapGetXYFn mapToScreen = nullptr;
+  SetRoavelMapCenterFn setCenter = nullptr;
+  SetRoavelMapDrawEventFn setDrawEvent = nullptr;
+  SetWgToChinaFuncAddressFn setWgToChina = nullptr;
+  SetWgToMaxwellFuncAddressFn setWgToMaxwell = nullptr;
+  LoadInitPlugBusFn loadPlugBus = nullptr;
+  PreTranslateMessageFn preTranslateM = nullptr;
+  PreTranslateMessageFn preTranslateC = nullptr;
+  ExitSmartRoavelDllFn exit = nullptr;
+  int exports = 0;  // found
+
+  ShellLibrary();
+  ~ShellLibrary();
+};
+
+// The platform's threads that have not ended.
+int RunningThreads();
+
+}  // namespace shelltest
