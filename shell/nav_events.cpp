@@ -1,13 +1,24 @@
 #include "shell/nav_events.h"
 
 #include "shell/nav_core.h"
+#include "shell/plug_bus_host.h"
 
-intptr_t Guide_OnNaviEventHooked(CallbackPair*, int32_t, intptr_t, intptr_t) { return 0; }
-
-intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t, intptr_t value) {
+intptr_t Guide_OnNaviEventHooked(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
   auto* c = static_cast<NavCoreContext*>(pair ? pair->context : nullptr);
-  // After a change of code page the panel loads its skin and texts again.
-  if (c && type == kGisEventCodePage && value == 1 && c->panel) c->panel->ops->Oprt_Init();  // slot 2
+  if (!c) return 0;
+  PlugBus_NaviEventBefore(c, code, a, b);
+  PlugBus_NaviEventAfter(c, code, a, b);
+  return 0;
+}
+
+intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t phase, intptr_t value) {
+  auto* c = static_cast<NavCoreContext*>(pair ? pair->context : nullptr);
+  if (!c) return 0;
+  if (!PlugBus_GisEventBefore(c, type, phase, value)) {
+    // After a change of code page the panel loads its skin and texts again.
+    if (type == kGisEventCodePage && value == 1 && c->panel) c->panel->ops->Oprt_Init();  // slot 2
+  }
+  PlugBus_GisEventAfter(c, type, phase, value);
   return 0;
 }
 
@@ -15,7 +26,12 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
                              HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(context ? context[0] : nullptr);
   if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
+  if (c) PlugBus_DrawLayer(c, kind, layer, phase, dc, scale);
   return 0;
 }
 
-intptr_t Cmd_OnOperatorEvent(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  // A plug-in that takes a press or its release answers for it.
+  NavCoreContext* context = NavCore_Global();
+  return context && PlugBus_OperatorEvent(context, code, a, b, c, d) >= 0 ? 1 : 0;
+}

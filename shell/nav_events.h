@@ -1,11 +1,11 @@
 // The callbacks the shell registers with the core and the panel: the core's
 // navigation events (5003), its other-map events (5004), the draw-layer
-// hook of every frame, and the panel's operator events. Of the other-map
-// events a change of code page makes the panel load its skin again; the
-// layer hook goes to the host. The rest of what the shell does with the
-// events (fonts, language, speech, the wait bar) comes with the event
-// handling's own work; until then the other events pass (the panel runs
-// its own commands, the core goes on).
+// hook of every frame, and the panel's operator events. Each goes to the
+// plug-ins' hooks first (a plug-in's override replaces the shell's own
+// handling); of the other-map events a change of code page makes the panel
+// load its skin again; the layer hook goes to the host. The rest of what
+// the shell does with the navigation events (the wait bar, speech) comes
+// with the event handling's own work; until then they pass.
 //
 // Threads: navigation events arrive on the core's navigation and planning
 // threads, the draw-layer hook on render threads, operator events on the
@@ -29,5 +29,6 @@ intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t phas
 // Hands (kind, layer, phase, DC, scale) to the host's layer function.
 intptr_t NavCore_OnDrawLayer(void** context, MapView* view, int32_t kind, int32_t layer,
                              int32_t phase, HDC dc, double scale);
-// Declines every press and command (0): the panel then runs its own.
+// 1 when a plug-in took a press or its release, else 0: the panel then runs
+// its own command.
 intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
