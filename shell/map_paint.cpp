@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
+#include "shell/overlay.h"
 #include "shell/plug_bus_host.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
@@ -224,6 +225,7 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   NavCore_Store(c->state->clickGuard, 0);
   if (c->hostPaint) c->hostPaint(dc, scale);
   PlugBus_PaintOverlay(c, dc, scale);
+  Overlay_PaintCallout(c, dc);
   if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6
   return 1;

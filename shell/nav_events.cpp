@@ -1,6 +1,8 @@
 #include "shell/nav_events.h"
 
+#include "shell/display.h"
 #include "shell/nav_core.h"
+#include "shell/overlay.h"
 #include "shell/plug_bus_host.h"
 
 intptr_t Guide_OnNaviEventHooked(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
@@ -11,15 +13,14 @@ intptr_t Guide_OnNaviEventHooked(CallbackPair* pair, int32_t code, intptr_t a, i
   return 0;
 }
 
-intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t phase, intptr_t value) {
-  auto* c = static_cast<NavCoreContext*>(pair ? pair->context : nullptr);
+intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t kind, intptr_t value) {
+  auto* c = pair ? static_cast<NavCoreContext*>(pair->context) : NavCore_Global();
   if (!c) return 0;
-  if (!PlugBus_GisEventBefore(c, type, phase, value)) {
-    // After a change of code page the panel loads its skin and texts again.
-    if (type == kGisEventCodePage && value == 1 && c->panel) c->panel->ops->Oprt_Init();  // slot 2
-  }
-  PlugBus_GisEventAfter(c, type, phase, value);
-  return 0;
+  intptr_t result = 0;
+  // A plug-in's override replaces the shell's own handling.
+  if (!PlugBus_GisEventBefore(c, type, kind, value)) result = NavCore_OnGisEvent(c, type, kind, value);
+  PlugBus_GisEventAfter(c, type, kind, value);
+  return result;
 }
 
 intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t layer, int32_t phase,
@@ -27,7 +28,7 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
   auto* c = static_cast<NavCoreContext*>(context ? context[0] : nullptr);
   if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
   if (c) PlugBus_DrawLayer(c, kind, layer, phase, dc, scale);
-  return 0;
+  return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
 }
 
 intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
