@@ -30,9 +30,3 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
   if (c) PlugBus_DrawLayer(c, kind, layer, phase, dc, scale);
   return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
 }
-
-intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
-  // A plug-in that takes a press or its release answers for it.
-  NavCoreContext* context = NavCore_Global();
-  return context && PlugBus_OperatorEvent(context, code, a, b, c, d) >= 0 ? 1 : 0;
-}

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr DWORD kPaintHookWaitMs = 30;
-constexpr int32_t kOperatorPress = 1;
-constexpr int32_t kOperatorAfterPress = 2;
 
 template <class Fn>
 Fn Hook(const NavCoreContext* c, BusHookSlot slot) {
@@ -133,10 +131,11 @@ void PlugBus_GisEventAfter(NavCoreContext* c, int32_t type, int32_t kind, intptr
   if (auto fn = Hook<HookGisEventFn>(c, kHookGisEventAfter)) fn(type, kind, a);
 }
 
-intptr_t PlugBus_OperatorEvent(NavCoreContext* c, int32_t type, intptr_t a, intptr_t b, intptr_t d1,
-                               intptr_t d2) {
+void PlugBus_OperatorEvent(NavCoreContext* c, int32_t type, intptr_t a, intptr_t b, intptr_t d1, intptr_t d2) {
   if (auto fn = Hook<HookOperatorEventFn>(c, kHookOperatorEvent)) fn(type, a, b, d1, d2);
-  if (type != kOperatorPress && type != kOperatorAfterPress) return -1;
-  auto fn = Hook<HookButtonFn>(c, type == kOperatorPress ? kHookButtonPress : kHookButtonRelease);
-  return fn ? fn(static_cast<int32_t>(a), b, reinterpret_cast<char*>(d1), reinterpret_cast<void*>(d2)) : -1;
+}
+
+intptr_t PlugBus_ButtonPress(NavCoreContext* c, int32_t id, intptr_t a, char* command, void* button) {
+  auto fn = Hook<HookButtonFn>(c, kHookButtonPress);
+  return fn ? fn(id, a, command, button) : -1;
 }

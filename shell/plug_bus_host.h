@@ -66,7 +66,8 @@ bool PlugBus_NaviEventBefore(NavCoreContext* context, int32_t code, intptr_t a, 
 void PlugBus_NaviEventAfter(NavCoreContext* context, int32_t code, intptr_t a, intptr_t b);
 bool PlugBus_GisEventBefore(NavCoreContext* context, int32_t type, int32_t kind, intptr_t a);
 void PlugBus_GisEventAfter(NavCoreContext* context, int32_t type, int32_t kind, intptr_t a);
-// Every operator event first; then for a press (1) or its release (2) the
-// button hooks, whose result of 0 or more takes it (-1 when absent).
-intptr_t PlugBus_OperatorEvent(NavCoreContext* context, int32_t type, intptr_t a, intptr_t b,
-                               intptr_t c, intptr_t d);
+// Every operator event first, as the panel passed it.
+void PlugBus_OperatorEvent(NavCoreContext* context, int32_t type, intptr_t a, intptr_t b, intptr_t c,
+                           intptr_t d);
+// A button pressed: a result of 0 or more takes the press (-1 when absent).
+intptr_t PlugBus_ButtonPress(NavCoreContext* context, int32_t id, intptr_t a, char* command, void* button);

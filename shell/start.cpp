@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/gps_port.h"
 #include "shell/host_config.h"
 #include "shell/lib_binders.h"
@@ -12,6 +13,7 @@
 #include "shell/nav_events.h"
 #include "shell/outside_bindings.h"
 #include "shell/plug_bus_host.h"
+#include "shell/query/query_engine.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
 #include "shell/voice.h"
@@ -32,6 +34,9 @@ void HandCallbacksToPanel(NavCoreContext* c) {
     NavCoreContext* g = NavCore_Global();
     return g && g->base ? g->base->api->Api_SetCodePage(g->base->engine, codePage, region) : 0;
   };
+  shared->queryOpen = Query_Open;
+  shared->queryClose = Query_Close;
+  shared->queryLocate = Query_LocateCurrent;
   shared->queryCursor = &c->state->currentQuery;
 }
 
@@ -67,6 +72,7 @@ int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsRe
   // 2 to 5: the libraries in their order.
   if (Lib_LoadOprt(c)) HandCallbacksToPanel(c);
   Lib_LoadMsgDlg(c);
+  Dialog_HandCallbacks(c);
   Lib_LoadSatview(c);
   Lib_LoadRouteList(c);
   Lib_LoadInet(c);

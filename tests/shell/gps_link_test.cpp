@@ -219,9 +219,12 @@ TEST_F(GpsLink, TheReaderThreadPortTakesAFastLineWhole) {
   while (bytes.size() < 6000) bytes += Rmc(sentences++ % 60);
   ASSERT_TRUE(pty_.Send(bytes));
   const int64_t dispatched = l.link()->sentences;
-  for (int i = 0; i < 2000 && l.link()->sentences - dispatched < sentences; ++i) {
+  // Really: the reader thread takes the bytes as they cross socat (ten
+  // seconds at most, for a loaded machine).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (l.link()->sentences - dispatched < sentences && std::chrono::steady_clock::now() < until) {
     l.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(l.link()->sentences - dispatched, sentences);
   EXPECT_EQ(l.gps()->utcTime.wSecond, (sentences - 1) % 60);
