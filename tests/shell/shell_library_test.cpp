@@ -324,6 +324,16 @@ TEST_F(ShellLibraryTest, PanelCommandsOpenDialogsByCodeAndAnOpenDialogHoldsTheMa
     }
   }
   EXPECT_EQ(since("panel jump 1").size(), 1u) << "the jump list of a command that was taken";
+  // A closed dialog whose go-to-map button chose page 7, button 2 (its value
+  // + 10000): the panel goes there; without one it stays.
+  host->resultItem = 10007;
+  host->resultData = 2;
+  shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>("Select Map"), 0, 0, 0);
+  EXPECT_EQ(since("panel page 7 2").size(), 1u);
+  const size_t pages = since("panel page").size();
+  host->resultItem = 0;
+  shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>("Select Map"), 0, 0, 0);
+  EXPECT_EQ(since("panel page").size(), pages);
   // While a simulation runs every command goes to the panel.
   BaseApiRecord* base = reinterpret_cast<BaseApiRecord* (*)()>(GetProcAddress(panel, "FakePanel_Base"))();
   std::atomic_ref<int32_t> simulation(base->shared->settings->simulation);
