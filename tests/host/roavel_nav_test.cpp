@@ -62,9 +62,12 @@ struct Install {
     fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
     fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
                        folder + "/map/MapList.Dat");
-    // The skins go to the language folder of code page 936, region 86001.
+    // The skins and the map font go to the language folder of code page
+    // 936, region 86001, as roavel_democity --install puts them.
+    fs::create_directories(folder + "/cn");
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder + "/cn/map.ft");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder + "/cn/map.fta");
     if (skin) {
-      fs::create_directories(folder + "/cn");
       fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
       fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/cn/ROAVEL_MSG_A.PKG");
     }
@@ -100,6 +103,19 @@ struct Picture {
   bool Light(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return p[0] > 220 && p[1] > 220 && p[2] > 220;
+  }
+  // Some light pixel inside a rectangle: a text drawn on a dark ground.
+  bool LightIn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (Light(x, y)) return true;
+    return false;
+  }
+  bool SameIn(const Picture& other, int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != other.At(x, y)) return false;
+    return true;
   }
   // RGB565 of a pixel, the screen's depth.
   uint32_t At(int x, int y) const {
@@ -155,11 +171,16 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   EXPECT_FALSE(start.Light(400, 40));
   for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
   EXPECT_FALSE(chosen.Light(400, 40));
+  // The result count above the page buttons ("5 / 12") is written.
+  EXPECT_TRUE(page2.LightIn(590, 45, 690, 70));
   // Typing narrows the list, the page button turns it, the choice moves the map.
   EXPECT_TRUE(open.rgb != typed.rgb);
   EXPECT_TRUE(typed.rgb != page2.rgb);
   EXPECT_TRUE(start.rgb != chosen.rgb);
-  EXPECT_TRUE(open.rgb == again.rgb);
+  // Opened again: the same list from its start, and the chosen place as
+  // the current one in the label above the count.
+  EXPECT_TRUE(open.SameIn(again, 0, 80, 480, 360));
+  EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
 }
 
 // Without its skin the panel's pages draw nothing, and the panel asks for
