@@ -239,6 +239,9 @@ bool Prepare(HostState* h) {
                  o.width, o.height);
     return false;
   }
+  // The programs the navigator starts (the input method) join its screen,
+  // windows and pen (platform/win_session.h).
+  if (!Platform_StartSession()) std::fprintf(stderr, "roavel_nav: no session for other programs\n");
   if (!Platform_SetInstallFolder(o.installFolder.c_str())) {
     std::fprintf(stderr, "roavel_nav: no install folder %s\n", o.installFolder.c_str());
     return false;

@@ -4,6 +4,7 @@
 
 #include "platform/internal/clock.h"
 #include "platform/internal/window_dc.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 #include "platform/win_message.h"
@@ -49,6 +50,8 @@ HDC WindowDc(HWND window) {
 using namespace platform::win;
 
 PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  // A window of another process is painted whole.
+  if (platform::session::Foreign(window)) return platform::session::Invalidate(window, erase);
   {
     std::lock_guard<std::mutex> g(Lock());
     if (!window) {

@@ -16,6 +16,7 @@
 
 #include "platform/internal/device_path_impl.h"
 #include "platform/internal/kernel_object.h"
+#include "platform/internal/session.h"
 #include "platform/internal/utf.h"
 #include "platform/win_base.h"
 #include "platform/win_thread.h"
@@ -139,9 +140,14 @@ std::vector<std::u16string> Words(const std::u16string& line) {
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   const std::string key = "ROAVEL_DEVICE_ROOT=";
+  const std::string sessionKey = "ROAVEL_SESSION=";
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, key.c_str(), key.size()) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, key.c_str(), key.size()) != 0 &&
+        std::strncmp(*e, sessionKey.c_str(), sessionKey.size()) != 0)
+      env.emplace_back(*e);
   env.push_back(key + MapDevicePath(u"\\"));
+  // The session this process is in, which the child joins (win_session.h).
+  if (session::Active()) env.push_back(sessionKey + session::Name());
   return env;
 }
 
