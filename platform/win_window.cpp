@@ -299,14 +299,6 @@ PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* windowClass) {
   return c->atom;
 }
 
-PLATFORM_API BOOL GetClassInfoW(HINSTANCE, const WCHAR* className, WNDCLASSW* info) {
-  std::lock_guard<std::mutex> g(Lock());
-  auto c = FindClass(className);
-  if (!c) return Fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
-  if (info) *info = c->info;
-  return TRUE;
-}
-
 PLATFORM_API BOOL UnregisterClassW(const WCHAR* className, HINSTANCE) {
   std::lock_guard<std::mutex> g(Lock());
   auto c = FindClass(className);

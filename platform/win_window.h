@@ -127,10 +127,6 @@ struct CREATESTRUCTW {
 PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* windowClass);
 // Fails while windows of the class exist.
 PLATFORM_API BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
-// The class's record (its name fields null) when the class is registered in
-// this process.
-PLATFORM_API BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDCLASSW* info);
-
 // The class's attributes (its procedure, styles, window bytes, brush); the
 // name given is handed back. The system's classes ("Edit") are always there.
 PLATFORM_API BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDCLASSW* out);

@@ -49,17 +49,6 @@ LRESULT TestProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
-// Serves this thread's messages until `done` holds or ten real seconds pass.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 const MSG* Got(UINT message) {
   for (const MSG& m : g_got)
@@ -78,6 +67,8 @@ constexpr uint16_t kRed565 = 0xF800, kBlue565 = 0x001F;
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Names of our own, apart from other runs beside this one.
+    ASSERT_TRUE(Platform_SetObjectNamespace(("session" + std::to_string(::getpid()) + ".").c_str()));
     ASSERT_TRUE(Platform_SetScreenSize(800, 480));
     ASSERT_TRUE(Platform_StartSession());
     EXPECT_FALSE(Platform_StartSession()) << "one session a process";
@@ -104,6 +95,7 @@ class Session : public ::testing::Test {
     EXPECT_TRUE(Platform_EndSession());
     EXPECT_FALSE(Platform_InSession());
     EXPECT_TRUE(Platform_SetScreenSize(800, 480)) << "a screen of our own again";
+    Platform_SetObjectNamespace("");
   }
   HANDLE Start(const char16_t* line) {
     PROCESS_INFORMATION info{};
@@ -113,7 +105,7 @@ class Session : public ::testing::Test {
   HWND StartPeerWindow() {
     peer_ = Start(u"\\session_peer window");
     HWND found = nullptr;
-    PumpUntil([&] { return (found = FindWindowW(u"sessionpeercls", u"SessionPeerWnd")) != nullptr; });
+    test::PumpMessagesUntil([&] { return (found = FindWindowW(u"sessionpeercls", u"SessionPeerWnd")) != nullptr; });
     return found;
   }
   DWORD ExitCodeWithin(HANDLE p) {
@@ -136,7 +128,7 @@ TEST_F(Session, WindowsOfTwoProcessesFindAndMessageEachOtherWithNumbers) {
   EXPECT_EQ(FindWindowW(u"SessionTestCls", nullptr), mine_) << "our own windows come first";
   EXPECT_EQ(SendMessageW(peer, kAdd, 5, 7), 12) << "sent, and answered by the other process";
   ASSERT_TRUE(PostMessageW(peer, kEcho, 21, 0));
-  ASSERT_TRUE(PumpUntil([] { return Got(kEchoed) != nullptr; }));
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return Got(kEchoed) != nullptr; }));
   EXPECT_EQ(Got(kEchoed)->wParam, 42u) << "the peer posted back to our window";
   EXPECT_FALSE(PostMessageW(peer, kRefused, 1, 2)) << "a message the window did not allow";
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -161,7 +153,7 @@ TEST_F(Session, BothProcessesDrawIntoOneScreenAndThePenGoesToTheWindowUnderIt) {
   UpdateWindow(mine_);
   HWND peer = StartPeerWindow();
   ASSERT_NE(peer, nullptr);
-  ASSERT_TRUE(PumpUntil([] { return ScreenAt(150, 120) == kBlue565; }))
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return ScreenAt(150, 120) == kBlue565; }))
       << "the peer's topmost window shows over ours";
   EXPECT_EQ(ScreenAt(10, 10), kRed565) << "ours shows around it";
   EXPECT_EQ(ScreenAt(99, 120), kRed565);
@@ -177,7 +169,7 @@ TEST_F(Session, BothProcessesDrawIntoOneScreenAndThePenGoesToTheWindowUnderIt) {
   EXPECT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, 150, 120));
   EXPECT_TRUE(Platform_InjectPen(WM_MOUSEMOVE, 20, 20));
   EXPECT_TRUE(Platform_InjectPen(WM_LBUTTONUP, 20, 20));
-  ASSERT_TRUE(PumpUntil([] {
+  ASSERT_TRUE(test::PumpMessagesUntil([] {
     int n = 0;
     for (const MSG& m : g_got) n += m.message == kPenSeen;
     return n == 3;
@@ -189,7 +181,7 @@ TEST_F(Session, BothProcessesDrawIntoOneScreenAndThePenGoesToTheWindowUnderIt) {
   // Beside it, the pen is ours.
   g_got.clear();
   EXPECT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, 10, 10));
-  ASSERT_TRUE(PumpUntil([] { return Got(WM_LBUTTONDOWN) != nullptr; }));
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return Got(WM_LBUTTONDOWN) != nullptr; }));
   Platform_InjectPen(WM_LBUTTONUP, 10, 10);
 
   // Hidden from here, the peer's window leaves the screen to ours.
@@ -199,14 +191,14 @@ TEST_F(Session, BothProcessesDrawIntoOneScreenAndThePenGoesToTheWindowUnderIt) {
   EXPECT_EQ(ScreenAt(150, 120), kRed565);
   g_got.clear();
   EXPECT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, 150, 120));
-  ASSERT_TRUE(PumpUntil([] { return Got(WM_LBUTTONDOWN) != nullptr; })) << "nothing of the peer is there now";
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return Got(WM_LBUTTONDOWN) != nullptr; })) << "nothing of the peer is there now";
   Platform_InjectPen(WM_LBUTTONUP, 150, 120);
   ShowWindow(peer, SW_SHOW);
   InvalidateRect(peer, nullptr, TRUE);
-  EXPECT_TRUE(PumpUntil([] { return ScreenAt(150, 120) == kBlue565; }));
+  EXPECT_TRUE(test::PumpMessagesUntil([] { return ScreenAt(150, 120) == kBlue565; }));
   PostMessageW(peer, WM_COMMAND, 40001, 0);
   EXPECT_EQ(ExitCodeWithin(peer_), 0u);
-  EXPECT_TRUE(PumpUntil([] { return ScreenAt(150, 120) == kRed565; })) << "an ended process leaves the screen";
+  EXPECT_TRUE(test::PumpMessagesUntil([] { return ScreenAt(150, 120) == kRed565; })) << "an ended process leaves the screen";
 }
 
 TEST_F(Session, ANamedMutexTellsASecondHolderInAnotherProcess) {
