@@ -17,22 +17,15 @@
 
 namespace {
 
-constexpr int kPadWidth = 400, kPadHeight = 224;
+constexpr int kPadWidth = tools::kHwrPadWidth, kPadHeight = tools::kHwrPadHeight;
 
 // The fixture characters and the Latin ones, clean and six times distorted.
 const std::string& FixtureDictionary() {
   static const std::string dic = [] {
-    std::vector<tools::HwrSample> samples;
-    std::mt19937 random(1);
-    std::u16string all = tools::Hwr_FixtureCharacters() + tools::Hwr_LatinCharacters();
-    for (char16_t c : all) {
-      const tools::Strokes s = tools::Hwr_DrawnStrokes(c);
-      samples.push_back({c, tools::Hwr_PadPoints(s, kPadWidth, kPadHeight, nullptr)});
-      for (int k = 0; k < 6; ++k) samples.push_back({c, tools::Hwr_PadPoints(s, kPadWidth, kPadHeight, &random)});
-    }
+    const std::vector<tools::HwrModel> models = tools::Hwr_DrawnModels(true);
     tools::HwrTrainReport report;
-    std::string d = tools::Hwr_TrainDictionary(samples, &report);
-    EXPECT_EQ(report.characters, static_cast<int>(all.size()));
+    std::string d = tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(models, 6, 1), &report);
+    EXPECT_EQ(report.characters, static_cast<int>(models.size()));
     return d;
   }();
   return dic;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <random>
 
 #include "programs/ime/hwr.h"
 #include "programs/ime/hwr_features.h"
@@ -226,6 +227,17 @@ std::vector<int> Groups(const std::vector<std::array<double, hwr::kPrototypeByte
 }
 
 }  // namespace
+
+std::vector<HwrSample> Hwr_TrainingSamples(const std::vector<HwrModel>& models, int distorted, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<HwrSample> samples;
+  for (const HwrModel& m : models) {
+    samples.push_back({m.character, Hwr_PadPoints(m.strokes, kHwrPadWidth, kHwrPadHeight, nullptr)});
+    for (int k = 0; k < distorted; ++k)
+      samples.push_back({m.character, Hwr_PadPoints(m.strokes, kHwrPadWidth, kHwrPadHeight, &random)});
+  }
+  return samples;
+}
 
 std::string Hwr_TrainDictionary(const std::vector<HwrSample>& samples, HwrTrainReport* report) {
   std::string dic(hwr::kDicMinSize, '\0');

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/hwr_strokes.h"
+
 namespace tools {
 
 struct HwrSample {
@@ -29,6 +31,10 @@ struct HwrTrainReport {
   int classes = 0;     // coarse classes used
   int dropped = 0;     // characters beyond the room of the coarse classes
 };
+
+// Each model drawn clean and `distorted` times distorted, from a generator
+// of the given seed, on the demo's pad.
+std::vector<HwrSample> Hwr_TrainingSamples(const std::vector<HwrModel>& models, int distorted, uint32_t seed);
 
 // The dictionary file's bytes (hwr::kDicMinSize of them).
 std::string Hwr_TrainDictionary(const std::vector<HwrSample>& samples, HwrTrainReport* report);

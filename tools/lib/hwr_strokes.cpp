@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <iconv.h>
 
 namespace tools {
 namespace {
@@ -257,4 +261,62 @@ std::vector<int16_t> Hwr_PadPoints(const Strokes& model, int padWidth, int padHe
   return points;
 }
 
+namespace {
+
+// The character's GB2312 code, 0 outside it.
+int Gb2312Code(char16_t c, iconv_t cd) {
+  char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  char out[4] = {};
+  char* ip = in;
+  char* op = out;
+  size_t il = 2, ol = 4;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || 4 - ol != 2) return 0;
+  return (static_cast<uint8_t>(out[0]) << 8) | static_cast<uint8_t>(out[1]);
+}
+
+// The one UTF-16 unit of a file name's stem, 0 when it is not one character of the BMP.
+char16_t OneCharacter(const std::string& utf8) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  if (utf8.size() == 3 && (p[0] & 0xF0) == 0xE0)
+    return static_cast<char16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+  return 0;
+}
+
+}  // namespace
+
+std::vector<HwrModel> Hwr_LoadHanziWriterData(const std::string& folder, size_t limit) {
+  std::vector<std::pair<int, std::pair<char16_t, std::filesystem::path>>> found;
+  iconv_t cd = iconv_open("GB2312", "UTF-16LE");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".json") continue;
+    const char16_t c = OneCharacter(entry.path().stem().string());
+    if (c < 0x2E80) continue;
+    const int code = cd == reinterpret_cast<iconv_t>(-1) ? 0 : Gb2312Code(c, cd);
+    found.push_back({code ? code : 0x10000 + c, {c, entry.path()}});
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  std::sort(found.begin(), found.end());
+  std::vector<HwrModel> models;
+  for (const auto& [order, item] : found) {
+    if (models.size() >= limit) break;
+    std::ifstream in(item.second);
+    std::stringstream text;
+    text << in.rdbuf();
+    Strokes s = Hwr_MediansFromJson(text.str());
+    if (!s.empty()) models.push_back(HwrModel{item.first, std::move(s), order < 0x10000 ? order : 0});
+  }
+  return models;
+}
+
+std::vector<HwrModel> Hwr_DrawnModels(bool chinese) {
+  std::vector<HwrModel> models;
+  if (chinese)
+    for (char16_t c : Hwr_FixtureCharacters()) models.push_back(HwrModel{c, Hwr_DrawnStrokes(c), 0});
+  for (char16_t c : Hwr_LatinCharacters()) models.push_back(HwrModel{c, Hwr_DrawnStrokes(c), 0});
+  return models;
+}
+
 }  // namespace tools
+

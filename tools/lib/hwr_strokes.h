@@ -31,6 +31,24 @@ std::u16string Hwr_LatinCharacters();
 // y down; empty when the text holds none or is damaged.
 Strokes Hwr_MediansFromJson(const std::string& json);
 
+// A character and its model strokes.
+struct HwrModel {
+  char16_t character;
+  Strokes strokes;
+  int gb2312 = 0;  // its GB2312 code (0xB0A1 to 0xD7F9 the first level), 0 outside it
+};
+
+// The Chinese characters of a hanzi-writer-data folder (its
+// "<character>.json" files) in GB2312's order, the others after them, at
+// most `limit`; empty when the folder holds none.
+std::vector<HwrModel> Hwr_LoadHanziWriterData(const std::string& folder, size_t limit);
+// Our drawn characters: the twenty Chinese ones (`chinese`) and the Latin ones.
+std::vector<HwrModel> Hwr_DrawnModels(bool chinese);
+
+// The pad the samples are drawn for: the demo's handwriting layout's.
+inline constexpr int kHwrPadWidth = 400;
+inline constexpr int kHwrPadHeight = 224;
+
 // How a character is drawn apart from its model.
 struct Distortion {
   float scale = 0.15f;    // each axis scaled by 1 +- up to this
