@@ -349,6 +349,7 @@ void RecognizeAndSend(ImeApp* a) {
   const int n = hwr::Hwr_Recognize(a->points, 2 * a->pointCount + 2, &request, a->candidates);
   a->pointCount = 0;
   a->candidateCount = std::max(n, 0);
+  PublishPen(a);  // no longer writing, the candidates there, before the character arrives
   if (a->candidateCount > 0) SendChar(a, a->candidates[0]);
 }
 

@@ -86,7 +86,7 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
   EXPECT_EQ(Chars(), u"十");
   EXPECT_EQ(g_got[1].message, WM_KEYDOWN);
-  EXPECT_EQ(kit::LoadLeI32(state + ime::kPointCountAt), 0) << "the strokes are spent";
+  EXPECT_EQ(kit::LoadLeI32(state + ime::kPointCountAt), 0) << "the strokes are spent before it arrives";
   const int32_t candidates = kit::LoadLeI32(state + 19152);
   ASSERT_GE(candidates, 2);
   const char16_t second = kit::LoadLeU16(state + 19156 + 2);
