@@ -134,6 +134,26 @@ void DrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t 
           .Disc(cx - r * 0.55f, cy + r * 0.55f, w * 1.3f, accent)
           .Disc(cx + r * 0.55f, cy + r * 0.55f, w * 1.3f, accent);
       break;
+    case SkinIcon::kFuel:  // a pump with its hose
+      c.RoundRect(cx - r * 0.8f, cy - r, cx + r * 0.2f, cy + r, w * 0.6f, ink)
+          .RoundRect(cx - r * 0.6f, cy - r * 0.75f, cx, cy - r * 0.25f, w * 0.3f, accent)
+          .Line(cx + r * 0.2f, cy - r * 0.4f, cx + r * 0.7f, cy - r * 0.1f, w * 0.7f, ink)
+          .Line(cx + r * 0.7f, cy - r * 0.1f, cx + r * 0.7f, cy + r * 0.6f, w * 0.7f, ink);
+      break;
+    case SkinIcon::kFood:  // fork and knife
+      c.Line(cx - r * 0.45f, cy - r, cx - r * 0.45f, cy + r, w, ink)
+          .Line(cx - r * 0.75f, cy - r, cx - r * 0.75f, cy - r * 0.3f, w * 0.6f, ink)
+          .Line(cx - r * 0.15f, cy - r, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
+          .Line(cx - r * 0.75f, cy - r * 0.3f, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
+          .Polygon({{cx + r * 0.35f, cy + r}, {cx + r * 0.35f, cy - r}, {cx + r * 0.75f, cy - r * 0.5f},
+                    {cx + r * 0.75f, cy}, {cx + r * 0.55f, cy}, {cx + r * 0.55f, cy + r}},
+                   ink);
+      break;
+    case SkinIcon::kHealth:  // a cross on a disc
+      c.Disc(cx, cy, r, accent)
+          .Line(cx - r * 0.55f, cy, cx + r * 0.55f, cy, w * 1.4f, ink)
+          .Line(cx, cy - r * 0.55f, cx, cy + r * 0.55f, w * 1.4f, ink);
+      break;
   }
 }
 
