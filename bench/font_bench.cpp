@@ -1,19 +1,24 @@
 // Labels per second: a 10-character label at 16 pixels drawn by the font
-// engine into a 16-bit section, against FreeType loading and rendering the
-// same characters (FT_Load_Char with FT_LOAD_RENDER) in the same run. The
-// two do not do the same work: the engine's figure is a full draw (measuring
-// for the centring, glyphs from its cache or rendered, blended into the
-// section), FreeType's is its render alone, with nothing measured or written
-// anywhere; the labels of the runs say so.
+// engine into a 16-bit section, against FreeType in the same run, twice:
+//  - loading and rendering the same characters (FT_Load_Char with
+//    FT_LOAD_RENDER), its render alone, nothing measured or written;
+//  - like for like with the engine's full draw, through FreeType's cache
+//    (FTC: the character map cache and the small-bitmap cache, so each
+//    glyph is rendered once as the engine's glyph cache renders it once):
+//    the label measured for the centring, then each glyph's coverage
+//    blended into a 16-bit buffer of the same size.
+// The labels of the runs say which work each does.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/scratch_root.h"
 #include "bench/shared_fixture.h"
@@ -113,9 +118,92 @@ void RenderLabel(benchmark::State& state, const char* font, const std::u16string
 void BM_FreeType_RenderLatinLabel(benchmark::State& state) { RenderLabel(state, kSans, kLatinLabel); }
 void BM_FreeType_RenderChineseLabel(benchmark::State& state) { RenderLabel(state, kHei, kChineseLabel); }
 
+// The like-for-like peer: FreeType's cache gives each character's glyph
+// index and its rendered small bitmap (made once, as the engine's cache
+// makes its glyphs once); the label's advance is summed for the centring,
+// then each bitmap's coverage blends white into a 256 x 32 RGB565 buffer.
+class CachedFreeType {
+ public:
+  explicit CachedFreeType(const char* font) : path_(font) {
+    ok_ = FT_Init_FreeType(&library_) == 0 &&
+          FTC_Manager_New(library_, 0, 0, 0, Requester, nullptr, &manager_) == 0 &&
+          FTC_CMapCache_New(manager_, &cmaps_) == 0 && FTC_SBitCache_New(manager_, &sbits_) == 0;
+  }
+  ~CachedFreeType() {
+    if (manager_) FTC_Manager_Done(manager_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  bool ok() const { return ok_; }
+
+  void Draw(const std::u16string& label, uint16_t* pixels, int width, int height) {
+    FTC_ImageTypeRec type{};
+    type.face_id = const_cast<char*>(path_);
+    type.width = kPixels;
+    type.height = kPixels;
+    type.flags = FT_LOAD_DEFAULT | FT_LOAD_RENDER;
+    // The measure for the centring.
+    int advance = 0;
+    for (char16_t c : label) {
+      FTC_SBit sbit = nullptr;
+      const FT_UInt glyph = FTC_CMapCache_Lookup(cmaps_, type.face_id, 0, c);
+      if (FTC_SBitCache_Lookup(sbits_, &type, glyph, &sbit, nullptr) == 0 && sbit) advance += sbit->xadvance;
+    }
+    int penX = (width - advance) / 2;
+    const int baseline = (height + kPixels) / 2 - 2;
+    for (char16_t c : label) {
+      FTC_SBit sbit = nullptr;
+      const FT_UInt glyph = FTC_CMapCache_Lookup(cmaps_, type.face_id, 0, c);
+      if (FTC_SBitCache_Lookup(sbits_, &type, glyph, &sbit, nullptr) != 0 || !sbit) continue;
+      for (int y = 0; y < sbit->height; ++y) {
+        const int row = baseline - sbit->top + y;
+        if (row < 0 || row >= height) continue;
+        for (int x = 0; x < sbit->width; ++x) {
+          const int col = penX + sbit->left + x;
+          const int a = sbit->buffer[y * sbit->pitch + x];
+          if (col < 0 || col >= width || a == 0) continue;
+          uint16_t& p = pixels[row * width + col];
+          p = kit::Pixel565_Blend(0xFFFF, p, a);
+        }
+      }
+      penX += sbit->xadvance;
+    }
+  }
+
+ private:
+  static FT_Error Requester(FTC_FaceID id, FT_Library library, FT_Pointer, FT_Face* face) {
+    return FT_New_Face(library, static_cast<const char*>(id), 0, face);
+  }
+  const char* path_;
+  bool ok_ = false;
+  FT_Library library_ = nullptr;
+  FTC_Manager manager_ = nullptr;
+  FTC_CMapCache cmaps_ = nullptr;
+  FTC_SBitCache sbits_ = nullptr;
+};
+
+void DrawCached(benchmark::State& state, const char* font, const std::u16string& label) {
+  CachedFreeType cached(font);
+  if (!cached.ok()) {
+    state.SkipWithError("no font");
+    return;
+  }
+  std::vector<uint16_t> pixels(256 * 32);
+  for (auto _ : state) {
+    cached.Draw(label, pixels.data(), 256, 32);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("labels: full draw through FreeType's cache (measure, cached glyphs, blend)");
+}
+
+void BM_FreeTypeCache_DrawLatinLabel(benchmark::State& state) { DrawCached(state, kSans, kLatinLabel); }
+void BM_FreeTypeCache_DrawChineseLabel(benchmark::State& state) { DrawCached(state, kHei, kChineseLabel); }
+
 BENCHMARK(BM_FontEngine_DrawLatinLabel);
+BENCHMARK(BM_FreeTypeCache_DrawLatinLabel);
 BENCHMARK(BM_FreeType_RenderLatinLabel);
 BENCHMARK(BM_FontEngine_DrawChineseLabel);
+BENCHMARK(BM_FreeTypeCache_DrawChineseLabel);
 BENCHMARK(BM_FreeType_RenderChineseLabel);
 BENCHMARK(BM_FontEngine_MeasureLatinLabel);
 

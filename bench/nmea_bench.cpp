@@ -4,10 +4,12 @@
 //  - whole commands over the same file, output thrown away: roavel_nmea
 //    (built beside this program) and gpsd's gpsdecode (Debian's
 //    gpsd-clients), each started, reading and decoding the file, and ending;
-//  - in process: the parsers alone over the same sentences, in memory.
+//    their time is the child's processor time (bench/child_process.h);
+//  - in process: the parsers alone over the same sentences, in memory, each
+//    sentence handed to its own parser (RMC, VTG, GGA, GSV; others passed
+//    over after a look at the tag, as the shell does).
 // gpsdecode decodes every sentence; the navigator's parsers take only the
-// GPS talker's RMC, VTG, GGA and GSV (the rest are skipped after a look at
-// the tag), as the shell hands them on.
+// GPS talker's RMC, VTG, GGA and GSV.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/scratch_root.h"
 #include "bench/shared_fixture.h"
 #include "core/gps/gps_record.h"
@@ -58,28 +61,19 @@ class Captures {
   std::string log_;
 };
 
-std::string Beside(const std::string& program) {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / program).string();
-}
-
-void RunCommand(benchmark::State& state, const std::string& command) {
+void RunCommand(benchmark::State& state, const std::vector<std::string>& argv, const std::string& input) {
   Captures& c = SharedFixture<Captures>();
   if (!c.ok()) {
     state.SkipWithError("the NMEA captures of ../shared/data are absent");
     return;
   }
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      return;
-    }
-  }
+  if (!bench::TimeChild(state, argv, fs::temp_directory_path().string(), input)) return;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.sentences().size()));
 }
 
 void BM_Nmea_Command_RoavelNmea(benchmark::State& state) {
   Captures& c = SharedFixture<Captures>();
-  RunCommand(state, Beside("roavel_nmea") + " " + c.log() + " > /dev/null 2>&1");
+  RunCommand(state, {bench::Beside("roavel_nmea"), c.log()}, "/dev/null");
 }
 
 void BM_Nmea_Command_Gpsdecode(benchmark::State& state) {
@@ -88,7 +82,7 @@ void BM_Nmea_Command_Gpsdecode(benchmark::State& state) {
     return;
   }
   Captures& c = SharedFixture<Captures>();
-  RunCommand(state, "gpsdecode < " + c.log() + " > /dev/null 2>&1");
+  RunCommand(state, {"gpsdecode"}, c.log());
 }
 
 void BM_Nmea_InProcess_Parsers(benchmark::State& state) {
@@ -104,12 +98,14 @@ void BM_Nmea_InProcess_Parsers(benchmark::State& state) {
     for (const std::string& s : c.sentences()) {
       const char* text = s.data();
       const auto n = static_cast<int32_t>(s.size());
-      if (s.compare(0, 7, "$GPGGA,") == 0) {
+      if (s.compare(0, 7, "$GPRMC,") == 0) {
+        Nmea_ParseRmc(parser, text, n, &gps, 0);
+      } else if (s.compare(0, 7, "$GPVTG,") == 0) {
+        Nmea_ParseVtg(parser, text, n, &gps);
+      } else if (s.compare(0, 7, "$GPGGA,") == 0) {
         Nmea_ParseGga(parser, text, n, &gps);
       } else if (s.compare(0, 7, "$GPGSV,") == 0) {
         Nmea_ParseGsv(parser, text, n, &gps);
-      } else {
-        Nmea_ParseRmc(parser, text, n, &gps, 0);
       }
     }
     benchmark::DoNotOptimize(gps);
@@ -120,6 +116,6 @@ void BM_Nmea_InProcess_Parsers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Nmea_Command_RoavelNmea)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Nmea_Command_Gpsdecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Nmea_Command_RoavelNmea)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Nmea_Command_Gpsdecode)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Nmea_InProcess_Parsers)->Unit(benchmark::kMillisecond);

@@ -200,18 +200,22 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   Current* c = Andorra(state, true);
   if (!c) return;
   size_t i = 0, routes = 0;
-  double load = 0, route = 0;
+  double load = 0, route = 0, wall = 0;
   for (auto _ : state) {
     const auto& p = c->pairs[i++ % c->pairs.size()];
     const tools::PeerTiming t = c->peer->Time({p.from, p.to}, state.range(0) == 1);
+    state.SetIterationTime(t.cpuSeconds);
     load += t.loadSeconds;
     route += t.routeSeconds;
+    wall += t.wallSeconds;
     ++routes;
   }
   state.counters["routino_load_ms"] = 1000 * load / routes;
   state.counters["routino_route_ms"] = 1000 * route / routes;
+  state.counters["wall_ms"] = 1000 * wall / routes;
 }
-BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
+// Its time is the router's processor time, a process a route.
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,8 +7,11 @@
 // every 2,000 features, and without them); its name index answers a key by
 // binary search and looks up the 200 entries around it. The peer is SQLite
 // in the same run, holding the same names: FTS5 for the keywords (Chinese
-// characters as tokens of their own, Latin words as they are), a prefix
-// query on an indexed column, and a LIKE scan. Counters give the hits.
+// characters as tokens of their own, Latin words as they are) and a LIKE
+// scan; and for the name index the same keys, read from every region map's
+// index, under an index of its own, asked for the same key. Counters give
+// the hits; a name-index row and its SQLite peer check that both find the
+// same number, and fail when they do not.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -28,12 +31,15 @@
 #include "core/map/layer_table.h"
 #include "core/map/map_attr.h"
 #include "core/map/map_context.h"
+#include "core/map/map_member.h"
+#include "core/map/map_sub_header.h"
 #include "core/map/map_table.h"
 #include "core/search/keyword_search.h"
 #include "core/search/name_index.h"
 #include "core/search/search_run.h"
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
+#include "kit/le_bytes.h"
 #include "kit/pkg.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/text_codes.h"
@@ -94,11 +100,12 @@ class Dataset {
       Attr_EnsureLoaded(*h);
       maps_.push_back(h);
       ReadNames(*h);
+      ReadKeys(*h);
     }
     FillSqlite();
   }
   ~Dataset() {
-    for (sqlite3_stmt* s : {fts_, prefix_, like_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {fts_, keyRange_, like_}) sqlite3_finalize(s);
     sqlite3_close(db_);
     MapEngine_Free(engine_);
   }
@@ -114,13 +121,14 @@ class Dataset {
   }
 
   int64_t Fts(const std::string& keyword) { return Count(fts_, "\"" + Tokens(keyword) + "\""); }
-  int64_t Prefix(const std::string& prefix) {
-    sqlite3_reset(prefix_);
-    sqlite3_bind_text(prefix_, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
-    const std::string end = prefix + "\xF4\x8F\xBF\xBF";
-    sqlite3_bind_text(prefix_, 2, end.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(prefix_), db_);
-    return sqlite3_column_int64(prefix_, 0);
+  // Name-index keys that begin with the key, over every region map.
+  int64_t KeysFrom(const std::string& key) {
+    sqlite3_reset(keyRange_);
+    sqlite3_bind_blob(keyRange_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const std::string end = key + "\xFF";
+    sqlite3_bind_blob(keyRange_, 2, end.data(), static_cast<int>(end.size()), SQLITE_TRANSIENT);
+    Check(sqlite3_step(keyRange_), db_);
+    return sqlite3_column_int64(keyRange_, 0);
   }
   int64_t Like(const std::string& keyword) { return Count(like_, "%" + keyword + "%"); }
 
@@ -169,10 +177,29 @@ class Dataset {
     }
   }
 
+  // Every key of the map's name index, as the index stores them (up to 8
+  // bytes, zero-padded).
+  void ReadKeys(MapContext* map) {
+    uint8_t sub[kTableSubHeaderSize];
+    if (!Map_ReadTableEntry(map, kTableNameIndex, sub)) return;
+    const int32_t offset = kit::LoadLeI32(sub), size = kit::LoadLeI32(sub + 4);
+    if (offset < 0 || size < kNameEntryBytes) return;
+    std::vector<uint8_t> entries(static_cast<size_t>(size));
+    MapArchiveLock lock(engine_);
+    if (!Map_EnsureMember(&engine_->archive, map) ||
+        !Member_ReadAt(&engine_->archive, offset, entries.data(), size))
+      std::abort();
+    for (int32_t i = 0; i + kNameEntryBytes <= size; i += kNameEntryBytes) {
+      const char* key = reinterpret_cast<const char*>(entries.data() + i);
+      keys_.emplace_back(key, strnlen(key, kNameKeyBytes));
+    }
+  }
+
   void FillSqlite() {
     Check(sqlite3_open(":memory:", &db_), db_);
     Check(sqlite3_exec(db_,
                        "CREATE TABLE places(name TEXT);"
+                       "CREATE TABLE keys(key BLOB);"
                        "CREATE VIRTUAL TABLE words USING fts5(tokens);",
                        nullptr, nullptr, nullptr),
           db_);
@@ -190,13 +217,19 @@ class Dataset {
       sqlite3_bind_text(word, 1, tokens.c_str(), -1, SQLITE_TRANSIENT);
       Check(sqlite3_step(word), db_);
     }
+    sqlite3_stmt* key = nullptr;
+    sqlite3_prepare_v2(db_, "INSERT INTO keys VALUES(?1)", -1, &key, nullptr);
+    for (const std::string& k : keys_) {
+      sqlite3_reset(key);
+      sqlite3_bind_blob(key, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+      Check(sqlite3_step(key), db_);
+    }
     sqlite3_finalize(place);
     sqlite3_finalize(word);
-    Check(sqlite3_exec(db_, "COMMIT; CREATE INDEX places_name ON places(name);", nullptr, nullptr, nullptr),
-          db_);
+    sqlite3_finalize(key);
+    Check(sqlite3_exec(db_, "COMMIT; CREATE INDEX keys_key ON keys(key);", nullptr, nullptr, nullptr), db_);
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM words WHERE words MATCH ?1", -1, &fts_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT count(*) FROM places WHERE name >= ?1 AND name < ?2", -1,
-                       &prefix_, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT count(*) FROM keys WHERE key >= ?1 AND key < ?2", -1, &keyRange_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM places WHERE name LIKE ?1", -1, &like_, nullptr);
   }
 
@@ -211,9 +244,10 @@ class Dataset {
   std::vector<std::string> regions_;
   std::vector<MapHandle> maps_;
   std::vector<std::string> names_;
+  std::vector<std::string> keys_;  // of the name indexes
   sqlite3* db_ = nullptr;
   sqlite3_stmt* fts_ = nullptr;
-  sqlite3_stmt* prefix_ = nullptr;
+  sqlite3_stmt* keyRange_ = nullptr;
   sqlite3_stmt* like_ = nullptr;
 };
 
@@ -297,14 +331,6 @@ void BM_KeywordSqliteLikeScan(benchmark::State& state, Which which, const std::s
   state.counters["hits"] = static_cast<double>(hits);
 }
 
-void BM_PrefixSqliteIndexed(benchmark::State& state, Which which, const std::string& prefix) {
-  Dataset* d = DataOf(which, state);
-  if (!d) return;
-  int64_t hits = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(hits = d->Prefix(prefix));
-  state.counters["hits"] = static_cast<double>(hits);
-}
-
 struct Counted {
   int64_t hits = 0;
   static int32_t On(int32_t, void* record) {
@@ -315,24 +341,50 @@ struct Counted {
 
 // A key through the name index of every region map: the binary search, the
 // window read and each matching entry's feature looked up by its id.
+int64_t NameIndexHits(Dataset* d, const std::string& key) {
+  Counted counted;
+  for (MapHandle map : d->maps()) {
+    SearchRequest r;
+    std::memset(&r, 0, sizeof r);
+    r.callback = Counted::On;
+    r.map = map;
+    r.user = &counted;
+    std::strncpy(r.key, key.c_str(), sizeof r.key - 1);
+    Search_OnQuery700(kQueryNameIndex, &r);
+  }
+  return counted.hits;
+}
+
+// Both sides must find the same entries: the index reports the matches
+// among the 200 entries around the one its search finds, so a key with
+// more matches than that in a map is no fair question (two initials of the
+// city, "ZS", match thousands). The index also looks each hit's feature up
+// by its id, which SQLite's count does not.
+bool SameHits(benchmark::State& state, Dataset* d, const std::string& key) {
+  const int64_t index = NameIndexHits(d, key), sqlite = d->KeysFrom(key);
+  if (index == sqlite) return true;
+  state.SkipWithError(("different hits for " + key + ": the name index " + std::to_string(index) + ", SQLite " +
+                       std::to_string(sqlite))
+                          .c_str());
+  return false;
+}
+
 void BM_NameIndexLookup(benchmark::State& state, Which which, const std::string& key) {
   Dataset* d = DataOf(which, state);
-  if (!d) return;
-  Counted counted;
-  for (auto _ : state) {
-    counted.hits = 0;
-    for (MapHandle map : d->maps()) {
-      SearchRequest r;
-      std::memset(&r, 0, sizeof r);
-      r.callback = Counted::On;
-      r.map = map;
-      r.user = &counted;
-      std::strncpy(r.key, key.c_str(), sizeof r.key - 1);
-      Search_OnQuery700(kQueryNameIndex, &r);
-    }
-    benchmark::DoNotOptimize(counted.hits);
-  }
-  state.counters["hits"] = static_cast<double>(counted.hits);
+  if (!d || !SameHits(state, d, key)) return;
+  int64_t hits = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(hits = NameIndexHits(d, key));
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+// The peer: the same keys in SQLite under an index, asked for the keys that
+// begin with the key.
+void BM_NameIndexSqlite(benchmark::State& state, Which which, const std::string& key) {
+  Dataset* d = DataOf(which, state);
+  if (!d || !SameHits(state, d, key)) return;
+  int64_t hits = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(hits = d->KeysFrom(key));
+  state.counters["hits"] = static_cast<double>(hits);
 }
 
 }  // namespace
@@ -343,9 +395,10 @@ BENCHMARK_CAPTURE(BM_KeywordCore, City_Qinghe, Which::kCity, "清河", false)->U
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Qinghe, Which::kCity, "清河")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PrefixSqliteIndexed, City_Zhongshan, Which::kCity, "中山")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZS, Which::kCity, "ZS")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer_Yielding, Which::kAndorra, "Carrer", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer, Which::kAndorra, "Carrer", false)->Unit(benchmark::kMillisecond);
@@ -353,6 +406,7 @@ BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Meritxell, Which::kAndorra, "Meritxell
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Meritxell, Which::kAndorra, "Meritxell")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PrefixSqliteIndexed, Andorra_Avinguda, Which::kAndorra, "Avinguda")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond);

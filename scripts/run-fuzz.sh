@@ -52,9 +52,11 @@ run_one() {
   local corpus=$dir/corpus/$name
   rm -rf "$corpus" && mkdir -p "$corpus"
   ROAVEL_FUZZ_SEEDS=$corpus "$target" -runs=0 >/dev/null 2>&1
+  local seeds
+  seeds=$(ls "$corpus" | wc -l)
   if "$target" "$corpus" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null \
     2>"$dir/$name.log"; then
-    echo "fuzz: $name ($runs runs, $(ls "$corpus" | wc -l) seeds)"
+    echo "fuzz: $name ($runs runs, $seeds seeds)"
   else
     echo "fuzz: $name failed"
     cat "$dir/$name.log"

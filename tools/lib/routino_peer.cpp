@@ -1,5 +1,11 @@
 #include "tools/lib/routino_peer.h"
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +43,47 @@ std::string Run(const std::string& command, int* status) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
   *status = pclose(p);
+  return out;
+}
+
+// Runs argv (looked up on the PATH) without a shell, its standard output
+// and error into one pipe: what it printed, its exit status (-1 when it
+// did not start or end normally) and the processor time it used.
+std::string RunDirect(const std::vector<std::string>& argv, int* status, double* cpuSeconds) {
+  std::string out;
+  *status = -1;
+  *cpuSeconds = 0;
+  int fds[2];
+  if (::pipe(fds) != 0) return out;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (started == 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fds[0]);
+  if (started != 0) return out;
+  int raw = 0;
+  rusage usage{};
+  if (::wait4(pid, &raw, 0, &usage) != pid) return out;
+  *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return out;
 }
 
@@ -131,8 +178,9 @@ PeerTiming RoutinoPeer::Time(const std::vector<PeerPoint>& stops, bool shortest)
   PeerTiming t;
   int status = 0;
   const auto start = std::chrono::steady_clock::now();
-  const std::string out =
-      Run(Command(stops, shortest) + " --output-none --loggable --logtime 2>&1", &status);
+  std::vector<std::string> argv = Arguments(stops, shortest);
+  argv.insert(argv.end(), {"--output-none", "--loggable", "--logtime"});
+  const std::string out = RunDirect(argv, &status, &t.cpuSeconds);
   t.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::istringstream lines(out);
   std::string line;

@@ -7,7 +7,8 @@
 // closest points and the route, and the whole run of the process.
 //
 // Runs on the caller's thread; the commands are built from numbers and the
-// folder names given, each quoted.
+// folder names given, each quoted (a timed route runs the router without a
+// shell, so that its processor time is its own).
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ struct PeerTiming {
   double loadSeconds = 0;   // "Loaded Files": opening the database
   double routeSeconds = 0;  // closest points and the route's stages
   double wallSeconds = 0;   // the whole process, start to end
+  double cpuSeconds = 0;    // the processor time the process used
 };
 
 class RoutinoPeer {
