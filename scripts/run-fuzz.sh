@@ -40,6 +40,9 @@ runs_of() {
     # start an engine per input, about 60 to 80 inputs a second.
     province_costs_fuzz | map_tables_fuzz) echo 300 ;;
     neighbour_file_fuzz) echo 500 ;;
+    # "MapList.Dat" of 4,100 places written and searched by every kind, about
+    # 50 inputs a second.
+    maplist_fuzz) echo 300 ;;
     *) echo 2000 ;;
   esac
 }
