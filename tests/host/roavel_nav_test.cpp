@@ -22,6 +22,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/lib/install_writer.h"
+#include "tools/lib/skin_maker.h"
 
 namespace {
 
@@ -42,7 +43,11 @@ struct Install {
   explicit Install(bool skin = true) {
     fs::create_directories(folder + "/map");
     fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
-    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
+    // The skin folder is the language folder of code page 936, region 86001.
+    fs::create_directories(folder + "/cn");
+    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
+    if (const std::string font = tools::SkinLabelFontPath(); !font.empty())
+      fs::create_symlink(font, folder + "/cn/map.ft");
     tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
   }
   std::string Script(const std::string& text) const {
@@ -179,6 +184,14 @@ TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
   EXPECT_TRUE(Blue(shot["map"], 740, 140)) << "zoom in";
   EXPECT_TRUE(Blue(shot["map"], 75, 425)) << "the menu button";
   EXPECT_LT(DarkShare(shot["map"]), 0.3);
+  // The city bar writes the region map's name with the map's TrueType face.
+  int64_t ink = 0;
+  for (int y = 10; y < 46; ++y)
+    for (int x = 92; x < 234; ++x) {
+      const uint8_t* c = &shot["map"].rgb[(static_cast<size_t>(y) * 800 + x) * 3];
+      ink += c[0] > 200 && c[1] > 200 && c[2] > 200;
+    }
+  if (!tools::SkinLabelFontPath().empty()) EXPECT_GT(ink, 40) << "the city's name";
   // A tap on zoom in: the scale bar and the map change.
   EXPECT_GT(Differing(shot["map"], shot["zoomed"], 152, 416, 276, 472), 20) << "the scale bar";
   EXPECT_GT(Differing(shot["map"], shot["zoomed"], 100, 80, 700, 400), 100000);
@@ -189,7 +202,7 @@ TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
   // user copy of the settings keeps it.
   EXPECT_TRUE(Orange(shot["map-mode"], 560, 250));
   EXPECT_TRUE(Blue(shot["switched"], 560, 250));
-  const std::string user = test::ReadHostFile(install.folder + "/RoavelOprt_Cfg.Cfg");
+  const std::string user = test::ReadHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg");
   EXPECT_NE(user.find("ShowTx3_4_5,0,,,"), std::string::npos) << user;
   // Escape goes back to the map as it was (only fuel and parking gone).
   EXPECT_LT(DarkShare(shot["back"]), 0.3);

@@ -32,16 +32,19 @@ constexpr char kHelp[] =
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
     "                  and camera packages in DIR/map/, the operator panel's demo\n"
-    "                  skin DIR/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it), and\n"
-    "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
-    "                  86001, the shared GPS block on, the GPS port line of a\n"
-    "                  serial receiver)\n"
+    "                  skin DIR/cn/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it,\n"
+    "                  in the language folder of the code page) with its label font\n"
+    "                  as the map's TrueType face DIR/cn/map.ft, and roavel_nav.cfg\n"
+    "                  and roavel_nav.txt (code page 936 with region 86001, the\n"
+    "                  shared GPS block on, the GPS port line of a serial receiver)\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
 
-// The panel's demo skin at the install folder's top (its skin folder is
-// empty until the panel's settings name one); false without a label font.
+// The panel's demo skin in the skin folder of the install folder's code
+// page: the language folder "cn\" of code page 936 with region 86001 (the
+// shell makes it the skin folder when it sets the code page); false without
+// a label font.
 bool WriteSkin(const std::string& install) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
@@ -54,7 +57,12 @@ bool WriteSkin(const std::string& install) {
   tools::PkgWriter package;
   package.SetHeaderText("ROAVEL_OPRT_A skin");
   for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
-  package.Save((std::filesystem::path(install) / "ROAVEL_OPRT_A.PKG").string());
+  const std::filesystem::path folder = std::filesystem::path(install) / "cn";
+  std::filesystem::create_directories(folder);
+  package.Save((folder / "ROAVEL_OPRT_A.PKG").string());
+  // The same font as the engine's TrueType face "map.ft" of the language
+  // folder: the panel's bars write the city's and the roads' names with it.
+  std::filesystem::copy_file(font, folder / "map.ft", std::filesystem::copy_options::overwrite_existing);
   return true;
 }
 

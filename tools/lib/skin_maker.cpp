@@ -397,8 +397,12 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
                     static_cast<int32_t>((palette.barText >> 16) & 0xFF)};
     const int32_t textLeft = bar.icon != SkinIcon::kNone && bar.name != "RoavelNorthPointer"
                                  ? bar.height * 7 / 10
-                                 : 4;
-    desc.rects.push_back({bar.x, bar.y, {textLeft, 2, bar.width - 4, bar.height - 2}});
+                                 : 8;
+    // A band of one line in the bar's middle: texts drawn from the top of
+    // their place (the city's name) sit in the middle as centred ones do.
+    const int32_t line = std::min(bar.height - 4, bar.textSize + 4);
+    const int32_t top = (bar.height - line) / 2;
+    desc.rects.push_back({bar.x, bar.y, {textLeft, top, bar.width - 4, top + line}});
     out->members[bar.name + ".R"] = ImageDescriptionText(desc);
     if (bar.withFont) StripFont(bar.name, bar.textSize, face, out, options);
   }
