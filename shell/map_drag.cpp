@@ -5,6 +5,7 @@
 #include "kit/busy.h"
 #include "kit/list_ctl.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
 
@@ -131,7 +132,7 @@ int32_t NavCore_OnKey(NavCoreContext* c, UINT message, WPARAM wParam, LPARAM lPa
   } else {
     return -1;
   }
-  if (!NavCore_MapOpen(c)) return 1;
+  if (!NavCore_MapOpen(c) || Dialog_Window(c)) return 1;
   if (c->panel) {
     SetDragMode(c, kDragNone);
     c->panel->ops->Oprt_OnKey(&record);  // slot 14
@@ -143,7 +144,8 @@ int32_t NavCore_OnTimer(NavCoreContext* c) {
   if (!NavCore_Active(c) || !c->base->shared || !NavCore_Load(c->started)) return 0;
   if (!kit::Busy_TryEnter(&c->state->timerBusy)) return 0;
   std::atomic_ref<int32_t>(c->state->timerTicks).fetch_add(1);
-  if (c->panel && DragModeNow(c) == kDragNone) c->panel->ops->Oprt_OnTimer();  // slot 3
+  if (c->panel && DragModeNow(c) == kDragNone && !Dialog_Window(c))
+    c->panel->ops->Oprt_OnTimer();  // slot 3
   kit::Busy_Leave(&c->state->timerBusy);
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
@@ -118,7 +119,7 @@ void NavCore_PauseSimulation(NavCoreContext* c) {
 
 int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
   if (!c) c = NavCore_Global();
-  if (!c || !NavCore_MapOpen(c)) return kPaintNotReady;
+  if (!c || !NavCore_MapOpen(c) || Dialog_Window(c)) return kPaintNotReady;
   NavCoreState* state = c->state;
   if (!kit::Busy_TryEnter(&state->painting)) return kPaintNotReady;
   const BaseApiRecord* base = c->base;

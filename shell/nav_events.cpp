@@ -17,5 +17,3 @@ intptr_t NavCore_OnDrawLayer(void** context, MapView*, int32_t kind, int32_t lay
   if (c && c->hostLayer) c->hostLayer(kind, layer, phase, dc, scale);
   return Overlay_OnLayer(c, kind, layer, phase, dc, scale);
 }
-
-intptr_t Cmd_OnOperatorEvent(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }

@@ -5,6 +5,7 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/display.h"
 #include "shell/dot_fonts.h"
 #include "shell/lib_binders.h"
@@ -105,6 +106,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   Lib_FreeRouteList(c);
   Lib_FreeSatview(c);
   Lib_FreeMsgDlg(c);
+  Dialog_Unbind(c);
   if (c->panel) {
     Sleep(kShutdownPauseMs);
     Lib_FreeOprt(c);

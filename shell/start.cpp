@@ -5,10 +5,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/host_config.h"
 #include "shell/lib_binders.h"
 #include "shell/nav_core.h"
 #include "shell/nav_events.h"
+#include "shell/query/query_engine.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
 #include "shell/voice.h"
@@ -29,6 +31,9 @@ void HandCallbacksToPanel(NavCoreContext* c) {
     NavCoreContext* g = NavCore_Global();
     return g && g->base ? g->base->api->Api_SetCodePage(g->base->engine, codePage, region) : 0;
   };
+  shared->queryOpen = Query_Open;
+  shared->queryClose = Query_Close;
+  shared->queryLocate = Query_LocateCurrent;
   shared->queryCursor = &c->state->currentQuery;
 }
 
@@ -64,6 +69,7 @@ int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsRe
   // 2 to 5: the libraries in their order.
   if (Lib_LoadOprt(c)) HandCallbacksToPanel(c);
   Lib_LoadMsgDlg(c);
+  Dialog_HandCallbacks(c);
   Lib_LoadSatview(c);
   Lib_LoadRouteList(c);
   Lib_LoadInet(c);

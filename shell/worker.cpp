@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/commands.h"
+#include "shell/dialog_link.h"
 #include "shell/gps_link.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
@@ -128,10 +130,14 @@ void Loop(NavCoreContext* c) {
     while (panel && NavCore_Load(panel->pluginBusy) > 0)
       if (Nap(c, kWorkerPluginMs)) return;
     WatchLaunch(c);
-    if (counter % kGpsPollMs == 0 && NavCore_Load(c->started)) GpsLink_Poll(c, nullptr);
-    HWND map = base->shared->view->mapWindow;
-    if (map && counter % (IsWindowVisible(map) ? kRepaintShownMs : kRepaintHiddenMs) == 0)
-      InvalidateRect(map, nullptr, FALSE);
+    // While a dialog is open its timer step runs (on the dialog's thread)
+    // in place of the GPS poll and the map's repaints.
+    if (!Dialog_TimerStep(c)) {
+      if (counter % kGpsPollMs == 0 && NavCore_Load(c->started)) GpsLink_Poll(c, nullptr);
+      HWND map = base->shared->view->mapWindow;
+      if (map && counter % (IsWindowVisible(map) ? kRepaintShownMs : kRepaintHiddenMs) == 0)
+        InvalidateRect(map, nullptr, FALSE);
+    }
     if (Nap(c, kWorkerPassMs)) return;
     counter += kWorkerPassMs;
     if (counter > kWorkerCounterWrap) counter = 0;

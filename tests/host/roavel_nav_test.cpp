@@ -34,29 +34,6 @@ std::string BinFolder() {
   return fs::path(std::string(path, n > 0 ? static_cast<size_t>(n) : 0)).parent_path().string();
 }
 
-// An install folder of the demo city in a scratch folder, with the device
-// root beside it: as roavel_democity --install writes it, or without the
-// panel's skin.
-struct Install {
-  test::DeviceRoot scratch;
-  std::string folder = scratch.Host("nav");
-  explicit Install(bool skin = true) {
-    fs::create_directories(folder + "/map");
-    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
-    // The skin folder is the language folder of code page 936, region 86001.
-    fs::create_directories(folder + "/cn");
-    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
-    if (const std::string font = tools::SkinLabelFontPath(); !font.empty())
-      fs::create_symlink(font, folder + "/cn/map.ft");
-    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
-  }
-  std::string Script(const std::string& text) const {
-    const std::string path = scratch.Host("script.txt");
-    test::WriteHostFile(path, text);
-    return path;
-  }
-};
-
 struct NavRun {
   int status = -1;
   std::string out;
@@ -76,10 +53,38 @@ NavRun Nav(const std::string& arguments) {
   return r;
 }
 
-// A script played on the install folder, its shots saved in `shots`.
-NavRun Play(const Install& install, const std::string& script, const std::string& shots) {
-  return Nav("--script '" + install.Script(script) + "' --shots '" + shots + "' '" + install.folder + "'");
-}
+// An install folder of the demo city in a scratch folder, with the device
+// root beside it: as roavel_democity --install writes it, or without the
+// panel's skin.
+struct Install {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  explicit Install(bool skin = true) {
+    fs::create_directories(folder + "/map");
+    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
+    fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
+                       folder + "/map/MapList.Dat");
+    // The skins go to the language folder of code page 936, region 86001.
+    if (skin) {
+      fs::create_directories(folder + "/cn");
+      fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
+      fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/cn/ROAVEL_MSG_A.PKG");
+      if (const std::string font = tools::SkinLabelFontPath(); !font.empty())
+        fs::create_symlink(font, folder + "/cn/map.ft");
+    }
+    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
+  }
+  std::string Script(const std::string& text) const {
+    const std::string path = scratch.Host("script.txt");
+    test::WriteHostFile(path, text);
+    return path;
+  }
+  std::string Shots() const { return scratch.Host("shots"); }
+  // roavel_nav headless with a script, its shots in Shots().
+  NavRun Play(const std::string& script) const {
+    return Nav("--script '" + Script(script) + "' --shots '" + Shots() + "' '" + folder + "'");
+  }
+};
 
 // An RGB picture read with libpng.
 struct Picture {
@@ -94,6 +99,11 @@ struct Picture {
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  // The dialogs' edit field is near white; the map's bars are dark.
+  bool Light(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] > 220 && p[1] > 220 && p[2] > 220;
   }
   // RGB565 of a pixel, the screen's depth.
   uint32_t At(int x, int y) const {
@@ -114,8 +124,8 @@ const char kDemoScript[] =
 
 TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   Install install;
-  const std::string shots = install.scratch.Host("shots");
-  const NavRun r = Play(install, kDemoScript, shots);
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kDemoScript);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
   const size_t west = r.out.find("region map 00000002 西城区");
@@ -131,6 +141,29 @@ TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   EXPECT_NE(a.rgb, b.rgb);
   // The navigator saved its state in the install folder as it ended.
   EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
+}
+
+// scripts/select_map.nav: the select-map dialog opened from the panel,
+// typed into, paged and chosen from; the navigator ends with it open.
+TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpen) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/select_map.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 6"), std::string::npos) << r.out;
+  Picture start, open, typed, page2, chosen, again;
+  for (auto [picture, name] : {std::pair{&start, "start"}, {&open, "open"}, {&typed, "typed"},
+                               {&page2, "page2"}, {&chosen, "chosen"}, {&again, "again"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The edit field lies where the map shows its dark bar.
+  EXPECT_FALSE(start.Light(400, 40));
+  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
+  EXPECT_FALSE(chosen.Light(400, 40));
+  // Typing narrows the list, the page button turns it, the choice moves the map.
+  EXPECT_TRUE(open.rgb != typed.rgb);
+  EXPECT_TRUE(typed.rgb != page2.rgb);
+  EXPECT_TRUE(start.rgb != chosen.rgb);
+  EXPECT_TRUE(open.rgb == again.rgb);
 }
 
 // The panel's tour of the demo skin as a driver takes it: the map page
@@ -174,8 +207,8 @@ bool Orange(const Picture& p, int x, int y) {
 
 TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
   Install install;
-  const std::string shots = install.scratch.Host("shots");
-  const NavRun r = Play(install, kPanelScript, shots);
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kPanelScript);
   ASSERT_EQ(r.status, 0) << r.out;
   std::map<std::string, Picture> shot;
   for (const char* name : {"map", "zoomed", "menu", "map-mode", "switched", "back", "menu-tapped"})
@@ -212,7 +245,7 @@ TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
 
   // Started again, the navigator reads the switch back from the user copy.
   const NavRun again =
-      Play(install, "wait 1000\nkey F1\nwait 600\ntap 657 150\nwait 600\nshot map-mode-again\nquit\n", shots);
+      install.Play("wait 1000\nkey F1\nwait 600\ntap 657 150\nwait 600\nshot map-mode-again\nquit\n");
   ASSERT_EQ(again.status, 0) << again.out;
   Picture mode;
   ASSERT_TRUE(mode.Read(shots + "/map-mode-again.png"));

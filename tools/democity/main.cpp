@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/install_writer.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
@@ -31,35 +32,49 @@ constexpr char kHelp[] =
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
-    "                  and camera packages in DIR/map/, the operator panel's demo\n"
-    "                  skin DIR/cn/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it,\n"
-    "                  in the language folder of the code page) with its label font\n"
-    "                  as the map's TrueType face DIR/cn/map.ft, and roavel_nav.cfg\n"
-    "                  and roavel_nav.txt (code page 936 with region 86001, the\n"
-    "                  shared GPS block on, the GPS port line of a serial receiver)\n"
+    "                  and camera packages and the place list MapList.Dat in\n"
+    "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
+    "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
+    "                  them) in DIR/cn/, the navigator's language folder, with the\n"
+    "                  label font as the map's TrueType face DIR/cn/map.ft, and\n"
+    "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
+    "                  86001, the shared GPS block on, the GPS port line of a\n"
+    "                  serial receiver)\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
 
-// The panel's demo skin in the skin folder of the install folder's code
-// page: the language folder "cn\" of code page 936 with region 86001 (the
-// shell makes it the skin folder when it sets the code page); false without
+void SaveSkin(const tools::SkinFiles& skin, const char* header, const std::filesystem::path& path) {
+  tools::PkgWriter package;
+  package.SetHeaderText(header);
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  package.Save(path.string());
+}
+
+// The navigator's language folder under the install folder for the code
+// page 936 with region 86001 the configuration names: the skin folder the
+// panel and the dialogs read their packages from.
+constexpr char kLanguageFolder[] = "cn";
+
+// The panel's demo skin and the dialogs' skin in the language folder, with
+// the city's square and station as the dialogs' fixed places; false without
 // a label font.
 bool WriteSkin(const std::string& install) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
-  tools::SkinFiles skin;
+  tools::SkinFiles skin, dialogs;
   tools::SkinOptions options;
   options.lz77 = true;
-  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin))
+  tools::DialogSkinLayout layout;
+  layout.places = {{u"清河广场", u"112.30", u"30.00"}, {u"火车站", u"112.33", u"30.01"}};
+  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin) ||
+      !tools::MakeDialogSkin(layout, tools::DaySkinPalette(), face, options, &dialogs))
     return false;
-  tools::PkgWriter package;
-  package.SetHeaderText("ROAVEL_OPRT_A skin");
-  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
-  const std::filesystem::path folder = std::filesystem::path(install) / "cn";
+  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
   std::filesystem::create_directories(folder);
-  package.Save((folder / "ROAVEL_OPRT_A.PKG").string());
+  SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
+  SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
   // The same font as the engine's TrueType face "map.ft" of the language
   // folder: the panel's bars write the city's and the roads' names with it.
   std::filesystem::copy_file(font, folder / "map.ft", std::filesystem::copy_options::overwrite_existing);
@@ -150,7 +165,7 @@ int main(int argc, char** argv) {
                              {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}, {"TOPMOST", {"0"}}},
                              tools::PortLine{});
       if (!WriteSkin(install))
-        std::cerr << "roavel_democity: no label font for the panel's skin (Debian fonts-wqy-microhei)\n";
+        std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
       std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";
     }
   } catch (const std::exception& e) {
