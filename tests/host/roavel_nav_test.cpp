@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,7 +164,11 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   EXPECT_TRUE(open.rgb != typed.rgb);
   EXPECT_TRUE(typed.rgb != page2.rgb);
   EXPECT_TRUE(start.rgb != chosen.rgb);
-  EXPECT_TRUE(open.rgb == again.rgb);
+  // Opened again, the dialog is as it was but for its header, which names
+  // the current place: the one chosen.
+  const size_t header = static_cast<size_t>(76) * open.width * 3;
+  ASSERT_EQ(open.rgb.size(), again.rgb.size());
+  EXPECT_TRUE(std::equal(open.rgb.begin() + header, open.rgb.end(), again.rgb.begin() + header));
 }
 
 // The panel's tour of the demo skin as a driver takes it: the map page
