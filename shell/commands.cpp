@@ -6,6 +6,7 @@
 #include "panel/oprt_api.h"
 #include "shell/dialog_link.h"
 #include "shell/nav_core.h"
+#include "shell/plug_bus_host.h"
 
 namespace {
 
@@ -118,9 +119,10 @@ bool Simulating(const NavCoreContext* c) {
 
 }  // namespace
 
-intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t, intptr_t, intptr_t) {
+intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t b, intptr_t d1, intptr_t d2) {
   NavCoreContext* c = NavCore_Global();
   if (!c) return kDeclined;
+  PlugBus_OperatorEvent(c, type, a, b, d1, d2);
   if (type == kEventPress) {
     if (!c->panel) return kDeclined;
     const int32_t id = static_cast<int32_t>(a);
@@ -130,6 +132,8 @@ intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t, intptr_t, intpt
     OprtButton* button = c->panel->ops->Oprt_GetButton(page, number);  // slot 4
     if (!button || button->targetPage >= kOprtPages || button->targetButton >= kOprtButtons)
       return kDeclined;
+    // A plug-in that takes the press answers for it.
+    if (PlugBus_ButtonPress(c, id, 0, button->command, button) >= 0) return 1;
     return Cmd_Dispatch(c, id, button->command, button);
   }
   if (type == kEventCommand) {

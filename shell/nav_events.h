@@ -1,11 +1,12 @@
 // The callbacks the shell registers with the core: its navigation events
 // (5003), its other-map events (5004, handled by NavCore_OnGisEvent:
 // language, fonts, the paint hold) and the draw-layer hook of every frame
-// (the host's layer function, the route and the warning points). The rest
-// of what the shell does with the events (speech, the wait bar) comes with
-// the event handling's own work; until then the other events pass (the
-// core goes on). The panel's operator events are the button commands'
-// (shell/commands.h).
+// (the host's layer function, the route and the warning points). Each goes
+// to the plug-ins' hooks first (a plug-in's override replaces the shell's
+// own handling). The rest of what the shell does with the navigation events
+// (speech, the wait bar) comes with the event handling's own work; until
+// then they pass (the core goes on). The panel's operator events are the
+// button commands' (shell/commands.h).
 //
 // Threads: navigation events arrive on the core's navigation and planning
 // threads, the draw-layer hook on render threads.

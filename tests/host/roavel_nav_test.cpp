@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,13 +64,14 @@ struct Install {
     fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
     fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
                        folder + "/map/MapList.Dat");
-    // The skins go to the language folder of code page 936, region 86001.
+    // The skins and the map font go to the language folder of code page
+    // 936, region 86001, as roavel_democity --install puts them.
+    fs::create_directories(folder + "/cn");
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder + "/cn/map.ft");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder + "/cn/map.fta");
     if (skin) {
-      fs::create_directories(folder + "/cn");
       fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
       fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/cn/ROAVEL_MSG_A.PKG");
-      if (const std::string font = tools::SkinLabelFontPath(); !font.empty())
-        fs::create_symlink(font, folder + "/cn/map.ft");
     }
     tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
   }
@@ -105,6 +105,19 @@ struct Picture {
   bool Light(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return p[0] > 220 && p[1] > 220 && p[2] > 220;
+  }
+  // Some light pixel inside a rectangle: a text drawn on a dark ground.
+  bool LightIn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (Light(x, y)) return true;
+    return false;
+  }
+  bool SameIn(const Picture& other, int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != other.At(x, y)) return false;
+    return true;
   }
   // RGB565 of a pixel, the screen's depth.
   uint32_t At(int x, int y) const {
@@ -160,15 +173,16 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   EXPECT_FALSE(start.Light(400, 40));
   for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
   EXPECT_FALSE(chosen.Light(400, 40));
+  // The result count above the page buttons ("5 / 12") is written.
+  EXPECT_TRUE(page2.LightIn(590, 45, 690, 70));
   // Typing narrows the list, the page button turns it, the choice moves the map.
   EXPECT_TRUE(open.rgb != typed.rgb);
   EXPECT_TRUE(typed.rgb != page2.rgb);
   EXPECT_TRUE(start.rgb != chosen.rgb);
-  // Opened again, the dialog is as it was but for its header, which names
-  // the current place: the one chosen.
-  const size_t header = static_cast<size_t>(76) * open.width * 3;
-  ASSERT_EQ(open.rgb.size(), again.rgb.size());
-  EXPECT_TRUE(std::equal(open.rgb.begin() + header, open.rgb.end(), again.rgb.begin() + header));
+  // Opened again: the same list from its start, and the chosen place as
+  // the current one in the label above the count.
+  EXPECT_TRUE(open.SameIn(again, 0, 80, 480, 360));
+  EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
 }
 
 // The panel's tour of the demo skin as a driver takes it: the map page

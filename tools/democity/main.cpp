@@ -35,8 +35,9 @@ constexpr char kHelp[] =
     "                  and camera packages and the place list MapList.Dat in\n"
     "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
     "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
-    "                  them) in DIR/cn/, the navigator's language folder, with the\n"
-    "                  label font as the map's TrueType face DIR/cn/map.ft, and\n"
+    "                  them) and the map font map.ft with its fallback map.fta\n"
+    "                  (DejaVu Sans, WenQuanYi Micro Hei) in DIR/cn/, the\n"
+    "                  navigator's language folder, and\n"
     "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
     "                  86001, the shared GPS block on, the GPS port line of a\n"
     "                  serial receiver)\n"
@@ -55,6 +56,8 @@ void SaveSkin(const tools::SkinFiles& skin, const char* header, const std::files
 // page 936 with region 86001 the configuration names: the skin folder the
 // panel and the dialogs read their packages from.
 constexpr char kLanguageFolder[] = "cn";
+constexpr char kMapFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 // The panel's demo skin and the dialogs' skin in the language folder, with
 // the city's square and station as the dialogs' fixed places; false without
@@ -75,10 +78,21 @@ bool WriteSkin(const std::string& install) {
   std::filesystem::create_directories(folder);
   SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
   SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
-  // The same font as the engine's TrueType face "map.ft" of the language
-  // folder: the panel's bars write the city's and the roads' names with it.
-  std::filesystem::copy_file(font, folder / "map.ft", std::filesystem::copy_options::overwrite_existing);
   return true;
+}
+
+// The TrueType font of the language folder the navigator's text engine
+// opens ("map.ft", DejaVu Sans) and its fallback for the characters it lacks
+// ("map.fta", WenQuanYi Micro Hei); false when either is missing.
+bool WriteFonts(const std::string& install) {
+  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto copy = [&](const char* from, const char* name) {
+    return std::filesystem::copy_file(from, folder / name,
+                                      std::filesystem::copy_options::overwrite_existing, error);
+  };
+  return copy(kMapFont, "map.ft") && copy(kMapFontFallback, "map.fta");
 }
 
 }  // namespace
@@ -166,6 +180,9 @@ int main(int argc, char** argv) {
                              tools::PortLine{});
       if (!WriteSkin(install))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
+      if (!WriteFonts(install))
+        std::cerr << "roavel_democity: no map font for the navigator's texts (Debian fonts-dejavu-core "
+                     "and fonts-wqy-microhei)\n";
       std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";
     }
   } catch (const std::exception& e) {
