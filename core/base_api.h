@@ -2,6 +2,11 @@
 // (BaseApiRecord, SharedBlocks, the 146-slot BaseApiTable, BaseApiExtTable)
 // and the records and callbacks the shell fills in (nav_records.h,
 // map_engine.h). Slot numbers are a fixed interface between the deliverables.
+//
+// Threads: the records are made by the thread that loads the core
+// (Load_RoavelBase) and freed by the one that unloads it, while no other
+// thread of the core runs; the table's slots are called from the shell's
+// threads, each slot's header says under which word it runs.
 #pragma once
 
 #include <cstddef>

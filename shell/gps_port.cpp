@@ -65,7 +65,8 @@ DWORD ReaderThread(void* param) {
       DWORD got = 0;
       if (!ReadFile(port, link->readerBuffer + link->readerFill, want, &got, nullptr) || got == 0)
         break;
-      link->readerFill += static_cast<int32_t>(got);
+      // The fill is written atomically: the poll peeks at it without the word.
+      NavCore_Store(link->readerFill, link->readerFill + static_cast<int32_t>(got));
       want -= got;
     }
     const bool full = link->readerFill == kGpsReaderBufferSize;
@@ -80,7 +81,7 @@ void StartReader(NavCoreContext* c) {
   GpsLinkState* link = c->gpsLink;
   link->readerBuffer = static_cast<char*>(std::malloc(kGpsReaderBufferSize));
   if (!link->readerBuffer) return;
-  link->readerFill = 0;
+  NavCore_Store(link->readerFill, 0);
   NavCore_Store(link->readerStop, 0);
   link->readerThread = CreateThread(nullptr, 0, ReaderThread, c, 0, nullptr);
   if (!link->readerThread) {
@@ -205,13 +206,14 @@ int32_t GpsLink_ReadPort(ShellSettings* s, char* target, int32_t maximum, bool f
 
 int32_t GpsLink_ReadBuffered(GpsLinkState* link, char* target, int32_t maximum) {
   if (!link || !target || maximum <= 0 || !link->readerBuffer ||
-      std::atomic_ref<int32_t>(link->readerFill).load() == 0)
+      NavCore_Load(link->readerFill) == 0)
     return 0;
   TakeBusy(&link->readerBusy, nullptr);
   int32_t n = std::min(maximum, link->readerFill);
   std::memcpy(target, link->readerBuffer, static_cast<size_t>(n));
-  link->readerFill -= n;
-  std::memmove(link->readerBuffer, link->readerBuffer + n, static_cast<size_t>(link->readerFill));
+  const int32_t left = link->readerFill - n;
+  std::memmove(link->readerBuffer, link->readerBuffer + n, static_cast<size_t>(left));
+  NavCore_Store(link->readerFill, left);
   ReleaseBusy(&link->readerBusy);
   return n;
 }
@@ -227,7 +229,7 @@ void GpsLink_StopReader(ShellSettings* s) {
   NavCore_Store(link->readerStop, 0);
   std::free(link->readerBuffer);
   link->readerBuffer = nullptr;
-  link->readerFill = 0;
+  NavCore_Store(link->readerFill, 0);
 }
 
 int32_t GpsLink_WeekTow(const SYSTEMTIME* t, int32_t* timeOfWeek, int32_t* week) {

@@ -8,6 +8,10 @@
 // The arrow pen is a DrawStyle whose fill and outline colours are the
 // style's arrow fill and arrow outline; its depth is the depth of the
 // depth-tested shapes.
+//
+// Threads: the thread drawing a frame of the view (its render thread, or a
+// paint hook's thread drawing with the view's other buffers); no busy word
+// of its own: it draws into the caller's buffer.
 #pragma once
 
 #include <cstdint>

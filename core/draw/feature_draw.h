@@ -9,6 +9,10 @@
 // rectangle of `frameCorners` (0, 0), (w, 0), (w, -h), (0, -h). Its edges, in
 // order: 0 top (inside: y < 0), 1 right (x < w), 2 bottom (y > -h), 3 left
 // (x > 0).
+//
+// Threads: the view's render thread during a frame, under the engine's and
+// the map's BusyState 1 (render_thread.h); the label reservations are the
+// frame's own (view_labels.h).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,11 @@
 // Conversions and copies go into fixed buffers (UTF-16 units, the zero
 // included): measuring 128, drawing 512, right-to-left copy 512, system text
 // output 128; longer text is cut at the buffer.
+//
+// Threads: any thread drawing (render threads, paint hooks, the host's
+// thread through slots 10 to 13); no busy word of its own: the buffers are
+// on the caller's stack and the FontEngine guards its face slots itself
+// (kit/font_engine.h).
 #pragma once
 
 #include <cstdint>

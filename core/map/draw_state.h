@@ -1,6 +1,11 @@
 // The engine's drawing state: its defaults, the back buffer (a 16-bit
 // top-down DIB section 8 pixels wider and higher than the back-buffer size,
 // with two memory device contexts) and the map-event callback.
+//
+// Threads: the shell writes the drawing state before the engine starts
+// (slots 31 and 32 on the host's thread) and the map-event callback after;
+// render threads read it and draw into the back buffer one frame at a time
+// in the process (render_thread.h), so it has no busy word of its own.
 #pragma once
 
 #include <cstdint>

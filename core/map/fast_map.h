@@ -2,6 +2,11 @@
 // The fast-map buffer holds the area and point tables of the one map in use;
 // the two road slots record the maps whose road tables were loaded through
 // them (in the shared road buffer when there is one).
+//
+// Threads: the map table fills and empties the buffers under the engine
+// handle's `activationBusy` (map_table.h); planning short of memory borrows
+// and returns the fast-map buffer under the same flag; renderers read the
+// tables in place while they hold the map's BusyState 1.
 #pragma once
 
 #include <cstdint>

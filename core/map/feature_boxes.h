@@ -1,6 +1,9 @@
 // The boxes of tile 0's area and road features (LayerTable::boxes), built
 // with a cursor over the loaded tables: the renderer skips a feature whose
 // box misses the window without decoding it.
+//
+// Threads: the view's render thread, on the first frame after a map's
+// tables were loaded, under the engine's and the map's BusyState 1.
 #pragma once
 
 struct MapContext;

@@ -2,6 +2,10 @@
 // decoding their positions and polylines. Cursors are plain values owned by
 // their caller; any number may walk a table at once. The feature view points
 // into the table itself.
+//
+// Threads: any reader of a loaded table (render threads, searches,
+// matching) while the map's or the engine's BusyState keeps the table
+// loaded; a cursor is its caller's and needs no word.
 #pragma once
 
 #include <cstdint>

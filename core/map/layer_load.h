@@ -2,6 +2,11 @@
 // them): the plain and the Huffman-packed form, placed in the room a caller
 // offers or in pool blocks of the map's own, with the run index built and
 // checked as a table is read.
+//
+// Threads: the thread that opens a map (its BusyState 2) or the map table's
+// activation (the engine handle's `activationBusy`), reading through the
+// map archive under MapArchiveLock; the engine's `loadingThrottle` is
+// raised while a table is read, so render threads back off.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,10 @@
 // size while the run index is built; a table that fails leaves its kind
 // empty. A map without a tile table has tile 0 only. The tables are read and
 // released by layer_load.h; their feature boxes are built by feature_boxes.h.
+//
+// Threads: tables are written by the loading (layer_load.h) and read in
+// place by renderers, searches and matching while the map's BusyState or
+// the engine's keeps them loaded (map_context.h); no word of their own.
 #pragma once
 
 #include <cstddef>

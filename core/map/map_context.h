@@ -4,6 +4,25 @@
 // and attributes, and the opening of a map into it (the members are read
 // through map_member.h). A map handle (MapHandle) is the address of the
 // engine's slot that holds the context.
+//
+// Threads: a map is opened by whoever asks for it through the map table
+// (the host's thread, the navigation worker, the planning), and read by the
+// render threads of the views that show it, the planning and matching, and
+// the searches. Which word guards what:
+//  - `busy`, the map's BusyState: 2 while it opens (everything is written
+//    then), 3 while it closes, 1 while a frame draws it, 4 while planning
+//    takes its tables out of the fast-map buffer or puts them back (map_table.h);
+//  - `layers`: loaded and released under the engine handle's
+//    `activationBusy` (the area and point tables in the fast-map buffer) or
+//    while the map opens; walked in place by renderers and searches while
+//    the map's BusyState or the engine's is held;
+//  - `searchBusy`: one keyword search of the map at a time (a busy flag;
+//    the fast-map lending waits for it to clear);
+//  - `routing`: the network and its working regions, under the engine's
+//    BusyState 2 or 3 or the navigator's word (route_net.h);
+//  - `found`: the last lookup by id (slot 49), the caller's thread;
+//  - the records read at opening (`base`, `projection`, `directory`,
+//    `defaultStyle`, `tiles`, `attributes`) are not changed until the map closes.
 #pragma once
 
 #include <cstddef>

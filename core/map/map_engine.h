@@ -1,6 +1,31 @@
 // The map engine context: data directory, drawing state, the catalogue of
 // region maps, the tables of open maps and views, and the per-engine records
 // of the other modules.
+//
+// Threads: the thread that loads the core makes and frees the engine (the
+// composition root, api/engine_setup.h) while no other thread of the core
+// runs; then the host's thread (base API slots), each view's render thread,
+// the navigation worker, the planning (on the worker's or the host's thread)
+// and the shell's GPS processing use it. Which word guards what:
+//  - `busy`, the engine's BusyState: 1 a frame is drawn (render thread),
+//    2 a route is planned, 3 a road match, 4 the junction cache, 5 the map
+//    under a point, 6 a map is selected for a view, 7 map tables are loaded;
+//    taken by atomic test-and-set (kit::BusyState_*), one holder at a time;
+//  - `archiveBusy`: the map archive (`archive`) for a whole select-seek-read
+//    sequence (MapArchiveLock, map_member.h);
+//  - the handle's `mapTableBusy`: the slots of `maps` (read atomically,
+//    MapHandle_Context); its `activationBusy`: which map's area and point
+//    tables `fastMap` holds, and lending the buffer to planning;
+//  - `planningThrottle`, `loadingThrottle`, `searchThrottle` and
+//    `renderThrottle`: atomic words the planner, the table loader and the
+//    search raise and the render thread and the worker read to back off;
+//  - `viewRequests[1]` and `spare[0]`: the pending view request, published
+//    and read whole through view_request.h;
+//  - `pool` has its own lock (mem_pool.h);
+//  - `dataDir`, `mode`, `draw` and the catalogue's folders are written by the
+//    shell before the engine starts (slots 31, 32) and only read after;
+//    `catalog->currentIndex` and `currentMap` change under the navigator's
+//    BusyState (region switching, simulation) and are read without a word.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,10 @@
 //
 // With the engine's coordinate mode word at 1, positions are map units
 // already and pass unchanged.
+//
+// Threads: any; the map's records are read only (they do not change while
+// the map is open) and the engine's Geodesy is made once at the engine's
+// start, before other threads use it. No busy word.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The 64-byte sub-header that begins several tables of a map member (the
 // routing tables 1 and 2, the attribute table 15, the crossing index 18 and
 // the name index 19): where a table keeps its data and how much.
+//
+// Threads: the caller's, which holds the map archive through
+// MapArchiveLock (map_member.h) for the select and the read.
 #pragma once
 
 #include <cstdint>

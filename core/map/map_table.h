@@ -5,6 +5,11 @@
 // maps holds its activation flag; a map's BusyState word is 2 while it
 // opens, 3 while it closes, 1 while it is rendered and 4 while planning
 // gives its tables in the fast-map buffer up or takes them back.
+//
+// Threads: the host's thread, the navigation worker and the planning open,
+// close and activate maps; render threads read the slots. The words are
+// those above: the table flag, the activation flag, each map's BusyState,
+// and the engine's BusyState 7 around a load by name.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,9 @@
 // The tile table of a map (member entry 5): an i32 tile count n, then n
 // records of 20 bytes; record t - 1 belongs to tile t. A tile's origin is
 // its (min x, min y); features of tiles 1..n keep u16 offsets from it.
+//
+// Threads: read while the map opens (its BusyState 2), then read only by
+// renderers, searches and routing until it closes; no word of its own.
 #pragma once
 
 #include <cstdint>

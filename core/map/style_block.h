@@ -5,6 +5,10 @@
 // The StyleBlock is outside data kept as its bytes; every value is read
 // little-endian through the accessors below, which check the layer index
 // (0-49) or class code against its table and read texts within their fields.
+//
+// Threads: a map's default block is read while the map opens; a view's
+// block is loaded by the host's thread (style_load.h) and read by the
+// view's render thread. The accessors only read; no busy word.
 #pragma once
 
 #include <cstddef>

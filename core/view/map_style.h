@@ -2,6 +2,11 @@
 // list), its route-line and trace-line styles, and the four icon strips "M1",
 // "M2", "M3", "M3I". The StyleBlock the layers are drawn with is in
 // style_block.h.
+//
+// Threads: the host's thread loads a view's styles (when the view is made
+// and through the base API) and the view's render thread reads them while
+// it draws. No busy word guards them: a load is expected while no frame of
+// the view is being drawn.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,11 @@
 // Without a folder only the package is searched. A style name that could
 // lead out of the folder (a separator, a drive colon, a comma or "..") is
 // not used at all: nothing of that style is found.
+//
+// Threads: the host's thread (a view's attachment, base API slots); the
+// package handle is the load's own. No busy word guards the view's style
+// records (map_style.h): a load is expected while no frame of the view is
+// being drawn.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // field, the colour keys three (red, green, blue). A key not listed is
 // skipped as one field. Lines of any other code are ignored, and so are
 // layer and "Stop2" lines beyond the list's 200 entries.
+//
+// Threads: none of its own; the text is parsed on the thread that loads
+// the styles, into the caller's record.
 #pragma once
 
 #include <cstdint>

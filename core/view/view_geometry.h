@@ -3,6 +3,9 @@
 // metres), and the engine-level forms of the turn angle, the point on a
 // polyline and the segment crossing. kit::kNoDistance passes through the
 // conversions unchanged.
+//
+// Threads: any; pure functions of what they are given and of the view's
+// main map, whose records do not change while it is open.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,9 @@
 // anchors that keep a road's label in place from one frame to the next.
 // A MapView holds one ViewLabels; the renderer calls Labels_BeginFrame at
 // the start of every frame.
+//
+// Threads: the view's render thread, one frame at a time (the engine's
+// BusyState 1); no busy word of their own.
 #pragma once
 
 #include <cstdint>

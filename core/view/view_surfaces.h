@@ -1,6 +1,11 @@
 // The three drawing surfaces of a map view: the back buffer the frames are
 // drawn into (with a depth plane), the screen surface presents are composed
 // in, and the presentation surface that holds the last committed frame.
+//
+// Threads: made and freed with the view (its creator's thread, while the
+// render thread is not running); the render thread draws into the back
+// buffer and commits into the presentation surface, and the window's
+// thread presents from it when it paints (render_thread.h).
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/command_line.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/install_writer.h"
 #include "tools/lib/pkg_writer.h"
@@ -108,37 +111,26 @@ int main(int argc, char** argv) {
   bool unihanGiven = false;
   std::string out;
   std::string install;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::cout << kHelp;
-      return 0;
-    } else if (a == "--unihan" && i + 1 < argc) {
-      options.unihanPath = argv[++i];
-      unihanGiven = true;
-    } else if (a == "--no-pinyin") {
-      options.unihanPath.clear();
-    } else if (a == "--install" && i + 1 < argc && out.empty() && install.empty()) {
-      install = argv[++i];
-    } else if (a == "--plain") {
-      options.version = "2.0.0.1";
-    } else if (a == "--size" && i + 1 < argc) {
-      try {
-        options.size = std::stoi(argv[++i]);
-      } catch (const std::exception&) {
-        options.size = -1;
-      }
-      if (options.size < 0) {
-        std::cerr << "roavel_democity: --size wants a whole number of 0 or more\n";
-        return 2;
-      }
-    } else if (a.empty() || a[0] == '-' || !out.empty() || !install.empty()) {
-      std::cerr << "roavel_democity: unexpected " << a << "\n" << kHelp;
-      return 2;
-    } else {
-      out = a;
-    }
-  }
+  std::vector<std::string> files;
+  tools::OptionParser parser("roavel_democity", kHelp);
+  parser
+      .Value({"--unihan"}, [&](const std::string&, const std::string& v) {
+        options.unihanPath = v;
+        unihanGiven = true;
+      })
+      .Flag({"--no-pinyin"}, [&] { options.unihanPath.clear(); })
+      .Text({"--install"}, &install)
+      .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
+      .Value({"--size"}, [&](const std::string& a, const std::string& v) {
+        const double n = tools::OptionNumber(a, v);
+        if (!(n >= 0 && n <= 1000000) || n != static_cast<int>(n))
+          throw std::invalid_argument("--size wants a whole number of 0 or more");
+        options.size = static_cast<int>(n);
+      });
+  if (const int status = parser.Parse(argc, argv, &files); status >= 0) return status;
+  if (files.size() + (install.empty() ? 0 : 1) != 1)
+    return tools::UsageError("roavel_democity", "give the package to write, or --install and a folder");
+  if (!files.empty()) out = files[0];
   if (!install.empty()) {
     std::filesystem::create_directories(std::filesystem::path(install) / "map");
     out = (std::filesystem::path(install) / "map" / "ROAVEL_MAP_A_2.PKG").string();

@@ -97,64 +97,52 @@ int main(int argc, char** argv) {
   drive::Options o;
   std::vector<std::string> files;
   bool silent = false, voiceGiven = false;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--from" || a == "--from-at") {
-        tools::OptionPair(a, value(), ',', &o.fromX, &o.fromY);
+  auto number = [](const std::string& a, const std::string& v) {
+    return static_cast<int32_t>(tools::OptionNumber(a, v));
+  };
+  tools::OptionParser options(kProgram, kHelp);
+  options
+      .Value({"--from", "--from-at"}, [&](const std::string& a, const std::string& v) {
+        // Degrees are checked as positions on the earth; map units as numbers.
+        if (a == "--from") tools::OptionLonLat(a, v, &o.fromX, &o.fromY);
+        else tools::OptionPair(a, v, ',', &o.fromX, &o.fromY);
         o.fromGiven = true;
         o.fromUnits = a == "--from-at";
-      } else if (a == "--to" || a == "--to-at") {
-        tools::OptionPair(a, value(), ',', &o.toX, &o.toY);
+      })
+      .Value({"--to", "--to-at"}, [&](const std::string& a, const std::string& v) {
+        if (a == "--to") tools::OptionLonLat(a, v, &o.toX, &o.toY);
+        else tools::OptionPair(a, v, ',', &o.toX, &o.toY);
         o.toGiven = true;
         o.toUnits = a == "--to-at";
-      } else if (a == "--type") {
-        o.routeType = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "--gpx") {
-        o.gpx = value();
-      } else if (a == "--nmea") {
-        o.nmea = value();
-      } else if (a == "--every") {
-        o.every = std::max(1, static_cast<int32_t>(tools::OptionNumber(a, value())));
-      } else if (a == "--max-frames") {
-        o.maxFrames = std::max(1, static_cast<int32_t>(tools::OptionNumber(a, value())));
-      } else if (a == "--speed-step") {
-        o.speedStep = std::clamp(static_cast<int32_t>(tools::OptionNumber(a, value())), 1, 40);
-      } else if (a == "--voice") {
-        o.voiceFolder = value();
+      })
+      .Value({"--type"}, [&](const std::string& a, const std::string& v) { o.routeType = number(a, v); })
+      .Text({"--gpx"}, &o.gpx)
+      .Text({"--nmea"}, &o.nmea)
+      .Value({"--every"}, [&](const std::string& a, const std::string& v) { o.every = std::max(1, number(a, v)); })
+      .Value({"--max-frames"},
+             [&](const std::string& a, const std::string& v) { o.maxFrames = std::max(1, number(a, v)); })
+      .Value({"--speed-step"},
+             [&](const std::string& a, const std::string& v) { o.speedStep = std::clamp(number(a, v), 1, 40); })
+      .Value({"--voice"}, [&](const std::string&, const std::string& v) {
+        o.voiceFolder = v;
         voiceGiven = true;
-      } else if (a == "--silent") {
-        silent = true;
-      } else if (a == "--size") {
+      })
+      .Flag({"--silent"}, [&] { silent = true; })
+      .Value({"--size"}, [&](const std::string& a, const std::string& v) {
         double w = 0, h = 0;
-        tools::OptionPair(a, value(), 'x', &w, &h);
+        tools::OptionPair(a, v, 'x', &w, &h);
         o.session.width = static_cast<int32_t>(w);
         o.session.height = static_cast<int32_t>(h);
-      } else if (a == "--width") {
-        o.widthMetres = tools::OptionNumber(a, value());
-      } else if (a == "--north-up") {
-        o.northUp = true;
-      } else if (a == "--3d") {
-        o.perspective = true;
-      } else if (a == "--window") {
-        o.window = true;
-      } else if (a == "--fps") {
-        o.fps = std::clamp(static_cast<int32_t>(tools::OptionNumber(a, value())), 1, 60);
-      } else if (a == "--code-page") {
-        o.session.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "--fonts") {
-        o.session.fontFolder = value();
-      } else {
-        tools::AddFileArgument(a, &files);
-      }
-    }
-  } catch (const std::exception& e) {
-    return tools::UsageError(kProgram, e.what());
-  }
+      })
+      .Value({"--width"}, [&](const std::string& a, const std::string& v) { o.widthMetres = tools::OptionNumber(a, v); })
+      .Flag({"--north-up"}, [&] { o.northUp = true; })
+      .Flag({"--3d"}, [&] { o.perspective = true; })
+      .Flag({"--window"}, [&] { o.window = true; })
+      .Value({"--fps"}, [&](const std::string& a, const std::string& v) { o.fps = std::clamp(number(a, v), 1, 60); })
+      .Value({"--code-page"},
+             [&](const std::string& a, const std::string& v) { o.session.codePage = number(a, v); })
+      .Text({"--fonts"}, &o.session.fontFolder);
+  if (const int status = options.Parse(argc, argv, &files); status >= 0) return status;
   if (files.size() != 2)
     return tools::UsageError(kProgram, "give the data folder and the output folder");
   o.session.dataFolder = files[0];

@@ -71,10 +71,7 @@ constexpr char kHelp[] =
 
 routeplan::LonLat Point(const std::string& option, const std::string& text) {
   routeplan::LonLat p;
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "%lf,%lf%c", &p.lon, &p.lat, &rest) != 2 || !std::isfinite(p.lon) ||
-      !std::isfinite(p.lat))
-    throw std::invalid_argument(option + " takes LON,LAT in degrees");
+  tools::OptionLonLat(option, text, &p.lon, &p.lat);
   return p;
 }
 
@@ -125,49 +122,32 @@ int main(int argc, char** argv) {
   std::string pairs, voice, wav, routePairs;
   guidedrive::DriveOptions drive;
   int32_t type = 2, codePage = 0;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--from") {
-        from = Point(a, value());
-        haveFrom = true;
-      } else if (a == "--to") {
-        to = Point(a, value());
-        haveTo = true;
-      } else if (a == "--fastest") {
-        type = 2;
-      } else if (a == "--shortest") {
-        type = 1;
-      } else if (a == "--maneuvers") {
-        maneuvers = true;
-      } else if (a == "--junctions") {
-        junctions = true;
-      } else if (a == "--pairs") {
-        pairs = value();
-      } else if (a == "--route-pairs") {
-        routePairs = value();
-      } else if (a == "--speed") {
-        drive.speedKmh = tools::OptionNumber(a, value());
+  tools::OptionParser options(kProgram, kHelp);
+  options
+      .Value({"--from"}, [&](const std::string& a, const std::string& v) { from = Point(a, v); haveFrom = true; })
+      .Value({"--to"}, [&](const std::string& a, const std::string& v) { to = Point(a, v); haveTo = true; })
+      .Flag({"--fastest"}, [&] { type = 2; })
+      .Flag({"--shortest"}, [&] { type = 1; })
+      .Flag({"--maneuvers"}, [&] { maneuvers = true; })
+      .Flag({"--junctions"}, [&] { junctions = true; })
+      .Text({"--pairs"}, &pairs)
+      .Text({"--route-pairs"}, &routePairs)
+      .Value({"--speed"}, [&](const std::string& a, const std::string& v) {
+        drive.speedKmh = tools::OptionNumber(a, v);
         if (!(drive.speedKmh >= 5 && drive.speedKmh <= 250))
           throw std::invalid_argument("--speed takes 5 to 250 km/h");
-      } else if (a == "--voice") {
-        voice = value();
-      } else if (a == "--wav") {
-        wav = value();
-      } else if (a == "--imperial") {
-        drive.unitMode = 1;
-      } else if (a == "--variant") {
-        drive.voiceVariant = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "--code-page") {
-        codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else {
-        tools::AddFileArgument(a, &files);
-      }
-    }
+      })
+      .Text({"--voice"}, &voice)
+      .Text({"--wav"}, &wav)
+      .Flag({"--imperial"}, [&] { drive.unitMode = 1; })
+      .Value({"--variant"}, [&](const std::string& a, const std::string& v) {
+        drive.voiceVariant = static_cast<int32_t>(tools::OptionNumber(a, v));
+      })
+      .Value({"--code-page"}, [&](const std::string& a, const std::string& v) {
+        codePage = static_cast<int32_t>(tools::OptionNumber(a, v));
+      });
+  if (const int status = options.Parse(argc, argv, &files); status >= 0) return status;
+  try {
     if (!routePairs.empty()) {
       for (const mapmake::RoutePair& p : mapmake::RoutePairs(routePairs))
         std::printf("%.7f %.7f %.7f %.7f\n", p.from.lon, p.from.lat, p.to.lon, p.to.lat);

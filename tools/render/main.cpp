@@ -64,51 +64,40 @@ int main(int argc, char** argv) {
   render::FrameSwitches frame;
   bool window = false;
   std::vector<std::string> files;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--lonlat") {
+  tools::OptionParser parser(kProgram, kHelp);
+  parser
+      .Value({"--lonlat"}, [&](const std::string& a, const std::string& v) {
         view.centre = render::CentreKind::kLonLat;
-        tools::OptionPair(a, value(), ',', &view.x, &view.y);
-      } else if (a == "--at") {
+        tools::OptionLonLat(a, v, &view.x, &view.y);
+      })
+      .Value({"--at"}, [&](const std::string& a, const std::string& v) {
         view.centre = render::CentreKind::kMapUnits;
-        tools::OptionPair(a, value(), ',', &view.x, &view.y);
-      } else if (a == "--map") {
-        view.map = value();
-      } else if (a == "--width") {
-        view.widthMetres = tools::OptionNumber(a, value());
-      } else if (a == "--rotation") {
-        view.rotationDegrees = tools::OptionNumber(a, value());
+        tools::OptionPair(a, v, ',', &view.x, &view.y);
+      })
+      .Text({"--map"}, &view.map)
+      .Value({"--width"}, [&](const std::string& a, const std::string& v) { view.widthMetres = tools::OptionNumber(a, v); })
+      .Value({"--rotation"}, [&](const std::string& a, const std::string& v) {
+        view.rotationDegrees = tools::OptionNumber(a, v);
         if (!std::isfinite(view.rotationDegrees))
           throw std::invalid_argument("--rotation takes a number of degrees");
-      } else if (a == "--3d") {
-        view.perspective = true;
-      } else if (a == "--window") {
-        window = true;
-      } else if (a == "--size") {
+      })
+      .Flag({"--3d"}, [&] { view.perspective = true; })
+      .Flag({"--window"}, [&] { window = true; })
+      .Value({"--size"}, [&](const std::string& a, const std::string& v) {
         double w = 0, h = 0;
-        tools::OptionPair(a, value(), 'x', &w, &h);
+        tools::OptionPair(a, v, 'x', &w, &h);
         options.width = static_cast<int32_t>(w);
         options.height = static_cast<int32_t>(h);
-      } else if (a == "--roads-only") {
-        frame.areas = frame.points = false;
-      } else if (a == "--style") {
-        view.styleNumber = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "--code-page") {
-        options.codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "--fonts") {
-        options.fontFolder = value();
-      } else {
-        tools::AddFileArgument(a, &files);
-      }
-    }
-  } catch (const std::exception& e) {
-    return tools::UsageError(kProgram, e.what());
-  }
+      })
+      .Flag({"--roads-only"}, [&] { frame.areas = frame.points = false; })
+      .Value({"--style"}, [&](const std::string& a, const std::string& v) {
+        view.styleNumber = static_cast<int32_t>(tools::OptionNumber(a, v));
+      })
+      .Value({"--code-page"}, [&](const std::string& a, const std::string& v) {
+        options.codePage = static_cast<int32_t>(tools::OptionNumber(a, v));
+      })
+      .Text({"--fonts"}, &options.fontFolder);
+  if (const int status = parser.Parse(argc, argv, &files); status >= 0) return status;
   if (files.size() != 2)
     return tools::UsageError(kProgram, "give the data folder and the picture to write");
   options.dataFolder = files[0];

@@ -56,10 +56,7 @@ constexpr char kHelp[] =
 
 routeplan::LonLat ParsePoint(const std::string& option, const std::string& text) {
   routeplan::LonLat p;
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "%lf,%lf%c", &p.lon, &p.lat, &rest) != 2 || !std::isfinite(p.lon) ||
-      !std::isfinite(p.lat) || std::fabs(p.lon) > 180 || std::fabs(p.lat) > 90)
-    throw std::invalid_argument(option + " takes LON,LAT in degrees, for example 1.52,42.50");
+  tools::OptionLonLat(option, text, &p.lon, &p.lat);
   return p;
 }
 
@@ -80,38 +77,24 @@ int main(int argc, char** argv) {
   bool haveFrom = false, haveTo = false, quiet = false;
   int32_t type = 2, codePage = 0;
   std::string gpx, geojson;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      std::string a = argv[i];
-      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--from") {
-        from = ParsePoint(a, value());
-        haveFrom = true;
-      } else if (a == "--to") {
-        to = ParsePoint(a, value());
-        haveTo = true;
-      } else if (a == "--via") {
-        vias.push_back(ParsePoint(a, value()));
-      } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 && routeplan::RouteTypeOf(a.substr(2))) {
-        type = routeplan::RouteTypeOf(a.substr(2));
-      } else if (a == "--gpx") {
-        gpx = value();
-      } else if (a == "--geojson") {
-        geojson = value();
-      } else if (a == "--code-page") {
-        codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else if (a == "-q" || a == "--quiet") {
-        quiet = true;
-      } else {
-        tools::AddFileArgument(a, &files);
-      }
-    }
-  } catch (const std::exception& e) {
-    return tools::UsageError(kProgram, e.what());
-  }
+  tools::OptionParser options(kProgram, kHelp);
+  options
+      .Value({"--from"}, [&](const std::string& a, const std::string& v) { from = ParsePoint(a, v); haveFrom = true; })
+      .Value({"--to"}, [&](const std::string& a, const std::string& v) { to = ParsePoint(a, v); haveTo = true; })
+      .Value({"--via"}, [&](const std::string& a, const std::string& v) { vias.push_back(ParsePoint(a, v)); })
+      .Text({"--gpx"}, &gpx)
+      .Text({"--geojson"}, &geojson)
+      .Value({"--code-page"}, [&](const std::string& a, const std::string& v) {
+        codePage = static_cast<int32_t>(tools::OptionNumber(a, v));
+      })
+      .Flag({"-q", "--quiet"}, [&] { quiet = true; })
+      .Others([&](const std::string& a) {
+        // A route type by its name: --fastest, --shortest, ...
+        const int32_t t = a.size() > 2 && a.compare(0, 2, "--") == 0 ? routeplan::RouteTypeOf(a.substr(2)) : 0;
+        if (t) type = t;
+        return t != 0;
+      });
+  if (const int status = options.Parse(argc, argv, &files); status >= 0) return status;
   if (files.size() != 1) return tools::UsageError(kProgram, "give the data folder");
   if (!haveFrom || !haveTo) return tools::UsageError(kProgram, "give --from and --to");
   if (vias.size() > 5) return tools::UsageError(kProgram, "at most five --via points");

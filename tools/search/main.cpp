@@ -60,41 +60,29 @@ int main(int argc, char** argv) {
   query.limit = 50;
   int32_t codePage = 0;
   std::vector<std::string> args;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      auto value = [&] { return tools::OptionValue(argc, argv, &i); };
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--categories") {
-        for (const auto& [key, code] : placesearch::PlaceSearch::Categories())
-          std::cout << key << "\t" << code << "\n";
-        return 0;
-      } else if (a == "-i" || a == "--initials") {
-        mode = Mode::kInitials;
-      } else if (a == "-k" || a == "--keyword") {
-        mode = Mode::kKeyword;
-      } else if (a == "-x" || a == "--crossroads") {
-        mode = Mode::kCrossroads;
-      } else if (a == "-n" || a == "--numbers") {
-        mode = Mode::kNumbers;
-      } else if (a == "-c" || a == "--category") {
-        query.category = value();
-      } else if (a == "--map") {
-        query.map = value();
-      } else if (a == "--limit") {
-        const double n = tools::OptionNumber(a, value());
+  bool categories = false;
+  tools::OptionParser options(kProgram, kHelp);
+  options
+      .Flag({"--categories"}, [&] { categories = true; })
+      .Flag({"-i", "--initials"}, [&] { mode = Mode::kInitials; })
+      .Flag({"-k", "--keyword"}, [&] { mode = Mode::kKeyword; })
+      .Flag({"-x", "--crossroads"}, [&] { mode = Mode::kCrossroads; })
+      .Flag({"-n", "--numbers"}, [&] { mode = Mode::kNumbers; })
+      .Text({"-c", "--category"}, &query.category)
+      .Text({"--map"}, &query.map)
+      .Value({"--limit"}, [&](const std::string& a, const std::string& v) {
+        const double n = tools::OptionNumber(a, v);
         if (n < 0) throw std::invalid_argument("--limit wants 0 or more");
         query.limit = static_cast<size_t>(n);
-      } else if (a == "--code-page") {
-        codePage = static_cast<int32_t>(tools::OptionNumber(a, value()));
-      } else {
-        tools::AddFileArgument(a, &args);
-      }
-    }
-  } catch (const std::exception& e) {
-    return tools::UsageError(kProgram, e.what());
+      })
+      .Value({"--code-page"}, [&](const std::string& a, const std::string& v) {
+        codePage = static_cast<int32_t>(tools::OptionNumber(a, v));
+      });
+  if (const int status = options.Parse(argc, argv, &args); status >= 0) return status;
+  if (categories) {
+    for (const auto& [key, code] : placesearch::PlaceSearch::Categories())
+      std::cout << key << "\t" << code << "\n";
+    return 0;
   }
   if (args.size() != 2) return tools::UsageError(kProgram, "give the data folder and the text");
   try {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/satview_skin_maker.h"
@@ -20,6 +21,7 @@ constexpr char kProgram[] = "roavel_skinmake";
 constexpr char kHelp[] =
     "usage: roavel_skinmake <package> [--night] [--size WxH] [--lz77] [--rgb24]\n"
     "                       [--loose FOLDER] [--font FILE] [--dialogs PACKAGE]\n"
+    "                       [--keyboards PACKAGE [--dictionary PATH]]\n"
     "\n"
     "Draws the demo skin of the operator panel and writes it to <package>, which\n"
     "the panel reads as ROAVEL_OPRT_A.PKG in its skin folder (the install folder\n"
@@ -33,7 +35,8 @@ constexpr char kHelp[] =
     "rendered with FreeType from wqy-microhei (Debian fonts-wqy-microhei).\n"
     "\n"
     "  --night         the night palette (default: the day palette)\n"
-    "  --size WxH      the screen the skin is laid out for (default 800x480)\n"
+    "  --size WxH      the screen the skin is laid out for: 800x480 (the default)\n"
+    "                  or larger, up to 4096x4096\n"
     "  --lz77          pictures packed in LZ77 containers\n"
     "  --rgb24         pictures as 24-bit bitmaps (default: 8-bit with a palette\n"
     "                  and an alpha plane)\n"
@@ -48,6 +51,13 @@ constexpr char kHelp[] =
     "  --satview PACKAGE  also draw the satellite window's skin into PACKAGE,\n"
     "                  read as ROAVEL_SAT_VIEW_A.PKG in the language folder (cn\\,\n"
     "                  eng\\): the status page GpsInfo and the map page GpsInfo_Map\n"
+    "  --keyboards PACKAGE  also draw the input method's keyboard layouts into\n"
+    "                  PACKAGE, which MyRoavelIM reads as ROAVEL_LOAD_A.PKG in its\n"
+    "                  folder: RoavelKB (letters and digits), RoavelKBNum (a number\n"
+    "                  pad) and RoavelKBHw (the handwriting pad and its ten\n"
+    "                  candidates), each a picture, a pressed picture and a text\n"
+    "  --dictionary PATH  the handwriting dictionary RoavelKBHw names (a device\n"
+    "                  path; default RoavelHwr.dic, looked for beside MyRoavelIM)\n"
     "\n"
     "Example: roavel_skinmake build/release/demo/Skin/ROAVEL_OPRT_A.PKG --lz77\n";
 
@@ -58,10 +68,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Writes a package through a temporary file renamed over the old one.
-bool SavePackage(const std::string& out, const char* header, const tools::SkinFiles& skin) {
-  tools::PkgWriter package;
-  package.SetHeaderText(header);
-  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+bool SaveArchive(const std::string& out, const tools::PkgWriter& package) {
   const std::string temporary = out + ".tmp";
   try {
     if (std::filesystem::path(out).has_parent_path())
@@ -76,13 +83,28 @@ bool SavePackage(const std::string& out, const char* header, const tools::SkinFi
   return true;
 }
 
+bool SavePackage(const std::string& out, const char* header, const tools::SkinFiles& skin) {
+  tools::PkgWriter package;
+  package.SetHeaderText(header);
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  return SaveArchive(out, package);
+}
+
+bool SaveKeyboards(const std::string& out, const std::string& dictionary, const tools::LabelFace& face) {
+  tools::PkgWriter package;
+  package.SetHeaderText("ROAVEL_LOAD_A keyboards");
+  for (const tools::KeyboardLayout& layout : tools::Keyboard_DemoLayouts(dictionary))
+    tools::Keyboard_AddLayout(layout, face, &package);
+  return SaveArchive(out, package);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool night = false;
   tools::SkinOptions options;
-  std::string loose, dialogs, satview, font = tools::SkinLabelFontPath();
+  std::string loose, dialogs, satview, keyboards, dictionary = "RoavelHwr.dic", font = tools::SkinLabelFontPath();
   double width = 800, height = 480;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -104,6 +126,10 @@ int main(int argc, char** argv) {
         dialogs = tools::OptionValue(argc, argv, &i);
       } else if (a == "--satview") {
         satview = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--keyboards") {
+        keyboards = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--dictionary") {
+        dictionary = tools::OptionValue(argc, argv, &i);
       } else if (a == "--font") {
         font = tools::OptionValue(argc, argv, &i);
       } else {
@@ -114,8 +140,10 @@ int main(int argc, char** argv) {
     return tools::UsageError(kProgram, e.what());
   }
   if (files.size() != 1) return tools::UsageError(kProgram, "one package to write");
-  if (width < 320 || height < 240 || width > 4096 || height > 4096)
-    return tools::UsageError(kProgram, "--size between 320x240 and 4096x4096");
+  // The demo's layout needs the room of its design size: below it, bars and
+  // buttons would overlap or shrink under a finger's size.
+  if (width < 800 || height < 480 || width > 4096 || height > 4096)
+    return tools::UsageError(kProgram, "--size between 800x480 and 4096x4096");
   tools::LabelFace face;
   if (font.empty() || !face.Open(font)) {
     std::fprintf(stderr, "%s: no label font (install fonts-wqy-microhei or give --font)\n", kProgram);
@@ -146,6 +174,7 @@ int main(int argc, char** argv) {
         !SavePackage(satview, "ROAVEL_SAT_VIEW_A skin", satviewSkin))
       return 1;
   }
+  if (!keyboards.empty() && !SaveKeyboards(keyboards, dictionary, face)) return 1;
   if (!SavePackage(files[0], "ROAVEL_OPRT_A skin", skin) ||
       (!dialogs.empty() && !SavePackage(dialogs, "ROAVEL_MSG_A skin", dialogSkin)))
     return 1;

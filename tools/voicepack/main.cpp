@@ -56,36 +56,20 @@ int main(int argc, char** argv) {
   tools::VoicePackOptions options;
   std::string out, lang;
   bool list = false;
-  try {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (a == "-h" || a == "--help") {
-        std::cout << kHelp;
-        return 0;
-      } else if (a == "--lang") {
-        lang = tools::OptionValue(argc, argv, &i);
-      } else if (a == "--imperial") {
-        options.imperial = true;
-      } else if (a == "--voice") {
-        options.voice = tools::OptionValue(argc, argv, &i);
-      } else if (a == "--speed") {
-        options.wordsPerMinute = static_cast<int>(tools::OptionNumber(a, tools::OptionValue(argc, argv, &i)));
-      } else if (a == "--clips") {
-        options.only = SplitCommas(tools::OptionValue(argc, argv, &i));
-      } else if (a == "--espeak") {
-        options.program = tools::OptionValue(argc, argv, &i);
-      } else if (a == "--list") {
-        list = true;
-      } else {
-        tools::AddFileArgument(a, &files);
-      }
-    }
-    if (files.size() > 1) throw std::invalid_argument("one package at a time");
-    if (!files.empty()) out = files[0];
-  } catch (const std::invalid_argument& e) {
-    return tools::UsageError(kProgram, e.what());
-  }
+  std::vector<std::string> files;
+  tools::OptionParser parser(kProgram, kHelp);
+  parser.Text({"--lang"}, &lang)
+      .Flag({"--imperial"}, [&] { options.imperial = true; })
+      .Text({"--voice"}, &options.voice)
+      .Value({"--speed"}, [&](const std::string& a, const std::string& v) {
+        options.wordsPerMinute = static_cast<int>(tools::OptionNumber(a, v));
+      })
+      .Value({"--clips"}, [&](const std::string&, const std::string& v) { options.only = SplitCommas(v); })
+      .Text({"--espeak"}, &options.program)
+      .Flag({"--list"}, [&] { list = true; });
+  if (const int status = parser.Parse(argc, argv, &files); status >= 0) return status;
+  if (files.size() > 1) return tools::UsageError(kProgram, "one package at a time");
+  if (!files.empty()) out = files[0];
   if (lang != "zh" && lang != "en") return tools::UsageError(kProgram, "--lang takes zh or en");
   options.language = lang == "zh" ? tools::VoiceLanguage::Mandarin : tools::VoiceLanguage::English;
   if (list) {
