@@ -7,6 +7,7 @@
 #include "platform/win_clock.h"
 #include "platform/win_codepage.h"
 #include "platform/win_cursor.h"
+#include "platform/win_edit.h"
 #include "platform/win_file.h"
 #include "platform/gbk.h"
 #include "platform/win_gdi_types.h"

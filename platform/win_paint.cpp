@@ -44,6 +44,26 @@ HDC WindowDc(HWND window) {
   return ScreenDc(POINT{at.left, at.top}, visible);
 }
 
+void RepaintChildrenUnder(HWND window, const RECT& drawn) {
+  bool any = false;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(window);
+    if (!w || !(w->style & WS_CLIPCHILDREN)) return;
+    for (HWND c : w->children) {
+      Window* child = Find(c);
+      if (!child || child->destroying) continue;
+      const RECT hit = Clip(VisibleRect(*child), drawn);
+      if (hit.right <= hit.left) continue;
+      const RECT at = ScreenRect(*child);
+      AddUpdate(*child, RECT{hit.left - at.left, hit.top - at.top, hit.right - at.left, hit.bottom - at.top},
+                false);
+      any = true;
+    }
+  }
+  if (any) platform::clock::Notify();
+}
+
 }  // namespace platform::win
 
 using namespace platform::win;

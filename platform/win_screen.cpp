@@ -74,9 +74,10 @@ PLATFORM_API HDC GetDC(HWND window) {
   return Register(dc);
 }
 
-PLATFORM_API int ReleaseDC(HWND, HDC hdc) {
+PLATFORM_API int ReleaseDC(HWND window, HDC hdc) {
   auto dc = Lookup<Dc>(hdc, Kind::Dc);
   if (!dc || dc->memory) return 0;
+  if (window) platform::win::RepaintChildrenUnder(window, dc->clip);
   ReleaseDcObjects(*dc);
   Unregister(hdc);
   return 1;

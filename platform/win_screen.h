@@ -8,7 +8,9 @@
 // `window` null: a DC over the whole screen; else a DC at the window's place
 // (win_paint.h).
 PLATFORM_API HDC GetDC(HWND window);
-// 1 when the DC came from GetDC and is now released, else 0.
+// 1 when the DC came from GetDC and is now released, else 0. Releasing a
+// DC of a window with WS_CLIPCHILDREN has its shown children under the DC's
+// area painted again, so that they stay on top of what it drew.
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
 // The screen's width (SM_CXSCREEN) and height (SM_CYSCREEN); 0 for any other

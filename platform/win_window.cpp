@@ -9,6 +9,7 @@
 #include "platform/internal/window_table.h"
 #include "platform/internal/utf.h"
 #include "platform/win_base.h"
+#include "platform/win_edit.h"
 #include "platform/win_input.h"
 #include "platform/win_screen.h"
 #include "platform/win_thread.h"
@@ -30,8 +31,22 @@ struct Table {
   ATOM nextAtom = kFirstAtom;
 };
 
+// The system's own classes, there before any window is made.
+void AddSystemClasses(Table* t) {
+  auto edit = std::make_shared<WindowClass>();
+  edit->name = u"Edit";
+  edit->atom = t->nextAtom++;
+  edit->info.style = CS_DBLCLKS;
+  edit->info.lpfnWndProc = Platform_EditProc;
+  t->classes.push_back(edit);
+}
+
 Table& TheTable() {
-  static Table* table = new Table;
+  static Table* table = [] {
+    auto* t = new Table;
+    AddSystemClasses(t);
+    return t;
+  }();
   return *table;
 }
 
@@ -290,6 +305,16 @@ PLATFORM_API BOOL UnregisterClassW(const WCHAR* className, HINSTANCE) {
   if (c->windows > 0) return Fail<BOOL>(ERROR_CLASS_HAS_WINDOWS, FALSE);
   auto& classes = TheTable().classes;
   classes.erase(std::find(classes.begin(), classes.end(), c));
+  return TRUE;
+}
+
+PLATFORM_API BOOL GetClassInfoW(HINSTANCE, const WCHAR* className, WNDCLASSW* out) {
+  if (!out) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+  std::lock_guard<std::mutex> g(Lock());
+  auto c = FindClass(className);
+  if (!c) return Fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+  *out = c->info;
+  out->lpszClassName = className;
   return TRUE;
 }
 

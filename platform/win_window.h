@@ -121,6 +121,10 @@ PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* windowClass);
 // Fails while windows of the class exist.
 PLATFORM_API BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
 
+// The class's attributes (its procedure, styles, window bytes, brush); the
+// name given is handed back. The system's classes ("Edit") are always there.
+PLATFORM_API BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDCLASSW* out);
+
 // Sends WM_CREATE (lParam: the CREATESTRUCTW); a procedure answering -1
 // destroys the window again and the call returns null. The new window is on
 // top of its siblings; with WS_VISIBLE it is shown and waits for its first

@@ -40,6 +40,9 @@ runs_of() {
     # start an engine per input, about 60 to 80 inputs a second.
     province_costs_fuzz | map_tables_fuzz) echo 300 ;;
     neighbour_file_fuzz) echo 500 ;;
+    # "MapList.Dat" of 4,100 places written and searched by every kind, about
+    # 50 inputs a second.
+    maplist_fuzz) echo 300 ;;
     *) echo 2000 ;;
   esac
 }
@@ -52,9 +55,11 @@ run_one() {
   local corpus=$dir/corpus/$name
   rm -rf "$corpus" && mkdir -p "$corpus"
   ROAVEL_FUZZ_SEEDS=$corpus "$target" -runs=0 >/dev/null 2>&1
+  local seeds
+  seeds=$(ls "$corpus" | wc -l)
   if "$target" "$corpus" -runs="$runs" -seed=1 -max_len=65536 -artifact_prefix="$dir/" >/dev/null \
     2>"$dir/$name.log"; then
-    echo "fuzz: $name ($runs runs, $(ls "$corpus" | wc -l) seeds)"
+    echo "fuzz: $name ($runs runs, $seeds seeds)"
   else
     echo "fuzz: $name failed"
     cat "$dir/$name.log"

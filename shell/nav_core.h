@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "common/query_cursor.h"
 #include "core/base_api.h"
 #include "panel/oprt_api.h"
 #include "platform/win_types.h"
@@ -66,33 +67,6 @@ inline constexpr int32_t kDragSecondArmed = 2;
 inline constexpr int32_t kDragSecond = 5;
 inline constexpr int32_t kDragPanel = 8;
 
-// The place-query record (124 bytes on the device; the panel and the
-// dialogs read it in place).
-struct QueryKey {
-  int32_t kind;    // 0 name search, 1 code search, other: list enumeration
-  int32_t record;  // -1 none
-  uint8_t level2Known;  // 255 none, 0 known
-  uint8_t unused;
-  uint16_t level2;  // 65535 none
-  uint16_t mapId;   // 65535 any
-  uint8_t recordByte;
-  uint8_t unused2;
-  uint16_t recordWord;
-};
-static_assert(sizeof(QueryKey) == 20);
-struct QueryCursor {
-  char code[12];
-  char level2Name[24];
-  char spare[24];
-  char name[24];
-  QueryKey key;
-  char placeCode[8];
-  float lon;  // -10000.0 none
-  float lat;
-  void* state;
-};
-static_assert(offsetof(QueryCursor, key) == 84);
-static_assert(offsetof(QueryCursor, lon) == 112);
 
 struct ShellSettings {
   NavCoreContext* owner;

@@ -75,26 +75,38 @@ int32_t Voice_WaitPlayed(HWAVEOUT device, WAVEHDR* header, DWORD maxPolls, bool*
   return polls;
 }
 
-const char* Voice_NavFolder(NavContext* nav) {
-  if (!nav || !nav->settings) return nullptr;
-  char* folder = nav->settings->voiceFolder;
-  if (folder[0]) return folder;
+bool Voice_NavFolderCopy(const NavContext* nav, char (&out)[kVoicePathSize]) {
+  if (!nav || !nav->settings) return false;
+  const char* kept = nav->settings->voiceFolder;
+  static_assert(sizeof out == sizeof nav->settings->voiceFolder);
+  if (kept[0]) {
+    std::memcpy(out, kept, sizeof out);
+    out[sizeof out - 1] = 0;
+    return true;
+  }
   const MapCatalog* c = nav->engine ? nav->engine->catalog : nullptr;
   const DrawState* d = nav->engine ? nav->engine->draw : nullptr;
+  return c && d && VoiceFolder_Compose(out, c->installDir, d->skinFolder);
+}
+
+const char* Voice_NavFolder(NavContext* nav) {
   char built[kVoicePathSize];
-  if (!c || !d || !VoiceFolder_Compose(built, c->installDir, d->skinFolder)) return nullptr;
-  static_assert(sizeof built == sizeof nav->settings->voiceFolder);
-  std::memcpy(folder, built, sizeof built);
+  if (!Voice_NavFolderCopy(nav, built)) return nullptr;
+  char* folder = nav->settings->voiceFolder;
+  if (!folder[0]) std::memcpy(folder, built, sizeof built);
   return folder;
 }
 
 bool Voice_HasOrdinalClips(VoicePlayer* p, const char* folder) {
-  if (p->ordinalClips == 0) {
+  // The worker and an announcement asked for on the window thread may probe
+  // at once: each comes to the same answer, stored whole.
+  std::atomic_ref<int32_t> known(p->ordinalClips);
+  if (known.load() == 0) {
     kit::PkgArchive* probe = nullptr;
-    p->ordinalClips = VoiceClip_Open(&probe, folder, kRoundaboutProbeClip, ClipPlace::Packaged) ? 2 : 1;
+    known.store(VoiceClip_Open(&probe, folder, kRoundaboutProbeClip, ClipPlace::Packaged) ? 2 : 1);
     if (probe) kit::Pkg_Close(probe);
   }
-  return p->ordinalClips == 2;
+  return known.load() == 2;
 }
 
 int32_t Voice_PlayClips(VoicePlayer* p, const char* folder, int32_t mode, const char* clips) {

@@ -80,8 +80,13 @@ int32_t Voice_PlayClips(VoicePlayer* player, const char* voiceFolder, int32_t mo
 // The navigator's voice folder, its settings' field: composed on first use
 // from the install folder and the drawing record's skin and voice folder
 // name. Null when it cannot be (no engine records, a name that does not fit
-// or leads out of the install folder).
+// or leads out of the install folder). The voice thread's playback (slot 1)
+// keeps it there.
 const char* Voice_NavFolder(NavContext* nav);
+// The same into `out` without keeping it: the worker's look at the voice
+// package (the roundabout-exit probe) leaves the settings to the voice
+// thread. False when it cannot be composed.
+bool Voice_NavFolderCopy(const NavContext* nav, char (&out)[kVoicePathSize]);
 
 // Whether the voice package holds the roundabout-exit clips (probed once,
 // through a package handle of its own, so a playback on the voice thread

@@ -106,8 +106,10 @@ guide::DistanceVoice VoiceOf(const NavContext* nav) {
 // Whether a roundabout's exit is said by its ordinal: the voice package of
 // the navigator's voice folder has the clips (probed once).
 bool OrdinalClips(NavContext* nav, guide::VoicePlayer* player) {
-  const char* folder = guide::Voice_NavFolder(nav);
-  return folder ? guide::Voice_HasOrdinalClips(player, folder) : player->ordinalClips == 2;
+  const int32_t known = std::atomic_ref<int32_t>(player->ordinalClips).load();
+  if (known != 0) return known == 2;
+  char folder[guide::kVoicePathSize];
+  return guide::Voice_NavFolderCopy(nav, folder) && guide::Voice_HasOrdinalClips(player, folder);
 }
 
 // The simulated car arrived: it stands on the route's end, the drive stops.

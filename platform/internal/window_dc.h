@@ -16,4 +16,10 @@ namespace platform::win {
 // screen the window may draw on; null with ERROR_INVALID_WINDOW_HANDLE for
 // a bad window.
 HDC WindowDc(HWND window);
+// A window with WS_CLIPCHILDREN keeps its shown children on top: after a DC
+// of it that may have drawn over them (`drawn`, screen coordinates) is
+// released, those children are to be painted again. (The DCs clip to one
+// rectangle, so the parent's drawing is not kept off the children; painting
+// them again, parents before children, gives the screen the device shows.)
+void RepaintChildrenUnder(HWND window, const RECT& drawn);
 }  // namespace platform::win

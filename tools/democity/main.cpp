@@ -1,4 +1,5 @@
 // roavel_democity: writes the demo city's map package.
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,7 +10,9 @@
 #include "tools/lib/skin_maker.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
+#include "tools/mapmake/place_list.h"
 #include "tools/mapmake/source_file.h"
+#include "tools/lib/text_codes.h"
 
 namespace {
 
@@ -114,6 +117,20 @@ int main(int argc, char** argv) {
     const std::filesystem::path cameras =
         std::filesystem::path(out).parent_path() / tools::kCameraPackageName;
     tools::SaveBytes(cameras.string(), tools::CameraPackage(mapmake::DemoCityCameras()));
+    // The city's places for the select-map dialog, with postcodes of their own.
+    mapmake::PlaceListOptions placeOptions;
+    placeOptions.countryName = tools::GbkOf(u"中国");
+    placeOptions.areaName = tools::GbkOf(u"清河市");
+    tools::MapListModel places = mapmake::PlaceList(
+        package, "", placeOptions, [](const std::string& utf8) { return tools::GbkOf(tools::Utf16Of(utf8)); },
+        nullptr);
+    for (size_t i = 0; i < places.places.size(); ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "4340%02d", static_cast<int>(i % 100));
+      places.places[i].code = code;
+    }
+    mapmake::SavePlaceList(places, placeOptions,
+                           (std::filesystem::path(out).parent_path() / "MapList.Dat").string());
     std::cout << "roavel_democity: " << out << ": " << report.build.regionMaps
               << " region maps and the overview map, " << report.build.tiles << " tiles;";
     for (const auto& [what, n] : report.generated) std::cout << " " << what << " " << n << ",";

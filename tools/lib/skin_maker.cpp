@@ -126,6 +126,33 @@ void DrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t 
           .Line(cx + r * 0.5f, cy - r * 0.4f, cx + r * 0.5f, cy + r * 0.4f, w, ink)
           .Line(cx + r * 0.85f, cy - r * 0.7f, cx + r * 0.85f, cy + r * 0.7f, w, ink);
       break;
+    case SkinIcon::kUp:
+      c.Polygon({{cx, cy - r}, {cx + r, cy + r * 0.5f}, {cx - r, cy + r * 0.5f}}, ink);
+      break;
+    case SkinIcon::kDown:
+      c.Polygon({{cx - r, cy - r * 0.5f}, {cx + r, cy - r * 0.5f}, {cx, cy + r}}, ink);
+      break;
+    case SkinIcon::kCheck:
+      c.Line(cx - r, cy, cx - r * 0.25f, cy + r * 0.7f, w * 1.4f, accent)
+          .Line(cx - r * 0.25f, cy + r * 0.7f, cx + r, cy - r * 0.7f, w * 1.4f, accent);
+      break;
+    case SkinIcon::kCross:
+      c.Line(cx - r * 0.8f, cy - r * 0.8f, cx + r * 0.8f, cy + r * 0.8f, w * 1.4f, ink)
+          .Line(cx - r * 0.8f, cy + r * 0.8f, cx + r * 0.8f, cy - r * 0.8f, w * 1.4f, ink);
+      break;
+    case SkinIcon::kKeyboard:
+      c.RoundFrame(cx - r, cy - r * 0.6f, cx + r, cy + r * 0.6f, w, w, ink);
+      for (int row = 0; row < 2; ++row)
+        for (int k = 0; k < 4; ++k)
+          c.Disc(cx - r * 0.6f + k * r * 0.4f, cy - r * 0.2f + row * r * 0.35f, w * 0.6f, ink);
+      break;
+    case SkinIcon::kErase:
+      c.Polygon({{cx - r, cy}, {cx - r * 0.4f, cy - r * 0.6f}, {cx + r, cy - r * 0.6f},
+                 {cx + r, cy + r * 0.6f}, {cx - r * 0.4f, cy + r * 0.6f}},
+                ink)
+          .Line(cx - r * 0.05f, cy - r * 0.3f, cx + r * 0.55f, cy + r * 0.3f, w, accent)
+          .Line(cx - r * 0.05f, cy + r * 0.3f, cx + r * 0.55f, cy - r * 0.3f, w, accent);
+      break;
     case SkinIcon::kCar:
       c.RoundRect(cx - r, cy - r * 0.2f, cx + r, cy + r * 0.5f, w, ink)
           .Polygon({{cx - r * 0.6f, cy - r * 0.2f}, {cx - r * 0.35f, cy - r * 0.7f},
@@ -250,6 +277,21 @@ void StripFont(const std::string& name, int32_t size, const LabelFace& face, Ski
 }
 
 }  // namespace
+
+SkinCanvas SkinPaintButton(const SkinButton& b, SkinButtonState state, const SkinPalette& p,
+                           const LabelFace& face) {
+  const State states[] = {State::kNormal, State::kPressed, State::kFocus, State::kDisabled};
+  return PaintButton(b, states[static_cast<int>(state)], p, face);
+}
+
+void SkinDrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t ink,
+                  uint32_t accent) {
+  DrawIcon(c, icon, x, y, s, ink, accent);
+}
+
+std::string SkinPicture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
+  return Picture(c, p, o);
+}
 
 SkinPalette DaySkinPalette() {
   return {"day",

@@ -42,6 +42,7 @@ SkinPalette NightSkinPalette();
 enum class SkinIcon {
   kNone, kPlus, kMinus, kMenu, kSearch, kRoute, kMapMode, kSettings, kBack, kNorth, kSun, kMoon,
   kCompass3D, kFlag, kHome, kStar, kClock, kVolume, kCar,
+  kUp, kDown, kCheck, kCross, kKeyboard, kErase,
 };
 
 struct SkinButton {
@@ -102,5 +103,16 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
 
 // The label font the maker uses, found among Debian's fonts.
 std::string SkinLabelFontPath();
+
+// The maker's painting, for the other skins it draws (the dialogs').
+enum class SkinButtonState { kNormal, kPressed, kFocus, kDisabled };
+SkinCanvas SkinPaintButton(const SkinButton& b, SkinButtonState state, const SkinPalette& p,
+                           const LabelFace& face);
+// A pictogram in a square of side s at (x, y).
+void SkinDrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t ink,
+                  uint32_t accent);
+// A picture as the options want it (8 bits with the alpha plane, or 24 bits
+// over the page colour; LZ77-packed).
+std::string SkinPicture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o);
 
 }  // namespace tools

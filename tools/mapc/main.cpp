@@ -1,5 +1,6 @@
 // roavel_mapc: compiles an OpenStreetMap extract into a map package.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "tools/mapmake/map_names.h"
 #include "tools/mapmake/osm_compiler.h"
+#include "tools/mapmake/place_list.h"
 
 namespace {
 
@@ -72,6 +75,11 @@ constexpr char kHelp[] =
     "                     map folder: one table a region map\n"
     "  --camera-form F    versioned (default: type, longitude, latitude) or older (map\n"
     "                     units with the speed limit and the direction watched)\n"
+    "  --no-places        leave out MapList.Dat, the place list written beside the\n"
+    "                     package: the cities, towns, villages and administrative\n"
+    "                     areas (boundary=administrative) the select-map dialog\n"
+    "                     lists, under a tree of countries, the areas the region\n"
+    "                     maps lie in, and the maps\n"
     "  --report FILE      also write the counts to FILE as \"key value\" lines\n"
     "  -q, --quiet        print nothing but errors\n"
     "  -h, --help         this text\n"
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
   mapmake::CompileOptions options;
   std::vector<std::string> files, nameKeys;
   std::string reportFile;
-  bool quiet = false;
+  bool quiet = false, places = true;
   try {
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
           throw std::invalid_argument("--camera-form: versioned or older, not " + form);
         options.cameraForm = form == "older" ? mapmake::CameraForm::Older
                                              : mapmake::CameraForm::Versioned;
+      } else if (a == "--no-places") {
+        places = false;
       } else if (a == "--report") {
         reportFile = value();
       } else if (a == "-q" || a == "--quiet") {
@@ -141,10 +151,29 @@ int main(int argc, char** argv) {
     options.nameKeys = nameKeys;
   }
   try {
+    tools::MapPackage package;
+    options.package = &package;
     mapmake::CompileReport report = mapmake::CompileOsm(options);
     if (!quiet) {
       std::cout << "roavel_mapc: " << options.input << " -> " << options.output << "\n";
       mapmake::PrintReport(report, std::cout);
+    }
+    if (places) {
+      mapmake::NameEncoder encoder(options.codePage, options.transliterate);
+      mapmake::PlaceListOptions placeOptions;
+      placeOptions.codePage = options.codePage;
+      placeOptions.compare = mapmake::CompareTableOf(encoder.CodePageMember());
+      mapmake::PlaceListStats stats;
+      const tools::MapListModel model = mapmake::PlaceList(
+          package, options.input, placeOptions,
+          [&](const std::string& utf8) { return encoder.Encode(utf8, tools::kMapListNameBytes); }, &stats);
+      const std::filesystem::path list = std::filesystem::path(options.output).parent_path() / "MapList.Dat";
+      mapmake::SavePlaceList(model, placeOptions, list.string());
+      if (!quiet)
+        std::cout << "place list " << list.string() << ": " << model.places.size() << " places ("
+                  << stats.places << " place points, " << stats.areas << " administrative areas, "
+                  << stats.duplicates << " border copies left out), tree of " << stats.level1 << " / "
+                  << stats.level2 << " / " << stats.level3 << " entries\n";
     }
     if (!reportFile.empty()) {
       std::ofstream out(reportFile);

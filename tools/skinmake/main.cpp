@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
 
@@ -17,7 +18,7 @@ constexpr char kProgram[] = "roavel_skinmake";
 
 constexpr char kHelp[] =
     "usage: roavel_skinmake <package> [--night] [--size WxH] [--lz77] [--rgb24]\n"
-    "                       [--loose FOLDER] [--font FILE]\n"
+    "                       [--loose FOLDER] [--font FILE] [--dialogs PACKAGE]\n"
     "\n"
     "Draws the demo skin of the operator panel and writes it to <package>, which\n"
     "the panel reads as ROAVEL_OPRT_A.PKG in its skin folder (the install folder\n"
@@ -37,6 +38,12 @@ constexpr char kHelp[] =
     "                  and an alpha plane)\n"
     "  --loose FOLDER  also write every member as a loose file into FOLDER\n"
     "  --font FILE     the label font (default: wqy-microhei, else DejaVu Sans)\n"
+    "  --dialogs PACKAGE  also draw the dialogs' skin into PACKAGE, which the\n"
+    "                  dialogs read as ROAVEL_MSG_A.PKG in the same skin folder:\n"
+    "                  the common dialog layout (edit field, list, OK, Cancel),\n"
+    "                  the tabs and labels, the select-map layout with its soft\n"
+    "                  keyboard row, the message windows, the text tables\n"
+    "                  (with --loose, its members go beside the panel's)\n"
     "\n"
     "Example: roavel_skinmake build/release/demo/Skin/ROAVEL_OPRT_A.PKG --lz77\n";
 
@@ -46,13 +53,32 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+// Writes a package through a temporary file renamed over the old one.
+bool SavePackage(const std::string& out, const char* header, const tools::SkinFiles& skin) {
+  tools::PkgWriter package;
+  package.SetHeaderText(header);
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  const std::string temporary = out + ".tmp";
+  try {
+    if (std::filesystem::path(out).has_parent_path())
+      std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+    package.Save(temporary);
+    std::filesystem::rename(temporary, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    std::filesystem::remove(temporary);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool night = false;
   tools::SkinOptions options;
-  std::string loose, font = tools::SkinLabelFontPath();
+  std::string loose, dialogs, font = tools::SkinLabelFontPath();
   double width = 800, height = 480;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -70,6 +96,8 @@ int main(int argc, char** argv) {
         tools::OptionPair(a, tools::OptionValue(argc, argv, &i), 'x', &width, &height);
       } else if (a == "--loose") {
         loose = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--dialogs") {
+        dialogs = tools::OptionValue(argc, argv, &i);
       } else if (a == "--font") {
         font = tools::OptionValue(argc, argv, &i);
       } else {
@@ -93,28 +121,27 @@ int main(int argc, char** argv) {
   if (!tools::MakeSkin(description, night ? tools::NightSkinPalette() : tools::DaySkinPalette(),
                        face, options, &skin))
     return 1;
-  tools::PkgWriter package;
-  package.SetHeaderText("ROAVEL_OPRT_A skin");
-  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
-  const std::string out = files[0];
-  const std::string temporary = out + ".tmp";
-  try {
-    if (std::filesystem::path(out).has_parent_path())
-      std::filesystem::create_directories(std::filesystem::path(out).parent_path());
-    package.Save(temporary);
-    std::filesystem::rename(temporary, out);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-    std::filesystem::remove(temporary);
-    return 1;
+  tools::SkinFiles dialogSkin;
+  if (!dialogs.empty()) {
+    tools::DialogSkinLayout layout;
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+    if (!tools::MakeDialogSkin(layout, night ? tools::NightSkinPalette() : tools::DaySkinPalette(), face,
+                               options, &dialogSkin))
+      return 1;
   }
+  if (!SavePackage(files[0], "ROAVEL_OPRT_A skin", skin) ||
+      (!dialogs.empty() && !SavePackage(dialogs, "ROAVEL_MSG_A skin", dialogSkin)))
+    return 1;
+  const std::string out = files[0];
   if (!loose.empty()) {
     std::filesystem::create_directories(loose);
-    for (const auto& [name, bytes] : skin.members)
-      if (!WriteFile(loose + "/" + name, bytes)) {
-        std::fprintf(stderr, "%s: cannot write %s/%s\n", kProgram, loose.c_str(), name.c_str());
-        return 1;
-      }
+    for (const tools::SkinFiles* files : {&skin, &dialogSkin})
+      for (const auto& [name, bytes] : files->members)
+        if (!WriteFile(loose + "/" + name, bytes)) {
+          std::fprintf(stderr, "%s: cannot write %s/%s\n", kProgram, loose.c_str(), name.c_str());
+          return 1;
+        }
   }
   std::printf("%s: %zu members, %s palette, %dx%d\n", out.c_str(), skin.members.size(),
               night ? "night" : "day", static_cast<int>(width), static_cast<int>(height));

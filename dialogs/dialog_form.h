@@ -1,0 +1,40 @@
+// A dialog's form: its ring of at most 16 focusable controls (edit fields,
+// lists, buttons), the routing of keys (arrows and Enter of a focused text
+// field go to the input method), and its eight layout cells: key cells type
+// their character into the form's edit field, control cells toggle the
+// keyboard, move the list's selection or run a panel variable.
+//
+// Threads: the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/dlg_records.h"
+
+DlgForm* DlgForm_Create(MsgDlgHandle* owner, DlgRepaintFn repaint);
+void DlgForm_Free(DlgForm* form);
+// 1, or 0 when 16 controls are already held.
+int32_t DlgForm_AddControl(DlgForm* form, int32_t kind, HWND window, void* object);
+int32_t DlgForm_FindControl(const DlgForm* form, int32_t* index, const void* object);
+int32_t DlgForm_SetFocus(DlgForm* form, HWND window, void* object);
+int32_t DlgForm_HasFocus(const DlgForm* form, const void* object);
+// 0 when the message was consumed, 1 to pass it on.
+int32_t DlgForm_OnKey(DlgForm* form, const MSG* message);
+// 1 when it moved the focus to the edit, else the list's own answer.
+int32_t DlgForm_OnListKey(DlgForm* form, EditCtl* edit, DlgList* list, const MSG* message);
+int32_t DlgForm_OnCellMessage(DlgForm* form, const MSG* message);
+int32_t DlgForm_OnCtrlCellMessage(DlgForm* form, const MSG* message);
+// Frees the images of the form's cells.
+void DlgForm_FreeCells(DlgForm* form);
+
+// The input method's side of the dialogs: the keyboard shown or hidden for
+// a form's text field, with the layout the field wants written into the
+// input method's shared block (and the one before put back), and the test
+// that lets typing interrupt a long search.
+int32_t Ime_Show(DlgForm* form, HWND editWindow);
+int32_t Ime_Hide(DlgForm* form);
+// Writes a keyboard layout name (not empty) into the input method's block.
+void Ime_WriteLayoutName(const char* name);
+int32_t MsgDlg_IsInputBusy();
+// Cancels the core's running keyword search.
+void MsgDlg_CancelSearch();

@@ -1,0 +1,172 @@
+#include "tests/dialogs/dialog_host.h"
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "kit/font_engine.h"
+#include "platform/platform.h"
+#include "shell/query/query_engine.h"
+#include "tools/lib/text_codes.h"
+
+namespace test {
+
+namespace {
+
+constexpr char kFont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerMs = 30;
+DialogHost* g_host = nullptr;
+
+}  // namespace
+
+struct DialogHostCallbacks {
+  static int32_t Speak(void*, int32_t, int32_t, const char* text, int32_t) {
+    if (g_host && text) g_host->spoken.emplace_back(text);
+    return 1;
+  }
+  static int32_t End(int32_t result, int32_t code) {
+    if (g_host) g_host->ends.push_back({result, code});
+    return 1;
+  }
+  static int32_t Draw(int32_t, HDC, void*, intptr_t, intptr_t) {
+    if (g_host) ++g_host->drawHooks;
+    return -1;
+  }
+  static LRESULT MapProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_TIMER && g_host && g_host->timerCalls_ && g_host->handle_) {
+      ++g_host->timerCallsMade;
+      g_host->handle_->ops->MsgDlgA_OnTimer(0, 0, 0, 0);
+      return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+  }
+};
+
+tools::MapListModel TestPlaces(int extra) {
+  tools::MapListModel m;
+  m.tree.push_back({tools::GbkOf(u"中国"),
+                    {{tools::GbkOf(u"清河市"), {{"00000002", 1}, {"00000003", 2}}}}});
+  auto place = [&](const char16_t* name, const char* code, uint8_t rank, float lon, float lat) {
+    tools::MapListPlace p;
+    p.name = tools::GbkOf(name);
+    p.code = code;
+    p.mapId = 1;
+    p.rank = rank;
+    p.order = static_cast<uint16_t>(m.places.size());
+    p.lon = lon;
+    p.lat = lat;
+    m.places.push_back(p);
+  };
+  place(u"清河市", "434000", 3, 112.30f, 30.00f);
+  place(u"老城区", "434001", 4, 112.29f, 30.00f);
+  place(u"城东区", "434002", 4, 112.36f, 30.00f);
+  place(u"城西区", "434003", 4, 112.24f, 30.00f);
+  place(u"江北区", "434004", 4, 112.30f, 30.04f);
+  place(u"城南区", "434005", 4, 112.29f, 29.97f);
+  place(u"高新区", "434006", 4, 112.39f, 30.00f);
+  for (int i = 0; i < extra; ++i)
+    place((u"城北" + tools::Utf16Of(std::to_string(i)) + u"村").c_str(), "", 5, 112.30f + 0.001f * i, 30.05f);
+  return m;
+}
+
+DialogHost::DialogHost(const SkinOptions& skin, const tools::MapListModel* places) {
+  g_host = this;
+  Platform_SetScreenSize(800, 480);
+  std::filesystem::create_directories(root_.Host("Storage/Map"));
+  WriteSkin(root_.Host("Storage/Skin1"), skin);
+  const tools::MapListModel model = places ? *places : TestPlaces();
+  WriteHostFile(root_.Host("Storage/Map/MapList.Dat"), tools::MapList_Build(model, {}));
+  WriteHostFile(root_.Host("Storage/font.ttc"), ReadHostFile(kFont));
+
+  coreModule_ = LoadLibraryW(u"RoavelBaseDll.dll");
+  auto loadCore = coreModule_ ? reinterpret_cast<LoadRoavelBaseFn>(GetProcAddress(coreModule_, "Load_RoavelBase")) : nullptr;
+  core_ = loadCore ? loadCore() : nullptr;
+  if (!core_) throw std::runtime_error("the core does not load");
+  core_->module = core_->shared->module = coreModule_;
+  DrawState* draw = core_->shared->draw;
+  draw->backWidth = 800;
+  draw->backHeight = 480;
+  core_->api->MapEngine_Start(core_->engine);
+  std::strcpy(draw->skinFolder, "Skin1\\");
+  MapCatalog* catalog = core_->shared->catalog;
+  std::strcpy(catalog->installDir, "\\Storage\\");
+  std::strcpy(catalog->startMarkerDir, "\\Storage\\");
+  std::strcpy(catalog->mapDir, "\\Storage\\Map\\");
+  catalog->currentIndex = 1;
+  auto* font = kit::Font_Open("\\Storage\\font.ttc");
+  fontEngine_ = font;
+  draw->fontEngine = font;
+
+  static const bool registered = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DialogHostCallbacks::MapProc;
+    c.lpszClassName = u"DialogTestMap";
+    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    return RegisterClassW(&c) != 0;
+  }();
+  (void)registered;
+  main_ = CreateWindowExW(0, u"DialogTestMap", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
+                          nullptr, nullptr, nullptr);
+  map_ = CreateWindowExW(0, u"DialogTestMap", u"map", WS_CHILD | WS_VISIBLE, 0, 0, 800, 480, main_,
+                         nullptr, nullptr, nullptr);
+  core_->shared->view->mapWindow = map_;
+  SetFocus(main_);
+  SetTimer(map_, kTimerId, kTimerMs, nullptr);
+
+  QueryEngine_Bind(core_->engine);
+  QueryKey_Reset(&currentPlace_.key);
+  QueryEngine_SetCurrentPlace(&currentPlace_);
+
+  dialogModule_ = LoadLibraryW(u"RoavelMsgDlg_A_Dll");
+  auto load = dialogModule_ ? reinterpret_cast<LoadRoavelMsgDlgAFn>(GetProcAddress(dialogModule_, "Load_RoavelMsgDlg_A")) : nullptr;
+  handle_ = load ? load(core_, reinterpret_cast<HINSTANCE>(dialogModule_)) : nullptr;
+  if (!handle_) throw std::runtime_error("the dialog library does not load");
+  MsgDlgHostContext* h = handle_->host;
+  h->module = dialogModule_;
+  h->speak = DialogHostCallbacks::Speak;
+  h->mapListOpen = Query_Open;
+  h->mapListClose = Query_Close;
+  h->mapListSelect = Query_LocateCurrent;
+  h->mapListEnumerate = Query_Run;
+  h->mapListFindCode = Query_SeekIndex;
+  h->currentMap = &currentPlace_;
+  h->onDialogEnd = DialogHostCallbacks::End;
+  h->drawHook = DialogHostCallbacks::Draw;
+  Query_LocateCurrent(nullptr, &currentPlace_);
+}
+
+DialogHost::~DialogHost() {
+  if (handle_) {
+    auto exit = reinterpret_cast<ExitRoavelMsgDlgAFn>(GetProcAddress(dialogModule_, "Exit_RoavelMsgDlg_A"));
+    exit(handle_);
+  }
+  if (dialogModule_) FreeLibrary(dialogModule_);
+  QueryEngine_SetCurrentPlace(nullptr);
+  QueryEngine_Bind(nullptr);
+  if (map_) KillTimer(map_, kTimerId);
+  if (main_) DestroyWindow(main_);
+  if (core_) {
+    core_->shared->draw->fontEngine = nullptr;
+    auto exit = reinterpret_cast<ExitRoavelBaseFn>(GetProcAddress(coreModule_, "Exit_RoavelBase"));
+    exit();
+  }
+  kit::Font_Close(static_cast<kit::FontEngine*>(fontEngine_));
+  if (coreModule_) FreeLibrary(coreModule_);
+  g_host = nullptr;
+}
+
+void DialogHost::Tick(ModalDriver& driver, int times) {
+  for (int i = 0; i < times; ++i) {
+    handle_->ops->MsgDlgA_OnTimer(0, 0, 0, 0);
+    driver.Settle();
+  }
+}
+
+int32_t DialogHost::DoModal(int32_t code, const std::function<void(ModalDriver&)>& drive) {
+  ModalDriver driver;
+  return driver.Run([&] { return handle_->ops->MsgDlgA_DoModal(handle_, code); },
+                    [&] { drive(driver); });
+}
+
+}  // namespace test

@@ -1,0 +1,73 @@
+// A small host of the dialog library for the tests, standing where the
+// shell will: the real core loaded by file name (its engine started with a
+// back buffer and a font), a main window and a map window whose timer calls
+// the dialogs' timer, the dialog library loaded by file name, and the host
+// record filled with the shell's callbacks: a speak recorder, the place
+// query engine over "MapList.Dat", an end recorder and a draw-hook counter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dialogs/msgdlg_api.h"
+#include "tests/dialogs/skin_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/maplist_writer.h"
+
+namespace test {
+
+struct DialogEnd {
+  int32_t result;
+  int32_t code;
+};
+
+class DialogHost {
+ public:
+  explicit DialogHost(const SkinOptions& skin = {}, const tools::MapListModel* places = nullptr);
+  ~DialogHost();
+  DialogHost(const DialogHost&) = delete;
+  DialogHost& operator=(const DialogHost&) = delete;
+
+  // DoModal(code) here while `drive` runs on a driver thread.
+  int32_t DoModal(int32_t code, const std::function<void(ModalDriver&)>& drive);
+
+  MsgDlgHandle* handle() const { return handle_; }
+  MsgDlgHostContext* host() const { return handle_->host; }
+  BaseApiRecord* core() const { return core_; }
+  HWND mapWindow() const { return map_; }
+  QueryCursor& currentPlace() { return currentPlace_; }
+  const std::string& root() const { return root_.dir(); }
+  // The map window's timer every 30 ms calls the dialogs' timer (off: on
+  // the virtual clock whose sleeps move it, the step's repaint would bring
+  // the next tick for ever; the driver ticks with Tick instead).
+  void SetTimerCalls(bool on) { timerCalls_ = on; }
+  // One call of the dialogs' timer from the driver's thread, as the shell's
+  // worker makes it, then the window thread settles.
+  void Tick(ModalDriver& driver, int times = 1);
+
+  std::vector<DialogEnd> ends;
+  std::vector<std::string> spoken;  // map code page text
+  int drawHooks = 0;
+  int timerCallsMade = 0;
+
+ private:
+  DeviceRoot root_;
+  HMODULE coreModule_ = nullptr;
+  HMODULE dialogModule_ = nullptr;
+  BaseApiRecord* core_ = nullptr;
+  MsgDlgHandle* handle_ = nullptr;
+  void* fontEngine_ = nullptr;
+  HWND main_ = nullptr;
+  HWND map_ = nullptr;
+  QueryCursor currentPlace_{};
+  bool timerCalls_ = false;
+  friend struct DialogHostCallbacks;
+};
+
+// The demo-like places of the tests: a country, a city and its districts in
+// map 1 (the current map), with codes.
+tools::MapListModel TestPlaces(int extra = 0);
+
+}  // namespace test

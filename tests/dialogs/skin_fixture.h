@@ -1,0 +1,43 @@
+// A small dialog skin for the tests, written by our writers into
+// "ROAVEL_MSG_A.PKG": the common layout and list template (5 rows a page),
+// the page and OK/Cancel buttons, the SelectPoi and SelectMap tabs, the two
+// labels, a go-to-map button, the text tables and the fixed places.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/pkg_writer.h"
+
+namespace test {
+
+struct SkinOptions {
+  bool placeTab = true;        // "SelectPoi_U.B"
+  int rowsPerPage = 5;
+  bool loose = false;          // loose files in the skin folder instead of the package
+  std::vector<std::string> extraKeys;  // more key lines of the common "Btn.T"
+  // The skin our skin maker draws (day palette, 800 x 480) in place of the
+  // small one; the places of skin_at are then not its places.
+  bool fromMaker = false;
+};
+
+// Where the fixture's elements lie on the 800 x 480 screen.
+namespace skin_at {
+inline constexpr int kEditX = 30, kEditY = 40;        // inside the first edit
+inline constexpr int kCancelX = 615, kCancelY = 430;  // the layout's previous button
+inline constexpr int kOkX = 735, kOkY = 430;          // and next button
+inline constexpr int kPageDownX = 615, kPageDownY = 210;
+inline constexpr int kPageUpX = 615, kPageUpY = 130;
+inline constexpr int kRowX = 100;
+inline int RowY(int row) { return 95 + 70 * row + 30; }
+inline constexpr int kPlaceTabX = 615, kPlaceTabY = 50;
+inline constexpr int kGoMapX = 735, kGoMapY = 300;
+inline constexpr int kBlankX = 700, kBlankY = 380;    // on no button
+}  // namespace skin_at
+
+// The entries of the skin (name -> bytes).
+std::vector<std::pair<std::string, std::string>> SkinEntries(const SkinOptions& options);
+// Writes the skin into `hostFolder` (the package, or loose files).
+void WriteSkin(const std::string& hostFolder, const SkinOptions& options = {});
+
+}  // namespace test

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "tests/platform/window_test_util.h"
+
+namespace {
+
+using wintest::Behaviour;
+using wintest::Make;
+
+class ClipChildren : public wintest::WindowTest {};
+
+// A parent that fills its whole client area at every paint and a child
+// that fills its own: with WS_CLIPCHILDREN the child stays on top when only
+// the parent is painted again; without it the parent's fill covers it.
+TEST_F(ClipChildren, AParentsPaintLeavesItsChildrenOnTopOnlyWithTheStyle) {
+  for (const bool clip : {true, false}) {
+    HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0u), RECT{0, 0, 100, 100});
+    HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{20, 20, 60, 60});
+    auto filler = [](COLORREF colour) {
+      return [colour](HWND w, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (m != WM_PAINT) {
+          *handled = false;
+          return 0;
+        }
+        PAINTSTRUCT ps;
+        BeginPaint(w, &ps);
+        EndPaint(w, &ps);
+        HDC dc = GetDC(w);  // the whole client area, as the dialogs paint
+        RECT r;
+        GetClientRect(w, &r);
+        HBRUSH b = CreateSolidBrush(colour);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        ReleaseDC(w, dc);
+        return 0;
+      };
+    };
+    Behaviour red = filler(RGB(255, 0, 0)), blue = filler(RGB(0, 0, 255));
+    wintest::Behave(parent, &red);
+    wintest::Behave(child, &blue);
+    wintest::Drain();
+    InvalidateRect(parent, nullptr, FALSE);
+    wintest::Drain();
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 40, 40), clip ? RGB(0, 0, 248) : RGB(248, 0, 0)) << "clip " << clip;  // as RGB565 keeps them
+    EXPECT_EQ(GetPixel(screen, 10, 10), RGB(248, 0, 0));
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(parent);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "tests/support/modal_driver.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace test {
+
+namespace {
+
+constexpr UINT kMarker = WM_APP + 0x3A1;
+std::atomic<int64_t> g_seen{0};
+
+LRESULT MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMarker) {
+    g_seen.store(static_cast<int64_t>(wParam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+const WCHAR* MarkerClass() {
+  static const bool registered = [] {
+    WNDCLASSW c{};
+    c.lpfnWndProc = MarkerProc;
+    c.lpszClassName = u"RoavelTestMarker";
+    return RegisterClassW(&c) != 0;
+  }();
+  (void)registered;
+  return u"RoavelTestMarker";
+}
+
+}  // namespace
+
+ModalDriver::ModalDriver() {
+  Platform_UseVirtualClock(TRUE);
+  marker_ = CreateWindowExW(0, MarkerClass(), u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!marker_) throw std::runtime_error("no marker window");
+  g_seen.store(0);
+}
+
+ModalDriver::~ModalDriver() {
+  DestroyWindow(marker_);
+  Platform_UseRealClock();
+}
+
+int32_t ModalDriver::Run(const std::function<int32_t()>& modal, const std::function<void()>& drive) {
+  finished_ = false;
+  std::thread driver([&] {
+    Platform_AwaitClockWaiters(1, 20000);
+    Settle();
+    drive();
+  });
+  const int32_t result = modal();
+  finished_ = true;
+  driver.join();
+  return result;
+}
+
+void ModalDriver::Settle() {
+  const int64_t n = ++posted_;
+  PostMessageW(marker_, kMarker, static_cast<WPARAM>(n), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g_seen.load() < n) {
+    if (finished_ || std::chrono::steady_clock::now() > deadline) return;  // the loop has ended
+    std::this_thread::yield();
+  }
+  while (!finished_ && !Platform_AwaitClockWaiters(1, 50)) {
+  }
+}
+
+void ModalDriver::Tap(int x, int y) {
+  Platform_InjectPen(WM_LBUTTONDOWN, x, y);
+  Platform_InjectPen(WM_LBUTTONUP, x, y);
+  Settle();
+}
+
+void ModalDriver::DoubleTap(int x, int y) {
+  Platform_InjectPen(WM_LBUTTONDOWN, x, y);
+  Platform_InjectPen(WM_LBUTTONUP, x, y);
+  Platform_InjectPen(WM_LBUTTONDBLCLK, x, y);
+  Platform_InjectPen(WM_LBUTTONUP, x, y);
+  Settle();
+}
+
+void ModalDriver::Key(unsigned key) {
+  Platform_InjectKey(WM_KEYDOWN, key);
+  Platform_InjectKey(WM_KEYUP, key);
+  Settle();
+}
+
+void ModalDriver::Char(char16_t c) {
+  Platform_InjectKey(WM_CHAR, c);
+  Settle();
+}
+
+void ModalDriver::Type(const std::u16string& text) {
+  for (char16_t c : text) Char(c);
+}
+
+void ModalDriver::Wait(uint32_t ms) {
+  Platform_AdvanceClock(ms);
+  Settle();
+}
+
+}  // namespace test

@@ -1,0 +1,328 @@
+#include "tools/mapmake/place_list.h"
+
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/thread/pool.hpp>
+#include <osmium/visitor.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/label_point.h"
+#include "tools/mapmake/map_projection.h"
+
+namespace mapmake {
+
+namespace {
+
+namespace pl = tools::point_layer;
+
+constexpr int kAdminCountry = 2;
+constexpr int kDecodeThreads = 2;
+
+struct AdminArea {
+  int level = 0;
+  std::string name;  // UTF-8
+  std::string code;
+  std::vector<std::vector<GeoPoint>> rings;  // outer rings
+  GeoPoint label{};
+};
+
+struct CountryNode {
+  std::string name;  // UTF-8
+  GeoPoint at;
+};
+
+class AdminHandler : public osmium::handler::Handler {
+ public:
+  AdminHandler(std::vector<AdminArea>* out, std::vector<CountryNode>* countries)
+      : out_(out), countries_(countries) {}
+  // Countries as points, for extracts cut through their boundaries.
+  void node(const osmium::Node& node) {
+    const char* place = node.tags().get_value_by_key("place");
+    const char* name = node.tags().get_value_by_key("name");
+    if (place && std::strcmp(place, "country") == 0 && name && name[0] && node.location().valid())
+      countries_->push_back({name, {node.location().lon(), node.location().lat()}});
+  }
+  void area(const osmium::Area& area) {
+    const char* boundary = area.tags().get_value_by_key("boundary");
+    const char* level = area.tags().get_value_by_key("admin_level");
+    const char* name = area.tags().get_value_by_key("name");
+    if (!boundary || std::strcmp(boundary, "administrative") != 0 || !level || !name || !name[0]) return;
+    AdminArea a;
+    a.level = std::atoi(level);
+    if (a.level < kAdminCountry) return;
+    a.name = name;
+    for (const char* key : {"ISO3166-2", "ISO3166-1", "ref", "postal_code"})
+      if (const char* v = area.tags().get_value_by_key(key); v && v[0]) {
+        a.code = v;
+        break;
+      }
+    for (const auto& outer : area.outer_rings()) {
+      std::vector<GeoPoint> ring;
+      for (const auto& node : outer)
+        if (node.location().valid()) ring.push_back({node.location().lon(), node.location().lat()});
+      if (ring.size() >= 3) a.rings.push_back(std::move(ring));
+    }
+    if (a.rings.empty()) return;
+    const auto largest = std::max_element(a.rings.begin(), a.rings.end(), [](const auto& x, const auto& y) {
+      return std::abs(RingArea2(x)) < std::abs(RingArea2(y));
+    });
+    a.label = LabelPoint(*largest);
+    out_->push_back(std::move(a));
+  }
+
+ private:
+  std::vector<AdminArea>* out_;
+  std::vector<CountryNode>* countries_;
+};
+
+std::vector<AdminArea> ReadAdminAreas(const std::string& path, std::vector<CountryNode>* countries) {
+  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  std::vector<AdminArea> areas;
+  try {
+    osmium::io::File file{path};
+    osmium::area::Assembler::config_type config;
+    osmium::TagsFilter filter{false};
+    filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
+    osmium::area::MultipolygonManager<osmium::area::Assembler> manager{config, filter};
+    osmium::thread::Pool pool{kDecodeThreads};
+    osmium::io::Reader relations{file, pool, osmium::osm_entity_bits::relation};
+    osmium::apply(relations, manager);
+    relations.close();
+    manager.prepare_for_lookup();
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations{index};
+    locations.ignore_errors();
+    AdminHandler handler{&areas, countries};
+    osmium::io::Reader reader{file, pool, osmium::io::read_meta::no};
+    osmium::apply(reader, locations, handler, manager.handler([&handler](osmium::memory::Buffer&& buffer) {
+                    osmium::apply(buffer, handler);
+                  }));
+    reader.close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+  return areas;
+}
+
+bool Inside(const std::vector<GeoPoint>& ring, GeoPoint p) {
+  bool in = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const GeoPoint& a = ring[i];
+    const GeoPoint& b = ring[j];
+    if ((a.lat > p.lat) != (b.lat > p.lat) &&
+        p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon)
+      in = !in;
+  }
+  return in;
+}
+
+bool Inside(const AdminArea& a, GeoPoint p) {
+  for (const auto& ring : a.rings)
+    if (Inside(ring, p)) return true;
+  return false;
+}
+
+// The region map a point lies in: the first whose box holds it, else the
+// nearest box's.
+int MapOf(const tools::MapPackage& package, GeoPoint p) {
+  int best = -1;
+  double bestDistance = 1e300;
+  for (size_t i = 0; i < package.maps.size(); ++i) {
+    const tools::RegionMap& m = package.maps[i];
+    if (m.overview) continue;
+    const tools::MapBox& b = m.boxDegrees;
+    const double dx = std::max({0.0, b.minX - p.lon, p.lon - b.maxX});
+    const double dy = std::max({0.0, b.minY - p.lat, p.lat - b.maxY});
+    const double d = dx * dx + dy * dy;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+GeoPoint CentreOf(const tools::RegionMap& m) {
+  return {(m.boxDegrees.minX + m.boxDegrees.maxX) / 2.0, (m.boxDegrees.minY + m.boxDegrees.maxY) / 2.0};
+}
+
+// The country node inside (or else nearest to) a region map's box.
+const CountryNode* NearestCountry(const std::vector<CountryNode>& countries, const tools::RegionMap& m) {
+  const CountryNode* best = nullptr;
+  double bestDistance = 1e300;
+  const GeoPoint c = CentreOf(m);
+  for (const CountryNode& n : countries) {
+    const bool inside = n.at.lon >= m.boxDegrees.minX && n.at.lon <= m.boxDegrees.maxX &&
+                        n.at.lat >= m.boxDegrees.minY && n.at.lat <= m.boxDegrees.maxY;
+    const double d = (inside ? 0 : 1e6) + std::hypot(n.at.lon - c.lon, n.at.lat - c.lat);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = &n;
+    }
+  }
+  return best;
+}
+
+uint8_t RankOfLayer(int layer) {
+  switch (layer) {
+    case pl::kCity: return 3;
+    case pl::kTown: return 4;
+    case pl::kVillage: return 5;
+    default: return 6;
+  }
+}
+
+uint8_t RankOfLevel(int level) {
+  if (level <= kAdminCountry) return 1;
+  if (level <= 5) return 2;
+  if (level <= 7) return 3;
+  return 4;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CompareTableOf(const std::string& text) {
+  std::vector<uint8_t> table(256);
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  const size_t at = text.find("CMPER");
+  if (at == std::string::npos) return table;
+  size_t line = text.find('\n', at);
+  for (int j = 0; j < 256 && line != std::string::npos; ++j) {
+    const size_t next = text.find('\n', line + 1);
+    const std::string l = text.substr(line + 1, next == std::string::npos ? std::string::npos : next - line - 1);
+    const size_t comma = l.find(',');
+    if (comma == std::string::npos) break;
+    table[j] = static_cast<uint8_t>(std::atoi(l.c_str() + comma + 1));
+    line = next;
+  }
+  return table;
+}
+
+tools::MapListModel PlaceList(const tools::MapPackage& package, const std::string& extract,
+                              const PlaceListOptions& options,
+                              const std::function<std::string(const std::string&)>& encode,
+                              PlaceListStats* stats) {
+  PlaceListStats local;
+  PlaceListStats& st = stats ? *stats : local;
+  tools::MapListModel model;
+  std::vector<uint16_t> orders(package.maps.size(), 0);
+  auto add = [&](std::string name, GeoPoint at, int map, uint8_t rank, std::string code) {
+    if (name.empty() || map < 0) return;
+    tools::MapListPlace p;
+    p.name = tools::MapList_Cut(name, tools::kMapListNameBytes, options.codePage);
+    p.lon = static_cast<float>(at.lon);
+    p.lat = static_cast<float>(at.lat);
+    p.code = code.substr(0, tools::kMapListCodeBytes);
+    p.mapId = static_cast<uint16_t>(map);
+    p.rank = rank;
+    p.order = orders[static_cast<size_t>(map)]++;
+    model.places.push_back(std::move(p));
+  };
+
+  // The package's place points, once each (a border's copies left out).
+  std::set<std::tuple<std::string, long, long>> seen;
+  for (size_t i = 0; i < package.maps.size(); ++i) {
+    const tools::RegionMap& m = package.maps[i];
+    if (m.overview) continue;
+    const MapProjection projection(m.projection);
+    for (int tile = 0; tile <= m.tileCount(); ++tile)
+      for (int layer = pl::kCity; layer <= pl::kLocality; ++layer)
+        for (const tools::MapFeature& f : m.Run(tools::FeatureKind::kPoint, tile, layer)) {
+          if (f.name.empty() || f.points.empty()) continue;
+          const GeoPoint at = projection.Inverse(f.points[0].x, f.points[0].y);
+          if (!seen.insert({f.name, std::lround(at.lon * 1e4), std::lround(at.lat * 1e4)}).second) {
+            ++st.duplicates;
+            continue;
+          }
+          add(f.name, at, MapOf(package, at), RankOfLayer(layer), "");
+          ++st.places;
+        }
+  }
+
+  // The region tree: countries, the area of each region map, the maps.
+  std::vector<CountryNode> countries;
+  std::vector<AdminArea> areas = extract.empty() ? std::vector<AdminArea>{} : ReadAdminAreas(extract, &countries);
+  st.areas = static_cast<int64_t>(areas.size());
+  std::map<int, int> level1Of;  // map -> country area (index), -1 none
+  std::map<int, int> level2Of;  // map -> area (index), -1 none
+  for (size_t i = 0; i < package.maps.size(); ++i) {
+    if (package.maps[i].overview) continue;
+    const GeoPoint c = CentreOf(package.maps[i]);
+    int country = -1, area = -1;
+    for (size_t a = 0; a < areas.size(); ++a) {
+      if (!Inside(areas[a], c)) continue;
+      if (areas[a].level == kAdminCountry) country = static_cast<int>(a);
+      else if (area < 0 || areas[a].level > areas[static_cast<size_t>(area)].level) area = static_cast<int>(a);
+    }
+    level1Of[static_cast<int>(i)] = country;
+    level2Of[static_cast<int>(i)] = area;
+  }
+  std::map<int, size_t> level1Index;  // country area (or -1) -> tree entry
+  std::map<std::pair<size_t, int>, size_t> level2Index;
+  for (const auto& [map, country] : level1Of) {
+    if (!level1Index.count(country)) {
+      level1Index[country] = model.tree.size();
+      std::string name = options.countryName;
+      if (country >= 0) {
+        name = encode(areas[static_cast<size_t>(country)].name);
+      } else if (const CountryNode* node = NearestCountry(countries, package.maps[static_cast<size_t>(map)])) {
+        name = encode(node->name);  // the country's boundary did not close in the extract
+      }
+      model.tree.push_back({name, {}});
+    }
+    tools::MapListLevel1& l1 = model.tree[level1Index[country]];
+    const int area = level2Of[map];
+    const std::string& mapName = package.maps[static_cast<size_t>(map)].name;
+    const std::string areaName = area >= 0 ? encode(areas[static_cast<size_t>(area)].name)
+                                 : !options.areaName.empty() ? options.areaName
+                                                             : mapName;
+    const auto key = std::make_pair(level1Index[country], area >= 0 ? area : -1 - (options.areaName.empty() ? map : 0));
+    if (!level2Index.count(key)) {
+      level2Index[key] = l1.regions.size();
+      l1.regions.push_back({areaName, {}});
+    }
+    l1.regions[level2Index[key]].maps.push_back({mapName, static_cast<uint32_t>(map)});
+  }
+  for (const auto& l1 : model.tree) {
+    ++st.level1;
+    for (const auto& l2 : l1.regions) {
+      ++st.level2;
+      st.level3 += static_cast<int32_t>(l2.maps.size());
+    }
+  }
+  // The areas themselves are places too.
+  for (const AdminArea& a : areas) add(encode(a.name), a.label, MapOf(package, a.label), RankOfLevel(a.level), a.code);
+  return model;
+}
+
+void SavePlaceList(const tools::MapListModel& model, const PlaceListOptions& options,
+                   const std::string& path) {
+  tools::MapListKeyRules rules;
+  rules.codePage = options.codePage;
+  rules.compare = options.compare;
+  const std::string bytes = tools::MapList_Build(model, rules);
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + temporary);
+  }
+  std::filesystem::rename(temporary, path);
+}
+
+}  // namespace mapmake

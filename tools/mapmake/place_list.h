@@ -1,0 +1,59 @@
+// "MapList.Dat" of a map folder: the places the navigator's place query and
+// select-map dialog list (cities, towns, villages and smaller places of the
+// package's region maps, and the administrative areas of an extract) under
+// a region tree of three levels: the country, the area each region map
+// lies in, and the region maps themselves.
+//
+// The places of a package are its place points (the compiler took them from
+// the extract's place nodes, the demo city from its own list), each with
+// the region map it lies in; administrative areas come from the extract's
+// boundary=administrative relations that close into rings: the outermost
+// level (admin_level 2) gives the first level of the tree, the finest level
+// that holds a region map's centre the second, and every area is a place at
+// a point inside its largest ring, with its ISO 3166-2 or ref as its code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/lib/map_model.h"
+#include "tools/lib/maplist_writer.h"
+
+namespace mapmake {
+
+struct PlaceListStats {
+  int64_t places = 0;       // from the package's place points
+  int64_t areas = 0;        // administrative areas that closed into rings
+  int64_t duplicates = 0;   // copies of one place near a border, left out
+  int32_t level1 = 0, level2 = 0, level3 = 0;
+};
+
+struct PlaceListOptions {
+  int32_t codePage = 936;
+  // The compare table of a single-byte code page ("MapCodePage.T"'s CMPER).
+  std::vector<uint8_t> compare;
+  // Without an extract: the names of the one first-level and second-level
+  // entry (map code page text).
+  std::string countryName = "Map";
+  std::string areaName;  // empty: each region map is its own area
+};
+
+// The model of a package's places and, when an extract is given (a path,
+// else empty), of its administrative areas with names encoded by `encode`
+// (UTF-8 in, map code page bytes out).
+tools::MapListModel PlaceList(const tools::MapPackage& package, const std::string& extract,
+                              const PlaceListOptions& options,
+                              const std::function<std::string(const std::string&)>& encode,
+                              PlaceListStats* stats);
+
+// The compare table of a "MapCodePage.T" text (identity where it says nothing).
+std::vector<uint8_t> CompareTableOf(const std::string& codePageFile);
+
+// Writes the model as "MapList.Dat" at `path` (a temporary file renamed over
+// it); throws std::runtime_error when it cannot.
+void SavePlaceList(const tools::MapListModel& model, const PlaceListOptions& options,
+                   const std::string& path);
+
+}  // namespace mapmake
