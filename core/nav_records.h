@@ -205,6 +205,12 @@ struct GpsRecord {
   int32_t fixConfidence;  // 0 to 10
 };
 
+// The view's width in degrees (NavViewState's visibleWidthDeg) counts a
+// degree as 111,000 m wherever a scale in metres sets it (the route's fit,
+// the panel's zoom, the shell's commands); the view's geometry converts
+// degrees with its own kMetresPerDegree (core/view/view_frame.h).
+inline constexpr float kWidthMetresPerDegree = 111000.0f;
+
 // The main view's variables and the shell's view settings.
 struct NavViewState {
   RECT fitRect;

@@ -88,6 +88,50 @@ int32_t DotFontSet_MeasureWide(DotFontSet* set, int32_t pixelSize, const WCHAR* 
   return 1;
 }
 
+int32_t DotFont_OverVersion(const uint8_t* data, size_t size, int32_t* version) {
+  if (!data || size < 4 || std::memcmp(data, kDotFontMagic, 4) != 0) return 0;
+  if (size < kDotFontHeader) return -1;
+  int32_t v = 0;
+  for (size_t i = 0; i < kDotFontVersionDigits; ++i) {
+    const uint8_t digit = data[4 + i];
+    if (digit < '0' || digit > '9') return -1;
+    v = v * 10 + (digit - '0');
+  }
+  const uint64_t tables = kDotFontHeader + uint64_t{LoadLeU32(data + 8)} * kRangeBytes +
+                          uint64_t{LoadLeU32(data + 12)} * kGlyphBytes;
+  if (tables > size) return -1;
+  if (version) *version = v;
+  return 1;
+}
+
+int32_t DotFont_FixedNumber(uint8_t lead, uint8_t trail) {
+  if (lead < kDotFontLeadFirst || lead > kDotFontLeadLast || trail < kDotFontTrailFirst ||
+      trail > kDotFontTrailLast || trail == kDotFontTrailGap)
+    return -1;
+  return (lead - kDotFontLeadFirst) * kDotFontTrails + (trail - kDotFontTrailFirst) -
+         (trail > kDotFontTrailGap ? 1 : 0);
+}
+
+const uint8_t* DotFont_FixedCell(const DotFont* font, uint8_t lead, uint8_t trail) {
+  const int32_t number = DotFont_FixedNumber(lead, trail);
+  if (!font || !font->mapData || number < 0 || font->pixelSize <= 0) return nullptr;
+  const uint64_t cell = uint64_t{static_cast<uint32_t>(font->pixelSize)} *
+                        ((static_cast<uint32_t>(font->pixelSize) + 7) / 8);
+  const uint64_t at = static_cast<uint64_t>(number) * cell;
+  return at + cell <= font->mapSize ? font->mapData + at : nullptr;
+}
+
+const uint8_t* DotFont_EngCell(const DotFont* font, uint8_t code) {
+  if (!font || !font->engData || font->pixelSize <= 0) return nullptr;
+  uint64_t index = code;
+  if (font->pixelSize == kDotFontSmallEng) {
+    if (code < kDotFontEngFirst || code > kDotFontEngLast) return nullptr;
+    index = code - kDotFontEngFirst;
+  }
+  const uint64_t cell = static_cast<uint32_t>(font->pixelSize);
+  return (index + 1) * cell <= font->engSize ? font->engData + index * cell : nullptr;
+}
+
 int32_t DotFont_Layout(const DotFont* font, DotFontLayout* layout) {
   if (!font || !layout || !font->mapData || font->mapSize < kDotFontHeader ||
       std::memcmp(font->mapData, kDotFontMagic, 4) != 0 || font->pixelSize < 0) {

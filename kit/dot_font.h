@@ -7,8 +7,15 @@
 // u32 range count R, u32 glyph count G, a reserved word, R ranges
 // {first: u16, end: u16} (first <= c < end), G glyph entries (u32: bits 0-23
 // the offset of the glyph's bitmap in the bitmap area, bits 24-31 the
-// advance), then the bitmap area. Any other file is a fixed-cell font whose
-// layout only the draw hook reads.
+// advance), then the bitmap area.
+//
+// Any other file is a fixed-cell font of pixel size s: its main ("MAP")
+// file holds one cell of s rows of (s + 7) / 8 bytes per double-byte
+// character, lead bytes 0x81-0xFE and trail bytes 0x40-0xFE but 0x7F
+// numbered (lead - 0x81) x 190 + (trail - 0x40), less one for a trail above
+// 0x7F; its single-byte ("ENG") file one cell of s rows of one byte per
+// byte, the codes 32-126 (code - 32) for 12 pixels, else the code itself.
+// Every cell is looked up against the file's size.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +41,12 @@ constexpr int32_t kDotFontOverTag = 200000;   // tags 200000..299999: proportion
 constexpr int32_t kDotFontTagSpan = 100000;
 inline constexpr char kDotFontMagic[5] = "oVER";
 constexpr size_t kDotFontHeader = 20;  // bytes before the ranges
+constexpr size_t kDotFontVersionDigits = 4;
+constexpr int32_t kDotFontSmallEng = 12;  // the ENG file of this size holds 32..126 only
+constexpr uint8_t kDotFontEngFirst = 32, kDotFontEngLast = 126;
+constexpr uint8_t kDotFontLeadFirst = 0x81, kDotFontLeadLast = 0xFE;
+constexpr uint8_t kDotFontTrailFirst = 0x40, kDotFontTrailLast = 0xFE, kDotFontTrailGap = 0x7F;
+constexpr int32_t kDotFontTrails = 190;  // trail bytes a lead numbers
 
 struct DotFont {
   int32_t tag;  // 0 for an empty slot
@@ -80,5 +93,23 @@ int32_t DotFont_Layout(const DotFont* font, DotFontLayout* layout);
 // the bitmap area), else 0. A null layout is computed here.
 int32_t DotFont_GlyphOf(WCHAR code, const DotFont* font, const DotFontLayout* layout,
                         int32_t* advance, const uint8_t** bitmap);
+
+// The version of a proportional file from its header (the four digits after
+// "oVER"): 1 with *version set when the header is whole and its tables lie
+// inside `size`; 0 for a file that does not begin with "oVER" (a fixed-cell
+// file); -1 for one that does but is broken (cut inside its header or its
+// tables, version characters that are not four decimal digits).
+int32_t DotFont_OverVersion(const uint8_t* data, size_t size, int32_t* version);
+
+// The number of a double-byte character's cell in a fixed-cell main file,
+// -1 for a byte pair outside the numbered ranges.
+int32_t DotFont_FixedNumber(uint8_t lead, uint8_t trail);
+// The cell of a double-byte character in a fixed-cell font's main file
+// (pixelSize rows of (pixelSize + 7) / 8 bytes), null when the pair has no
+// number, the font has no main file or the cell passes the file's end.
+const uint8_t* DotFont_FixedCell(const DotFont* font, uint8_t lead, uint8_t trail);
+// The cell of a single byte in a fixed-cell font's ENG file (pixelSize rows
+// of one byte), null when the file holds no cell for it or is too short.
+const uint8_t* DotFont_EngCell(const DotFont* font, uint8_t code);
 
 }  // namespace kit

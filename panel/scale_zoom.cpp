@@ -25,7 +25,6 @@ constexpr int32_t kGlideNear = 6;
 constexpr DWORD kGlidePauseMs = 20;
 constexpr DWORD kRedrawPollMs = 30;
 constexpr DWORD kRedrawWaitMs = 1000;
-constexpr float kMetresPerDegree = 111000.0f;
 constexpr int32_t kScalerPixels = 50;
 constexpr int32_t kCentred = 37;
 constexpr int32_t kCentredTop = 33;
@@ -206,7 +205,7 @@ void Oprt_SetZoom(double factor, intptr_t, intptr_t) {
   NavViewState* view = p->core->view;
   const float metres = static_cast<float>(ViewWidthPixels() * factor);
   view->visibleWidthUnits = metres;
-  view->visibleWidthDeg = metres * (1.0f / kMetresPerDegree);
+  view->visibleWidthDeg = metres * (1.0f / kWidthMetresPerDegree);
   Panel_SetRedraw();
   Panel_InvalidateMap();
 }

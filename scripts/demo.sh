@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised system and runs the main job
 # on demo data the project makes itself.
+#   JOBS=N scripts/demo.sh          (all cores by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROAVEL_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+# A tree already configured keeps the options it was given (tests, build
+# type, generator); a new one is optimised and without the tests.
+if [[ -f build/release/CMakeCache.txt ]]; then
+  cmake -S . -B build/release >/dev/null
+else
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DROAVEL_TESTS=OFF >/dev/null
+fi
+cmake --build build/release -j "${JOBS:-$(nproc)}"
 
 demo=build/release/demo
 rm -rf "$demo" && mkdir -p "$demo/src/Skin" "$demo/src/Map"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the #include lines, installs what is missing, builds under
-# AddressSanitizer and UndefinedBehaviorSanitizer, runs the fuzz targets
+# AddressSanitizer and UndefinedBehaviorSanitizer, checks that no object
+# files call each other in a cycle, runs the fuzz targets
 # briefly and every platform, kit and core test under ThreadSanitizer, then
 # runs every test. Each check tree builds only what its step runs (the fuzz
 # tree its targets, the ThreadSanitizer tree its test programs: see
@@ -40,6 +41,8 @@ asan_build() {
   cmake --build build/asan -j "$jobs"
 }
 step "sanitizer build" asan_build
+# No two object files of a deliverable call each other in a cycle.
+step "call cycles" scripts/check-cycles.py build/asan
 
 if command -v clang++ >/dev/null; then
   fuzz_build() {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
+#include "shell/overlay.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
 
@@ -218,6 +219,7 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(static_cast<CallbackPair*>(pair)->context);
   NavCore_Store(c->state->clickGuard, 0);
   if (c->hostPaint) c->hostPaint(dc, scale);
+  Overlay_PaintCallout(c, dc);
   if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6
   return 1;

@@ -1,11 +1,10 @@
 // The callbacks the shell registers with the core and the panel: the core's
-// navigation events (5003), its other-map events (5004), the draw-layer
-// hook of every frame, and the panel's operator events. Of the other-map
-// events a change of code page makes the panel load its skin again; the
-// layer hook goes to the host. The rest of what the shell does with the
-// events (fonts, language, speech, the wait bar) comes with the event
-// handling's own work; until then the other events pass (the panel runs
-// its own commands, the core goes on).
+// navigation events (5003), its other-map events (5004, handled by
+// NavCore_OnGisEvent: language, fonts, the paint hold), the draw-layer
+// hook of every frame (the host's layer function, the route and the
+// warning points), and the panel's operator events. The rest of what the shell does with the events (speech, the
+// wait bar) comes with the event handling's own work; until then the other
+// events pass (the panel runs its own commands, the core goes on).
 //
 // Threads: navigation events arrive on the core's navigation and planning
 // threads, the draw-layer hook on render threads, operator events on the
@@ -25,8 +24,11 @@ inline constexpr int32_t kGisEventCodePage = 1;
 inline constexpr int32_t kGisEventStarted = 8;
 
 intptr_t Guide_OnNaviEventHooked(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b);
-intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t phase, intptr_t value);
-// Hands (kind, layer, phase, DC, scale) to the host's layer function.
+// The context is the pair's, or the process's for a null pair (the shell's
+// own events).
+intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t kind, intptr_t value);
+// Hands (kind, layer, phase, DC, scale) to the host's layer function, then
+// draws the shell's overlays at their layer (Overlay_OnLayer).
 intptr_t NavCore_OnDrawLayer(void** context, MapView* view, int32_t kind, int32_t layer,
                              int32_t phase, HDC dc, double scale);
 // Declines every press and command (0): the panel then runs its own.

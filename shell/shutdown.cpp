@@ -5,6 +5,8 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/display.h"
+#include "shell/dot_fonts.h"
 #include "shell/lib_binders.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
@@ -21,16 +23,6 @@ constexpr UINT kWmDestroy = 2;
 constexpr DWORD kStartRetryMs = 100;
 
 typedef void (*FontCloseFn)(kit::FontEngine* engine);
-
-// Removes the font resource the shell registered (DisplayBlock's language
-// folder text, when it names one).
-void RemoveFontResource(NavCoreContext* c) {
-  const BaseApiRecord* base = c->base;
-  const char* font = base->shared->display->languageFolder;
-  if (!font[0]) return;
-  const WCHAR* wide = base->api->CodePage_AnsiToWideBuf(base->engine->codePage, font, -1);  // slot 81
-  if (wide) RemoveFontResourceW(wide);
-}
 
 // The TrueType engine of the core, freed once no frame draws with it.
 void FreeFontEngine(NavCoreContext* c) {
@@ -88,7 +80,7 @@ int32_t NavCore_RequestQuit() {
   NavCoreContext* c = NavCore_Global();
   if (!c || !c->base) return 0;
   if (NavCore_Load(c->base->shared->settings->simulation) == kSimRunning) return 0;
-  RemoveFontResource(c);
+  NavCore_RemoveMapFont(c);
   HWND target = c->settings->mainWindow ? c->settings->mainWindow : c->base->shared->view->mapWindow;
   if (target) SendMessageW(target, WM_COMMAND, kShellQuitCommand, 0);
   return 1;
@@ -107,7 +99,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   }
   NavCore_ShowWindow(c->settings, 0);
   if (!atExit[0]) CloseCompanion(c);
-  RemoveFontResource(c);
+  NavCore_RemoveMapFont(c);
   // The libraries in the reverse order of their binding; the core last.
   Lib_FreeInet(c);
   Lib_FreeRouteList(c);
@@ -127,6 +119,7 @@ int32_t NavCore_Exit(NavCoreContext* c) {
   if (HWND ime = FindWindowW(u"MyRoavelImeWndCls_Exe", u"MyRoavelImeWnd"))
     SendMessageW(ime, WM_COMMAND, kShellQuitCommand, 0);
   FreeFontEngine(c);
+  NavCore_RetireDotFonts(c);
   NavCore_Shutdown(c->holder);
   NavCore_FreeRecords(c->holder);
   NavCore_FreeContext(c);

@@ -50,7 +50,7 @@ int32_t Api_ClearHeldMatch(NavContext* nav) {
 
 int32_t Api_ReplanAll(MapView* view) {
   NavContext* nav = MapView_GetNavContext(view);
-  return nav ? Route_PlanAllLegs(nav) : -1;
+  return nav ? NavRoute_PlanAllLegs(nav) : -1;
 }
 
 RoadMatch* Api_MatchPoint(MapView* view, float x, float y, float searchDistance, float speed,
@@ -106,17 +106,17 @@ int32_t Api_OptimiseWaypoints(MapView* view) {
 
 int32_t Api_FitRoute(MapView* view) {
   NavContext* nav = MapView_GetNavContext(view);
-  return nav ? Route_FitView(nav, nullptr) : 0;
+  return nav ? NavRoute_FitView(nav, nullptr) : 0;
 }
 
 int32_t Api_ClearRoute(MapView* view) {
   NavContext* nav = MapView_GetNavContext(view);
-  return nav ? Route_Clear(nav) : 0;
+  return nav ? NavRoute_Clear(nav) : 0;
 }
 
 int32_t Api_Simulate(MapView* view, int32_t on) {
   NavContext* nav = MapView_GetNavContext(view);
-  return nav ? Route_Simulate(nav, on) : 0;
+  return nav ? NavRoute_Simulate(nav, on) : 0;
 }
 
 void Api_ClearMatchRecord(RoadMatch* match) {

@@ -314,7 +314,7 @@ int32_t Follow_ReplanFromMatch(NavContext* nav, RoadMatch* match) {
   const int32_t leg = route->currentLeg < 0 ? 0 : route->currentLeg;
   const LonLatF saved = route->routePoints[leg];
   RoutePt_Store(nav, leg, nav->gps->carLon, nav->gps->carLat);
-  Route_PlanLeg(nav, match);
+  NavRoute_PlanLeg(nav, match);
   if (route->planStartMapIndex == route->planDestMapIndex)
     RoutePt_Store(nav, leg, saved.lon, saved.lat);
   if (!route->currentResult) {

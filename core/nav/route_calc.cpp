@@ -6,7 +6,6 @@
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
-#include "core/nav/follow.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/route_point.h"
@@ -65,7 +64,7 @@ void RouteCalc_Progress(int32_t percent) {
 
 int32_t RouteCalc_CurrentProgress() { return g_progress.load(); }
 
-int32_t Route_SelectMaps(NavContext* nav) {
+int32_t NavRoute_SelectMaps(NavContext* nav) {
   RouteRecord* route = nav->route;
   MapCatalog* c = nav->engine->catalog;
   const int32_t s = route->planStartMapIndex, d = route->planDestMapIndex;
@@ -89,7 +88,7 @@ int32_t Route_SelectMaps(NavContext* nav) {
   return 1;
 }
 
-void Route_WidenBounds(NavContext* nav, const MapPointF* points, int32_t count) {
+void NavRoute_WidenBounds(NavContext* nav, const MapPointF* points, int32_t count) {
   float* b = nav->route->bounds;
   for (int32_t i = 0; i < count; ++i) {
     if (b[0] > points[i].x) b[0] = points[i].x;
@@ -99,24 +98,24 @@ void Route_WidenBounds(NavContext* nav, const MapPointF* points, int32_t count) 
   }
 }
 
-int32_t Route_UpdateBounds(NavContext* nav) {
+int32_t NavRoute_UpdateBounds(NavContext* nav) {
   RouteRecord* route = nav->route;
   if (route->legCount <= 0 || !route->boundsDirty) return 0;
   route->bounds[0] = route->bounds[1] = kNoBound;
   route->bounds[2] = route->bounds[3] = -kNoBound;
   for (int32_t i = 0; i < std::min(route->legCount, kRouteLegs); ++i)
-    if (route->legs[i].points) Route_WidenBounds(nav, route->legs[i].points, route->legs[i].pointCount);
+    if (route->legs[i].points) NavRoute_WidenBounds(nav, route->legs[i].points, route->legs[i].pointCount);
   route->boundsDirty = 0;
   return 1;
 }
 
-int32_t Api_UpdateRouteBounds(NavContext* nav, intptr_t) { return nav ? Route_UpdateBounds(nav) : 0; }
+int32_t Api_UpdateRouteBounds(NavContext* nav, intptr_t) { return nav ? NavRoute_UpdateBounds(nav) : 0; }
 
 void Api_PlanLeg(NavContext* nav) {
-  if (nav) Route_PlanLeg(nav, nullptr);
+  if (nav) NavRoute_PlanLeg(nav, nullptr);
 }
 
-void Route_PlanLeg(NavContext* nav, const RoadMatch* match) {
+void NavRoute_PlanLeg(NavContext* nav, const RoadMatch* match) {
   MapEngine* engine = nav->engine;
   RouteRecord* route = nav->route;
   MapCatalog* catalog = engine->catalog;
@@ -126,7 +125,7 @@ void Route_PlanLeg(NavContext* nav, const RoadMatch* match) {
   std::atomic_ref<int32_t>(engine->planningThrottle).store(1);
   route->boundsDirty = 1;
   const int32_t remembered = catalog->currentIndex;
-  Route_SelectMaps(nav);
+  NavRoute_SelectMaps(nav);
   const bool acrossMaps = route->planStartMapIndex != route->planDestMapIndex;
   if (acrossMaps) {
     for (int32_t i : {2, 3}) {
@@ -196,7 +195,7 @@ void Route_PlanLeg(NavContext* nav, const RoadMatch* match) {
                                 : route->firstOpenedMapIndex;
     for (int32_t i = 2; i < kRouteLegs; ++i) route->legMapIndex[i] = route->planDestMapIndex;
     if (route->legs[0].pointCount > 0) route->currentResult = &route->legs[0];
-    Route_UpdateBounds(nav);
+    NavRoute_UpdateBounds(nav);
   }
   if (route->currentResult) {
     route->legCount = std::max(route->legCount, 1);
@@ -205,7 +204,8 @@ void Route_PlanLeg(NavContext* nav, const RoadMatch* match) {
     route->remainingTime = route->currentResult->time;
   }
   nav->view->mainView = mainView;
-  Follow_Reset(nav);
+  // Through the services: route following sits above the planning it calls.
+  if (auto reset = NavServices_Get()->followReset) reset(nav);
   if (catalog->currentIndex != remembered || !catalog->currentMap) SwitchTo(nav, remembered);
   Nav_PostEvent(nav, NAVEV_PLAN_END, 0, 0);
   g_progress.store(0);

@@ -23,16 +23,16 @@ void RouteCalc_Free(RouteCalc* calc);
 
 // Plans the current leg from the match (null: from the plain route point).
 // The outcome is the current leg pointer (null: no route).
-void Route_PlanLeg(NavContext* nav, const RoadMatch* match);
+void NavRoute_PlanLeg(NavContext* nav, const RoadMatch* match);
 // Slot 58.
 void Api_PlanLeg(NavContext* nav);
 // Makes the start and destination maps open (the route record's map
 // handles). Returns 1.
-int32_t Route_SelectMaps(NavContext* nav);
+int32_t NavRoute_SelectMaps(NavContext* nav);
 // Slot 114 (1 when it ran: with legs and the bounds marked dirty).
-int32_t Route_UpdateBounds(NavContext* nav);
+int32_t NavRoute_UpdateBounds(NavContext* nav);
 int32_t Api_UpdateRouteBounds(NavContext* nav, intptr_t ignored);
-void Route_WidenBounds(NavContext* nav, const MapPointF* points, int32_t count);
+void NavRoute_WidenBounds(NavContext* nav, const MapPointF* points, int32_t count);
 
 // Stores the planning progress and posts NavEvent 22 (percent, 0) to the
 // navigator being planned for.

@@ -113,7 +113,7 @@ int32_t RoutePt_SetDestination(NavContext* nav, float lon, float lat, int32_t pl
   const int32_t next = r->currentLeg + 1;
   const LonLatF remembered = r->routePoints[next];
   RoutePt_Store(nav, next, lon, lat);
-  Route_PlanLeg(nav, nullptr);
+  NavRoute_PlanLeg(nav, nullptr);
   if (!r->currentResult) {
     if (MapsAgree(r) && r->legCount > 1) {
       r->currentResult = &r->legs[r->currentLeg];
@@ -145,7 +145,7 @@ int32_t RoutePt_SetStart(NavContext* nav, float lon, float lat) {
   RoutePt_Store(nav, 0, lon, lat);
   if (r->legCount > 0 || r->replanFlag) {
     r->currentLeg = 0;
-    Route_PlanLeg(nav, nullptr);
+    NavRoute_PlanLeg(nav, nullptr);
     if (r->currentResult)
       r->legCount = std::max(r->legCount, 1);
     else if (MapsAgree(r) && r->legCount > 0)
@@ -177,16 +177,16 @@ int32_t RoutePt_MoveWaypoint(NavContext* nav, float lon, float lat) {
     const LonLatF dest = r->routePoints[i + 1];
     RoutePt_Store(nav, i + 2, dest.lon, dest.lat);
     RoutePt_Store(nav, i + 1, lon, lat);
-    Route_PlanLeg(nav, nullptr);
+    NavRoute_PlanLeg(nav, nullptr);
     if (r->currentResult) {
       r->currentLeg = i + 1;
-      Route_PlanLeg(nav, nullptr);
+      NavRoute_PlanLeg(nav, nullptr);
       if (r->currentResult) {
         ++r->legCount;
       } else {
         r->currentLeg = i;
         RoutePt_Store(nav, i + 1, dest.lon, dest.lat);
-        Route_PlanLeg(nav, nullptr);
+        NavRoute_PlanLeg(nav, nullptr);
       }
       result = 1;
     }
@@ -207,7 +207,7 @@ int32_t RoutePt_SetIndex(NavContext* nav, int32_t count, int32_t index, float lo
   }
   if (index >= 0) RoutePt_Store(nav, index, lon, lat);
   if (count < 1) {
-    for (int32_t attempt = 0; attempt < kClearAttempts && !Route_Clear(nav); ++attempt) Sleep(kPoll30);
+    for (int32_t attempt = 0; attempt < kClearAttempts && !NavRoute_Clear(nav); ++attempt) Sleep(kPoll30);
     return 1;
   }
   if (r->legCount <= 0 && index == 0) return 1;
@@ -220,7 +220,7 @@ int32_t RoutePt_SetIndex(NavContext* nav, int32_t count, int32_t index, float lo
   if (AllOnCurrentMap(nav)) {
     // Point 0 (or an index below it) starts leg 0: that leg is planned.
     r->currentLeg = std::max(index - 1, 0);
-    Route_PlanLeg(nav, nullptr);
+    NavRoute_PlanLeg(nav, nullptr);
     result = 1;
   }
   if (index > r->legCount) r->legCount = index;
@@ -238,7 +238,7 @@ int32_t RoutePt_OptimiseOrder(NavContext* nav) {
       r->currentLeg = j;
       const LonLatF saved = r->routePoints[j];
       RoutePt_Store(nav, j, r->routePoints[i].lon, r->routePoints[i].lat);
-      Route_PlanLeg(nav, nullptr);
+      NavRoute_PlanLeg(nav, nullptr);
       RoutePt_Store(nav, j, saved.lon, saved.lat);
       const RouteResult& leg = r->legs[j];
       if (leg.pointCount > 0 && leg.time < best) {
@@ -264,12 +264,12 @@ int32_t RoutePt_OptimiseOrder(NavContext* nav) {
     RoutePt_Store(nav, winner + 1, a.lon, a.lat);
   }
   r->currentLeg = std::max(r->legCount - 1, 0);
-  Route_PlanLeg(nav, nullptr);
+  NavRoute_PlanLeg(nav, nullptr);
   NavBusy_Leave(nav, kNavBusyOptimise);
   return 1;
 }
 
-int32_t Route_FitView(NavContext* nav, const RECT* rect) {
+int32_t NavRoute_FitView(NavContext* nav, const RECT* rect) {
   RouteRecord* r = nav->route;
   NavViewState* v = nav->view;
   if (r->legCount <= 0 || r->legs[0].pointCount < 2) return 0;
@@ -281,7 +281,7 @@ int32_t Route_FitView(NavContext* nav, const RECT* rect) {
   if (!(w > 0) || !(h > 0) || !map) return 0;
   if (!Enter(nav, kNavBusyFitRoute, kPoll100)) return 0;
   r->boundsDirty = 1;
-  Route_UpdateBounds(nav);
+  NavRoute_UpdateBounds(nav);
   float minX = r->bounds[0], minY = r->bounds[1];
   float spanX = r->bounds[2] - minX, spanY = r->bounds[3] - minY;
   const float least = Geo_MetresToUnits(map, kMinFitSpanMetres);
@@ -302,10 +302,10 @@ int32_t Route_FitView(NavContext* nav, const RECT* rect) {
   }
   if (spanX / w > spanY / h) {
     v->visibleWidthUnits = spanX;
-    v->visibleWidthDeg = Geo_UnitsToMetres(map, spanX) * (1.0f / kMetresPerDegree);
+    v->visibleWidthDeg = Geo_UnitsToMetres(map, spanX) * (1.0f / kWidthMetresPerDegree);
   } else {
     v->visibleHeight = spanY;
-    const float degrees = Geo_UnitsToMetres(map, spanY) * (1.0f / kMetresPerDegree);
+    const float degrees = Geo_UnitsToMetres(map, spanY) * (1.0f / kWidthMetresPerDegree);
     v->visibleWidthUnits = (1.0f / h) * w * spanY;
     v->visibleWidthDeg = (1.0f / h) * w * degrees;
   }
@@ -323,7 +323,7 @@ int32_t Route_FitView(NavContext* nav, const RECT* rect) {
   return 1;
 }
 
-int32_t Route_Clear(NavContext* nav) {
+int32_t NavRoute_Clear(NavContext* nav) {
   // Nothing of the route is written before the word is held.
   if (!Enter(nav, kNavBusyClearRoute, kPoll50)) return 0;
   RouteRecord* r = nav->route;
@@ -350,7 +350,7 @@ int32_t Route_Clear(NavContext* nav) {
   return 1;
 }
 
-int32_t Route_Simulate(NavContext* nav, int32_t on) {
+int32_t NavRoute_Simulate(NavContext* nav, int32_t on) {
   const NavServices* s = NavServices_Get();
   const RouteRecord* r = nav->route;
   if (on && r->legCount >= 1 && r->legs[0].pointCount > 1) return s->simStart ? s->simStart(nav) : 0;
@@ -360,17 +360,17 @@ int32_t Route_Simulate(NavContext* nav, int32_t on) {
   return 1;
 }
 
-int32_t Route_PlanAllLegs(NavContext* nav) {
+int32_t NavRoute_PlanAllLegs(NavContext* nav) {
   RouteRecord* r = nav->route;
   if (NavBusy_Read(nav) == kNavBusyPlanAll || Simulating(nav)) return -1;
   if (!Enter(nav, kNavBusyPlanAll, kPoll100)) return -1;
   if (MapsAgree(r)) {
     for (int32_t leg = 0; leg < r->legCount && leg < kRouteLegs; ++leg) {
       r->currentLeg = leg;
-      Route_PlanLeg(nav, nullptr);
+      NavRoute_PlanLeg(nav, nullptr);
     }
   } else {
-    Route_PlanLeg(nav, nullptr);
+    NavRoute_PlanLeg(nav, nullptr);
   }
   if (r->legCount <= 0) Nav_PostEvent(nav, NAVEV_PLAN_END, 0, 0);
   NavBusy_Leave(nav, kNavBusyPlanAll);

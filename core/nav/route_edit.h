@@ -14,7 +14,6 @@
 
 // Two positions closer than this in both degrees are the same point.
 inline constexpr double kSamePointDegrees = 0.00001;
-inline constexpr float kMetresPerDegree = 111000.0f;
 inline constexpr float kFitMargin = 1.5f;
 // A route's bounds narrower than this are widened to it before fitting, so
 // the view never zooms to a width of 0.
@@ -29,10 +28,10 @@ int32_t RoutePt_MoveWaypoint(NavContext* nav, float lon, float lat);
 int32_t RoutePt_SetIndex(NavContext* nav, int32_t count, int32_t index, float lon, float lat);
 int32_t RoutePt_OptimiseOrder(NavContext* nav);
 // `rect` (left, top, right, bottom) in pixels, null: the view state's.
-int32_t Route_FitView(NavContext* nav, const RECT* rect);
-int32_t Route_Clear(NavContext* nav);
-int32_t Route_Simulate(NavContext* nav, int32_t on);
-int32_t Route_PlanAllLegs(NavContext* nav);
+int32_t NavRoute_FitView(NavContext* nav, const RECT* rect);
+int32_t NavRoute_Clear(NavContext* nav);
+int32_t NavRoute_Simulate(NavContext* nav, int32_t on);
+int32_t NavRoute_PlanAllLegs(NavContext* nav);
 
 RoadMatch* Nav_MatchPoint(NavContext* nav, MapView* view, float x, float y, float distance,
                           float speed, int32_t* count);

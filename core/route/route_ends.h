@@ -70,5 +70,5 @@ int32_t RouteEnds_AttachStart(const RouteStartMatch* match, MapContext* map, int
 // was attached.
 int32_t RouteEnds_Detach(MapContext* map, int32_t r, EndSave* save);
 // After region r of `map` was read again: the end node of the planning that
-// runs in it, spliced in again.
+// runs in it, spliced in again (the route engine's regionReloaded hook).
 void RouteEnds_Resplice(MapContext* map, int32_t r);

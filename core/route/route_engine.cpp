@@ -11,17 +11,7 @@
 #include "core/route/route_plan.h"
 #include "core/route/route_result.h"
 #include "core/route/route_work.h"
-#include "kit/function_table.h"
 #include "kit/zeroed.h"
-
-namespace {
-
-kit::FunctionTable<RouteServices>& Services() {
-  static kit::FunctionTable<RouteServices> table;
-  return table;
-}
-
-}  // namespace
 
 RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
   if (!engine) return nullptr;
@@ -34,6 +24,7 @@ RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
   re->along = kit::Zeroed<RouteAlong>();
   re->junctions = JunctionWork_Create();
   re->planner = Route_PlanBetweenMaps;
+  re->regionReloaded = RouteEnds_Resplice;
   const bool madeArea = !engine->matchArea && MatchArea_Create(engine);
   if (!re->result || !re->preference || !re->ends || !re->along || !re->junctions ||
       !engine->matchArea || (!engine->crossMap && !CrossMap_Create(engine))) {
@@ -68,6 +59,3 @@ void RouteEngine_Destroy(RouteEngine* re) {
   std::free(re);
 }
 
-const RouteServices* RouteServices_Get() { return Services().Get(); }
-
-void RouteServices_Install(const RouteServices* services) { Services().Install(services); }

@@ -4,11 +4,8 @@
 // (the preference), the route ends of a planning, the route-along record and
 // the search work area.
 //
-// What route planning calls of the modules it does not own (the lookup of a
-// road feature by its id, the planning progress shown to the shell, and the
-// cross-map stage that continues a route into other maps) is a table the
-// composition root installs; a null entry means the module is not there: no
-// names and points from road features, no progress, no route across maps.
+// What route planning calls of the modules it does not own is the table of
+// route_services.h.
 //
 // Threads: the planning thread, under the engine's BusyState 2 (planning)
 // or the navigator's word (route along points).
@@ -19,6 +16,7 @@
 
 #include "core/map/layer_cursor.h"
 #include "core/map/map_table.h"
+#include "core/route/route_services.h"
 #include "kit/obj_id.h"
 
 struct MapContext;
@@ -63,6 +61,11 @@ struct RouteEngine {
   RouteWorkArea* workCopy;
   JunctionWork* junctions;  // map matching's work and the junction cache
   RoutePlannerFn planner;
+  // Called when region r of a map became a working region again mid-search
+  // (RouteNet_EnsureRegion): the route ends' re-splice of the planning's end
+  // node (RouteEnds_Resplice), set by Create; a hook, since the ends sit
+  // above the regions they splice into.
+  void (*regionReloaded)(MapContext* map, int32_t r);
   // Beyond the device's record: the takings of the work area not yet
   // given back (a planning takes it, and the matrices and legs it computes
   // take it again inside), and in the memory-saving mode the fast-map
@@ -77,27 +80,3 @@ RouteEngine* RouteEngine_Create(const char* dataDir, MapEngine* engine);
 // Destroys what Create made and returns the work area to the pool; clears
 // the engine's field. Null is accepted.
 void RouteEngine_Destroy(RouteEngine* routeEngine);
-
-// The cross-map stage's entry: continues a route from the start map's
-// search into the end map (start and end region and node as the route ends
-// found them) and builds it into the leg. 1 when it ran.
-typedef int32_t (*RoutePlanMultiMapFn)(RouteWorkArea* work, MapContext* startMap,
-                                       int32_t startRegion, MapContext* endMap, int32_t endRegion,
-                                       int32_t modeKey, RouteResult* leg, int32_t startNode,
-                                       int32_t endNode);
-
-struct RouteServices {
-  // The road feature `id` of the map's road layers near (x, y): its name
-  // (NUL-terminated, cut to nameSize - 1 bytes), its class code and its
-  // decoded polyline. 1 when found; 0 leaves the outputs empty.
-  int32_t (*findRoad)(MapContext* map, kit::ObjId id, float x, float y, char* name,
-                      size_t nameSize, int32_t* classCode, FeaturePolyline* polyline);
-  // Planning progress in percent (0 to 100).
-  void (*progress)(MapEngine* engine, int32_t percent);
-  RoutePlanMultiMapFn planMultiMap;
-};
-
-// The installed table (never null; all entries null before any install).
-const RouteServices* RouteServices_Get();
-// Installs a copy; null installs the empty table.
-void RouteServices_Install(const RouteServices* services);

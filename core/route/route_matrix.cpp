@@ -1,24 +1,18 @@
-// The border cost matrices of one route mode: read from the routing table
+// The border cost matrices of one route mode read from the routing table
 // (plain: one block per mode after the node data; packed: a Huffman stretch
-// per region, read in runs of at most 1 MiB) or computed by link-level
-// searches from every border node of every region.
-#include <algorithm>
-#include <cmath>
+// per region, read in runs of at most 1 MiB), and the block that holds them.
+// Computing them by searches is route_matrix_compute.cpp's, above the search.
+#include "core/route/route_matrix.h"
+
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "core/map/huffman.h"
 #include "core/map/map_context.h"
-#include "core/map/map_geo.h"
 #include "core/map/map_member.h"
 #include "core/map/mem_pool.h"
-#include "core/route/route_cost.h"
 #include "core/route/route_net.h"
 #include "core/route/route_net_file.h"
-#include "core/route/route_search.h"
-#include "core/route/route_work.h"
 #include "kit/le_bytes.h"
 
 namespace {
@@ -27,16 +21,6 @@ using routefile::Table;
 
 constexpr int kModeTableWord = 4;  // packed routing sub-header: the per-mode tables
 constexpr size_t kRunSlack = 16;
-constexpr float kSecondsPerHour = 3600.0f;
-constexpr float kKilo = 0.001f;
-
-// Entries of all regions' matrices: sum of the squares of the border counts.
-int64_t MatrixEntries(const RouteNetwork* net) {
-  int64_t sum = 0;
-  for (int32_t r = 0; r <= net->highestRegion; ++r)
-    sum += static_cast<int64_t>(net->regions[r].borderCount) * net->regions[r].borderCount;
-  return sum;
-}
 
 int32_t ModeIndex(const RouteNetHeader& h, int32_t key) {
   for (int32_t i = 0; i < h.modeCount; ++i)
@@ -44,40 +28,10 @@ int32_t ModeIndex(const RouteNetHeader& h, int32_t key) {
   return -1;
 }
 
-void PointRows(RouteNetwork* net) {
-  const uint16_t* at = net->matrices;
-  for (int32_t r = 0; r <= net->highestRegion; ++r) {
-    RouteRegion& region = net->regions[r];
-    for (int32_t j = 0; j < region.borderCount; ++j) {
-      region.borders[j].row = at;
-      at += region.borderCount;
-    }
-  }
-}
-
 // The little-endian values read into the block, as numbers.
 void DecodeValues(uint16_t* block, size_t count) {
   auto* bytes = reinterpret_cast<uint8_t*>(block);
   for (size_t i = 0; i < count; ++i) block[i] = kit::LoadLeU16(bytes + 2 * i);
-}
-
-// Returns the block to the pool and clears the rows (the held flag stays).
-void FreeBlock(MapContext* map, RouteNetwork* net) {
-  void* block = net->matrices;
-  MemPool_Free(map->engine->pool, &block);
-  net->matrices = nullptr;
-  net->matrixBytes = 0;
-  for (int32_t r = 0; net->regions && r <= net->highestRegion; ++r)
-    for (int32_t j = 0; j < net->regions[r].borderCount; ++j) net->regions[r].borders[j].row = nullptr;
-}
-
-bool AllocateBlock(MapContext* map, RouteNetwork* net, size_t bytes) {
-  if (net->matrices && net->matrixBytes == bytes) return true;
-  void* old = net->matrices;
-  MemPool_Free(map->engine->pool, &old);
-  net->matrices = static_cast<uint16_t*>(MemPool_Alloc(map->engine->pool, bytes ? bytes : 2));
-  net->matrixBytes = net->matrices ? bytes : 0;
-  return net->matrices != nullptr;
 }
 
 bool ReadPlain(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int32_t mode,
@@ -151,54 +105,43 @@ bool ReadPacked(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int3
   return ok;
 }
 
-uint16_t MatrixValue(const MapContext* map, int32_t key, float cost) {
-  if (!(cost < kNoCost)) return kUnreachable;
-  const float metres = Geo_UnitsToMetres(map, cost);
-  const float value = key == kRouteShortest
-                          ? metres / map->routing.distanceScale
-                          : metres * kKilo * kSecondsPerHour * map->routing.timeDivisor;
-  if (!(value < static_cast<float>(kUnreachable))) return kUnreachable;
-  return static_cast<uint16_t>(value);
+}  // namespace
+
+int64_t RouteMatrix_Entries(const RouteNetwork* net) {
+  int64_t sum = 0;
+  for (int32_t r = 0; r <= net->highestRegion; ++r)
+    sum += static_cast<int64_t>(net->regions[r].borderCount) * net->regions[r].borderCount;
+  return sum;
 }
 
-// Every region's rows by searches from its border nodes; the working
-// regions are given back afterwards.
-bool Compute(MapContext* map, RouteNetwork* net, int32_t key) {
-  RouteWorkArea* work = RouteWork_Get(map->engine);
-  if (!work) return false;
-  const int32_t keepA = map->routing.regions[0], keepB = map->routing.regions[1];
-  uint16_t* row = net->matrices;
-  bool ok = true;
-  for (int32_t r = 0; r <= net->highestRegion && ok; ++r) {
+void RouteMatrix_PointRows(RouteNetwork* net) {
+  const uint16_t* at = net->matrices;
+  for (int32_t r = 0; r <= net->highestRegion; ++r) {
     RouteRegion& region = net->regions[r];
-    if (region.borderCount == 0) continue;
-    if (!RouteNet_Working(map, r)) RouteNet_LoadRegions(map, r, -1);
-    if (!region.nodes) {
-      ok = false;
-      break;
-    }
-    const int32_t slots = RouteRegion_Slots(region);
-    for (int32_t j = 0; j < region.borderCount; ++j, row += region.borderCount) {
-      RouteWork_InitNodes(slots, work);
-      Route_ExpandRegion(work, map, key, r, region.nodeCount + j, 0);
-      for (int32_t k = 0; k < region.borderCount; ++k) {
-        region.borders[k].predecessor = -1;
-        region.borders[k].costIn = kNoCost;
-        region.borders[k].costOut = kNoCost;
-      }
-      int32_t none = -1, arc = 0;
-      Route_SearchLinks(true, work, map, r, &none, &arc, slots, key, region.nodeCount,
-                        region.nodeCount + region.borderCount);
-      for (int32_t k = 0; k < region.borderCount; ++k)
-        row[k] = MatrixValue(map, key, region.borders[k].costIn);
+    for (int32_t j = 0; j < region.borderCount; ++j) {
+      region.borders[j].row = at;
+      at += region.borderCount;
     }
   }
-  RouteNet_LoadRegions(map, keepA, keepB);
-  RouteWork_Release(map->engine);
-  return ok;
 }
 
-}  // namespace
+void RouteMatrix_FreeBlock(MapContext* map, RouteNetwork* net) {
+  void* block = net->matrices;
+  MemPool_Free(map->engine->pool, &block);
+  net->matrices = nullptr;
+  net->matrixBytes = 0;
+  for (int32_t r = 0; net->regions && r <= net->highestRegion; ++r)
+    for (int32_t j = 0; j < net->regions[r].borderCount; ++j) net->regions[r].borders[j].row = nullptr;
+}
+
+bool RouteMatrix_AllocateBlock(MapContext* map, RouteNetwork* net, size_t bytes) {
+  if (net->matrices && net->matrixBytes == bytes) return true;
+  void* old = net->matrices;
+  MemPool_Free(map->engine->pool, &old);
+  net->matrices = static_cast<uint16_t*>(MemPool_Alloc(map->engine->pool, bytes ? bytes : 2));
+  net->matrixBytes = net->matrices ? bytes : 0;
+  return net->matrices != nullptr;
+}
 
 int32_t RouteNet_SelectMode(MapContext* map, int32_t key) {
   RouteNetwork* net = RouteNet_Of(map);
@@ -214,12 +157,12 @@ int32_t RouteNet_SelectMode(MapContext* map, int32_t key) {
       net->failure = "a region's border matrix is larger than its stretch can hold";
       return 0;
     }
-  const int64_t bytes = 2 * MatrixEntries(net);
+  const int64_t bytes = 2 * RouteMatrix_Entries(net);
   if (!packed && bytes > map->directory[kTableRouting].size) {
     net->failure = "the border matrices lie beyond their table";
     return 0;
   }
-  if (!AllocateBlock(map, net, static_cast<size_t>(bytes))) return 0;
+  if (!RouteMatrix_AllocateBlock(map, net, static_cast<size_t>(bytes))) return 0;
   bool ok;
   {
     MapArchiveLock lock(map->engine);
@@ -229,49 +172,18 @@ int32_t RouteNet_SelectMode(MapContext* map, int32_t key) {
   }
   if (!ok) {
     net->failure = "the border matrices of the routing network are damaged";
-    FreeBlock(map, net);
+    RouteMatrix_FreeBlock(map, net);
     return 0;
   }
   DecodeValues(net->matrices, static_cast<size_t>(bytes / 2));
-  PointRows(net);
+  RouteMatrix_PointRows(net);
   return 1;
-}
-
-int32_t RouteNet_PrepareMode(MapContext* map, int32_t key) {
-  RouteNetwork* net = RouteNet_Of(map);
-  if (!net || net->modeCostsLoaded) return -1;
-  if (!net->loaded) return 0;
-  net->modeCostsLoaded = 1;
-  if (RouteNet_SelectMode(map, key)) return 1;
-  const size_t bytes = static_cast<size_t>(2 * MatrixEntries(net));
-  if (!AllocateBlock(map, net, bytes)) {
-    net->failure = "no memory for the border matrices";
-    return 0;
-  }
-  net->modeKey = key;
-  PointRows(net);
-  const bool cacheable = key >= 1 && key < static_cast<int32_t>(std::size(net->computed));
-  if (cacheable && net->computed[key] && net->computedBytes[key] == bytes) {
-    std::memcpy(net->matrices, net->computed[key], bytes);
-    return 2;
-  }
-  if (!Compute(map, net, key)) {
-    FreeBlock(map, net);
-    return 0;
-  }
-  if (cacheable) {
-    std::free(net->computed[key]);
-    net->computed[key] = static_cast<uint16_t*>(std::malloc(bytes ? bytes : 2));
-    net->computedBytes[key] = net->computed[key] ? bytes : 0;
-    if (net->computed[key]) std::memcpy(net->computed[key], net->matrices, bytes);
-  }
-  return 2;
 }
 
 void RouteNet_ReleaseBlocks(MapContext* map) {
   RouteNetwork* net = RouteNet_Of(map);
   if (!net) return;
-  FreeBlock(map, net);
+  RouteMatrix_FreeBlock(map, net);
   net->modeCostsLoaded = 0;
 }
 

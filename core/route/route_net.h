@@ -15,6 +15,11 @@
 // nothing) and its reason is kept (RouteNet_Failure). Node arrays come from
 // the engine's memory pool; a region whose arrays cannot be had has none.
 //
+// The records' lookups are route_net.cpp's; reading and freeing the network
+// route_net_load.cpp's, above the working regions (route_regions.cpp) and
+// the matrices (route_matrix.cpp, computed in route_matrix_compute.cpp)
+// whose blocks it frees.
+//
 // Threads: whoever plans or matches, under the engine's or the navigator's
 // BusyState word; one search uses the working regions at a time. Reads go
 // through the engine's map archive under its lock.
@@ -208,8 +213,9 @@ const char* RouteNet_Failure(const MapContext* map);
 // Makes a and b the working regions (either may be -1). 1, or 0 when the map
 // has no regions.
 int32_t RouteNet_LoadRegions(MapContext* map, int32_t a, int32_t b);
-// The region, made a working region if it was not (then the end node of a
-// planning in it is spliced in again); null for a region out of range.
+// The region, made a working region if it was not (then the route engine's
+// regionReloaded hook splices the end node of a planning in it in again);
+// null for a region out of range.
 RouteRegion* RouteNet_EnsureRegion(MapContext* map, int32_t r);
 // The region without loading; null out of range or without a network.
 RouteRegion* RouteNet_Region(const MapContext* map, int32_t r);

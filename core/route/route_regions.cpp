@@ -8,7 +8,8 @@
 #include "core/map/map_member.h"
 #include "core/map/map_tiles.h"
 #include "core/map/mem_pool.h"
-#include "core/route/route_ends.h"
+#include "core/map/map_engine.h"
+#include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_net_file.h"
 #include "kit/le_bytes.h"
@@ -342,7 +343,8 @@ RouteRegion* RouteNet_EnsureRegion(MapContext* map, int32_t r) {
   if (!region) return nullptr;
   if (!RouteNet_Working(map, r)) {
     RouteNet_LoadRegions(map, map->routing.regions[0], r);
-    RouteEnds_Resplice(map, r);
+    const RouteEngine* re = map->engine ? map->engine->routeEngine : nullptr;
+    if (re && re->regionReloaded) re->regionReloaded(map, r);
   }
   return region;
 }

@@ -52,7 +52,8 @@ int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type,
 // border c (global index; -1 none). The count, or -1 when c was not reached.
 int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t type, int32_t b,
                                 int32_t c);
-// The same between preparing the mode's matrices and releasing them.
+// The same between preparing the mode's matrices and releasing them
+// (route_search_map.cpp, as Route_SearchMap).
 int32_t Route_SearchRegions(RouteWorkArea* work, MapContext* map, int32_t type, int32_t b,
                             int32_t c);
 

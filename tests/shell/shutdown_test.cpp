@@ -20,6 +20,7 @@
 #include "shell/map_drag.h"
 #include "shell/voice.h"
 #include "shell/worker.h"
+#include "tests/shell/frame_in_progress.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 
@@ -36,35 +37,10 @@ class Shutdown : public testing::Test {
   void TearDown() override { Platform_UseRealClock(); }
 };
 
-// A stand-in for a frame in progress: holds the engine's busy word as a
-// render does, for `ms` of virtual time, and watches the font engine.
-struct Frame {
-  MapEngine* engine;
-  DWORD ms;
-  int32_t held = 0;
-  std::atomic<bool> engineThroughout{true};
-  HANDLE thread = nullptr;
-  Frame(MapEngine* e, DWORD m) : engine(e), ms(m) {
-    thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    while (!std::atomic_ref<int32_t>(held).load()) Sleep(1);
-  }
-  ~Frame() {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
-  static DWORD Run(void* self) {
-    auto* f = static_cast<Frame*>(self);
-    kit::BusyState_Enter(&f->engine->busy, 1, 1);
-    std::atomic_ref<int32_t>(f->held).store(1);
-    for (DWORD t = 0; t < f->ms; t += 10) {
-      Sleep(10);
-      if (!std::atomic_ref<kit::FontEngine*>(f->engine->draw->fontEngine).load())
-        f->engineThroughout = false;
-    }
-    kit::BusyState_Leave(&f->engine->busy, 1);
-    return 0;
-  }
-};
+// A frame in progress that sees the font engine throughout.
+bool EngineThere(MapEngine* engine) {
+  return std::atomic_ref<kit::FontEngine*>(engine->draw->fontEngine).load() != nullptr;
+}
 
 // The navigator on the demo city with the core's TrueType engine open on
 // DejaVu Sans, as the shell keeps it in the drawing state.
@@ -82,7 +58,12 @@ struct WithFont {
     OpenFn open = nullptr;
     s->base()->api->BaseApi_Control(49, nullptr, nullptr, &open, 0);
     font = open ? open("\\map.ft") : nullptr;
-    std::atomic_ref<kit::FontEngine*>(s->shared()->draw->fontEngine).store(font);
+    // In place of the engine the first run opened on the language folder.
+    kit::FontEngine* first = std::atomic_ref<kit::FontEngine*>(s->shared()->draw->fontEngine).exchange(font);
+    typedef void (*CloseFn)(kit::FontEngine*);
+    CloseFn close = nullptr;
+    s->base()->api->BaseApi_Control(48, nullptr, nullptr, &close, 0);
+    if (close && first) close(first);
   }
 };
 
@@ -92,9 +73,10 @@ TEST_F(Shutdown, TheFontEngineIsFreedOnlyOnceNoFrameDrawsWithIt) {
   ASSERT_NE(w.font, nullptr);
   const DWORD before = GetTickCount();
   {
-    Frame frame(w.s->c->base->engine, 600);
+    MapEngine* engine = w.s->c->base->engine;
+    FrameInProgress frame(engine, 600, [engine] { return EngineThere(engine); });
     EXPECT_EQ(w.s->Exit(), 1);
-    EXPECT_TRUE(frame.engineThroughout.load()) << "the engine stayed while the frame drew";
+    EXPECT_TRUE(frame.allRight()) << "the engine stayed while the frame drew";
   }
   EXPECT_GE(GetTickCount() - before, 600u) << "the exit waited for the frame";
 }
@@ -105,10 +87,11 @@ TEST_F(Shutdown, AFrameThatNeverEndsLeavesTheFontEngineAlone) {
   ASSERT_NE(w.font, nullptr);
   NavCoreContext* c = w.s->c;
   {
-    Frame frame(c->base->engine, 5000);
+    MapEngine* engine = c->base->engine;
+    FrameInProgress frame(engine, 5000, [engine] { return EngineThere(engine); });
     EXPECT_FALSE(NavCore_HoldFrames(c)) << "2 s of waiting, then it gives up";
     EXPECT_EQ(w.s->Exit(), 1);  // the rest of the exit waits for the engine's word
-    EXPECT_TRUE(frame.engineThroughout.load());
+    EXPECT_TRUE(frame.allRight());
   }
   kit::Font_Close(w.font);  // not freed under the frame: the test frees it
 }

@@ -1,7 +1,9 @@
 // The main job: binds the core library by its file name as the shell does,
 // shows what its base API record hands out, lists a package archive, and
 // when the map package lies beside it, starts the navigator on it, saves its
-// state, and starts it again to show what the restart restored.
+// state, and starts it again to show what the restart restored. What it
+// writes (the navigator's settings and start marker, the cross-map data)
+// stays in the package's folder: the device root is that folder too.
 //
 //   roavel_demo <package file>
 #include <chrono>
@@ -17,6 +19,21 @@
 #include "platform/platform.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: roavel_demo <package file>\n"
+    "\n"
+    "Binds the core library (RoavelBaseDll) by its file name as the shell does and\n"
+    "prints what its base API record hands out, then lists the package archive.\n"
+    "When the demo city's map package \"ROAVEL_MAP_A_2.PKG\" lies beside it, it\n"
+    "starts the navigator on it, moves the view, sets a route, saves the settings,\n"
+    "starts it again and prints what the restart restored.\n"
+    "\n"
+    "Everything it writes stays in the package's folder: the settings and the start\n"
+    "marker in nav/, the cross-map data beside the map package.\n"
+    "\n"
+    "Example (after scripts/demo.sh):\n"
+    "  roavel_demo build/release/demo/DEMO.PKG\n";
 
 int CountSlots(const BaseApiTable* table) {
   auto* slots = reinterpret_cast<void* const*>(table);
@@ -256,14 +273,22 @@ bool ShowNavigator(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: roavel_demo <package file>\n");
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "%s%s", argc == 2 ? "roavel_demo: unknown option\n" : "", kUsage);
     return 2;
   }
-  bool ok = ShowCore();
-  ok = ListPackage(argv[1]) && ok;
   const std::string file = argv[1];
   const size_t slash = file.rfind('/');
-  ok = ShowNavigator(slash == std::string::npos ? "." : file.substr(0, slash)) && ok;
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  // Device paths the core writes to (the memory pool's temporary files among
+  // them) land in the package's folder, not beside the program.
+  Platform_SetDeviceRoot(folder.c_str());
+  bool ok = ShowCore();
+  ok = ListPackage(file) && ok;
+  ok = ShowNavigator(folder) && ok;
   return ok ? 0 : 1;
 }

@@ -110,8 +110,6 @@ std::string MapMemberWriter::Build() const {
   return w.bytes();
 }
 
-int TableTileCount(const RegionMap& map) { return map.tileTable ? map.tileCount() : 0; }
-
 std::string TileTableBytes(const RegionMap& map) {
   ByteWriter w;
   w.I32(map.tileCount());

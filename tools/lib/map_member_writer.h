@@ -82,8 +82,9 @@ FeatureCounts TableFeatureCounts(const RegionMap& map);
 // three counts), without it zeros as in older packages.
 std::string AttributeTableBytes(const std::string& data, size_t tableOffset,
                                 const FeatureCounts* counts = nullptr);
-// The runs of a map's tables: tile n of the count block (0 without a tile table).
-int TableTileCount(const RegionMap& map);
+// The runs of a map's tables: tile n of the count block (0 without a tile
+// table). Inline: the search index writer below this writer counts them too.
+inline int TableTileCount(const RegionMap& map) { return map.tileTable ? map.tileCount() : 0; }
 
 // The whole member in the plain or the packed form.
 std::string MapMemberBytes(const RegionMap& map, bool packed);

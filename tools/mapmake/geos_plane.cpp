@@ -6,19 +6,19 @@
 namespace mapmake {
 
 namespace {
-constexpr double kMetresPerDegree = 111320.0;
+constexpr double kPlaneMetresPerDegree = 111320.0;
 }  // namespace
 
 LocalPlane::LocalPlane(GeoPoint o)
-    : origin(o), metresPerLon(kMetresPerDegree * std::cos(o.lat * std::numbers::pi / 180)) {}
+    : origin(o), metresPerLon(kPlaneMetresPerDegree * std::cos(o.lat * std::numbers::pi / 180)) {}
 
 void LocalPlane::ToMetres(GeoPoint p, double* x, double* y) const {
   *x = (p.lon - origin.lon) * metresPerLon;
-  *y = (p.lat - origin.lat) * kMetresPerDegree;
+  *y = (p.lat - origin.lat) * kPlaneMetresPerDegree;
 }
 
 GeoPoint LocalPlane::ToGeo(double x, double y) const {
-  return {origin.lon + x / metresPerLon, origin.lat + y / kMetresPerDegree};
+  return {origin.lon + x / metresPerLon, origin.lat + y / kPlaneMetresPerDegree};
 }
 
 Geometry PlaneLine(GEOSContextHandle_t h, const std::vector<GeoPoint>& points,

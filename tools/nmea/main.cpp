@@ -4,6 +4,7 @@
 // capture can be laid side by side.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -128,8 +129,14 @@ int main(int argc, char** argv) {
     return tools::UsageError("roavel_nmea", std::string("unknown option ") + capture);
   nmea::ReportCounts counts;
   MatchCounts matches;
+  bool readWhole = true;
+  std::error_code ec;
   if (!std::strcmp(capture, "-")) {
     counts = Read(std::cin, matcher.get(), &matches);
+    readWhole = !std::cin.bad() && !std::ferror(stdin);
+  } else if (std::filesystem::is_directory(capture, ec)) {
+    std::cerr << "roavel_nmea: cannot read " << capture << ": is a folder\n";
+    return 1;
   } else {
     std::ifstream in(capture, std::ios::binary);
     if (!in) {
@@ -137,8 +144,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     counts = Read(in, matcher.get(), &matches);
+    readWhole = !in.bad();
   }
   std::fflush(stdout);
+  // What was read is printed; a capture that could not be read to its end
+  // is a failure all the same.
+  if (!readWhole) {
+    std::fprintf(stderr, "roavel_nmea: cannot read %s to its end (%d sentences read)\n",
+                 std::strcmp(capture, "-") ? capture : "standard input", counts.lines);
+    return 1;
+  }
   std::fprintf(stderr, "roavel_nmea: %d sentences, %d taken, %d dropped (checksum), %d skipped\n",
                counts.lines, counts.taken, counts.dropped, counts.skipped);
   if (matcher)

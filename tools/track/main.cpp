@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/host_file.h"
 #include "tools/lib/track_file.h"
 
 namespace {
@@ -30,19 +31,6 @@ constexpr char kUsage[] =
     "\n"
     "The navigator records its logs while recording is on (slot 117), one file a\n"
     "start, named T<yyyymmddhhmmss>.tce after the start's UTC time.\n";
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 int Fail(const std::string& message) {
   std::cerr << "roavel_track: " << message << "\n";
@@ -68,20 +56,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1], in = argv[2], out = argv[3];
-  std::string bytes;
-  if (!ReadFile(in, &bytes)) return Fail("cannot read " + in);
-  std::vector<tools::TrackPoint> points;
-  std::string error;
-  if (command == "to-gpx") {
-    if (!tools::Track_ReadTce(bytes, &points, &error))
-      return Fail(in + " is not a track log: " + error);
-    if (!WriteFile(out, tools::Track_WriteGpx(points, BaseName(in)))) return Fail("cannot write " + out);
-  } else if (command == "from-gpx") {
-    if (!tools::Track_ReadGpx(bytes, &points, &error)) return Fail(in + ": " + error);
-    if (!WriteFile(out, tools::Track_WriteTce(points))) return Fail("cannot write " + out);
-  } else {
-    std::cerr << kUsage;
+  if (command != "to-gpx" && command != "from-gpx") {
+    std::cerr << "roavel_track: unknown command " << command << " (to-gpx or from-gpx)\n\n" << kUsage;
     return 2;
+  }
+  std::string bytes, error;
+  if (!tools::ReadHostFile(in, &bytes, &error)) return Fail("cannot read " + in + ": " + error);
+  std::vector<tools::TrackPoint> points;
+  try {
+    if (command == "to-gpx") {
+      if (!tools::Track_ReadTce(bytes, &points, &error))
+        return Fail(in + " is not a track log: " + error);
+      tools::SaveReplacing(out, tools::Track_WriteGpx(points, BaseName(in)));
+    } else {
+      if (!tools::Track_ReadGpx(bytes, &points, &error)) return Fail(in + ": " + error);
+      tools::SaveReplacing(out, tools::Track_WriteTce(points));
+    }
+  } catch (const std::exception& e) {
+    return Fail(e.what());
   }
   std::cout << points.size() << " points written to " << out << "\n";
   return 0;

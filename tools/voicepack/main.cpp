@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "tools/lib/host_file.h"
 #include "tools/lib/voice_pack.h"
 
 namespace {
@@ -97,9 +98,7 @@ int main(int argc, char** argv) {
   try {
     std::vector<tools::VoicePackClip> clips;
     const tools::PkgWriter package = tools::VoicePack_Build(options, &clips);
-    const std::string temporary = out + ".tmp";
-    tools::SaveBytes(temporary, package.Build().bytes());
-    std::filesystem::rename(temporary, out);
+    tools::SaveReplacing(out, package.Build().bytes());
     double seconds = 0;
     for (const tools::VoicePackClip& c : clips) seconds += c.seconds;
     std::cout << kProgram << ": " << out << ": " << clips.size() << " clips, voice "

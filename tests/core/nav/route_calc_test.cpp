@@ -56,7 +56,7 @@ TEST(PlanLeg, FallbacksRunInOrderUntilARouteIsFound) {
     RoadMatch match;
     RoadMatch_Clear(&match, f.handle());
     match.linkAhead = 7;
-    Route_PlanLeg(f.nav(), c.match ? &match : nullptr);
+    NavRoute_PlanLeg(f.nav(), c.match ? &match : nullptr);
     EXPECT_EQ(Calls(f), c.calls) << c.type << " " << c.match;
     EXPECT_EQ(f.route()->currentResult != nullptr, c.found);
     EXPECT_EQ(f.route()->legCount, c.found ? 1 : 0);
@@ -71,7 +71,7 @@ TEST(PlanLeg, BeginAndEndAlwaysComeInPairsWithProgressBetween) {
     f.route()->routeType = 2;
     RouteCalc_Progress(5);  // no planning: nowhere to post
     EXPECT_TRUE(f.events.empty());
-    Route_PlanLeg(f.nav(), nullptr);
+    NavRoute_PlanLeg(f.nav(), nullptr);
     ASSERT_GE(f.events.size(), 2u);
     EXPECT_EQ(f.events.front().code, NAVEV_PLAN_BEGIN);
     EXPECT_EQ(f.events.back().code, NAVEV_PLAN_END);
@@ -89,7 +89,7 @@ TEST(PlanLeg, ARouteWithinOneMapSetsEveryLegMapAndHidesATrack) {
   f.UseScriptedPlanner({true});
   f.nav()->track->shown = 1;
   f.route()->legCount = 0;
-  Route_PlanLeg(f.nav(), nullptr);
+  NavRoute_PlanLeg(f.nav(), nullptr);
   RouteRecord* r = f.route();
   ASSERT_EQ(r->currentResult, &r->legs[0]);
   EXPECT_EQ(r->legs[0].points, r->points[0]);
@@ -105,7 +105,7 @@ TEST(PlanLeg, ANegativeLegPlansLegZero) {
   TwoPoints(f);
   f.UseScriptedPlanner({true});
   f.route()->currentLeg = -3;
-  Route_PlanLeg(f.nav(), nullptr);
+  NavRoute_PlanLeg(f.nav(), nullptr);
   ASSERT_EQ(f.calls.size(), 1u);
   EXPECT_EQ(f.calls[0].leg, 0);
   EXPECT_EQ(f.route()->currentLeg, 0);
@@ -123,7 +123,7 @@ TEST(PlanLeg, HeldMatchesAreResetBeforeThePlannerRuns) {
   const kit::ObjId road = m->roadId;
   const int32_t ahead = m->linkAhead;
   f.UseScriptedPlanner({true});
-  Route_PlanLeg(f.nav(), m);
+  NavRoute_PlanLeg(f.nav(), m);
   ASSERT_EQ(f.calls.size(), 1u);
   EXPECT_TRUE(f.calls[0].withMatch);
   EXPECT_EQ(f.calls[0].match.roadId, road);
@@ -143,9 +143,9 @@ TEST(RouteBounds, AreWidenedOverEveryLegOnlyWhenMarkedDirty) {
   r->legs[1].pointCount = 1;
   r->legCount = 2;
   r->boundsDirty = 0;
-  EXPECT_EQ(Route_UpdateBounds(f.nav()), 0);
+  EXPECT_EQ(NavRoute_UpdateBounds(f.nav()), 0);
   r->boundsDirty = 1;
-  EXPECT_EQ(Route_UpdateBounds(f.nav()), 1);
+  EXPECT_EQ(NavRoute_UpdateBounds(f.nav()), 1);
   EXPECT_EQ(r->bounds[0], -4);
   EXPECT_EQ(r->bounds[1], 5);
   EXPECT_EQ(r->bounds[2], 30);

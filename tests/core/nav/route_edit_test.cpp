@@ -124,13 +124,13 @@ TEST(FitView, AnEmptyRectangleOrAOnePointRouteFitsNothing) {
   NavViewState* v = f.nav()->view;
   v->visibleWidthUnits = 123;
   const RECT empty{10, 10, 10, 200};
-  EXPECT_EQ(Route_FitView(f.nav(), &empty), 0);
+  EXPECT_EQ(NavRoute_FitView(f.nav(), &empty), 0);
   const RECT flat{0, 50, 400, 50};
-  EXPECT_EQ(Route_FitView(f.nav(), &flat), 0);
+  EXPECT_EQ(NavRoute_FitView(f.nav(), &flat), 0);
   EXPECT_EQ(v->visibleWidthUnits, 123);
   f.route()->legs[0].pointCount = 1;
   const RECT screen{0, 0, 400, 300};
-  EXPECT_EQ(Route_FitView(f.nav(), &screen), 0);
+  EXPECT_EQ(NavRoute_FitView(f.nav(), &screen), 0);
 }
 
 // A straight east-west route has no height: the fit keeps a minimum span
@@ -144,7 +144,7 @@ TEST(FitView, AStraightRouteKeepsAMinimumSpan) {
   NavViewState* v = f.nav()->view;
   v->anchor = {200, 150};
   const RECT screen{0, 0, 400, 300};
-  ASSERT_EQ(Route_FitView(f.nav(), &screen), 1);
+  ASSERT_EQ(NavRoute_FitView(f.nav(), &screen), 1);
   EXPECT_GT(v->visibleWidthUnits, 0);
   EXPECT_TRUE(std::isfinite(v->centreX));
   EXPECT_NEAR(v->centreX, At(2, 3).x, 1);
@@ -152,7 +152,7 @@ TEST(FitView, AStraightRouteKeepsAMinimumSpan) {
   EXPECT_EQ(f.nav()->busy, -kNavBusyFitRoute);
 }
 
-// Route_Clear writes the car as route point 0 only once it holds the word:
+// NavRoute_Clear writes the car as route point 0 only once it holds the word:
 // while another operation holds it nothing of the route changes.
 TEST(ClearRoute, WritesNothingBeforeItHoldsTheWord) {
   NavOnMap f(Grid());
@@ -167,12 +167,12 @@ TEST(ClearRoute, WritesNothingBeforeItHoldsTheWord) {
   const LonLatF start = f.route()->routePoints[0];
   f.nav()->busy = kNavBusyOptimise;
   Platform_UseVirtualClock(TRUE);
-  EXPECT_EQ(Route_Clear(f.nav()), 0);
+  EXPECT_EQ(NavRoute_Clear(f.nav()), 0);
   Platform_UseRealClock();
   EXPECT_EQ(f.route()->routePoints[0].lon, start.lon);
   EXPECT_EQ(f.route()->legCount, 2);
   f.nav()->busy = -kNavBusyOptimise;
-  EXPECT_EQ(Route_Clear(f.nav()), 1);
+  EXPECT_EQ(NavRoute_Clear(f.nav()), 1);
   EXPECT_EQ(f.route()->routePoints[0].lon, g->carLon);
   EXPECT_EQ(f.route()->legCount, 0);
   EXPECT_EQ(f.nav()->maneuvers[0].valid, -1);
@@ -189,9 +189,9 @@ TEST(Simulate, RefusesEveryEditWhileTheDriveRuns) {
   EXPECT_EQ(RoutePt_SetStart(f.nav(), p.x, p.y), 0);
   EXPECT_EQ(RoutePt_MoveWaypoint(f.nav(), p.x, p.y), 0);
   EXPECT_EQ(RoutePt_OptimiseOrder(f.nav()), 0);
-  EXPECT_EQ(Route_PlanAllLegs(f.nav()), -1);
+  EXPECT_EQ(NavRoute_PlanAllLegs(f.nav()), -1);
   EXPECT_TRUE(f.calls.empty());
-  EXPECT_EQ(Route_Simulate(f.nav(), 0), 1);
+  EXPECT_EQ(NavRoute_Simulate(f.nav(), 0), 1);
   EXPECT_EQ(f.nav()->settings->simulation, 0);
 }
 

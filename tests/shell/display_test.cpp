@@ -1,0 +1,153 @@
+// The shell's display and language on the real core: the language folder
+// of a code page and region, the texts and paths written at each change of
+// code page (none of them past its field), the fonts of the language folder
+// (dot-matrix set, TrueType engine, registered map font) taken up, and the
+// paint hold of type 2 events.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "kit/font_engine.h"
+#include "shell/display.h"
+#include "shell/dot_fonts.h"
+#include "shell/nav_events.h"
+#include "tests/kit/font_support.h"
+#include "tests/shell/shell_fixtures.h"
+#include "tests/shell/static_shell.h"
+
+namespace {
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+TEST(LanguageFolder, FollowsTheRegionAndTheArabicCodePage) {
+  struct Case {
+    int32_t codePage, region;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {936, 86001, "cn\\"},     {1256, 86001, "cn\\"},   {1256, 98001, "farsi\\"},
+      {1256, 7001, "arb\\"},    {936, 7001, "ru\\"},     {1252, 49001, "de\\"},
+      {936, 420001, "cz\\"},    {936, 351001, "pt\\"},   {936, 886001, "eng\\"},
+      {936, 0, "eng\\"},        {1252, -1, "eng\\"},
+  };
+  for (const Case& c : cases) {
+    char out[kLanguageFolderSize] = "zzzzzzz";
+    EXPECT_EQ(NavCore_LanguageFolder(c.codePage, c.region, out), 1);
+    EXPECT_STREQ(out, c.folder) << c.codePage << " " << c.region;
+  }
+}
+
+class Display : public testing::Test {
+ protected:
+  void SetUp() override { Platform_UseQuietClock(1); }
+  void TearDown() override { Platform_UseRealClock(); }
+};
+
+TEST_F(Display, TheFirstRunWritesTheTextsAndTheLanguageFolder) {
+  Device d{{kCore}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  const DisplayBlock* display = s.shared()->display;
+  const DrawState* draw = s.shared()->draw;
+  EXPECT_EQ(display->colours[0], 0x00808000u);
+  EXPECT_EQ(display->colours[1], 0x00FFFFFFu);
+  EXPECT_STREQ(display->title, "Roavel For You V 5.4.0.1");
+  EXPECT_STREQ(display->waitText, "\nPLEASE WAIT \nA MOMENT !\n");
+  EXPECT_STREQ(draw->skinFolder, "cn\\");
+  const std::string install = s.shared()->catalog->installDir;
+  EXPECT_EQ(std::string(draw->codePagePath2), install + "cn\\MyCodePage.T");
+  EXPECT_EQ(std::string(s.shared()->settings->voiceFolder), install + "cn\\");
+  // No "JT.HZ" in the folder: no font path kept (nothing to remove later),
+  // and the map font is the stock one with character set 0.
+  EXPECT_STREQ(display->languageFolder, "");
+  EXPECT_EQ(draw->labelFont.lfCharSet, 0);
+  EXPECT_EQ(std::atomic_ref<kit::DotFontSet*>(s.shared()->draw->dotFonts).load(), nullptr);
+}
+
+TEST_F(Display, AChangeOfCodePageTakesUpTheFontsOfTheLanguageFolder) {
+  if (!fs::exists(fonttest::kSans) || !fs::exists(fonttest::kHei)) GTEST_SKIP() << "no fonts";
+  Device d{{kCore}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  // The English folder gets a dot font, the TrueType "map.ft" and "map.tt".
+  const std::string eng = d.Install("eng");
+  fs::create_directories(eng);
+  test::WriteHostFile(eng + "/MAP16.DT", std::string(32 * 50, '\x3C'));
+  fs::copy_file(fonttest::kSans, eng + "/map.ft");
+  fs::copy_file(fonttest::kSans, eng + "/map.tt");
+  const BaseApiTable* api = s.base()->api;
+  api->Api_SetCodePage(s.base()->engine, 1252, 44001);  // slot 77: type 1 with 0, then 1
+  const DrawState* draw = s.shared()->draw;
+  const DisplayBlock* display = s.shared()->display;
+  EXPECT_STREQ(draw->skinFolder, "eng\\");
+  kit::DotFontSet* set = std::atomic_ref<kit::DotFontSet*>(s.shared()->draw->dotFonts).load();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->fonts[2].pixelSize, 16);
+  kit::FontEngine* engine = std::atomic_ref<kit::FontEngine*>(s.shared()->draw->fontEngine).load();
+  ASSERT_NE(engine, nullptr);
+  SIZE size{};
+  EXPECT_EQ(kit::Font_Measure(engine, 16, 0.0f, u"Road", -1, &size), 1);
+  EXPECT_GT(size.cx, 20);
+  const std::string install = s.shared()->catalog->installDir;
+  EXPECT_EQ(std::string(display->languageFolder), install + "eng\\map.tt");
+  // Back to Chinese: the English map font is removed, the set of the "cn"
+  // folder (none) replaces the English one.
+  api->Api_SetCodePage(s.base()->engine, 936, 86001);
+  EXPECT_STREQ(draw->skinFolder, "cn\\");
+  EXPECT_EQ(std::atomic_ref<kit::DotFontSet*>(s.shared()->draw->dotFonts).load(), nullptr);
+  EXPECT_STREQ(display->languageFolder, "");
+}
+
+TEST_F(Display, PathsThatDoNotFitTheirFieldsAreLeftEmpty) {
+  Device d{{kCore}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  MapCatalog* catalog = s.shared()->catalog;
+  char saved[sizeof catalog->installDir];
+  std::memcpy(saved, catalog->installDir, sizeof saved);
+  // An install folder that fills its field: with "farsi\" and
+  // "MyCodePage.T" after it nothing fits the 64-byte fields.
+  std::memset(catalog->installDir, 'x', sizeof catalog->installDir - 1);
+  catalog->installDir[sizeof catalog->installDir - 1] = '\0';
+  DrawState* draw = s.shared()->draw;
+  draw->codePage = 1256;
+  draw->codePageVariant = 98001;
+  EXPECT_EQ(NavCore_SetUiTexts(s.c, 1256), 1);
+  EXPECT_STREQ(draw->skinFolder, "farsi\\");
+  EXPECT_STREQ(draw->codePagePath2, "");
+  EXPECT_STREQ(s.shared()->display->languageFolder, "");
+  EXPECT_EQ(NavCore_RegisterFonts(s.c, 1256), 1);
+  EXPECT_STREQ(s.shared()->display->languageFolder, "");
+  std::memcpy(catalog->installDir, saved, sizeof saved);
+}
+
+TEST_F(Display, PaintEventsHoldAndResumeThePanelsPaint) {
+  Device d{{kCore, kPanel}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  ASSERT_NE(s.c->panel, nullptr);
+  OprtShared* panel = s.c->panel->shared;
+  CallbackPair pair{kMapEventPairId, s.c};
+  panel->blendFloor = 7;
+  EXPECT_EQ(NavCore_OnGisEventHooked(&pair, kGisEventPaint, kGisPaintHold, 0), 1);
+  EXPECT_EQ(panel->skipPaint, 1);
+  NavCore_OnGisEventHooked(&pair, kGisEventPaint, kGisPaintResume, 0);
+  EXPECT_EQ(panel->skipPaint, 0);
+  EXPECT_EQ(panel->blendFloor, 7) << "the hold was on: the floor stays";
+  NavCore_OnGisEventHooked(nullptr, kGisEventPaint, kGisPaintResume, 0);
+  EXPECT_EQ(panel->blendFloor, 0) << "no hold: the floor is cleared too";
+}
+
+}  // namespace
