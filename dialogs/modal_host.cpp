@@ -131,7 +131,8 @@ void SetModalState(MsgDlgHandle* handle) {
   const RECT& r = host->dialogRect;
   MoveWindow(m->dialogWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   if (g_dlg.api) g_dlg.api->ListCtl_SetWindow(&m->listTemplate.list, m->dialogWindow);
-  host->dialogWindow = m->dialogWindow;
+  // The shell's worker asks for it to know whether a dialog is open.
+  std::atomic_ref<HWND>(host->dialogWindow).store(m->dialogWindow);
   for (int32_t i = 0; i < kDlgEdits; ++i) {
     EditDesc& desc = m->mainForm.edits[i];
     desc.edit = m->edits[i];
@@ -149,7 +150,7 @@ int32_t Finish(bool ended) {
   MsgDlgHostContext* host = Host();
   if (ended) {
     Ime_Hide(&m->mainForm);
-    host->dialogWindow = nullptr;
+    std::atomic_ref<HWND>(host->dialogWindow).store(nullptr);
     MsgDlg_CloseAll();
     for (EditCtl* e : m->edits)
       if (e && e->window) {

@@ -207,6 +207,10 @@ LRESULT MapProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: h->shell.onButtonDown(flags, x, y); return 0;
     case WM_MOUSEMOVE: h->shell.onMouseMove(flags, x, y); return 0;
     case WM_LBUTTONUP: h->shell.onButtonUp(flags, x, y); return 0;
+    // A dialog gives the keyboard back to the map window as it ends: its
+    // keys are the navigator's as the main window's are.
+    case WM_KEYDOWN:
+    case WM_KEYUP: return MainProcedure(h->main, message, wParam, lParam);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

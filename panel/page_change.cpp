@@ -37,6 +37,12 @@ void RunPageCommand(int32_t page, const char* prefix, size_t length) {
   }
 }
 
+DWORD WindowThread() {
+  if (HWND window = Panel_MapWindow())
+    if (const DWORD owner = GetWindowThreadProcessId(window, nullptr)) return owner;
+  return g_windowThread.load();
+}
+
 bool SlotPage(int32_t code, int32_t* page) {
   OprtShared* s = Shared();
   if (code >= kOprtStartSlotCode && code < kOprtStartSlotCode + kOprtStartSlots) {
@@ -71,7 +77,7 @@ void Oprt_ApplyPendingPage() {
 int32_t Oprt_GoToPage(int32_t code, int32_t button) {
   PanelState* p = Panel();
   if (!p || code == kOprtMapPage || code == kOprtStay) return code;
-  const DWORD window = g_windowThread.load();
+  const DWORD window = WindowThread();
   if (window != 0 && GetCurrentThreadId() != window) {
     g_pending.store(kPendingSet | (static_cast<uint64_t>(static_cast<uint32_t>(button) & 0x7FFFFFFFu) << 32) |
                     static_cast<uint32_t>(code));

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
-// The thread that runs the panel (the host's window thread); a page change
-// asked for on another thread (the shell's navigation events arrive on the
-// core's threads) is recorded and applied on this one, at the next paint or
-// timer tick. Set at load and at every initialisation.
+// The thread that runs the panel: the thread of the map window once there
+// is one, else the thread that loaded the panel. A page change asked for on
+// another thread (the shell's navigation events arrive on the core's
+// threads) is recorded and applied on this one, at the next paint or timer
+// tick. The initialisation may run elsewhere (the shell's first run
+// initialises the panel on its worker), so it never names the thread.
 void Oprt_SetWindowThread();
 // Applies a recorded page change; on the window thread.
 void Oprt_ApplyPendingPage();

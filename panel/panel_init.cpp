@@ -47,7 +47,6 @@ void Oprt_FreeAll() {
 int32_t Oprt_Init() {
   PanelState* p = Panel();
   if (!p) return 0;
-  Oprt_SetWindowThread();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordLoading;
     if (p->api->MovingObject_Set) p->api->MovingObject_Set(p->base->engine, p->core->gps);

@@ -6,6 +6,7 @@
 #include "platform/win_base.h"
 #include "platform/win_clock.h"
 #include "platform/win_codepage.h"
+#include "platform/win_comm.h"
 #include "platform/win_cursor.h"
 #include "platform/win_edit.h"
 #include "platform/win_file.h"

@@ -8,6 +8,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/internal/comm_port.h"
 #include "platform/internal/device_path_impl.h"
 #include "platform/internal/kernel_object.h"
 #include "platform/internal/win_file_impl.h"
@@ -101,11 +102,13 @@ int DuplicateFileDescriptor(HANDLE h) {
 
 PLATFORM_API HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation,
                                 DWORD, HANDLE) {
+  if (platform::IsCommPortName(path)) return platform::OpenCommPort(path, access, creation);
   return platform::OpenFileHandle(path, access, creation, 0, 0644);
 }
 
 PLATFORM_API BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* read,
                            OVERLAPPED* overlapped) {
+  if (int r = platform::CommReadFile(h, buffer, count, read); r >= 0) return r;
   if (read) *read = 0;
   auto f = platform::FileOf(h);
   if (!f) return platform::Fail(ERROR_INVALID_HANDLE);
@@ -158,6 +161,7 @@ PLATFORM_API void Platform_CloseReader(intptr_t reader) {
 
 PLATFORM_API BOOL WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* written,
                             OVERLAPPED* overlapped) {
+  if (int r = platform::CommWriteFile(h, buffer, count, written); r >= 0) return r;
   if (written) *written = 0;
   auto f = platform::FileOf(h);
   if (!f) return platform::Fail(ERROR_INVALID_HANDLE);

@@ -53,7 +53,7 @@ sources |
     # hold one deliverable per subfolder.
     function deliverable(path,   parts, n) {
       n = split(path, parts, "/")
-      if ((parts[1] == "windows" || parts[1] == "plugins" || parts[1] == "programs") && n > 2)
+      if ((parts[1] == "windows" || parts[1] == "plugins" || parts[1] == "programs" || parts[1] == "outside") && n > 2)
         return parts[1] "/" parts[2]
       return parts[1]
     }

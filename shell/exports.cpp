@@ -7,6 +7,8 @@
 #include "shell/map_drag.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
+#include "shell/plug_bus_host.h"
+#include "shell/service_query.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
 #include "shell/start.h"
@@ -24,8 +26,11 @@ int32_t DatumCaller(int32_t mode, int32_t x, int32_t y, int32_t height, uint32_t
   return fn ? fn(mode, x, y, height, t0, t1, t2, t3, outX, outY) : -1;
 }
 
+void InstallExports();
+
 int32_t Init(const WCHAR* startText, HostGpsReaderFn reader) {
   if (NavCore_Global()) return 0;  // one context per process
+  InstallExports();
   NavCoreContext* c = NavCore_CreateContext();
   return c ? NavCore_Start(c->holder, startText, reader) : 0;
 }
@@ -194,10 +199,29 @@ ROAVEL_EXPORT int32_t Set_wgtomaxwell_Func_Address(intptr_t flag) {
 }
 
 // The plug-in bus is bound with the plug-in host's own work; none yet.
-ROAVEL_EXPORT int32_t Load_Init_PlugBus() { return 0; }
+ROAVEL_EXPORT int32_t Load_Init_PlugBus() {
+  NavCoreContext* c = NavCore_Global();
+  return c ? PlugBus_Load(c) : 0;
+}
 
 ROAVEL_EXPORT int32_t SmartRoavel_M_PreTranslateMessage() { return 1; }
 
 ROAVEL_EXPORT int32_t SmartRoavel_C_PreTranslateMessage() { return 1; }
 
 ROAVEL_EXPORT int32_t Exit_SmartRoavelDll() { return NavCore_Exit(NavCore_Global()); }
+
+namespace {
+
+// The exports the service function hands out by code.
+const ShellExportTable kExports = {
+    reinterpret_cast<void*>(&GetRoavelMap_Count),        reinterpret_cast<void*>(&GetCurrent_RoavelMap_Base),
+    reinterpret_cast<void*>(&GetAll_RoavelMap_Base),     reinterpret_cast<void*>(&Open_As_Current_RoavelMap),
+    reinterpret_cast<void*>(&RoavelMap_GetJWxyFromGxy),  reinterpret_cast<void*>(&RoavelMap_GetGxyFromJWxy),
+    reinterpret_cast<void*>(&RoavelMap_GetFxy),          reinterpret_cast<void*>(&RoavelMap_GetXY),
+    reinterpret_cast<void*>(&Set_RoavelMap_Center),      reinterpret_cast<void*>(&SetCodePage_SmartRoavelDll),
+    reinterpret_cast<void*>(&ShowRoavel_SmartRoavelDll),
+};
+
+void InstallExports() { NavCore_SetExportTable(&kExports); }
+
+}  // namespace

@@ -5,8 +5,10 @@
 #include "kit/busy.h"
 #include "kit/list_ctl.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
+#include "shell/plug_bus_host.h"
 
 namespace {
 
@@ -111,10 +113,12 @@ void MapDrag_Up(MapDragState* drag, int32_t, int32_t x, int32_t y) {
 int32_t NavCore_OnPointer(NavCoreContext* c, int32_t kind, int32_t keyFlags, int32_t x, int32_t y) {
   if (!NavCore_Active(c)) return 0;
   if (kind == kPointerDown && NavCore_Load(c->state->clickGuard)) return 0;
+  if (PlugBus_Mouse(c, 0, kind, keyFlags, x, y) > 0) return 0;  // a plug-in took it
   MapDragState* drag = c->drag;
   if (kind == kPointerDown) MapDrag_Down(drag, keyFlags, x, y);
   else if (kind == kPointerMove) MapDrag_Move(drag, keyFlags, x, y);
   else MapDrag_Up(drag, keyFlags, x, y);
+  PlugBus_Mouse(c, 1, kind, keyFlags, x, y);
   return 0;
 }
 
@@ -131,7 +135,7 @@ int32_t NavCore_OnKey(NavCoreContext* c, UINT message, WPARAM wParam, LPARAM lPa
   } else {
     return -1;
   }
-  if (!NavCore_MapOpen(c)) return 1;
+  if (!NavCore_MapOpen(c) || Dialog_Window(c)) return 1;
   if (c->panel) {
     SetDragMode(c, kDragNone);
     c->panel->ops->Oprt_OnKey(&record);  // slot 14
@@ -143,7 +147,9 @@ int32_t NavCore_OnTimer(NavCoreContext* c) {
   if (!NavCore_Active(c) || !c->base->shared || !NavCore_Load(c->started)) return 0;
   if (!kit::Busy_TryEnter(&c->state->timerBusy)) return 0;
   std::atomic_ref<int32_t>(c->state->timerTicks).fetch_add(1);
-  if (c->panel && DragModeNow(c) == kDragNone) c->panel->ops->Oprt_OnTimer();  // slot 3
+  PlugBus_TimerTick(c);
+  if (c->panel && DragModeNow(c) == kDragNone && !Dialog_Window(c))
+    c->panel->ops->Oprt_OnTimer();  // slot 3
   kit::Busy_Leave(&c->state->timerBusy);
   return 1;
 }

@@ -7,9 +7,11 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
+#include "shell/plug_bus_host.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
 
@@ -118,7 +120,7 @@ void NavCore_PauseSimulation(NavCoreContext* c) {
 
 int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
   if (!c) c = NavCore_Global();
-  if (!c || !NavCore_MapOpen(c)) return kPaintNotReady;
+  if (!c || !NavCore_MapOpen(c) || Dialog_Window(c)) return kPaintNotReady;
   NavCoreState* state = c->state;
   if (!kit::Busy_TryEnter(&state->painting)) return kPaintNotReady;
   const BaseApiRecord* base = c->base;
@@ -206,12 +208,16 @@ int32_t NavCore_OnPaint(NavCoreContext* c, HWND window, HDC dc) {
     NavCore_Store(settings->followFlag, 1);
   }
   if (Simulation(c) == kSimRunning && NavCore_Load(settings->followFlag) && page < 0) return 0;
-  return NavCore_PaintMap(c, window, dc);
+  PlugBus_PrePaint(c, dc);
+  const int32_t result = NavCore_PaintMap(c, window, dc);
+  PlugBus_PostPaint(c, dc);
+  return result;
 }
 
 intptr_t NavCore_OnDrawMap(void* pair, HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(static_cast<CallbackPair*>(pair)->context);
   if (c->hostDraw) c->hostDraw(reinterpret_cast<intptr_t>(dc), scale);
+  PlugBus_DrawMap(c, reinterpret_cast<intptr_t>(dc), scale);
   return 1;
 }
 
@@ -219,6 +225,7 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(static_cast<CallbackPair*>(pair)->context);
   NavCore_Store(c->state->clickGuard, 0);
   if (c->hostPaint) c->hostPaint(dc, scale);
+  PlugBus_PaintOverlay(c, dc, scale);
   Overlay_PaintCallout(c, dc);
   if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6

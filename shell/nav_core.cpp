@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "shell/gps_link.h"
 #include "shell/lib_binders.h"
+#include "shell/outside_bindings.h"
+#include "shell/plug_bus_host.h"
 #include "shell/voice.h"
 
 namespace {
@@ -42,8 +45,10 @@ bool NavCore_CreateRecords(NavCoreContext* context) {
   context->settings = Zeroed<ShellSettings>();
   context->drag = Zeroed<MapDragState>();
   context->voice = Voice_Create(context);
+  context->gpsLink = GpsLink_Create();
+  context->bus = Zeroed<PlugBusHost>();
   if (!context->holder || !state->launch || !context->settings || !context->drag ||
-      !context->voice) {
+      !context->voice || !context->gpsLink || !context->bus) {
     NavCore_FreeRecords(&context);
     return false;
   }
@@ -69,6 +74,12 @@ void NavCore_FreeRecords(NavCoreContext** holder) {
   context->drag = nullptr;
   Voice_Free(context->voice);
   context->voice = nullptr;
+  SoundCtl_Unbind(static_cast<SoundCtlBinding*>(context->soundControl));
+  context->soundControl = nullptr;
+  GpsLink_Free(context->gpsLink);
+  context->gpsLink = nullptr;
+  std::free(context->bus);
+  context->bus = nullptr;
   context->holder = nullptr;
   std::free(cell);
 }
@@ -104,5 +115,8 @@ NavCoreContext* NavCore_CreateContext() {
     NavCore_FreeContext(context);
     return nullptr;
   }
+  // The sound-control library, when installed, switches the channel
+  // around each prompt.
+  context->soundControl = SoundCtl_Bind();
   return context;
 }

@@ -19,6 +19,8 @@
 #include "platform/win_types.h"
 #include "shell/shell_api.h"
 
+struct GpsLinkState;
+struct PlugBusHost;
 struct NavCoreContext;
 struct VoiceState;
 
@@ -152,6 +154,8 @@ struct NavCoreContext {
   int32_t ready;  // 0, 1 after the view setup, -1 after the first run
   // Beyond the device's record.
   BoundModules modules;
+  GpsLinkState* gpsLink;  // the GPS poll's state
+  PlugBusHost* bus;       // the plug-in bus and its hook table
 };
 
 // The context of the process, or null.

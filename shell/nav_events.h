@@ -1,14 +1,15 @@
-// The callbacks the shell registers with the core and the panel: the core's
-// navigation events (5003), its other-map events (5004, handled by
-// NavCore_OnGisEvent: language, fonts, the paint hold), the draw-layer
-// hook of every frame (the host's layer function, the route and the
-// warning points), and the panel's operator events. The rest of what the shell does with the events (speech, the
-// wait bar) comes with the event handling's own work; until then the other
-// events pass (the panel runs its own commands, the core goes on).
+// The callbacks the shell registers with the core: its navigation events
+// (5003), its other-map events (5004, handled by NavCore_OnGisEvent:
+// language, fonts, the paint hold) and the draw-layer hook of every frame
+// (the host's layer function, the route and the warning points). Each goes
+// to the plug-ins' hooks first (a plug-in's override replaces the shell's
+// own handling). The rest of what the shell does with the navigation events
+// (speech, the wait bar) comes with the event handling's own work; until
+// then they pass (the core goes on). The panel's operator events are the
+// button commands' (shell/commands.h).
 //
 // Threads: navigation events arrive on the core's navigation and planning
-// threads, the draw-layer hook on render threads, operator events on the
-// window thread.
+// threads, the draw-layer hook on render threads.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,3 @@ intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t kind
 // draws the shell's overlays at their layer (Overlay_OnLayer).
 intptr_t NavCore_OnDrawLayer(void** context, MapView* view, int32_t kind, int32_t layer,
                              int32_t phase, HDC dc, double scale);
-// Declines every press and command (0): the panel then runs its own.
-intptr_t Cmd_OnOperatorEvent(int32_t code, intptr_t a, intptr_t b, intptr_t c, intptr_t d);

@@ -5,11 +5,15 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
 #include "shell/display.h"
 #include "shell/dot_fonts.h"
+#include "shell/gps_port.h"
 #include "shell/lib_binders.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
+#include "shell/outside_bindings.h"
+#include "shell/plug_bus_host.h"
 #include "shell/share_gps.h"
 #include "shell/show_window.h"
 #include "shell/test_marker.h"
@@ -80,6 +84,7 @@ int32_t NavCore_RequestQuit() {
   NavCoreContext* c = NavCore_Global();
   if (!c || !c->base) return 0;
   if (NavCore_Load(c->base->shared->settings->simulation) == kSimRunning) return 0;
+  PlugBus_Close(c);
   NavCore_RemoveMapFont(c);
   HWND target = c->settings->mainWindow ? c->settings->mainWindow : c->base->shared->view->mapWindow;
   if (target) SendMessageW(target, WM_COMMAND, kShellQuitCommand, 0);
@@ -90,6 +95,8 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   NavCoreContext* c = *holder;
   NavCore_DeleteTestMarker(c);
   NavCore_StopThreads(c);
+  PlugBus_Close(c);
+  GpsLink_ClosePort(c->settings);
   MapHandle map = c->base->shared->catalog->currentMap;
   if (map && *map) c->base->api->Settings_Save(c->base->nav, 1);  // slot 78
   const WCHAR* atExit = NavCore_StartAtExitPath();
@@ -100,11 +107,14 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   NavCore_ShowWindow(c->settings, 0);
   if (!atExit[0]) CloseCompanion(c);
   NavCore_RemoveMapFont(c);
+  Tts_Unbind(static_cast<TtsHandle*>(c->tts));
+  c->tts = nullptr;
   // The libraries in the reverse order of their binding; the core last.
   Lib_FreeInet(c);
   Lib_FreeRouteList(c);
   Lib_FreeSatview(c);
   Lib_FreeMsgDlg(c);
+  Dialog_Unbind(c);
   if (c->panel) {
     Sleep(kShutdownPauseMs);
     Lib_FreeOprt(c);

@@ -5,10 +5,15 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/dialog_link.h"
+#include "shell/gps_port.h"
 #include "shell/host_config.h"
 #include "shell/lib_binders.h"
 #include "shell/nav_core.h"
 #include "shell/nav_events.h"
+#include "shell/outside_bindings.h"
+#include "shell/plug_bus_host.h"
+#include "shell/query/query_engine.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
 #include "shell/voice.h"
@@ -29,6 +34,9 @@ void HandCallbacksToPanel(NavCoreContext* c) {
     NavCoreContext* g = NavCore_Global();
     return g && g->base ? g->base->api->Api_SetCodePage(g->base->engine, codePage, region) : 0;
   };
+  shared->queryOpen = Query_Open;
+  shared->queryClose = Query_Close;
+  shared->queryLocate = Query_LocateCurrent;
   shared->queryCursor = &c->state->currentQuery;
 }
 
@@ -64,6 +72,7 @@ int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsRe
   // 2 to 5: the libraries in their order.
   if (Lib_LoadOprt(c)) HandCallbacksToPanel(c);
   Lib_LoadMsgDlg(c);
+  Dialog_HandCallbacks(c);
   Lib_LoadSatview(c);
   Lib_LoadRouteList(c);
   Lib_LoadInet(c);
@@ -74,8 +83,12 @@ int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsRe
   }
   // 7.
   if (!NavCore_ReadConfig(c->settings)) NavCore_RequestQuit();
-  // 9. The companion program of the GPS port line.
   ShellSettings* s = c->settings;
+  // 8. The plug-in bus; the GPS source (a host that reads the port itself
+  // keeps it).
+  PlugBus_Load(c);
+  if (!reader) GpsLink_OpenPort(s);
+  // 9. The companion program of the GPS port line.
   if (s->portFields[kPortFieldCompanionPath][0])
     NavCore_LaunchProgram(s, s->portFields[kPortFieldCompanionTitle], shared->catalog->installDir,
                           s->portFields[kPortFieldCompanionPath]);
@@ -123,6 +136,13 @@ int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWind
   // 8.
   shared->draw->mapEventPair = CallbackPair{kMapEventPairId, c};
   shared->draw->mapEventFn = NavCore_OnGisEventHooked;
+  // 9. Text-to-speech with the resource file of the install folder.
+  if (!c->tts) {
+    const std::string folder = shared->catalog->installDir;
+    WCHAR path[MAX_PATH];
+    const std::string resource = folder + "TTS_Resource.dat";
+    if (MultiByteToWideChar(CP_ACP, 0, resource.c_str(), -1, path, MAX_PATH) > 0) c->tts = Tts_Bind(path);
+  }
   // 10.
   NavCore_Store(c->ready, kShellViewReady);
   return 1;

@@ -163,6 +163,7 @@ void NavSlots_InstallFollowing() {
   services.matchClear = Api_ClearMatchRecord;
   services.simStart = Sim_Start;
   services.simStop = StopSimulation;
+  services.simArrive = Sim_Arrive;
   services.maneuverFill = Guidance_FillManeuvers;
   services.guideUpdate = Guidance_Update;
   services.announceReset = Guidance_ResetAnnouncements;

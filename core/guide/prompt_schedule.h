@@ -47,7 +47,7 @@ inline constexpr float kStageCoverFactor = 1.5f;
 // (regionSwitch null counts as a switch that failed).
 struct PromptHooks {
   void (*panel)(void* user, int32_t shown);
-  void (*simArrive)(void* user);        // car on the route's end, simulation stopped
+  void (*simArrive)(void* user);        // the simulated car on to the route's end, stopped there
   void (*closeRoute)(void* user);
   void (*nextLeg)(void* user);
   int32_t (*regionSwitch)(void* user);  // to the next route point's map; 1 opened

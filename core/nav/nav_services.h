@@ -49,6 +49,8 @@ struct NavServices {
   void (*simStep)(NavContext* nav);
   int32_t (*simStart)(NavContext* nav);  // 1 when the drive started
   void (*simStop)(NavContext* nav);
+  // The arrival told: the car drives on to the leg's end and stops there.
+  void (*simArrive)(NavContext* nav);
 
   // Route following, and what it calls of the guidance: the maneuver
   // records filled from a step (moving the follower's next maneuver step),

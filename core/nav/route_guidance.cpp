@@ -112,9 +112,15 @@ bool OrdinalClips(NavContext* nav, guide::VoicePlayer* player) {
   return guide::Voice_NavFolderCopy(nav, folder) && guide::Voice_HasOrdinalClips(player, folder);
 }
 
-// The simulated car arrived: it stands on the route's end, the drive stops.
+// The simulated car's arrival was told: it drives on to the route's end and
+// the drive stops there (without the simulated drive installed, it is put on
+// the end and the drive stops at once).
 void ArriveSimulated(void* user) {
   auto* nav = static_cast<NavContext*>(user);
+  if (auto arrive = NavServices_Get()->simArrive) {
+    arrive(nav);
+    return;
+  }
   if (const RouteResult* leg = GuidedLeg(nav)) nav->view->carPoint = leg->points[leg->pointCount - 1];
   if (auto stop = NavServices_Get()->simStop) stop(nav);
   Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);

@@ -41,6 +41,7 @@ constexpr float kOverspeedSimMargin = 2.0f;
 constexpr float kOverspeedMargin = 10.0f;
 constexpr float kFlagZoomOut = 1.5f;
 constexpr int32_t kSlowSpeed = 30;
+constexpr float kMetresPerKilometre = 1000.0f;
 constexpr int32_t kFastSpeed = 49;
 
 std::atomic_ref<int32_t> Word(int32_t& w) { return std::atomic_ref<int32_t>(w); }
@@ -161,6 +162,7 @@ int32_t Sim_Start(NavContext* nav) {
   sim->started = sim->speedUp = 1;
   sim->speed = 0;
   sim->pointIndex = 0;
+  sim->arriving = 0;
   if (auto reset = NavServices_Get()->followReset) reset(nav);
   route->currentLeg = 0;
   route->currentResult = &route->legs[0];
@@ -195,6 +197,7 @@ int32_t Sim_Start(NavContext* nav) {
 int32_t Sim_Stop(NavContext* nav) {
   SimState* sim = Sim(nav);
   sim->started = sim->speedUp = 0;
+  sim->arriving = 0;
   if (NavWord_Read(nav->settings->simulation) != kSimOff)
     Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
   nav->gps->status = 'V';
@@ -202,6 +205,10 @@ int32_t Sim_Stop(NavContext* nav) {
   Word(nav->settings->simulation).store(kSimOff);
   if (auto reset = NavServices_Get()->followReset) reset(nav);
   return 1;
+}
+
+void Sim_Arrive(NavContext* nav) {
+  if (SimState* sim = Sim(nav)) sim->arriving = 1;
 }
 
 int32_t Sim_Resume(NavContext* nav) {
@@ -468,6 +475,25 @@ void DrawFrame(NavContext* nav, SimState* sim, MapPointF at) {
   sim->viewMoved = 0;
 }
 
+// With the arrival told, route following no longer runs: the route
+// record's distance and time left count down with the car to the leg's end.
+void CountDownToEnd(NavContext* nav, MapPointF car) {
+  const RouteResult* leg = CurrentLeg(nav);
+  const SimState* sim = Sim(nav);
+  if (!leg) return;
+  const int32_t n = std::min(leg->pointCount, kLegPoints);
+  const int32_t from = std::clamp(sim->pointIndex, 0, n - 2);
+  const MapPointF end = leg->points[n - 1];
+  int32_t s1 = 0, s2 = 0;
+  const float units =
+      kit::Geom_AlongDistance(leg->points + from, n - from, car.x, car.y, &s1, end.x, end.y, &s2);
+  if (units == kit::kNoDistance) return;
+  const float metres = std::max(0.0f, Geo_MapUnitsToMetres(CurrentMap(nav), units));
+  RouteRecord* route = nav->route;
+  route->remainingLength = metres;
+  route->remainingTime = sim->speed > 0 ? metres / kMetresPerKilometre / static_cast<float>(sim->speed) : 0.0f;
+}
+
 }  // namespace
 
 int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t, MapPointF position) {
@@ -499,7 +525,7 @@ void Sim_Step(NavContext* nav) {
   sim->stepping = 1;
   const MapPointF car = nav->view->carPoint;
   const NavServices* s = NavServices_Get();
-  if (WordsIdle(nav) && s->followPosition) s->followPosition(nav, car.x, car.y);
+  if (!sim->arriving && WordsIdle(nav) && s->followPosition) s->followPosition(nav, car.x, car.y);
   if (!NavWord_Read(nav->settings->followFlag) || NavWord_Read(nav->settings->simulation) != kSimRunning) {
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
     sim->stepping = 0;
@@ -536,11 +562,19 @@ void Sim_Step(NavContext* nav) {
     sim->drawn = next;
     Sim_SetCar(nav, next.x, next.y);
   }
-  // At the end of the last leg the drive is over.
+  // At the end of the last leg, or of the leg whose arrival was told, the
+  // drive is over.
   const RouteRecord* route = nav->route;
-  if (arrived && route->currentLeg >= route->legCount - 1) {
+  if (arrived && sim->arriving) {
+    Sim_Stop(nav);
+    Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);
+    NavView_AskRedraw(nav->view);
+    if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
+  } else if (arrived && route->currentLeg >= route->legCount - 1) {
     Word(nav->settings->simulation).store(kSimOff);
     Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);
+  } else if (sim->arriving) {
+    CountDownToEnd(nav, next);
   }
   if (Coarse(sim)) Sleep(kCoarseSleepMs);
   SleepIfHidden(nav);

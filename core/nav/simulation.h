@@ -6,6 +6,11 @@
 // route following treat the position like a fix, draws the car and raises
 // overspeed warnings. It stops at the destination and posts the arrival.
 //
+// The guidance tells the arrival up to 50 m (and the lead time's travel)
+// before the route's end; the simulated car then drives on to the end with
+// route following done and stops there, so it neither stands short of the
+// destination nor jumps onto it.
+//
 // Threads: the navigation worker only. The functions wait for, but never
 // take, the navigation and engine BusyState words; drawing goes through the
 // main view's render thread and the map window's device context.
@@ -42,6 +47,7 @@ struct SimState {
   int32_t option;
   // Beyond the device's record.
   float drawnCourse;   // course of the last committed frame
+  int32_t arriving;    // the arrival told: on to the leg's end, no following
 };
 
 SimState* Sim_Create(NavContext* nav);
@@ -49,6 +55,10 @@ void Sim_Free(SimState* sim);
 
 int32_t Sim_Start(NavContext* nav);
 int32_t Sim_Stop(NavContext* nav);
+// The guidance told the arrival: the car drives on to the current leg's
+// end without route following and the drive stops there, posting
+// NAVEV_SIM_ARRIVED (at once when the car stands there already).
+void Sim_Arrive(NavContext* nav);
 int32_t Sim_Resume(NavContext* nav);
 // 0 when the position cannot be converted.
 int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar);

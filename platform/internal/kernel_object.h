@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ObjectKind { File, Thread, Mapping, WaveOut, Process };
+enum class ObjectKind { File, Thread, Mapping, WaveOut, Comm, Process };
 
 struct KernelObject {
   explicit KernelObject(ObjectKind k) : kind(k) {}

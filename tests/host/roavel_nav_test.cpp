@@ -32,25 +32,6 @@ std::string BinFolder() {
   return fs::path(std::string(path, n > 0 ? static_cast<size_t>(n) : 0)).parent_path().string();
 }
 
-// An install folder of the demo city in a scratch folder, with the device
-// root beside it: as roavel_democity --install writes it, or without the
-// panel's skin.
-struct Install {
-  test::DeviceRoot scratch;
-  std::string folder = scratch.Host("nav");
-  explicit Install(bool skin = true) {
-    fs::create_directories(folder + "/map");
-    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
-    if (skin) fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/ROAVEL_OPRT_A.PKG");
-    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
-  }
-  std::string Script(const std::string& text) const {
-    const std::string path = scratch.Host("script.txt");
-    test::WriteHostFile(path, text);
-    return path;
-  }
-};
-
 struct NavRun {
   int status = -1;
   std::string out;
@@ -70,6 +51,40 @@ NavRun Nav(const std::string& arguments) {
   return r;
 }
 
+// An install folder of the demo city in a scratch folder, with the device
+// root beside it: as roavel_democity --install writes it, or without the
+// panel's skin.
+struct Install {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  explicit Install(bool skin = true) {
+    fs::create_directories(folder + "/map");
+    fs::create_symlink(ROAVEL_DEMO_PACKAGE, folder + "/map/ROAVEL_MAP_A_2.PKG");
+    fs::create_symlink(fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "MapList.Dat",
+                       folder + "/map/MapList.Dat");
+    // The skins and the map font go to the language folder of code page
+    // 936, region 86001, as roavel_democity --install puts them.
+    fs::create_directories(folder + "/cn");
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder + "/cn/map.ft");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder + "/cn/map.fta");
+    if (skin) {
+      fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/cn/ROAVEL_OPRT_A.PKG");
+      fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/cn/ROAVEL_MSG_A.PKG");
+    }
+    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"936", "86001"}}}, {});
+  }
+  std::string Script(const std::string& text) const {
+    const std::string path = scratch.Host("script.txt");
+    test::WriteHostFile(path, text);
+    return path;
+  }
+  std::string Shots() const { return scratch.Host("shots"); }
+  // roavel_nav headless with a script, its shots in Shots().
+  NavRun Play(const std::string& script) const {
+    return Nav("--script '" + Script(script) + "' --shots '" + Shots() + "' '" + folder + "'");
+  }
+};
+
 // An RGB picture read with libpng.
 struct Picture {
   int width = 0, height = 0;
@@ -83,6 +98,24 @@ struct Picture {
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  // The dialogs' edit field is near white; the map's bars are dark.
+  bool Light(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] > 220 && p[1] > 220 && p[2] > 220;
+  }
+  // Some light pixel inside a rectangle: a text drawn on a dark ground.
+  bool LightIn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (Light(x, y)) return true;
+    return false;
+  }
+  bool SameIn(const Picture& other, int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != other.At(x, y)) return false;
+    return true;
   }
   // RGB565 of a pixel, the screen's depth.
   uint32_t At(int x, int y) const {
@@ -103,9 +136,8 @@ const char kDemoScript[] =
 
 TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   Install install;
-  const std::string shots = install.scratch.Host("shots");
-  const NavRun r = Nav("--script '" + install.Script(kDemoScript) + "' --shots '" + shots + "' '" +
-                    install.folder + "'");
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kDemoScript);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("first frame "), std::string::npos) << r.out;
   const size_t west = r.out.find("region map 00000002 西城区");
@@ -121,6 +153,34 @@ TEST(RoavelNav, AScriptDragsTheCityAcrossItsBorderAndSavesScreenshots) {
   EXPECT_NE(a.rgb, b.rgb);
   // The navigator saved its state in the install folder as it ended.
   EXPECT_TRUE(fs::exists(install.folder + "/SysPara.prm"));
+}
+
+// scripts/select_map.nav: the select-map dialog opened from the panel,
+// typed into, paged and chosen from; the navigator ends with it open.
+TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpen) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/select_map.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 6"), std::string::npos) << r.out;
+  Picture start, open, typed, page2, chosen, again;
+  for (auto [picture, name] : {std::pair{&start, "start"}, {&open, "open"}, {&typed, "typed"},
+                               {&page2, "page2"}, {&chosen, "chosen"}, {&again, "again"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The edit field lies where the map shows its dark bar.
+  EXPECT_FALSE(start.Light(400, 40));
+  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
+  EXPECT_FALSE(chosen.Light(400, 40));
+  // The result count above the page buttons ("5 / 12") is written.
+  EXPECT_TRUE(page2.LightIn(590, 45, 690, 70));
+  // Typing narrows the list, the page button turns it, the choice moves the map.
+  EXPECT_TRUE(open.rgb != typed.rgb);
+  EXPECT_TRUE(typed.rgb != page2.rgb);
+  EXPECT_TRUE(start.rgb != chosen.rgb);
+  // Opened again: the same list from its start, and the chosen place as
+  // the current one in the label above the count.
+  EXPECT_TRUE(open.SameIn(again, 0, 80, 480, 360));
+  EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
 }
 
 // Without its skin the panel's pages draw nothing, and the panel asks for

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
 #include "tests/shell/shell_fixtures.h"
@@ -41,6 +42,17 @@ std::string Box(int i) {
   for (const WCHAR* p = text; *p; ++p) ascii += static_cast<char>(*p);
   return ascii;
 }
+
+// The lines of a device's log written since it was made, that begin with a
+// prefix.
+struct LogSince {
+  const Device& device;
+  size_t from = device.Log().size();
+  std::vector<std::string> operator()(const std::string& prefix) const {
+    std::vector<std::string> log = device.Log();
+    return Lines(std::vector<std::string>(log.begin() + static_cast<long>(from), log.end()), prefix);
+  }
+};
 
 // The shell started on a device up to its first frame.
 struct Running {
@@ -220,11 +232,7 @@ TEST_F(ShellLibraryTest, PaintPointerKeyAndTimerEventsReachThePanelFirst) {
   HMODULE panel = LoadLibraryW(u"RoavelOprt_A_Dll");
   ASSERT_NE(panel, nullptr);
   auto shared = reinterpret_cast<OprtShared* (*)()>(GetProcAddress(panel, "FakePanel_Shared"))();
-  const size_t before = d.Log().size();
-  auto since = [&](const std::string& prefix) {
-    std::vector<std::string> log = d.Log();
-    return Lines(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), prefix);
-  };
+  const LogSince since{d};
   // A paint lets the panel check its page and paint over the map.
   InvalidateRect(r.windows.map(), nullptr, FALSE);
   r.windows.RunFor(50);
@@ -260,6 +268,95 @@ TEST_F(ShellLibraryTest, PaintPointerKeyAndTimerEventsReachThePanelFirst) {
   std::atomic_ref<int32_t>(shared->skipPaint).store(1);
   EXPECT_EQ(s.onPaint(r.windows.map(), nullptr), 0);
   std::atomic_ref<int32_t>(shared->skipPaint).store(0);
+  FreeLibrary(panel);
+  EXPECT_EQ(s.exit(), 1);
+}
+
+// The dialogs' stand-in: the shell writes the query engine into its host
+// record, the panel's commands open dialogs by their codes (GBK synonyms
+// too, "Last Step" with the resume flag, none while a simulation runs), and
+// while a dialog is open the worker runs the dialog's timer step instead of
+// its own and the paint, key and panel timer paths leave the map alone.
+TEST_F(ShellLibraryTest, PanelCommandsOpenDialogsByCodeAndAnOpenDialogHoldsTheMapPaths) {
+  Device d({kCore, kShell, kPanel, kDialogs});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  Running r;
+  ASSERT_GE(r.readyMs, 0);
+  ShellLibrary& s = r.shell;
+  HMODULE panel = LoadLibraryW(u"RoavelOprt_A_Dll");
+  HMODULE dialogs = LoadLibraryW(u"RoavelMsgDlg_A_Dll");
+  ASSERT_TRUE(panel && dialogs);
+  OprtShared* shared = reinterpret_cast<OprtShared* (*)()>(GetProcAddress(panel, "FakePanel_Shared"))();
+  MsgDlgHostContext* host =
+      reinterpret_cast<MsgDlgHostContext* (*)()>(GetProcAddress(dialogs, "FakeDialogs_Host"))();
+  ASSERT_TRUE(host->mapListOpen && host->mapListClose && host->mapListSelect && host->mapListEnumerate &&
+              host->mapListFindCode && host->speak);
+  EXPECT_EQ(host->currentMap, shared->queryCursor);
+  ASSERT_NE(shared->eventHook, nullptr);
+  const LogSince since{d};
+  struct Case {
+    const char* command;
+    intptr_t result;
+    const char* opened;  // the log line of the dialog opened, or none
+  };
+  const Case cases[] = {
+      {"Select Map", 1, "domodal 281 resume 0"},
+      {"\xB5\xD8\xCD\xBC\xD1\xA1\xD4\xF1", 1, "domodal 281 resume 0"},  // 地图选择
+      {"Address Book#1", 1, "domodal 136 resume 0"},
+      {"QZipCode", 1, "domodal 2706 resume 0"},
+      {"Query RNT", 1, "domodal 4 resume 0"},
+      {"Last Step", 1, "domodal 0 resume 1"},
+      {"Zoom In", -1, nullptr},
+      {"Select Mapping", 1, "domodal 281 resume 0"},  // a name that contains it
+  };
+  for (const Case& c : cases) {
+    const size_t opened = since("domodal").size();
+    host->resumeFlag = 0;
+    EXPECT_EQ(shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>(c.command), 0, 0, 0), c.result)
+        << c.command;
+    const std::vector<std::string> lines = since("domodal");
+    if (c.opened) {
+      ASSERT_EQ(lines.size(), opened + 1) << c.command;
+      EXPECT_EQ(lines.back(), c.opened);
+    } else {
+      EXPECT_EQ(lines.size(), opened) << c.command;
+    }
+  }
+  EXPECT_EQ(since("panel jump 1").size(), 1u) << "the jump list of a command that was taken";
+  // A closed dialog whose go-to-map button chose page 7, button 2 (its value
+  // + 10000): the panel goes there; without one it stays.
+  host->resultItem = 10007;
+  host->resultData = 2;
+  shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>("Select Map"), 0, 0, 0);
+  EXPECT_EQ(since("panel page 7 2").size(), 1u);
+  const size_t pages = since("panel page").size();
+  host->resultItem = 0;
+  shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>("Select Map"), 0, 0, 0);
+  EXPECT_EQ(since("panel page").size(), pages);
+  // While a simulation runs every command goes to the panel.
+  BaseApiRecord* base = reinterpret_cast<BaseApiRecord* (*)()>(GetProcAddress(panel, "FakePanel_Base"))();
+  std::atomic_ref<int32_t> simulation(base->shared->settings->simulation);
+  simulation.store(kSimRunning);
+  EXPECT_EQ(shared->eventHook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>("Select Map"), 0, 0, 0), -1);
+  simulation.store(kSimOff);
+  // An open dialog: the worker's step is the dialog's; the map is left alone.
+  std::atomic_ref<HWND>(host->dialogWindow).store(r.windows.map());
+  const size_t timers = since("dialog timer").size();
+  r.windows.RunFor(300);
+  EXPECT_GT(since("dialog timer").size(), timers);
+  EXPECT_EQ(s.onPaint(r.windows.map(), nullptr), -1) << "the map is not painted under the dialog";
+  const size_t panelTimers = since("panel timer").size();
+  EXPECT_EQ(s.onTimer(), 1);
+  EXPECT_EQ(since("panel timer").size(), panelTimers);
+  EXPECT_EQ(s.onKey(WM_KEYDOWN, VK_LEFT, 0), 1);
+  EXPECT_TRUE(since("panel key").empty());
+  std::atomic_ref<HWND>(host->dialogWindow).store(nullptr);
+  r.windows.RunFor(300);
+  const size_t after = since("dialog timer").size();
+  r.windows.RunFor(300);
+  EXPECT_EQ(since("dialog timer").size(), after) << "no step once the dialog closed";
+  FreeLibrary(dialogs);
   FreeLibrary(panel);
   EXPECT_EQ(s.exit(), 1);
 }

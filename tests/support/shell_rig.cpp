@@ -37,7 +37,9 @@ Device::Device(const std::vector<std::string>& libraries) {
   fs::create_directories(root_.Host("Windows"));
   for (const std::string& name : libraries) {
     const std::string file = name + ".so";
-    const bool fake = name != kCore && name != kShell;
+    // Stand-ins where there is one; the system's and the outside libraries
+    // as built.
+    const bool fake = name != kCore && name != kShell && fs::exists(fs::path(ROAVEL_FAKES_DIR) / file);
     const fs::path from = fake ? fs::path(ROAVEL_FAKES_DIR) / file : fs::path(BinFolder()) / file;
     fs::create_symlink(from, fs::path(install_) / file);
   }

@@ -69,3 +69,11 @@ std::string CommandOutput(const std::string& command) {
 }
 
 }  // namespace test
+
+// Blocks that outside libraries keep for the life of the process (espeak-ng's
+// dictionaries, pocketsphinx's grammars, the sound server's client that
+// espeak-ng's audio library starts) are theirs, not ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libespeak-ng.so\nleak:libpocketsphinx.so\nleak:libsphinxbase.so\n"
+         "leak:libpulse\nleak:libmd.so\nleak:libxcb.so\n";
+}

@@ -5,12 +5,15 @@
 // guidance says is held against what a driver needs: each roundabout said
 // as a roundabout with its exit number before the exit, no maneuver told
 // once the car is at it (the arrival aside), no maneuver told twice within
-// its stage's reach, and the arrival kept on the panel's line.
+// its stage's reach, the arrival kept on the panel's line, and the car
+// driven on to the destination after the arrival is told.
 //
 // Skipped when the extract is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "core/guide/prompt_schedule.h"
+#include "core/map/map_geo.h"
 #include "core/nav/simulation.h"
 #include "core/view/map_view.h"
 #include "core/view/view_frame.h"
@@ -113,12 +117,23 @@ TEST(AndorraDrive, RoundaboutsAreSaidWithTheirExitsAndNoManeuverIsToldTwiceInABr
 
   driver.Start();
   std::vector<std::string> lines;
+  float longestMove = 0;  // metres between two steps' car points
+  MapPointF car = nav->view->carPoint;
   // Every position followed: each step waits for the frame before it.
   for (int i = 0; i < 20000; ++i) {
     driver.Settle();
-    if (!driver.Step()) break;
+    const bool going = driver.Step();
+    const MapPointF now = nav->view->carPoint;
+    longestMove = std::max(longestMove, Geo_MapUnitsToMetres(map, std::hypot(now.x - car.x, now.y - car.y)));
+    car = now;
+    if (!going) break;
     lines.push_back(driver.Line());
   }
+  // The car drives on to the destination after its arrival is told and
+  // stops there: no jump onto it, none short of it.
+  EXPECT_LE(longestMove, 2 * kSimMaxAdvance);
+  const MapPointF end = leg.points[leg.pointCount - 1];
+  EXPECT_LT(Geo_MapUnitsToMetres(map, std::hypot(car.x - end.x, car.y - end.y)), 1.0f);
   ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
   ASSERT_EQ(driver.Events(NAVEV_SIM_ARRIVED), 1);
   // The arrival stays on the panel's line after the drive is over (the

@@ -5,11 +5,14 @@
 // their far, middle and near distances, then the destination).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/guide/voice_player.h"
+#include "core/map/map_geo.h"
 #include "core/nav/follow.h"
 #include "core/nav/simulation.h"
 #include "tests/support/test_support.h"
@@ -76,15 +79,42 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
   std::vector<int32_t> steps;
   int32_t ownSpeed = 0;  // steps whose road speed was not route following's
   int32_t unfollowed = 0;  // steps drawn once the car followed the route, not following it
-  for (int i = 0; i < 20000 && driver.Step(); ++i) {
+  int32_t arriving = 0;    // steps after the arrival was told
+  float longestMove = 0;   // metres between two steps' car points
+  float leftBefore = 1e30f;
+  const auto* sim = static_cast<const SimState*>(nav->simulation);
+  MapPointF car = nav->view->carPoint;
+  for (int i = 0; i < 20000; ++i) {
+    const bool going = driver.Step();
+    // Every step's move, the arriving step's too.
+    const MapPointF now = nav->view->carPoint;
+    longestMove = std::max(longestMove, Geo_MapUnitsToMetres(nav->engine->catalog->currentMap,
+                                                             std::hypot(now.x - car.x, now.y - car.y)));
+    car = now;
+    if (!going) break;
     if (steps.empty() || steps.back() != nav->route->currentStep) steps.push_back(nav->route->currentStep);
     const FollowState* f = Follow_Of(nav);
     if (f->lastStep >= 0 && nav->route->currentRoadSpeed != f->stepRoadFactor) ++ownSpeed;
-    if (steps.size() > 1 && f->lastStep < 0) ++unfollowed;
+    if (sim->arriving) {
+      // The way left counts down to the destination on the drive's line.
+      ++arriving;
+      EXPECT_LE(nav->route->remainingLength, leftBefore) << i;
+      leftBefore = nav->route->remainingLength;
+      EXPECT_EQ(driver.Line().rfind("In ", 0), 0u) << driver.Line();
+    } else if (steps.size() > 1 && f->lastStep < 0) {
+      ++unfollowed;
+    }
   }
   // The step that arrives (route following reset) draws no frame of its
   // own: no frame near the end falls back to the start's line.
   EXPECT_EQ(unfollowed, 0);
+  // The arrival is told ahead of the destination; the car drives on to it
+  // and stops there: it never jumps, and it stands on the route's end.
+  EXPECT_GE(arriving, 2) << "steps driven after the arrival was told";
+  EXPECT_LE(longestMove, 2 * kSimMaxAdvance);
+  const RouteResult& leg0 = nav->route->legs[0];
+  const MapPointF end = leg0.points[leg0.pointCount - 1];
+  EXPECT_LT(std::hypot(car.x - end.x, car.y - end.y), 1.0f);
   // The simulated car keeps to the road speed route following sets; the
   // drive writes none of its own.
   EXPECT_EQ(ownSpeed, 0);

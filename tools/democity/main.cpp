@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/install_writer.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
@@ -31,8 +32,12 @@ constexpr char kHelp[] =
     "  --no-pinyin     leave GB_PY_2.DAT out\n"
     "  --plain         plain tables (version 2.0.0.1) instead of packed ones\n"
     "  --install DIR   write a whole install folder for roavel_nav instead: the map\n"
-    "                  and camera packages in DIR/map/, the operator panel's demo\n"
-    "                  skin DIR/ROAVEL_OPRT_A.PKG (as roavel_skinmake draws it), and\n"
+    "                  and camera packages and the place list MapList.Dat in\n"
+    "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
+    "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
+    "                  them) and the map font map.ft with its fallback map.fta\n"
+    "                  (DejaVu Sans, WenQuanYi Micro Hei) in DIR/cn/, the\n"
+    "                  navigator's language folder, and\n"
     "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
     "                  86001, the shared GPS block on, the GPS port line of a\n"
     "                  serial receiver)\n"
@@ -40,22 +45,54 @@ constexpr char kHelp[] =
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
 
-// The panel's demo skin at the install folder's top (its skin folder is
-// empty until the panel's settings name one); false without a label font.
+void SaveSkin(const tools::SkinFiles& skin, const char* header, const std::filesystem::path& path) {
+  tools::PkgWriter package;
+  package.SetHeaderText(header);
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  package.Save(path.string());
+}
+
+// The navigator's language folder under the install folder for the code
+// page 936 with region 86001 the configuration names: the skin folder the
+// panel and the dialogs read their packages from.
+constexpr char kLanguageFolder[] = "cn";
+constexpr char kMapFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// The panel's demo skin and the dialogs' skin in the language folder, with
+// the city's square and station as the dialogs' fixed places; false without
+// a label font.
 bool WriteSkin(const std::string& install) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
-  tools::SkinFiles skin;
+  tools::SkinFiles skin, dialogs;
   tools::SkinOptions options;
   options.lz77 = true;
-  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin))
+  tools::DialogSkinLayout layout;
+  layout.places = {{u"清河广场", u"112.30", u"30.00"}, {u"火车站", u"112.33", u"30.01"}};
+  if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin) ||
+      !tools::MakeDialogSkin(layout, tools::DaySkinPalette(), face, options, &dialogs))
     return false;
-  tools::PkgWriter package;
-  package.SetHeaderText("ROAVEL_OPRT_A skin");
-  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
-  package.Save((std::filesystem::path(install) / "ROAVEL_OPRT_A.PKG").string());
+  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+  std::filesystem::create_directories(folder);
+  SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
+  SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
   return true;
+}
+
+// The TrueType font of the language folder the navigator's text engine
+// opens ("map.ft", DejaVu Sans) and its fallback for the characters it lacks
+// ("map.fta", WenQuanYi Micro Hei); false when either is missing.
+bool WriteFonts(const std::string& install) {
+  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto copy = [&](const char* from, const char* name) {
+    return std::filesystem::copy_file(from, folder / name,
+                                      std::filesystem::copy_options::overwrite_existing, error);
+  };
+  return copy(kMapFont, "map.ft") && copy(kMapFontFallback, "map.fta");
 }
 
 }  // namespace
@@ -142,7 +179,10 @@ int main(int argc, char** argv) {
                              {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}, {"TOPMOST", {"0"}}},
                              tools::PortLine{});
       if (!WriteSkin(install))
-        std::cerr << "roavel_democity: no label font for the panel's skin (Debian fonts-wqy-microhei)\n";
+        std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
+      if (!WriteFonts(install))
+        std::cerr << "roavel_democity: no map font for the navigator's texts (Debian fonts-dejavu-core "
+                     "and fonts-wqy-microhei)\n";
       std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";
     }
   } catch (const std::exception& e) {

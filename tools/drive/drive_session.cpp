@@ -388,6 +388,15 @@ Guide Driver::Guided() const {
   const RouteRecord* route = nav_->route;
   const RouteResult* leg = route->currentResult;
   const FollowState* f = Follow_Of(nav_);
+  // The arrival told, the car drives on to the destination: route following
+  // is done and the simulation counts the way left down.
+  const auto* sim = static_cast<const SimState*>(nav_->simulation);
+  if (leg && sim && sim->arriving) {
+    g.followed = true;
+    g.toTurn = g.left = route->remainingLength;
+    g.hours = route->remainingTime;
+    return g;
+  }
   if (!leg || !f || f->lastStep < 0) {
     g.left = route->legs[0].length;
     return g;
@@ -496,8 +505,8 @@ bool Driver::Step() {
   ++steps_;
   guide_ = Guided();
   // The step that arrives ends the simulation and resets route following:
-  // it draws no frame of its own (the car not yet on the destination, the
-  // route and its flags gone); the arrival's frame follows.
+  // it draws no frame of its own (the route and its flags gone); the
+  // arrival's frame follows.
   return simulation.load() == kSimRunning;
 }
 
@@ -505,8 +514,8 @@ void Driver::Simulate() {
   Start();
   while (frames_ < o_.maxFrames && Step())
     if (steps_ % o_.every == 0) Frame();
-  // The arrival moves the car onto the route's end after the last step's
-  // frame was asked for: the last frame is drawn afresh with it there.
+  // The arriving step drew no frame: the last one is drawn afresh with the
+  // car on the route's end.
   RenderFirst();
   Frame();
   std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,

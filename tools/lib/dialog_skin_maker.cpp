@@ -209,7 +209,7 @@ void MessageWindow(Writer& w, const Scale& s, const std::string& name, const cha
                   {2, SkinIcon::kCross, "取消", "Cancel"},
                   {3, SkinIcon::kErase, "全部", "All"},
                   {4, SkinIcon::kFlag, "编辑", "Edit"}};
-    const auto& f = *std::find_if(std::begin(kFaces), std::end(kFaces), [&](const auto& x) { return x.id == id; });
+    const auto& f = *std::find_if(std::begin(kFaces), std::end(kFaces), [want = id](const auto& x) { return x.id == want; });
     const std::string image = "MsgBtn_" + std::to_string(id);
     const SkinRect r{gap + i * (bw + gap), height - bh - s.Y(18), gap + i * (bw + gap) + bw, height - s.Y(18)};
     w.States(image + ".B", image + "_D.B", "", Face(r, f.icon, f.zh, f.en));

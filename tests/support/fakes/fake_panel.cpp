@@ -1,7 +1,7 @@
 // A stand-in of the operator panel RoavelOprt_A_Dll: the load handle, its
 // shared record and its 34 operations, each of which logs its call. A tap in
 // the top 60 pixels lands on a "button" (taken); anywhere else it is not.
-// FakePanel_Shared hands the record to the tests.
+// FakePanel_Shared hands the record to the tests, FakePanel_Base the core's.
 #include <cstdint>
 #include <cstring>
 
@@ -53,6 +53,20 @@ int32_t CheckPage() {
   return 1;
 }
 void SetZoom(double factor, intptr_t, intptr_t) { FakeLog("panel zoom %.2f", factor); }
+// A command's name is its text up to a '#' (its jump list).
+int32_t SplitCommand(const char* text, CommandParts* parts) {
+  std::memset(parts, 0, sizeof *parts);
+  const char* jump = std::strchr(text, '#');
+  const size_t n = jump ? static_cast<size_t>(jump - text) : std::strlen(text);
+  std::memcpy(parts->name, text, n < sizeof parts->name ? n : sizeof parts->name - 1);
+  if (jump) std::strncpy(parts->jump, jump + 1, sizeof parts->jump - 1);
+  return 1;
+}
+void ApplyEnableList(const char*, int32_t page, intptr_t) { FakeLog("panel enable %d", page); }
+int32_t JumpByCondition(char* list) {
+  FakeLog("panel jump %s", list);
+  return 1;
+}
 
 }  // namespace
 
@@ -78,6 +92,9 @@ FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance
   g_ops.Oprt_GoToPage = GoToPage;
   g_ops.Oprt_CheckPage = CheckPage;
   g_ops.Oprt_SetZoom = SetZoom;
+  g_ops.Oprt_SplitCommand = SplitCommand;
+  g_ops.Oprt_ApplyEnableList = ApplyEnableList;
+  g_ops.Oprt_JumpByCondition = JumpByCondition;
   g_handle = OprtHandle{&g_shared, &g_ops, base, nullptr};
   return &g_handle;
 }
@@ -90,3 +107,4 @@ FAKE_EXPORT int32_t Exit_RoavelOprtA(OprtHandle* handle) {
 }
 
 FAKE_EXPORT OprtShared* FakePanel_Shared() { return &g_shared; }
+FAKE_EXPORT BaseApiRecord* FakePanel_Base() { return g_handle.base; }

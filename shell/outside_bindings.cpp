@@ -1,0 +1,84 @@
+#include "shell/outside_bindings.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace {
+
+template <class Fn>
+Fn Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(GetProcAddress(module, name));
+}
+
+// The text-to-speech library's setters while it is bound.
+std::atomic<TtsSetLanguageFn> g_ttsLanguage{nullptr};
+std::atomic<TtsSetRoleFn> g_ttsRole{nullptr};
+
+}  // namespace
+
+SoundCtlBinding* SoundCtl_Bind() {
+  HMODULE module = LoadLibraryW(u"RoavelSndCtl.dll");
+  if (!module) return nullptr;
+  auto* b = static_cast<SoundCtlBinding*>(std::calloc(1, sizeof(SoundCtlBinding)));
+  if (!b) {
+    FreeLibrary(module);
+    return nullptr;
+  }
+  b->module = module;
+  b->init = Export<SndInitFn>(module, "InitRoavelSndDll");
+  b->open = Export<SndOpenFn>(module, "Open_Navi_Snd_Ctl");
+  b->open2 = Export<SndOpen2Fn>(module, "Open_Navi_Snd_Ctl_2");
+  b->func = Export<SndFuncFn>(module, "SmartRoavel_Snd_Func");
+  b->naviMsg = Export<SndNaviMsgFn>(module, "Open_Navi_Snd_Ctl_With_NaviMsg");
+  b->close = Export<SndCloseFn>(module, "Close_Navi_Snd_Ctl");
+  if (!b->init || !b->close) {
+    FreeLibrary(module);
+    std::free(b);
+    return nullptr;
+  }
+  b->init();
+  return b;
+}
+
+void SoundCtl_Unbind(SoundCtlBinding* b) {
+  if (!b) return;
+  FreeLibrary(b->module);
+  std::free(b);
+}
+
+int32_t SoundCtl_Open(const SoundCtlBinding* b, const char* text) {
+  if (!b) return 0;
+  if (b->open2) return b->open2(text);
+  return b->open ? b->open() : 0;
+}
+
+int32_t SoundCtl_Close(const SoundCtlBinding* b) { return b && b->close ? b->close() : 0; }
+
+TtsHandle* Tts_Bind(const WCHAR* resourcePath) {
+  HMODULE module = LoadLibraryW(u"MyRoavelTTS.dll");
+  if (!module) return nullptr;
+  auto init = Export<InitializeRoavelTtsFn>(module, "Initialize_RoavelTTS");
+  TtsHandle* handle = init ? init(resourcePath) : nullptr;
+  if (!handle) {
+    FreeLibrary(module);
+    return nullptr;
+  }
+  handle->module = module;
+  g_ttsLanguage = Export<TtsSetLanguageFn>(module, "TTS_Set__LANGUAGE");
+  g_ttsRole = Export<TtsSetRoleFn>(module, "TTS_Set__ROLE");
+  return handle;
+}
+
+void Tts_Unbind(TtsHandle* handle) {
+  if (!handle) return;
+  HMODULE module = handle->module;
+  g_ttsLanguage = nullptr;
+  g_ttsRole = nullptr;
+  if (auto free = Export<FreeRoavelTtsFn>(module, "Free_RoavelTTS")) free(handle);
+  FreeLibrary(module);
+}
+
+TtsSetLanguageFn Tts_LanguageSetter() { return g_ttsLanguage.load(); }
+TtsSetRoleFn Tts_RoleSetter() { return g_ttsRole.load(); }

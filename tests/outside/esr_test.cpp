@@ -1,0 +1,191 @@
+// MyRoavelESR bound by file name: the panel's command words spoken by
+// espeak-ng, resampled to the model's 16 kHz with sox, recognised against a
+// grammar of the panel's commands; street names of Andorra as a figure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "outside/esr/esr_api.h"
+#include "tests/outside/outside_rig.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class Esr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!lib_.ok()) GTEST_SKIP() << "MyRoavelESR is not built (libpocketsphinx-dev missing)";
+    if (!test::HaveProgram("espeak-ng") || !test::HaveProgram("sox"))
+      GTEST_SKIP() << "espeak-ng or sox is not installed";
+    open_ = lib_.Get<EsrOpenFn>("open_RoavelEsrRec");
+    close_ = lib_.Get<EsrCloseFn>("close_RoavelEsrRec");
+    start_ = lib_.Get<EsrStartPcmFn>("start_RoavelEsrRec_pcm");
+    init_ = lib_.Get<EsrInitCmdFn>("Init_RoavelEsr_CMD");
+    exec_ = lib_.Get<EsrExecFn>("exe_RoavelEsr");
+    free_ = lib_.Get<EsrFreeCmdFn>("Free_RoavelEsr_CMD");
+    input_ = lib_.Get<EsrSetInputWaveFn>("RoavelEsr_SetInputWave");
+    ASSERT_TRUE(open_ && close_ && start_ && init_ && exec_ && free_ && input_ &&
+                lib_.Get<EsrSetResPathFn>("Set_RoavelEsr_Res_Path"));
+    rec_ = open_();
+    if (!rec_) GTEST_SKIP() << "pocketsphinx's English model is not installed";
+  }
+  void TearDown() override {
+    if (close_) close_();
+  }
+  // Which line of the grammar the recogniser hears in `spoken`; -1 none.
+  int32_t Recognise(const std::string& spoken, intptr_t grammar) {
+    std::string wav = root_.Host("spoken.wav");
+    if (!test::SpeakForRecogniser(spoken, wav)) return -2;
+    input_(wav.c_str());
+    int32_t level = 0, result = -1;
+    if (start_(2200 * 2, 200, &level, rec_, nullptr) != 1) return -3;
+    return exec_(grammar, rec_, &level, &result, nullptr);
+  }
+  static std::string Lines(const std::vector<std::string>& lines) {
+    std::string g;
+    for (const std::string& l : lines) g += l + "\r\n";
+    return g;
+  }
+  test::Library lib_{u"MyRoavelESR.dll"};
+  test::DeviceRoot root_;
+  EsrOpenFn open_ = nullptr;
+  EsrCloseFn close_ = nullptr;
+  EsrStartPcmFn start_ = nullptr;
+  EsrInitCmdFn init_ = nullptr;
+  EsrExecFn exec_ = nullptr;
+  EsrFreeCmdFn free_ = nullptr;
+  EsrSetInputWaveFn input_ = nullptr;
+  void* rec_ = nullptr;
+};
+
+// The demo skin's English button labels.
+const std::vector<std::string> kCommands = {
+    "Menu", "Search", "Route", "Map mode", "Settings", "Back", "Nearby", "Favourites",
+    "Simulate", "North up", "Cancel", "Volume", "Recent", "Fastest", "Place", "Road"};
+
+TEST_F(Esr, RecognisesTheSpokenCommandWordsOfThePanel) {
+  intptr_t grammar = init_(Lines(kCommands).c_str());
+  ASSERT_NE(grammar, 0);
+  int right = 0;
+  std::string missed;
+  for (int i = 0; i < 10; ++i) {
+    int32_t line = Recognise(kCommands[i], grammar);
+    if (line == i) ++right;
+    else missed += kCommands[i] + " -> " + std::to_string(line) + "; ";
+  }
+  free_(grammar);
+  std::printf("recognised %d of 10 spoken commands %s\n", right, missed.c_str());
+  EXPECT_GE(right, 8) << missed;
+}
+
+int32_t g_matched = -1;
+int32_t OnMatch(intptr_t, int32_t line) { return g_matched = line, 1; }
+int32_t g_finalSamples = -1;
+int32_t OnRecord(int32_t, int32_t more, int32_t value) {
+  if (!more) g_finalSamples = value;
+  return 1;
+}
+
+TEST_F(Esr, TheMatchCallbackAndResultWordGetTheLineAndASecondCloseDoesNothing) {
+  intptr_t grammar = init_("Zoom in\r\nZoom out\r\nMenu\r\n");
+  std::string wav = root_.Host("out.wav");
+  ASSERT_TRUE(test::SpeakForRecogniser("zoom out", wav));
+  input_(wav.c_str());
+  int32_t level = -5, result = -5;
+  ASSERT_EQ(start_(3000, 200, &level, rec_, &OnRecord), 1);
+  EXPECT_GT(g_finalSamples, 8000);  // more than half a second at 16 kHz
+  EXPECT_GE(level, 0);
+  EXPECT_EQ(exec_(grammar, rec_, &level, &result, &OnMatch), 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(g_matched, 1);
+  free_(grammar);
+  EXPECT_EQ(close_(), 1);
+  EXPECT_EQ(close_(), 0);  // closed already: nothing happens
+  rec_ = nullptr;
+}
+
+TEST_F(Esr, NoRecordingOrAWaveOfAnotherRateRecognisesNothing) {
+  input_(root_.Host("missing.wav").c_str());
+  int32_t level = 0, result = 7;
+  EXPECT_EQ(start_(2200, 200, &level, rec_, nullptr), 0);
+  std::string raw = root_.Host("raw.wav");
+  test::CommandOutput("espeak-ng -v en-us -w " + raw + " menu");  // 22,050 Hz
+  input_(raw.c_str());
+  EXPECT_EQ(start_(2200, 200, &level, rec_, nullptr), 0);
+  intptr_t grammar = init_("Menu\r\n");
+  EXPECT_EQ(exec_(grammar, nullptr, &level, &result, nullptr), -1);
+  EXPECT_EQ(result, -1);
+  free_(grammar);
+  EXPECT_EQ(init_(""), 0);
+  EXPECT_EQ(init_(nullptr), 0);
+}
+
+#ifdef ROAVEL_SHARED_DATA
+// Street names of the Andorra extract (osmium's OPL, %xx% escapes decoded).
+std::vector<std::string> AndorraStreetNames() {
+  std::string pbf = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
+  std::string opl = test::CommandOutput("osmium tags-filter -f opl -o - " + pbf +
+                                        " w/highway 2>/dev/null");
+  std::set<std::string> names;
+  for (size_t at = 0; (at = opl.find(",name=", at)) != std::string::npos;) {
+    at += 6;
+    std::string name;
+    while (at < opl.size() && opl[at] != ',' && opl[at] != ' ' && opl[at] != '\n') {
+      if (opl[at] == '%') {
+        size_t end = opl.find('%', at + 1);
+        if (end == std::string::npos) break;
+        unsigned cp = static_cast<unsigned>(std::stoul(opl.substr(at + 1, end - at - 1), nullptr, 16));
+        if (cp < 0x80) name.push_back(static_cast<char>(cp));
+        else if (cp < 0x800) {
+          name.push_back(static_cast<char>(0xC0 | cp >> 6));
+          name.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+          name.push_back(static_cast<char>(0xE0 | cp >> 12));
+          name.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+          name.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        at = end + 1;
+      } else {
+        name.push_back(opl[at++]);
+      }
+    }
+    if (!name.empty()) names.insert(name);
+  }
+  return {names.begin(), names.end()};
+}
+
+TEST_F(Esr, AFigureOnTwentyAndorraStreetNamesFromAGrammarOfTwoHundred) {
+  if (!test::HaveProgram("osmium")) GTEST_SKIP() << "osmium is not installed";
+  std::vector<std::string> names = AndorraStreetNames();
+  if (names.size() < 200) GTEST_SKIP() << "the Andorra extract is not in ../shared/data";
+  std::mt19937 random(35);
+  std::shuffle(names.begin(), names.end(), random);
+  names.resize(200);
+  // The grammar is in the map's code page: UTF-8 for the Latin names
+  // (the platform's 8-bit pages are GBK and ASCII).
+  UINT saved = GetACP();
+  Platform_SetAnsiCodePage(CP_UTF8);
+  std::string grammar;
+  for (const std::string& n : names) grammar += n + "\r\n";
+  intptr_t g = init_(grammar.c_str());
+  ASSERT_NE(g, 0);
+  int right = 0;
+  std::string missed;
+  for (int i = 0; i < 20; ++i) {
+    const int32_t line = Recognise(names[i], g);
+    if (line == i) ++right;
+    else missed += names[i] + " -> " + std::to_string(line) + "; ";
+  }
+  free_(g);
+  Platform_SetAnsiCodePage(saved);
+  std::printf("recognised %d of 20 Andorra street names from a grammar of 200 (missed: %s)\n", right, missed.c_str());
+  RecordProperty("street_names_recognised", right);
+}
+#endif
+
+}  // namespace

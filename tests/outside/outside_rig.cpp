@@ -1,0 +1,38 @@
+#include "tests/outside/outside_rig.h"
+
+#include <fcntl.h>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace test {
+namespace {
+
+// Runs a program with its arguments (no shell sees them); true on exit 0.
+bool Run(const char* const* argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int r = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (r != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool SpeakForRecogniser(const std::string& text, const std::string& path) {
+  std::string raw = path + ".22k.wav";
+  const char* speak[] = {"espeak-ng", "-v", "en-us", "-w", raw.c_str(), text.c_str(), nullptr};
+  const char* sox[] = {"sox", raw.c_str(), "-r", "16000", "-c", "1", "-b", "16", path.c_str(), nullptr};
+  bool ok = Run(speak) && Run(sox);
+  std::remove(raw.c_str());
+  return ok;
+}
+
+}  // namespace test
