@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dialogs/dialog_paint.h"
 #include "dialogs/dialog_text.h"
@@ -10,13 +11,18 @@
 #include "dialogs/skin_button.h"
 #include "kit/zeroed.h"
 #include "panel/oprt_api.h"
+#include "programs/ime/ime_api.h"
 
 namespace {
 
-constexpr int32_t kImeStateBytes = 19540;
-constexpr int32_t kImeBusyWord = 4808;
-constexpr int32_t kImeLayoutName = 19472;
-constexpr WCHAR kImeStateName[] = u"RoavelImeState";
+constexpr int32_t kImeStateBytes = static_cast<int32_t>(ime::kStateSize);
+constexpr int32_t kImeBusyWord = static_cast<int32_t>(ime::kPointCountAt);
+constexpr int32_t kImeLayoutName = static_cast<int32_t>(ime::kRequestedLayoutAt);
+constexpr const WCHAR* kImeStateName = ime::kStateName;
+// A started program has about five seconds to open its window (or end).
+constexpr int32_t kImeFindPolls = 50;
+constexpr DWORD kImeFindPollMs = 100;
+constexpr WCHAR kSipButton[] = u"MS_SIPBUTTON";
 constexpr WPARAM kKeyIgnored = 92;
 
 bool Usable(const DlgCell& c) { return c.display != 0 && c.display != -1 && c.display != -2; }
@@ -43,7 +49,38 @@ struct ImeBlock {
   char* LayoutName() { return view ? reinterpret_cast<char*>(view + kImeLayoutName) : nullptr; }
 };
 
-constexpr size_t kImeLayoutNameBytes = kImeStateBytes - kImeLayoutName;
+// The layout name's field, and no byte past it.
+constexpr size_t kImeLayoutNameBytes = ime::kLayoutNameSize;
+
+// Starts the input method from the install folder and waits for its window
+// (each poll a bounded wait on the process, in real time: the program runs
+// on the host's clock); null when it does not start, ends, or never opens
+// its window.
+HWND StartIme() {
+  const MapCatalog* catalog = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
+  WCHAR folder[kit::kCodePageText] = {};
+  if (catalog) {
+    const std::string install(Dlg_Field(catalog->installDir, sizeof catalog->installDir));
+    Dlg_ToWide(install.c_str(), static_cast<int32_t>(install.size()), folder, kit::kCodePageText);
+  }
+  std::u16string path(folder);
+  path += ime::kProgramFile;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
+    return nullptr;
+  HWND found = nullptr;
+  for (int32_t i = 0; i < kImeFindPolls && !found; ++i) {
+    found = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
+    if (!found && WaitForSingleObject(info.hProcess, kImeFindPollMs) == WAIT_OBJECT_0)
+      found = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
+    if (!found) {
+      DWORD code = 0;
+      if (GetExitCodeProcess(info.hProcess, &code) && code != STILL_ACTIVE) break;
+    }
+  }
+  CloseHandle(info.hProcess);
+  return found;
+}
 
 }  // namespace
 
@@ -218,9 +255,14 @@ int32_t Ime_Show(DlgForm* f, HWND editWindow) {
       Dlg_CopyText(name, kImeLayoutNameBytes, wanted, kKeyboardNameSize);
     }
   }
-  if (g_dlg.imeWindow) {
-    ShowWindow(g_dlg.imeWindow, SW_SHOW);
-    InvalidateRect(g_dlg.imeWindow, nullptr, FALSE);
+  if (!g_dlg.imeWindow) g_dlg.imeWindow = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
+  if (!g_dlg.imeWindow) g_dlg.imeWindow = StartIme();
+  HWND shown = g_dlg.imeWindow;
+  if (shown) SendMessageW(shown, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(editWindow));
+  else shown = FindWindowW(kSipButton, kSipButton);
+  if (shown) {
+    ShowWindow(shown, SW_SHOW);
+    InvalidateRect(shown, nullptr, FALSE);
   }
   return 1;
 }
@@ -235,7 +277,8 @@ int32_t Ime_Hide(DlgForm* f) {
     }
     f->savedKeyboard[0] = '\0';
   }
-  if (g_dlg.imeWindow) ShowWindow(g_dlg.imeWindow, SW_HIDE);
+  HWND shown = g_dlg.imeWindow ? g_dlg.imeWindow : FindWindowW(kSipButton, kSipButton);
+  if (shown) ShowWindow(shown, SW_HIDE);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/edit_ctl.h"
 #include "dialogs/skin_button.h"
 #include "kit/code_page.h"
+#include "programs/ime/ime_api.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ void CreateEdits(HWND dialog) {
                                 r.bottom - r.top, dialog,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditFirstId + i)),
                                 Host()->instance, nullptr);
+    // The input method, a process of its own, types into the field.
+    for (UINT message : ime::kMessagesToEdit) ChangeWindowMessageFilterEx(e->window, message, MSGFLT_ALLOW, nullptr);
   }
 }
 

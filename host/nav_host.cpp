@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -143,6 +144,23 @@ void PlayNext(HostState* h) {
     case ActionKind::kChar: Platform_InjectKey(WM_CHAR, a.key); break;
     case ActionKind::kShot: SaveShot(h, a.name); break;
     case ActionKind::kQuit: PostMessageW(h->main, WM_COMMAND, kShellQuitCommand, 0); return;
+    case ActionKind::kPause: {
+      // Real time, the windows served meanwhile (what another process sends arrives).
+      const auto end = Clock::now() + std::chrono::milliseconds(a.key);
+      while (Clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          if (msg.message == WM_QUIT) {  // for the loop to take again
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+          }
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      break;
+    }
   }
   SetTimer(h->main, kScriptTimer, a.delayAfterMs > 0 ? a.delayAfterMs : 1, nullptr);
 }
@@ -243,6 +261,9 @@ bool Prepare(HostState* h) {
                  o.width, o.height);
     return false;
   }
+  // The programs the navigator starts (the input method) join its screen,
+  // windows and pen (platform/win_session.h).
+  if (!Platform_StartSession()) std::fprintf(stderr, "roavel_nav: no session for other programs\n");
   if (!Platform_SetInstallFolder(o.installFolder.c_str())) {
     std::fprintf(stderr, "roavel_nav: no install folder %s\n", o.installFolder.c_str());
     return false;

@@ -145,6 +145,9 @@ Script Script_Parse(const std::string& text) {
       if (script.actions.empty())
         script.actions.push_back({ActionKind::kNothing, 0, 0, 0, {}, 0, lineNumber});
       script.actions.back().delayAfterMs += static_cast<uint32_t>(n[0]);
+    } else if (step == "PAUSE") {
+      if (!numbers(1) || n[0] < 0 || n[0] > kLongestWaitMs) return fail("pause wants MS, 0 to 3600000");
+      script.actions.push_back({ActionKind::kPause, 0, 0, static_cast<uint32_t>(n[0]), {}, kStepGapMs, lineNumber});
     } else if (step == "SHOT") {
       if (args.size() != 1 || !PlainName(args[0])) return fail("shot wants a plain file name");
       script.actions.push_back({ActionKind::kShot, 0, 0, 0, args[0], kStepGapMs, lineNumber});

@@ -9,6 +9,9 @@
 //                           PLUS, MINUS, F1-F12, A-Z, 0-9, or a key code)
 //   text UTF8               the characters typed
 //   wait MS                 nothing for a while
+//   pause MS                nothing for a while of real time, the windows
+//                           served meanwhile: other programs (the input
+//                           method) run on the host's clock, not the script's
 //   shot NAME               the whole screen saved as NAME.png
 //   quit                    the navigator asked to end
 //
@@ -30,13 +33,13 @@ inline constexpr uint32_t kTapHoldMs = 80;    // the pen down in a tap
 inline constexpr uint32_t kDragDefaultMs = 300;
 inline constexpr uint32_t kLongestWaitMs = 3600000;
 
-enum class ActionKind { kNothing, kPenDown, kPenMove, kPenUp, kKeyDown, kKeyUp, kChar, kShot, kQuit };
+enum class ActionKind { kNothing, kPenDown, kPenMove, kPenUp, kKeyDown, kKeyUp, kChar, kShot, kQuit, kPause };
 
 struct Action {
   ActionKind kind;
   int32_t x = 0;
   int32_t y = 0;
-  uint32_t key = 0;  // virtual key, or the UTF-16 unit of a character
+  uint32_t key = 0;  // virtual key, the UTF-16 unit of a character, or a pause's real milliseconds
   std::string name;  // of a shot
   uint32_t delayAfterMs = 0;
   int line = 0;      // of the script

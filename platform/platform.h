@@ -35,3 +35,4 @@
 #include "platform/win_wave.h"
 #include "platform/win_window.h"
 #include "platform/device_path.h"
+#include "platform/win_session.h"

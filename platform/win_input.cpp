@@ -1,6 +1,7 @@
 #include "platform/win_input.h"
 
 #include "platform/internal/clock.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 #include "platform/win_thread.h"
@@ -125,13 +126,20 @@ PLATFORM_API BOOL Platform_InjectPen(UINT message, LONG x, LONG y) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  BOOL delivered = FALSE;
+  if (platform::session::RoutePen(message, x, y, &delivered)) return delivered;
+  return InjectPenHere(message, x, y);
+}
+
+BOOL platform::win::InjectPenHere(UINT message, LONG x, LONG y, HWND holder) {
+  if (!PenMessage(message)) return FALSE;
   {
     std::lock_guard<std::mutex> g(Lock());
     InputState& in = Input();
     in.pen = POINT{x, y};
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) in.penDown = true;
     if (message == WM_LBUTTONUP) in.penDown = false;
-    HWND target = in.capture ? in.capture : HitTest(in.pen);
+    HWND target = in.capture ? in.capture : holder && Find(holder) ? holder : HitTest(in.pen);
     Window* w = target ? Find(target) : nullptr;
     if (!w) return FALSE;
     RECT at = ScreenRect(*w);

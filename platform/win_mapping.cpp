@@ -19,6 +19,7 @@
 #include "platform/internal/win_file_impl.h"
 #include "platform/win_base.h"
 #include "platform/win_file.h"
+#include "platform/win_session.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,9 @@ bool NamespaceText(const std::string& s) {
   return true;
 }
 
-std::string Namespace() {
+}  // namespace
+
+std::string ObjectNamespace() {
   std::lock_guard<std::mutex> g(g_namespaceLock);
   if (!g_namespaceSet) {
     const char* env = std::getenv("ROAVEL_OBJECT_NAMESPACE");
@@ -71,6 +74,8 @@ std::string Namespace() {
   return g_namespace;
 }
 
+namespace {
+
 // "/<namespace><name>", or "" for a name that cannot be one: empty, with a
 // separator or a control character, or too long.
 std::string ObjectName(const WCHAR* name) {
@@ -78,7 +83,7 @@ std::string ObjectName(const WCHAR* name) {
   if (utf8.empty()) return {};
   for (char c : utf8)
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return {};
-  std::string full = "/" + Namespace() + utf8;
+  std::string full = "/" + ObjectNamespace() + utf8;
   return full.size() <= kMaxObjectName ? full : std::string();
 }
 
@@ -257,4 +262,13 @@ PLATFORM_API BOOL UnmapViewOfFile(const void* address) {
   }
   ::munmap(const_cast<void*>(address), bytes);
   return TRUE;
+}
+
+PLATFORM_API HANDLE CreateMutexW(void*, BOOL, const WCHAR* name) {
+  if (!name) return platform::Fail(ERROR_NOT_SUPPORTED);
+  // A name of its own kind, apart from the mappings': one byte of shared
+  // memory held as a named mapping is held.
+  std::u16string object = u"Mutex.";
+  object += name;
+  return platform::NamedMemory(object.c_str(), 1, false);
 }

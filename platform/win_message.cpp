@@ -1,9 +1,12 @@
 #include "platform/win_message.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 #include "platform/win_gdi_draw.h"
@@ -113,8 +116,13 @@ WNDPROC ProcOf(HWND window) {
 
 // Runs a message another thread sent this one and hands back the result.
 void Serve(const std::shared_ptr<SentMessage>& sent) {
-  WNDPROC proc = ProcOf(sent->window);
-  LRESULT result = proc ? proc(sent->window, sent->message, sent->wParam, sent->lParam) : 0;
+  LRESULT result;
+  if (sent->call) {
+    result = sent->call();
+  } else {
+    WNDPROC proc = ProcOf(sent->window);
+    result = proc ? proc(sent->window, sent->message, sent->wParam, sent->lParam) : 0;
+  }
   {
     std::lock_guard<std::mutex> g(Lock());
     sent->result = result;
@@ -155,6 +163,43 @@ Queue* QueueFor(HWND window) {
   return QueueOf(thread, true);
 }
 
+bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESULT* result) {
+  auto request = std::make_shared<SentMessage>();
+  request->window = window;
+  request->call = call;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(window);
+    Queue* q = w ? QueueOf(w->thread, false) : nullptr;
+    if (!q) return false;
+    q->sent.push_back(request);
+  }
+  clock::Notify();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(Lock());
+      if (request->done) {
+        *result = request->result;
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool ServeSentToThisThread() {
+  std::shared_ptr<SentMessage> sent;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Queue* q = QueueOf(GetCurrentThreadId(), false);
+    if (!q || q->sent.empty()) return false;
+    sent = q->sent.front();
+    q->sent.pop_front();
+  }
+  Serve(sent);
+  return true;
+}
+
 bool PassesFilter(HWND window, HWND filter) {
   if (!filter) return true;
   if (filter == kThreadOnly) return window == nullptr;
@@ -168,6 +213,7 @@ bool PassesFilter(HWND window, HWND filter) {
 using namespace platform::win;
 
 PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (platform::session::Foreign(window)) return platform::session::Post(window, message, wParam, lParam);
   {
     std::lock_guard<std::mutex> g(Lock());
     Queue* q = QueueFor(window);
@@ -193,6 +239,7 @@ PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam
 }
 
 PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (platform::session::Foreign(window)) return platform::session::Send(window, message, wParam, lParam);
   const DWORD me = GetCurrentThreadId();
   std::shared_ptr<SentMessage> request;
   WNDPROC proc = nullptr;
@@ -209,7 +256,8 @@ PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPAR
       Queue* q = QueueOf(w->thread, false);
       if (!q) return 0;
       QueueOf(me, true);  // so that the other thread can send back
-      request = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
+      request = std::make_shared<SentMessage>();
+      *request = SentMessage{window, message, wParam, lParam, 0, false, {}};
       q->sent.push_back(request);
     }
   }

@@ -65,7 +65,9 @@ struct MSG {
   POINT pt;    // the pen's last screen position then
 };
 
-// To a window (null: the calling thread's queue, with no window).
+// To a window (null: the calling thread's queue, with no window). A window
+// of another process of the session takes the message when it allowed it
+// (win_session.h); FALSE with ERROR_ACCESS_DENIED when it did not.
 PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Fails with ERROR_INVALID_THREAD_ID when the thread has no queue yet.
 PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,7 +75,9 @@ PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam
 // another thread the call waits until that thread serves it, serving the
 // messages other threads send to this one meanwhile, so that two threads
 // sending to each other never lock up. 0 for a bad window or when the
-// window's thread ends first.
+// window's thread ends first. A window of another process answers as a
+// posted message is taken (win_session.h), its procedure run on its thread,
+// while this thread serves what its own process sends it.
 PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The next message for `window` (and its children; null: any of the thread,
 // (HWND)-1: those without a window) within [first, last] (both 0: any).

@@ -4,6 +4,7 @@
 
 #include "platform/internal/clock.h"
 #include "platform/internal/window_dc.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 #include "platform/win_message.h"
@@ -69,6 +70,8 @@ void RepaintChildrenUnder(HWND window, const RECT& drawn) {
 using namespace platform::win;
 
 PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  // A window of another process is painted whole.
+  if (platform::session::Foreign(window)) return platform::session::Invalidate(window, erase);
   {
     std::lock_guard<std::mutex> g(Lock());
     if (!window) {

@@ -16,6 +16,7 @@
 
 #include "platform/internal/device_path_impl.h"
 #include "platform/internal/kernel_object.h"
+#include "platform/internal/session.h"
 #include "platform/internal/utf.h"
 #include "platform/win_base.h"
 #include "platform/win_thread.h"
@@ -23,6 +24,8 @@
 extern char** environ;
 
 namespace platform {
+// The namespace of shared-memory names (win_mapping.cpp).
+std::string ObjectNamespace();
 namespace {
 
 constexpr int kPollMs = 5;  // real milliseconds between looks at a running child
@@ -139,9 +142,19 @@ std::vector<std::u16string> Words(const std::u16string& line) {
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   const std::string key = "ROAVEL_DEVICE_ROOT=";
+  const std::string sessionKey = "ROAVEL_SESSION=";
+  const std::string spaceKey = "ROAVEL_OBJECT_NAMESPACE=";
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, key.c_str(), key.size()) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, key.c_str(), key.size()) != 0 &&
+        std::strncmp(*e, sessionKey.c_str(), sessionKey.size()) != 0 &&
+        std::strncmp(*e, spaceKey.c_str(), spaceKey.size()) != 0)
+      env.emplace_back(*e);
   env.push_back(key + MapDevicePath(u"\\"));
+  // The session this process is in, which the child joins (win_session.h).
+  if (session::Active()) env.push_back(sessionKey + session::Name());
+  // Its shared-memory names live beside this process's (win_mapping.h).
+  const std::string space = ObjectNamespace();
+  if (!space.empty()) env.push_back(spaceKey + space);
   return env;
 }
 

@@ -7,7 +7,9 @@
 // working folder as the host's files are); a name ending in ".exe" (any
 // case) that does not exist as written is also looked for without it, as a
 // Linux program has no extension. The child gets the device root of this
-// process (ROAVEL_DEVICE_ROOT) so that it maps device paths alike.
+// process (ROAVEL_DEVICE_ROOT) so that it maps device paths alike, and
+// joins this process's session (ROAVEL_SESSION, win_session.h) and shares
+// its namespace of shared-memory names (ROAVEL_OBJECT_NAMESPACE, win_mapping.h).
 //
 // Waits on a process run on the host's real clock: another process does not
 // follow this one's virtual time.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/internal/gdi_object.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_dc.h"
 #include "platform/win_base.h"
 
@@ -18,7 +19,7 @@ constexpr LONG kMaxScreenSide = 8192;
 std::mutex g_lock;
 std::shared_ptr<Bitmap> g_screen;  // guarded by g_lock
 
-std::shared_ptr<Bitmap> MakeScreen(LONG width, LONG height) {
+std::shared_ptr<Bitmap> MakeScreen(LONG width, LONG height, uint8_t* shared = nullptr) {
   auto s = std::make_shared<Bitmap>();
   s->width = width;
   s->height = height;
@@ -28,14 +29,40 @@ std::shared_ptr<Bitmap> MakeScreen(LONG width, LONG height) {
   s->masks[0] = 0xF800;
   s->masks[1] = 0x07E0;
   s->masks[2] = 0x001F;
-  s->bits.Zeroed(static_cast<size_t>(s->stride) * static_cast<size_t>(height));
+  const size_t bytes = static_cast<size_t>(s->stride) * static_cast<size_t>(height);
+  if (shared) s->bits.Borrowed(shared, bytes);
+  else s->bits.Zeroed(bytes);
   return s;
+}
+
+// The process's picture in its session, or null outside one.
+std::shared_ptr<Bitmap> SessionScreen() {
+  LONG width = 0, height = 0, stride = 0;
+  uint8_t* bytes = platform::session::LayerBytes(&width, &height, &stride);
+  return bytes ? MakeScreen(width, height, bytes) : nullptr;
 }
 
 std::shared_ptr<Bitmap> Screen() {
   std::lock_guard<std::mutex> g(g_lock);
+  if (!g_screen) g_screen = SessionScreen();
   if (!g_screen) g_screen = MakeScreen(800, 480);
   return g_screen;
+}
+
+// The device screen as the user sees it: in a session, every process's
+// windows composed; else the screen itself.
+std::shared_ptr<Bitmap> g_composed;  // guarded by g_lock
+
+std::shared_ptr<Bitmap> DeviceScreen() {
+  auto s = Screen();
+  if (!platform::session::Active()) return s;
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!g_composed || g_composed->width != s->width || g_composed->height != s->height)
+    g_composed = MakeScreen(s->width, s->height);
+  if (!platform::session::Compose(reinterpret_cast<uint16_t*>(g_composed->bits.data()), s->width,
+                                  s->height, s->stride))
+    return s;
+  return g_composed;
 }
 
 bool WritePng(Bitmap& b, const RECT& area, const char* path) {
@@ -66,6 +93,20 @@ bool WritePng(Bitmap& b, const RECT& area, const char* path) {
 
 std::shared_ptr<Bitmap> platform::gdi::ScreenBitmap() { return Screen(); }
 
+void platform::gdi::ScreenLeavesSession() {
+  auto old = Screen();
+  auto fresh = MakeScreen(old->width, old->height);
+  std::lock_guard<std::mutex> g(g_lock);
+  g_screen = std::move(fresh);
+  g_composed.reset();
+}
+
+void platform::gdi::ScreenJoinsSession() {
+  auto s = SessionScreen();
+  std::lock_guard<std::mutex> g(g_lock);
+  if (s) g_screen = std::move(s);
+}
+
 PLATFORM_API HDC GetDC(HWND window) {
   if (window) return platform::win::WindowDc(window);
   auto dc = NewDc(false);
@@ -88,6 +129,10 @@ PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (platform::session::Active()) {  // the session's size is fixed
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   auto screen = MakeScreen(width, height);
   std::lock_guard<std::mutex> g(g_lock);
   g_screen = std::move(screen);
@@ -108,14 +153,17 @@ PLATFORM_API int GetSystemMetrics(int index) {
 }
 
 PLATFORM_API uint16_t* Platform_ScreenPixels(LONG* bytesPerRow) {
-  auto s = Screen();
+  auto s = DeviceScreen();
   if (bytesPerRow) *bytesPerRow = s->stride;
   return reinterpret_cast<uint16_t*>(s->bits.data());
 }
 
 PLATFORM_API BOOL Platform_SavePng(HGDIOBJ h, const char* hostPath) {
   Target t;
-  if (Resolve(h, nullptr, &t)) return WritePng(*t.bmp, t.clip, hostPath);
+  if (Resolve(h, nullptr, &t)) {
+    if (t.bmp == Screen().get()) return WritePng(*DeviceScreen(), t.clip, hostPath);
+    return WritePng(*t.bmp, t.clip, hostPath);
+  }
   auto b = Lookup<Bitmap>(h, Kind::Bitmap);
   if (!b || !b->HasPixels()) {
     SetLastError(ERROR_INVALID_HANDLE);

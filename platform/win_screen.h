@@ -21,9 +21,12 @@ PLATFORM_API int GetSystemMetrics(int index);
 
 // Host settings and access. A new size gives a new, black screen (default
 // 800 x 480; 1 to 8192 pixels each way). DCs taken before keep the old one.
+// In a session the size is the session's and cannot change.
 PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height);
 PLATFORM_API void Platform_ScreenSize(LONG* width, LONG* height);
-// The screen's pixels, top-down RGB565, valid until the size changes.
+// The screen's pixels, top-down RGB565, valid until the size changes. In a
+// session (win_session.h): the device screen, every process's windows
+// composed as they stand now (pictures of the screen DC likewise).
 PLATFORM_API uint16_t* Platform_ScreenPixels(LONG* bytesPerRow);
 // Writes an 8-bit RGB PNG of a bitmap, or of what a DC shows (its bitmap, or
 // its part of the screen), to a host path. Pixels become colours as GetPixel

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/internal/utf.h"
 #include "platform/win_base.h"
@@ -17,7 +18,6 @@
 namespace platform::win {
 namespace {
 
-constexpr uintptr_t kFirstHandle = 0x20000000;  // apart from kernel and GDI handles
 constexpr ATOM kFirstAtom = 0xC000;
 constexpr int kBytesPerCell = 4;  // window bytes of the device per pointer-sized cell
 
@@ -27,7 +27,7 @@ struct Table {
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
   std::vector<HWND> topLevel;
   std::vector<std::shared_ptr<WindowClass>> classes;
-  uintptr_t nextHandle = kFirstHandle;
+  uintptr_t nextHandle = 0;  // from the process's span (internal/session.h), apart from kernel and GDI handles
   ATOM nextAtom = kFirstAtom;
 };
 
@@ -242,6 +242,7 @@ void Unlink(HWND window) {
                  posted.end());
   }
   ForgetInput(window);
+  if (!w->Child()) platform::session::Withdraw(window);
   w->cls->windows--;
   t.windows.erase(it);
 }
@@ -337,6 +338,9 @@ PLATFORM_API HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const W
       height = child ? 0 : screen.bottom;
     }
     auto& t = TheTable();
+    if (!t.nextHandle) t.nextHandle = platform::session::FirstHandle();
+    if (t.nextHandle >= platform::session::FirstHandle() + platform::session::kSlotSpan)
+      return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     auto w = std::make_shared<Window>();
     handle = reinterpret_cast<HWND>(t.nextHandle);
     t.nextHandle += 4;
@@ -369,6 +373,12 @@ PLATFORM_API HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const W
     DestroyTree(handle);
     return Fail<HWND>(ERROR_INVALID_PARAMETER, nullptr);
   }
+  {
+    // Other processes see the window once it is made (its WM_CREATE may
+    // allow the messages it takes from them).
+    std::lock_guard<std::mutex> g(Lock());
+    if (Window* w = Find(handle)) platform::session::Raise(*w, false);
+  }
   platform::clock::Notify();
   return handle;
 }
@@ -390,11 +400,13 @@ PLATFORM_API BOOL DestroyWindow(HWND window) {
 }
 
 PLATFORM_API BOOL IsWindow(HWND window) {
+  if (platform::session::Foreign(window)) return platform::session::Alive(window);
   std::lock_guard<std::mutex> g(Lock());
   return Find(window) ? TRUE : FALSE;
 }
 
 PLATFORM_API BOOL ShowWindow(HWND window, int command) {
+  if (platform::session::Foreign(window)) return platform::session::Show(window, command);
   const bool show = command != SW_HIDE;
   bool was;
   {
@@ -411,6 +423,7 @@ PLATFORM_API BOOL ShowWindow(HWND window, int command) {
       w->style &= ~WS_VISIBLE;
       Expose(covered, window);
     }
+    platform::session::Publish(*w);
   }
   SendMessageW(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   platform::clock::Notify();
@@ -418,6 +431,7 @@ PLATFORM_API BOOL ShowWindow(HWND window, int command) {
 }
 
 PLATFORM_API BOOL IsWindowVisible(HWND window) {
+  if (platform::session::Foreign(window)) return platform::session::ForeignVisible(window) == 1;
   std::lock_guard<std::mutex> g(Lock());
   Window* w = Find(window);
   return w && Shown(*w) ? TRUE : FALSE;
@@ -439,6 +453,7 @@ PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable) {
     if (wasDisabled == !enable) return wasDisabled;
     if (enable) w->style &= ~WS_DISABLED;
     else w->style |= WS_DISABLED;
+    platform::session::Publish(*w);
   }
   if (!enable && GetFocus() == window) SetFocus(nullptr);
   SendMessageW(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -514,6 +529,9 @@ PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int 
                                            : std::find(siblings.begin(), siblings.end(), insertAfter) + 1;
       siblings.insert(at, window);
       restacked = siblings != before;
+      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      if (special) platform::session::Raise(*w, insertAfter == HWND_BOTTOM);
     }
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
       w->style |= WS_VISIBLE;
@@ -523,6 +541,7 @@ PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int 
       showChanged = true;
     }
     shownNow = Shown(*w);
+    platform::session::Publish(*w);
     if (!(flags & SWP_NOREDRAW) && (moved || sized || restacked || showChanged)) {
       if (wasShown) Expose(covered, window);
       if (shownNow) InvalidateTree(window);
@@ -571,10 +590,8 @@ PLATFORM_API HWND WindowFromPoint(POINT point) {
 PLATFORM_API HWND FindWindowW(const WCHAR* className, const WCHAR* windowName) {
   std::lock_guard<std::mutex> g(Lock());
   std::shared_ptr<WindowClass> cls;
-  if (className) {
-    cls = FindClass(className);
-    if (!cls) return nullptr;
-  }
+  if (className) cls = FindClass(className);
+  if (className && !cls) return platform::session::FindForeign(className, windowName);
   for (HWND h : TopLevel()) {
     const Window* w = Find(h);
     if (!w || w->destroying) continue;
@@ -582,7 +599,7 @@ PLATFORM_API HWND FindWindowW(const WCHAR* className, const WCHAR* windowName) {
     if (windowName && !SameName(w->text, windowName)) continue;
     return h;
   }
-  return nullptr;
+  return platform::session::FindForeign(className, windowName);
 }
 
 namespace {
@@ -664,6 +681,7 @@ PLATFORM_API LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR value) {
     case GWL_EXSTYLE:
       old = static_cast<LONG_PTR>(w->exStyle);
       w->exStyle = static_cast<DWORD>(value);
+      platform::session::Publish(*w);
       return old;
     case GWL_WNDPROC:
       if (!value) return Fail<LONG_PTR>(ERROR_INVALID_PARAMETER, 0);
@@ -682,6 +700,7 @@ PLATFORM_API BOOL SetWindowTextW(HWND window, const WCHAR* text) {
   Window* w = Find(window);
   if (!w) return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
   w->text = std::move(value);
+  platform::session::Publish(*w);
   return TRUE;
 }
 

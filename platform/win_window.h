@@ -39,10 +39,17 @@ typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 #define WS_CLIPSIBLINGS 0x04000000u
 #define WS_CLIPCHILDREN 0x02000000u
 
+// Extended styles: a topmost window lies above every window that is not,
+// in every process of the session (win_session.h).
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_NOACTIVATE 0x08000000u
+
 // Class styles (kept, not used).
 #define CS_VREDRAW 0x1u
 #define CS_HREDRAW 0x2u
 #define CS_DBLCLKS 0x8u
+#define CS_GLOBALCLASS 0x4000u
+#define CS_IME 0x10000u
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -120,7 +127,6 @@ struct CREATESTRUCTW {
 PLATFORM_API ATOM RegisterClassW(const WNDCLASSW* windowClass);
 // Fails while windows of the class exist.
 PLATFORM_API BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
-
 // The class's attributes (its procedure, styles, window bytes, brush); the
 // name given is handed back. The system's classes ("Edit") are always there.
 PLATFORM_API BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDCLASSW* out);
@@ -133,6 +139,10 @@ PLATFORM_API BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDC
 PLATFORM_API HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName,
                                   DWORD style, int x, int y, int width, int height, HWND parent,
                                   HMENU menu, HINSTANCE instance, void* param);
+// IsWindow, ShowWindow, InvalidateRect, PostMessageW and SendMessageW also
+// reach a window of another process of the session (win_session.h); the
+// other calls take this process's windows only.
+//
 // Only on the window's own thread. Its owned windows go first; then
 // WM_DESTROY goes to the window and then down to its children, and
 // WM_NCDESTROY to the children before their parent, each handle becoming
@@ -173,7 +183,9 @@ PLATFORM_API HWND GetParent(HWND window);
 PLATFORM_API HWND WindowFromPoint(POINT point);
 // The first top-level window, topmost first, of the class (null: any; names
 // compared without the case of ASCII letters) whose text is the name (null:
-// any; compared likewise); null when there is none. Windows of this process.
+// any; compared likewise); null when there is none. Windows of this process
+// first, then those of the session's other processes (their class names
+// and titles as far as their first 63 characters).
 PLATFORM_API HWND FindWindowW(const WCHAR* className, const WCHAR* windowName);
 // Puts the window's top-level window on top of the others and remembers it
 // as the one the user works with.

@@ -18,6 +18,7 @@ packages=(
   routino geographiclib-tools libgeographiclib-dev
   xvfb xauth ffmpeg
   maptool time
+  libeigen3-dev libzinnia-dev zinnia-utils tegaki-zinnia-simplified-chinese
 )
 
 missing=()
@@ -31,3 +32,13 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The handwriting trainer's stroke data (Arphic Public License), from npm
+# into the build folder, never committed.
+npm_folder="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+if [ ! -f "$npm_folder/node_modules/hanzi-writer-data/package.json" ] && command -v npm >/dev/null; then
+  mkdir -p "$npm_folder"
+  npm install --no-audit --no-fund --prefix "$npm_folder" hanzi-writer-data@2.0.1 >/dev/null ||
+    echo "hanzi-writer-data not installed: the handwriting dictionary learns our own drawings only"
+fi
+

@@ -49,11 +49,6 @@ POINT Anchor(const NavCoreContext* c) {
   return POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
 }
 
-// The region map's spoken name, bounded to its field.
-std::string SpokenName(const GisBase* base) {
-  const char* name = base->texts.spokenName;
-  return std::string(name, strnlen(name, sizeof base->texts.spokenName));
-}
 
 // The candidate map becomes current, and its name is said.
 void SwitchRegion(NavCoreContext* c, int32_t candidate) {
@@ -63,7 +58,7 @@ void SwitchRegion(NavCoreContext* c, int32_t candidate) {
   base->api->Region_Reload(base->nav);  // slot 20
   MapHandle map = std::atomic_ref<MapHandle>(catalog->currentMap).load();
   if (const GisBase* record = map && *map ? base->api->Map_GetBaseRecord(map) : nullptr) {  // slot 25
-    const std::string text = kEntered + SpokenName(record);
+    const std::string text = kEntered + NavCore_MapSpokenName(record);
     Prompt_Request(c, 0, 1, text.c_str(), -1);
   }
 }
@@ -100,6 +95,11 @@ void RefreshSpeechButtons(NavCoreContext* c) {
 }
 
 }  // namespace
+
+std::string NavCore_MapSpokenName(const GisBase* base) {
+  const char* name = base->texts.spokenName;
+  return std::string(name, strnlen(name, sizeof base->texts.spokenName));
+}
 
 bool NavCore_MapOpen(const NavCoreContext* c) {
   if (!c || !c->base || !c->base->shared) return false;

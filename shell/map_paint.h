@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -28,6 +29,9 @@ inline constexpr int32_t kSimulationWaits = 20;  // at most 2 s for a simulation
 inline constexpr DWORD kBlendPollMs = 30;
 inline constexpr int32_t kBlendWaits = 100;      // at most 3 s for the panel's blend to end
 
+// A region map's spoken name, bounded to its field.
+struct GisBase;
+std::string NavCore_MapSpokenName(const GisBase* base);
 // OnPaint_SmartRoavelDll: the gates, then the map paint. The result of the
 // map paint, or 0 when a gate held it.
 int32_t NavCore_OnPaint(NavCoreContext* context, HWND window, HDC dc);

@@ -1,6 +1,7 @@
 #include "shell/nav_events.h"
 
 #include "shell/display.h"
+#include "shell/guide_events.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
 #include "shell/plug_bus_host.h"
@@ -8,9 +9,10 @@
 intptr_t Guide_OnNaviEventHooked(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
   auto* c = static_cast<NavCoreContext*>(pair ? pair->context : nullptr);
   if (!c) return 0;
-  PlugBus_NaviEventBefore(c, code, a, b);
+  // A plug-in's override replaces the shell's own handling.
+  if (!PlugBus_NaviEventBefore(c, code, a, b)) Guide_OnNaviEvent(c, code, a, b);
   PlugBus_NaviEventAfter(c, code, a, b);
-  return 0;
+  return 1;
 }
 
 intptr_t NavCore_OnGisEventHooked(CallbackPair* pair, int32_t type, int32_t kind, intptr_t value) {

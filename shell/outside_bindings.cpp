@@ -56,6 +56,22 @@ int32_t SoundCtl_Open(const SoundCtlBinding* b, const char* text) {
 
 int32_t SoundCtl_Close(const SoundCtlBinding* b) { return b && b->close ? b->close() : 0; }
 
+int32_t SoundCtl_NaviMsg(const SoundCtlBinding* b, const ManeuverEntry* m) {
+  if (!b || !b->naviMsg) return 0;
+  if (!m) {
+    b->naviMsg(-1, 0, 0, 0, 0, 0, nullptr);
+    return 0;
+  }
+  // Valid word, distance, the angles in and out (whole units), turn, class
+  // and the name; a roundabout entered (class 9) before its exit (-9) gives
+  // the exit's angle out in place of its own.
+  float out = m->angleOut;
+  if (m->roadKind == 9 && m[1].roadKind == -9) out = m[1].angleOut;
+  b->naviMsg(m->valid, static_cast<int32_t>(m->maneuverDistance), static_cast<int32_t>(m->angleIn),
+             static_cast<int32_t>(out), m->turnClass, m->roadKind, m->roadName);
+  return 0;
+}
+
 TtsHandle* Tts_Bind(const WCHAR* resourcePath) {
   HMODULE module = LoadLibraryW(u"MyRoavelTTS.dll");
   if (!module) return nullptr;

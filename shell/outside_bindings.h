@@ -39,6 +39,10 @@ void SoundCtl_Unbind(SoundCtlBinding* binding);
 int32_t SoundCtl_Open(const SoundCtlBinding* binding, const char* text);
 int32_t SoundCtl_Close(const SoundCtlBinding* binding);
 
+// The current maneuvers for the library's display (four records, the
+// first said), or (with null) its clearing: 0.
+int32_t SoundCtl_NaviMsg(const SoundCtlBinding* binding, const ManeuverEntry* maneuvers);
+
 // "MyRoavelTTS.dll", Initialize_RoavelTTS(resource path): the handle with
 // the module written into it, or null (the library unloaded). The language
 // and role setters are kept while it is bound.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,17 +78,12 @@ void TtsSpeak(VoiceState* v, const char* text) {
   Platform_SleepUnlessSet(&v->stopFlag, kTtsPollMs);
 }
 
-// Plays one request from the thread's own copy.
-void Play(VoiceState* v, int32_t path, int32_t code, const char* text) {
+// Plays one request from the thread's own copy: its wave first, if any.
+void Play(VoiceState* v, int32_t path, int32_t code, const char* text, const char* wave) {
   NavCoreContext* c = v->owner;
   auto* sound = static_cast<SoundCtlBinding*>(c->soundControl);
   SoundCtl_Open(sound, text);
-  if (v->pendingWave[0]) {
-    char wave[sizeof v->pendingWave + 1] = {};
-    std::memcpy(wave, v->pendingWave, sizeof v->pendingWave);
-    v->pendingWave[0] = 0;
-    PlayWave(wave);
-  }
+  if (wave[0]) PlayWave(wave);
   if (std::strncmp(text, kVoiceWavePrefix, sizeof kVoiceWavePrefix - 1) == 0) {
     PlayWave(text + sizeof kVoiceWavePrefix - 1);
   } else if (path == kVoicePathClips) {
@@ -104,6 +100,7 @@ void Play(VoiceState* v, int32_t path, int32_t code, const char* text) {
 DWORD VoiceThread(void* param) {
   auto* v = static_cast<VoiceState*>(param);
   char text[kVoiceTextSize];
+  char wave[sizeof v->pendingWave + 1];
   while (!Platform_SleepUnlessSet(&v->stopFlag, kVoicePollMs)) {
     // The request is copied under the filling state, which no waiter
     // forces: once it is speaking, a waiter may give the slot up and a
@@ -113,8 +110,11 @@ DWORD VoiceThread(void* param) {
     const int32_t path = v->outputPath, code = v->code;
     std::memcpy(text, v->text, sizeof text);
     text[kVoiceTextSize - 1] = 0;
+    std::memcpy(wave, v->pendingWave, sizeof v->pendingWave);
+    wave[sizeof v->pendingWave] = 0;
+    v->pendingWave[0] = 0;
     StateOf(v).store(kVoiceSpeaking);
-    Play(v, path, code, text);
+    Play(v, path, code, text, wave);
     int32_t speaking = kVoiceSpeaking;
     StateOf(v).compare_exchange_strong(speaking, kVoiceIdle);
   }
@@ -228,6 +228,11 @@ void Prompt_WaitIdle(NavCoreContext* context) {
 
 int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
                        int32_t promptIndex) {
+  return Prompt_RequestAfterWave(context, flush, code, text, promptIndex, nullptr);
+}
+
+int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
+                                int32_t promptIndex, const char* waveName) {
   if (!context) context = NavCore_Global();
   VoiceState* v = context ? context->voice : nullptr;
   if (!v) return 0;
@@ -249,6 +254,17 @@ int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, con
   v->code = code == kVoiceCodeManeuver ? kVoiceCodeOrdinary : code;
   std::memset(v->text, 0, sizeof v->text);
   Voice_CutText(source, kVoiceTextSize - 1, v->text);
+  v->pendingWave[0] = 0;
+  if (waveName && context->panel && context->base) {
+    // The skin's wave, when its path fits the field (else the prompt alone).
+    char path[MAX_PATH];
+    const OprtShared* panel = context->panel->shared;
+    const DrawState* draw = context->base->shared->draw;
+    const int n = std::snprintf(path, sizeof path, "%.*s%.*s%s.wav", static_cast<int>(sizeof panel->userFolder),
+                                panel->userFolder, static_cast<int>(sizeof draw->skinFolder), draw->skinFolder,
+                                waveName);
+    if (n > 0 && n < static_cast<int>(sizeof v->pendingWave)) std::memcpy(v->pendingWave, path, static_cast<size_t>(n) + 1);
+  }
   StateOf(v).store(kVoicePending);
   return 1;
 }

@@ -75,6 +75,11 @@ void Voice_Free(VoiceState* voice);
 // none.
 int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
                        int32_t promptIndex);
+// The same, after a wave of the skin's voice folder ("%s%s%s.wav" of the
+// panel's user folder, the skin folder and `waveName`) that plays first; a
+// path longer than the slot's wave field is left out.
+int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
+                                int32_t promptIndex, const char* waveName);
 // Waits while a request is pending or speaking, up to 200 x 30 ms, then
 // marks a slot still pending or speaking idle (one being filled is left to
 // its poster).

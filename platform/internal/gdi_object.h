@@ -27,6 +27,12 @@ class PixelBytes {
     bytes_ = std::move(bytes);
     size_ = count;
   }
+  // `count` bytes that someone else owns and keeps for the process's life
+  // (the screen's picture in a session).
+  void Borrowed(uint8_t* bytes, size_t count) {
+    bytes_ = std::unique_ptr<uint8_t[], Free>(bytes, Free{false});
+    size_ = count;
+  }
   uint8_t* data() { return bytes_.get(); }
   const uint8_t* data() const { return bytes_.get(); }
   size_t size() const { return size_; }
@@ -34,7 +40,12 @@ class PixelBytes {
 
  private:
   struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+    Free() : owned(true) {}
+    explicit Free(bool own) : owned(own) {}
+    bool owned;
+    void operator()(uint8_t* p) const {
+      if (owned) std::free(p);
+    }
   };
   std::unique_ptr<uint8_t[], Free> bytes_;
   size_t size_ = 0;

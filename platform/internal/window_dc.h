@@ -9,6 +9,10 @@
 namespace platform::gdi {
 // The in-memory screen (win_screen.cpp).
 std::shared_ptr<Bitmap> ScreenBitmap();
+// The session started: the screen becomes this process's picture in it.
+void ScreenJoinsSession();
+// The session ended: a screen of the process's own, of the same size.
+void ScreenLeavesSession();
 }  // namespace platform::gdi
 
 namespace platform::win {

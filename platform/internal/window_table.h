@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ struct Window {
   std::vector<LONG_PTR> cells;  // the class's window bytes, one cell per 4
   DWORD thread = 0;
   bool destroying = false;
+  int64_t zstamp = 0;                  // raise order among the session's windows
+  std::vector<UINT> acceptFromOthers;  // messages taken from other processes
   // What is to be painted, client coordinates.
   bool dirty = false;
   RECT update{};
@@ -59,6 +62,7 @@ struct SentMessage {
   LPARAM lParam;
   LRESULT result = 0;
   bool done = false;
+  std::function<LRESULT()> call;  // run in place of the window procedure
 };
 
 struct Timer {
@@ -122,7 +126,19 @@ bool PassesFilter(HWND window, HWND filter);
 bool DueTimer(Queue& q, uint64_t now, HWND filter, bool take, MSG* msg, uint64_t* wakeAt);
 void DropTimersOf(Queue& q, HWND window);
 
-// Input (win_input.cpp): forgets a window leaving the table.
+// Messages (win_message.cpp), for the session's receiver: runs `call` on
+// the window's thread as a sent message is run, waiting (on the real
+// clock, never the process clock) until it is done; false for a bad window
+// or when its thread ends first. Without the lock.
+bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESULT* result);
+// Serves one message sent to the calling thread, if any. Without the lock.
+bool ServeSentToThisThread();
+
+// Input (win_input.cpp): a pen message for this process's windows only
+// (see Platform_InjectPen); `holder`, when not null, takes it in place of
+// the window under the point unless a window has the capture. Without the lock.
+BOOL InjectPenHere(UINT message, LONG x, LONG y, HWND holder = nullptr);
+// Forgets a window leaving the table.
 void ForgetInput(HWND window);
 // The pen's last position on the screen.
 POINT PenPosition();

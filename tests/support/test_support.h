@@ -1,6 +1,7 @@
 // Shared helpers of the tests: a scratch folder mounted as the device root.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win_window.h"
@@ -46,5 +47,10 @@ bool HaveProgram(const char* program);
 // What a shell command prints on its standard output, its last newline
 // cut; empty when it cannot run.
 std::string CommandOutput(const std::string& command);
+
+// Serves the calling thread's messages until `done` holds (true) or
+// `seconds` of real time pass (false): for waits on another process, which
+// runs on the real clock.
+bool PumpMessagesUntil(const std::function<bool()>& done, int seconds = 15);
 
 }  // namespace test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
+#include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
@@ -19,6 +20,7 @@ constexpr char kProgram[] = "roavel_skinmake";
 constexpr char kHelp[] =
     "usage: roavel_skinmake <package> [--night] [--size WxH] [--lz77] [--rgb24]\n"
     "                       [--loose FOLDER] [--font FILE] [--dialogs PACKAGE]\n"
+    "                       [--keyboards PACKAGE [--dictionary PATH]]\n"
     "\n"
     "Draws the demo skin of the operator panel and writes it to <package>, which\n"
     "the panel reads as ROAVEL_OPRT_A.PKG in its skin folder (the install folder\n"
@@ -44,6 +46,13 @@ constexpr char kHelp[] =
     "                  the tabs and labels, the select-map layout with its soft\n"
     "                  keyboard row, the message windows, the text tables\n"
     "                  (with --loose, its members go beside the panel's)\n"
+    "  --keyboards PACKAGE  also draw the input method's keyboard layouts into\n"
+    "                  PACKAGE, which MyRoavelIM reads as ROAVEL_LOAD_A.PKG in its\n"
+    "                  folder: RoavelKB (letters and digits), RoavelKBNum (a number\n"
+    "                  pad) and RoavelKBHw (the handwriting pad and its ten\n"
+    "                  candidates), each a picture, a pressed picture and a text\n"
+    "  --dictionary PATH  the handwriting dictionary RoavelKBHw names (a device\n"
+    "                  path; default RoavelHwr.dic, looked for beside MyRoavelIM)\n"
     "\n"
     "Example: roavel_skinmake build/release/demo/Skin/ROAVEL_OPRT_A.PKG --lz77\n";
 
@@ -54,10 +63,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Writes a package through a temporary file renamed over the old one.
-bool SavePackage(const std::string& out, const char* header, const tools::SkinFiles& skin) {
-  tools::PkgWriter package;
-  package.SetHeaderText(header);
-  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+bool SaveArchive(const std::string& out, const tools::PkgWriter& package) {
   const std::string temporary = out + ".tmp";
   try {
     if (std::filesystem::path(out).has_parent_path())
@@ -72,13 +78,28 @@ bool SavePackage(const std::string& out, const char* header, const tools::SkinFi
   return true;
 }
 
+bool SavePackage(const std::string& out, const char* header, const tools::SkinFiles& skin) {
+  tools::PkgWriter package;
+  package.SetHeaderText(header);
+  for (const auto& [name, bytes] : skin.members) package.Add(name, bytes);
+  return SaveArchive(out, package);
+}
+
+bool SaveKeyboards(const std::string& out, const std::string& dictionary, const tools::LabelFace& face) {
+  tools::PkgWriter package;
+  package.SetHeaderText("ROAVEL_LOAD_A keyboards");
+  for (const tools::KeyboardLayout& layout : tools::Keyboard_DemoLayouts(dictionary))
+    tools::Keyboard_AddLayout(layout, face, &package);
+  return SaveArchive(out, package);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool night = false;
   tools::SkinOptions options;
-  std::string loose, dialogs, font = tools::SkinLabelFontPath();
+  std::string loose, dialogs, keyboards, dictionary = "RoavelHwr.dic", font = tools::SkinLabelFontPath();
   double width = 800, height = 480;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -98,6 +119,10 @@ int main(int argc, char** argv) {
         loose = tools::OptionValue(argc, argv, &i);
       } else if (a == "--dialogs") {
         dialogs = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--keyboards") {
+        keyboards = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--dictionary") {
+        dictionary = tools::OptionValue(argc, argv, &i);
       } else if (a == "--font") {
         font = tools::OptionValue(argc, argv, &i);
       } else {
@@ -130,6 +155,7 @@ int main(int argc, char** argv) {
                                options, &dialogSkin))
       return 1;
   }
+  if (!keyboards.empty() && !SaveKeyboards(keyboards, dictionary, face)) return 1;
   if (!SavePackage(files[0], "ROAVEL_OPRT_A skin", skin) ||
       (!dialogs.empty() && !SavePackage(dialogs, "ROAVEL_MSG_A skin", dialogSkin)))
     return 1;

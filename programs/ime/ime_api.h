@@ -1,0 +1,41 @@
+// The input-method program MyRoavelIM as the dialog library sees it: its
+// window's class and title, the window commands it takes, and the shared
+// block "RoavelImeState" through which the dialog library asks for a
+// keyboard layout and sees whether the user is writing.
+//
+// The block is 19,540 bytes of shared memory (mode 0600, this user's); the
+// program zero-fills it when it starts and owns every field but the
+// requested layout name, which the dialog library writes. Integers are
+// little-endian; texts are 8-bit and zero-terminated within their field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace ime {
+
+inline constexpr WCHAR kWindowClass[] = u"MyRoavelImeWndCls_Exe";
+inline constexpr WCHAR kWindowTitle[] = u"MyRoavelImeWnd";
+inline constexpr WCHAR kProgramFile[] = u"MyRoavelIM.exe";
+inline constexpr WCHAR kStateName[] = u"RoavelImeState";
+inline constexpr size_t kStateSize = 19540;
+
+// WM_COMMAND ids (wParam compared whole).
+inline constexpr WPARAM kCommandEnd = 40001;     // the program ends
+inline constexpr WPARAM kCommandAttach = 40003;  // lParam: the edit window that takes the characters
+// Message of a command key, to the program's own window (wParam, lParam: its numbers).
+inline constexpr UINT kMessageCommandKey = 40002;
+
+// Fields of the block the dialog library uses.
+inline constexpr size_t kPointCountAt = 4808;      // int32: above 0 while the user writes
+inline constexpr size_t kRequestedLayoutAt = 19472;  // the layout wanted, at most 15 characters
+inline constexpr size_t kLayoutNameSize = 16;
+
+// What the program sends the attached edit window: WM_CHAR with the
+// character and lParam 1, then WM_KEYDOWN 0 with lParam 1. The edit window
+// takes these two, and no other message, from the program's process.
+inline constexpr UINT kMessagesToEdit[] = {0x0102u /* WM_CHAR */, 0x0100u /* WM_KEYDOWN */};
+
+}  // namespace ime

@@ -1,0 +1,4 @@
+// RoavelWakeUp (wakeup.h).
+#include "programs/wakeup/wakeup.h"
+
+int main() { return wakeup::WakeUp_Main(); }

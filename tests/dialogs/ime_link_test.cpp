@@ -1,0 +1,112 @@
+// The dialogs' link to the input method: a dialog with an edit field starts
+// MyRoavelIM from the install folder when it is not running (a real child
+// process in a session with this one), attaches and shows it, and ends it
+// with 40001 when the dialog ends; without the program the system's input
+// button is shown, and a program that ends at once ends the wait for its
+// window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "programs/ime/ime_api.h"
+#include "tests/dialogs/dialog_host.h"
+#include "tools/lib/keyboard_layouts.h"
+#include "tools/lib/skin_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::DialogHost;
+using test::ModalDriver;
+
+using Clock = std::chrono::steady_clock;
+
+// Polls in real time: the program runs on the host's clock.
+template <class F>
+bool Within(int seconds, F&& done) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+class ImeLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Platform_SetObjectNamespace(("link" + std::to_string(::getpid()) + ".").c_str()));
+  }
+  void TearDown() override {
+    if (Platform_InSession()) Platform_EndSession();
+    Platform_SetObjectNamespace("");
+  }
+};
+
+TEST_F(ImeLink, TheDialogStartsTheInputMethodShowsItAndEndsItWithTheDialog) {
+  ASSERT_TRUE(Platform_StartSession());
+  DialogHost host;
+  const std::string storage = host.root() + "/Storage";
+  fs::copy_file(std::string(ROAVEL_BIN_DIR) + "/MyRoavelIM", storage + "/MyRoavelIM");
+  fs::create_symlink(std::string(ROAVEL_BIN_DIR) + "/libroavel_platform.so", storage + "/libroavel_platform.so");
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  tools::PkgWriter package;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &package);
+  package.Save(storage + "/ROAVEL_LOAD_A.PKG");
+  HWND ime = nullptr;
+  bool shown = false;
+  host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    shown = Within(10, [&] {
+      ime = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
+      return ime && IsWindowVisible(ime);
+    });
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_TRUE(shown) << "started from the install folder, attached and shown";
+  EXPECT_TRUE(Within(10, [] { return FindWindowW(ime::kWindowClass, nullptr) == nullptr; }))
+      << "40001 at the dialog's end ends the program";
+}
+
+TEST_F(ImeLink, WithoutTheProgramTheSystemInputButtonIsShown) {
+  DialogHost host;
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.lpszClassName = u"MS_SIPBUTTON";
+  ASSERT_TRUE(RegisterClassW(&c));
+  HWND sip = CreateWindowExW(0, u"MS_SIPBUTTON", u"MS_SIPBUTTON", WS_POPUP, 700, 440, 48, 40, nullptr, nullptr,
+                             nullptr, nullptr);
+  bool shown = false;
+  host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    shown = IsWindowVisible(sip) != FALSE;
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_TRUE(shown);
+  DestroyWindow(sip);
+  UnregisterClassW(u"MS_SIPBUTTON", nullptr);
+}
+
+TEST_F(ImeLink, AProgramThatEndsAtOnceEndsTheWaitForItsWindow) {
+  DialogHost host;
+  const std::string program = host.root() + "/Storage/MyRoavelIM";
+  test::WriteHostFile(program, "#!/bin/sh\nexit 0\n");
+  ::chmod(program.c_str(), 0755);
+  const auto start = Clock::now();
+  host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "not fifty polls of 100 ms";
+}
+
+}  // namespace

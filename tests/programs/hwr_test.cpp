@@ -1,0 +1,140 @@
+// The handwriting recognizer over dictionaries our trainer learns from our
+// own drawings: every fixture character comes back first; what is no
+// character, or a dictionary that cannot be used, gives nothing; the class
+// flags' case and width rules; and random stroke lists of every kind run
+// clean.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/le_bytes.h"
+#include "programs/ime/hwr.h"
+#include "tools/hwrtrain/hwr_trainer.h"
+#include "tools/lib/hwr_strokes.h"
+
+namespace {
+
+constexpr int kPadWidth = tools::kHwrPadWidth, kPadHeight = tools::kHwrPadHeight;
+
+// The fixture characters and the Latin ones, clean and six times distorted.
+const std::string& FixtureDictionary() {
+  static const std::string dic = [] {
+    const std::vector<tools::HwrModel> models = tools::Hwr_DrawnModels(true);
+    tools::HwrTrainReport report;
+    std::string d = tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(models, 6, 1), &report);
+    EXPECT_EQ(report.characters, static_cast<int>(models.size()));
+    return d;
+  }();
+  return dic;
+}
+
+struct Recognizer {
+  std::string dictionary = FixtureDictionary();
+  std::vector<uint8_t> work = std::vector<uint8_t>(hwr::kWorkAreaSize);
+  std::u16string Read(const std::vector<int16_t>& points, int32_t flags = 3, int wanted = 10) {
+    hwr::Request r{wanted, flags, work.data(), reinterpret_cast<const uint8_t*>(dictionary.data()), dictionary.size()};
+    std::vector<uint16_t> out(static_cast<size_t>(wanted) + 1, 0xFFFF);
+    const int n = hwr::Hwr_Recognize(points.data(), static_cast<int>(points.size()), &r, out.data());
+    if (n < wanted) {
+      EXPECT_EQ(out[static_cast<size_t>(n)], 0) << "a shorter list ends with 0";
+    }
+    return std::u16string(out.begin(), out.begin() + std::max(n, 0));
+  }
+};
+
+TEST(Hwr, EveryFixtureCharacterComesBackFirst) {
+  Recognizer r;
+  for (char16_t c : tools::Hwr_FixtureCharacters()) {
+    const std::u16string got = r.Read(tools::Hwr_PadPoints(tools::Hwr_DrawnStrokes(c), kPadWidth, kPadHeight, nullptr));
+    ASSERT_FALSE(got.empty()) << static_cast<int>(c);
+    EXPECT_EQ(got[0], c) << "character U+" << std::hex << static_cast<int>(c);
+    EXPECT_LE(got.size(), 10u);
+    std::u16string sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "candidates are distinct";
+  }
+}
+
+TEST(Hwr, WrittenAgainWithAnotherHandMostFixtureCharactersComeBackFirst) {
+  Recognizer r;
+  std::mt19937 random(99);  // never a training seed
+  int first = 0, total = 0;
+  for (char16_t c : tools::Hwr_FixtureCharacters())
+    for (int k = 0; k < 5; ++k, ++total) {
+      const std::u16string got = r.Read(tools::Hwr_PadPoints(tools::Hwr_DrawnStrokes(c), kPadWidth, kPadHeight, &random));
+      first += !got.empty() && got[0] == c;
+    }
+  EXPECT_GE(first * 10, total * 8) << first << " of " << total;
+}
+
+TEST(Hwr, WhatIsNoCharacterGivesNothing) {
+  Recognizer r;
+  const std::vector<std::vector<int16_t>> nothing = {
+      {100, 100, -1, 0, -1, -1},            // a dot
+      {100, 100, 101, 102, -1, 0, -1, -1},  // a tiny single stroke
+      {-1, 0, -1, 0, -1, -1},               // strokes without points
+      {-1, -1},                             // no strokes
+      {},
+  };
+  for (const auto& points : nothing) EXPECT_EQ(r.Read(points), u"") << points.size();
+}
+
+TEST(Hwr, ADictionaryThatCannotBeUsedGivesNothing) {
+  const std::vector<int16_t> ten = tools::Hwr_PadPoints(tools::Hwr_DrawnStrokes(u'十'), kPadWidth, kPadHeight, nullptr);
+  Recognizer good;
+  ASSERT_EQ(good.Read(ten).substr(0, 1), u"十");
+  Recognizer shortened;
+  shortened.dictionary.resize(hwr::kDicMinSize - 1);
+  EXPECT_EQ(shortened.Read(ten), u"");
+  Recognizer damaged;  // a class whose characters pass the table's end
+  kit::StoreLeU16(reinterpret_cast<uint8_t*>(damaged.dictionary.data()) + hwr::kDicClassFirst, 10000);
+  damaged.dictionary[hwr::kDicClassSizes] = static_cast<char>(200);
+  EXPECT_FALSE(hwr::Hwr_CheckDictionary(reinterpret_cast<const uint8_t*>(damaged.dictionary.data()),
+                                        damaged.dictionary.size()));
+  EXPECT_EQ(damaged.Read(ten), u"");
+  Recognizer oversized;
+  oversized.dictionary.resize(hwr::kDicMaxSize + 1);
+  EXPECT_EQ(oversized.Read(ten), u"");
+  EXPECT_EQ(good.Read(ten, 3, 0), u"") << "no character wanted";
+}
+
+TEST(Hwr, TheClassFlagsFoldCaseAndWidth) {
+  Recognizer r;
+  const std::vector<int16_t> small = tools::Hwr_PadPoints(tools::Hwr_DrawnStrokes(u'o'), kPadWidth, kPadHeight, nullptr);
+  const std::u16string plain = r.Read(small, 0x20);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0], u'o') << "letters are read with the flag 0x20";
+  const std::u16string upper = r.Read(small, 0x20 | 0x40 | hwr::kFlagUpperCase);
+  ASSERT_FALSE(upper.empty());
+  EXPECT_EQ(upper[0], u'O') << "folded to capitals";
+  EXPECT_EQ(std::count(upper.begin(), upper.end(), u'O'), 1) << "o and O leave one O";
+  for (char16_t c : upper) EXPECT_FALSE(c >= u'a' && c <= u'z');
+  const std::u16string wide = r.Read(tools::Hwr_PadPoints(tools::Hwr_DrawnStrokes(u'7'), kPadWidth, kPadHeight, nullptr),
+                                     0x01 | hwr::kFlagFullWidth);
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(wide[0], u'７') << "digits made full width";
+  EXPECT_EQ(r.Read(small, 0), u"") << "no class and no range chosen";
+}
+
+TEST(Hwr, TenThousandRandomStrokeListsRunClean) {
+  Recognizer r;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-3000, 3000);
+  std::uniform_int_distribution<int> kind(0, 9);
+  for (int t = 0; t < 10000; ++t) {
+    std::vector<int16_t> points;
+    for (int i = 0; i < 320; ++i) {
+      const int k = kind(random);
+      if (k == 0) points.insert(points.end(), {-1, 0});
+      else if (k == 1 && t % 2) points.insert(points.end(), {-1, -1});
+      else points.insert(points.end(), {static_cast<int16_t>(coordinate(random)), static_cast<int16_t>(coordinate(random))});
+    }
+    const std::u16string got = r.Read(points, t % 3 ? 3 : static_cast<int32_t>(random()));
+    EXPECT_LE(got.size(), 10u);
+  }
+}
+
+}  // namespace

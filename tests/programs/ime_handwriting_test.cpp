@@ -1,0 +1,119 @@
+// The input method's handwriting pad, the program run in this process on a
+// thread of its own: strokes written with the pen become a character sent
+// to the edit window after the pen-up wait, the candidates fill the block,
+// and tapping another candidate replaces the character sent. The program
+// folder is a scratch install folder holding the demo layouts and a
+// dictionary our trainer learns from our own drawings.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/le_bytes.h"
+#include "platform/platform.h"
+#include "programs/ime/ime_api.h"
+#include "programs/ime/ime_app.h"
+#include "tests/support/test_support.h"
+#include "tools/hwrtrain/hwr_trainer.h"
+#include "tools/lib/keyboard_layouts.h"
+#include "tools/lib/skin_maker.h"
+
+namespace {
+
+std::vector<MSG> g_got;
+
+LRESULT EditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CHAR || m == WM_KEYDOWN) g_got.push_back(MSG{w, m, wp, lp, 0, {0, 0}});
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+DWORD RunIme(void*) { return static_cast<DWORD>(ime::ImeApp_Main(nullptr)); }
+
+std::u16string Chars() {
+  std::u16string s;
+  for (const MSG& m : g_got)
+    if (m.message == WM_CHAR) s += static_cast<char16_t>(m.wParam);
+  return s;
+}
+
+TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
+  ASSERT_TRUE(Platform_SetObjectNamespace(("hw" + std::to_string(::getpid()) + ".").c_str()));
+  test::DeviceRoot root;
+  const std::string install = root.Host("Roavel");
+  std::filesystem::create_directories(install);
+  ASSERT_TRUE(Platform_SetInstallFolder(install.c_str()));
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  tools::PkgWriter package;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &package);
+  package.Save(install + "/ROAVEL_LOAD_A.PKG");
+  test::WriteHostFile(install + "/RoavelHwr.dic",
+                      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr));
+  test::WriteHostFile(install + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKBHw,\r\n");
+
+  WNDCLASSW c{};
+  c.lpfnWndProc = EditProc;
+  c.lpszClassName = u"HwTestEdit";
+  ASSERT_TRUE(RegisterClassW(&c));
+  HWND edit = CreateWindowExW(0, u"HwTestEdit", u"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, nullptr, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, RunIme, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return (window = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; }));
+  SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit));
+  ShowWindow(window, SW_SHOW);
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::kStateName);
+  ASSERT_NE(mapping, nullptr);
+  auto* state = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ime::kStateSize));
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";
+  EXPECT_STREQ(reinterpret_cast<const char*>(state + 19456), "RoavelKBHw");
+
+  // 十 on the pad (the window at 0, 240; the pad at 8, 8): a stroke across, one down.
+  const LONG top = 240 + 8, left = 8;
+  auto stroke = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+    ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, left + x0, top + y0));
+    for (int k = 1; k <= 10; ++k)
+      Platform_InjectPen(WM_MOUSEMOVE, left + x0 + (x1 - x0) * k / 10, top + y0 + (y1 - y0) * k / 10);
+    Platform_InjectPen(WM_LBUTTONUP, left + x1, top + y1);
+  };
+  stroke(100, 100, 300, 100);
+  stroke(200, 20, 200, 200);
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
+  EXPECT_EQ(Chars(), u"十");
+  EXPECT_EQ(g_got[1].message, WM_KEYDOWN);
+  EXPECT_EQ(kit::LoadLeI32(state + ime::kPointCountAt), 0) << "the strokes are spent before it arrives";
+  const int32_t candidates = kit::LoadLeI32(state + 19152);
+  ASSERT_GE(candidates, 2);
+  const char16_t second = kit::LoadLeU16(state + 19156 + 2);
+
+  // The second candidate's cell (5 columns of 76 x 78 from 420, 8).
+  const LONG cx = 420 + 76 + 38, cy = 240 + 8 + 39;
+  ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, cx, cy));
+  Platform_InjectPen(WM_LBUTTONUP, cx, cy);
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 6; }));
+  EXPECT_EQ(Chars(), std::u16string(u"十") + u'\b' + second) << "a backspace, then the candidate";
+  EXPECT_EQ(kit::LoadLeI32(state + 19188), 1) << "the current candidate";
+  // The same cell again sends nothing.
+  Platform_InjectPen(WM_LBUTTONDOWN, cx, cy);
+  Platform_InjectPen(WM_LBUTTONUP, cx, cy);
+  test::PumpMessagesUntil([] { return false; }, 1);
+  EXPECT_EQ(g_got.size(), 6u);
+
+  PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeThread(thread, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(thread);
+  UnmapViewOfFile(state);
+  CloseHandle(mapping);
+  DestroyWindow(edit);
+  Platform_SetObjectNamespace("");
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The input method's configuration and layout texts: "Roavel.cfg" keys,
+// key rows of plain, command and switch keys, the pad's settings and their
+// defaults, the limits on keys, and the layout names a peer may ask for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "programs/ime/ime_layout.h"
+#include "tools/lib/keyboard_layouts.h"
+
+namespace {
+
+using ime::Layout;
+
+TEST(ImeConfig, BothKeysApplyAndTheFirstLineOfAKeyWins) {
+  const ime::ImeConfig c =
+      ime::Ime_ParseConfig("NameOfKB,Header,\r\nExecPath,\\Card\\Ime\\,\r\nNameOfKB,RoavelKBHw,\r\nNameOfKB,Other,\r\n");
+  EXPECT_EQ(c.execPath, "\\Card\\Ime\\");
+  EXPECT_EQ(c.defaultName, "RoavelKBHw") << "the header line is skipped";
+}
+
+TEST(ImeConfig, ValuesThatCannotBeUsedLeaveTheDefaults) {
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* exec;
+  };
+  const std::string longPath(91, 'a');
+  const Case cases[] = {
+      {"// Roavel \r\nNameOfKB\r\n", "RoavelKB", ""},                      // no value field
+      {"// Roavel \r\nNameOfKB,TooLongForALayout,\r\n", "RoavelKB", ""},   // 16 characters
+      {"// Roavel \r\nNameOfKB,..\\x,\r\n", "RoavelKB", ""},               // a path, not a name
+      {"// Roavel \nExecPath,a,b,\nNameOfKB,Num,\n", "Num", "a"},          // LF alone ends lines
+  };
+  for (const Case& c : cases) {
+    const ime::ImeConfig config = ime::Ime_ParseConfig(c.text);
+    EXPECT_EQ(config.defaultName, c.name) << c.text;
+    EXPECT_EQ(config.execPath, c.exec) << c.text;
+  }
+  EXPECT_EQ(ime::Ime_ParseConfig("h\r\nExecPath," + longPath + ",\r\n").execPath, "");
+}
+
+TEST(ImeLayout, KeysOfEveryKindAndTheSettingsAreRead) {
+  Layout l;
+  ASSERT_TRUE(ime::Ime_ParseLayout(
+      "12,240,\r\n2,\r\n2,\r\n97,0,0,50,40,\r\nKB,1,2,0,50,0,100,40,\r\n1,\r\nABC123,Num,0,0,0,0,40,100,80,\r\n"
+      "Pen_Rect,10,20,300,200,\r\nPen_Wait_Time,400,\r\nPen_HZ_SumXY,5,2,\r\nPen_HZ_Face_Name,WenQuanYi,\r\n"
+      "CUR_K_BRD_COLOR,255,0,0,\r\nPen_Color,0,0,255,",
+      &l));
+  EXPECT_EQ(l.x, 12);
+  EXPECT_EQ(l.y, 240);
+  ASSERT_EQ(l.keys.size(), 3u);
+  EXPECT_EQ(l.keys[0].code, 97);
+  EXPECT_EQ(l.keys[0].rect.right, 50);
+  ASSERT_EQ(l.commands.size(), 1u);
+  EXPECT_EQ(l.keys[1].commandIndex, 0);
+  EXPECT_EQ(l.commands[0].first, 1);
+  EXPECT_EQ(l.commands[0].second, 2);
+  ASSERT_EQ(l.switches.size(), 1u);
+  EXPECT_EQ(l.switches[0].suffix, "Num");
+  EXPECT_EQ(l.keys[2].switchIndex, 0);
+  EXPECT_EQ(l.keys[2].rect.bottom, 80);
+  EXPECT_EQ(l.pen.rect.right, 310) << "x, y, width, height";
+  EXPECT_EQ(l.pen.rect.bottom, 220);
+  EXPECT_EQ(l.pen.waitTime, 400);
+  EXPECT_EQ(l.pen.hzSum.x, 5);
+  EXPECT_EQ(l.pen.faceName, "WenQuanYi");
+  EXPECT_EQ(l.frameColour, 0x0000FFu);
+  EXPECT_EQ(l.pen.color, 0xFF0000u) << "the last line needs no line end";
+  EXPECT_EQ(l.pen.charsetAlc, 3) << "defaults stand where no line sets them";
+  EXPECT_EQ(l.pen.hzCharSet, 134);
+  EXPECT_EQ(l.pen.minMoveX, 4);
+  EXPECT_EQ(ime::Ime_KeyAt(l, POINT{60, 10}), 1);
+  EXPECT_EQ(ime::Ime_KeyAt(l, POINT{100, 10}), -1) << "right and bottom edges are outside";
+  EXPECT_EQ(ime::Ime_KeyAt(l, POINT{50, 40}), 2);
+}
+
+TEST(ImeLayout, KeysPastTheLimitsAreIgnored) {
+  std::string text = "0,0,\n1,\n200,\n";
+  for (int i = 0; i < 200; ++i) {
+    if (i % 3 == 0) text += "KB," + std::to_string(i) + ",0,";
+    else if (i % 3 == 1) text += "ABC123,S" + std::to_string(i) + ",0,0,";
+    text += "65," + std::to_string(i) + ",0," + std::to_string(i + 1) + ",10,\n";
+  }
+  Layout l;
+  ASSERT_TRUE(ime::Ime_ParseLayout(text, &l));
+  EXPECT_EQ(l.keys.size(), 128u);
+  EXPECT_EQ(l.switches.size(), 8u);
+  EXPECT_EQ(l.commands.size(), 16u);
+  for (const ime::ImeKey& k : l.keys) {
+    EXPECT_LT(k.switchIndex, 8);
+    EXPECT_LT(k.commandIndex, 16);
+  }
+}
+
+TEST(ImeLayout, ATextWithoutKeyRowsIsNoLayout) {
+  Layout l;
+  EXPECT_FALSE(ime::Ime_ParseLayout("", &l));
+  EXPECT_FALSE(ime::Ime_ParseLayout("30,30,", &l));
+}
+
+TEST(ImeLayout, TheDemoLayoutsReadBackAsWritten) {
+  for (const tools::KeyboardLayout& written : tools::Keyboard_DemoLayouts("RoavelHwr.dic")) {
+    Layout l;
+    ASSERT_TRUE(ime::Ime_ParseLayout(tools::Keyboard_LayoutText(written), &l)) << written.name;
+    size_t keys = 0;
+    for (const auto& row : written.rows) keys += row.size();
+    EXPECT_EQ(l.keys.size(), keys) << written.name;
+    EXPECT_EQ(l.y, written.y);
+    for (const ime::ImeKey& k : l.keys) {
+      EXPECT_GE(k.rect.bottom - k.rect.top, 56) << written.name << ": a finger's target";
+      EXPECT_GE(k.rect.right - k.rect.left, 56) << written.name;
+    }
+  }
+}
+
+TEST(ImeLayout, OnlyPlainNamesNameALayout) {
+  for (const char* good : {"RoavelKB", "RoavelKBNum", "a_b-1", "123456789012345"})
+    EXPECT_TRUE(ime::Ime_ValidLayoutName(good)) << good;
+  for (const char* bad : {"", "1234567890123456", "a,b", "..\\x", "a/b", "a b", "a.B"})
+    EXPECT_FALSE(ime::Ime_ValidLayoutName(bad)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// MyRoavelIM as the dialog library meets it: a real child process in a
+// session with this one, started from a folder holding the layouts our skin
+// maker draws. It is found by class and title, attached to an edit window
+// with 40003, types into it when its keys are tapped with the pen, loads the
+// layout a peer writes into "RoavelImeState", runs once (a second start
+// leaves the block as it was) and ends with 40001. Real processes run on the
+// real clock: waits are bounded polls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/le_bytes.h"
+#include "platform/platform.h"
+#include "programs/ime/ime_api.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/keyboard_layouts.h"
+#include "tools/lib/skin_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<MSG> g_edit;  // what the edit window received
+
+LRESULT EditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CHAR || m == WM_KEYDOWN) g_edit.push_back(MSG{w, m, wp, lp, 0, {0, 0}});
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+
+// The centre of a demo layout's key, on the screen.
+POINT KeyCentre(const char* layout, char16_t code) {
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic")) {
+    if (l.name != layout) continue;
+    for (const auto& row : l.rows)
+      for (const tools::KeyboardKey& k : row)
+        if (k.code == code && k.kind == tools::KeyboardKey::kPlain)
+          return POINT{l.x + (k.left + k.right) / 2, l.y + (k.top + k.bottom) / 2};
+  }
+  ADD_FAILURE() << "no key " << static_cast<int>(code) << " in " << layout;
+  return POINT{0, 0};
+}
+
+class ImeProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Platform_SetObjectNamespace(("ime" + std::to_string(::getpid()) + ".").c_str()));
+    ASSERT_TRUE(Platform_SetScreenSize(800, 480));
+    ASSERT_TRUE(Platform_StartSession());
+    // The program's folder: the program (its libraries beside it), its layouts and configuration.
+    folder_ = root_.Host("ime");
+    fs::create_directories(folder_);
+    fs::copy_file(std::string(ROAVEL_BIN_DIR) + "/MyRoavelIM", folder_ + "/MyRoavelIM");
+    fs::create_symlink(std::string(ROAVEL_BIN_DIR) + "/libroavel_platform.so", folder_ + "/libroavel_platform.so");
+    tools::LabelFace face;
+    ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+    tools::PkgWriter package;
+    for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+      tools::Keyboard_AddLayout(l, face, &package);
+    package.Save(folder_ + "/ROAVEL_LOAD_A.PKG");
+    test::WriteHostFile(folder_ + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKB,\r\n");
+    WNDCLASSW c{};
+    c.lpfnWndProc = EditProc;
+    c.lpszClassName = u"ImeTestEdit";
+    ASSERT_TRUE(RegisterClassW(&c));
+    edit_ = CreateWindowExW(0, u"ImeTestEdit", u"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, nullptr, nullptr);
+    // The edit window takes these two, and nothing else, from the program.
+    for (UINT m : ime::kMessagesToEdit) ChangeWindowMessageFilterEx(edit_, m, MSGFLT_ALLOW, nullptr);
+    g_edit.clear();
+  }
+  void TearDown() override {
+    for (HANDLE p : started_) {
+      DWORD code = 0;
+      if (GetExitCodeProcess(p, &code) && code == STILL_ACTIVE) TerminateProcess(p, 1);
+      CloseHandle(p);
+    }
+    DestroyWindow(edit_);
+    UnregisterClassW(u"ImeTestEdit", nullptr);
+    Platform_EndSession();
+    Platform_SetObjectNamespace("");
+  }
+  HANDLE Start() {
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcessW(u"\\ime\\MyRoavelIM.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &info));
+    if (info.hProcess) started_.push_back(info.hProcess);
+    return info.hProcess;
+  }
+  DWORD ExitCode(HANDLE p) {
+    EXPECT_EQ(WaitForSingleObject(p, 15000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(p, &code);
+    return code;
+  }
+  HWND FindIme() {
+    HWND found = nullptr;
+    test::PumpMessagesUntil([&] { return (found = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; });
+    return found;
+  }
+  void Tap(POINT p) {
+    ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, p.x, p.y));
+    ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONUP, p.x, p.y));
+  }
+  // The characters typed so far, each a WM_CHAR followed by WM_KEYDOWN 0.
+  std::u16string Typed() {
+    std::u16string s;
+    for (size_t i = 0; i + 1 < g_edit.size(); i += 2) {
+      EXPECT_EQ(g_edit[i].message, WM_CHAR);
+      EXPECT_EQ(g_edit[i].lParam, 1);
+      EXPECT_EQ(g_edit[i + 1].message, WM_KEYDOWN);
+      EXPECT_EQ(g_edit[i + 1].wParam, 0u);
+      s += static_cast<char16_t>(g_edit[i].wParam);
+    }
+    return s;
+  }
+
+  test::DeviceRoot root_;
+  std::string folder_;
+  HWND edit_ = nullptr;
+  std::vector<HANDLE> started_;
+};
+
+TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
+  HANDLE ime = Start();
+  ASSERT_NE(ime, nullptr);
+  HWND window = FindIme();
+  ASSERT_NE(window, nullptr) << "found by class and title";
+  EXPECT_FALSE(IsWindowVisible(window)) << "it starts hidden";
+  SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit_));
+  ShowWindow(window, SW_SHOW);
+  InvalidateRect(window, nullptr, FALSE);
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return IsWindowVisible(window) != FALSE; }));
+  HANDLE block = OpenFileMappingW(FILE_MAP_WRITE, FALSE, ime::kStateName);
+  ASSERT_NE(block, nullptr) << "the program made the shared block";
+  auto* state = static_cast<uint8_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, ime::kStateSize));
+  ASSERT_NE(state, nullptr);
+  ASSERT_TRUE(test::PumpMessagesUntil([&] {
+    return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKB") == 0 && kit::LoadLeU32(state + 3508) != 0;
+  })) << "the configured layout is loaded and painted: loaded \"" << reinterpret_cast<char*>(state + 19456)
+       << "\", window at " << kit::LoadLeU32(state + 3508) << ", keys " << static_cast<int>(state[36]);
+  Tap(KeyCentre("RoavelKB", u'q'));
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return g_edit.size() >= 2; }));
+  EXPECT_EQ(Typed(), u"q");
+
+  // A peer asks for the number pad; the next paint loads it.
+  std::strcpy(reinterpret_cast<char*>(state + ime::kRequestedLayoutAt), "RoavelKBNum");
+  InvalidateRect(window, nullptr, FALSE);
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKBNum") == 0; }));
+  Tap(KeyCentre("RoavelKBNum", u'7'));
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return g_edit.size() >= 4; }));
+  EXPECT_EQ(Typed(), u"q7");
+
+  // A name that is no layout name (a path, no terminator) loads the default.
+  std::memset(state + ime::kRequestedLayoutAt, '.', ime::kLayoutNameSize);
+  InvalidateRect(window, nullptr, FALSE);
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKB") == 0; }));
+
+  // A second start finds the first and ends at once with 0, the block untouched.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::vector<uint8_t> before(state, state + ime::kStateSize);
+  HANDLE second = Start();
+  EXPECT_EQ(ExitCode(second), 0u);
+  EXPECT_EQ(std::memcmp(before.data(), state, ime::kStateSize), 0) << "the running instance's block";
+  EXPECT_EQ(FindWindowW(ime::kWindowClass, nullptr), window);
+
+  // Hidden, it forgets the edit window: taps type nothing.
+  ShowWindow(window, SW_HIDE);
+  ShowWindow(window, SW_SHOW);
+  InvalidateRect(window, nullptr, FALSE);
+  Tap(KeyCentre("RoavelKB", u'w'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  test::PumpMessagesUntil([] { return false; }, 0);
+  EXPECT_EQ(Typed(), u"q7");
+
+  UnmapViewOfFile(state);
+  CloseHandle(block);
+  EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
+  EXPECT_EQ(ExitCode(ime), 0u) << "40001 ends the program with 0";
+}
+
+TEST_F(ImeProgram, OnlyCommandsAndKeysCrossIntoTheProgram) {
+  Start();
+  HWND window = FindIme();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(PostMessageW(window, ime::kMessageCommandKey, 1, 2)) << "a command key's message is its own";
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(PostMessageW(window, WM_LBUTTONDOWN, 0, 0)) << "the pen comes from the device";
+  EXPECT_TRUE(PostMessageW(window, WM_KEYDOWN, VK_RIGHT, 0));
+  EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
+  EXPECT_EQ(ExitCode(started_[0]), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "tools/lib/keyboard_layouts.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "tools/lib/bmp_writer.h"
+#include "tools/lib/skin_maker.h"
+
+namespace tools {
+namespace {
+
+constexpr int32_t kScreenWidth = 800;
+constexpr int32_t kKeyboardTop = 240;
+constexpr int32_t kKeyboardHeight = 240;
+constexpr int32_t kGap = 4;
+constexpr int32_t kRowHeight = 60;  // four rows in 240 pixels, gaps inside
+
+KeyboardKey Plain(uint16_t code, std::string label) {
+  KeyboardKey k;
+  k.code = code;
+  k.label = std::move(label);
+  return k;
+}
+
+KeyboardKey Switch(std::string suffix, std::string label) {
+  KeyboardKey k;
+  k.kind = KeyboardKey::kSwitch;
+  k.suffix = std::move(suffix);
+  k.label = std::move(label);
+  return k;
+}
+
+// Lays a row of keys across the width by their relative widths.
+std::vector<KeyboardKey> Row(std::vector<KeyboardKey> keys, const std::vector<int>& weights, int row) {
+  int total = 0;
+  for (int w : weights) total += w;
+  int x = 0, used = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    used += weights[i];
+    const int right = kScreenWidth * used / total;
+    keys[i].left = x + kGap / 2;
+    keys[i].right = right - kGap / 2;
+    keys[i].top = row * kRowHeight + kGap / 2;
+    keys[i].bottom = (row + 1) * kRowHeight - kGap / 2;
+    x = right;
+  }
+  return keys;
+}
+
+std::vector<KeyboardKey> Letters(std::string_view letters) {
+  std::vector<KeyboardKey> keys;
+  for (char c : letters) keys.push_back(Plain(static_cast<uint16_t>(c), std::string(1, c)));
+  return keys;
+}
+
+std::string Rgb(uint32_t c) {
+  return std::to_string(c & 255) + "," + std::to_string((c >> 8) & 255) + "," + std::to_string((c >> 16) & 255) + ",";
+}
+
+const uint32_t kBack = SkinRgb(32, 36, 44), kKey = SkinRgb(70, 78, 92), kKeyDown = SkinRgb(255, 176, 32),
+               kInk = SkinRgb(255, 255, 255), kPad = SkinRgb(245, 245, 240), kPadInk = SkinRgb(20, 20, 120);
+
+// Pictures of a layout, keys up or down.
+std::string Picture(const KeyboardLayout& l, const LabelFace& face, bool down) {
+  SkinCanvas c(l.width, l.height);
+  c.RoundRect(0, 0, static_cast<float>(l.width), static_cast<float>(l.height), 0, kBack);
+  for (const auto& row : l.rows)
+    for (const KeyboardKey& k : row) {
+      c.RoundRect(static_cast<float>(k.left), static_cast<float>(k.top), static_cast<float>(k.right),
+                  static_cast<float>(k.bottom), 8, down ? kKeyDown : kKey);
+      c.Text(face, k.label, 26, (k.left + k.right) / 2.0f, (k.top + k.bottom) / 2.0f, down ? kBack : kInk);
+    }
+  for (const std::string& s : l.settings) {
+    if (s.rfind("Pen_Rect,", 0) != 0) continue;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(s.c_str(), "Pen_Rect,%d,%d,%d,%d,", &x, &y, &w, &h) == 4) {
+      c.RoundRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w),
+                  static_cast<float>(y + h), 6, kPad);
+      c.Line(x + 10.0f, y + h / 2.0f, x + w - 10.0f, y + h / 2.0f, 1, SkinRgb(200, 200, 200));
+      c.Line(x + w / 2.0f, y + 10.0f, x + w / 2.0f, y + h - 10.0f, 1, SkinRgb(200, 200, 200));
+    }
+  }
+  return Bmp_WriteRgb(c.Flatten(kBack), 24);
+}
+
+}  // namespace
+
+std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) {
+  std::vector<KeyboardLayout> out;
+  KeyboardLayout kb;
+  kb.name = "RoavelKB";
+  kb.x = 0;
+  kb.y = kKeyboardTop;
+  kb.width = kScreenWidth;
+  kb.height = kKeyboardHeight;
+  kb.rows.push_back(Row(Letters("1234567890"), std::vector<int>(10, 1), 0));
+  kb.rows.push_back(Row(Letters("qwertyuiop"), std::vector<int>(10, 1), 1));
+  auto third = Letters("asdfghjkl");
+  third.push_back(Plain(8, "<-"));
+  kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 2));
+  auto fourth = Letters("zxcvbnm");
+  fourth.push_back(Plain(' ', "__"));
+  fourth.push_back(Switch("Num", "123"));
+  fourth.push_back(Switch("Hw", "写"));
+  kb.rows.push_back(Row(fourth, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 3));
+  kb.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
+  out.push_back(kb);
+
+  KeyboardLayout num;
+  num.name = "RoavelKBNum";
+  num.x = 0;
+  num.y = kKeyboardTop;
+  num.width = kScreenWidth;
+  num.height = kKeyboardHeight;
+  num.rows.push_back(Row(Letters("123-"), {1, 1, 1, 1}, 0));
+  num.rows.push_back(Row(Letters("456,"), {1, 1, 1, 1}, 1));
+  auto seventh = Letters("789");
+  seventh.push_back(Plain(8, "<-"));
+  num.rows.push_back(Row(seventh, {1, 1, 1, 1}, 2));
+  std::vector<KeyboardKey> last = Letters("0.");
+  last.push_back(Switch("", "abc"));
+  last.push_back(Switch("Hw", "写"));
+  num.rows.push_back(Row(last, {1, 1, 1, 1}, 3));
+  num.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
+  out.push_back(num);
+
+  // The handwriting pad on the left, ten candidates in a 5 x 2 grid on the
+  // right, and a row of keys under them.
+  KeyboardLayout hw;
+  hw.name = "RoavelKBHw";
+  hw.x = 0;
+  hw.y = kKeyboardTop;
+  hw.width = kScreenWidth;
+  hw.height = kKeyboardHeight;
+  std::vector<KeyboardKey> keys{Switch("", "abc"), Switch("Num", "123"), Plain(' ', "__"), Plain(8, "<-")};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i].left = 420 + 95 * static_cast<int32_t>(i) + kGap / 2;
+    keys[i].right = 420 + 95 * static_cast<int32_t>(i + 1) - kGap / 2;
+    keys[i].top = 168;
+    keys[i].bottom = 236;
+  }
+  hw.rows.push_back(keys);
+  hw.settings = {
+      "Pen_Rect,8,8,400,224,",        "Pen_Charset_ALC,3,",         "Pen_Wait_Time,400,",
+      "Pen_Color," + Rgb(kPadInk),     "Pen_Width,4,",               "Pen_HZ_Rect,420,8,380,156,",
+      "Pen_HZ_Height,40,",             "Pen_HZ_Weight,400,",         "Pen_HZ_Color," + Rgb(kInk),
+      "Pen_HZ_Cur_Cand_Color," + Rgb(kKeyDown), "Pen_HZ_StartXY,420,8,", "Pen_HZ_SumXY,5,2,",
+      "Pen_HZ_DXY,76,78,",            "Pen_HZ_CharSet,134,",         "Pen_HZ_Face_Name,WenQuanYi Micro Hei,",
+      "Pen_Dic_Path," + dictionary + ",", "Min_MouseMove_X,3,",       "Min_MouseMove_Y,3,",
+  };
+  out.push_back(hw);
+  return out;
+}
+
+std::string Keyboard_LayoutText(const KeyboardLayout& l) {
+  std::string t = std::to_string(l.x) + "," + std::to_string(l.y) + ",\r\n";
+  t += std::to_string(l.rows.size()) + ",\r\n";
+  for (const auto& row : l.rows) {
+    t += std::to_string(row.size()) + ",\r\n";
+    for (const KeyboardKey& k : row) {
+      if (k.kind == KeyboardKey::kCommand)
+        t += "KB," + std::to_string(k.first) + "," + std::to_string(k.second) + ",";
+      else if (k.kind == KeyboardKey::kSwitch)
+        t += "ABC123," + k.suffix + ",0,0,";
+      t += std::to_string(k.code) + "," + std::to_string(k.left) + "," + std::to_string(k.top) + "," +
+           std::to_string(k.right) + "," + std::to_string(k.bottom) + ",\r\n";
+    }
+  }
+  for (const std::string& s : l.settings) t += s + "\r\n";
+  return t;
+}
+
+void Keyboard_AddLayout(const KeyboardLayout& l, const LabelFace& face, PkgWriter* package) {
+  package->Add(l.name + ".B", Picture(l, face, false));
+  package->Add(l.name + "_D.B", Picture(l, face, true));
+  package->Add(l.name + ".T", Keyboard_LayoutText(l));
+}
+
+}  // namespace tools

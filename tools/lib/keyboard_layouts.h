@@ -1,0 +1,46 @@
+// Keyboard layouts of the input method, drawn by the skin maker and packed
+// as "ROAVEL_LOAD_A.PKG": for every layout its keyboard picture (name +
+// ".B"), the picture of its keys pressed (name + "_D.B") and its text
+// (name + ".T": the window's place, the key rows with each key's code and
+// rectangle, command and switch keys, and the handwriting pad's settings).
+//
+// The demo's layouts, for an 800 x 480 screen, the keyboard across its
+// lower half: "RoavelKB" (letters, digits, space, backspace and two switch
+// keys), "RoavelKBNum" (a number pad) and "RoavelKBHw" (a handwriting pad
+// with a grid of ten candidates). Keys are at least 64 pixels tall.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_painter.h"
+
+namespace tools {
+
+struct KeyboardKey {
+  enum Kind { kPlain, kCommand, kSwitch };
+  Kind kind = kPlain;
+  uint16_t code = 0;    // the character a plain key sends
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::string label;    // UTF-8, painted on the key
+  std::string suffix;   // switch keys: the layout "RoavelKB" + suffix
+  int32_t first = 0, second = 0;  // command keys: their two numbers
+};
+
+struct KeyboardLayout {
+  std::string name;     // "RoavelKB", ...
+  int32_t x = 0, y = 0, width = 0, height = 0;  // the window on the screen
+  std::vector<std::vector<KeyboardKey>> rows;
+  std::vector<std::string> settings;  // further lines of the text, as written
+};
+
+// The demo's layouts; `dictionary` is the handwriting pad's "Pen_Dic_Path".
+std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary);
+// The layout's text.
+std::string Keyboard_LayoutText(const KeyboardLayout& layout);
+// Adds a layout's three members to a package, painted with `face`.
+void Keyboard_AddLayout(const KeyboardLayout& layout, const LabelFace& face, PkgWriter* package);
+
+}  // namespace tools
