@@ -70,6 +70,14 @@ TEST_F(ImeLink, TheDialogStartsTheInputMethodShowsItAndEndsItWithTheDialog) {
       ime = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
       return ime && IsWindowVisible(ime);
     });
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+    // The device screen: the dialog, and the keyboard of the other process over it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    fs::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+    HDC screen = GetDC(nullptr);
+    Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_over_select_map.png");
+    ReleaseDC(nullptr, screen);
+#endif
     d.Key(VK_ESCAPE);
   });
   EXPECT_TRUE(shown) << "started from the install folder, attached and shown";

@@ -90,6 +90,14 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   const int32_t candidates = kit::LoadLeI32(state + 19152);
   ASSERT_GE(candidates, 2);
   const char16_t second = kit::LoadLeU16(state + 19156 + 2);
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+  // The pad with its candidates, as the user sees it.
+  test::PumpMessagesUntil([] { return false; }, 1);
+  std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+  HDC screen = GetDC(nullptr);
+  Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_handwriting.png");
+  ReleaseDC(nullptr, screen);
+#endif
 
   // The second candidate's cell (5 columns of 76 x 78 from 420, 8).
   const LONG cx = 420 + 76 + 38, cy = 240 + 8 + 39;
