@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/lib/install_writer.h"
+#include "tools/lib/skin_maker.h"
 
 namespace {
 
@@ -181,6 +183,93 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   // the current one in the label above the count.
   EXPECT_TRUE(open.SameIn(again, 0, 80, 480, 360));
   EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
+}
+
+// The panel's tour of the demo skin as a driver takes it: the map page
+// over the map, a tap on zoom in, the menu by its hot key, the map-mode
+// page, a place switch, back to the map by Escape, the menu by its button.
+const char kPanelScript[] =
+    "wait 1000\nshot map\n"
+    "tap 760 163\nwait 1000\nshot zoomed\n"
+    "key F1\nwait 600\nshot menu\n"
+    "tap 657 150\nwait 600\nshot map-mode\n"
+    "tap 657 250\nwait 1000\nshot switched\n"
+    "key ESCAPE\nwait 1000\nshot back\n"
+    "tap 70 440\nwait 600\nshot menu-tapped\n"
+    "quit\n";
+
+// The share of a picture's pixels that are dark (the menu pages' backdrop),
+// and how many pixels of a rectangle differ between two pictures.
+double DarkShare(const Picture& p) {
+  int64_t dark = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) dark += p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] < 3 * 80;
+  return static_cast<double>(dark) / (static_cast<double>(p.width) * p.height);
+}
+
+int64_t Differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  int64_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// The colour of a button face: blue (the day palette's face) or orange
+// (pressed, or a switch that is on).
+bool Blue(const Picture& p, int x, int y) {
+  const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+  return c[2] > c[0] + 60;
+}
+bool Orange(const Picture& p, int x, int y) {
+  const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+  return c[0] > c[2] + 120 && c[1] > c[2];
+}
+
+TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(kPanelScript);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"map", "zoomed", "menu", "map-mode", "switched", "back", "menu-tapped"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The map page: its buttons at the edges, the map in between.
+  EXPECT_TRUE(Blue(shot["map"], 740, 140)) << "zoom in";
+  EXPECT_TRUE(Blue(shot["map"], 75, 425)) << "the menu button";
+  EXPECT_LT(DarkShare(shot["map"]), 0.3);
+  // The city bar writes the region map's name with the map's TrueType face.
+  int64_t ink = 0;
+  for (int y = 10; y < 46; ++y)
+    for (int x = 92; x < 234; ++x) {
+      const uint8_t* c = &shot["map"].rgb[(static_cast<size_t>(y) * 800 + x) * 3];
+      ink += c[0] > 200 && c[1] > 200 && c[2] > 200;
+    }
+  if (!tools::SkinLabelFontPath().empty()) EXPECT_GT(ink, 40) << "the city's name";
+  // A tap on zoom in: the scale bar and the map change.
+  EXPECT_GT(Differing(shot["map"], shot["zoomed"], 152, 416, 276, 472), 20) << "the scale bar";
+  EXPECT_GT(Differing(shot["map"], shot["zoomed"], 100, 80, 700, 400), 100000);
+  // F1 opens the menu over the whole map; its map-mode tile opens that page.
+  EXPECT_GT(DarkShare(shot["menu"]), 0.5);
+  EXPECT_GT(Differing(shot["menu"], shot["map-mode"], 0, 0, 800, 480), 1000);
+  // The fuel and parking switch is on (orange) and goes off (blue); the
+  // user copy of the settings keeps it.
+  EXPECT_TRUE(Orange(shot["map-mode"], 560, 250));
+  EXPECT_TRUE(Blue(shot["switched"], 560, 250));
+  const std::string user = test::ReadHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg");
+  EXPECT_NE(user.find("ShowTx3_4_5,0,,,"), std::string::npos) << user;
+  // Escape goes back to the map as it was (only fuel and parking gone).
+  EXPECT_LT(DarkShare(shot["back"]), 0.3);
+  EXPECT_LT(Differing(shot["zoomed"], shot["back"], 0, 0, 800, 480), 800 * 480 / 50);
+  // The menu button opens the menu too.
+  EXPECT_GT(DarkShare(shot["menu-tapped"]), 0.5);
+
+  // Started again, the navigator reads the switch back from the user copy.
+  const NavRun again =
+      install.Play("wait 1000\nkey F1\nwait 600\ntap 657 150\nwait 600\nshot map-mode-again\nquit\n");
+  ASSERT_EQ(again.status, 0) << again.out;
+  Picture mode;
+  ASSERT_TRUE(mode.Read(shots + "/map-mode-again.png"));
+  EXPECT_TRUE(Blue(mode, 560, 250));
+  EXPECT_TRUE(Orange(mode, 140, 380)) << "food and shops stay on";
 }
 
 // Without its skin the panel's pages draw nothing, and the panel asks for

@@ -221,4 +221,41 @@ TEST(PanelPages, PageChangesFromAnotherThreadAreAppliedOnTheWindowThread) {
   EXPECT_EQ(rig.shared()->currentPage, 5);
 }
 
+// The shell's first run initialises the panel on its worker thread: the
+// thread of the map window still changes pages at once, and only the other
+// threads' changes wait for its next tick.
+TEST(PanelPages, TheMapWindowsThreadChangesPagesWhereverThePanelWasInitialised) {
+  PanelRig rig;
+  AddPage(rig, 5, {{"Stay", 1, 5, 0, 0, ""}}, {{0, 0}});
+  AddPage(rig, 6, {{"Stay", 1, 6, 0, 0, ""}}, {{0, 0}});
+  rig.WriteSkin();
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.lpszClassName = u"PanelTestMap";
+  ASSERT_NE(RegisterClassW(&c), 0);
+  HWND map = CreateWindowExW(0, u"PanelTestMap", u"", WS_POPUP, 0, 0, 800, 480, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(map, nullptr);
+  rig.core()->view->mapWindow = map;
+  // Loaded on another thread too: the map window's thread decides.
+  std::thread loader([&] {
+    rig.Load(false);
+    rig.ops()->Oprt_Init();
+  });
+  loader.join();
+  ASSERT_NE(rig.ops(), nullptr);
+  Oprt_CheckPage();
+  rig.ops()->Oprt_GoToPage(5, 0);
+  EXPECT_EQ(rig.shared()->currentPage, 5);
+  std::thread navigation([&] { rig.ops()->Oprt_GoToPage(6, 0); });
+  navigation.join();
+  EXPECT_EQ(rig.shared()->currentPage, 5);
+  rig.ops()->Oprt_OnTimer();
+  EXPECT_EQ(rig.shared()->currentPage, 6);
+  rig.core()->view->mapWindow = nullptr;
+  rig.Unload();
+  DestroyWindow(map);
+  UnregisterClassW(u"PanelTestMap", nullptr);
+}
+
 }  // namespace

@@ -143,12 +143,19 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Short Time", 3, SkinIcon::kClock, "时间最短", "Fastest"},
                               {"Cancel Route", kShowMap, SkinIcon::kMinus, "取消路线", "Cancel"},
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+  // The place switches show or hide point layers of the map (fuel and
+  // parking; food, hotels and shops; hospitals and pharmacies) and keep
+  // their choice in the user's settings; each looks pressed while its
+  // places are shown.
   d.pages.push_back(GridPage(4, width, height, "地图模式", "Map mode",
                              {{"Keep North", 4, SkinIcon::kNorth, "正北朝上", "North up"},
                               {"3D Map", 4, SkinIcon::kCompass3D, "三维", "3D"},
                               {"Day", 4, SkinIcon::kSun, "日夜", "Day/night"},
                               {"Auto Zoom", 4, SkinIcon::kPlus, "自动缩放", "Auto zoom"},
-                              {"ShowTx3_All_1", 4, SkinIcon::kFlag, "显示地标", "Places"},
+                              {"ShowTx3_All_1", 4, SkinIcon::kFlag, "全部地标", "All places"},
+                              {"ShowTx3_4_5", 4, SkinIcon::kFuel, "加油停车", "Fuel, parking"},
+                              {"ShowTx3_11_12_13", 4, SkinIcon::kFood, "餐饮购物", "Food, shops"},
+                              {"ShowTx3_6_7", 4, SkinIcon::kHealth, "医院药店", "Health"},
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   d.pages.push_back(GridPage(5, width, height, "设置", "Settings",
                              {{"Hour12", 5, SkinIcon::kClock, "时钟", "Clock"},

@@ -161,6 +161,26 @@ void DrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t 
           .Disc(cx - r * 0.55f, cy + r * 0.55f, w * 1.3f, accent)
           .Disc(cx + r * 0.55f, cy + r * 0.55f, w * 1.3f, accent);
       break;
+    case SkinIcon::kFuel:  // a pump with its hose
+      c.RoundRect(cx - r * 0.8f, cy - r, cx + r * 0.2f, cy + r, w * 0.6f, ink)
+          .RoundRect(cx - r * 0.6f, cy - r * 0.75f, cx, cy - r * 0.25f, w * 0.3f, accent)
+          .Line(cx + r * 0.2f, cy - r * 0.4f, cx + r * 0.7f, cy - r * 0.1f, w * 0.7f, ink)
+          .Line(cx + r * 0.7f, cy - r * 0.1f, cx + r * 0.7f, cy + r * 0.6f, w * 0.7f, ink);
+      break;
+    case SkinIcon::kFood:  // fork and knife
+      c.Line(cx - r * 0.45f, cy - r, cx - r * 0.45f, cy + r, w, ink)
+          .Line(cx - r * 0.75f, cy - r, cx - r * 0.75f, cy - r * 0.3f, w * 0.6f, ink)
+          .Line(cx - r * 0.15f, cy - r, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
+          .Line(cx - r * 0.75f, cy - r * 0.3f, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
+          .Polygon({{cx + r * 0.35f, cy + r}, {cx + r * 0.35f, cy - r}, {cx + r * 0.75f, cy - r * 0.5f},
+                    {cx + r * 0.75f, cy}, {cx + r * 0.55f, cy}, {cx + r * 0.55f, cy + r}},
+                   ink);
+      break;
+    case SkinIcon::kHealth:  // a cross on a disc
+      c.Disc(cx, cy, r, accent)
+          .Line(cx - r * 0.55f, cy, cx + r * 0.55f, cy, w * 1.4f, ink)
+          .Line(cx, cy - r * 0.55f, cx, cy + r * 0.55f, w * 1.4f, ink);
+      break;
   }
 }
 
@@ -377,8 +397,12 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
                     static_cast<int32_t>((palette.barText >> 16) & 0xFF)};
     const int32_t textLeft = bar.icon != SkinIcon::kNone && bar.name != "RoavelNorthPointer"
                                  ? bar.height * 7 / 10
-                                 : 4;
-    desc.rects.push_back({bar.x, bar.y, {textLeft, 2, bar.width - 4, bar.height - 2}});
+                                 : 8;
+    // A band of one line in the bar's middle: texts drawn from the top of
+    // their place (the city's name) sit in the middle as centred ones do.
+    const int32_t line = std::min(bar.height - 4, bar.textSize + 4);
+    const int32_t top = (bar.height - line) / 2;
+    desc.rects.push_back({bar.x, bar.y, {textLeft, top, bar.width - 4, top + line}});
     out->members[bar.name + ".R"] = ImageDescriptionText(desc);
     if (bar.withFont) StripFont(bar.name, bar.textSize, face, out, options);
   }

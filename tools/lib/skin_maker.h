@@ -41,7 +41,7 @@ SkinPalette NightSkinPalette();
 // Simple pictograms, one idea each.
 enum class SkinIcon {
   kNone, kPlus, kMinus, kMenu, kSearch, kRoute, kMapMode, kSettings, kBack, kNorth, kSun, kMoon,
-  kCompass3D, kFlag, kHome, kStar, kClock, kVolume, kCar,
+  kCompass3D, kFlag, kHome, kStar, kClock, kVolume, kCar, kFuel, kFood, kHealth,
   kUp, kDown, kCheck, kCross, kKeyboard, kErase,
 };
 

@@ -34,7 +34,8 @@ constexpr char kHelp[] =
     "rendered with FreeType from wqy-microhei (Debian fonts-wqy-microhei).\n"
     "\n"
     "  --night         the night palette (default: the day palette)\n"
-    "  --size WxH      the screen the skin is laid out for (default 800x480)\n"
+    "  --size WxH      the screen the skin is laid out for: 800x480 (the default)\n"
+    "                  or larger, up to 4096x4096\n"
     "  --lz77          pictures packed in LZ77 containers\n"
     "  --rgb24         pictures as 24-bit bitmaps (default: 8-bit with a palette\n"
     "                  and an alpha plane)\n"
@@ -133,8 +134,10 @@ int main(int argc, char** argv) {
     return tools::UsageError(kProgram, e.what());
   }
   if (files.size() != 1) return tools::UsageError(kProgram, "one package to write");
-  if (width < 320 || height < 240 || width > 4096 || height > 4096)
-    return tools::UsageError(kProgram, "--size between 320x240 and 4096x4096");
+  // The demo's layout needs the room of its design size: below it, bars and
+  // buttons would overlap or shrink under a finger's size.
+  if (width < 800 || height < 480 || width > 4096 || height > 4096)
+    return tools::UsageError(kProgram, "--size between 800x480 and 4096x4096");
   tools::LabelFace face;
   if (font.empty() || !face.Open(font)) {
     std::fprintf(stderr, "%s: no label font (install fonts-wqy-microhei or give --font)\n", kProgram);

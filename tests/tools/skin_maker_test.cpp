@@ -1,0 +1,133 @@
+// The demo skin as a driver meets it, at every screen size the skin maker
+// lays it out for: buttons on the screen, apart from each other and from the
+// map page's bars, big enough for a finger, their labels within them; and
+// every picture the panel looks for, in its four states.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/skin_maker.h"
+
+namespace {
+
+using tools::SkinBar;
+using tools::SkinButton;
+using tools::SkinDescription;
+using tools::SkinPage;
+
+struct Box {
+  int32_t x0, y0, x1, y1;
+  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+Box Of(const SkinButton& b) { return {b.x, b.y, b.x + b.width, b.y + b.height}; }
+Box Of(const SkinBar& b) { return {b.x, b.y, b.x + b.width, b.y + b.height}; }
+
+// Buttons a finger touches: not a page's backdrop, not a key without a place.
+bool Touched(const SkinButton& b) { return b.type != 2 && b.x >= 0 && b.y >= 0; }
+
+// Bars that stand in for each other at one place (a fix or none, automatic
+// or manual zoom, a route or none).
+bool Alternates(const SkinBar& a, const SkinBar& b) {
+  auto stem = [](std::string n) {
+    for (const char* tail : {"_A_A", "_A_V", "_A_Auto", "_A_Manul", "_N"})
+      if (n.size() > std::string(tail).size() && n.ends_with(tail)) return n.substr(0, n.size() - std::string(tail).size());
+    return n;
+  };
+  return stem(a.name) == stem(b.name);
+}
+
+constexpr int32_t kSizes[][2] = {{800, 480}, {1024, 600}, {1280, 720}};
+
+TEST(DemoSkin, ButtonsLieOnTheScreenApartAndBigEnoughAtEverySize) {
+  for (const auto& size : kSizes) {
+    const SkinDescription d = tools::DemoSkin(size[0], size[1]);
+    const std::string at = std::to_string(size[0]) + "x" + std::to_string(size[1]);
+    for (const SkinPage& page : d.pages) {
+      std::vector<Box> taken;
+      if (page.number == 32)
+        for (const SkinBar& bar : d.bars) taken.push_back(Of(bar));
+      for (const SkinButton& b : page.buttons) {
+        if (!Touched(b)) continue;
+        const std::string what = at + " page " + std::to_string(page.number) + " " + b.command;
+        const Box box = Of(b);
+        EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= d.width && box.y1 <= d.height) << what;
+        EXPECT_GE(b.width, 56) << what;
+        EXPECT_GE(b.height, 56) << what;
+        for (const Box& other : taken) EXPECT_FALSE(box.Overlaps(other)) << what;
+        taken.push_back(box);
+      }
+    }
+    for (size_t i = 0; i < d.bars.size(); ++i) {
+      const Box a = Of(d.bars[i]);
+      EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= d.width && a.y1 <= d.height) << at << d.bars[i].name;
+      for (size_t j = i + 1; j < d.bars.size(); ++j)
+        if (!Alternates(d.bars[i], d.bars[j]))
+          EXPECT_FALSE(a.Overlaps(Of(d.bars[j]))) << at << " " << d.bars[i].name << " " << d.bars[j].name;
+    }
+  }
+}
+
+TEST(DemoSkin, EveryLabelFitsItsButton) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) GTEST_SKIP() << "no label font (Debian fonts-wqy-microhei)";
+  for (const auto& size : kSizes) {
+    for (const SkinPage& page : tools::DemoSkin(size[0], size[1]).pages) {
+      for (const SkinButton& b : page.buttons) {
+        if (!Touched(b) || (b.labelZh.empty() && b.labelEn.empty())) continue;
+        const std::string what = std::to_string(size[0]) + " " + b.labelEn;
+        if (b.height >= 90) {  // two lines under the pictogram
+          EXPECT_LE(face.Width(b.labelZh, 24), b.width - 16) << what;
+          EXPECT_LE(face.Width(b.labelEn, 17), b.width - 16) << what;
+        } else {  // one line beside it, at 16 pixels at the least
+          EXPECT_LE(face.Width(b.labelZh + " " + b.labelEn, 16), b.width - b.height / 2 - 18) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(DemoSkin, EveryPictureThePanelLooksForIsMadeInItsFourStates) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) GTEST_SKIP() << "no label font (Debian fonts-wqy-microhei)";
+  // The map page, the page over every page and the map-mode page (painting
+  // every page takes long under the sanitizers; the panel's paint tests
+  // load them all).
+  SkinDescription d = tools::DemoSkin(800, 480);
+  std::erase_if(d.pages, [](const SkinPage& p) { return p.number != 32 && p.number != 0 && p.number != 4; });
+  ASSERT_EQ(d.pages.size(), 3u);
+  tools::SkinFiles skin;
+  ASSERT_TRUE(tools::MakeSkin(d, tools::DaySkinPalette(), face, {}, &skin));
+  auto has = [&](const std::string& name) { return skin.members.count(name) == 1; };
+  for (const SkinPage& page : d.pages) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", page.number);
+    EXPECT_TRUE(has(std::string("RoavelOprt") + number + ".T")) << number;
+    EXPECT_TRUE(has(std::string("RoavelBtn_") + number + "_U.R")) << number;
+    for (size_t j = 0; j < page.buttons.size(); ++j) {
+      if (!Touched(page.buttons[j])) continue;
+      char prefix[32];
+      std::snprintf(prefix, sizeof prefix, "RoavelBtn_%s_%02zu_", number, j);
+      std::vector<std::string> states;
+      for (const char* state : {"U", "D", "F", "Disab"}) {
+        EXPECT_TRUE(has(prefix + std::string(state) + ".R")) << prefix << state;
+        ASSERT_TRUE(has(prefix + std::string(state) + ".B")) << prefix << state;
+        states.push_back(skin.members[prefix + std::string(state) + ".B"]);
+      }
+      // Each state looks different from the others.
+      for (size_t a = 0; a < states.size(); ++a)
+        for (size_t b = a + 1; b < states.size(); ++b) EXPECT_NE(states[a], states[b]) << prefix << a << b;
+    }
+  }
+  for (const SkinBar& bar : d.bars) {
+    EXPECT_TRUE(has(bar.name + ".B") && has(bar.name + ".R")) << bar.name;
+    if (bar.withFont) EXPECT_TRUE(has(bar.name + "Fnt.B") && has(bar.name + "Fnt.R")) << bar.name;
+  }
+  EXPECT_TRUE(has("RoavelNorthPointer_P.B"));
+  EXPECT_TRUE(has("RoavelOprt_Cfg.Cfg"));
+}
+
+}  // namespace
