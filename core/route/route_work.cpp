@@ -39,17 +39,34 @@ void StoreAt(RouteWorkArea* work, int32_t position, int32_t node, int32_t arc) {
   work->openCount = count + 1;
 }
 
-// Removes the old position of (node, arc), searching from the last position
-// down to `lo`.
-void RemoveOld(RouteWorkArea* work, int32_t lo, int32_t node, int32_t arc) {
-  for (int32_t p = work->openCount - 1; p >= lo && p >= 0; --p) {
-    if (work->openNode[p] != node || work->openArc[p] != arc) continue;
-    const auto tail = static_cast<size_t>(work->openCount - p - 1);
-    std::memmove(work->openArc + p, work->openArc + p + 1, tail);
-    std::memmove(work->openNode + p, work->openNode + p + 1, tail * sizeof(int32_t));
-    --work->openCount;
-    return;
+// Erases position p, moving the later positions down by one.
+void EraseAt(RouteWorkArea* work, int32_t p) {
+  const auto tail = static_cast<size_t>(work->openCount - p - 1);
+  std::memmove(work->openArc + p, work->openArc + p + 1, tail);
+  std::memmove(work->openNode + p, work->openNode + p + 1, tail * sizeof(int32_t));
+  --work->openCount;
+}
+
+// Removes the old position of (node, arc). The entry still holds its old
+// cost and the positions from `lo` on are sorted by cost, so it lies among
+// the positions of that cost: found by binary search, not by walking the
+// list (a search's open list holds its whole frontier). Should the order
+// not hold, the positions are searched from the last one down to `lo`.
+void RemoveOld(RouteWorkArea* work, int32_t lo, int32_t node, int32_t arc, int32_t stride) {
+  const int32_t count = work->openCount;
+  const float old = work->cost[WorkEntry(node, arc, stride)];
+  int32_t a = std::max(lo, 0), b = count;
+  while (a < b) {
+    const int32_t mid = a + (b - a) / 2;
+    if (CostAt(work, mid, stride) < old)
+      a = mid + 1;
+    else
+      b = mid;
   }
+  for (int32_t p = a; p < count && !(old < CostAt(work, p, stride)); ++p)
+    if (work->openNode[p] == node && work->openArc[p] == arc) return EraseAt(work, p);
+  for (int32_t p = count - 1; p >= lo && p >= 0; --p)
+    if (work->openNode[p] == node && work->openArc[p] == arc) return EraseAt(work, p);
 }
 
 bool SavingMemory(const MapEngine* engine) {
@@ -103,7 +120,7 @@ void OpenList_InsertStride(RouteWorkArea* work, int32_t lo, int32_t node, int32_
   const int32_t e = WorkEntry(node, arc, stride);
   if (e < 0 || std::isnan(cost)) return;
   lo = std::max(lo, 0);
-  if (work->state[e] == kEntryOpen) RemoveOld(work, lo, node, arc);
+  if (work->state[e] == kEntryOpen) RemoveOld(work, lo, node, arc, stride);
   const int32_t count = work->openCount;
   if (count == 0 || lo >= count) {
     StoreAt(work, count, node, arc);

@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
   stops.push_back(to);
   try {
     routeplan::RoutePlanner planner(files[0], codePage);
+    // Degrees of the points and steps only for the files that hold them.
+    planner.KeepPositions(!gpx.empty() || !geojson.empty());
     const routeplan::Route route = planner.Plan(stops, type);
     if (!route.found) {
       std::cerr << kProgram << ": no route: " << route.failure << "\n";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +71,26 @@ TEST(OpenList, AnEqualCostLandsWhereTheBinarySearchPutsIt) {
   // hi moves down over the equal costs: the new entry goes before lo's
   // neighbour, not after all of them.
   EXPECT_EQ(Order(w.get()), (std::vector<int32_t>{1, 2, 6, 5, 4, 3}));
+}
+
+TEST(OpenList, AnEntryThatGetsCheaperLeavesItsOwnPositionAmongEqualCosts) {
+  auto w = Work(16);
+  for (int32_t n = 1; n <= 5; ++n) Put(w.get(), 0, n, 2);
+  Put(w.get(), 0, 6, 1);
+  Put(w.get(), 0, 7, 3);
+  const std::vector<int32_t> before = Order(w.get());
+  float cheaper = 0.5f;
+  for (int32_t n : {4, 1, 3}) {
+    Put(w.get(), 0, n, cheaper -= 0.1f);
+    EXPECT_EQ(w->openNode[0], n);
+    EXPECT_EQ(w->openCount, 7) << "node " << n << " is in the list once";
+    EXPECT_EQ(std::count(w->openNode, w->openNode + w->openCount, n), 1);
+  }
+  // The others keep their order.
+  std::vector<int32_t> rest;
+  for (int32_t n : before)
+    if (n != 4 && n != 1 && n != 3) rest.push_back(n);
+  EXPECT_EQ(std::vector<int32_t>(w->openNode + 3, w->openNode + 7), rest);
 }
 
 TEST(OpenList, ACostThatIsNotANumberIsNeverInserted) {
