@@ -146,19 +146,19 @@ bool ReadLayout(GenMsgWndState* s, const char* layout, kit::PkgArchive** cache) 
   if (!*cache || (*cache)->current < 0) return false;
   char text[kMsgWndLayoutBytes + 1] = {};
   if (kit::Pkg_Read(*cache, nullptr, -1, text, kMsgWndLayoutBytes) < 0) return false;
-  MsgWndLayoutSpec spec{};
-  GenMsgWnd_ParseLayout(text, &spec);
-  if (!spec.background[0]) return false;
+  MsgWndLayoutEntries entries{};
+  GenMsgWnd_ParseLayout(text, &entries);
+  if (!entries.background[0]) return false;
   const std::string place = PlaceOf(layout);
   int32_t w = 0, h = 0;
-  if (!LoadImage(cache, place + spec.background, s->memoryDc, &s->backgroundHeader, &s->background, &w, &h))
+  if (!LoadImage(cache, place + entries.background, s->memoryDc, &s->backgroundHeader, &s->background, &w, &h))
     return false;
-  s->rect = spec.all;
+  s->rect = entries.all;
   s->rect.right = s->rect.left + w;
   s->rect.bottom = s->rect.top + h;
-  s->buttonCount = spec.buttonCount;
-  for (int32_t i = 0; i < spec.buttonCount; ++i) {
-    const MsgWndButtonSpec& in = spec.buttons[i];
+  s->buttonCount = entries.buttonCount;
+  for (int32_t i = 0; i < entries.buttonCount; ++i) {
+    const MsgWndButtonEntry& in = entries.buttons[i];
     Button& b = s->buttons[i];
     b.id = in.id;
     b.key = in.key;
@@ -185,18 +185,18 @@ void Release(GenMsgWndState* s) {
 
 }  // namespace
 
-void GenMsgWnd_ParseLayout(char* text, MsgWndLayoutSpec* spec) {
-  *spec = MsgWndLayoutSpec{};
+void GenMsgWnd_ParseLayout(char* text, MsgWndLayoutEntries* entries) {
+  *entries = MsgWndLayoutEntries{};
   for (char* line = text; line;) {
     char* next = kit::Tok_NextLine(line);
     char* cursor = line;
     if (Starts(line, "All")) {
       kit::Tok_NextField(&cursor);
-      TField_ReadRectXYWH(&spec->all, &cursor);
+      TField_ReadRectXYWH(&entries->all, &cursor);
     } else if (Starts(line, "Btn_")) {
       kit::Tok_NextField(&cursor);
-      if (spec->buttonCount < kMsgWndButtons) {
-        MsgWndButtonSpec& b = spec->buttons[spec->buttonCount++];
+      if (entries->buttonCount < kMsgWndButtons) {
+        MsgWndButtonEntry& b = entries->buttons[entries->buttonCount++];
         CopyName(b.image, sizeof b.image, kit::Tok_NextField(&cursor));
         const char* id = kit::Tok_NextField(&cursor);
         const char* key = id ? kit::Tok_NextField(&cursor) : nullptr;
@@ -206,7 +206,7 @@ void GenMsgWnd_ParseLayout(char* text, MsgWndLayoutSpec* spec) {
       }
     } else if (Starts(line, "Bmp_File")) {
       kit::Tok_NextField(&cursor);
-      CopyName(spec->background, sizeof spec->background, kit::Tok_NextField(&cursor));
+      CopyName(entries->background, sizeof entries->background, kit::Tok_NextField(&cursor));
     }
     line = next;
   }

@@ -27,17 +27,17 @@ inline constexpr WCHAR kMsgWndClass[] = u"RoavelGenMsgWnd";
 int32_t GenMsgWnd_DoModal(HINSTANCE instance, HWND parent, const char* layout, intptr_t unused);
 
 // What a layout text holds (for tests of its parsing); at most 16 buttons.
-struct MsgWndButtonSpec {
+struct MsgWndButtonEntry {
   char image[64];
   int32_t id;
   int32_t key;
   RECT rect;
 };
-struct MsgWndLayoutSpec {
+struct MsgWndLayoutEntries {
   RECT all;
   int32_t buttonCount;
-  MsgWndButtonSpec buttons[kMsgWndButtons];
+  MsgWndButtonEntry buttons[kMsgWndButtons];
   char background[64];  // empty: no "Bmp_File"
 };
 // Parses the layout text in place.
-void GenMsgWnd_ParseLayout(char* text, MsgWndLayoutSpec* spec);
+void GenMsgWnd_ParseLayout(char* text, MsgWndLayoutEntries* entries);

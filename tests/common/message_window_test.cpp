@@ -128,12 +128,12 @@ TEST_F(MessageWindow, UsesSixteenOfTwentyButtons) {
   t.buttons.clear();
   for (int i = 0; i < 20; ++i) t.buttons.push_back({"", 10 + i, 'A' + i, 10 * i, 0, 10, 10});
   std::string text = tools::SkinMessageWindow(t);
-  MsgWndLayoutSpec spec{};
-  GenMsgWnd_ParseLayout(text.data(), &spec);
-  ASSERT_EQ(spec.buttonCount, 16);
-  EXPECT_EQ(spec.buttons[15].id, 25);
-  EXPECT_EQ(spec.buttons[15].rect.right, 160);
-  EXPECT_STREQ(spec.background, "MsgBack.B");
+  MsgWndLayoutEntries entries{};
+  GenMsgWnd_ParseLayout(text.data(), &entries);
+  ASSERT_EQ(entries.buttonCount, 16);
+  EXPECT_EQ(entries.buttons[15].id, 25);
+  EXPECT_EQ(entries.buttons[15].rect.right, 160);
+  EXPECT_STREQ(entries.background, "MsgBack.B");
 
   MessageWindowFixture f;
   f.Write(t);
