@@ -73,39 +73,47 @@ void RegisterPlainClass() {
   (void)registered;
 }
 
+// An 800 x 480 16-bit picture selected into a memory DC of its own.
+struct ScreenDib {
+  ScreenDib() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 800;
+    info.bmiHeader.biHeight = -480;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~ScreenDib() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  ScreenDib(const ScreenDib&) = delete;
+  ScreenDib& operator=(const ScreenDib&) = delete;
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
 // The peer: a window of the screen's size and one frame composed for it.
 void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
   SharedFixture<DialogBenchData>();  // the same screen and platform state
   RegisterPlainClass();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 800;
-  info.bmiHeader.biHeight = -480;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 16;
-  void* bits = nullptr;
-  HBITMAP frame = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, frame);
-  void* backBits = nullptr;
-  HBITMAP back = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &backBits, nullptr, 0);
-  HDC backDc = CreateCompatibleDC(nullptr);
-  HGDIOBJ oldBack = SelectObject(backDc, back);
+  ScreenDib frame;
+  ScreenDib backBuffer;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
                              nullptr, nullptr, nullptr);
-    BitBlt(backDc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
+    BitBlt(backBuffer.dc, 0, 0, 800, 480, frame.dc, 0, 0, SRCCOPY);
     const Clock::time_point end = Clock::now();
     DestroyWindow(w);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  SelectObject(backDc, oldBack);
-  DeleteDC(backDc);
-  DeleteObject(back);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(frame);
 }
 BENCHMARK(BM_PlainWindowOpenToFirstFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -113,27 +121,15 @@ BENCHMARK(BM_PlainWindowOpenToFirstFrame)->UseManualTime()->Iterations(200)->Uni
 void BM_FrameCopyToWindow(benchmark::State& state) {
   SharedFixture<DialogBenchData>();
   RegisterPlainClass();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 800;
-  info.bmiHeader.biHeight = -480;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 16;
-  void* bits = nullptr;
-  HBITMAP frame = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, frame);
+  ScreenDib frame;
   HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
                            nullptr, nullptr, nullptr);
   for (auto _ : state) {
     HDC dc = GetDC(w);
-    BitBlt(dc, 0, 0, 800, 480, memory, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, 800, 480, frame.dc, 0, 0, SRCCOPY);
     ReleaseDC(w, dc);
   }
   DestroyWindow(w);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(frame);
 }
 BENCHMARK(BM_FrameCopyToWindow)->Unit(benchmark::kMillisecond);
 
