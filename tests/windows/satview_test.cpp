@@ -272,6 +272,36 @@ TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
   EXPECT_FALSE(Satview_DotPoint(l, 112.3f, std::numeric_limits<float>::infinity(), &p));
 }
 
+TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
+  void* bits = nullptr;
+  HBITMAP bitmap = kit::Gfx_CreateDib565(400, 300, &bits);
+  DIBSECTION ds{};
+  GetObjectW(bitmap, sizeof ds, &ds);
+  kit::SurfaceRows rows;
+  ASSERT_TRUE(kit::Gfx_SectionRows(&ds, &rows));
+  GpsRecord gps{};
+  FillSatellites(gps);
+  const struct {
+    const char* layout;
+    int numbers;
+  } cases[] = {
+      {"0,0,0,\nC,0,0,200,200,7,\n", 4},
+      {"0,0,0,\nC,-2147483648,2000000000,2147483647,10,7,\n", 0},  // the centre past int32
+      {"0,0,0,\nC,0,0,2147483647,10,2147483647,\n", 0},            // dots past int32
+  };
+  for (const auto& c : cases) {
+    SatviewLayout l{};
+    SatviewLayout_Reset(&l);
+    std::string text = c.layout;
+    SatviewLayout_Parse(&l, text.data());
+    int numbers = 0;
+    Satview_DrawSky(rows, l, gps, [](void* n, const char*, const RECT&) { ++*static_cast<int*>(n); },
+                    &numbers);
+    EXPECT_EQ(numbers, c.numbers) << c.layout;
+  }
+  DeleteObject(bitmap);
+}
+
 class SatviewWindowTest : public testing::Test {};
 
 TEST_F(SatviewWindowTest, AKeyClosesTheWindowAndTapsSwitchToTheMapAndBack) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "kit/draw_surface.h"
@@ -154,22 +155,27 @@ void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, cons
 
 void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& l, const GpsRecord& gps,
                      void (*number)(void*, const char*, const RECT&), void* user) {
-  const int32_t radius = (l.skyRect.right - l.skyRect.left) / 2;
-  const int32_t cx = l.skyRect.left + radius, cy = l.skyRect.top + radius;
+  // In 64 bits: a sky rectangle from a corrupt layout may span the whole
+  // int32 range, and a dot that lands outside it is not drawn.
+  const int64_t radius = (int64_t{l.skyRect.right} - l.skyRect.left) / 2;
+  const int64_t cx = l.skyRect.left + radius, cy = l.skyRect.top + radius;
+  const int64_t d = l.skyDotRadius;
   const COLORREF colour = gps.status == 'A' ? l.barFix : l.barNoFix;
   const int32_t n = std::clamp(l.barCount, 0, kSatviewTableSize);
   for (int32_t i = 0; i < n; ++i) {
     const SatelliteInfo& s = gps.satellites[i];
     if (s.prn <= 0 || s.elevation < 0 || s.elevation > 90 || s.azimuth < 0 || s.azimuth > 360) continue;
-    const int32_t r = (90 - s.elevation) * radius / 90;
+    const int64_t r = (90 - s.elevation) * radius / 90;
     const double a = s.azimuth * kPi / 180.0;
-    const int32_t x = cx + Trunc(r * std::sin(a)), y = cy - Trunc(r * std::cos(a));
-    Satview_FillCircle(rows, x, y, l.skyDotRadius, &colour, nullptr);
-    if (l.skyDotRadius > kSkyNumberDot && number) {
+    const int64_t x = cx + Trunc(static_cast<double>(r) * std::sin(a)),
+                  y = cy - Trunc(static_cast<double>(r) * std::cos(a));
+    if (x - d < INT32_MIN || x + d > INT32_MAX || y - d < INT32_MIN || y + d > INT32_MAX) continue;
+    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y), pd = static_cast<int32_t>(d);
+    Satview_FillCircle(rows, px, py, pd, &colour, nullptr);
+    if (pd > kSkyNumberDot && number) {
       char text[kSatviewTextSize];
       std::snprintf(text, sizeof text, "%02d", s.prn);
-      const int32_t d = l.skyDotRadius;
-      number(user, text, RECT{x - d, y - d, x + d, y + d});
+      number(user, text, RECT{px - pd, py - pd, px + pd, py + pd});
     }
   }
 }
