@@ -272,13 +272,26 @@ TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
   EXPECT_FALSE(Satview_DotPoint(l, 112.3f, std::numeric_limits<float>::infinity(), &p));
 }
 
-TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
-  void* bits = nullptr;
-  HBITMAP bitmap = kit::Gfx_CreateDib565(400, 300, &bits);
-  DIBSECTION ds{};
-  GetObjectW(bitmap, sizeof ds, &ds);
+// A 400 x 300 picture to draw into, freed with the test.
+struct TestPicture {
+  TestPicture(const TestPicture&) = delete;
+  TestPicture& operator=(const TestPicture&) = delete;
+  HBITMAP bitmap = nullptr;
+  DIBSECTION ds{};  // the rows point into it
   kit::SurfaceRows rows;
-  ASSERT_TRUE(kit::Gfx_SectionRows(&ds, &rows));
+  TestPicture() {
+    void* bits = nullptr;
+    bitmap = kit::Gfx_CreateDib565(400, 300, &bits);
+    GetObjectW(bitmap, sizeof ds, &ds);
+    kit::Gfx_SectionRows(&ds, &rows);
+  }
+  ~TestPicture() { DeleteObject(bitmap); }
+};
+
+TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
+  TestPicture picture;
+  const kit::SurfaceRows& rows = picture.rows;
+  ASSERT_NE(rows.height, 0);
   GpsRecord gps{};
   FillSatellites(gps);
   const struct {
@@ -299,7 +312,6 @@ TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
                     &numbers);
     EXPECT_EQ(numbers, c.numbers) << c.layout;
   }
-  DeleteObject(bitmap);
 }
 
 class SatviewWindowTest : public testing::Test {};
