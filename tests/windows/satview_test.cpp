@@ -270,6 +270,11 @@ TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
   EXPECT_FALSE(Satview_DotPoint(l, NAN, 30.0f, &p));
   EXPECT_FALSE(Satview_DotPoint(l, 1e30f, 30.0f, &p));
   EXPECT_FALSE(Satview_DotPoint(l, 112.3f, std::numeric_limits<float>::infinity(), &p));
+  // Nor one past the int32 range of a corrupt map rectangle.
+  std::string huge = "0,0,0,\nMAP,0,0,2147483647,2147483647,0,0,360,180,\n";
+  SatviewLayout_Parse(&l, huge.data());
+  EXPECT_FALSE(Satview_DotPoint(l, 300.0f, 0.0f, &p));
+  EXPECT_TRUE(Satview_DotPoint(l, 10.0f, 0.0f, &p));
 }
 
 // A 400 x 300 picture to draw into, freed with the test.

@@ -79,8 +79,10 @@ bool Satview_DotPoint(const SatviewLayout& l, float lon, float lat, POINT* point
   const double limit = 4.0 * (std::max(hw, hh) + 1);
   if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit)
     return false;
-  point->x = l.mapRect.left + hw + Trunc(dx);
-  point->y = l.mapRect.top + hh - Trunc(dy);
+  const int64_t x = int64_t{l.mapRect.left} + hw + Trunc(dx), y = int64_t{l.mapRect.top} + hh - Trunc(dy);
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
+  point->x = static_cast<LONG>(x);
+  point->y = static_cast<LONG>(y);
   return true;
 }
 
