@@ -1,7 +1,9 @@
 // Full-frame blits of an 800 x 480 RGB565 back buffer: the opaque copy (one
 // block move), the keyed and the blended paths, and the palette blits,
 // against memcpy of the same bytes. Each per-pixel path runs twice: through
-// the SSE2 row kernels (/1, what the system runs) and pixel by pixel (/0).
+// the SSE2 row kernels (/1, what the system runs) and pixel by pixel (/0);
+// the opaque and keyed palette blits also through the SSE2 kernels without
+// the wide lookups (/2; /1 is the same where the processor lacks them).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "bench/shared_fixture.h"
 #include "kit/blit.h"
+#include "kit/blit_rows.h"
 #include "kit/draw_surface.h"
 #include "platform/platform.h"
 
@@ -86,14 +89,20 @@ void BM_Blit16Opaque800x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Blit16Opaque800x480);
 
-// The row kernels on (1) or off (0) for one benchmark.
+// The row kernels on (1) or off (0) for one benchmark; 2 is the kernels
+// without the wide palette lookups (SSE2 only).
 class Kernels {
  public:
-  explicit Kernels(const benchmark::State& state) : was_(kit::Gfx_SetBlitRowKernels(state.range(0) != 0)) {}
-  ~Kernels() { kit::Gfx_SetBlitRowKernels(was_); }
+  explicit Kernels(const benchmark::State& state)
+      : was_(kit::Gfx_SetBlitRowKernels(state.range(0) != 0)),
+        wideWas_(kit::blit_rows::SetWideLookups(state.range(0) != 2)) {}
+  ~Kernels() {
+    kit::Gfx_SetBlitRowKernels(was_);
+    kit::blit_rows::SetWideLookups(wideWas_);
+  }
 
  private:
-  bool was_;
+  bool was_, wideWas_;
 };
 
 // Mode 1 with a key.
@@ -146,8 +155,8 @@ void PaletteBlit(benchmark::State& state, int32_t mode, COLORREF key) {
 void BM_BlitPal8Opaque800x480(benchmark::State& state) { PaletteBlit(state, 2, kNoKey); }
 void BM_BlitPal8Keyed800x480(benchmark::State& state) { PaletteBlit(state, 1, RGB(49, 248, 7)); }
 void BM_BlitPal8Half800x480(benchmark::State& state) { PaletteBlit(state, 128, kNoKey); }
-BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(0);
-BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(2)->Arg(0);
 BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(0);
 
 }  // namespace

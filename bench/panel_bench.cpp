@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/shared_fixture.h"
+#include "kit/draw_surface.h"
 #include "panel/dispatcher.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
@@ -72,6 +73,59 @@ void PaintMapPage(benchmark::State& state) {
   ReleaseDC(nullptr, dc);
 }
 BENCHMARK(PaintMapPage)->Unit(benchmark::kMicrosecond);
+
+// The whole map page during a drive, into the frame's memory DC as the core
+// hands it over: the bars with their texts, the next turn with its gauge
+// and the turn after it, the clock; with argument 1 in 3D, with the sky and
+// its fog. The goal is under 1.5 ms at 800 x 480 (FrameMemcpy is the peer).
+void PaintMapPageDriving(benchmark::State& state) {
+  LoadedPanel& p = SharedFixture<LoadedPanel>();
+  if (!p.ready()) {
+    state.SkipWithError("no demo skin (label font missing)");
+    return;
+  }
+  paneltest::PanelRig& rig = p.rig();
+  SharedBlocks* core = rig.core();
+  RouteResult result{};
+  RouteRecord* route = core->route;
+  route->legCount = 1;
+  route->currentResult = &result;
+  route->remainingLength = 4260.0f;
+  route->remainingTime = 0.12f;
+  route->nextManeuverDistance = 350.0f;
+  ManeuverEntry* m = core->maneuvers;
+  m[0] = ManeuverEntry{};
+  m[0].valid = 1;
+  m[0].routeStep = 3;
+  m[0].turnClass = 1;
+  m[0].spokenDistances[0] = 500.0f;
+  m[0].maneuverDistance = 350.0f;
+  m[1] = m[0];
+  m[1].turnClass = 3;
+  m[1].maneuverDistance = 620.0f;
+  core->gps->status = 'A';
+  core->gps->speed = 48;
+  core->gps->satellitesUsed = 7;
+  int32_t threeD = static_cast<int32_t>(state.range(0));
+  int32_t* kept = core->view->perspective;
+  core->view->perspective = &threeD;
+  rig.ops()->Oprt_GoToPage(-1, 0);
+  void* bits = nullptr;
+  HBITMAP frame = kit::Gfx_CreateDib565(kWidth, kHeight, &bits);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, frame);
+  for (auto _ : state) {
+    core->gps->speed = static_cast<int16_t>(40 + state.iterations() % 20);
+    rig.ops()->Oprt_Paint(memory, 2.0);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(frame);
+  core->view->perspective = kept;
+  route->legCount = 0;
+  route->currentResult = nullptr;
+}
+BENCHMARK(PaintMapPageDriving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Each switch leaves a page whose pictures are then released and enters
 // one whose pictures load from the package.

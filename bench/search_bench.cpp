@@ -2,9 +2,11 @@
 // city with 220 named businesses a block, over 200,000 named features) and
 // the Andorra extract (../shared/data, compiled by the map compiler;
 // skipped when absent). The city's names are keyed by their pinyin initials
-// when Debian's Unihan readings are installed. The core's keyword search walks every name of the
-// region maps' layer tables (with the yields a device needs, 1 ms after
-// every 2,000 features, and without them); its name index answers a key by
+// when Debian's Unihan readings are installed. The core's keyword search reads
+// the names of the region maps' layer tables that hold the rarest byte pair
+// of the keyword (from its index of the names' keys, built at the first
+// search: a row times the building, a counter gives its size), with the yields a device needs (1 ms
+// after every 2,000 features read) and without them; its name index answers a key by
 // binary search and looks up the 200 entries around it. The peer is SQLite
 // in the same run, holding the same names: FTS5 for the keywords (Chinese
 // characters as tokens of their own, Latin words as they are) and a LIKE
@@ -35,6 +37,7 @@
 #include "core/map/map_sub_header.h"
 #include "core/map/map_table.h"
 #include "core/search/keyword_search.h"
+#include "core/search/name_grams.h"
 #include "core/search/name_index.h"
 #include "core/search/search_run.h"
 #include "kit/code_page.h"
@@ -313,6 +316,27 @@ void BM_KeywordCore(benchmark::State& state, Which which, const std::string& key
   Search_SetYieldPause(pause);
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["names"] = static_cast<double>(d->names());
+  uint64_t indexBytes = 0;
+  for (MapHandle map : d->maps()) indexBytes += NameGrams_Bytes(static_cast<const NameGrams*>((*map)->searchIndex));
+  state.counters["index_MB"] = static_cast<double>(indexBytes) / (1024.0 * 1024.0);
+}
+
+// The name-key index made afresh for every region map, as a map's first
+// search makes it (without the device yields).
+void BM_KeywordIndexBuild(benchmark::State& state, Which which) {
+  Dataset* d = DataOf(which, state);
+  if (!d) return;
+  const uint32_t pause = Search_SetYieldPause(0);
+  for (auto _ : state) {
+    for (MapHandle map : d->maps()) {
+      MapContext* m = *map;
+      if (m->searchIndex && m->freeSearchIndex) m->freeSearchIndex(m->searchIndex);
+      m->searchIndex = nullptr;
+      benchmark::DoNotOptimize(NameGrams_Ensure(m));
+    }
+  }
+  Search_SetYieldPause(pause);
+  state.counters["names"] = static_cast<double>(d->names());
 }
 
 void BM_KeywordSqliteFts5(benchmark::State& state, Which which, const std::string& keyword) {
@@ -392,6 +416,7 @@ void BM_NameIndexSqlite(benchmark::State& state, Which which, const std::string&
 BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank_Yielding, Which::kCity, "银行", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank, Which::kCity, "银行", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordCore, City_Qinghe, Which::kCity, "清河", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeywordIndexBuild, City, Which::kCity)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Qinghe, Which::kCity, "清河")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
@@ -403,6 +428,7 @@ BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSN, Which::kCity, "ZSN")->Unit(bench
 BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer_Yielding, Which::kAndorra, "Carrer", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer, Which::kAndorra, "Carrer", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Meritxell, Which::kAndorra, "Meritxell", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeywordIndexBuild, Andorra, Which::kAndorra)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Meritxell, Which::kAndorra, "Meritxell")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);

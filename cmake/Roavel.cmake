@@ -14,6 +14,19 @@ function(roavel_deliverable name)
   set_property(GLOBAL APPEND PROPERTY ROAVEL_DELIVERABLES ${name})
 endfunction()
 
+# A command that loads no deliverable, with the platform and the C++ runtime
+# inside its program where the tree has the static platform
+# (platform/CMakeLists.txt): starting it then maps and relocates no
+# libstdc++, libgcc_s or platform library, which was a third of a short
+# route command's processor time (libgcc_s asks the processor about itself
+# as it loads, a costly exit under a hypervisor).
+function(roavel_static_command name)
+  if(TARGET roavel_platform_static)
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,roavel_platform_static>")
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # The sources of a folder and of every folder below it, picked up as files
 # are added: a file in a subfolder never drops out of the build.
 function(roavel_glob out)

@@ -8,7 +8,10 @@ namespace {
 constexpr int32_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int32_t kMinutesPerHour = 60;
 constexpr int32_t kHoursPerDay = 24;
-constexpr float kLargestOffset = 24.0f;  // hours; the day carries below assume one day at most
+// Hours either way beyond which an offset is refused: about a thousand years,
+// well inside the 32-bit hour count.
+constexpr float kLargestOffset = 24.0f * 366.0f * 1000.0f;
+constexpr int32_t kLastYear = 0xFFFF;
 
 // Days from 1 January 1970 of a proleptic Gregorian date (month 1 to 12).
 int64_t DaysFromCivil(int64_t y, int32_t m, int32_t d) {
@@ -18,6 +21,21 @@ int64_t DaysFromCivil(int64_t y, int32_t m, int32_t d) {
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+// The proleptic Gregorian date of a day count from 1 January 1970.
+void CivilFromDays(int64_t z, int32_t* year, int32_t* month, int32_t* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int32_t>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+  *month = static_cast<int32_t>(m);
+  *day = static_cast<int32_t>(d);
 }
 
 // The last date converted and its weekday: year << 24 | month << 16 |
@@ -60,7 +78,7 @@ int32_t Date_Weekday(const SYSTEMTIME* time) {
 void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local) {
   if (!local) return;
   SYSTEMTIME t = utc;
-  if (!std::isnan(hours) && std::fabs(hours) < kLargestOffset) {
+  if (std::isfinite(hours) && std::fabs(hours) < kLargestOffset) {
     const int32_t wholeHours = static_cast<int32_t>(hours);
     const int32_t minutesBack =
         static_cast<int32_t>((hours - static_cast<float>(wholeHours)) * -static_cast<float>(kMinutesPerHour));
@@ -73,47 +91,30 @@ void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local) {
       minute += kMinutesPerHour;
       hourCarry = -1;
     }
-    int32_t hour = int32_t{t.wHour} + wholeHours + hourCarry;
-    int32_t dayCarry = 0;
-    if (hour >= kHoursPerDay) {
-      dayCarry = hour / kHoursPerDay;
-      hour %= kHoursPerDay;
-    } else if (hour < 0) {
-      dayCarry = -1;
+    // Whole days either way: an arrival clock adds the hours left to the
+    // zone, and a drive may end days later.
+    int64_t hour = int64_t{t.wHour} + wholeHours + hourCarry;
+    int64_t dayCarry = hour / kHoursPerDay;
+    hour %= kHoursPerDay;
+    if (hour < 0) {
       hour += kHoursPerDay;
+      --dayCarry;
     }
-    t.wMinute = static_cast<WORD>(minute);
-    t.wHour = static_cast<WORD>(hour);
     int32_t year = t.wYear, month = t.wMonth, day = t.wDay;
-    if (dayCarry > 0) {
-      const int32_t length = Date_DaysInMonth(year, month);
-      if (day + dayCarry > length) {
-        day = day + dayCarry - length;
-        if (month >= 12) {
-          ++year;
-          month = 1;
-        } else {
-          ++month;
-        }
-      } else {
-        day += dayCarry;
-      }
-    } else if (dayCarry < 0) {
-      if (day <= 1) {
-        if (month <= 1) {
-          --year;
-          month = 12;
-        } else {
-          --month;
-        }
-        day = Date_DaysInMonth(year, month);
-      } else {
-        --day;
-      }
+    if (dayCarry != 0) {
+      // An unreadable month counts as January, a day below 1 as the 1st.
+      if (month < 1 || month > 12) month = 1;
+      if (day < 1) day = 1;
+      const int64_t days = DaysFromCivil(year, month, day) + dayCarry;
+      CivilFromDays(days, &year, &month, &day);
     }
-    t.wYear = static_cast<WORD>(year);
-    t.wMonth = static_cast<WORD>(month);
-    t.wDay = static_cast<WORD>(day);
+    if (year >= 0 && year <= kLastYear) {
+      t.wMinute = static_cast<WORD>(minute);
+      t.wHour = static_cast<WORD>(hour);
+      t.wYear = static_cast<WORD>(year);
+      t.wMonth = static_cast<WORD>(month);
+      t.wDay = static_cast<WORD>(day);
+    }
   }
   t.wDayOfWeek = static_cast<WORD>(WeekdayCached(t));
   *local = t;

@@ -23,6 +23,8 @@ int32_t Date_Weekday(const SYSTEMTIME* time);
 // The UTC time moved by `hours` (whole hours truncated toward zero; the
 // rest as minutes truncated toward zero, so 5.75 is 5 h 45 min and -3.5 is
 // -3 h 30 min), across midnight, month and year ends, with the day of the
-// week recomputed. An offset that is not a number or of 24 hours or more
-// either way gives the time unchanged (its weekday recomputed).
+// week recomputed. Offsets of a day or more carry over as many days (an
+// arrival clock adds the hours left of a long drive to the zone). An offset
+// that is not a finite number, of a thousand years or more, or that leaves
+// the record's years gives the time unchanged (its weekday recomputed).
 void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local);

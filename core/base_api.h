@@ -235,6 +235,10 @@ static_assert(offsetof(BaseApiTable, BaseApi_Control) == 145 * sizeof(void*));
 struct BaseApiExtTable {
   int32_t (*Route_AlongPoints)(intptr_t ignored1, intptr_t ignored2, MapHandle map, int32_t count,
                                const MapPointF* points, RouteResult* legs);
+  // Stops the navigator's worker and waits for it to end; the shell calls it
+  // before it frees the libraries the worker's events call into. The core's
+  // exit stops it again harmlessly.
+  void (*NavEngine_StopWorker)(NavContext* nav);
 };
 
 // Pointers to the core records other libraries read and write in place.

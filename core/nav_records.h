@@ -240,6 +240,26 @@ struct NavViewState {
   int32_t unitMode;  // 1 miles and feet
 };
 
+// The view centre is bound to the main view's render thread and written by
+// the navigator's worker (following the car) and by the window thread (pans,
+// taps, commands). Each word is stored and loaded whole; the two are not one
+// unit, as on the device, where a centre half a step old is harmless.
+inline void NavView_StoreCentre(NavViewState* v, float lon, float lat) {
+  std::atomic_ref<float>(v->centreLon).store(lon, std::memory_order_relaxed);
+  std::atomic_ref<float>(v->centreLat).store(lat, std::memory_order_relaxed);
+}
+// The main view is replaced under the navigation busy word, but the worker's
+// idle check looks at it without the word: it is published whole.
+inline void NavView_PublishMainView(NavViewState* v, MapView* view) {
+  std::atomic_ref<MapView*>(v->mainView).store(view);
+}
+inline kit::PointF NavView_LoadCentre(const NavViewState* v) {
+  // atomic_ref needs a non-const word; the load writes nothing.
+  auto* w = const_cast<NavViewState*>(v);
+  return {std::atomic_ref<float>(w->centreLon).load(std::memory_order_relaxed),
+          std::atomic_ref<float>(w->centreLat).load(std::memory_order_relaxed)};
+}
+
 // Asks the main view for a new frame: the flag is read by the render thread
 // and the shell while the navigator's threads set it.
 inline void NavView_AskRedraw(NavViewState* view) { std::atomic_ref<int32_t>(view->redrawFlag).store(1); }
@@ -327,6 +347,16 @@ struct RouteOverviewRequest {
   float mapX;          // out: map point of the rectangle's pixel origin
   float mapY;
   float scale;         // out: pixels per map unit
+};
+
+// The caller's record of control request 88: the held road match as the
+// road-name line and the speed check read it (empty names and class -1
+// without a match).
+inline constexpr int32_t kHeldRoadNameBytes = 32;
+struct HeldRoadNames {
+  char name[kHeldRoadNameBytes];  // the matched road, NUL-terminated
+  char next[kHeldRoadNameBytes];  // the road beyond its junction ahead, when named otherwise
+  int32_t roadClass;              // its layer class, -1 none
 };
 
 // Per-module records of the navigation context.

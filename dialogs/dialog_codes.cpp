@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dialogs/dealer_files.h"
+
 namespace {
 
 std::string TwoDigits(int32_t n) {
@@ -18,7 +20,7 @@ bool OneOf(int32_t code, std::initializer_list<int32_t> codes) {
 
 }  // namespace
 
-std::string DlgCode_DealerSuffix(int32_t category) { return TwoDigits(category); }
+std::string DlgCode_DealerSuffix(int32_t category) { return Dealer_CategorySuffix(category); }
 
 DlgCodeEntry DlgCode_Entry(int32_t code, std::string_view plugLayout) {
   if (code == MSGDLG_ADDRESS_INDEX) return {kKindAddressIndex, "RoavelAddr_Index", kTabSelectPoi};

@@ -20,5 +20,5 @@ struct DlgCodeEntry {
 
 // A code of 0 or more; a negative code accepts and has no entry (kKindNone).
 DlgCodeEntry DlgCode_Entry(int32_t code, std::string_view plugLayout);
-// The category suffix of the dealer codes ("%02d" of the category).
+// The category suffix of the dealer codes ("_A" to "_Z", "_0" to "_9").
 std::string DlgCode_DealerSuffix(int32_t category);

@@ -242,7 +242,10 @@ int32_t DlgForm_OnCtrlCellMessage(DlgForm* f, const MSG* m) {
 }
 
 int32_t Ime_Show(DlgForm* f, HWND editWindow) {
-  if (MsgDlgModule* m = g_dlg.module) m->keyboardShown = 1;
+  if (MsgDlgModule* m = g_dlg.module) {
+    m->keyboardShown = 1;
+    m->keyboardCovered = 0;
+  }
   const char* wanted = nullptr;
   for (EditDesc& e : f->edits)
     if (e.edit && e.edit->window == editWindow) wanted = e.keyboard;
@@ -297,6 +300,29 @@ void MsgDlg_CancelSearch() {
     g_dlg.api->Api_KeywordSearch(catalog->currentMap, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
+namespace {
+HANDLE g_imeMapping = nullptr;
+}  // namespace
+
+void MsgDlg_OpenImeState() {
+  if (g_dlg.imeState) return;
+  g_imeMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kImeStateBytes,
+                                    kImeStateName);
+  if (!g_imeMapping) return;
+  g_dlg.imeState = static_cast<uint8_t*>(MapViewOfFile(g_imeMapping, FILE_MAP_ALL_ACCESS, 0, 0, kImeStateBytes));
+  if (!g_dlg.imeState) {
+    CloseHandle(g_imeMapping);
+    g_imeMapping = nullptr;
+  }
+}
+
+void MsgDlg_CloseImeState() {
+  if (g_dlg.imeState) UnmapViewOfFile(g_dlg.imeState);
+  g_dlg.imeState = nullptr;
+  if (g_imeMapping) CloseHandle(g_imeMapping);
+  g_imeMapping = nullptr;
+}
+
 int32_t MsgDlg_IsInputBusy() {
   const uint8_t* block = g_dlg.imeState;
   if (!block) return 0;
@@ -306,4 +332,29 @@ int32_t MsgDlg_IsInputBusy() {
   const DlgKindOps* plug = g_dlg.kinds[kKindPlugSearch];
   if (!(plug && g_dlg.objects[kKindPlugSearch])) MsgDlg_CancelSearch();
   return 1;
+}
+
+int32_t DlgForm_ListTap(DlgForm* f, HWND window, DlgList* list, const MSG* m) {
+  const int32_t hit = ListCtl_HitTest(&list->list, GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam));
+  if (hit == 0) return 0;
+  DlgForm_SetFocus(f, window, list);
+  if (g_dlg.api) {
+    const kit::MsgRecord record{m->hwnd, WM_LBUTTONDOWN, m->wParam, m->lParam};
+    g_dlg.api->ListCtl_OnMessage(&list->list, &record);
+  }
+  return hit;
+}
+
+int32_t DlgForm_OkOrCancel(const PageButton* ok, const PageButton* cancel, const MSG* m) {
+  if (m->message == WM_KEYDOWN) {
+    const int32_t key = static_cast<int32_t>(m->wParam);
+    if (key == VK_RETURN || (ok->button.key >= 0 && key == ok->button.key)) return 1;
+    if (key == VK_ESCAPE || (cancel->button.key >= 0 && key == cancel->button.key)) return 2;
+    return 0;
+  }
+  if (m->message != WM_LBUTTONDOWN && m->message != WM_LBUTTONDBLCLK) return 0;
+  const POINT p = PointOf(m);
+  if (PtInRect(&ok->button.rect, p)) return 1;
+  if (PtInRect(&cancel->button.rect, p)) return 2;
+  return 0;
 }

@@ -23,6 +23,13 @@ int32_t DlgForm_OnKey(DlgForm* form, const MSG* message);
 // 1 when it moved the focus to the edit, else the list's own answer.
 int32_t DlgForm_OnListKey(DlgForm* form, EditCtl* edit, DlgList* list, const MSG* message);
 int32_t DlgForm_OnCellMessage(DlgForm* form, const MSG* message);
+// A pen tap on a dialog's list: the list focused and given the tap. The
+// list's hit (3 a row with data, see ListCtl_HitTest), 0 when the tap is
+// not on the list.
+int32_t DlgForm_ListTap(DlgForm* form, HWND window, DlgList* list, const MSG* message);
+// Which of the layout's OK (1) and Cancel (2) buttons a key or a tap
+// presses, 0 neither.
+int32_t DlgForm_OkOrCancel(const PageButton* ok, const PageButton* cancel, const MSG* message);
 int32_t DlgForm_OnCtrlCellMessage(DlgForm* form, const MSG* message);
 // Frees the images of the form's cells.
 void DlgForm_FreeCells(DlgForm* form);
@@ -36,5 +43,9 @@ int32_t Ime_Hide(DlgForm* form);
 // Writes a keyboard layout name (not empty) into the input method's block.
 void Ime_WriteLayoutName(const char* name);
 int32_t MsgDlg_IsInputBusy();
+// The input method's block mapped for the length of a search (so that
+// MsgDlg_IsInputBusy sees the user writing), and unmapped after it.
+void MsgDlg_OpenImeState();
+void MsgDlg_CloseImeState();
 // Cancels the core's running keyword search.
 void MsgDlg_CancelSearch();

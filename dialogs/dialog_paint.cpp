@@ -277,12 +277,15 @@ const char* Dlg_AreaNameAt(float x, float y, const uint8_t* areaCode, QueryCurso
     char names[kAreaLevels][kAreaNameChars] = {};
     const int32_t found =
         g_dlg.api->Api_AreasAtPoint(catalog->currentMap, x, y, kAreaLevels, ids, names);
-    if (found > 0) {
-      Dlg_AppendText(out, sizeof g_dlg.areaText, "[", 1);
-      for (int32_t i = 0; i < std::min(found, kAreaLevels); ++i) {
-        if (i) Dlg_AppendText(out, sizeof g_dlg.areaText, " ", 1);
-        Dlg_AppendText(out, sizeof g_dlg.areaText, names[i], kAreaNameChars);
-      }
+    // Areas without a name (land use, unnamed districts) are no place to
+    // show: only the named ones are listed, and none named counts as none.
+    int32_t named = 0;
+    for (int32_t i = 0; i < std::min(found, kAreaLevels); ++i) {
+      if (!names[i][0]) continue;
+      Dlg_AppendText(out, sizeof g_dlg.areaText, named++ ? " " : "[", 1);
+      Dlg_AppendText(out, sizeof g_dlg.areaText, names[i], kAreaNameChars);
+    }
+    if (named > 0) {
       Dlg_AppendText(out, sizeof g_dlg.areaText, "]", 1);
       return out;
     }
@@ -326,4 +329,19 @@ void PageButton_Press(PageButton* b, DlgForm* form) {
   const DlgImage down{b->button.headers[1], b->button.bitmaps[1]};
   const int32_t was = b->button.state;
   PressShown(form, both, b->button.rect, down, [&](bool on) { b->button.state = on ? 2 : was; });
+}
+
+void Dlg_CompleteVisibleAreas(kit::ListCtl* list, ResultRow* rows, int32_t count, QueryCursor** cursor) {
+  if (!g_dlg.api || list->rowsPerPage <= 0) return;
+  const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
+  for (int32_t i = first; i < first + list->rowsPerPage && i < count; ++i) {
+    ResultRow& r = rows[i];
+    if (r.areaPending != 1) continue;
+    r.areaPending = 0;
+    char line[kit::kListItemSize];
+    Dlg_CopyText(line, sizeof line, r.text, sizeof r.text);
+    const uint8_t* code = r.region[0] == 0xFF ? nullptr : r.region;
+    Dlg_AppendText(line, sizeof line, Dlg_AreaNameAt(r.x, r.y, code, cursor), kit::kListItemSize);
+    if (char* item = g_dlg.api->ListCtl_GetItem(list, i)) Dlg_CopyText(item, kit::kListItemSize, line, sizeof line);
+  }
 }

@@ -44,6 +44,9 @@ int32_t List_DrawTextClipped(kit::CodePageTable* table, HDC dc, uint16_t* scroll
 int32_t Wave_Play(DlgForm* form, const char* name);
 // The area names at a map point ("  [a b c]", or "  " without any).
 const char* Dlg_AreaNameAt(float x, float y, const uint8_t* areaCode, QueryCursor** cursor);
+// The rows of the list's visible page that still wait for their area names
+// get them appended to their list lines, once.
+void Dlg_CompleteVisibleAreas(kit::ListCtl* list, ResultRow* rows, int32_t count, QueryCursor** cursor);
 
 void DlgCell_Press(DlgCell* cell, DlgForm* form);
 void PageButton_Press(PageButton* button, DlgForm* form);

@@ -103,7 +103,7 @@ int32_t MsgDlg_OpenByCode(MsgDlgHandle* handle, int32_t returnValue, int32_t cod
     if (entry.kind != kKindNone) {
       const DlgKindOps* ops = g_dlg.kinds[entry.kind];
       if (ops && ops->create)
-        g_dlg.objects[entry.kind] = ops->create(handle, code, entry.layout.c_str(), returnValue);
+        g_dlg.objects[entry.kind] = ops->create(handle, host->dialogCode, entry.layout.c_str(), returnValue);
     }
     if (m->dialogWindow) InvalidateRect(m->dialogWindow, nullptr, TRUE);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dialogs/dlg_records.h"
 #include "kit/code_page.h"
@@ -86,4 +87,38 @@ void Dlg_ToAnsi(const WCHAR* text, char* dest, size_t capacity) {
   }
   const char* ansi = g_dlg.api->CodePage_WideToAnsiBuf(g_dlg.core->engine->codePage, text);
   if (ansi) Dlg_CopyText(dest, capacity, ansi, kit::kCodePageText);
+}
+
+void Dlg_SkinTextToAnsi(const WCHAR* text, char* dest, size_t capacity) {
+  if (!dest || capacity == 0) return;
+  dest[0] = '\0';
+  if (!text) return;
+  if (!g_dlg.api || !g_dlg.core) {  // not bound: GBK, which leaves out what it lacks
+    Dlg_ToAnsi(text, dest, capacity);
+    return;
+  }
+  kit::CodePageTable* table = g_dlg.core->engine->codePage;
+  auto known = [table](WCHAR c) {
+    const WCHAR one[2] = {c, 0};
+    const char* ansi = g_dlg.api->CodePage_WideToAnsiBuf(table, one);
+    return ansi && ansi[0];
+  };
+  // A run of characters left out goes with the spaces around it (and the
+  // spaces within it); one space stays where it stood between two spaced
+  // words.
+  std::u16string kept;
+  size_t n = 0;
+  while (n < kit::kCodePageText - 1 && text[n]) ++n;
+  for (size_t i = 0; i < n;) {
+    if (known(text[i])) {
+      kept.push_back(text[i++]);
+      continue;
+    }
+    bool spaceBefore = false;
+    while (!kept.empty() && kept.back() == u' ') kept.pop_back(), spaceBefore = true;
+    bool spaceAfter = false;
+    while (i < n && (text[i] == u' ' || !known(text[i]))) spaceAfter = text[i++] == u' ';
+    if (spaceBefore && spaceAfter && !kept.empty() && i < n) kept.push_back(u' ');
+  }
+  Dlg_ToAnsi(kept.c_str(), dest, capacity);
 }

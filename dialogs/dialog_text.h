@@ -32,3 +32,9 @@ std::string_view Dlg_Field(const char* field, size_t size);
 void Dlg_ToWide(const char* text, int32_t count, WCHAR* dest, size_t capacity);
 // 8-bit map text of UTF-16 text into `dest` of `capacity` bytes.
 void Dlg_ToAnsi(const WCHAR* text, char* dest, size_t capacity);
+// The same for a skin's own text, written once for every code page: the
+// characters the map code page lacks are left out with the spaces around
+// them (a Western code page reads "加油站 Fuel" as "Fuel", its class filter
+// "加油站,fuel," as ",fuel,"), where the plain conversion of a single-byte
+// code page ends the text at the first of them.
+void Dlg_SkinTextToAnsi(const WCHAR* text, char* dest, size_t capacity);

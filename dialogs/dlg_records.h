@@ -197,6 +197,7 @@ struct MsgDlgModule {
   PageButton next;
   CommonSkin skin;
   int32_t keyboardShown;
+  int32_t keyboardCovered;  // 1 while hidden because the first edit is covered
 };
 
 struct TextTableRow {
@@ -225,6 +226,9 @@ struct DlgSearchState {
   int32_t word1;
   char key[96];        // the normalised key of the current search
   char pinyinKey[96];  // the pinyin-initials key, empty when none
+  char savedRoad[64];       // the road chosen in the crossing query's first step
+  char crossPinyinKey[64];  // the crossing part's pinyin key, empty when none
+  int32_t chosenRow;        // the dealer list's row the detail shows
 };
 
 // The dialog kinds, in the order their message handlers are asked.

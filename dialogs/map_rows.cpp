@@ -22,12 +22,6 @@ MsgDlgHostContext* Host() { return g_dlg.handle->host; }
 
 std::string Field(const char* f, size_t size) { return std::string(Dlg_Field(f, size)); }
 
-bool SameAsRegionMap(const QueryCursor* e) {
-  const DrawState* draw = g_dlg.shared ? g_dlg.shared->draw : nullptr;
-  const std::string shortName = Field(e->shortName, sizeof e->shortName);
-  return draw && !shortName.empty() && shortName == Field(draw->baseMapName, sizeof draw->baseMapName);
-}
-
 // Keeps a row that holds the key (or the pinyin key) in match order.
 void Keep(MapRowsSearch* s, const QueryCursor* e, const std::string& text) {
   const char* pinyin = g_dlg.search.pinyinKey[0] ? g_dlg.search.pinyinKey : nullptr;
@@ -46,9 +40,15 @@ void Keep(MapRowsSearch* s, const QueryCursor* e, const std::string& text) {
 
 }  // namespace
 
+bool MapRows_IsShownMap(const QueryCursor* e) {
+  const DrawState* draw = g_dlg.shared ? g_dlg.shared->draw : nullptr;
+  const std::string shortName = Field(e->shortName, sizeof e->shortName);
+  return draw && !shortName.empty() && shortName == Field(draw->baseMapName, sizeof draw->baseMapName);
+}
+
 void MapRows_AddEntry(MapRowsSearch* s, const QueryCursor* e) {
   const std::string code = Field(e->code, sizeof e->code);
-  if (code.empty() || SameAsRegionMap(e)) return;
+  if (code.empty() || MapRows_IsShownMap(e)) return;
   char text[kResultRowTextSize * 2];
   if (e->key.mapId == kQueryAnyMap) {
     std::snprintf(text, sizeof text, "%s%s%d", code.c_str(), kByCodeMark, e->key.index);
@@ -62,7 +62,7 @@ void MapRows_AddEntry(MapRowsSearch* s, const QueryCursor* e) {
 }
 
 void MapRows_AddPlace(MapRowsSearch* s, const QueryCursor* e) {
-  if (SameAsRegionMap(e)) return;
+  if (MapRows_IsShownMap(e)) return;
   const std::string place = Field(e->placeName, sizeof e->placeName);
   const std::string second = Field(e->secondName, sizeof e->secondName);
   const std::string level2 = Field(e->level2Name, sizeof e->level2Name);
@@ -119,7 +119,7 @@ void MapList_SearchRows(MapRowsSearch* s, const WCHAR* text) {
     QueryKey key{};
     key.kind = s->postMap ? kQueryKindCode : kQueryKindName;
     QueryKey_Reset(&key);
-    host->mapListEnumerate(&key, *s->cursor, s->key, SelectMap_OnListEntry, s);
+    host->mapListEnumerate(&key, *s->cursor, s->key, s->onEntry ? s->onEntry : SelectMap_OnListEntry, s);
   }
   MapRows_AddPois(s);
   if (s->busy) *s->busy = 0;

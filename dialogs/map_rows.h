@@ -19,6 +19,9 @@ struct MapRowsSearch {
   QueryCursor** cursor;
   char key[96];        // the normalised key
   int32_t* busy;
+  // The per-place callback of the enumeration; null: SelectMap_OnListEntry
+  // (the voice step collects its grammar through its own).
+  QueryMatchFn onEntry;
 };
 
 // Builds the rows for a typed text (UTF-16): the list and rows cleared, the
@@ -29,6 +32,9 @@ int32_t SelectMap_OnListEntry(QueryCursor* entry, void* context);
 void MapRows_AddEntry(MapRowsSearch* search, const QueryCursor* entry);
 void MapRows_AddPlace(MapRowsSearch* search, const QueryCursor* entry);
 void MapRows_AddPois(MapRowsSearch* search);
+// True for the record of the region map shown (its own name), which is
+// never listed.
+bool MapRows_IsShownMap(const QueryCursor* entry);
 // Post map: the visible rows found by code ("code____index") completed
 // with the place's name and position.
 void PostMap_CompleteRows(MapRowsSearch* search);

@@ -93,7 +93,9 @@ int32_t OnEmptyDialog(const MSG& m) {
 }
 
 // The keyboard follows the first edit: hidden while something covers it,
-// shown again when it reappears.
+// shown again when it reappears. A keyboard hidden because the focus left
+// the edit (the list was tapped) stays hidden: it would cover the list's
+// lower rows and the OK button.
 void TrackKeyboard(DlgForm* form) {
   MsgDlgModule* m = g_dlg.module;
   EditCtl* first = m->edits[0];
@@ -103,7 +105,8 @@ void TrackKeyboard(DlgForm* form) {
   const HWND under = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   if (m->keyboardShown && !IsEditWindow(under)) {
     Ime_Hide(form);
-  } else if (!m->keyboardShown && under == first->window) {
+    m->keyboardCovered = 1;
+  } else if (!m->keyboardShown && m->keyboardCovered && under == first->window) {
     Ime_Show(form, first->window);
   }
 }

@@ -127,6 +127,7 @@ typedef int32_t (*MsgDlgDrawHookFn)(int32_t event, HDC dc, void* object, intptr_
 inline constexpr int32_t kMsgDlgResultChars = 64;     // of resultText, its zero included
 inline constexpr int32_t kMsgDlgAreaTextSize = 256;
 inline constexpr int32_t kMsgDlgPlugLayoutSize = 32;
+inline constexpr int32_t kMsgDlgRoadNameSize = 64;
 inline constexpr char kMsgDlgPlugLayoutDefault[] = "RoavelQueryBus_A";
 inline constexpr int32_t kServiceOprtShared = 32830;  // serviceLookup: the panel's OprtShared
 
@@ -161,6 +162,7 @@ struct MsgDlgHostContext {
   QueryCursor* currentMap;              // shell: its current place
   int32_t chosenRegionCode;             // the region code of a chosen row
   char chosenAreaText[kMsgDlgAreaTextSize];  // and its area text
+  char chosenRoadName[kMsgDlgRoadNameSize];  // the road of the last road row shown (house numbers)
   int32_t plugChosenRow;                // the plug-in search's chosen row, -1 none
   intptr_t plugUserValue;               // shell
   char plugLayoutName[kMsgDlgPlugLayoutSize];  // shell

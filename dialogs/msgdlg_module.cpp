@@ -8,6 +8,13 @@
 #include "dialogs/edit_ctl.h"
 #include "dialogs/modal_host.h"
 #include "dialogs/result_rows.h"
+#include "dialogs/dealer_dialogs.h"
+#include "dialogs/favourites.h"
+#include "dialogs/house_number.h"
+#include "dialogs/nearby.h"
+#include "dialogs/plug_query.h"
+#include "dialogs/recent_list.h"
+#include "dialogs/road_query.h"
 #include "dialogs/select_map.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
@@ -99,6 +106,20 @@ MsgDlgHandle* MsgDlg_Load(BaseApiRecord* core, HINSTANCE instance) {
   h->ops->MsgDlgA_Stub = MsgDlgA_Stub;
   h->ops->MsgDlgA_OnTimer = MsgDlgA_OnTimer;
   g_dlg.kinds[kKindSelectMap] = &kSelectMapOps;
+  g_dlg.kinds[kKindRoadName] = &kRoadQueryOps;
+  g_dlg.kinds[kKindHouseNumber] = &kHouseNoOps;
+  g_dlg.kinds[kKindPlugSearch] = &kPlugQueryOps;
+  g_dlg.kinds[kKindRecent] = &kRecentListOps;
+  g_dlg.kinds[kKindDealerList] = &kDealerListOps;
+  g_dlg.kinds[kKindDealerDetail] = &kDealerDetailOps;
+  g_dlg.kinds[kKindAddressIndex] = &kAddrIndexOps;
+  g_dlg.kinds[kKindNearbyIndex] = &kNearIndexOps;
+  g_dlg.kinds[kKindNearbyPoi] = &kNearbyQueryOps;
+  g_dlg.kinds[kKindFavMenu] = &kFavMenuOps;
+  g_dlg.kinds[kKindFavEdit] = &kFavEditOps;
+  g_dlg.kinds[kKindFavDelete] = &kFavDeleteOps;
+  g_dlg.kinds[kKindFavQuery] = &kFavQueryOps;
+  g_dlg.kinds[kKindTracks] = &kTrackListOps;
   if (!RegisterDialogClass(instance) || !EditClass_Register(instance)) {
     UnregisterClassW(kDialogClass, instance);
     Unwind(h);

@@ -8,6 +8,7 @@
 #include "dialogs/dialog_text.h"
 #include "dialogs/skin_button.h"
 #include "kit/code_page.h"
+#include "kit/obj_id.h"
 #include "kit/search_key.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr int32_t kMatchNameBytes = 30;  // of a row ordered by match
 constexpr int32_t kCodePagePinyin = 952;
 constexpr float kKmPerMetre = 0.001f;
+constexpr int32_t kRoadLayerFirst = 200, kRoadLayerLast = 249;
 
 bool DoubleByte() {
   const int32_t cp = Dlg_CodePage();
@@ -132,6 +134,31 @@ int32_t ResultRows_InsertByMatch(const uint8_t* areaCode, const char* name, cons
   rows[at].matchPosition = pos;
   rows[at].nameLength = len;
   return at;
+}
+
+void ResultRows_SetPlain(ResultRow* r, const char* name, size_t nameBytes, int32_t extra, float x, float y) {
+  Fill(r, nullptr, name, nameBytes, &extra, x, y);
+  r->matchPosition = -1;
+  r->nameLength = static_cast<int32_t>(std::strlen(r->text));
+}
+
+int32_t ResultRows_FindSameRoad(const char* name, float x, float y, float radius, const ResultRow* rows,
+                                int32_t count) {
+  auto isRoad = [](int32_t extra) {
+    const kit::ObjId id = static_cast<kit::ObjId>(extra);
+    const int32_t layer = kit::ObjId_Class(&id);
+    return layer >= kRoadLayerFirst && layer <= kRoadLayerLast;
+  };
+  if (!name || !rows || radius <= 0.0f) return -1;
+  for (int32_t i = 0; i < Clamp(&count); ++i) {
+    const ResultRow& r = rows[i];
+    // A name longer than a row holds was cut on a whole character.
+    const size_t n = strnlen(r.text, sizeof r.text);
+    if (!isRoad(r.extra) || std::strncmp(r.text, name, n) != 0 || (name[n] && n + 2 < kMatchNameBytes)) continue;
+    const float dx = r.x - x, dy = r.y - y;
+    if (dx * dx + dy * dy <= radius * radius) return i;
+  }
+  return -1;
 }
 
 float ResultRows_DistanceKm(float x, float y) {

@@ -32,6 +32,13 @@ int32_t ResultRows_InsertByMatch(const uint8_t* areaCode, const char* name, cons
 // distances keep their arrival order). Returns its index.
 int32_t ResultRows_InsertByDistance(const uint8_t* areaCode, const char* name, const int32_t* extra,
                                     float x, float y, const int32_t* count, ResultRow* rows);
+// A row of a name as it came: no match, no distance, no region code.
+void ResultRows_SetPlain(ResultRow* row, const char* name, size_t nameBytes, int32_t extra, float x, float y);
+// The held road row of the same name within `radius` map units of (x, y),
+// -1 when none: the map keeps a street in pieces (one a way or a tile), the
+// list shows it once. Rows of other layers never count as the same road.
+int32_t ResultRows_FindSameRoad(const char* name, float x, float y, float radius, const ResultRow* rows,
+                                int32_t count);
 // The straight distance in km from the reference point to a map point.
 float ResultRows_DistanceKm(float x, float y);
 // The result-count label: empty for no rows, "%d" with current -1, else

@@ -9,7 +9,9 @@
 #include "dialogs/dialog_switch.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/edit_ctl.h"
+#include "dialogs/list_dialog.h"
 #include "dialogs/result_rows.h"
+#include "dialogs/select_map_voice.h"
 #include "dialogs/skin_layout.h"
 #include "kit/code_page.h"
 #include "kit/zeroed.h"
@@ -40,6 +42,12 @@ void FocusList(SelectMapDialog* d) {
 void StopSearch(SelectMapDialog* d) {
   if (d->stopping) return;
   d->stopping = 1;
+  // A voice step running (the recogniser's callbacks pump messages) ends at
+  // its next callback.
+  for (int32_t i = 0; i < kStopPolls && d->voice && d->voice->busy; ++i) {
+    d->voice->cancel = 1;
+    Sleep(kStopPollMs);
+  }
   MsgDlgHostContext* host = Host();
   if (host->mapListEnumerate && d->cursor) host->mapListEnumerate(nullptr, d->cursor, nullptr, nullptr, nullptr);
   for (int32_t i = 0; i < kStopPolls && d->busy; ++i) {
@@ -85,6 +93,10 @@ void* Create(MsgDlgHandle* handle, int32_t code, const char* layoutName, int32_t
   Layout_LoadBtnT(layoutName, &d->layout, &d->font, kDlgEdits, d->form->edits, &d->cancel, &d->ok,
                   d->form, Layout_OnDialogKey);
   Layout_LoadLstT(&d->list, layoutName);
+  if (SelectMapVoice_IsSpeechCode(code) && VoicePicker_Recognizer() && d->edit) {
+    d->voice = VoicePicker_Create(d->edit->rect);
+    if (d->voice) d->search.onEntry = SelectMapVoice_OnGrammarEntry;
+  }
   if (g_dlg.api) g_dlg.api->ListCtl_SetWindow(&d->list.list, d->window);
   d->search.postMap = code == MSGDLG_POST_MAP;
   d->search.count = &d->rowCount;
@@ -99,7 +111,7 @@ void* Create(MsgDlgHandle* handle, int32_t code, const char* layoutName, int32_t
   DlgForm_AddControl(d->form, 1, d->edit ? d->edit->window : nullptr, d->edit);
   SelectMap_Repaint(0);
   Sleep(kSettleMs);
-  if (d->form->keyboardMode == 1 && d->edit && d->edit->window) {
+  if (!d->voice && d->form->keyboardMode == 1 && d->edit && d->edit->window) {
     EditCtl_Show(d->edit);
     DlgForm_SetFocus(d->form, d->edit->window, d->edit);
     Sleep(kSettleMs);
@@ -121,6 +133,7 @@ void* Create(MsgDlgHandle* handle, int32_t code, const char* layoutName, int32_t
 void Destroy(void* object) {
   auto* d = static_cast<SelectMapDialog*>(object);
   StopSearch(d);
+  SelectMapVoice_Free(d);
   Layout_FreeBtnT(&d->layout, &d->font, kDlgEdits, d->form->edits, &d->cancel, &d->ok);
   Layout_FreeLstT(&d->list);
   MsgDlgHostContext* host = Host();
@@ -129,77 +142,37 @@ void Destroy(void* object) {
   std::free(d);
 }
 
-int32_t OnKeyDown(SelectMapDialog* d, const MSG* m) {
-  const int32_t key = static_cast<int32_t>(m->wParam);
-  if (key == VK_RETURN || (d->ok.button.key >= 0 && key == d->ok.button.key)) {
-    SelectMap_Ok(d);
+ListDialogSteps<SelectMapDialog> Steps() {
+  ListDialogSteps<SelectMapDialog> steps;
+  steps.ok = SelectMap_Ok;
+  steps.cancel = SelectMap_Cancel;
+  steps.count = UpdateListCount;
+  steps.ownButtons = [](SelectMapDialog* d, POINT p) {
+    if (!d->voice || !PtInRect(&d->voice->meter, p)) return 1;
+    // The meter: a running voice step stops, else one is asked for.
+    if (d->voice->busy) d->voice->cancel = 1;
+    else d->request = kRequestPlaceVoice;
     return 0;
-  }
-  if (key == VK_ESCAPE || (d->cancel.button.key >= 0 && key == d->cancel.button.key)) {
-    SelectMap_Cancel(d);
-    return 0;
-  }
-  if (EditFocused(d)) return 1;
-  DlgForm_OnListKey(d->form, d->edit, &d->list, m);
-  UpdateListCount(d);
-  return 0;
+  };
+  steps.repaintAfterListKey = false;
+  steps.buttonChars = 0;
+  return steps;
 }
 
 int32_t OnChar(SelectMapDialog* d, const MSG* m) {
-  const WPARAM c = m->wParam;
-  if (c == VK_RETURN || c == VK_ESCAPE) {
-    if (!EditFocused(d)) return 0;
-    if (c == VK_RETURN) SelectMap_Ok(d);
-    else SelectMap_Cancel(d);
-    return 0;
-  }
-  if (d->ok.button.key > 0 && static_cast<int32_t>(c) == d->ok.button.key) return 0;
-  if (d->cancel.button.key > 0 && static_cast<int32_t>(c) == d->cancel.button.key) return 0;
+  if (const int32_t taken = ListDialog_Char(d, m, Steps()); taken >= 0) return taken;
   RestartSearch(d);
   if (Dlg_CodePage() == kit::kCodePageArabic) return EditCtl_OnCharOwn(d->edit, m);
-  if (c == VK_BACK) return 1;
-  char text[kEditTextChars];
-  return EditCtl_GetTextAnsi(d->edit, text, sizeof text) < kTypedBytesMax ? 1 : 0;
-}
-
-int32_t OnClick(SelectMapDialog* d, const MSG* m) {
-  const int32_t x = GET_X_LPARAM(m->lParam), y = GET_Y_LPARAM(m->lParam);
-  const POINT p{x, y};
-  if (PtInRect(&d->ok.button.rect, p)) {
-    SelectMap_Ok(d);
-    return 0;
-  }
-  if (PtInRect(&d->cancel.button.rect, p)) {
-    SelectMap_Cancel(d);
-    return 0;
-  }
-  const int32_t hit = ListCtl_HitTest(&d->list.list, x, y);
-  if (hit == 0) return 0;
-  DlgForm_SetFocus(d->form, d->window, &d->list);
-  if (g_dlg.api) {
-    const kit::MsgRecord record{m->hwnd, WM_LBUTTONDOWN, m->wParam, m->lParam};
-    g_dlg.api->ListCtl_OnMessage(&d->list.list, &record);
-  }
-  UpdateListCount(d);
-  if (m->message == WM_LBUTTONDBLCLK && hit == 3) SelectMap_Ok(d);
-  else InvalidateRect(d->window, nullptr, FALSE);
-  return 0;
+  return ListDialog_CharFits(d, m, kTypedBytesMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {
-  auto* d = static_cast<SelectMapDialog*>(object);
-  if (m->message == WM_PAINT && m->hwnd == d->window) {
-    SelectMap_Repaint(0);
-    return 0;
-  }
-  if (DlgForm_OnKey(d->form, m) == 0) return 0;
-  switch (m->message) {
-    case WM_KEYDOWN: return OnKeyDown(d, m);
-    case WM_CHAR: return OnChar(d, m);
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return m->hwnd == d->window ? OnClick(d, m) : 1;
-  }
-  return 1;
+  ListDialogHandlers<SelectMapDialog> handlers;
+  handlers.paint = [](SelectMapDialog*) { SelectMap_Repaint(0); };
+  handlers.character = OnChar;
+  const ListDialogSteps<SelectMapDialog> steps = Steps();
+  handlers.steps = &steps;
+  return ListDialog_OnMessage(static_cast<SelectMapDialog*>(object), m, handlers);
 }
 
 int32_t OnTimer(void* object) {
@@ -208,6 +181,7 @@ int32_t OnTimer(void* object) {
   const int32_t request = d->request;
   d->request = 0;
   if (request == 1) SelectMap_Search(d);
+  else if (request == kRequestPlaceVoice) SelectMapVoice_Run(d);
   return 1;
 }
 
@@ -228,7 +202,9 @@ int32_t SelectMap_Search(SelectMapDialog* d) {
   for (int32_t i = 0; text[i] && n + 1 < kEditChars; ++i)
     if (text[i] != u' ') compact[n++] = text[i];
   CharUpperW(compact);
+  SelectMapVoice_Reset(d);
   MapList_SearchRows(&d->search, compact);
+  SelectMapVoice_Arm(d);
   UpdateListCount(d);
   InvalidateRect(d->window, nullptr, FALSE);
   return 1;
@@ -316,8 +292,5 @@ int32_t SelectMap_Repaint(int32_t) {
   SelectMapDialog* d = Self();
   if (!d) return 0;
   if (d->code == MSGDLG_POST_MAP) PostMap_CompleteRows(&d->search);
-  HDC dc = Dlg_BeginPaint(nullptr, d->form, d->window, &d->layout, &d->cancel, &d->ok, &d->list);
-  if (dc) CommonSkin_Draw(dc);
-  Dlg_EndPaint(d->form, d->window, &d->layout);
-  return 1;
+  return ListDialog_Paint(d, nullptr, +[](SelectMapDialog* d, HDC dc) { VoicePicker_DrawMeter(d->voice, dc); });
 }

@@ -1,17 +1,21 @@
-// The select-map dialog (codes 137, 279-281, 284, the voice codes' typed
-// form) and the post-map dialog (2706): the places of the shell's place
-// query and the skin's fixed places, listed as the user types part of a
-// name or its pinyin initials; the chosen place becomes the current place
-// (its region map activated when it lies in another one) and the map moves
-// to it. The search runs from the timer step on the window thread.
+// The select-map dialog (codes 137, 279-281, 284, 10136, 10137, 10278,
+// 10279; the speech codes 10138, 10280 and 10283 with a voice step while the
+// shell has a recogniser bound, select_map_voice.h) and the post-map dialog
+// (2706): the places of the shell's place query and the skin's fixed places,
+// listed as the user types part of a name or its pinyin initials; the chosen
+// place becomes the current place (its region map activated when it lies in
+// another one) and the map moves to it. The search runs from the timer step
+// on the window thread.
 //
-// Threads: the window thread.
+// Threads: the window thread. Busy word: the dialog's `busy` (1 while a
+// search runs); the voice step has its picker's.
 #pragma once
 
 #include <cstdint>
 
 #include "dialogs/dlg_records.h"
 #include "dialogs/map_rows.h"
+#include "dialogs/voice_picker.h"
 
 struct SelectMapDialog {
   DlgForm* form;
@@ -23,7 +27,7 @@ struct SelectMapDialog {
   HFONT font;
   PageButton cancel;  // the layout's previous and next buttons
   PageButton ok;
-  int32_t request;  // 0 none, 1 search
+  int32_t request;  // 0 none, 1 search, 3 the voice step
   int32_t busy;
   int32_t rowCount;
   DlgList list;
@@ -32,6 +36,11 @@ struct SelectMapDialog {
   int32_t restarting;
   int32_t stopping;
   MapRowsSearch search;
+  VoicePicker* voice;     // speech codes with a bound recogniser, else null
+  intptr_t voiceGrammar;  // the grammar handed to the recogniser, 0 none
+  int32_t* placeRows;     // the place row of each grammar line
+  int32_t placeCount;
+  int32_t placeCapacity;
 };
 
 extern const DlgKindOps kSelectMapOps;

@@ -44,7 +44,7 @@ int32_t WideToAnsiLines(const char* bytes, int32_t size, char* out, int32_t capa
   auto flush = [&](bool withEnd) {
     line.push_back(0);
     char ansi[2 * kit::kCodePageText];
-    Dlg_ToAnsi(line.data(), ansi, sizeof ansi);
+    Dlg_SkinTextToAnsi(line.data(), ansi, sizeof ansi);
     line.clear();
     const int32_t n = static_cast<int32_t>(std::strlen(ansi));
     const int32_t room = capacity - 1 - written - (withEnd ? 2 : 0);
@@ -184,7 +184,7 @@ int32_t MapListTable_Parse(const WCHAR* text, size_t length, MapListTable* table
     if (i == length || text[i] == u'\n') {
       if (i < length || !line.empty()) {
         char ansi[2 * kit::kCodePageText];
-        Dlg_ToAnsi(line.c_str(), ansi, sizeof ansi);
+        Dlg_SkinTextToAnsi(line.c_str(), ansi, sizeof ansi);
         lines.emplace_back(ansi);
       }
       line.clear();
@@ -208,6 +208,9 @@ int32_t MapListTable_Parse(const WCHAR* text, size_t length, MapListTable* table
     const char* key = kit::Tok_NextField(&cursor);
     const char* caption = key ? kit::Tok_NextField(&cursor) : nullptr;
     if (!caption) break;
+    // A place named only in characters the map code page lacks has no
+    // name here: it is left out rather than listed as an empty row.
+    if (!caption[0]) continue;
     MapListRow& row = table->rows[table->count];
     Dlg_CopyText(row.key, sizeof row.key, key, sizeof row.key);
     Dlg_CopyText(row.caption, sizeof row.caption, caption, sizeof row.caption);

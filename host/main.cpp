@@ -25,14 +25,24 @@ constexpr char kHelp[] =
     "                    the pen, the keys are the device's keys, and + and - (which\n"
     "                    the device has not) zoom the map\n"
     "  --zoom N          the desktop window N times the screen's size (1 to 4)\n"
+    "  --real-clock      headless on the host's real clock, not the virtual one: for\n"
+    "                    a GPS receiver or a capture fed through a serial line in\n"
+    "                    real time (a script's waits then take real time)\n"
+    "  --voice FILE      at the end, write what the navigator said (its prompts, the\n"
+    "                    clips, the system's sounds) to FILE as a 16-bit mono WAV\n"
     "  --script FILE     play a script, one step a line:\n"
-    "                      tap X Y | drag X1 Y1 X2 Y2 [MS] | hold X Y MS | key NAME |\n"
+    "                      tap X Y | drag X1 Y1 X2 Y2 [MS] | stroke X,Y X,Y ... |\n"
+    "                      hold X Y MS | key NAME |\n"
     "                      text UTF8 | wait MS | shot NAME | quit\n"
     "                    (key names: LEFT RIGHT UP DOWN RETURN ESCAPE SPACE BACK TAB\n"
     "                    PAGEUP PAGEDOWN PLUS MINUS F1-F12 A-Z 0-9). Headless, time is\n"
     "                    the platform's virtual clock: waits take no real time.\n"
-    "                    The navigator ends after the last step.\n"
-    "  --shots DIR       where `shot NAME` saves NAME.png, the whole screen\n"
+    "                    The navigator ends after the last step. First steps\n"
+    "                    `splash NAME` save the screen as the navigator starts,\n"
+    "                    its loading splash over it; the others wait for the\n"
+    "                    map's first frame.\n"
+    "  --shots DIR       where `shot NAME` and `splash NAME` save NAME.png, the\n"
+    "                    whole screen\n"
     "  --size WxH        the screen's size (800x480)\n"
     "  --device-root DIR the device's root folder (default: device beside the\n"
     "                    install folder)\n"
@@ -60,6 +70,9 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What it prints reaches a pipe line by line, as it happens (a feeder
+  // waits for the first frame).
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   host::HostOptions o;
   o.programFolder = ProgramFolder();
   for (int i = 1; i < argc; ++i) {
@@ -70,6 +83,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--real-clock") {
+      o.realClock = true;
+    } else if (a == "--voice" && more) {
+      o.voiceWav = argv[++i];
     } else if (a == "--zoom" && more) {
       if (!Int(argv[++i], 1, 4, &o.zoom)) {
         std::fprintf(stderr, "roavel_nav: --zoom wants 1 to 4\n");

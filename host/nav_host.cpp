@@ -36,7 +36,9 @@ constexpr DWORD kWindowPumpMs = 10;
 // nothing asks for another paint from within its paint) is painted at most
 // once a frame's time, so the clock moves on and the script goes on.
 constexpr DWORD kRepaintPauseMs = 15;
+constexpr int kShotPaintRounds = 16;
 constexpr unsigned kSignalGraceSeconds = 10;
+constexpr DWORD kSinkSamplesPerSecond = 22050;  // the platform's sound sink
 
 std::atomic<int> g_interrupted{0};
 
@@ -111,8 +113,20 @@ void StartScript(HostState* h) {
   SetTimer(h->main, kScriptTimer, kStepGapMs, nullptr);
 }
 
+// Before a shot, everything of this thread's windows that waits to be
+// painted is painted, parents before their children as the loop takes them:
+// a map frame the render thread finished just before the shot would
+// otherwise be painted over a pop-up whose own paint came only after the
+// shot (a loaded machine finishes frames late). Bounded, for a window that
+// asks for another paint from within its paint.
+void PaintPending() {
+  MSG msg;
+  for (int i = 0; i < kShotPaintRounds && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+    DispatchMessageW(&msg);
+}
+
 void SaveShot(HostState* h, const std::string& name) {
-  UpdateWindow(h->map);
+  PaintPending();
   const fs::path file = fs::path(h->options.shotsFolder.empty() ? "." : h->options.shotsFolder) / (name + ".png");
   HDC screen = GetDC(nullptr);
   const bool saved = Platform_SavePng(screen, file.c_str());
@@ -124,6 +138,15 @@ void SaveShot(HostState* h, const std::string& name) {
     std::fprintf(stderr, "roavel_nav: cannot write %s\n", file.c_str());
     h->failed = true;
   }
+}
+
+// The script's first steps when they are shots of the loading splash: taken
+// as the view setup has shown it, while the worker's first run loads the
+// map behind it (on the quiet clock that run waits for this thread); the
+// rest of the script waits for the map's first frame.
+void SplashShots(HostState* h) {
+  while (h->next < h->script.actions.size() && h->script.actions[h->next].kind == ActionKind::kSplashShot)
+    SaveShot(h, h->script.actions[h->next++].name);
 }
 
 // One action of the script; the next follows after its delay.
@@ -142,21 +165,17 @@ void PlayNext(HostState* h) {
     case ActionKind::kKeyDown: Platform_InjectKey(WM_KEYDOWN, a.key); break;
     case ActionKind::kKeyUp: Platform_InjectKey(WM_KEYUP, a.key); break;
     case ActionKind::kChar: Platform_InjectKey(WM_CHAR, a.key); break;
-    case ActionKind::kShot: SaveShot(h, a.name); break;
+    case ActionKind::kShot:
+    case ActionKind::kSplashShot: SaveShot(h, a.name); break;
     case ActionKind::kQuit: PostMessageW(h->main, WM_COMMAND, kShellQuitCommand, 0); return;
     case ActionKind::kPause: {
-      // Real time, the windows served meanwhile (what another process sends arrives).
+      // Real time. What another process sends is served meanwhile; what it
+      // posts waits for the loop that owns the window: a dialog's modal loop
+      // sees its edit's characters before the edit does.
       const auto end = Clock::now() + std::chrono::milliseconds(a.key);
       while (Clock::now() < end) {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-          if (msg.message == WM_QUIT) {  // for the loop to take again
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-          }
-          TranslateMessage(&msg);
-          DispatchMessageW(&msg);
-        }
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       break;
@@ -247,7 +266,8 @@ bool MakeWindows(HostState* h) {
   const int w = h->options.width, ht = h->options.height;
   h->main = CreateWindowExW(0, u"RoavelNavMain", u"Roavel", WS_POPUP, 0, 0, w, ht, nullptr, nullptr,
                             nullptr, nullptr);
-  h->map = CreateWindowExW(0, u"RoavelNavMap", u"", WS_CHILD | WS_VISIBLE, 0, 0, w, ht, h->main,
+  // The map's children (the value pop-ups) stay on top of each map frame.
+  h->map = CreateWindowExW(0, u"RoavelNavMap", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, w, ht, h->main,
                            nullptr, nullptr, nullptr);
   h->guide = CreateWindowExW(0, u"RoavelNavGuide", u"", WS_CHILD, 0, 0, w, ht, h->main, nullptr,
                              nullptr, nullptr);
@@ -326,7 +346,7 @@ int Host_Run(const HostOptions& options) {
   if (!Prepare(&h)) return 1;
   // Headless the clock is virtual and moves whenever every thread, this one
   // among them, waits on it.
-  if (options.window) Platform_UseRealClock();
+  if (options.window || options.realClock) Platform_UseRealClock();
   else Platform_UseQuietClock(1);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -353,6 +373,7 @@ int Host_Run(const HostOptions& options) {
   }
   h.shell.initGisView(h.main, h.map, h.guide, u"\\Roavel\\", options.codePage, options.region,
                       options.engineMode);
+  SplashShots(&h);
   SetTimer(h.main, kShellTimer, kShellTimerMs, nullptr);
   RunLoop(&h);
   KillTimer(h.main, kShellTimer);
@@ -365,6 +386,15 @@ int Host_Run(const HostOptions& options) {
   Platform_CloseScreenWindow();
   DestroyWindow(h.main);
   Platform_UseRealClock();
+  if (!options.voiceWav.empty()) {
+    const double seconds = Platform_SoundSamples() / static_cast<double>(kSinkSamplesPerSecond);
+    if (Platform_WriteSoundWav(options.voiceWav.c_str())) {
+      std::printf("voice %s (%.1f s)\n", options.voiceWav.c_str(), seconds);
+    } else {
+      std::fprintf(stderr, "roavel_nav: cannot write %s\n", options.voiceWav.c_str());
+      h.failed = true;
+    }
+  }
   std::printf("frames painted %d, shots %d, region maps", h.frames, h.shots);
   for (const std::string& r : h.regions) std::printf(" %s", r.c_str());
   std::printf("; the shell ended in %lld ms\n", static_cast<long long>(exitMs));

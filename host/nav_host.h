@@ -5,8 +5,10 @@
 // as a driver would, screenshots, and the end on WM_COMMAND 40001.
 //
 // Headless, time runs on the platform's quiet virtual clock: a script's
-// waits and the system's polls cost no real time. With a desktop window the
-// host's real clock runs and the window is pumped between messages.
+// waits and the system's polls cost no real time, unless the host's real
+// clock is asked for (a GPS line fed from outside runs in real time). With
+// a desktop window the real clock runs and the window is pumped between
+// messages. What the navigator said can be written to a WAV file at the end.
 //
 // Threads: the host's one window thread; the shell adds its own.
 #pragma once
@@ -22,7 +24,9 @@ struct HostOptions {
   std::string programFolder;  // where roavel_nav and the libraries are
   std::string scriptPath;     // empty: no script
   std::string shotsFolder;    // empty: the working folder
+  std::string voiceWav;       // empty: the sound sink is not written
   bool window = false;
+  bool realClock = false;     // headless on the host's clock
   int zoom = 1;
   int32_t width = 800;
   int32_t height = 480;

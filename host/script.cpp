@@ -1,8 +1,12 @@
 #include "host/script.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -122,6 +126,29 @@ Script Script_Parse(const std::string& text) {
         add(ActionKind::kPenMove, n[0] + (n[2] - n[0]) * i / moves, n[1] + (n[3] - n[1]) * i / moves,
             kPenMoveMs);
       add(ActionKind::kPenUp, n[2], n[3], kStepGapMs);
+    } else if (step == "STROKE") {
+      // A written stroke: the pen down at the first point, moved along the
+      // points, up at the last.
+      std::vector<std::pair<int64_t, int64_t>> points;
+      for (const std::string& a : args) {
+        const size_t comma = a.find(',');
+        int64_t x = 0, y = 0;
+        if (comma == std::string::npos || !Number(a.substr(0, comma), INT32_MIN / 2, INT32_MAX / 2, &x) ||
+            !Number(a.substr(comma + 1), INT32_MIN / 2, INT32_MAX / 2, &y))
+          return fail("stroke wants two or more points X,Y");
+        points.emplace_back(x, y);
+      }
+      if (points.size() < 2) return fail("stroke wants two or more points X,Y");
+      add(ActionKind::kPenDown, points[0].first, points[0].second, kPenMoveMs);
+      for (size_t k = 1; k < points.size(); ++k) {
+        const auto [x0, y0] = points[k - 1];
+        const auto [x1, y1] = points[k];
+        const int64_t longer = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
+        const int64_t moves = std::max<int64_t>(1, longer / kStrokeStepPixels);
+        for (int64_t i = 1; i <= moves; ++i)
+          add(ActionKind::kPenMove, x0 + (x1 - x0) * i / moves, y0 + (y1 - y0) * i / moves, kPenMoveMs);
+      }
+      add(ActionKind::kPenUp, points.back().first, points.back().second, kStepGapMs);
     } else if (step == "HOLD") {
       if (!numbers(3) || n[2] < 0 || n[2] > kLongestWaitMs) return fail("hold wants X Y MS");
       add(ActionKind::kPenDown, n[0], n[1], static_cast<uint32_t>(n[2]));
@@ -151,6 +178,11 @@ Script Script_Parse(const std::string& text) {
     } else if (step == "SHOT") {
       if (args.size() != 1 || !PlainName(args[0])) return fail("shot wants a plain file name");
       script.actions.push_back({ActionKind::kShot, 0, 0, 0, args[0], kStepGapMs, lineNumber});
+    } else if (step == "SPLASH") {
+      if (args.size() != 1 || !PlainName(args[0])) return fail("splash wants a plain file name");
+      if (!script.actions.empty() && script.actions.back().kind != ActionKind::kSplashShot)
+        return fail("splash comes before every other step");
+      script.actions.push_back({ActionKind::kSplashShot, 0, 0, 0, args[0], 0, lineNumber});
     } else if (step == "QUIT") {
       if (!args.empty()) return fail("quit takes nothing");
       script.actions.push_back({ActionKind::kQuit, 0, 0, 0, {}, 0, lineNumber});

@@ -3,6 +3,9 @@
 //
 //   tap X Y                 the pen down and up at a screen point
 //   drag X1 Y1 X2 Y2 [MS]   down, moved in 30 ms steps, up (300 ms by default)
+//   stroke X,Y X,Y ...      a written stroke: down at the first point, moved
+//                           along the others (a move every 10 pixels, 30 ms
+//                           apart), up at the last
 //   hold X Y MS             down, held, up
 //   key NAME                a key pressed and released (LEFT, RIGHT, UP, DOWN,
 //                           RETURN, ESCAPE, SPACE, BACK, TAB, PAGEUP, PAGEDOWN,
@@ -13,6 +16,10 @@
 //                           served meanwhile: other programs (the input
 //                           method) run on the host's clock, not the script's
 //   shot NAME               the whole screen saved as NAME.png
+//   splash NAME             the screen saved as NAME.png as the navigator
+//                           starts, while its loading splash shows (only
+//                           before every other step: those wait for the
+//                           map's first frame)
 //   quit                    the navigator asked to end
 //
 // A script is expanded into timed actions: each runs, then the next one
@@ -31,9 +38,10 @@ inline constexpr uint32_t kStepGapMs = 50;    // between two steps
 inline constexpr uint32_t kPenMoveMs = 30;    // between two moves of a drag
 inline constexpr uint32_t kTapHoldMs = 80;    // the pen down in a tap
 inline constexpr uint32_t kDragDefaultMs = 300;
+inline constexpr int64_t kStrokeStepPixels = 10;  // a stroke's pen moves this far at most
 inline constexpr uint32_t kLongestWaitMs = 3600000;
 
-enum class ActionKind { kNothing, kPenDown, kPenMove, kPenUp, kKeyDown, kKeyUp, kChar, kShot, kQuit, kPause };
+enum class ActionKind { kNothing, kPenDown, kPenMove, kPenUp, kKeyDown, kKeyUp, kChar, kShot, kQuit, kPause, kSplashShot };
 
 struct Action {
   ActionKind kind;

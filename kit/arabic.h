@@ -1,5 +1,8 @@
 // Arabic presentation forms for text in logical order, and the right-to-left
 // display order of code page 1256 text.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,9 @@
 //
 // 8-bit pictures stay palettised in a bottom-up 8-bit DIB section; 24- and
 // 32-bit ones are converted once to a top-down RGB565 DIB section.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

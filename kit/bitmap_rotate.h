@@ -3,6 +3,9 @@
 // target pixel (x, y) in stored row order within `radius` of the target
 // centre takes the source pixel at the rotated point, truncated to whole
 // pixels; points outside the source leave the target pixel as it is.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

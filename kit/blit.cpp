@@ -183,7 +183,10 @@ int32_t Gfx_BlitPal8(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
   blit_rows::PaletteTable table;
   if (kernels) {
     static constexpr uint8_t kKeepAll[256] = {};
-    blit_rows::MakePaletteTable(entries, mode == kModeCopy ? kKeepAll : keyed, PairScratchFor(r.w * r.h), &table);
+    // Rows the wide lookups take need no pair table.
+    const bool wide = (mode == kModeCopy || mode == kModeKeyed) && r.w >= blit_rows::kWideRow && blit_rows::WideLookups();
+    blit_rows::MakePaletteTable(entries, mode == kModeCopy ? kKeepAll : keyed,
+                                wide ? nullptr : PairScratchFor(r.w * r.h), &table);
   }
   CachedBlend mix(blend, alpha);
   for (int64_t row = r.sy; row < r.sy + r.h; ++row) {

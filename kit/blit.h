@@ -13,6 +13,9 @@
 //
 // Each blit returns 1 when it ran (also when clipping leaves nothing or a
 // size is 0 or below) and 0 when it refuses.
+//
+// Threads: any; the row kernels are switched by one atomic flag and scratch
+// rows are per thread.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide lookups are compiled for AVX-512 whatever the build's target and
+// chosen when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BLIT_WIDE 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "kit/draw_surface.h"
@@ -146,7 +155,94 @@ struct Blend {
 
 #endif
 
+#if defined(BLIT_WIDE)
+
+// Asked at the first wide-enough palette row, not as the program starts
+// (libgcc's processor model would ask at every start, and under a
+// hypervisor each question is a costly exit).
+bool ProcessorHasWideLookups() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  // The system saves the SSE, AVX, mask and both upper vector states.
+  constexpr unsigned kVectorStates = 0xE6;
+  unsigned low, high;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & kVectorStates) != kVectorStates) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+}
+
+#define WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+constexpr int64_t kWideLanes = kWideRow;
+
+// Where each of 64 indexes goes before the lookup: the bytes' interleave
+// takes the first eight bytes of each 16-byte lane into the first 32
+// pixels and the last eight into the second 32, so lane j holds indexes
+// 8j to 8j + 7, then 32 + 8j to 32 + 8j + 7.
+struct WideOrder {
+  alignas(64) uint8_t at[kWideLanes];
+  constexpr WideOrder() : at() {
+    for (int lane = 0; lane < 4; ++lane)
+      for (int k = 0; k < 8; ++k) {
+        at[16 * lane + k] = static_cast<uint8_t>(8 * lane + k);
+        at[16 * lane + 8 + k] = static_cast<uint8_t>(32 + 8 * lane + k);
+      }
+  }
+};
+constexpr WideOrder kWideOrder;
+
+// The whole row: 64 indexes a step, each byte of the pixels looked up by
+// two 128-entry permutes chosen by the index's top bit; the last step
+// loads and stores only the pixels the row has. Left-out indexes are
+// masked out of the stores, so the target is never read.
+template <bool kSkips>
+WIDE_TARGET void PaletteWide(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table) {
+  const __m512i low0 = _mm512_load_si512(table.lowBytes), low1 = _mm512_load_si512(table.lowBytes + 64);
+  const __m512i low2 = _mm512_load_si512(table.lowBytes + 128), low3 = _mm512_load_si512(table.lowBytes + 192);
+  const __m512i high0 = _mm512_load_si512(table.highBytes), high1 = _mm512_load_si512(table.highBytes + 64);
+  const __m512i high2 = _mm512_load_si512(table.highBytes + 128), high3 = _mm512_load_si512(table.highBytes + 192);
+  const __m512i order = _mm512_load_si512(kWideOrder.at);
+  const __m512i hole = _mm512_set1_epi16(static_cast<int16_t>(table.hole));
+  for (int64_t i = 0; i < count; i += kWideLanes) {
+    const int64_t n = std::min(kWideLanes, count - i);
+    const __mmask64 in = n == kWideLanes ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __m512i loaded = _mm512_maskz_loadu_epi8(in, indexes + i);
+    const __m512i index = _mm512_permutex2var_epi8(loaded, order, loaded);
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    const __m512i low = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low0, index, low1),
+                                               _mm512_permutex2var_epi8(low2, index, low3));
+    const __m512i high = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(high0, index, high1),
+                                                _mm512_permutex2var_epi8(high2, index, high3));
+    const __m512i first = _mm512_unpacklo_epi8(low, high), second = _mm512_unpackhi_epi8(low, high);
+    __mmask32 keepFirst = static_cast<__mmask32>(in), keepSecond = static_cast<__mmask32>(in >> 32);
+    if constexpr (kSkips) {
+      keepFirst &= _mm512_cmpneq_epi16_mask(first, hole);
+      keepSecond &= _mm512_cmpneq_epi16_mask(second, hole);
+    }
+    _mm512_mask_storeu_epi16(target + i, keepFirst, first);
+    _mm512_mask_storeu_epi16(target + i + 32, keepSecond, second);
+  }
+}
+
+#else
+
+bool ProcessorHasWideLookups() { return false; }
+
+#endif
+
+bool HasWideLookups() {
+  static const bool has = ProcessorHasWideLookups();
+  return has;
+}
+
+std::atomic<bool> g_wideOn{true};
+
 }  // namespace
+
+bool WideLookups() { return HasWideLookups() && g_wideOn.load(std::memory_order_relaxed); }
+
+bool SetWideLookups(bool on) { return g_wideOn.exchange(on); }
 
 void Keyed(uint16_t* target, const uint16_t* source, int64_t count, bool keyed, uint16_t key) {
   int64_t i = 0;
@@ -191,7 +287,11 @@ void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* 
   }
   table->hole = 0;
   while (table->skips && taken[table->hole]) ++table->hole;
-  for (int i = 0; i < 256; ++i) table->pixels[i] = skip[i] ? table->hole : pixels[i];
+  for (int i = 0; i < 256; ++i) {
+    table->pixels[i] = skip[i] ? table->hole : pixels[i];
+    table->lowBytes[i] = static_cast<uint8_t>(table->pixels[i]);
+    table->highBytes[i] = static_cast<uint8_t>(table->pixels[i] >> 8);
+  }
   table->pairs = nullptr;
 #if defined(__SSE2__)
   if (!scratch || !scratch->pairs) return;
@@ -216,6 +316,16 @@ void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* 
 }
 
 void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table) {
+#if defined(BLIT_WIDE)
+  if (count >= kWideLanes && WideLookups()) {
+    if (table.skips) {
+      PaletteWide<true>(target, indexes, count, table);
+    } else {
+      PaletteWide<false>(target, indexes, count, table);
+    }
+    return;
+  }
+#endif
   int64_t i = 0;
 #if defined(__SSE2__)
   i = PaletteGroups(target, indexes, count, table, Copy{});

@@ -1,6 +1,9 @@
 // The row kernels of the blits (kit/blit.cpp): one row of a 16-bit source,
 // or of an 8-bit source through its palette's pixels, into a 16-bit
 // target, eight pixels at a time with SSE2 and the last few one by one.
+// Where the processor has AVX-512's byte permutes, 8-bit rows are looked up
+// 64 indexes at a time from the palette held in registers, without memory
+// lookups (the palette's lookups, not the moves, bound those blits).
 // Each gives exactly the pixels of the per-pixel rules it stands for (the
 // blits keep those for the other formats, alpha planes and overlapping
 // rows, and tests hold the two against each other).
@@ -27,6 +30,9 @@ void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t a
 // looks two up.
 struct PaletteTable {
   uint16_t pixels[256];
+  // The low and high bytes of the pixels, for the wide lookups.
+  alignas(64) uint8_t lowBytes[256];
+  alignas(64) uint8_t highBytes[256];
   bool skips = false;              // some index is left out
   uint16_t hole = 0;               // the pixel of the indexes left out
   const uint32_t* pairs = nullptr;  // [a | b << 8] = pixel a | pixel b << 16
@@ -40,7 +46,8 @@ struct PairScratch {
   bool made = false;
 };
 // The table of the palette's pixels (256) and the flags (256, 0 or 1) of
-// the indexes left out; with `scratch` also the pairs, which live in it.
+// the indexes left out; with `scratch` also the pairs, which live in it
+// (the wide lookups need none).
 void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table);
 
 // 8-bit rows: every index not left out gives its pixel, or its RGB565
@@ -48,5 +55,15 @@ void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* 
 void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table);
 void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table,
                      int32_t alpha);
+
+// The shortest row the wide lookups take.
+constexpr int64_t kWideRow = 64;
+// Whether Palette looks its indexes up 64 at a time: the processor has
+// AVX-512's byte permutes and they are not switched off.
+bool WideLookups();
+// Switches the wide lookups on (the default where the processor has them)
+// or off, so that tests hold them against the SSE2 kernels and benchmarks
+// time both. Returns the setting it replaces.
+bool SetWideLookups(bool on);
 
 }  // namespace kit::blit_rows

@@ -3,6 +3,9 @@
 //  - a busy flag is 0 when free and 1 while held;
 //  - a BusyState word is positive (the holder's code) while an operation runs
 //    and holds the negated code (or 0) when idle.
+//
+// Threads: any; each call is one atomic operation on the caller's word, so a
+// flag is taken by exactly one thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Clipping of segments to a square around the origin, so that pixel walks
 // over far-away coordinates stay short and their arithmetic small.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

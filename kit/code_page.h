@@ -6,6 +6,9 @@
 // zero; conversions stop there, never splitting a character. The table's
 // three buffers hold the results of the Buf operations and of
 // CodePage_NormalizeKey until their next call.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,9 @@
 // Byte and second values are 0-255, codes 0-65535, n at most 65,536; a file
 // that breaks these, or has fewer byte lines than n, is refused. Upper and
 // compare start as the identity, so a short section leaves the rest alone.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

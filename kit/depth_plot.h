@@ -2,6 +2,9 @@
 // (y = 0 is the top row, y = 1 - height the bottom one). A pixel given a
 // depth value on a surface with a depth buffer is written only when the
 // stored value <= the new one, which is then stored; otherwise always.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // DList: a plain doubly linked list of data pointers it does not own. The
 // count is set to 0 at creation and by clearing; appending leaves it.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

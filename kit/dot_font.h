@@ -16,6 +16,9 @@
 // 0x7F; its single-byte ("ENG") file one cell of s rows of one byte per
 // byte, the codes 32-126 (code - 32) for 12 pixels, else the code itself.
 // Every cell is looked up against the file's size.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

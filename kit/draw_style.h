@@ -1,5 +1,8 @@
 // The style record the map drawing hands to the raster routines, and the
 // tiled 8-bit fill pattern it may carry.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

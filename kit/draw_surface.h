@@ -6,6 +6,9 @@
 // Colours are 0x00BBGGRR. Pixel (x, y) is the 16-bit word at
 // y * (bytes per row / 2) + x from the bits pointer (rows top-down); its
 // depth and id entries have the same index in their buffers.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

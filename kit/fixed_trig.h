@@ -2,6 +2,9 @@
 //
 // Angles are fractions of a turn in 256 steps (64 = a quarter turn), measured
 // from the +x axis toward the +y axis. Sines and cosines are 4096 = 1.0.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

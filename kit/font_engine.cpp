@@ -1,9 +1,5 @@
 #include "kit/font_engine.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +12,15 @@
 #include "kit/draw_surface.h"
 #include "kit/glyph_bits.h"
 #include "kit/pkg.h"
+#include "platform/freetype_calls.h"
 
 namespace kit {
 
 namespace {
+
+// FreeType's calls, bound the first time a font opens (null only when
+// FreeType cannot be loaded: then no font opens).
+const PlatformFreeType* FreeType() { return Platform_FreeType(nullptr); }
 
 constexpr DWORD kFacePollMs = 1;
 constexpr WCHAR kSpace = 32;
@@ -92,7 +93,8 @@ const uint8_t* MapWhole(const char* path, FT_Long* size, void** view) {
 // A library and, when the font reads, its face at 16 pixels, unrotated.
 // False when FreeType has no library or refuses the font's bytes.
 bool OpenSlot(FontFace* slot, const char* path) {
-  if (FT_Init_FreeType(&slot->library) != 0) {
+  const PlatformFreeType* ft = FreeType();
+  if (!ft || ft->Init_FreeType(&slot->library) != 0) {
     slot->library = nullptr;
     return false;
   }
@@ -101,7 +103,7 @@ bool OpenSlot(FontFace* slot, const char* path) {
   uint8_t* data = nullptr;
   const uint8_t* bytes = MapWhole(path, &size, &view);
   if (!bytes) bytes = data = ReadWhole(path, &size);
-  if (bytes && FT_New_Memory_Face(slot->library, bytes, size, 0, &slot->face) != 0) {
+  if (bytes && FreeType()->New_Memory_Face(slot->library, bytes, size, 0, &slot->face) != 0) {
     slot->face = nullptr;
     std::free(data);
     if (view) UnmapViewOfFile(view);
@@ -116,10 +118,10 @@ bool OpenSlot(FontFace* slot, const char* path) {
 }
 
 void CloseSlot(FontFace* slot) {
-  if (slot->face) FT_Done_Face(slot->face);
+  if (slot->face) FreeType()->Done_Face(slot->face);
   std::free(slot->fontData);
   if (slot->fontView) UnmapViewOfFile(slot->fontView);
-  if (slot->library) FT_Done_FreeType(slot->library);
+  if (slot->library) FreeType()->Done_FreeType(slot->library);
   slot->face = nullptr;
   slot->fontData = nullptr;
   slot->fontView = nullptr;
@@ -190,17 +192,17 @@ struct Rendered {
   FT_Glyph_Metrics metrics{};
   GlyphBits bits;
   ~Rendered() {
-    if (glyph) FT_Done_Glyph(glyph);
+    if (glyph) FreeType()->Done_Glyph(glyph);
   }
   bool Render(FT_Face face, FT_UInt index) {
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+    if (index == 0 || FreeType()->Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
     metrics = face->glyph->metrics;
-    if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+    if (FreeType()->Get_Glyph(face->glyph, &glyph) != 0) {
       glyph = nullptr;
       return false;
     }
     if (glyph->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+        FreeType()->Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
       return false;
     }
     return GlyphBits_Read(reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap, &bits);
@@ -250,10 +252,10 @@ uint64_t FaceGlyphKey(WCHAR c, int32_t pixelSize, float angle) {
 // Loads and renders a glyph of the face (the slot held and set) as drawing
 // and measuring see it.
 void LoadFaceGlyph(FT_Face face, WCHAR c, FaceGlyph* g) {
-  const FT_UInt index = FT_Get_Char_Index(face, c);
+  const FT_UInt index = FreeType()->Get_Char_Index(face, c);
   Rendered r;
   if (index == 0) return;
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return;
+  if (FreeType()->Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return;
   g->loaded = true;
   const FT_Glyph_Metrics& m = face->glyph->metrics;
   if (m.width >= kOnePixel) g->measured = (m.width >> 6) + (m.horiBearingX >> 6);
@@ -302,7 +304,7 @@ const FaceGlyph& FaceGlyphOf(FontEngine* engine, FT_Face face, WCHAR c, int32_t 
 void FillEntry(GlyphCacheEntry* e, FontFace* fallback, uint16_t code, GlyphCacheEntry* cache) {
   FT_Face face = fallback->face;
   Rendered r;
-  if (!r.Render(face, FT_Get_Char_Index(face, code)) || r.bits.Empty()) return;
+  if (!r.Render(face, FreeType()->Get_Char_Index(face, code)) || r.bits.Empty()) return;
   if (!StoreBitmap(e, r.bits)) return;
   e->left = static_cast<int16_t>(r.metrics.horiBearingX >> 6);
   e->top = static_cast<int16_t>(TopOffset(face, r.metrics.horiBearingY));
@@ -459,7 +461,7 @@ bool Font_SetSizeAngle(FontFace* slot, int32_t pixelSize, float angle) {
   if (!slot || !slot->face) return false;
   angle = SaneAngle(angle);
   if (pixelSize != slot->pixelSize) {
-    if (FT_Set_Pixel_Sizes(slot->face, static_cast<FT_UInt>(pixelSize),
+    if (FreeType()->Set_Pixel_Sizes(slot->face, static_cast<FT_UInt>(pixelSize),
                            static_cast<FT_UInt>(pixelSize)) != 0) {
       slot->pixelSize = 0;
       return false;
@@ -473,7 +475,7 @@ bool Font_SetSizeAngle(FontFace* slot, int32_t pixelSize, float angle) {
     m.xy = static_cast<FT_Fixed>(std::trunc(-s * 65536.0));
     m.yx = static_cast<FT_Fixed>(std::trunc(s * 65536.0));
     m.yy = static_cast<FT_Fixed>(std::trunc(c * 65536.0));
-    FT_Set_Transform(slot->face, &m, nullptr);
+    FreeType()->Set_Transform(slot->face, &m, nullptr);
     slot->angle = angle;
   }
   return true;

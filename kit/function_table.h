@@ -3,6 +3,9 @@
 // Installed tables are kept for the life of the process, so a caller may go
 // on with the table it read while another is installed; reading is one
 // atomic load. An entry that is null stands for a function not there.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <atomic>

@@ -10,6 +10,9 @@
 // them report failure and write nothing. So do the conversions whose result
 // is not finite as a float (a NaN arc in a damaged table, a record whose
 // scale or offsets throw the point beyond the float range).
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // Outlines of arrows and callouts: the seven-point arrow along a segment,
 // the four corners of an arrow head turned by a sine and cosine, and the
 // outline of a callout balloon whose pointer reaches an anchor point.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

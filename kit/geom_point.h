@@ -1,6 +1,9 @@
 // The point of the plane geometry and the projection: two floats in map
 // units. A polyline is an array of points with an i32 count; segment i runs
 // from point i to point i + 1.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 namespace kit {

@@ -6,6 +6,9 @@
 // A point found exactly on the end vertex of a segment is reported with that
 // vertex's index (segment + 1), so an index may equal count - 1; every
 // function here accepts such an index and never reads past the last point.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Segment intersection and point in polygon, in single-precision map units
 // (lines and crossings are computed in double precision).
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // and 8-bit coverage bitmaps as they are (up or down flow), 2-bit and 4-bit
 // gray and BGRA (its alpha) converted to 8-bit coverage; other pixel modes
 // are refused.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <ft2build.h>

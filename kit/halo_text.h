@@ -1,6 +1,9 @@
 // Outlined (haloed) text: a dot-matrix font draws the text on a white
 // scratch bitmap, an outline pass rings it, and the result is copied with
 // white as the transparent key.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // Little-endian integers and IEEE floats read from and written to byte images,
 // byte by byte (no alignment is assumed): the one reader of every format the
 // system reads.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <bit>

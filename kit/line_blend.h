@@ -4,6 +4,9 @@
 // polyline drivers over them. A pixel is drawn only when
 // 0 <= x < bytes per row / 2 and 0 <= y < height. A null blend is opaque;
 // otherwise a pixel becomes blend(current, pixel, alpha).
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

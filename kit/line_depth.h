@@ -2,6 +2,9 @@
 // y = 1 - height bottom row): Bresenham and Wu anti-aliased lines, thick
 // segments with rounded ends built from two circles, an anti-aliased quad and
 // the span table, the polyline drivers, and the outline of a thick segment.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,9 @@
 //                         a zero bit and 3 bits r, for a length of 8k + r + 1.
 // A match copies bytes that already exist: its source lies wholly inside the
 // output produced so far.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

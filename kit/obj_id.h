@@ -1,6 +1,9 @@
 // ObjId: the 32-bit identifier of a map object. Byte 3 (the most significant)
 // is the layer class minus 100; 255 there marks an invalid id. Ids are
 // ordered as unsigned numbers. The operations take pointers and accept null.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

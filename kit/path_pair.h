@@ -1,5 +1,8 @@
 // PathPair: the map engine's pair of texts that base-API slots 5 and 7 write
 // and read. Each text holds at most 127 characters and its zero.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Scanline fill of closed polygons on a drawing surface: solid or with a
 // tiled 8-bit pattern, with an optional border colour at the ends of each
 // span, by the even-odd rule. Rows grow downward here.
+//
+// Threads: any; the edge lists are scratch of the calling thread.
 #pragma once
 
 #include <cstdint>

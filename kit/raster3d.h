@@ -4,6 +4,9 @@
 // a pixel is written where the stored value <= the new one, which is then
 // stored). Coordinates are negated rows (y = 0 top row, 1 - height bottom
 // row) unless a routine says it takes screen points.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // Conversions to a narrower integer that saturate instead of overflowing:
 // a wider integer held to the target's range, and a double truncated toward
 // zero and held likewise (NaN gives 0).
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 // Search keys of names in the map code page: case folding and the key
 // normalising of each code page.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // most a given number of bytes, and a replacement that writes a temporary
 // file beside the target, flushes it and renames it over the old one, so a
 // failed write or a power cut keeps the previous file whole.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 //
 // These routines use negated rows: y = 0 is the top row and y = 1 - height
 // the bottom one; table row r holds the ends of surface row r = -y.
+//
+// Threads: any; the table a fill uses is scratch of the calling thread.
 #pragma once
 
 #include <cstdint>

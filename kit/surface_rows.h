@@ -1,6 +1,9 @@
 // The pixel rows of a 16-bit DIB section as the drawing routines address
 // them: top-down rows of (bytes per row / 2) words, with the surface's depth
 // buffer beside them.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // Conversions in the system's ANSI code page (MultiByteToWideChar and
 // WideCharToMultiByte with CP_ACP), cut to the caller's buffer at a character
 // boundary; the path of a module as 8-bit text.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

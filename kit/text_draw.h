@@ -1,6 +1,9 @@
 // Text drawn through the map code page: code page 1256 text is put into
 // right-to-left order, and a centred text wider than its rectangle is drawn
 // from the left (from the right for code page 1256).
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // dropped); a field ends with a comma, the last field of a line too; a
 // colour is three comma-terminated decimal components red, green, blue.
 // Each cuts the text in place by writing zeros.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

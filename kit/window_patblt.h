@@ -1,5 +1,8 @@
 // A raster operation over a rectangle of a window, on a device context
 // taken for the call.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // Window text through the map code page: set from and read as 8-bit text or
 // UTF-16, in right-to-left order for code page 1256. `codePage` is the map
 // engine's (its DrawState's), `table` its CodePageTable. Each returns 1.
+//
+// Threads: any; no state of its own: callers keep to themselves what they
+// share.
 #pragma once
 
 #include <cstdint>

@@ -116,6 +116,20 @@ int32_t Oprt_LoadNamedBar(const char* name, OprtBar* bar, int32_t page, const ch
   return found;
 }
 
+int32_t Oprt_LoadBarVariant(const char* name, OprtBar* bar, int32_t page, const char* command,
+                            int32_t fit) {
+  PanelState* p = Panel();
+  if (!p || !name || !bar) return 1;
+  char styled[64];
+  if (p->shared->waypathType != 0 &&
+      Skin_Format(styled, sizeof styled, "%s_%d", name, p->shared->waypathType)) {
+    Oprt_LoadNamedBar(styled, bar, page, command, fit);
+    if (HasImage(*bar)) return 1;
+  }
+  Oprt_LoadNamedBar(name, bar, page, command, fit);
+  return 1;
+}
+
 int32_t Oprt_DrawImageRecord(HDC dc, intptr_t, OprtBar* bar) {
   PanelState* p = Panel();
   if (!p || !bar || !HasImage(*bar)) return -1;

@@ -3,6 +3,10 @@
 // the map (status, distance, time, speed, city, north pointer, scale bar,
 // GPS state), chosen for their roles on every paint; and the on/off flags
 // that enable lists switch (numbers 600 to 631).
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); bars are loaded, painted and freed there, under the paint
+// guard (PanelMain::painting) while painting.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +57,10 @@ struct PanelBars {
 // 5 pixels left and right and 4 at the bottom. Returns the loader's result.
 int32_t Oprt_LoadNamedBar(const char* name, OprtBar* bar, int32_t page, const char* command,
                           int32_t fit);
+// The bar "<name>_<style>" for a Waypath style other than 0 when it has a
+// picture, else "<name>". 1.
+int32_t Oprt_LoadBarVariant(const char* name, OprtBar* bar, int32_t page, const char* command,
+                            int32_t fit);
 // Slot 31.
 void Oprt_FreeNamedBar(OprtBar* bar);
 // Slot 29: 1 drawn, -1 without image.

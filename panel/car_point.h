@@ -1,6 +1,9 @@
 // Where the car is drawn on the screen: one point for each view form
 // (north-up or heading-up, 2D or 3D), each with a normal and a junction-view
 // pair, chosen on every paint.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 // The defaults from the map window's size: north-up 2D at the centre,

@@ -1,6 +1,9 @@
 // The lists a command text carries: the enable list that switches buttons
 // and bars on and off, the jump list that chooses the next page by a
 // condition, and the "StateBtn_" buttons that are live only in one state.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); the lists are read-only once a page is loaded.
 #pragma once
 
 #include <cstdint>

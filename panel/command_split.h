@@ -3,6 +3,8 @@
 // "+" and "-" entries and the "^" animation list; the "%_A" scroll tail is
 // dropped. Each part keeps its marker. The cuts run in a fixed order, each on
 // what the previous one left: "%_A", "^", the enable list, "#", "!", "@".
+//
+// Threads: any; pure text functions with no state.
 #pragma once
 
 #include <cstddef>

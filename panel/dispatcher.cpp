@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "kit/list_ctl.h"
+#include "panel/clock.h"
+#include "panel/command_families.h"
 #include "panel/command_lists.h"
 #include "panel/command_split.h"
 #include "panel/gbk_names.h"
@@ -15,6 +17,7 @@
 #include "panel/scale_zoom.h"
 #include "panel/settings_file.h"
 #include "panel/show_tx.h"
+#include "panel/volume_power.h"
 #include "platform/platform.h"
 
 namespace {
@@ -74,11 +77,21 @@ int32_t FixedCommand(const char* name) {
   return 0;
 }
 
-// What the page-shown families recognise (clock, junction view, Waypath
+// The families tried first: settings pages, sounds, warnings, car and route
+// line; skin choice; voice and volume; brightness.
+int32_t SettingsFamilies(const char* name, OprtButton* button) {
+  return Oprt_SettingsRun(name, button) || Oprt_SkinRun(name, button) || Oprt_SoundRun(name, button) ||
+         Oprt_VolumeRun(name) || Oprt_BrightnessRun(name);
+}
+
+// What the page-shown families recognise (clock, junction view, route
 // style, map mode, "StateBtn_", simulation).
 int32_t ShownPageFamilies(const char* name, OprtButton* button) {
-  if (Oprt_MapModeRun(name, button)) return 1;
-  return Oprt_StateBtnRun(name, button);
+  if (Oprt_ClockRun(name, button) || Oprt_JunctionViewRun(name) || Oprt_WaypathTypeRun(name) ||
+      Oprt_MapModeRun(name, button))
+    return 1;
+  if (Oprt_StateBtnRun(name, button)) return 1;
+  return Oprt_SimulationRun(name, button);
 }
 
 // While a simulation runs, what no family took toggles the page.
@@ -104,7 +117,9 @@ int32_t WithoutSimulation(const char* name, OprtButton* button) {
     s->dragMode = kDragZoomArea;
     return 1;
   }
-  if (Oprt_RouteTypeRun(name, button)) return 1;
+  if (Oprt_QueryRun(name, button) || Oprt_RouteRun(name, button) || Oprt_RouteTypeRun(name, button) ||
+      Oprt_TraceRun(name, button))
+    return 1;
   if (Is(name, gbk::kKeyMoveMap, "Key Move Map")) {
     s->keyMode = kKeyModeMap;
     return 1;
@@ -113,6 +128,8 @@ int32_t WithoutSimulation(const char* name, OprtButton* button) {
     s->keyMode = kKeyModeCursor;
     return 1;
   }
+  if (Oprt_LanguageRun(name, button)) return 1;
+  if (Oprt_PowerRun(name)) return 1;
   return Starts(name, "OffLine_") ? 1 : 0;
 }
 
@@ -137,7 +154,7 @@ int32_t Oprt_Dispatch(const char* text, OprtButton* button) {
   if (simulation == kSimRunning) parts.jump[0] = '\0';
   const char* name = parts.name;
   int32_t result = kDispatchHandled;
-  if (!FixedCommand(name)) {
+  if (!FixedCommand(name) && !SettingsFamilies(name, button)) {
     if (p->shared->currentPage == kOprtRoadsPage) {
       // the alternative-road page takes every command
     } else if (ShownPageFamilies(name, button)) {
@@ -159,7 +176,13 @@ int32_t Oprt_RefreshState(char* name, OprtButton* button, int32_t) {
   OprtShared* s = p->shared;
   int32_t type = button ? button->type : 0;
   int32_t checked = button ? button->checked : 0;
-  if (Oprt_StateBtnState(name, &type) || Oprt_MapModeState(name, &checked)) {
+  if (Oprt_RouteState(name, button, &type, &checked) || Oprt_StateBtnState(name, &type) ||
+      Oprt_ClockState(name, &checked) ||
+      Oprt_TraceState(name, button, &type, &checked) || Oprt_SettingsState(name, button, &type, &checked) ||
+      Oprt_CarTypeState(name, &checked) || Oprt_RouteLineState(name, &checked) ||
+      Oprt_NightState(name, &checked) || Oprt_SkinState(name, &checked) || Oprt_SoundState(name, &checked) ||
+      Oprt_MapModeState(name, button, &type, &checked) || Oprt_JunctionViewState(name, &checked) ||
+      Oprt_WaypathTypeState(name, &checked) || Oprt_QueryState(name, button, &type, &checked)) {
   } else if (Is(name, gbk::kZoomIn, "Zoom In") || Is(name, gbk::kZoomOut, "Zoom Out")) {
     type = Panel_Simulation() == kSimRunning ? -1 : 1;
   } else if (Is(name, gbk::kKeyMoveMap, "Key Move Map") && s->keyMode == kKeyModeMap) {

@@ -4,6 +4,10 @@
 // families in their order, and then its enable list and jump list apply.
 // The state chain lets the same families set each button's type and checked
 // state before it is drawn.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h), under the press guard (press.h); words the core's threads
+// also read (the follow flag) are written with atomic stores.
 #pragma once
 
 #include <cstdint>

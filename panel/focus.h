@@ -1,6 +1,9 @@
 // Keys on the buttons: hot keys, the arrow keys of the "Key Move Map" and
 // "Key Move Mouse" buttons, and moving the key focus between the buttons of
 // a page, in order or by where the buttons lie.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Command names and route-type names the skin writes in GBK (the map code
 // page of the Chinese skins), as the byte strings the page files hold.
+//
+// Threads: any; constant tables.
 #pragma once
 
 namespace gbk {

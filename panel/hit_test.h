@@ -1,6 +1,9 @@
 // Finding the button under a point: live buttons from the last to the first,
 // the shell's hit hook first (event 9), then the rectangle and, for shaped
 // buttons (types 100 to 199), the alpha plane of the normal image.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); reads the current page only.
 #pragma once
 
 #include <cstdint>

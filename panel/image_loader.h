@@ -9,6 +9,10 @@
 // (x, y, x + image width, y + image height) ((x, y, x, y) without image); the
 // second rectangle (x + a, y + b, x + c, y + d), each missing field -1.
 // Reading stops at a line that lacks its commas or its line end.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); page descriptions are read one at a time under a busy word
+// (g_descriptionBusy, kit::BusyGuard polling every 100 ms).
 #pragma once
 
 #include <cstddef>

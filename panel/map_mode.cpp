@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "panel/car_image.h"
 #include "panel/page_change.h"
 #include "panel/panel.h"
 #include "panel/route_summary.h"
@@ -26,7 +27,7 @@ bool IsShowTx(const char* name) {
 
 }  // namespace
 
-int32_t Oprt_MapModeRun(const char* name, const OprtButton*) {
+int32_t Oprt_ShowTxRun(const char* name) {
   if (!IsShowTx(name)) return 0;
   if (std::strncmp(name + 8, "All_", 4) == 0) return Oprt_ShowTxAll(name);
   char key[64], line[128];
@@ -35,7 +36,7 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton*) {
   return 1;
 }
 
-int32_t Oprt_MapModeState(const char* name, int32_t* checked) {
+int32_t Oprt_ShowTxState(const char* name, int32_t* checked) {
   if (!IsShowTx(name)) return 0;
   if (std::strncmp(name + 8, "All_", 4) == 0) {
     const int32_t state = Oprt_ShowTxAllState();
@@ -71,8 +72,10 @@ void Oprt_Set3D(int32_t flag) {
   PanelState* p = Panel();
   if (!p || !p->core) return;
   NavViewState* view = p->core->view;
+  const bool changed = view->perspectiveValue != flag;
   view->perspectiveValue = flag;
   if (view->perspective) *view->perspective = flag;
+  if (changed) Oprt_LoadCarImage();
 }
 
 void Oprt_SettingValue(const char* text, char* out, size_t size) {

@@ -1,6 +1,9 @@
 // The map's presentation and the route points the panel keeps: day and
 // night colours, the 3D flag, the destination set by name (slot 33) and the
 // route-point records, and the map-layer switches of the map-mode commands.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +11,10 @@
 
 #include "panel/oprt_api.h"
 
-// The map-mode commands the panel runs: the "ShowTx" layer switches. 1 when
-// handled.
-int32_t Oprt_MapModeRun(const char* name, const OprtButton* button);
-// Their checked state; 1 when the name is one.
-int32_t Oprt_MapModeState(const char* name, int32_t* checked);
+// The "ShowTx" layer switches of the map-mode family: run one (1 when
+// handled), and its checked state (1 when the name is one).
+int32_t Oprt_ShowTxRun(const char* name);
+int32_t Oprt_ShowTxState(const char* name, int32_t* checked);
 
 // Sets the day (0) or night (1) digit of the view mode: the styles reload
 // and the map is drawn again. Returns 1.

@@ -2,6 +2,9 @@
 // turned by the car's course in heading-up mode and drawn centred on the
 // north-pointer bar, white transparent. The turned frame is kept in a work
 // DIB of one frame and made again only after a turn of more than 10 degrees.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h), inside the paint; no busy word of its own.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // The automatic night: with a fix, no simulation and a night start and end
 // set, every 21st paint looks at the GPS time in the panel's time zone and
 // switches the map to its night or day colours when that changes.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,14 @@
 
 #include "kit/zeroed.h"
 #include "panel/bar_set.h"
+#include "panel/center_cursor.h"
+#include "panel/clock.h"
 #include "panel/command_lists.h"
 #include "panel/command_split.h"
 #include "panel/dispatcher.h"
+#include "panel/indicators.h"
 #include "panel/map_mode.h"
+#include "panel/next_turn.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
@@ -21,7 +25,7 @@
 #include "panel/settings_file.h"
 #include "panel/skin_file.h"
 #include "panel/traffic.h"
-#include "panel/unbuilt_indicators.h"
+#include "panel/volume_power.h"
 
 namespace {
 
@@ -99,6 +103,7 @@ void FreeState(PanelState* p) {
   std::free(p->scale);
   std::free(p->settings);
   std::free(p->traffic);
+  std::free(p->indicators);
   std::free(p->handle);
   std::free(p);
 }
@@ -121,8 +126,9 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   p->scale = Zeroed<PanelScale>();
   p->settings = Zeroed<PanelSettings>();
   p->traffic = Zeroed<PanelTraffic>();
+  p->indicators = Zeroed<PanelIndicators>();
   if (!p->handle || !p->main || !p->pages || !p->cursor || !p->scale || !p->settings ||
-      !p->traffic) {
+      !p->traffic || !p->indicators) {
     FreeState(p);
     return nullptr;
   }
@@ -131,7 +137,9 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   h->ops = &g_ops;
   h->base = base;
   p->main->owner = p->pages->owner = p->cursor->owner = p->scale->owner = h;
-  p->settings->owner = p->traffic->owner = h;
+  p->settings->owner = p->traffic->owner = p->indicators->owner = h;
+  p->indicators->nextExit = p->indicators->followingExit = -1;
+  p->indicators->brightness.value = -1;  // unknown until "BL" tells
   p->main->needleAngle = -1000.0f;
   p->main->nightState = -1;
   p->cursor->returnPage = -1;
@@ -144,6 +152,8 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   g_shared.hostInstance = hostInstance;
   g_shared.skinPrefix = p->skinPrefix;
   g_shared.pageTable = &p->pages->area;
+  g_shared.dateTimeText = Oprt_FormatDateTimeText;
+  g_shared.dateTimeCommand = Oprt_SpeakDateTime;
   std::memset(static_cast<void*>(&g_ops), 0, sizeof g_ops);
   FillOps(&g_ops);
   Panel_Set(p);
@@ -156,6 +166,7 @@ int32_t Oprt_Exit(OprtHandle* handle) {
   PanelState* p = Panel();
   if (!p || handle != p->handle) return 1;
   Oprt_FreeAll();
+  Oprt_ReleaseIndicatorLibraries();
   Skin_ClosePackage();
   Panel_Set(nullptr);
   FreeState(p);

@@ -1,6 +1,9 @@
 // Making and freeing the panel: the work of the library's two exports. One
 // panel is loaded at a time; its OprtShared and OprtOps are the library's
 // own records.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h), from Load_RoavelOprtA and Exit_RoavelOprtA only.
 #pragma once
 
 #include "panel/oprt_api.h"

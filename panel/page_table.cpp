@@ -13,6 +13,7 @@
 #include "panel/panel.h"
 #include "panel/skin_file.h"
 #include "panel/skin_name.h"
+#include "panel/volume_power.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ int32_t Oprt_LoadPageImages(int32_t page) {
     }
   }
   record->imageState = kLoaded;
+  Oprt_LoadPageLevels(page);
   return 1;
 }
 
@@ -264,6 +266,7 @@ void Oprt_FreePageImages(int32_t page) {
   OprtPage* record = Panel_Page(page);
   if (!record || record->imageState != kLoaded) return;
   record->imageState = kNotLoaded;
+  Oprt_ReleasePageLevels(page);
   Skin_FreeImage(&record->image, &record->bitmap);
   for (OprtButton& b : record->buttons) FreeButtonImages(&b);
 }

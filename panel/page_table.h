@@ -9,6 +9,9 @@
 // bits kept) and sound name (kept when shorter than 8 characters). An empty
 // field keeps the default; a line that lacks a comma or its line end ends
 // the reading.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); the table is built at load and read afterwards.
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,7 @@ struct PanelScale;
 struct PanelSettings;
 struct PanelCursor;
 struct PanelTraffic;
+struct PanelIndicators;
 
 struct PanelState {
   OprtHandle* handle;
@@ -43,6 +44,7 @@ struct PanelState {
   PanelScale* scale;
   PanelSettings* settings;
   PanelTraffic* traffic;
+  PanelIndicators* indicators;  // next turn, cursor, volume, brightness, power, horizon
 };
 
 // The loaded panel, or null.

@@ -4,10 +4,14 @@
 
 #include "kit/busy.h"
 #include "panel/auto_press.h"
+#include "panel/car_image.h"
+#include "panel/center_cursor.h"
 #include "panel/bar_set.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/horizon.h"
 #include "panel/needle.h"
+#include "panel/next_turn.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
@@ -17,6 +21,7 @@
 #include "panel/settings_file.h"
 #include "panel/skin_file.h"
 #include "panel/skin_name.h"
+#include "panel/volume_power.h"
 
 namespace {
 
@@ -38,9 +43,14 @@ bool Oprt_BuildSkinPrefix() {
 void Oprt_FreeAll() {
   Oprt_FreeGlyphFonts();
   Oprt_FreeRouteMarkers();
+  Oprt_FreeCarImage();
   Oprt_FreeAllImages();
   Oprt_FreeBars();
   Oprt_FreeNeedle();
+  Oprt_FreeTurnSets();
+  Oprt_FreeCenterCursor();
+  Oprt_FreeLevels();
+  Oprt_FreeHorizon();
   if (PanelState* p = Panel(); p && p->main) Panel_FreeScratch(&p->main->scratch);
 }
 
@@ -61,14 +71,21 @@ int32_t Oprt_Init() {
   char path[kOprtPathSize * 2];
   if (Skin_Format(path, sizeof path, "%s%s", p->skinPrefix, kCfgName)) Oprt_ReadCfg(path);
   if (Oprt_UserCfgPath(path, sizeof path)) Oprt_ReadCfg(path);
+  if (p->settings->brightness > 0) Oprt_SetBrightness(p->settings->brightness);
   Oprt_FreeAll();
   Bars_AllOn();
+  Oprt_LoadHorizon();
   Oprt_LoadBars();
+  Oprt_LoadTurnSets();
   Oprt_LoadPageDefaults();
   p->main->barCount = kPaintedRoles;
   Oprt_LoadGlyphFonts();
   Oprt_LoadPages();
+  Oprt_InitVolumeWindow();
+  Oprt_InitPowerWindow();
+  Oprt_LoadCenterCursor();
   Oprt_LoadRouteMarkers();
+  Oprt_LoadCarImage();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordReady;
     Panel_ViewCommand(kPoiLabelCommand, p->settings->poiLabels, 0, 0);
@@ -81,6 +98,8 @@ void Oprt_OnTimer() {
   if (!p || !kit::Busy_TryEnter(&p->main->ticking)) return;
   Oprt_ApplyPendingPage();
   Oprt_AutoZoomTick();
+  Oprt_VolumeWindowTick();
+  Oprt_PowerTick();
   Oprt_SimulationTick();
   Oprt_AutoPress();
   kit::Busy_Leave(&p->main->ticking);

@@ -2,6 +2,10 @@
 // the display defaults, reads the settings files and loads the images,
 // bars, fonts and page files; Oprt_OnTimer runs the automatic zoom, the
 // held simulation and the automatic press of the page shown.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); the timer tick is guarded by PanelMain::ticking (kit busy
+// flag, atomic test-and-set) so a slow tick is skipped, not re-entered.
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,12 @@
 #include "kit/obj_id.h"
 #include "panel/auto_press.h"
 #include "panel/bar_set.h"
+#include "panel/center_cursor.h"
 #include "panel/dispatcher.h"
 #include "panel/focus.h"
 #include "panel/hit_test.h"
+#include "panel/indicators.h"
+#include "panel/next_turn.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
 #include "panel/panel.h"
@@ -47,7 +50,10 @@ int32_t PanCommand(int32_t key) {
 
 }  // namespace
 
-void Oprt_UserActivity() { Oprt_ResetAutoPress(); }
+void Oprt_UserActivity() {
+  Oprt_ResetAutoPress();
+  if (PanelState* p = Panel(); p && p->indicators) p->indicators->power.window.closeCountdown = 0;
+}
 
 int32_t Oprt_OnTap(int32_t, int32_t x, int32_t y) {
   PanelState* p = Panel();
@@ -56,6 +62,7 @@ int32_t Oprt_OnTap(int32_t, int32_t x, int32_t y) {
   if (Oprt_TapButtons(x, y)) return 1;
   const POINT point{x, y};
   if (Oprt_BarAt(&point, nullptr)) return 1;
+  if (Oprt_TurnIconTap(x, y)) return 1;
   const int32_t current = s->currentPage;
   if (current > 0 && current != kOprtCursorPage && Panel_Simulation() == 0 && p->core &&
       p->cursor && p->cursor->dbClickPage != kOprtCursorPage &&
@@ -92,6 +99,7 @@ int32_t Oprt_OnKey(const kit::MsgRecord* message) {
     }
     bool taken = key != 0 && Oprt_ButtonKey(message);
     taken = taken || Oprt_BarAt(nullptr, &key);
+    taken = taken || Oprt_TurnIconKey(key) || Oprt_CursorKey(key);
     if (taken) {
       Oprt_UserActivity();
     } else if (PanCommand(key)) {

@@ -2,6 +2,9 @@
 // cursor that opens the map-cursor page, "OnClickMap" commands, the arrow
 // keys that pan the map, and the map cursor's point with the names found
 // under it.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); taps and keys pass the press guard (press.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // The main panel object: the re-entry flags of paint and timer, the bar set
 // and the bars chosen for their roles with their on/off flags, the north
 // pointer's turning image, the automatic night check and the arrow-key pan.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); the re-entry flags painting and ticking are kit busy flags
+// taken with an atomic test-and-set.
 #pragma once
 
 #include <cstdint>

@@ -11,9 +11,14 @@
 #include "common/strip_font.h"
 #include "panel/bar_set.h"
 #include "panel/car_point.h"
+#include "panel/center_cursor.h"
+#include "panel/clock.h"
 #include "panel/dc_compose.h"
 #include "panel/dispatcher.h"
+#include "panel/horizon.h"
+#include "panel/info_buttons.h"
 #include "panel/needle.h"
+#include "panel/next_turn.h"
 #include "panel/night.h"
 #include "panel/page_change.h"
 #include "panel/page_table.h"
@@ -22,6 +27,7 @@
 #include "panel/scale_zoom.h"
 #include "panel/skin_file.h"
 #include "panel/skin_name.h"
+#include "panel/volume_power.h"
 #include "platform/platform.h"
 
 namespace {
@@ -317,7 +323,11 @@ int32_t Oprt_DrawButton(HDC dc, int32_t page, int32_t button) {
   const kit::DibHeader* image = nullptr;
   HBITMAP bitmap = nullptr;
   RECT rect;
+  if (Oprt_DrawDateTimeButton(dc, page, button) >= 0) return button;
   if (Oprt_SelectButtonImage(page, button, b, &image, &bitmap, &rect) < 0) return -1;
+  if (Oprt_DrawInfoButton(dc, page, button, image, bitmap, &rect) >= 0 ||
+      Oprt_DrawBusTextButton(dc, page, button, image, bitmap, &rect) >= 0)
+    return button;
   if (Oprt_DrawStripButton(dc, b, image, bitmap, blend) < 0) {
     OprtShared* s = p->shared;
     if (s->pressBitmap && s->pressBitmap == b->pressedBitmap) {
@@ -348,6 +358,7 @@ int32_t Oprt_DrawPage(HDC dc, int32_t page) {
     }
     if (s->buttonDrawHook) s->buttonDrawHook(dc, -1, b);
   }
+  Oprt_DrawPageLevels(dc, page);
   return drawn ? 1 : -1;
 }
 
@@ -521,6 +532,12 @@ void Oprt_DrawRouteMarkers(HDC dc) {
   }
 }
 
+namespace {
+thread_local bool g_paintingHere = false;
+}  // namespace
+
+bool Oprt_PaintingHere() { return g_paintingHere; }
+
 int32_t Oprt_Paint(HDC dc, double scale) {
   PanelState* p = Panel();
   if (!p) return 1;
@@ -529,12 +546,15 @@ int32_t Oprt_Paint(HDC dc, double scale) {
   Panel_Event(OPRTEV_PAINT_BEGIN, reinterpret_cast<intptr_t>(dc), reinterpret_cast<intptr_t>(&scale));
   PanelMain* main = p->main;
   if (kit::Busy_TryEnter(&main->painting)) {
+    g_paintingHere = true;
     Oprt_ApplyPendingPage();
     Oprt_DrawRouteMarkers(dc);
     Oprt_CheckPage();
     Oprt_StoreScale(scale);
     Oprt_NightCheck();
     Oprt_UpdateBars();
+    Oprt_DrawHorizon(dc);
+    if (s->currentPage > 0) Oprt_DrawMapCursor(0, dc);
     for (int32_t role = 0; role < main->barCount && role < kBarRoles; ++role) {
       OprtBar* bar = main->barList[role];
       if (main->barFlags[role] < 0 || !Oprt_BarVisible(bar)) continue;
@@ -558,8 +578,10 @@ int32_t Oprt_Paint(HDC dc, double scale) {
           Oprt_DrawImageRecord(dc, 0, bar);
       }
     }
+    Oprt_DrawNextTurn(dc);
     Oprt_RedrawButtons(dc);
     Oprt_UpdateCarPoint();
+    g_paintingHere = false;
     kit::Busy_Leave(&main->painting);
   }
   Panel_Event(OPRTEV_PAINT_END, reinterpret_cast<intptr_t>(dc), reinterpret_cast<intptr_t>(&scale));

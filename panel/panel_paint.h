@@ -2,6 +2,11 @@
 // roles, the buttons of page 0 and of the page shown with their images,
 // strips, scale grades and focus frame, and the text of bars and buttons
 // (with a bitmap-strip font when the skin has one, else the core's text).
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h), and the navigator's thread for a simulated drive's
+// frames; a paint is guarded by PanelMain::painting (kit busy flag), so a
+// paint asked for during a paint is skipped.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,9 @@
 
 // Slot 6: counts the frame, event 7, paints, event 8. Returns 1.
 int32_t Oprt_Paint(HDC dc, double scale);
+// True on the thread whose paint is under way (a page's enter and leave
+// commands run inside the paint): it must not wait for its own paint.
+bool Oprt_PaintingHere();
 // Slot 12.
 int32_t Oprt_RedrawButtons(HDC dc);
 // Slot 28: 1 when a button counted as drawn, -1 otherwise (and for a page

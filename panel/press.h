@@ -1,6 +1,10 @@
 // Pressing a button: the press flash and sound, the kept-page slots of its
 // target code, the shell's say first (event 1), the command through the
 // dispatcher, and the page the press leads to.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); one press at a time under g_pressBusy (kit busy flag,
+// atomic test-and-set).
 #pragma once
 
 #include <cstdint>

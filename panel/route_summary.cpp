@@ -101,7 +101,7 @@ bool ArrivalText(float hours, char* out) {
   }
   int32_t hour = arrival.wHour;
   if (p->shared->hour12) {
-    AppendText(out, hour <= 5 ? kSmallHours : hour <= 12 ? kMorning : hour <= 18 ? kAfternoon : kEvening);
+    AppendText(out, Oprt_DayPeriodWord(hour));
     if (hour > 12) hour -= 12;
   }
   Append(out, "%d", hour);
@@ -112,6 +112,10 @@ bool ArrivalText(float hours, char* out) {
 }
 
 }  // namespace
+
+const char* Oprt_DayPeriodWord(int32_t hour) {
+  return hour <= 5 ? kSmallHours : hour <= 12 ? kMorning : hour <= 18 ? kAfternoon : kEvening;
+}
 
 void Oprt_LocalTime(float hours, SYSTEMTIME* local) {
   PanelState* p = Panel();

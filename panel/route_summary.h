@@ -3,6 +3,9 @@
 // record's UTC time while satellites are heard, else the system's, moved
 // into the panel's time zone. The Chinese texts are spoken only for the
 // code-page variant 86001; other variants say nothing and count as done.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,9 @@
 
 #include "platform/win_types.h"
 
+// The GBK word of the part of the day an hour falls in (small hours to 5,
+// morning to 12, afternoon to 18, evening), with its blank.
+const char* Oprt_DayPeriodWord(int32_t hour);
 // The local time `hours` from UTC.
 void Oprt_LocalTime(float hours, SYSTEMTIME* local);
 // 1 done (or not Chinese), 0 nothing to say; the text goes to the speech

@@ -2,6 +2,10 @@
 // text of the scaler bars, the zoom-in and zoom-out steps with their glide
 // to the map cursor, the zoom factor the shell hands in, and the automatic
 // zoom that resumes after a quiet while.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); the core's auto-zoom and follow words are read and written
+// with atomic loads and stores because the render thread reads them.
 #pragma once
 
 #include <cstddef>

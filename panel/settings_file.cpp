@@ -1,6 +1,7 @@
 #include "panel/settings_file.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -158,7 +159,9 @@ bool Clock(const char* key, Reader& r) {
   PanelSettings* settings = r.p->settings;
   int32_t v = 0;
   if (std::strcmp(key, "T_diff") == 0) {
-    r.Float(&r.s->timeZoneHours);
+    float zone = 0;
+    // A zone of a day or more either way is no zone: the clocks keep UTC.
+    if (r.Float(&zone)) r.s->timeZoneHours = std::fabs(zone) < 24.0f ? zone : -10000.0f;
   } else if (std::strcmp(key, "hour12") == 0) {
     if (r.Int(&v)) r.s->hour12 = v >= 1 ? 1 : 0;
   } else if (std::strcmp(key, "NightTimeStart") == 0) {

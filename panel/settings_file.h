@@ -7,6 +7,10 @@
 // Lines: a key and its values, each field ending in a comma; lines end in
 // CR LF or LF; a line without a comma-ended key, or whose key no reader
 // knows, is skipped.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); words the core's threads read (follow, simulation, auto-
+// zoom) are stored atomically.
 #pragma once
 
 #include <cstddef>

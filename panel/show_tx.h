@@ -2,6 +2,9 @@
 // switches the point layers d x 100 + n that the engine keeps visible or
 // hidden; "ShowTx" d "_All_" + a digit switches every single switch of the
 // skin at once.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h), inside the paint; no busy word of its own.
 #pragma once
 
 #include <cstddef>

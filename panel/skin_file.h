@@ -1,6 +1,9 @@
 // Reading the skin: text members and bitmaps of the skin package (or loose
 // files), through the panel's package cache, which stays open between reads
 // and is closed when the panel unloads.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); opened and closed with the panel.
 #pragma once
 
 #include <cstdint>

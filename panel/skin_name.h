@@ -2,6 +2,8 @@
 // that may come from the skin's own data (sound names, the chosen skin
 // folder, announcer folders). Every text is bounded by its buffer: a result
 // that would not fit is refused, never cut into another name.
+//
+// Threads: any; pure text functions with no state.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 // folder (never from a search path) when the panel is made and released
 // when it unloads. Its function is looked up and kept; the panel's traffic
 // hooks do nothing with it.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/panel.h); no busy word of its own.
 #pragma once
 
 #include <cstdint>

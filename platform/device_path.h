@@ -3,6 +3,9 @@
 // root folder and "\Roavel" the install folder (the host program's folder).
 // A name that does not exist as written is looked up without regard to the
 // case of ASCII letters, one folder level at a time, as on a FAT file system.
+//
+// Threads: any; the mounts and the install folder are guarded by the module's
+// lock (g_lock), as the system library would guard its own tables.
 #pragma once
 
 #include "platform/win_types.h"

@@ -6,6 +6,8 @@
 // byte 0x81-0xFE at the end of the text or before a byte below 0x40, and a
 // pair without a character give U+FFFD. A pair (lead 0x81-0xFE, trail
 // 0x40-0xFF) is consumed whole; a lone lead byte is consumed alone.
+//
+// Threads: any; constant tables.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,8 @@
 // The platform stand-in: everything a deliverable may call of the device's
 // system library. Include this one header.
+//
+// Threads: see each header; the platform's calls may be made from any thread,
+// as the device's system library allows.
 #pragma once
 
 #include "platform/win_types.h"
@@ -10,6 +13,7 @@
 #include "platform/win_cursor.h"
 #include "platform/win_edit.h"
 #include "platform/win_file.h"
+#include "platform/win_find.h"
 #include "platform/gbk.h"
 #include "platform/win_gdi_types.h"
 #include "platform/win_gdi_objects.h"
@@ -36,3 +40,4 @@
 #include "platform/win_window.h"
 #include "platform/device_path.h"
 #include "platform/win_session.h"
+#include "platform/win_power.h"

@@ -1,4 +1,6 @@
 // Error codes, time, sleeping and the generic handle calls.
+//
+// Threads: any; the last error is kept per thread.
 #pragma once
 
 #include "platform/win_types.h"

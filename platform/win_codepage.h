@@ -1,5 +1,7 @@
 // 8-bit text and UTF-16: MultiByteToWideChar and WideCharToMultiByte.
 // CP_ACP is the ANSI code page, a host setting (936 by default).
+//
+// Threads: any; the ANSI code page is one atomic word.
 #pragma once
 
 #include "platform/win_types.h"

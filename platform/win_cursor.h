@@ -1,6 +1,8 @@
 // Cursors: the system's stock cursors by their resource numbers, and the
 // process's current cursor. The screen is headless, so a cursor is a handle
 // the host and tests can read back (Platform_CursorId), not a picture.
+//
+// Threads: any; the current cursor is one atomic word.
 #pragma once
 
 #include "platform/win_types.h"

@@ -271,6 +271,22 @@ PLATFORM_API BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExist
   CloseHandle(src);
   CloseHandle(dst);
   if (!ok) return platform::Fail(e);
+  // The copy keeps the source's permissions, as a copy keeps its attributes
+  // on the device: a program copied stays a program.
+  struct stat st;
+  const std::string source = platform::MapDevicePath(from), target = platform::MapDevicePath(to);
+  if (::stat(source.c_str(), &st) == 0) ::chmod(target.c_str(), st.st_mode & 0777);
+  return TRUE;
+}
+
+PLATFORM_API BOOL CreateDirectoryW(const WCHAR* path, void*) {
+  if (!path || !*path) return platform::Fail(ERROR_INVALID_PARAMETER);
+  std::string host = platform::MapDevicePath(path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (::mkdir(host.c_str(), 0755) != 0)
+    return platform::Fail(errno == EEXIST   ? ERROR_ALREADY_EXISTS
+                          : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                            : platform::ErrorFromErrno(errno));
   return TRUE;
 }
 

@@ -1,4 +1,6 @@
 // Files over device paths: CreateFileW and its companions.
+//
+// Threads: any; each open file has its own lock for its position.
 #pragma once
 
 #include "platform/win_types.h"
@@ -44,6 +46,10 @@ PLATFORM_API DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, D
 PLATFORM_API DWORD GetFileSize(HANDLE h, DWORD* sizeHigh);
 PLATFORM_API BOOL DeleteFileW(const WCHAR* path);
 PLATFORM_API BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
+// Makes one folder (a trailing separator is allowed); fails with
+// ERROR_ALREADY_EXISTS when the name is taken and ERROR_PATH_NOT_FOUND when
+// its parent folder is missing. `security` is not used.
+PLATFORM_API BOOL CreateDirectoryW(const WCHAR* path, void* security);
 
 #define MOVEFILE_REPLACE_EXISTING 0x1u
 #define MOVEFILE_WRITE_THROUGH 0x8u

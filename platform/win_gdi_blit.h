@@ -3,6 +3,9 @@
 // different formats pixels convert through their colours; raster operations
 // then work on the target's pixel values. Every write is clipped to the
 // target.
+//
+// Threads: any; a DC is used by one thread at a time, as on the device; the
+// screen underneath has its own lock (win_screen.h).
 #pragma once
 
 #include "platform/win_gdi_types.h"

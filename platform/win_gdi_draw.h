@@ -4,6 +4,9 @@
 // draw round-capped strokes of their width. Interiors are sampled at pixel
 // centres, so right and bottom edges of a filled shape are left out. Every
 // write is clipped to the target.
+//
+// Threads: any; a DC is used by one thread at a time, as on the device; the
+// screen underneath has its own lock (win_screen.h).
 #pragma once
 
 #include "platform/win_gdi_types.h"

@@ -214,6 +214,8 @@ PLATFORM_API BOOL DeleteObject(HGDIOBJ h) {
   return TRUE;
 }
 
+PLATFORM_API int Platform_GdiObjectCount(void) { return LiveCount(); }
+
 PLATFORM_API int SetBkMode(HDC hdc, int mode) {
   auto dc = Lookup<Dc>(hdc, Kind::Dc);
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return Fail<int>(ERROR_INVALID_PARAMETER, 0);

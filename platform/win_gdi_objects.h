@@ -1,5 +1,8 @@
 // GDI objects: DIB sections, memory device contexts, pens, brushes, stock
 // objects, selection and the state of a device context.
+//
+// Threads: any; the object table is guarded by its lock
+// (internal/gdi_object.h).
 #pragma once
 
 #include "platform/win_gdi_types.h"
@@ -33,6 +36,10 @@ PLATFORM_API HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Stock objects are kept. An object still selected into a DC loses its handle
 // at once and is freed when the DC lets it go.
 PLATFORM_API BOOL DeleteObject(HGDIOBJ obj);
+
+// Tests: the GDI objects alive now (bitmaps, pens, brushes, fonts, DCs), the
+// stock objects left out; a leak shows as a count that grows.
+PLATFORM_API int Platform_GdiObjectCount(void);
 
 // Previous mode, or 0 on failure.
 PLATFORM_API int SetBkMode(HDC dc, int mode);

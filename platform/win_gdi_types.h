@@ -1,5 +1,7 @@
 // GDI structures and constants: bitmap headers, DIB section descriptions,
 // raster operations, pen, brush and stock object codes.
+//
+// Threads: any; types only.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,9 @@
 //    file deleted, while the mapping or its views live.
 //  - A view lives until UnmapViewOfFile, also after its mapping handle is
 //    closed. Views of one mapping share their bytes.
+//
+// Threads: any; the namespace and the table of views are guarded by their
+// locks.
 #pragma once
 
 #include "platform/win_types.h"

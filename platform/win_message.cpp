@@ -81,6 +81,7 @@ enum class Took { Nothing, Sent, Message };
 // Lock held. The thread's next message in the order of win_message.h.
 Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_t now, MSG* msg,
               std::shared_ptr<SentMessage>* sent, uint64_t* wakeAt) {
+  q.caughtUp = false;
   if (!q.sent.empty()) {
     *sent = q.sent.front();
     q.sent.pop_front();
@@ -97,12 +98,15 @@ Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_
     if (remove) q.quit = false;
     return Took::Message;
   }
-  if (InRange(WM_PAINT, first, last)) {
+  const bool paints = InRange(WM_PAINT, first, last);
+  if (paints) {
     if (HWND h = PaintTarget(q.thread, filter)) {
       *msg = Message(h, WM_PAINT, 0, 0);
       return Took::Message;
     }
   }
+  // Without a filter the walk above already found no window to paint.
+  q.caughtUp = q.posted.empty() && !q.quit && ((paints && !filter) || !PaintTarget(q.thread, nullptr));
   if (InRange(WM_TIMER, first, last) && DueTimer(q, now, filter, remove, msg, wakeAt))
     return Took::Message;
   return Took::Nothing;
@@ -185,6 +189,21 @@ bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESU
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+bool QueueOnWindowThread(HWND window, std::function<LRESULT()> call) {
+  auto request = std::make_shared<SentMessage>();
+  request->window = window;
+  request->call = std::move(call);
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(window);
+    Queue* q = w ? QueueOf(w->thread, false) : nullptr;
+    if (!q) return false;
+    q->sent.push_back(std::move(request));
+  }
+  clock::Notify();
+  return true;
 }
 
 bool ServeSentToThisThread() {
@@ -280,6 +299,21 @@ PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPAR
       return request->result;
     }
     Serve(incoming);
+  }
+}
+
+PLATFORM_API BOOL Platform_AwaitThreadCaughtUp(DWORD threadId, DWORD realTimeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(Lock());
+      const Queue* q = QueueOf(threadId, false);
+      if (!q) return FALSE;
+      if (q->caughtUp && q->sent.empty() && q->posted.empty() && !q->quit && !PaintTarget(threadId, nullptr))
+        return TRUE;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return FALSE;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // real time: the latch waits for real
   }
 }
 

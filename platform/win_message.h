@@ -104,3 +104,10 @@ PLATFORM_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WP
 // brush (1) or leaves it (0), WM_CLOSE destroys the window, WM_SETTEXT,
 // WM_GETTEXT and WM_GETTEXTLENGTH work on its text; others answer 0.
 PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A latch for tests and hosts: waits, really and at most `realTimeoutMs`,
+// until the thread has looked for a message and found nothing sent, posted
+// or to paint, and nothing came since: what it was given before is handled
+// and its windows are drawn (its timers go on). A driver that posts input
+// waits so as a person waits for the screen. FALSE on time-out or for a
+// thread without a queue.
+PLATFORM_API BOOL Platform_AwaitThreadCaughtUp(DWORD threadId, DWORD realTimeoutMs);

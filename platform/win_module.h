@@ -3,6 +3,9 @@
 // "RoavelBaseDll.so" in the install folder, then in the search folders.
 // A name with a folder is a device path. "coredll" (with or without ".dll")
 // is the system library: this platform library itself.
+//
+// Threads: any; the table of loaded libraries and the search folders are
+// guarded by the module's lock.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,5 +1,8 @@
 // MessageBoxW: printed to standard error and recorded. It answers the
 // default button, or an answer a test scripted beforehand.
+//
+// Threads: any; the scripted answers and the boxes shown are guarded by the
+// module's lock.
 #pragma once
 
 #include "platform/win_types.h"

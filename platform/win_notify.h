@@ -2,6 +2,9 @@
 // such events on the Linux host, so the registrations are only kept: one
 // line "<event>,<program path>" each in the file "\Windows\RunAppAtEvent.txt"
 // under the device root, which a host or a test reads.
+//
+// Threads: any; writes of the registration file are serialised by the module's
+// lock.
 #pragma once
 
 #include "platform/win_types.h"

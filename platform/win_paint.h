@@ -4,6 +4,9 @@
 // one WM_PAINT. Window DCs draw into the in-memory screen at the window's
 // place, clipped to the window and to its parents and empty while it is
 // hidden; the screen does not move when a window does.
+//
+// Threads: any; the windows' invalid rectangles are guarded by the window
+// table's lock (internal/window_table.h).
 #pragma once
 
 #include "platform/win_window.h"

@@ -13,6 +13,9 @@
 //
 // Waits on a process run on the host's real clock: another process does not
 // follow this one's virtual time.
+//
+// Threads: any; the table of children and the orphans to reap are guarded by
+// their locks.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,5 +1,7 @@
 // Rectangle helpers. A rectangle holds columns left..right-1 and rows
 // top..bottom-1; it is empty when right <= left or bottom <= top.
+//
+// Threads: any; no state.
 #pragma once
 
 #include "platform/win_types.h"

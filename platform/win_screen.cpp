@@ -1,11 +1,10 @@
 #include "platform/win_screen.h"
 
-#include <png.h>
-
 #include <mutex>
 #include <vector>
 
 #include "platform/internal/gdi_object.h"
+#include "platform/internal/png_library.h"
 #include "platform/internal/session.h"
 #include "platform/internal/window_dc.h"
 #include "platform/win_base.h"
@@ -79,13 +78,15 @@ bool WritePng(Bitmap& b, const RECT& area, const char* path) {
       *out++ = GetBValue(c);
     }
   }
+  const platform::png::Library* png = platform::png::Load(nullptr);
+  if (!png) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGB;
-  bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
+  bool ok = png->ImageWriteToFile(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+  png->ImageFree(&image);
   return ok;
 }
 

@@ -1,6 +1,9 @@
 // The device's screen: one in-memory RGB565 picture whose size the host
 // sets, the DCs that draw into it, and host access to its pixels and to PNG
 // pictures of it or of any bitmap.
+//
+// Threads: any; the screen and its composed copy are guarded by the module's
+// lock.
 #pragma once
 
 #include "platform/win_gdi_types.h"

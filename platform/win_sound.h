@@ -5,6 +5,9 @@
 // WAV file. When the host opens the sound device, what the sink plays from
 // then on is also played on a real one. PlaySoundW and MessageBeep take no
 // time; wave output keeps the time of the process clock.
+//
+// Threads: any; the sink's record and stream are guarded by its lock
+// (sound_sink.cpp), and the real device by the device's own.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,4 +1,6 @@
 // String functions of the system library: the case of UTF-16 text.
+//
+// Threads: any; no state.
 #pragma once
 
 #include "platform/win_types.h"

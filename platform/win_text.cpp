@@ -175,6 +175,42 @@ PLATFORM_API BOOL RemoveFontResourceW(const WCHAR* path) {
   return text::RemoveFontFile(host) ? TRUE : Fail<BOOL>(ERROR_FILE_NOT_FOUND, FALSE);
 }
 
+PLATFORM_API int EnumFontFamiliesW(HDC hdc, const WCHAR* family, FONTENUMPROCW proc, LPARAM data) {
+  if (!proc) return Fail<int>(ERROR_INVALID_PARAMETER, 0);
+  if (!Lookup<Dc>(hdc, Kind::Dc)) return Fail<int>(ERROR_INVALID_HANDLE, 0);
+  std::vector<text::FaceInfo> faces;
+  {
+    auto hold = text::Lock();
+    faces = text::ListFaces(family, LF_FACESIZE);
+  }
+  // The callbacks run outside the text lock: they may draw.
+  int answer = 1;
+  for (const text::FaceInfo& f : faces) {
+    LOGFONTW log{};
+    TEXTMETRICW metrics{};
+    metrics.tmAscent = f.ascent;
+    metrics.tmDescent = f.descent;
+    metrics.tmHeight = log.lfHeight = f.ascent + f.descent;
+    metrics.tmInternalLeading = std::max(0, f.ascent + f.descent - text::kDefaultPixels);
+    metrics.tmAveCharWidth = log.lfWidth = f.averageWidth;
+    metrics.tmMaxCharWidth = f.maxWidth;
+    metrics.tmWeight = log.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
+    metrics.tmItalic = log.lfItalic = f.italic ? 1 : 0;
+    metrics.tmPitchAndFamily = log.lfPitchAndFamily = f.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
+    metrics.tmCharSet = log.lfCharSet = f.chinese ? GB2312_CHARSET : ANSI_CHARSET;
+    metrics.tmDigitizedAspectX = metrics.tmDigitizedAspectY = 96;
+    metrics.tmFirstChar = u' ';
+    metrics.tmLastChar = 0xFFFF;
+    metrics.tmDefaultChar = u'?';
+    metrics.tmBreakChar = u' ';
+    const size_t n = std::min<size_t>(f.family.size(), LF_FACESIZE - 1);
+    std::copy_n(f.family.begin(), n, log.lfFaceName);
+    answer = proc(&log, &metrics, f.scalable ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE, data);
+    if (answer == 0) break;
+  }
+  return answer;
+}
+
 PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect,
                               const WCHAR* txt, UINT count, const int* spacing) {
   std::shared_ptr<Dc> dc;

@@ -4,6 +4,8 @@
 // registered by path. Text is laid out from the top-left corner of its cell
 // (TA_TOP | TA_LEFT); characters the chosen face lacks come from the system's
 // other fonts. DrawTextW calls are also recorded for the host and tests.
+//
+// Threads: any; the record of drawn texts is guarded by its lock.
 #pragma once
 
 #include "platform/win_gdi_types.h"
@@ -68,6 +70,51 @@ PLATFORM_API COLORREF GetTextColor(HDC dc);
 // removals.
 PLATFORM_API int AddFontResourceW(const WCHAR* path);
 PLATFORM_API BOOL RemoveFontResourceW(const WCHAR* path);
+
+// The font type an enumeration reports for a scalable face.
+#define RASTER_FONTTYPE 0x1u
+#define TRUETYPE_FONTTYPE 0x4u
+#define ANSI_CHARSET 0
+#define GB2312_CHARSET 134
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+// Called once per font; a return of 0 ends the enumeration.
+typedef int (*FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
+                             LPARAM data);
+
+// The fonts a DC can select: without a family, one call per family (its
+// first face); with one, a call per face of that family (named without
+// case). The registered font files come first, the one registered last
+// first, then the system's. Each logical font holds the face name, the
+// height of the 16-pixel em's cell, weight, italic, pitch and character set
+// (GB2312 for a face with the common Chinese characters); its width is the
+// average character width. Returns the last callback's answer, 1 when no
+// font matched, 0 for a bad DC or no callback.
+PLATFORM_API int EnumFontFamiliesW(HDC dc, const WCHAR* family, FONTENUMPROCW proc, LPARAM data);
 
 // Record of the texts DrawTextW drew since the last clear, oldest first.
 PLATFORM_API int Platform_DrawTextCount(void);

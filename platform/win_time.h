@@ -2,6 +2,8 @@
 // SetSystemTime moves (the host clock itself is never changed), and the
 // process clock's pace, so that while a test runs the virtual clock the date
 // and time stand still and move only as that clock is advanced.
+//
+// Threads: any; the clock's offset is one atomic word.
 #pragma once
 
 #include "platform/win_types.h"

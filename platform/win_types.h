@@ -1,5 +1,7 @@
 // Types, constants and small structures of the device's system interface,
 // declared for the Linux stand-in. WCHAR is always 16-bit.
+//
+// Threads: any; types only.
 #pragma once
 
 #include <cstddef>

@@ -430,6 +430,27 @@ PLATFORM_API BOOL ShowWindow(HWND window, int command) {
   return was;
 }
 
+PLATFORM_API BOOL ShowWindowAsync(HWND window, int command) {
+  if (platform::session::Foreign(window)) {  // its process carries it out on its own thread
+    platform::session::Show(window, command);
+    return TRUE;
+  }
+  DWORD owner;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    Window* w = Find(window);
+    if (!w) return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    owner = w->thread;
+  }
+  if (owner == GetCurrentThreadId()) {
+    ShowWindow(window, command);
+    return TRUE;
+  }
+  if (!QueueOnWindowThread(window, [window, command] { return ShowWindow(window, command); }))
+    return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+  return TRUE;
+}
+
 PLATFORM_API BOOL IsWindowVisible(HWND window) {
   if (platform::session::Foreign(window)) return platform::session::ForeignVisible(window) == 1;
   std::lock_guard<std::mutex> g(Lock());

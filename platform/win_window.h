@@ -153,6 +153,13 @@ PLATFORM_API BOOL IsWindow(HWND window);
 // Returns whether the window was visible before. Showing a window
 // invalidates it and its children; hiding invalidates what it covered.
 PLATFORM_API BOOL ShowWindow(HWND window, int command);
+// ShowWindow without waiting for the window's thread: from another thread
+// the command is queued and carried out (WM_SHOWWINDOW included) the next
+// time that thread takes its messages; on the window's own thread it is
+// ShowWindow. TRUE once done or queued. A thread that must not wait on the
+// window thread, say while it holds a word that thread polls, shows and
+// hides with this.
+PLATFORM_API BOOL ShowWindowAsync(HWND window, int command);
 // The window and all its parents are shown.
 PLATFORM_API BOOL IsWindowVisible(HWND window);
 PLATFORM_API BOOL IsWindowEnabled(HWND window);

@@ -53,8 +53,24 @@ build/release/bin/roavel_drive --from-at 12700,5900 --to-at 13300,6300 --every 2
 # (Its own folder: roavel_demo above keeps its saved settings in "$demo/nav".)
 build/release/bin/roavel_democity --install "$demo/navigator"
 cp -r "$demo/cn" "$demo/eng" "$demo/navigator/"
+# The companion programs beside it, named as the device installs them: the
+# input method (started by the dialogs from the install folder) with its
+# keyboard layouts and handwriting dictionary, and the wake-up program (the
+# navigator copies it into the device's \Windows\ and registers it).
+cp build/release/bin/MyRoavelIM "$demo/navigator/MyRoavelIM.exe"
+cp build/release/bin/RoavelWakeUp "$demo/navigator/RoavelWakeUp.exe"
+build/release/bin/roavel_skinmake "$demo/keyboard-skin.pkg" --keyboards "$demo/navigator/ROAVEL_LOAD_A.PKG" >/dev/null
+hanzi=build/npm/node_modules/hanzi-writer-data
+if [[ -d $hanzi ]]; then
+  build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic" --data "$hanzi"
+else
+  build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic"
+fi
 build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/navigator-shots" "$demo/navigator"
+# The road search with the input method's handwriting pad.
+build/release/bin/roavel_nav --script scripts/handwriting_search.nav --shots "$demo/handwriting-shots" \
+  "$demo/navigator"
 echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
 echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
   "voice prompts $demo/drive/voice.wav"
-echo "the navigator: $demo/navigator-shots/*.png"
+echo "the navigator: $demo/navigator-shots/*.png, with handwriting: $demo/handwriting-shots/*.png"

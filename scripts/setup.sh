@@ -13,7 +13,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev libicu-dev osmium-tool unicode-data
   gpsd-clients gpsbabel libsdl2-dev espeak-ng sox
-  socat libespeak-ng-dev espeak-ng-data
+  socat libespeak-ng-dev espeak-ng-data libcurl4-gnutls-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us
   routino geographiclib-tools libgeographiclib-dev
   xvfb xauth ffmpeg

@@ -1,130 +1,152 @@
 #include "shell/commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
+#include "shell/command_run.h"
 #include "shell/dialog_link.h"
+#include "shell/homes.h"
 #include "shell/nav_core.h"
+#include "shell/net_link.h"
+#include "shell/outside_bindings.h"
 #include "shell/plug_bus_host.h"
-#include "shell/satellite.h"
+#include "shell/query_points.h"
+#include "shell/route_list.h"
+#include "shell/shutdown.h"
 
 namespace {
 
-constexpr int32_t kEventPress = OPRTEV_PRESS;
-constexpr int32_t kEventCommand = OPRTEV_COMMAND;
 constexpr int32_t kDeclined = -1;
 constexpr int32_t kHandled = 1;
 constexpr int32_t kPageItemLimit = 1000;   // result items 1 to 999 are pages
 constexpr int32_t kButtonItemBase = 10000; // go-to-map buttons: page + 10000
 constexpr int32_t kMapPage = -1;
-constexpr int32_t kResumeCode = 0;         // with the resume flag: the last dialog again
+constexpr int32_t kNoDialog = 277;         // opens nothing: every dialog closes
 
-enum class Match { kEqual, kPrefix, kContains };
-
-bool Matches(const char* name, const char* word, Match how) {
-  switch (how) {
-    case Match::kEqual: return std::strcmp(name, word) == 0;
-    case Match::kPrefix: return std::strncmp(name, word, std::strlen(word)) == 0;
-    case Match::kContains: return std::strstr(name, word) != nullptr;
-  }
-  return false;
-}
-
-// What the panel does once the dialog ended.
-enum class After {
-  kTarget,      // OK: the calling button's target; cancel: nothing
-  kPages,       // OK: Cmd_AfterDialogOk; cancel: Cmd_AfterDialogCancel
-  kTargetBack,  // OK: the calling button's target; cancel: Cmd_AfterDialogCancel
-  kNearBy,      // OK: the calling button's target; cancel: a go-to-map page only
-  kResume,      // OK: as kPages, an item of 0 the calling button's target;
-                // cancel: the calling button's target
-};
-
-// One command that opens a dialog: its English name, its GBK synonym (or
-// none), how it matches, the dialog code and what follows.
-struct DialogCommand {
-  const char* english;
-  const char* gbk;
-  Match match;
-  int32_t code;
-  After after;
-};
-
-// In the order they are tried. "地名查询", "附近设施", "查询常用",
-// "查询历史", "上一步", "地图选择" in GBK.
-constexpr DialogCommand kDialogCommands[] = {
-    {"Query Favourite", "\xB2\xE9\xD1\xAF\xB3\xA3\xD3\xC3", Match::kEqual, MSGDLG_FAVOURITES_TAB, After::kPages},
-    {"Address Book", "\xB5\xD8\xC3\xFB\xB2\xE9\xD1\xAF", Match::kEqual, MSGDLG_ADDRESS_INDEX, After::kPages},
-    {"Near By", "\xB8\xBD\xBD\xFC\xC9\xE8\xCA\xA9", Match::kEqual, MSGDLG_NEARBY_INDEX, After::kNearBy},
-    {"Address Road", "QStreet", Match::kContains, MSGDLG_ROAD, After::kPages},
-    {"Road_Cross", nullptr, Match::kContains, MSGDLG_ROAD_CROSS, After::kPages},
-    {"QHouseN", nullptr, Match::kEqual, MSGDLG_HOUSE_NUMBER, After::kPages},
-    {"QZipCode", nullptr, Match::kEqual, MSGDLG_POST_MAP, After::kPages},
-    {"Query RNT", "\xB2\xE9\xD1\xAF\xC0\xFA\xCA\xB7", Match::kEqual, MSGDLG_RECENT, After::kTargetBack},
-    {"Last Step", "\xC9\xCF\xD2\xBB\xB2\xBD", Match::kEqual, kResumeCode, After::kResume},
-    {"Select_Map_Road_Hosn", nullptr, Match::kEqual, 284, After::kPages},
-    {"Select Map", "\xB5\xD8\xCD\xBC\xD1\xA1\xD4\xF1", Match::kContains, 281, After::kPages},
-    {"QCity", nullptr, Match::kContains, 281, After::kPages},
-    {"Select PRV", nullptr, Match::kContains, 279, After::kPages},
-};
-
-const DialogCommand* FindDialogCommand(const char* name) {
-  for (const DialogCommand& d : kDialogCommands)
-    if (Matches(name, d.english, d.match) || (d.gbk && Matches(name, d.gbk, d.match))) return &d;
-  return nullptr;
-}
-
-void GoToPage(NavCoreContext* c, int32_t page, int32_t button) {
-  if (c->panel) c->panel->ops->Oprt_GoToPage(page, button);  // slot 16
-}
-
-void GoToTarget(NavCoreContext* c, const OprtButton* button) {
-  if (button) GoToPage(c, button->targetPage, button->targetButton);
-}
-
-void RunDialog(NavCoreContext* c, const DialogCommand& d, const OprtButton* button) {
-  MsgDlgHostContext* host = Dialog_Host(c);
-  if (!host) return;
-  if (d.after == After::kResume) host->resumeFlag = 1;
-  const int32_t result = Dialog_DoModal(c, d.code);
-  const bool ok = result == kMsgDlgAccepted;
-  switch (d.after) {
-    case After::kTarget:
-      if (ok) GoToTarget(c, button);
-      break;
-    case After::kPages:
-      if (ok) Cmd_AfterDialogOk(c, button);
-      else Cmd_AfterDialogCancel(c);
-      break;
-    case After::kTargetBack:
-      if (ok) GoToTarget(c, button);
-      else Cmd_AfterDialogCancel(c);
-      break;
-    case After::kNearBy:
-      if (ok) GoToTarget(c, button);
-      else if (host->resultItem >= kPageItemLimit)
-        GoToPage(c, host->resultItem - kButtonItemBase, host->resultData);
-      break;
-    case After::kResume:
-      if (ok && host->resultItem == 0) GoToTarget(c, button);
-      else if (ok) Cmd_AfterDialogOk(c, button);
-      else GoToTarget(c, button);
-      break;
-  }
+const char* After(const char* name, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return std::strncmp(name, prefix, n) == 0 ? name + n : nullptr;
 }
 
 bool Simulating(const NavCoreContext* c) {
   return NavCore_Load(c->base->shared->settings->simulation) != kSimOff;
 }
 
+// "Del Stop" within one map: a two-leg route loses its stop and is planned
+// again at once; any other leg count asks the dialog library to close.
+bool DeleteStop(NavCoreContext* c) {
+  RouteRecord* route = c->base->shared->route;
+  if (route->planStartMapIndex != route->planDestMapIndex) return false;
+  if (route->legCount == 2) {
+    route->currentLeg = 0;
+    route->routePoints[1] = route->routePoints[2];
+    route->routePointsMap[1] = route->routePointsMap[2];
+    route->legCount = 1;
+    c->base->api->Api_PlanLeg(c->base->nav);  // slot 58
+  } else {
+    Dialog_DoModal(c, kNoDialog);
+  }
+  return true;
+}
+
+void FillAfterOk(CmdCall& call, CmdFill fill) {
+  NavCoreContext* c = call.c;
+  char name[kMsgDlgResultChars * 2];
+  QueryPoint_SelectionName(c, name, sizeof name);
+  switch (fill) {
+    case CmdFill::kNothing: break;
+    case CmdFill::kPoint: QueryPoint_SetFromSelection(c); break;
+    case CmdFill::kPointStreet:
+      QueryPoint_SetFromSelection(c);
+      QueryPoint_SetStreet(c, name);
+      break;
+    case CmdFill::kHouse: QueryPoint_SetHouse(c, name); break;
+    case CmdFill::kArea: QueryPoint_SetArea(c); break;
+    case CmdFill::kAreaPostcode: QueryPoint_SetAreaPostcode(c); break;
+    case CmdFill::kAreaPoint:
+      QueryPoint_SetArea(c);
+      QueryPoint_SetFromSelection(c);
+      break;
+  }
+}
+
 }  // namespace
+
+void Cmd_GoToPage(NavCoreContext* c, int32_t page, int32_t button) {
+  if (c->panel) c->panel->ops->Oprt_GoToPage(page, button);  // slot 16
+}
+
+void Cmd_GoToTarget(const CmdCall& call) {
+  if (call.button) Cmd_GoToPage(call.c, call.button->targetPage, call.button->targetButton);
+}
+
+bool Cmd_SpeechBound(const NavCoreContext* c) {
+  if (!c->panel) return false;
+  SpeechRecognizer** holder = c->panel->shared->speechRecognizer;
+  return holder && *holder;
+}
+
+void Cmd_FollowDialog(CmdCall& call, const CmdDialog& d, int32_t result) {
+  NavCoreContext* c = call.c;
+  MsgDlgHostContext* host = Dialog_Host(c);
+  if (!host || (result != kMsgDlgAccepted && result != kMsgDlgClosed)) return;
+  if (result == kMsgDlgAccepted) {
+    if (d.ok != CmdOk::kNearBy) FillAfterOk(call, d.fill);
+    switch (d.ok) {
+      case CmdOk::kNothing: break;
+      case CmdOk::kTarget: Cmd_GoToTarget(call); break;
+      case CmdOk::kPages: Cmd_AfterDialogOk(c, call.button); break;
+      case CmdOk::kPagesWithButton:
+        if (call.button) Cmd_AfterDialogOk(c, call.button);
+        else Cmd_AfterDialogCancel(c);
+        break;
+      case CmdOk::kResume:
+        if (host->resultItem == 0) Cmd_GoToTarget(call);
+        else Cmd_AfterDialogOk(c, call.button);
+        break;
+      case CmdOk::kNearBy:
+        if (call.button) {
+          FillAfterOk(call, d.fill);
+          Cmd_GoToTarget(call);
+        }
+        break;
+    }
+    return;
+  }
+  switch (d.cancel) {
+    case CmdCancel::kNothing: break;
+    case CmdCancel::kPages: Cmd_AfterDialogCancel(c); break;
+    case CmdCancel::kTarget: Cmd_GoToTarget(call); break;
+    case CmdCancel::kNearBy:
+      if (host->resultItem >= kPageItemLimit)
+        Cmd_GoToPage(c, host->resultItem - kButtonItemBase, host->resultData);
+      break;
+  }
+}
+
+int32_t Cmd_RunDialog(CmdCall& call, const CmdDialog& d) {
+  if (d.code < 0 || !Dialog_Host(call.c)) return 0;
+  const int32_t result = Dialog_DoModal(call.c, d.code);
+  Cmd_FollowDialog(call, d, result);
+  return result;
+}
+
+// A partner on the network link hears of every press: the event type and
+// the button's command text.
+static void EchoButton(NavCoreContext* c, int32_t type, const OprtButton* button) {
+  char line[kOprtCommandSize + 32];
+  const int n = std::snprintf(line, sizeof line, "$GP_OPRT_BTN,%d,%.*s,,,*00\r\n", type,
+                              static_cast<int>(strnlen(button->command, kOprtCommandSize - 1)), button->command);
+  if (n > 0 && static_cast<size_t>(n) < sizeof line) NetLink_Notify(c, line);
+}
 
 intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t b, intptr_t d1, intptr_t d2) {
   NavCoreContext* c = NavCore_Global();
   if (!c) return kDeclined;
   PlugBus_OperatorEvent(c, type, a, b, d1, d2);
-  if (type == kEventPress) {
+  if (type == OPRTEV_PRESS || type == OPRTEV_AFTER_PRESS) {
     if (!c->panel) return kDeclined;
     const int32_t id = static_cast<int32_t>(a);
     const int32_t page = id >> 16;
@@ -133,37 +155,102 @@ intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t b, intptr_t d1, 
     OprtButton* button = c->panel->ops->Oprt_GetButton(page, number);  // slot 4
     if (!button || button->targetPage >= kOprtPages || button->targetButton >= kOprtButtons)
       return kDeclined;
+    EchoButton(c, type, button);
+    if (type == OPRTEV_AFTER_PRESS) {
+      if (PlugBus_ButtonRelease(c, id, 0, button->command, button) >= 0) return 1;
+      return Cmd_SecondAction(c, id, button->command);
+    }
     // A plug-in that takes the press answers for it.
     if (PlugBus_ButtonPress(c, id, 0, button->command, button) >= 0) return 1;
     return Cmd_Dispatch(c, id, button->command, button);
   }
-  if (type == kEventCommand) {
+  // The panel's hit test of a live button: a plug-in's answer, -1 without one.
+  if (type == OPRTEV_HIT_TEST) return PlugBus_BusButton(c, reinterpret_cast<void*>(a), reinterpret_cast<void*>(b), d1, d2);
+  if (type == OPRTEV_COMMAND || type == OPRTEV_AFTER_COMMAND) {
     const char* text = reinterpret_cast<const char*>(a);
     if (!text || !text[0]) return kDeclined;
     // A command run by name has no calling button: the page shown calls it.
     const int32_t page = c->panel ? NavCore_Load(c->panel->shared->currentPage) : 0;
-    return Cmd_Dispatch(c, static_cast<int32_t>(Oprt_EventWord(page > 0 ? page : 0, 0)), text, nullptr);
+    const int32_t id = static_cast<int32_t>(Oprt_EventWord(page > 0 ? page : 0, 0));
+    if (type == OPRTEV_AFTER_COMMAND) return Cmd_SecondAction(c, id, text);
+    return Cmd_Dispatch(c, id, text, nullptr);
   }
   return kDeclined;
 }
 
 int32_t Cmd_Dispatch(NavCoreContext* c, int32_t id, const char* text, OprtButton* button) {
+  if (!c || !c->base || !text) return kDeclined;
   CommandParts parts{};
   if (c->panel) {
     c->panel->ops->Oprt_SplitCommand(text, &parts);  // slot 24
   } else {
-    std::strncpy(parts.name, text, sizeof parts.name - 1);
+    std::snprintf(parts.name, sizeof parts.name, "%s", text);
   }
-  if (NavCore_IsSatelliteCommand(parts.name)) return NavCore_ShowSatellites(c) ? 1 : kDeclined;
   if (Simulating(c)) return kDeclined;
-  const DialogCommand* d = FindDialogCommand(parts.name);
-  if (!d || !Dialog_Host(c)) return kDeclined;
-  RunDialog(c, *d, button);
+  CmdCall call{};
+  call.c = c;
+  call.id = id;
+  call.button = button;
+  call.name = parts.name;
+  const char* name = parts.name;
+  bool taken = Cmd_Home(c, name, button) || Cmd_Favourite(call) || Cmd_WarnPoint(call) ||
+               Cmd_ExecAndDevices(call) || Cmd_AddressBook(call) || Cmd_Street(call) ||
+               Cmd_ZipHouse(call) || Cmd_SelectMap(call);
+  if (!taken) {
+    if (std::strcmp(name, "Exit") == 0 || std::strcmp(name, "\xCD\xCB\xB3\xF6") == 0) {  // 退出
+      NavCore_RequestQuit();
+      taken = true;
+    } else if (NavCore_IsRouteListCommand(name)) {
+      NavCore_OpenRouteList(c);
+      Cmd_GoToPage(c, id >> 16, id & 0xFF);
+      taken = true;
+    } else if ((std::strcmp(name, "Del Stop") == 0 ||
+                std::strcmp(name, "\xCD\xBE\xBE\xAD\xC9\xBE\xB3\xFD") == 0) &&  // 途经删除
+               DeleteStop(c)) {
+      taken = true;
+    } else {
+      taken = Cmd_TraceAndPoint(call) || Cmd_Tts(call);
+    }
+  }
+  if (!taken) return kDeclined;
   if (c->panel) {
-    c->panel->ops->Oprt_ApplyEnableList(parts.enable, id >> 16, 0);  // slot 25
-    c->panel->ops->Oprt_JumpByCondition(parts.jump);                 // slot 26
+    OprtOps* ops = c->panel->ops;
+    ops->Oprt_ApplyEnableList(parts.enable, id >> 16, 0);  // slot 25
+    ops->Oprt_JumpByCondition(parts.jump);                 // slot 26
+    if (call.lineCount == 1 && ops->Oprt_WriteCfgKey) {
+      ops->Oprt_WriteCfgKey(call.keys[0], call.lines[0]);  // slot 21
+    } else if (call.lineCount > 1 && ops->Oprt_WriteCfgKeys) {
+      const char* keys[kCmdMaxLines] = {call.keys[0], call.keys[1]};
+      const char* lines[kCmdMaxLines] = {call.lines[0], call.lines[1]};
+      ops->Oprt_WriteCfgKeys(call.lineCount, keys, lines);  // slot 22
+    }
   }
   return kHandled;
+}
+
+int32_t Cmd_SecondAction(NavCoreContext* c, int32_t, const char* text) {
+  if (!c || !c->base || !text) return kDeclined;
+  CommandParts parts{};
+  if (c->panel) c->panel->ops->Oprt_SplitCommand(text, &parts);
+  else std::snprintf(parts.name, sizeof parts.name, "%s", text);
+  const char* name = parts.name;
+  const auto* sound = static_cast<const SoundCtlBinding*>(c->soundControl);
+  if (After(name, "Stop Simulation") || After(name, "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2")) {  // 停止模拟
+    SoundCtl_NaviMsg(sound, nullptr);
+    return kDeclined;
+  }
+  if (After(name, "Cancel Route") || After(name, "Del Route") ||
+      After(name, "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF")) {  // 取消路线
+    MapHandle map = c->base->shared->catalog->currentMap;
+    if (map && *map) c->base->api->Settings_Save(c->base->nav, 0);  // slot 78
+    SoundCtl_NaviMsg(sound, nullptr);
+    return kHandled;
+  }
+  static const char* const kQuiet[] = {"Zoom In", "\xB7\xC5\xB4\xF3", "Zoom Out", "\xCB\xF5\xD0\xA1",
+                                       "Destination", "\xC9\xE8\xCE\xAA\xC4\xBF\xB1\xEA"};
+  for (const char* q : kQuiet)
+    if (std::strcmp(name, q) == 0) return kHandled;
+  return kDeclined;
 }
 
 void Cmd_AfterDialogOk(NavCoreContext* c, const OprtButton* button) {
@@ -172,15 +259,15 @@ void Cmd_AfterDialogOk(NavCoreContext* c, const OprtButton* button) {
   const int32_t item = host ? host->resultItem : 0;
   if (item == 0) {
     state->returnPage = -1;
-    GoToTarget(c, button);
+    if (button) Cmd_GoToPage(c, button->targetPage, button->targetButton);
   } else if (item > 0 && item < kPageItemLimit) {
     if (c->panel) {
       state->returnPage = NavCore_Load(c->panel->shared->currentPage);
       state->returnButton = NavCore_Load(c->panel->shared->focusedButton);
     }
-    GoToPage(c, item, host->resultData);
+    Cmd_GoToPage(c, item, host->resultData);
   } else {
-    GoToPage(c, item - kButtonItemBase, host->resultData);
+    Cmd_GoToPage(c, item - kButtonItemBase, host->resultData);
   }
 }
 
@@ -188,9 +275,9 @@ void Cmd_AfterDialogCancel(NavCoreContext* c) {
   MsgDlgHostContext* host = Dialog_Host(c);
   NavCoreState* state = c->state;
   if (host && host->resultItem >= kPageItemLimit) {
-    GoToPage(c, host->resultItem - kButtonItemBase, host->resultData);
+    Cmd_GoToPage(c, host->resultItem - kButtonItemBase, host->resultData);
   } else if (state->returnPage > 0) {
     state->returnPage = -1;
-    GoToPage(c, kMapPage, state->returnButton);
+    Cmd_GoToPage(c, kMapPage, state->returnButton);
   }
 }

@@ -1,9 +1,13 @@
-// The panel's operator events and the shell's button commands that open
-// the dialogs: the search, place, recent-destination, favourites and map
-// dialogs by their dialog codes, with the pages the panel goes to when a
-// dialog ends, and "GPS_INFO" (or "GPS INFO"), the satellite window. Names compare as the panel stores them (8-bit text); most
-// have an English name and a GBK synonym. A command the shell does not
-// know is declined (-1) and the panel runs its own.
+// The panel's operator events and the shell's button commands: ten
+// families tried in a fixed order (homes, favourites and dealer lists,
+// warning points, programs and devices, the address book, streets, house
+// numbers and postcodes, map choice, traces and points, text-to-speech),
+// "Exit" and "Del Stop", and what follows a dialog (the page the dialog
+// chose, the calling button's target, or the page remembered before a
+// dialog jumped away). Names compare as the panel stores them (8-bit
+// text); most have an English name and a GBK synonym. A command the shell
+// does not know, and every command while a simulation runs, is declined
+// (-1) and the panel runs its own.
 //
 // Threads: the host's window thread, inside the panel's tap, key and timer
 // handling (a dialog's modal loop nests inside the tap that opened it).
@@ -21,6 +25,10 @@ intptr_t Cmd_OnOperatorEvent(int32_t type, intptr_t a, intptr_t b, intptr_t c, i
 // Runs one command: id is page << 16 | button of the calling button, which
 // may be absent (a command run by name). 1 handled, -1 declined.
 int32_t Cmd_Dispatch(NavCoreContext* context, int32_t id, const char* text, OprtButton* button);
+// After a press or a command by name (events 2 and 4): the maneuver
+// message of the sound-control library cleared when a simulation stops,
+// the settings saved when a route is cancelled. 1 or -1.
+int32_t Cmd_SecondAction(NavCoreContext* context, int32_t id, const char* text);
 // After a dialog ended with a result (1): the page the dialog chose, or the
 // calling button's target.
 void Cmd_AfterDialogOk(NavCoreContext* context, const OprtButton* button);

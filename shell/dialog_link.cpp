@@ -4,7 +4,9 @@
 
 #include "dialogs/msgdlg_api.h"
 #include "shell/nav_core.h"
+#include "shell/plug_bus_host.h"
 #include "shell/query/query_engine.h"
+#include "shell/service_query.h"
 #include "shell/voice.h"
 
 namespace {
@@ -33,6 +35,9 @@ void Dialog_HandCallbacks(NavCoreContext* c) {
   host->mapListEnumerate = Query_Run;
   host->mapListFindCode = Query_SeekIndex;
   host->currentMap = &c->state->currentQuery;
+  host->serviceLookup = NavCore_ServiceQuery;
+  host->onDialogEnd = PlugBus_DialogEndHook;
+  host->drawHook = PlugBus_DialogDrawHook;
   if (c->panel) {
     OprtShared* shared = c->panel->shared;
     host->timeZone = &shared->timeZoneHours;

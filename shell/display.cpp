@@ -10,6 +10,7 @@
 #include "kit/pkg.h"
 #include "shell/dialog_link.h"
 #include "shell/dot_fonts.h"
+#include "shell/route_list.h"
 #include "shell/nav_core.h"
 #include "shell/nav_events.h"
 #include "shell/shutdown.h"
@@ -67,6 +68,26 @@ bool AddFont(const NavCoreContext* c, const char* path) {
   const BaseApiRecord* base = c->base;
   const WCHAR* wide = base->api->CodePage_AnsiToWideBuf(base->engine->codePage, path, -1);  // slot 81
   return wide && AddFontResourceW(wide) > 0;
+}
+
+// The first family a DC offers (the font file registered last) into a
+// logical font, its width word cleared; the enumeration stops there.
+int TakeFirstFamily(const LOGFONTW* found, const TEXTMETRICW*, DWORD, LPARAM data) {
+  auto* font = reinterpret_cast<LOGFONTW*>(data);
+  *font = *found;
+  font->lfWidth = 0;
+  return 0;
+}
+
+// The registered font's face into `font`, its width word cleared; false
+// (only the width cleared) when the DC offers none.
+bool TakeRegisteredFace(const DrawState* draw, LOGFONTW* font) {
+  LOGFONTW found{};
+  EnumFontFamiliesW(draw->memoryDc[0], nullptr, TakeFirstFamily, reinterpret_cast<LPARAM>(&found));
+  font->lfWidth = 0;
+  if (!found.lfFaceName[0]) return false;
+  *font = found;
+  return true;
 }
 
 // The core's TrueType engine reopened on the language folder's "map.ft":
@@ -174,7 +195,7 @@ int32_t NavCore_RegisterFonts(NavCoreContext* c, int32_t codePage) {
   char folder[sizeof display->languageFolder];
   std::memcpy(folder, display->languageFolder, sizeof folder);
   char path[sizeof display->languageFolder];
-  if (Format(path, "%s%s", folder, kEngFontFile) && AddFont(c, path)) draw->secondFont.lfWidth = 0;
+  if (Format(path, "%s%s", folder, kEngFontFile) && AddFont(c, path)) TakeRegisteredFace(draw, &draw->secondFont);
   NavCore_InstallDotFonts(c, folder);
   ReopenFontEngine(c, folder);
 
@@ -190,7 +211,11 @@ int32_t NavCore_RegisterFonts(NavCoreContext* c, int32_t codePage) {
   if (!display->languageFolder[0]) {
     font.lfCharSet = 0;
   } else if (AddFont(c, display->languageFolder)) {
-    font.lfWidth = 0;
+    if (TakeRegisteredFace(draw, &font)) {
+      const char* name = c->base->api->CodePage_WideToAnsiBuf(c->base->engine->codePage,
+                                                              font.lfFaceName);  // slot 82
+      Format(display->mapFontFace, "%s", name ? name : "");
+    }
   } else {
     display->languageFolder[0] = '\0';
     GetObjectW(GetStockObject(kStockSystemFont), sizeof font, &font);
@@ -213,6 +238,9 @@ intptr_t NavCore_OnGisEvent(NavCoreContext* c, int32_t type, int32_t kind, intpt
     // The dialogs load their skin from the new language folder.
     const auto* dialogs = static_cast<const MsgDlgHandle*>(c->dialogs);
     if (dialogs && dialogs->ops && dialogs->ops->MsgDlgA_ReloadSkin) dialogs->ops->MsgDlgA_ReloadSkin();  // slot 0
+  } else if (type == kGisEventListKind || type == kGisEventListRefill) {
+    // The route list hears them as its own event types 4 and 5.
+    NavCore_RouteListEvent(c, type + 1, kind, value);
   } else if (type == kGisEventPaint && panel) {
     if (kind == kGisPaintHold) {
       NavCore_Store(panel->skipPaint, 1);

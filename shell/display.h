@@ -36,6 +36,9 @@ inline constexpr char kUiVersion[] = "V 5.4.0.1";
 inline constexpr char kUiWaitText[] = "\nPLEASE WAIT \nA MOMENT !\n";
 // Other-map event types of this module (1 is kGisEventCodePage).
 inline constexpr int32_t kGisEventPaint = 2;
+// Passed on to the route list while it is open, as its types 4 and 5.
+inline constexpr int32_t kGisEventListKind = 3;
+inline constexpr int32_t kGisEventListRefill = 4;
 inline constexpr int32_t kGisPaintHold = 1;
 inline constexpr int32_t kGisPaintCursor = 2;
 inline constexpr int32_t kGisPaintResume = 3;

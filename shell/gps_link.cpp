@@ -12,6 +12,7 @@
 #include "shell/gps_port.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
+#include "shell/net_link.h"
 #include "shell/nmea_scanner.h"
 #include "shell/plug_bus_host.h"
 #include "shell/share_gps.h"
@@ -159,6 +160,19 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
         GpsLink_OpenPort(s);  // closes; the next poll opens again
         EmptyBuffer(link);
       }
+    }
+  } else {
+    // The network link: opened again after 36 polls without a partner (a
+    // connected partner may stay quiet: it is the one that ends the link).
+    const int32_t got = GpsLink_LinkReceive(static_cast<FriendTable*>(c->friends), &fresh, link->buffer,
+                                            &link->fill, kGpsBufferSize, &link->scratch);
+    if (got < 0) EmptyBuffer(link);
+    if (got > 0 || NetLink_PartnerConnected(c)) link->emptyPolls = 0;
+    else ++link->emptyPolls;
+    if (link->emptyPolls > kGpsReopenPolls) {
+      link->emptyPolls = 0;
+      GpsLink_OpenPort(s);
+      EmptyBuffer(link);
     }
   }
   const bool simulating = NavCore_Load(base->shared->settings->simulation) != kSimOff;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/dates.h"
+#include "outside/inet/inet_api.h"
 #include "platform/platform.h"
 #include "shell/gps_link.h"
 #include "shell/nav_core.h"
@@ -164,8 +165,14 @@ GpsPortKind GpsLink_PortKind(const char* portName) {
 }
 
 int32_t GpsLink_OpenPort(ShellSettings* s) {
-  if (std::strncmp(s->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork) == 0)
-    return 0;  // the network link's library is not bound here
+  if (std::strncmp(s->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork) == 0) {
+    // The link library listens where the baud-rate field says (a port
+    // number, 16 bits).
+    auto* link = static_cast<InetLinkTable*>(s->owner->state->linkTable);
+    if (!link || !link->open) return 0;
+    if (link->close) link->close();
+    return link->open(s->portName, static_cast<uint16_t>(s->baudRate)) ? 1 : 0;
+  }
   if (PortOpen(s)) {
     GpsLink_ClosePort(s);
     return 1;
@@ -174,6 +181,11 @@ int32_t GpsLink_OpenPort(ShellSettings* s) {
 }
 
 int32_t GpsLink_ClosePort(ShellSettings* s) {
+  if (std::strncmp(s->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork) == 0) {
+    auto* link = static_cast<InetLinkTable*>(s->owner->state->linkTable);
+    if (link && link->close) link->close();
+    return 1;
+  }
   if (!PortOpen(s)) return 1;
   GpsLink_StopReader(s);
   CloseHandle(PortOf(s));

@@ -1,16 +1,23 @@
 #include "shell/guide_events.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "kit/point_list.h"
+#include "kit/search_key.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
+#include "shell/net_link.h"
 #include "shell/outside_bindings.h"
 #include "shell/plug_bus_host.h"
+#include "shell/route_list.h"
+#include "shell/route_wait.h"
 #include "shell/shutdown.h"
 #include "shell/speech_words.h"
 #include "shell/voice.h"
@@ -35,8 +42,23 @@ constexpr int32_t kRoadTypeFast = 3;
 constexpr int32_t kRoadTypeFastToo = 8;
 constexpr int32_t kRoadTypeOther = 1;
 constexpr int32_t kOverSpeedSpoken = 2;  // the alert's sub-kind that is said
+constexpr int32_t kControlHeldRoad = 88;  // the held road match's names and class
+constexpr int32_t kManeuverAhead = 1;
+constexpr int32_t kMatchedWithoutRoute = 2;
 
 std::atomic<int32_t> g_overSpeedFixes{0};
+std::atomic<int32_t> g_warnPoint{-1};  // the user warning point whose zone the car is in
+
+// A user point's caller data: its name, then its type byte.
+constexpr int32_t kUserPointNameAt = 8;
+constexpr int32_t kUserPointTypeAt = 39;
+constexpr uint8_t kUserPointWarn = 1;
+constexpr uint8_t kUserPointWarnSpeed = 254;
+constexpr int32_t kWarnZoneSpeedMin = 10;     // km/h; slower, no zone is looked for
+constexpr float kWarnZoneSeconds = 5.0f;      // of driving ahead, beyond the zone's base
+constexpr float kWarnZoneBase = 200.0f;       // map units
+constexpr float kKmhPerMetreSecond = 3.6f;
+constexpr int32_t kAlertWarnPoint = 201;
 std::atomic<int32_t> g_progress{0};
 
 bool ChineseCodePage(const NavCoreContext* c) {
@@ -69,14 +91,31 @@ void SetLimit(OprtShared* panel, intptr_t value) {
   panel->alertLimit = static_cast<int16_t>(static_cast<uint32_t>(value) >> 16);
 }
 
+// The held road match as the core tells it (names empty, class -1 without).
+HeldRoadNames HeldRoad(const NavCoreContext* c) {
+  HeldRoadNames held{};
+  held.roadClass = -1;
+  c->base->api->BaseApi_Control(kControlHeldRoad, c->base->nav, nullptr, &held, 0);  // slot 145
+  held.name[sizeof held.name - 1] = 0;
+  held.next[sizeof held.next - 1] = 0;
+  return held;
+}
+
 // The limit of the road being driven: by its type, else the general one.
+// The road is the route's step before the maneuver ahead or, without a
+// route, the held road match.
 int32_t SpeedLimit(const NavCoreContext* c) {
   const OprtShared* panel = c->panel->shared;
   const SharedBlocks* shared = c->base->shared;
   int32_t limit = 0;
-  const RouteStep* step = shared->maneuvers[0].valid == 1 ? PreviousStep(c) : nullptr;
-  if (step && shared->view->mainView) {
-    const char* style = c->base->api->Api_ClassStyle(shared->view->mainView, step->roadClass);  // slot 71
+  int32_t roadClass = -1;
+  if (shared->maneuvers[0].valid == kManeuverAhead) {
+    if (const RouteStep* step = PreviousStep(c)) roadClass = step->roadClass;
+  } else if (shared->maneuvers[0].valid == kMatchedWithoutRoute) {
+    roadClass = HeldRoad(c).roadClass;
+  }
+  if (roadClass >= 0 && shared->view->mainView) {
+    const char* style = c->base->api->Api_ClassStyle(shared->view->mainView, roadClass);  // slot 71
     const int32_t type = style ? c->base->api->Api_RoadTypeOf(nullptr, style) : 0;  // slot 72
     if (type == kRoadTypeHighway) limit = panel->highWayWarnSpeed;
     else if (type == kRoadTypeFast || type == kRoadTypeFastToo) limit = panel->fastWayWarnSpeed;
@@ -165,17 +204,79 @@ void Guide_OnAlert(NavCoreContext* c, int32_t kind, intptr_t value) {
   }
 }
 
+// A wave of the skin's voice folder for a warning point; false when the
+// name would make it leave that folder or the path does not fit.
+static bool WarnWave(const NavCoreContext* c, const char* name, const char* key, char* out, size_t size) {
+  if (std::strpbrk(key, "\\/:") || std::strstr(key, "..")) return false;
+  const OprtShared* panel = c->panel->shared;
+  const DrawState* draw = c->base->shared->draw;
+  const int n = std::snprintf(out, size, "%s%.*s%.*s%s%s.wav", kVoiceWavePrefix,
+                              static_cast<int>(strnlen(panel->userFolder, sizeof panel->userFolder)),
+                              panel->userFolder, static_cast<int>(strnlen(draw->skinFolder, sizeof draw->skinFolder)),
+                              draw->skinFolder, name, key);
+  return n > 0 && static_cast<size_t>(n) < size;
+}
+
+// The zone of a user warning point around the view centre: the first point
+// within five seconds' drive and 200 map units is said once as the car
+// enters it; the panel shows it until the car leaves.
+static void WarnPoints(NavCoreContext* c) {
+  const SharedBlocks* shared = c->base->shared;
+  const kit::PointList* list = shared->pointList;
+  const int32_t speed = shared->gps->speed;
+  if (!list || speed <= kWarnZoneSpeedMin) return;
+  const float r = static_cast<float>(speed) * kWarnZoneSeconds / kKmhPerMetreSecond + kWarnZoneBase;
+  const NavViewState* view = shared->view;
+  int32_t found = -1;
+  for (int32_t i = 0; i < list->count && list->records; ++i) {
+    const kit::PointRecord& p = list->records[i];
+    const uint8_t type = p.data[kUserPointTypeAt];
+    if (type != kUserPointWarn && type != kUserPointWarnSpeed) continue;
+    if (std::fabs(view->centreX - p.x) <= r && std::fabs(view->centreY - p.y) <= r) {
+      found = i;
+      break;
+    }
+  }
+  OprtShared* panel = c->panel->shared;
+  if (found >= 0 && g_warnPoint.load() < 0) {
+    g_warnPoint = found;
+    const kit::PointRecord& p = list->records[found];
+    char wave[kVoiceTextSize];
+    bool ok;
+    if (p.data[kUserPointTypeAt] == kUserPointWarnSpeed) {
+      char name[kUserPointTypeAt - kUserPointNameAt + 1] = {};
+      std::memcpy(name, p.data + kUserPointNameAt, sizeof name - 1);
+      char key[kit::kCodePageKey] = {};
+      const DrawState* draw = shared->draw;
+      kit::CodePage_NormalizeKeyInto(draw->codePage, draw->codePageVariant, name, -1, key);
+      ok = WarnWave(c, "JSD_SD_", key, wave, sizeof wave);
+    } else {
+      ok = WarnWave(c, "JSD01", "", wave, sizeof wave);
+    }
+    if (ok) Prompt_Request(c, 0, kVoiceCodeOrdinary, wave, -1);
+    panel->alertKind = kAlertWarnPoint;
+  } else if (found < 0 && g_warnPoint.load() >= 0) {
+    g_warnPoint = -1;
+    panel->alertKind = 0;
+  }
+}
+
 void Guide_OnRoadMatch(NavCoreContext* c) {
   const BaseApiRecord* base = c->base;
   const SharedBlocks* shared = base->shared;
   std::string current, next;
-  if (shared->maneuvers[0].valid == 1) {
+  if (shared->maneuvers[0].valid == kManeuverAhead) {
     if (const RouteStep* step = PreviousStep(c))
       current.assign(step->roadName, strnlen(step->roadName, sizeof step->roadName));
     const RouteRecord* route = shared->route;
     next.assign(route->nextRoadName, strnlen(route->nextRoadName, sizeof route->nextRoadName));
+  } else if (shared->heldMatch && *shared->heldMatch) {
+    const HeldRoadNames held = HeldRoad(c);
+    current = held.name;
+    next = held.next;
   }
   base->api->Api_SetNamePair(base->engine, current.c_str(), next.c_str());  // slot 5
+  WarnPoints(c);
 }
 
 int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t b) {
@@ -184,6 +285,8 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
   OprtShared* panel = c->panel->shared;
   auto* sound = static_cast<SoundCtlBinding*>(c->soundControl);
   switch (code) {
+    case NAVEV_REGION_SWITCHED:
+    case kNaviEventRouteList: NavCore_RouteListEvent(c, code, a, b); break;
     case NAVEV_REGION_OPEN_FAILED: NavCore_RequestQuit(); break;
     case NAVEV_SIM_ARRIVED: c->panel->ops->Oprt_GoToPage(panel->pageBeforeSimulation, panel->buttonBeforeSimulation); break;
     case NAVEV_PANEL_SHOWN: {
@@ -191,9 +294,13 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
       if (page > 0) c->panel->ops->Oprt_GoToPage(-page, NavCore_Load(panel->focusedButton));  // slot 16
       break;
     }
-    case NAVEV_PLAN_BEGIN: g_progress = 0; break;
+    case NAVEV_PLAN_BEGIN:
+      g_progress = 0;
+      RouteWait_OnPlanBegin(c);
+      break;
     case NAVEV_PLAN_END:
       if (panel->pageTable) panel->pageTable->tail.replanRequest = 0;
+      RouteWait_Show(c, kRouteWaitRemove);
       SaveSettings(c);
       g_progress = 0;
       break;
@@ -201,6 +308,11 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
     case NAVEV_LEG_END_APPROACHING:
       Guide_AnnounceLegEnd(c, static_cast<int32_t>(a), static_cast<int32_t>(b));
       if (b < kNaviMsgClearBelow) SoundCtl_NaviMsg(sound, nullptr);
+      {
+        char notice[48];
+        std::snprintf(notice, sizeof notice, "$GP_N_DEST,%d,,,*00\r\n", static_cast<int32_t>(b));
+        NetLink_Notify(c, notice);
+      }
       break;
     case NAVEV_ANNOUNCE: {
       const ManeuverEntry& m = base->shared->maneuvers[0];
@@ -223,10 +335,15 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
       Guide_OnRoadMatch(c);
       SoundCtl_NaviMsg(sound, base->shared->route->legCount > 0 ? base->shared->maneuvers : nullptr);
       break;
+    case NAVEV_TRACK_LOAD_BEGIN: RouteWait_Show(c, kRouteWaitPictureOnly); break;
     case NAVEV_TRACK_LOAD_END:
+      RouteWait_Show(c, kRouteWaitRemove);
       if (HWND map = base->shared->view->mapWindow) InvalidateRect(map, nullptr, FALSE);
       break;
-    case NAVEV_PLAN_PROGRESS: g_progress = std::clamp<int32_t>(static_cast<int32_t>(a), 0, 100); break;
+    case NAVEV_PLAN_PROGRESS:
+      g_progress = std::clamp<int32_t>(static_cast<int32_t>(a), 0, 100);
+      RouteWait_Draw(c, g_progress);
+      break;
     case NAVEV_MAP_RESELECT_BEGIN: {
       MapHandle map = base->shared->catalog->currentMap;
       if (const GisBase* record = map && *map ? base->api->Map_GetBaseRecord(map) : nullptr) {  // slot 25

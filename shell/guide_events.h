@@ -2,7 +2,8 @@
 // the destination, maneuver, off-route, speed and camera prompts, the
 // road-name line under the map, the panel's page changes, the region map
 // spoken on re-selection, the settings saved when a route is planned or
-// finished, and the plug-ins' paint hooks around simulation frames.
+// finished, the plug-ins' paint hooks around simulation frames, and the
+// events relayed to the route list while its window is open.
 //
 // Threads: the core's navigation and planning threads (and the thread that
 // asked for a route); the counters kept between events are atomic words.
@@ -21,6 +22,8 @@ enum NavAlertKind : int32_t {
   kAlertSpeedCamera = 101,
   kAlertViolationCamera = 102,
 };
+// An event the core does not post that the route list still takes.
+inline constexpr int32_t kNaviEventRouteList = 2;
 // Fixes over the limit before the first warning, and between warnings.
 inline constexpr int32_t kOverSpeedFirst = 3;
 inline constexpr int32_t kOverSpeedEvery = 60;

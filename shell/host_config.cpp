@@ -8,8 +8,10 @@
 #include "common/config_writer.h"
 #include "common/rect_fields.h"
 #include "kit/small_file.h"
+#include "outside/inet/inet_api.h"
 #include "kit/text_table.h"
 #include "platform/platform.h"
+#include "shell/gps_link.h"
 #include "shell/nav_core.h"
 #include "shell/share_gps.h"
 #include "shell/test_marker.h"
@@ -289,5 +291,10 @@ int32_t NavCore_ReadConfig(ShellSettings* settings) {
   // 12. The GPS port line.
   std::string port;
   if (!ReadText(NavCore_HostFile(context, "txt"), kPortReadBytes, &port)) return 0;
-  return ReadPortLine(settings, port) ? 1 : 0;
+  if (!ReadPortLine(settings, port)) return 0;
+  // The network link is started once, as its source is read.
+  auto* link = static_cast<InetLinkTable*>(state->linkTable);
+  if (link && link->start && std::strncmp(settings->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork) == 0)
+    link->start();
+  return 1;
 }

@@ -170,6 +170,34 @@ bool Lib_FreeRouteList(NavCoreContext* context) {
   return freed;
 }
 
+bool Lib_LoadShowValue(NavCoreContext* context) {
+  HMODULE module = Load(u"RoavelShowValue_A_Dll");
+  if (!module) return false;
+  auto load = Export<LoadRoavelShowValueFn>(module, "Load_RoavelShowValue_A");
+  ShowValueHandle* handle = load ? load(context->base, context->state->moduleInstance) : nullptr;
+  if (!handle || !handle->ops) {
+    FreeLibrary(module);
+    return false;
+  }
+  handle->module = module;
+  context->modules.splash = module;
+  context->splash = handle;
+  return true;
+}
+
+bool Lib_FreeShowValue(NavCoreContext* context) {
+  auto* handle = static_cast<ShowValueHandle*>(context->splash);
+  if (!handle) return true;
+  ShowValueParams* params = &context->settings->splash;
+  if (params->record) handle->ops->RoavelShowValue_A__Close(handle, params);  // slot 1
+  context->splash = nullptr;
+  auto exit = Export<ExitRoavelShowValueFn>(context->modules.splash, "Exit_RoavelShowValue_A");
+  bool freed = false;
+  if (exit && exit(handle) != 0) freed = FreeLibrary(context->modules.splash) != FALSE;
+  context->modules.splash = nullptr;
+  return freed;
+}
+
 bool Lib_LoadInet(NavCoreContext* context) {
   HMODULE module = Load(u"Roavel_Inet_A_Dll.dll");
   if (!module) return false;

@@ -1,6 +1,6 @@
 // The shell's binders of the libraries it loads by file name: the core, the
-// panel, the dialogs, the satellite window and the route list, and the
-// network link, each with its unbinder. A library that is absent (or whose
+// panel, the dialogs, the satellite window, the route list, the value
+// windows and the network link, each with its unbinder. A library that is absent (or whose
 // Load_ function is missing or answers 0) leaves its handle 0 and its
 // feature inert; nothing is written into its records and it is never
 // unbound.
@@ -43,6 +43,12 @@ bool Lib_FreeSatview(NavCoreContext* context);
 // "RoavelRouteListDlg_A_Dll", Load_RoavelRouteListDlg_A(base record, module instance, 0).
 bool Lib_LoadRouteList(NavCoreContext* context);
 bool Lib_FreeRouteList(NavCoreContext* context);
+// "RoavelShowValue_A_Dll", Load_RoavelShowValue_A(base record, module
+// instance); the module handle goes into the handle's first word.
+bool Lib_LoadShowValue(NavCoreContext* context);
+// Closes the splash's record still held, then Exit_RoavelShowValue_A; the
+// library is unloaded only when that answers non-zero (no window left).
+bool Lib_FreeShowValue(NavCoreContext* context);
 // "Roavel_Inet_A_Dll.dll": its data export g_Roavel_Inet_Func becomes the
 // link table, whose word 0 then gets the module handle.
 bool Lib_LoadInet(NavCoreContext* context);

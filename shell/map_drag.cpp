@@ -9,6 +9,7 @@
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
 #include "shell/plug_bus_host.h"
+#include "shell/route_list.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int32_t NavCore_ViewCommand(NavCoreContext* c, int32_t command, int32_t a, int32
 
 void MapDrag_Down(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
   NavCoreContext* c = drag->owner;
-  if (!NavCore_MapOpen(c)) return;
+  if (!NavCore_MapOpen(c) || NavCore_RouteListOpen(c)) return;
   c->base->shared->display->lookupWord = 0;
   if (drag->pointerDown && DragModeNow(c) == kDragMap) {
     MapDrag_Up(drag, keyFlags, x, y);
@@ -72,16 +73,16 @@ void MapDrag_Down(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
 
 void MapDrag_Move(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
   NavCoreContext* c = drag->owner;
-  if (!NavCore_MapOpen(c) || keyFlags != 1) return;
+  if (!NavCore_MapOpen(c) || NavCore_RouteListOpen(c) || keyFlags != 1) return;
   const int32_t mode = DragModeNow(c);
   if (mode == kDragMap) NavCore_ViewCommand(c, kViewDragMain, kDragPhaseMove, x, y);
   else if (mode == kDragSecond) NavCore_ViewCommand(c, kViewDragSecond, kDragPhaseMove, x, y);
 }
 
-void MapDrag_Up(MapDragState* drag, int32_t, int32_t x, int32_t y) {
+void MapDrag_Up(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
   NavCoreContext* c = drag->owner;
   drag->pointerDown = 0;
-  if (!NavCore_MapOpen(c)) return;
+  if (!NavCore_MapOpen(c) || NavCore_RouteListOpen(c)) return;
   if (GetCapture() == MapWindow(c)) ReleaseCapture();
   const int32_t mode = DragModeNow(c);
   if (mode == kDragMap) {
@@ -100,6 +101,7 @@ void MapDrag_Up(MapDragState* drag, int32_t, int32_t x, int32_t y) {
         c->panel->ops->Oprt_SetCursorPoint(1, view->anchor.x, view->anchor.y);  // slot 5
       else
         c->panel->ops->Oprt_SetCursorPoint(1, x, y);
+      PlugBus_MapClick(c, keyFlags, x, y);
     }
   } else if (mode == kDragSecond) {
     NavCore_ViewCommand(c, kViewDragSecond, kDragPhaseUp, x, y);
@@ -135,7 +137,7 @@ int32_t NavCore_OnKey(NavCoreContext* c, UINT message, WPARAM wParam, LPARAM lPa
   } else {
     return -1;
   }
-  if (!NavCore_MapOpen(c) || Dialog_Window(c)) return 1;
+  if (!NavCore_MapOpen(c) || Dialog_Window(c) || NavCore_RouteListOpen(c)) return 1;
   if (c->panel) {
     SetDragMode(c, kDragNone);
     c->panel->ops->Oprt_OnKey(&record);  // slot 14
@@ -148,7 +150,7 @@ int32_t NavCore_OnTimer(NavCoreContext* c) {
   if (!kit::Busy_TryEnter(&c->state->timerBusy)) return 0;
   std::atomic_ref<int32_t>(c->state->timerTicks).fetch_add(1);
   PlugBus_TimerTick(c);
-  if (c->panel && DragModeNow(c) == kDragNone && !Dialog_Window(c))
+  if (c->panel && DragModeNow(c) == kDragNone && !Dialog_Window(c) && !NavCore_RouteListOpen(c))
     c->panel->ops->Oprt_OnTimer();  // slot 3
   kit::Busy_Leave(&c->state->timerBusy);
   return 1;

@@ -7,11 +7,13 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
+#include "shell/camera_link.h"
 #include "shell/dialog_link.h"
 #include "shell/map_drag.h"
 #include "shell/nav_core.h"
 #include "shell/overlay.h"
 #include "shell/plug_bus_host.h"
+#include "shell/route_list.h"
 #include "shell/satellite.h"
 #include "shell/test_marker.h"
 #include "shell/voice.h"
@@ -45,6 +47,8 @@ void WaitForBlend(const NavCoreContext* c) {
 
 // The screen anchor: the panel's car point, else the window's centre.
 POINT Anchor(const NavCoreContext* c) {
+  POINT centreMark{};
+  if (NavCore_RouteListAnchor(c, &centreMark)) return centreMark;
   if (c->panel) return c->panel->shared->carPoint;
   const RECT& r = c->settings->window;
   return POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
@@ -119,6 +123,25 @@ void NavCore_PauseSimulation(NavCoreContext* c) {
   }
 }
 
+void NavCore_PlaceCursor(MapCursorFrame* last, DisplayBlock* display, const NavViewState* view) {
+  const kit::PointF centre = NavView_LoadCentre(view);
+  const MapCursorFrame now{centre.x, centre.y, view->visibleWidthUnits, view->rotationValue,
+                           view->perspectiveValue, view->anchor};
+  const bool placed = display->cursorLon != last->centreLon || display->cursorLat != last->centreLat;
+  const bool onlyAnchorMoved = now.centreLon == last->centreLon && now.centreLat == last->centreLat &&
+                               now.widthUnits == last->widthUnits && now.rotation == last->rotation &&
+                               now.perspective == last->perspective;
+  if (placed && onlyAnchorMoved) {
+    display->cursorScreen.x += now.anchor.x - last->anchor.x;
+    display->cursorScreen.y += now.anchor.y - last->anchor.y;
+  } else {
+    display->cursorScreen = view->anchor;
+    display->cursorLon = centre.x;
+    display->cursorLat = centre.y;
+  }
+  *last = now;
+}
+
 int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
   if (!c) c = NavCore_Global();
   if (!c || !NavCore_MapOpen(c) || Dialog_Window(c)) return kPaintNotReady;
@@ -150,7 +173,8 @@ int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
     candidate = current;
     count = 0;
   } else if (NavCore_Load(view->redrawFlag) || count < 0) {
-    candidate = api->Api_MapIndexAt(base->nav, view->centreLon, view->centreLat);  // slot 19
+    const kit::PointF centre = NavView_LoadCentre(view);
+    candidate = api->Api_MapIndexAt(base->nav, centre.x, centre.y);  // slot 19
     if (count < 0) count = kSwitchAfter;
   }
   if (candidate < 0 || candidate == current) count = 0;
@@ -170,11 +194,7 @@ int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
   if (result == kPaintDone) {
     if (Simulation(c) == kSimRunning) NavCore_Store(view->redrawFlag, 0);
     DisplayBlock* display = shared->display;
-    if (NavCore_Load(view->redrawFlag)) {
-      display->cursorScreen = view->anchor;
-      display->cursorLon = view->centreLon;
-      display->cursorLat = view->centreLat;
-    }
+    if (NavCore_Load(view->redrawFlag)) NavCore_PlaceCursor(&state->cursorFrame, display, view);
     api->MapView_SetTargetDC(view->mainView, target);  // slot 21
     api->NavMap_Draw(view->mainView, NavCore_OnDrawMap, NavCore_OnPaintOverlay,
                      &state->callbackPair);  // slot 22
@@ -220,6 +240,7 @@ intptr_t NavCore_OnDrawMap(void* pair, HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(static_cast<CallbackPair*>(pair)->context);
   if (c->hostDraw) c->hostDraw(reinterpret_cast<intptr_t>(dc), scale);
   PlugBus_DrawMap(c, reinterpret_cast<intptr_t>(dc), scale);
+  Camera_Frame(kCameraDrawMap, reinterpret_cast<intptr_t>(dc), scale);
   return 1;
 }
 
@@ -228,7 +249,9 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   NavCore_Store(c->state->clickGuard, 0);
   if (c->hostPaint) c->hostPaint(dc, scale);
   PlugBus_PaintOverlay(c, dc, scale);
+  Camera_Frame(kCameraPaint, reinterpret_cast<intptr_t>(dc), scale);
   Overlay_PaintCallout(c, dc);
+  if (NavCore_RouteListOverlay(c, dc, scale)) return 1;
   if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6
   return 1;

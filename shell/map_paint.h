@@ -17,6 +17,9 @@
 #include "platform/win_types.h"
 
 struct NavCoreContext;
+struct MapCursorFrame;
+struct DisplayBlock;
+struct NavViewState;
 
 inline constexpr int32_t kPaintDone = 1;
 inline constexpr int32_t kPaintNotReady = -1;
@@ -37,6 +40,11 @@ std::string NavCore_MapSpokenName(const GisBase* base);
 int32_t NavCore_OnPaint(NavCoreContext* context, HWND window, HDC dc);
 // The map paint: 1 painted, -1 not ready, -2 switch not possible, -3 deferred.
 int32_t NavCore_PaintMap(NavCoreContext* context, HWND window, HDC dc);
+// A redrawing paint's map cursor: back at the view centre and its screen
+// anchor, unless the pen put it elsewhere and the frame has since changed
+// only by its anchor (a page opened by the tap moves the car point): then
+// it keeps its place on the map and its screen point moves with the map.
+void NavCore_PlaceCursor(MapCursorFrame* last, DisplayBlock* display, const NavViewState* view);
 // Draw callback A (the frame's back buffer and scale).
 intptr_t NavCore_OnDrawMap(void* pair, HDC dc, double scale);
 // Paint callback B (the presented screen and scale).

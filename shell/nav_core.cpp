@@ -5,8 +5,11 @@
 
 #include "platform/platform.h"
 #include "shell/gps_link.h"
+#include "shell/homes.h"
 #include "shell/lib_binders.h"
+#include "shell/net_link.h"
 #include "shell/outside_bindings.h"
+#include "shell/overlay.h"
 #include "shell/plug_bus_host.h"
 #include "shell/voice.h"
 
@@ -47,8 +50,9 @@ bool NavCore_CreateRecords(NavCoreContext* context) {
   context->voice = Voice_Create(context);
   context->gpsLink = GpsLink_Create();
   context->bus = Zeroed<PlugBusHost>();
+  context->friends = FriendTable_Create(context);
   if (!context->holder || !state->launch || !context->settings || !context->drag ||
-      !context->voice || !context->gpsLink || !context->bus) {
+      !context->voice || !context->gpsLink || !context->bus || !context->friends) {
     NavCore_FreeRecords(&context);
     return false;
   }
@@ -80,6 +84,8 @@ void NavCore_FreeRecords(NavCoreContext** holder) {
   context->gpsLink = nullptr;
   std::free(context->bus);
   context->bus = nullptr;
+  FriendTable_Free(static_cast<FriendTable*>(context->friends));
+  context->friends = nullptr;
   context->holder = nullptr;
   std::free(cell);
 }
@@ -87,6 +93,8 @@ void NavCore_FreeRecords(NavCoreContext** holder) {
 void NavCore_FreeContext(NavCoreContext* context) {
   if (!context) return;
   std::atomic_ref<NavCoreContext*>(g_context).store(nullptr);
+  Cmd_HomeFree(context);
+  Overlay_Free(context);
   std::free(context->state);
   std::free(context);
 }

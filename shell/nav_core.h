@@ -15,9 +15,11 @@
 
 #include "common/query_cursor.h"
 #include "core/base_api.h"
+#include "kit/point_list.h"
 #include "panel/oprt_api.h"
 #include "platform/win_types.h"
 #include "shell/shell_api.h"
+#include "windows/show_value/show_value_api.h"
 
 struct GpsLinkState;
 struct PlugBusHost;
@@ -82,6 +84,7 @@ struct ShellSettings {
   // The further fields of the port line: a button, the companion program's
   // window title and path, a button name taken without action, two kept.
   char portFields[kPortFields][kPortFieldSize];
+  ShowValueParams splash;  // the loading splash (shell/splash.h)
   float startScale;
   int32_t codePage;  // -1 until set
   int32_t region;    // -1 until set
@@ -89,6 +92,15 @@ struct ShellSettings {
 };
 inline constexpr int32_t kPortFieldCompanionTitle = 1;
 inline constexpr int32_t kPortFieldCompanionPath = 2;
+
+// The view frame the map cursor was last put into by a redrawing paint.
+struct MapCursorFrame {
+  float centreLon, centreLat;
+  float widthUnits;
+  float rotation;
+  int32_t perspective;
+  POINT anchor;
+};
 
 struct NavCoreState {
   HINSTANCE moduleInstance;
@@ -120,6 +132,13 @@ struct NavCoreState {
   int32_t painting;   // the map paint under way
   int32_t timerBusy;  // the timer export under way
   int32_t candidateMap;  // the region map the view centre lies in, between paints
+  kit::PointList homes;  // "MyHome", loaded on first use (shell/homes.h)
+  int32_t homesChanged;  // bumped after each rewrite of "MyHome"
+  // The home overlay's own copy of "MyHome" (render thread only) and the
+  // homesChanged value it was read at, plus one (0: not read yet).
+  kit::PointList homeOverlay;
+  int32_t homeOverlayRead;
+  MapCursorFrame cursorFrame;  // the frame the map cursor was last put into (shell/map_paint.h)
 };
 
 // Module handles of the libraries bound by name whose records the shell does
@@ -156,6 +175,7 @@ struct NavCoreContext {
   BoundModules modules;
   GpsLinkState* gpsLink;  // the GPS poll's state
   PlugBusHost* bus;       // the plug-in bus and its hook table
+  int32_t splashShown;    // 1 while the loading splash shows (atomic)
 };
 
 // The context of the process, or null.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "shell/bound_library.h"
 
 namespace {
 
@@ -18,24 +19,20 @@ std::atomic<TtsSetRoleFn> g_ttsRole{nullptr};
 
 }  // namespace
 
+constexpr BoundExport kSoundExports[] = {
+    {offsetof(SoundCtlBinding, init), "InitRoavelSndDll"},
+    {offsetof(SoundCtlBinding, open), "Open_Navi_Snd_Ctl"},
+    {offsetof(SoundCtlBinding, open2), "Open_Navi_Snd_Ctl_2"},
+    {offsetof(SoundCtlBinding, func), "SmartRoavel_Snd_Func"},
+    {offsetof(SoundCtlBinding, naviMsg), "Open_Navi_Snd_Ctl_With_NaviMsg"},
+    {offsetof(SoundCtlBinding, close), "Close_Navi_Snd_Ctl"},
+};
+
 SoundCtlBinding* SoundCtl_Bind() {
-  HMODULE module = LoadLibraryW(u"RoavelSndCtl.dll");
-  if (!module) return nullptr;
-  auto* b = static_cast<SoundCtlBinding*>(std::calloc(1, sizeof(SoundCtlBinding)));
-  if (!b) {
-    FreeLibrary(module);
-    return nullptr;
-  }
-  b->module = module;
-  b->init = Export<SndInitFn>(module, "InitRoavelSndDll");
-  b->open = Export<SndOpenFn>(module, "Open_Navi_Snd_Ctl");
-  b->open2 = Export<SndOpen2Fn>(module, "Open_Navi_Snd_Ctl_2");
-  b->func = Export<SndFuncFn>(module, "SmartRoavel_Snd_Func");
-  b->naviMsg = Export<SndNaviMsgFn>(module, "Open_Navi_Snd_Ctl_With_NaviMsg");
-  b->close = Export<SndCloseFn>(module, "Close_Navi_Snd_Ctl");
+  auto* b = Bound_Load<SoundCtlBinding>(u"RoavelSndCtl.dll", kSoundExports);
+  if (!b) return nullptr;
   if (!b->init || !b->close) {
-    FreeLibrary(module);
-    std::free(b);
+    Bound_Free(b, b->module);
     return nullptr;
   }
   b->init();
@@ -43,9 +40,7 @@ SoundCtlBinding* SoundCtl_Bind() {
 }
 
 void SoundCtl_Unbind(SoundCtlBinding* b) {
-  if (!b) return;
-  FreeLibrary(b->module);
-  std::free(b);
+  if (b) Bound_Free(b, b->module);
 }
 
 int32_t SoundCtl_Open(const SoundCtlBinding* b, const char* text) {

@@ -8,14 +8,17 @@
 #include "kit/draw_surface.h"
 #include "kit/geom_outlines.h"
 #include "kit/point_list.h"
+#include "kit/busy.h"
+#include "shell/homes.h"
 #include "shell/nav_core.h"
+#include "shell/net_link.h"
 
 namespace {
 
 constexpr size_t kHiddenAt = 260;  // the hide word's place in the DisplayBlock's tail
-constexpr uint8_t kMapUnits = 1;
 constexpr char kStyleLonLat[] = "00";
 constexpr char kStyleMapUnits[] = "01";
+constexpr char kStyleHome[] = "02";
 constexpr int32_t kMaxPalette = 256;
 constexpr int32_t kPalettedBits = 8;
 constexpr COLORREF kWhite = 0x00FFFFFF;  // the balloon surface's transparent colour
@@ -105,6 +108,8 @@ intptr_t Overlay_OnLayer(NavCoreContext* c, int32_t kind, int32_t layer, int32_t
   const CallbackPair routePair{kRouteOverlayPairId, base->nav};
   base->api->Nav_DrawRouteOverlay(&routePair, dc, scale);  // slot 9
   Overlay_WarnPoints(c, dc, scale);
+  Overlay_HomePoints(c, dc, scale);
+  Overlay_LinkFriends(c, dc, scale);
   return 1;
 }
 
@@ -119,9 +124,10 @@ int32_t Overlay_WarnPoints(NavCoreContext* c, HDC, double scale) {
   int32_t drawn = 0;
   for (int32_t i = 0; i < list->count && drawn < kWarnLabelsPerFrame; ++i) {
     const kit::PointRecord& p = list->records[i];
-    char text[kit::kPointRecordSize];
-    CopyText(text, p.data + kPointTextAt, sizeof p.data - kPointTextAt);
-    if (p.data[kPointMapUnitsAt] == kMapUnits) {
+    char text[kUserPointNameBytes];
+    UserPoint_Name(p, text);
+    const uint8_t kind = p.data[kUserPointTypeAt];
+    if (kind == kUserPointWarning || kind == kUserPointWarningSpeed) {
       if (!Near(view->centreX, p.x, mapWindow) || !Near(view->centreY, p.y, mapWindow)) continue;
       Label(c, p.x, p.y, kStyleMapUnits, text);
     } else {
@@ -134,6 +140,64 @@ int32_t Overlay_WarnPoints(NavCoreContext* c, HDC, double scale) {
     ++drawn;
   }
   return drawn;
+}
+
+int32_t Overlay_HomePoints(NavCoreContext* c, HDC, double scale) {
+  if (!c || !c->base || !c->state) return 0;
+  const BaseApiRecord* base = c->base;
+  const NavViewState* view = base->shared->view;
+  MapHandle map = base->shared->catalog->currentMap;
+  if (!view->mainView || !map || !*map) return 0;
+  NavCoreState* state = c->state;
+  const int32_t changed = NavCore_Load(state->homesChanged);
+  if (state->homeOverlayRead != changed + 1) {
+    kit::PointList& homes = state->homeOverlay;
+    if (homes.records) kit::PointList_Reset(&homes);
+    kit::PointList_Init(&homes);
+    if (Home_FilePath(c, homes.path, sizeof homes.path)) kit::PointList_Load(&homes);
+    state->homeOverlayRead = changed + 1;
+  }
+  const kit::PointList& homes = state->homeOverlay;
+  const float window = static_cast<float>(scale) * kLonLatWindowPerScale;
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < homes.count; ++i) {
+    const kit::PointRecord& p = homes.records[i];
+    if (p.x == kHomeNotSet || p.y == kHomeNotSet) continue;
+    if (!Near(view->centreLon, p.x, window) || !Near(view->centreLat, p.y, window)) continue;
+    float x = 0, y = 0;
+    base->api->Map_LonLatToMap(map, &x, &y, p.x, p.y);  // slot 40
+    Label(c, x, y, kStyleHome, "");
+    ++drawn;
+  }
+  return drawn;
+}
+
+int32_t Overlay_LinkFriends(NavCoreContext* c, HDC, double) {
+  if (!c || !c->base || !c->friends) return 0;
+  const BaseApiRecord* base = c->base;
+  MapHandle map = base->shared->catalog->currentMap;
+  if (!base->shared->view->mainView || !map || !*map) return 0;
+  FriendTable* table = static_cast<FriendTable*>(c->friends);
+  if (kit::Busy_TryEnter(&table->busy)) {
+    table->shownCount = std::clamp(table->count, 0, kFriendEntries);
+    std::memcpy(table->shown, table->entries, sizeof(FriendEntry) * static_cast<size_t>(table->shownCount));
+    kit::Busy_Leave(&table->busy);
+  }
+  for (int32_t i = 0; i < table->shownCount; ++i) {
+    const FriendEntry& f = table->shown[i];
+    char text[kFriendTextSize];
+    CopyText(text, reinterpret_cast<const uint8_t*>(f.text), sizeof f.text);
+    float x = 0, y = 0;
+    base->api->Map_LonLatToMap(map, &x, &y, f.lon, f.lat);  // slot 40
+    Label(c, x, y, kStyleLonLat, text);
+  }
+  return table->shownCount;
+}
+
+void Overlay_Free(NavCoreContext* c) {
+  if (!c || !c->state) return;
+  if (c->state->homeOverlay.records) kit::PointList_Reset(&c->state->homeOverlay);
+  c->state->homeOverlayRead = 0;
 }
 
 int32_t Overlay_SelectionCallout(NavCoreContext* c, HDC dc, POINT point, RECT* boxOut) {

@@ -1,7 +1,14 @@
 // The shell's drawings over the main map: at the overlay layer of each
-// frame the route (drawn by the core) and the user's warning points; at
-// each paint the selection callout, a balloon with the text lines of the
-// selected place pointing at it.
+// frame the route (drawn by the core), the user's warning points, the home
+// points and the other vehicles the network link reported; at each paint
+// the selection callout, a balloon with the text lines of the selected place
+// pointing at it.
+//
+// The home points are read from "MyHome" into a copy of the overlay's own,
+// reloaded when the homes were rewritten, since the window thread changes
+// the command's list. The other vehicles are copied from the friend table
+// under its busy flag when it is free, and the last copy drawn when the
+// network link is changing the table.
 //
 // The callout is drawn into a surface of the shell's own, as large as the
 // balloon, and blended onto the paint's DC from there: the core's back
@@ -30,9 +37,6 @@ inline constexpr intptr_t kRouteOverlayPairId = 5002;
 inline constexpr int32_t kWarnLabelSize = 16;
 inline constexpr int32_t kWarnLabelKind = 1;
 inline constexpr int32_t kLabelViewCode = 49;  // the first argument of the label slot
-// Point records: the text at data byte 8, the map-units flag at byte 39.
-inline constexpr int32_t kPointTextAt = 8;
-inline constexpr int32_t kPointMapUnitsAt = 39;
 
 // The selection record's fields within the DisplayBlock.
 struct SelectionView {
@@ -52,12 +56,24 @@ SelectionView Selection_Of(DisplayBlock* display);
 void Selection_SetHidden(DisplayBlock* display, int32_t value);
 
 // After the host's layer function: at the overlay layer (kind 4, layer 0,
-// phase 0) the route and the warning points are drawn; 1 then, else 0.
+// phase 0) the route, the warning points, the home points and the other
+// vehicles are drawn; 1 then, else 0.
 intptr_t Overlay_OnLayer(NavCoreContext* context, int32_t kind, int32_t layer, int32_t phase,
                          HDC dc, double scale);
 // The warning points of the shared point list near the view centre as
-// labels, at most kWarnLabelsPerFrame of them; the number drawn.
+// labels, at most kWarnLabelsPerFrame of them; the number drawn. The
+// records hold the user-point layout (shell/homes.h): the label is the
+// name; warning points (kinds 1 and 254) are in map units, the rest in
+// longitude and latitude.
 int32_t Overlay_WarnPoints(NavCoreContext* context, HDC dc, double scale);
+// The home points (the set ones near the view centre) as labels; the
+// number drawn.
+int32_t Overlay_HomePoints(NavCoreContext* context, HDC dc, double scale);
+// The other vehicles of the network link's friend table as labels, wherever
+// they are; the number drawn.
+int32_t Overlay_LinkFriends(NavCoreContext* context, HDC dc, double scale);
+// Frees the overlays' copies (at shutdown, after the last frame).
+void Overlay_Free(NavCoreContext* context);
 // The selection callout at `point` (or, for {-1, -1}, at the selected
 // place) onto the DC; 1 drawn (`box`, when given, the balloon's box), 0 not.
 int32_t Overlay_SelectionCallout(NavCoreContext* context, HDC dc, POINT point, RECT* box);

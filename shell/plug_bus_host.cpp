@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "panel/oprt_api.h"
 #include "platform/platform.h"
 #include "shell/nav_core.h"
 #include "shell/service_query.h"
@@ -138,4 +139,39 @@ void PlugBus_OperatorEvent(NavCoreContext* c, int32_t type, intptr_t a, intptr_t
 intptr_t PlugBus_ButtonPress(NavCoreContext* c, int32_t id, intptr_t a, char* command, void* button) {
   auto fn = Hook<HookButtonFn>(c, kHookButtonPress);
   return fn ? fn(id, a, command, button) : -1;
+}
+
+intptr_t PlugBus_ButtonRelease(NavCoreContext* c, int32_t id, intptr_t a, char* command, void* button) {
+  auto fn = Hook<HookButtonFn>(c, kHookButtonRelease);
+  return fn ? fn(id, a, command, button) : -1;
+}
+
+int32_t PlugBus_DrawButtonHook(HDC dc, int32_t phase, OprtButton* button) {
+  NavCoreContext* c = NavCore_Global();
+  if (!c || !button) return 0;
+  if (phase == 1)
+    if (auto state = Hook<HookButtonStateFn>(c, kHookButtonState)) state(button, button->command);
+  if (auto draw = Hook<HookButtonDrawFn>(c, kHookButtonDraw)) draw(dc, phase, button, button->command);
+  return 0;
+}
+
+intptr_t PlugBus_BusButton(NavCoreContext* c, void* button, void* point, intptr_t a, intptr_t b) {
+  auto fn = Hook<HookBusButtonFn>(c, kHookBusButton);
+  return fn ? fn(button, point, a, b) : -1;
+}
+
+void PlugBus_MapClick(NavCoreContext* c, int32_t keyFlags, int32_t x, int32_t y) {
+  if (auto fn = Hook<HookMapClickFn>(c, kHookMapClick)) fn(keyFlags, x, y);
+}
+
+int32_t PlugBus_DialogEndHook(int32_t result, int32_t dialogCode) {
+  NavCoreContext* c = NavCore_Global();
+  if (auto fn = c ? Hook<HookDialogEndFn>(c, kHookDialogEnd) : nullptr) fn(result, dialogCode);
+  return 0;
+}
+
+int32_t PlugBus_DialogDrawHook(int32_t event, HDC dc, void* object, intptr_t, intptr_t) {
+  NavCoreContext* c = NavCore_Global();
+  auto fn = c ? Hook<HookDialogDrawFn>(c, kHookDialogDraw) : nullptr;
+  return fn ? static_cast<int32_t>(fn(event, dc, object, 0, 0)) : -1;
 }

@@ -16,6 +16,7 @@
 #include "platform/win_types.h"
 
 struct NavCoreContext;
+struct OprtButton;
 
 struct BusHookTable {
   void* slots[kBusHookSlots];
@@ -71,3 +72,19 @@ void PlugBus_OperatorEvent(NavCoreContext* context, int32_t type, intptr_t a, in
                            intptr_t d);
 // A button pressed: a result of 0 or more takes the press (-1 when absent).
 intptr_t PlugBus_ButtonPress(NavCoreContext* context, int32_t id, intptr_t a, char* command, void* button);
+// Operator event 2 (after a press): the hook's result, -1 when absent; 0
+// or more takes the release.
+intptr_t PlugBus_ButtonRelease(NavCoreContext* context, int32_t id, intptr_t a, char* command, void* button);
+// The panel's button draw hook (handed to it): in phase 1 the state hook
+// first, then the draw hook with the command text. Returns 0.
+int32_t PlugBus_DrawButtonHook(HDC dc, int32_t phase, OprtButton* button);
+// Operator event 9, the panel's hit test of a live button: the hook's
+// result, -1 when absent.
+intptr_t PlugBus_BusButton(NavCoreContext* context, void* button, void* point, intptr_t a, intptr_t b);
+// A click released on the map (key flags, x, y).
+void PlugBus_MapClick(NavCoreContext* context, int32_t keyFlags, int32_t x, int32_t y);
+// The dialog library's hooks (handed to it): a dialog closed (result and
+// its code), returning 0; its draw events, returning the hook's result or
+// -1 when absent.
+int32_t PlugBus_DialogEndHook(int32_t result, int32_t dialogCode);
+int32_t PlugBus_DialogDrawHook(int32_t event, HDC dc, void* object, intptr_t zero1, intptr_t zero2);

@@ -1,11 +1,16 @@
 #include "shell/service_query.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "dialogs/msgdlg_api.h"
 #include "outside/plug_bus/plug_bus_api.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
+#include "shell/commands.h"
+#include "shell/dialog_link.h"
+#include "shell/display.h"
 #include "shell/gps_datum.h"
 #include "shell/host_config.h"
 #include "shell/map_base.h"
@@ -13,6 +18,7 @@
 #include "shell/nav_core.h"
 #include "shell/outside_bindings.h"
 #include "shell/plug_bus_host.h"
+#include "shell/query/query_engine.h"
 #include "shell/voice.h"
 
 namespace {
@@ -22,10 +28,17 @@ std::atomic<const ShellExportTable*> g_exports{nullptr};
 constexpr int32_t kControlPolyline = 5;
 constexpr int32_t kControlAppliedParams = 6;
 constexpr int32_t kControlRequestedParams = 7;
+constexpr int32_t kControlRoadQuery = 2;
+// The place-name service: its one mode and the records it fills at most.
+constexpr int32_t kPlaceNameMode = -200;
+constexpr int32_t kPlaceNameRecords = 2;
 // A page or button number outside the table is replaced in place.
 constexpr int32_t kFallbackPage = 32;
 // Baud rates a port takes.
 constexpr int32_t kBaudMax = 4000000;
+// The dialog of a plug-in's search, and its layout when the plug-in names none.
+constexpr int32_t kDialogPlugSearch = 2807;
+constexpr char kPlugSearchLayout[] = "RoavelQueryBus_A";
 
 template <class T>
 intptr_t Word(T value) {
@@ -129,6 +142,52 @@ void Svc_Speak(const char* text, intptr_t, int32_t keep) {
 
 intptr_t Svc_Identity(intptr_t value) { return value; }
 
+int32_t Svc_OpenQueryDialog(OprtButton* button, const char* layout, intptr_t userValue, MsgDlgPlugSearchFn search) {
+  NavCoreContext* c = NavCore_Global();
+  MsgDlgHostContext* host = c ? Dialog_Host(c) : nullptr;
+  if (!host) return -1;
+  host->plugSearch = search;
+  // The plug-in's layout name, cut to its field.
+  const char* name = layout && *layout ? layout : kPlugSearchLayout;
+  std::memset(host->plugLayoutName, 0, sizeof host->plugLayoutName);
+  std::memcpy(host->plugLayoutName, name, strnlen(name, sizeof host->plugLayoutName - 1));
+  host->plugUserValue = userValue;
+  if (Dialog_DoModal(c, kDialogPlugSearch) == kMsgDlgAccepted) {
+    Cmd_AfterDialogOk(c, button);
+    return host->plugChosenRow;
+  }
+  Cmd_AfterDialogCancel(c);
+  return -1;
+}
+
+int32_t Svc_GetButtonFields(OprtButton** cell, int32_t page, int32_t button, char** command, int32_t** type,
+                            int32_t** targetPage, int32_t** targetButton, int32_t** blend, int32_t** checked) {
+  if (!cell) return 0;
+  if (!*cell) {
+    const NavCoreContext* c = NavCore_Global();
+    if (page < 0 || page >= kOprtPages || button < 0 || button >= kOprtButtons) return 0;
+    if (!c || !c->panel || !c->panel->ops) return 0;
+    *cell = c->panel->ops->Oprt_GetButton(page, button);  // slot 4
+    if (!*cell) return 0;
+  }
+  OprtButton* b = *cell;
+  if (command) *command = b->command;
+  if (type) *type = &b->type;
+  if (targetPage) *targetPage = &b->targetPage;
+  if (targetButton) *targetButton = &b->targetButton;
+  if (blend) *blend = &b->blend;
+  if (checked) *checked = &b->checked;
+  return 1;
+}
+
+int32_t Svc_DrawText(HDC dc, const char* text, int32_t byteCount, RECT* rect, UINT flags, int32_t pixelSize,
+                     COLORREF colour, intptr_t extra) {
+  const NavCoreContext* c = NavCore_Global();
+  if (!c || !c->base) return 0;
+  return c->base->api->TextOut_DrawAnsi(c->base->engine, dc, text, byteCount, rect, flags, pixelSize, colour,
+                                        extra);  // slot 11
+}
+
 int32_t Svc_ConvertFix(float lon, float lat, float alt, float* outLon, float* outLat, float* outAlt) {
   NavCoreContext* c = NavCore_Global();
   if (!c || !outLon || !outLat) return 0;
@@ -139,6 +198,37 @@ int32_t Svc_ConvertFix(float lon, float lat, float alt, float* outLon, float* ou
 int32_t Svc_MapIndexAt(float lon, float lat) {
   const NavCoreContext* c = NavCore_Global();
   return c && c->base ? c->base->api->Api_MapIndexAt(c->base->nav, lon, lat) : -1;  // slot 19
+}
+
+int32_t Svc_PlaceNameAt(int32_t mode, float lon, float lat, int32_t count, void* records) {
+  const NavCoreContext* c = NavCore_Global();
+  if (!c || !c->base) return 0;
+  const BaseApiRecord* base = c->base;
+  const SharedBlocks* shared = base->shared;
+  float x = 0, y = 0;
+  base->api->Map_LonLatToMap(shared->catalog->currentMap, &x, &y, lon, lat);  // slot 40
+  MapView* view = shared->view->mainView;
+  if (mode != kPlaceNameMode || count <= 0 || !records || !view) return 0;
+  kit::ObjId road;
+  float distance = 0;
+  char name[kRoadQueryNameBytes] = {};
+  float point[2] = {x, y};
+  RoadQuery query{&road, &distance, name, 0, nullptr, nullptr};
+  const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, nullptr, &query,
+                                                   reinterpret_cast<intptr_t>(point));  // slot 145
+  if (found <= 0) return found;
+  name[sizeof name - 1] = 0;
+  auto* record = static_cast<RoutePointRecord*>(records);
+  for (int32_t i = 0; i < std::min(count, kPlaceNameRecords); ++i) {
+    RoutePointRecord& r = record[i];
+    std::memset(r.region, 0, sizeof r.region);
+    std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
+    r.lon = lon;
+    r.lat = lat;
+    r.x = x;
+    r.y = y;
+  }
+  return found;
 }
 
 intptr_t NavCore_ServiceQuery(int32_t code, intptr_t argument) {
@@ -159,6 +249,7 @@ intptr_t NavCore_ServiceQuery(int32_t code, intptr_t argument) {
     case SVC_IDENTITY: return Word(&Svc_Identity);
     case SVC_CONVERT_FIX: return Word(&Svc_ConvertFix);
     case SVC_MAP_INDEX_AT: return Word(&Svc_MapIndexAt);
+    case SVC_PLACE_NAME_AT: return Word(&Svc_PlaceNameAt);
     case SVC_PAINT_MAP: return Word(&PaintMap);
     case SVC_BASE_CONTROL: return Word(base->api->BaseApi_Control);
     case SVC_POLYLINE_DRAWER: {
@@ -175,6 +266,23 @@ intptr_t NavCore_ServiceQuery(int32_t code, intptr_t argument) {
     case SVC_BASE_RECORD: return Word(base);
     case SVC_CURRENT_PLACE: return Word(&c->state->currentQuery);
     case SVC_DIALOG_LIBRARY: return Word(c->dialogs);
+    case SVC_DIALOG_HOST: return Word(Dialog_Host(c));
+    case SVC_DIALOG_WINDOW: {
+      const MsgDlgHostContext* host = Dialog_Host(c);
+      return host ? Word(std::atomic_ref<HWND>(const_cast<MsgDlgHostContext*>(host)->dialogWindow).load()) : 0;
+    }
+    case SVC_SET_DIALOG_RECENT_FLAG:
+      if (MsgDlgHostContext* host = Dialog_Host(c)) host->plugAddRecent = static_cast<int32_t>(argument);
+      return 0;
+    case SVC_OPEN_QUERY_DIALOG: return Word(&Svc_OpenQueryDialog);
+    case SVC_GET_BUTTON_FIELDS: return Word(&Svc_GetButtonFields);
+    case SVC_DRAW_TEXT: return Word(&Svc_DrawText);
+    case SVC_QUERY_OPEN: return Word(&Query_Open);
+    case SVC_QUERY_CLOSE: return Word(&Query_Close);
+    case SVC_QUERY_LOCATE: return Word(&Query_LocateCurrent);
+    case SVC_QUERY_RUN: return Word(&Query_Run);
+    case SVC_QUERY_SEEK: return Word(&Query_SeekIndex);
+    case SVC_LANGUAGE_FOLDER: return Word(&NavCore_LanguageFolder);
     case SVC_SET_GPS_PORT: {
       // A name that fits the field, zero-terminated; nothing else is taken.
       const char* name = reinterpret_cast<const char*>(argument);

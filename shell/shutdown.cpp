@@ -8,6 +8,7 @@
 #include "shell/dialog_link.h"
 #include "shell/display.h"
 #include "shell/dot_fonts.h"
+#include "shell/esr_link.h"
 #include "shell/gps_port.h"
 #include "shell/lib_binders.h"
 #include "shell/map_paint.h"
@@ -95,6 +96,9 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   NavCoreContext* c = *holder;
   NavCore_DeleteTestMarker(c);
   NavCore_StopThreads(c);
+  // The core's worker sends map and navigation events into the panel and the
+  // plug-ins: it ends before any of them is freed.
+  if (c->base->ext && c->base->ext->NavEngine_StopWorker) c->base->ext->NavEngine_StopWorker(c->base->nav);
   PlugBus_Close(c);
   GpsLink_ClosePort(c->settings);
   MapHandle map = c->base->shared->catalog->currentMap;
@@ -105,6 +109,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
     Sleep(kShutdownPauseMs);
   }
   NavCore_ShowWindow(c->settings, 0);
+  Lib_FreeShowValue(c);
   if (!atExit[0]) CloseCompanion(c);
   NavCore_RemoveMapFont(c);
   Tts_Unbind(static_cast<TtsHandle*>(c->tts));
@@ -115,6 +120,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   Lib_FreeSatview(c);
   Lib_FreeMsgDlg(c);
   Dialog_Unbind(c);
+  Esr_Stop(c);
   if (c->panel) {
     Sleep(kShutdownPauseMs);
     Lib_FreeOprt(c);

@@ -290,3 +290,45 @@ void Speech_ManeuverEn(const SpeechRoute& route, char* out, int32_t capacity) {
 void Speech_ManeuverCn(const SpeechRoute& route, char* out, int32_t capacity) {
   Maneuver(route, Language::kChinese, out, capacity);
 }
+
+namespace {
+
+constexpr int32_t kClipPairKind = 9;         // a roundabout entered, its exit next (-9)
+constexpr int32_t kClipThenBelow = 50;       // metres: a later maneuver closer than this is joined with "then"
+constexpr int32_t kClipFirstReach = 110;     // metres: a first maneuver farther is said alone
+constexpr int32_t kClipStraight = 2;
+
+void AppendKey(char* out, int32_t capacity, const char* format, int32_t a, int32_t b = 0) {
+  char key[32];
+  std::snprintf(key, sizeof key, format, a, b);
+  Append(out, capacity, key);
+}
+
+}  // namespace
+
+void Speech_ClipKeys(const ManeuverEntry* m, SpeechDistanceKeysFn distanceKeys, void* context, char* out,
+                     int32_t capacity) {
+  if (!out || capacity <= 0) return;
+  out[0] = 0;
+  if (!m) return;
+  const bool pair = m[0].roadKind == kClipPairKind && m[1].roadKind == -kClipPairKind;
+  for (int32_t k = 0; k < 4 && m[k].valid == 1 && m[k].routeStep >= 0; ++k) {
+    const ManeuverEntry& e = m[k];
+    const auto metres = static_cast<int32_t>(e.maneuverDistance);
+    if (k > 0) {
+      if (metres >= kClipThenBelow && !pair) break;
+      Append(out, capacity, "Hou`");
+    }
+    if (pair && k == 1) {
+      AppendKey(out, capacity, "zw%dth%d`", e.turnClass, kClipPairKind);
+    } else {
+      if (distanceKeys) Append(out, capacity, distanceKeys(context, metres));
+      const bool roundabout = e.roadKind == kClipPairKind || e.roadKind == -kClipPairKind;
+      if (!roundabout && (e.turnClass != kClipStraight || e.roadKind == 0)) AppendKey(out, capacity, "zw%d`", e.turnClass);
+    }
+    if (e.roadKind >= 2) AppendKey(out, capacity, "UpRoad%d`", e.roadKind);
+    else if (e.roadKind <= -2) AppendKey(out, capacity, "DownRoad%d`", -e.roadKind);
+    else if (e.turnClass == kClipStraight) AppendKey(out, capacity, "zw%d`", kClipStraight);
+    if (k == 0 && metres > kClipFirstReach && e.roadKind != kClipPairKind) break;
+  }
+}

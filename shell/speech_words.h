@@ -41,3 +41,14 @@ struct SpeechRoute {
 // The sentence of the next one or two maneuvers.
 void Speech_ManeuverEn(const SpeechRoute& route, char* out, int32_t capacity);
 void Speech_ManeuverCn(const SpeechRoute& route, char* out, int32_t capacity);
+
+// The clip keys of the next maneuvers for a voice the navigator words
+// itself (the Farsi one, code page 1256 with variant 98001): each
+// maneuver's spoken distance (the core's keys for whole metres), its turn
+// key "zw<turn>`" and its road key ("UpRoad<kind>`", "DownRoad<kind>`"),
+// the next ones joined with "Hou`" while closer than 50 m (a roundabout and
+// its exit always, the exit said "zw<exit>th9`"); a first maneuver beyond
+// 110 m is said alone.
+typedef const char* (*SpeechDistanceKeysFn)(void* context, int32_t metres);
+void Speech_ClipKeys(const ManeuverEntry* maneuvers, SpeechDistanceKeysFn distanceKeys, void* context, char* out,
+                     int32_t capacity);

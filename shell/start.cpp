@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "shell/dialog_link.h"
+#include "shell/esr_link.h"
 #include "shell/gps_port.h"
 #include "shell/host_config.h"
 #include "shell/lib_binders.h"
@@ -14,8 +15,10 @@
 #include "shell/outside_bindings.h"
 #include "shell/plug_bus_host.h"
 #include "shell/query/query_engine.h"
+#include "shell/service_query.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
+#include "shell/splash.h"
 #include "shell/voice.h"
 #include "shell/worker.h"
 
@@ -38,6 +41,8 @@ void HandCallbacksToPanel(NavCoreContext* c) {
   shared->queryClose = Query_Close;
   shared->queryLocate = Query_LocateCurrent;
   shared->queryCursor = &c->state->currentQuery;
+  shared->serviceQuery = NavCore_ServiceQuery;
+  shared->buttonDrawHook = PlugBus_DrawButtonHook;
 }
 
 // Copies 8-bit text into a field, cut on a character of the GBK code page
@@ -84,6 +89,7 @@ int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsRe
   // 7.
   if (!NavCore_ReadConfig(c->settings)) NavCore_RequestQuit();
   ShellSettings* s = c->settings;
+  Esr_Start(c);  // after the configuration: it needs the panel's user folder
   // 8. The plug-in bus; the GPS source (a host that reads the port itself
   // keeps it).
   PlugBus_Load(c);
@@ -121,6 +127,7 @@ int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWind
   }
   // 4.
   Prompt_StartThread(c);
+  NavCore_Splash(c);
   // 5.
   shared->display->nameCount = 0;
   shared->view->mapWindow = mapWindow;

@@ -11,6 +11,7 @@
 #include "shell/nav_core.h"
 #include "shell/outside_bindings.h"
 #include "shell/speech_words.h"
+#include "shell/splash.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ const Prompt kPrompts[kVoicePrompts] = {
 };
 // The clip phrase of a maneuver still far away.
 constexpr char kFarClips[] = "zw0`";
+constexpr int32_t kFarsiCodePage = 1256;
+constexpr int32_t kFarsiVariant = 98001;
 
 std::atomic_ref<int32_t> StateOf(VoiceState* v) { return std::atomic_ref<int32_t>(v->state); }
 
@@ -101,7 +104,13 @@ DWORD VoiceThread(void* param) {
   auto* v = static_cast<VoiceState*>(param);
   char text[kVoiceTextSize];
   char wave[sizeof v->pendingWave + 1];
+  DWORD sinceSplashStep = 0;
   while (!Platform_SleepUnlessSet(&v->stopFlag, kVoicePollMs)) {
+    sinceSplashStep += kVoicePollMs;
+    if (sinceSplashStep >= kSplashStepMs && v->owner) {
+      sinceSplashStep = 0;
+      Splash_VoiceTick(v->owner);
+    }
     // The request is copied under the filling state, which no waiter
     // forces: once it is speaking, a waiter may give the slot up and a
     // poster fill it anew while this copy plays.
@@ -149,9 +158,17 @@ void ManeuverText(const NavCoreContext* c, int32_t path, char* out, int32_t capa
     (Voice_English(c) ? Speech_ManeuverEn : Speech_ManeuverCn)(r, out, capacity);
     return;
   }
+  const DrawState* draw = shared->draw;
   if (m[0].maneuverDistance > m[0].spokenDistances[0]) {
     std::strncpy(out, kFarClips, static_cast<size_t>(capacity) - 1);
     out[capacity - 1] = 0;
+  } else if (draw->codePage == kFarsiCodePage && draw->codePageVariant == kFarsiVariant) {
+    // The Farsi voice is worded here, from the core's distance keys.
+    const auto keys = [](void* base, int32_t metres) -> const char* {
+      const auto* b = static_cast<const BaseApiRecord*>(base);
+      return b->api->Voice_SpokenDistance(b->nav, metres);  // slot 84
+    };
+    Speech_ClipKeys(m, keys, const_cast<BaseApiRecord*>(c->base), out, capacity);
   } else {
     Voice_CutText(shared->route->maneuverPhrase,
                   std::min<int32_t>(capacity - 1, sizeof shared->route->maneuverPhrase - 1), out);

@@ -5,16 +5,19 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/camera_link.h"
 #include "shell/commands.h"
 #include "shell/dialog_link.h"
 #include "shell/gps_link.h"
 #include "shell/gps_port.h"
+#include "shell/route_list.h"
 #include "shell/plug_bus_host.h"
 #include "shell/map_paint.h"
 #include "shell/nav_core.h"
 #include "shell/nav_events.h"
 #include "shell/show_window.h"
 #include "shell/shutdown.h"
+#include "shell/splash.h"
 #include "shell/voice.h"
 
 namespace {
@@ -125,7 +128,7 @@ void Loop(NavCoreContext* c) {
     if ((NavCore_Load(engine->planningThrottle) > 0 || NavCore_Load(engine->loadingThrottle) > 0) &&
         Nap(c, kWorkerBusyMs))
       return;
-    if (NavCore_Load(base->shared->settings->simulation) == kSimRunning) {
+    if (NavCore_Load(base->shared->settings->simulation) == kSimRunning || NavCore_RouteListOpen(c)) {
       if (Nap(c, kWorkerBusyMs)) return;
       continue;
     }
@@ -135,6 +138,7 @@ void Loop(NavCoreContext* c) {
     PlugBus_WorkerTick(c, kWorkerPassMs);
     // While a dialog is open its timer step runs (on the dialog's thread)
     // in place of the GPS poll and the map's repaints.
+    if (counter % kSplashFlashMs == 0) Splash_Flash(c);
     if (!Dialog_TimerStep(c)) {
       if (counter % kGpsPollMs == 0 && NavCore_Load(c->started)) {
         GpsLink_Poll(c, nullptr);
@@ -181,12 +185,15 @@ void NavCore_FirstRunSetup(NavCoreContext** holder) {
   }
   shared->draw->drawLayerContext[0] = c;
   shared->draw->drawLayerFn = NavCore_OnDrawLayer;
+  Camera_Bind(c);
   NavCore_Store(c->started, 1);
 }
 
 void NavCore_FirstRun(NavCoreContext** holder) {
   NavCoreContext* c = *holder;
-  if (Nap(c, kFirstRunPauseMs) || Nap(c, kFirstRunPauseMs)) return;
+  if (Nap(c, kFirstRunPauseMs)) return;
+  Splash_Raise(c);
+  if (Nap(c, kFirstRunPauseMs)) return;
   const BaseApiRecord* base = c->base;
   base->api->NavEngine_Start(base->nav);  // slot 33
   base->api->Api_SetCodePage(base->engine, c->settings->codePage, c->settings->region);  // slot 77
@@ -199,6 +206,7 @@ void NavCore_FirstRun(NavCoreContext** holder) {
   }
   base->shared->guidePanel->automatic = 0;
   NavCore_FirstRunSetup(holder);
+  Splash_TakeDown(c);
   if (c->panel && c->settings->startScale > 0)
     c->panel->ops->Oprt_SetZoom(c->settings->startScale, 0, 0);  // slot 20
   if (c->panel && !c->tts) NavCore_Store(c->panel->shared->withTts, 0);

@@ -17,6 +17,7 @@
 #include "core/gps/nmea_input.h"
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/nav/nav_thread.h"
 #include "core/nav/follow.h"
 #include "core/nav/gps_fix.h"
 #include "core/nav/guide_panel.h"
@@ -268,6 +269,7 @@ BaseApiRecord* BaseApi_Load() {
   FillSharedBlocks(record->shared, record->nav, record->engine);
   FillTable(record->api);
   record->ext->Route_AlongPoints = Route_AlongPoints;
+  record->ext->NavEngine_StopWorker = NavThread_Stop;
   NavSlots_InstallFollowing();
   // The output volume is the wave-output device's (a table installed
   // before keeps its own entries).

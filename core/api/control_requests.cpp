@@ -10,6 +10,7 @@
 #include "core/guide/maneuver.h"
 #include "core/guide/prompt_tables.h"
 #include "core/guide/road_kind.h"
+#include "core/nav/held_road.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
 #include "core/draw/text_out.h"
@@ -74,8 +75,8 @@ bool HandOutCode(int32_t code, void* a3) {
     case 81: HandOut(a3, Api_ClassStyle); return true;
     // The junction-view plug-in's maneuver helpers.
     case 28: HandOut(a3, guide::Maneuver_IsRoadClass); return true;
-    case 29: HandOut(a3, guide::Maneuver_JunctionGeometry); return true;
-    case 30: HandOut(a3, guide::Maneuver_JunctionArms); return true;
+    case 29: HandOut(a3, Api_JunctionGeometry); return true;
+    case 30: HandOut(a3, Api_JunctionArms); return true;
     case 31: HandOut(a3, guide::Guide_MergeKinds); return true;
     case 80: HandOut(a3, guide::Guide_ClassifyRoadWords); return true;
     case 39: HandOut(a3, MapView_DrawPolyline); return true;
@@ -139,6 +140,10 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
     case 19: SwapGroup(nav, &guide::PromptTables::metres, 0, a2, a3); break;
     case 20: SwapGroup(nav, &guide::PromptTables::metres, 1, a2, a3); break;
     case 21: SwapGroup(nav, &guide::PromptTables::metres, 6, a2, a3); break;
+    // The prompt tables back to their defaults (a "Def" preset).
+    case 10:
+      if (auto* tables = static_cast<guide::PromptTables*>(nav->promptTables)) guide::PromptTables_SetDefaults(tables);
+      break;
     case 14:
       if (a2) {
         const auto* tables = static_cast<const guide::PromptTables*>(nav->promptTables);
@@ -153,7 +158,7 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
     case 86:
       if (int32_t* option = Sim_Option(nav)) Swap(option, a2, a3);
       break;
-    // 10 does nothing.
+    case 88: Nav_HeldRoadNames(nav, static_cast<HeldRoadNames*>(a3)); break;
     default: break;
   }
   return 0;

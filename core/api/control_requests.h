@@ -26,7 +26,8 @@ int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4)
 // and 6 of the prompt tables' miles and metres tables; 14 a2 receives 1
 // when both tables hold their defaults; 22 the guidance lead time (float
 // seconds); 24 the points of interest along the route (a2
-// the PoiAroundRequest, search_slots.h). Returns 0.
+// the PoiAroundRequest, search_slots.h); 88 a3 receives the held road
+// match's HeldRoadNames (nav_records.h). Returns 0.
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
 // The engine stage: 2 the named road nearest to a point of view a1 on
 // every road layer (a3 the RoadQuery, search_records.h, a4 the address of

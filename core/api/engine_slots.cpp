@@ -34,11 +34,17 @@ int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant) {
   draw->codePageVariant = variant;
   if (!draw->mapEventFn) return draw->codePage;
   MapEvent_Notify(engine, MAPEV_CODE_PAGE, codePage, 0);
-  char path[sizeof engine->dataDir + sizeof kCodePageFile];
+  // The data directory's own table, else the one the map package carries
+  // (a map compiled for a single-byte code page holds it as an entry), else
+  // the skin folder's.
+  char path[sizeof engine->dataDir + sizeof kit::kMapPackageName + sizeof kCodePageFile];
   std::string_view dir = FieldText(engine->dataDir, sizeof engine->dataDir);
   std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(dir.size()), dir.data(),
                 kCodePageFile);
-  if (LoadCodePage(engine, path, sizeof path) < 0)
+  char entry[sizeof path];
+  std::snprintf(entry, sizeof entry, "%.*s%s,%s", static_cast<int>(dir.size()), dir.data(),
+                kit::kMapPackageName, kCodePageFile);
+  if (LoadCodePage(engine, path, sizeof path) < 0 && LoadCodePage(engine, entry, sizeof entry) < 0)
     LoadCodePage(engine, draw->codePagePath2, sizeof draw->codePagePath2);
   MapEvent_Notify(engine, MAPEV_CODE_PAGE, codePage, 1);
   return draw->codePage;

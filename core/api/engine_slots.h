@@ -10,8 +10,9 @@
 
 // Slot 77: stores the code page and the variant; only while the map-event
 // callback is set, reloads the code-page table ("MapCodePage.T" of the data
-// directory, else the DrawState's second path) between the events (1, code
-// page, 0) and (1, code page, 1). Returns the code page.
+// directory, else the map package's entry of that name, else the DrawState's
+// second path) between the events (1, code page, 0) and (1, code page, 1).
+// Returns the code page.
 int32_t Api_SetCodePage(MapEngine* engine, int32_t codePage, int32_t variant);
 // Slots 5 and 7: the current and the next road name (each at most 127
 // characters); the destinations hold 128 bytes.

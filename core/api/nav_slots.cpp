@@ -123,6 +123,18 @@ void Api_ClearMatchRecord(RoadMatch* match) {
   if (match) RoadMatch_Clear(match, nullptr);
 }
 
+void Api_JunctionGeometry(MapView* view, int32_t step, float probe, float* turn, float* approach,
+                          float* departure) {
+  if (NavContext* nav = MapView_GetNavContext(view))
+    Guidance_JunctionGeometry(nav, step, probe, turn, approach, departure);
+}
+
+void Api_JunctionArms(MapView* view, int32_t step, int32_t* turnClass, float turn, float approach,
+                      int32_t kindBefore, int32_t kindAfter) {
+  if (NavContext* nav = MapView_GetNavContext(view))
+    Guidance_JunctionArms(nav, step, turnClass, turn, approach, kindBefore, kindAfter);
+}
+
 JunctionCacheEntry* Api_JunctionRoads(int32_t clear, MapHandle map, int32_t mapId, int32_t link,
                                       float x, float y, int32_t probe) {
   MapContext* context = MapHandle_Context(map);

@@ -49,6 +49,14 @@ void Api_SetDestinationFromWords(NavContext* nav, const void* lonLat, const void
 // Slot 122's clear of a road match record.
 void Api_ClearMatchRecord(RoadMatch* match);
 
+// Control codes 29 and 30: the junction view's geometry of the junction
+// ending a step of the current leg of the view's navigator, and the arms
+// refining a straight-on class there (Guidance_JunctionGeometry and
+// Guidance_JunctionArms); nothing without a navigator.
+void Api_JunctionGeometry(MapView* view, int32_t step, float probe, float* turn, float* approach,
+                          float* departure);
+void Api_JunctionArms(MapView* view, int32_t step, int32_t* turnClass, float turn, float approach,
+                      int32_t kindBefore, int32_t kindAfter);
 struct JunctionCacheEntry;
 // Control code 32: the junction cache of the map's engine.
 JunctionCacheEntry* Api_JunctionRoads(int32_t clear, MapHandle map, int32_t mapId, int32_t link,

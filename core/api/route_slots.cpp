@@ -14,6 +14,7 @@
 #include "core/nav/region_maps.h"
 #include "core/route/cross_map.h"
 #include "core/route/junction_cache.h"
+#include "core/route/road_factors.h"
 #include "core/route/road_match.h"
 #include "core/route/route_cost.h"
 #include "core/route/route_engine.h"
@@ -118,6 +119,14 @@ float Route_DefaultFactor() { return kDefaultClassSpeed; }
 
 int32_t Route_FactorZeroA() { return 0; }
 
-int32_t Route_SetRoadFactor(MapHandle, const kit::ObjId*, const void*, int32_t, float) { return 0; }
+int32_t Route_SetRoadFactor(MapHandle map, const kit::ObjId* roadId, const void*, int32_t code, float value) {
+  MapContext* context = map ? MapHandle_Context(map) : nullptr;
+  RouteEngine* re = context && context->engine ? context->engine->routeEngine : nullptr;
+  if (!roadId || !re || code != kRoadFactorSpeedCode) return 0;
+  return RoadFactors_Set(re->roadFactors, context->catalogIndex, *roadId, value,
+                         Route_ClassFactorOfId(context, *roadId))
+             ? 1
+             : 0;
+}
 
 int32_t RouteNet_Refresh(MapHandle map) { return RouteNet_Reload(MapHandle_Context(map)); }

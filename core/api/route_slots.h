@@ -38,6 +38,10 @@ int32_t Api_RoadTypeOf(void* ignored, const char* classLabel);
 float Route_LinkClassFactor(MapHandle map, const kit::ObjId* roadId);
 float Route_DefaultFactor();
 int32_t Route_FactorZeroA();
+// Slot 133: code 67 gives the road of `roadId` (the first of the step's
+// two ids) the routing speed `value` in the map's planning from the next
+// planning on, and its class factor (slot 130) takes that away again; the
+// point (`name`) is not used. 1 when set; other codes change nothing (0).
 int32_t Route_SetRoadFactor(MapHandle map, const kit::ObjId* roadId, const void* name,
                             int32_t code, float value);
 int32_t RouteNet_Refresh(MapHandle map);

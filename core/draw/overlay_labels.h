@@ -11,6 +11,10 @@
 //
 // A label's text is its name cut to 30 bytes (at a character boundary) in a
 // zero-filled field; two labels are the same when their whole fields are.
+//
+// Threads: the render thread, inside a frame; the label lists and reserved
+// rectangles belong to the frame being drawn and nothing else touches them, so
+// no busy word guards them.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "core/map/huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,11 @@ void Huff_BuildTree(HuffTree& tree, const uint8_t* entries, int n) {
     list[size++] = static_cast<int16_t>(tree.count++);
   }
   tree.leaves = size;
+  // Leaves stored by falling weight (as the writer stores them) keep the
+  // list so through every insertion: the place is then found by halving,
+  // which gives the place the scan from the end gives.
+  bool falling = true;
+  for (int i = 1; i < size; ++i) falling = falling && tree.nodes[list[i]].weight <= tree.nodes[list[i - 1]].weight;
   while (size > 1) {
     int16_t x = list[size - 1], y = list[size - 2];
     auto made = static_cast<int16_t>(tree.count++);
@@ -69,7 +75,19 @@ void Huff_BuildTree(HuffTree& tree, const uint8_t* entries, int n) {
     }
     size -= 2;
     int at = size;
-    while (at > 0 && tree.nodes[list[at - 1]].weight < node.weight) --at;
+    if (falling) {
+      int low = 0;
+      while (low < at) {
+        const int mid = (low + at) / 2;
+        if (tree.nodes[list[mid]].weight < node.weight) {
+          at = mid;
+        } else {
+          low = mid + 1;
+        }
+      }
+    } else {
+      while (at > 0 && tree.nodes[list[at - 1]].weight < node.weight) --at;
+    }
     std::memmove(list + at + 1, list + at, sizeof(list[0]) * (size - at));
     list[at] = made;
     ++size;
@@ -93,21 +111,52 @@ void Heights(const HuffTree& tree, uint8_t* height) {
 // table level. An entry is a leaf (symbol, bits taken at this level) or a
 // link to the table of the node reached after the level's bits.
 constexpr int kRootBits = 11;
+constexpr int kSmallRootBits = 8;
 constexpr int kSubBits = 8;
 constexpr uint32_t kLink = 0x80000000u;
+constexpr uint32_t kPair = 0x01000000u;
+// Blocks of fewer symbols decode one code a lookup: the pair table would
+// cost more to fill than it saves.
+constexpr uint64_t kPairsFrom = 8192;
 
 class HuffTable {
  public:
-  // `height` holds the heights of the tree's nodes.
-  void Build(const HuffTree& tree, const uint8_t* height) {
-    rootBits_ = std::min<int>(kRootBits, height[tree.root]);
+  // `height` holds the heights of the tree's nodes. A block of few symbols
+  // gets a root table of about as many entries: filling 2,048 entries for
+  // a few hundred symbols costs more than the links of its rare long codes.
+  void Build(const HuffTree& tree, const uint8_t* height, uint64_t symbols) {
+    const int fit = std::max<int>(kSmallRootBits, std::bit_width(symbols));
+    rootBits_ = std::min<int>({kRootBits, height[tree.root], fit});
     entries_.assign(size_t{1} << rootBits_, 0);
     Fill(tree, height, 0, rootBits_, tree.root, 0, 0);
+  }
+
+  // With the root table built, the pairs of codes that fit in its bits
+  // together: two symbols a lookup where codes are short.
+  void BuildPairs() {
+    const size_t size = size_t{1} << rootBits_;
+    pairs_.assign(size, 0);
+    for (size_t i = 0; i < size; ++i) {
+      const uint32_t first = entries_[i];
+      if (first & kLink) continue;
+      const unsigned length = (first >> 8) & 31;
+      // The second code's bits follow the first's; the entry of those bits
+      // (the bits past the table's zero) is its leaf when it is no longer
+      // than the bits left.
+      const uint32_t second = entries_[i >> length];
+      const unsigned secondLength = (second >> 8) & 31;
+      if (length == static_cast<unsigned>(rootBits_) || (second & kLink) ||
+          secondLength > rootBits_ - length) {
+        continue;
+      }
+      pairs_[i] = (first & 0xFF) | (second & 0xFF) << 8 | (length + secondLength) << 16 | kPair;
+    }
   }
 
   // The tables as plain values, for a decode loop to keep in registers.
   struct View {
     const uint32_t* entries;
+    const uint32_t* pairs;  // null when not built
     uint32_t rootMask;
 
     // The symbol the low bits of `bits` code for, and the code's length.
@@ -124,7 +173,9 @@ class HuffTable {
       return static_cast<uint8_t>(e);
     }
   };
-  View view() const { return {entries_.data(), (1u << rootBits_) - 1}; }
+  View view() const {
+    return {entries_.data(), pairs_.empty() ? nullptr : pairs_.data(), (1u << rootBits_) - 1};
+  }
 
  private:
   // Fills the entries of a table of `bits` bits at `base` for the subtree of
@@ -150,6 +201,9 @@ class HuffTable {
 
   int rootBits_ = 0;
   std::vector<uint32_t> entries_;
+  // Per root index: two symbols (low bytes) and the bits of both (bits 16
+  // to 20) under kPair, else 0.
+  std::vector<uint32_t> pairs_;
 };
 
 enum class Step { kDone, kMore, kFail };
@@ -187,7 +241,8 @@ bool Huff_Start(HuffDecoder& d, const uint8_t* block, uint64_t available, uint64
   uint8_t height[kMaxNodes];
   Heights(d.tree, height);
   if (height[d.tree.root] > kHuffMaxCodeBits) return false;
-  d.table.Build(d.tree, height);
+  d.table.Build(d.tree, height, d.symbolCount);
+  if (d.symbolCount >= kPairsFrom) d.table.BuildPairs();
   return true;
 }
 
@@ -205,7 +260,28 @@ Step Huff_Decode(HuffDecoder& d, const uint8_t* buf, size_t len, uint64_t start,
   uint64_t count = d.symbolCount, n = d.decoded;
   const HuffTable::View table = d.table.view();
   Step step = Step::kDone;
-  // Whole words: 57 bits or more, codes of at most 25 bits.
+  // Whole words: 57 bits or more, codes of at most 25 bits (a pair of
+  // codes at most the root table's 11).
+  if (table.pairs) {
+    while (n + 1 < count && (pos >> 3) + 8 <= len) {
+      uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
+      unsigned used = 0, length;
+      do {
+        const uint32_t pair = table.pairs[w & table.rootMask];
+        if (pair) {
+          out[n] = static_cast<uint8_t>(pair);
+          out[n + 1] = static_cast<uint8_t>(pair >> 8);
+          n += 2;
+          length = (pair >> 16) & 31;
+        } else {
+          out[n++] = table.Lookup(w, &length);
+        }
+        w >>= length;
+        used += length;
+      } while (used <= 32 && n + 1 < count);
+      pos += used;
+    }
+  }
   while (n < count && (pos >> 3) + 8 <= len) {
     uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
     unsigned used = 0, length;
@@ -291,10 +367,14 @@ bool ReadExact(kit::PkgArchive* archive, void* buffer, uint32_t count) {
          static_cast<int32_t>(count);
 }
 
-// The chunk buffer of a member decode, from the shared pool.
+// The chunk buffer of a member decode, from the shared pool: a chunk and its
+// carry, or the whole block when it is shorter (a small member's buffer then
+// comes from the heap rather than a fresh mapping).
 class ChunkBuffer {
  public:
-  ChunkBuffer() : data_(MemPool_Alloc(MemPool_Shared(), kChunkBuffer)) {}
+  explicit ChunkBuffer(uint32_t packed)
+      : data_(MemPool_Alloc(MemPool_Shared(),
+                            std::min<size_t>(packed, kHuffChunk) + (kChunkBuffer - kHuffChunk))) {}
   ~ChunkBuffer() { MemPool_Free(MemPool_Shared(), &data_); }
   uint8_t* data() const { return static_cast<uint8_t*>(data_); }
 
@@ -309,7 +389,7 @@ void Report(HuffProgressFn progress, void* context, uint64_t total, uint64_t don
 // Decodes a member's block of `packed` bytes chunk by chunk into the output.
 bool DecodeChunks(kit::PkgArchive* archive, HuffDecoder& d, uint32_t packed, uint32_t raw,
                   Output& out, HuffProgressFn progress, void* context) {
-  ChunkBuffer chunk;
+  ChunkBuffer chunk(packed);
   if (!chunk.data()) return false;
   uint8_t* buf = chunk.data();
   uint64_t start = 0, len = std::min(packed, kHuffChunk), read = len;
@@ -349,7 +429,8 @@ int32_t ReadMember(kit::PkgArchive** archive, uint8_t** output, size_t capacity,
     Report(progress, context, 0, 0);
     return 1;
   }
-  auto d = std::make_unique<HuffDecoder>();
+  // Not zero-filled: Huff_Start sets what the decode reads.
+  std::unique_ptr<HuffDecoder> d(new HuffDecoder);
   if (!DecodeChunks(*archive, *d, packed, raw, out, progress, context)) return 0;
   Finish(*d, out, raw, rawSize);
   return 1;
@@ -377,7 +458,7 @@ int32_t Huff_DecodeBuffer(const uint8_t* stretch, size_t length, uint8_t** outpu
   uint32_t raw = kit::LoadLeU32(stretch), packed = kit::LoadLeU32(stretch + 4);
   if (raw < 1 || packed > length - kHuffHeaderSize) return 0;
   const uint8_t* block = stretch + kHuffHeaderSize;
-  auto d = std::make_unique<HuffDecoder>();
+  std::unique_ptr<HuffDecoder> d(new HuffDecoder);
   Output out(output, capacity, false);
   if (!Huff_Start(*d, block, packed, packed, raw) || !out.Prepare(raw, kBufferSlack)) return 0;
   if (Huff_Decode(*d, block, packed, 0, true, out.data()) != Step::kDone) return 0;

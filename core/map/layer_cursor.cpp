@@ -157,6 +157,49 @@ const PointFeatureView* PointLayer_Next(const MapContext* map, PointCursor* curs
   return &cursor->feature;
 }
 
+namespace {
+
+// Moves a cursor's first feature on to `index`; false when it lies outside
+// the run or its name outside the table.
+template <class Cursor>
+bool SeatAt(const MapContext* map, bool points, int32_t index, uint32_t nameOffset, Cursor* cursor) {
+  if (index < 0 || index >= cursor->count) return false;
+  LayerKind kind;
+  if (!Layer_KindOf(cursor->layerCode, &kind)) return false;
+  const LayerTable* t = LayerTable_Walkable(map, kind);
+  if (!t || (kind == kLayerPoint) != points) return false;
+  auto* v = &cursor->feature;
+  v->id += index;
+  if (v->position) v->position += index;
+  if (v->tilePosition) v->tilePosition += index;
+  cursor->index = index;
+  if (!t->named) return nameOffset == 0;
+  v->nameLength += index;
+  const uint8_t* name = reinterpret_cast<const uint8_t*>(v->name);
+  const uint64_t end = static_cast<uint64_t>(name - t->names) + nameOffset + *v->nameLength;
+  if (end > t->namesSize) return false;
+  v->name += nameOffset;
+  return true;
+}
+
+}  // namespace
+
+const FeatureView* Layer_At(const MapContext* map, int32_t tile, int32_t layerCode, int32_t index,
+                            uint32_t nameOffset, LayerCursor* cursor) {
+  const FeatureView* v = Layer_First(map, tile, layerCode, cursor);
+  if (!v || !SeatAt(map, false, index, nameOffset, cursor)) return nullptr;
+  cursor->feature.pointCount += index;
+  cursor->feature.points = nullptr;
+  return &cursor->feature;
+}
+
+const PointFeatureView* PointLayer_At(const MapContext* map, int32_t tile, int32_t layerCode,
+                                      int32_t index, uint32_t nameOffset, PointCursor* cursor) {
+  const PointFeatureView* v = PointLayer_First(map, tile, layerCode, cursor);
+  if (!v || !SeatAt(map, true, index, nameOffset, cursor)) return nullptr;
+  return &cursor->feature;
+}
+
 int32_t Feature_Position(const MapContext* map, const FeatureView* feature, kit::PointF* out) {
   if (feature->position) {
     *out = *feature->position;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/junction_records.h"  // FeatureHead
 #include "kit/geom_point.h"
 #include "kit/obj_id.h"
 
@@ -65,13 +66,6 @@ struct PointCursor {
   PointFeatureView feature;
 };
 
-// Position, point count and point data of a feature.
-struct FeatureHead {
-  kit::PointF position;
-  const int16_t* pointCount;
-  const uint8_t* points;
-  int32_t floatPoints;  // 1: float pairs (overview map)
-};
 
 // The start of run (tile, layer code) in the geometry and the name table.
 // Returns 1, or 0 when the table is not loaded or the run does not exist.
@@ -89,6 +83,17 @@ const FeatureView* Layer_Next(const MapContext* map, LayerCursor* cursor);
 const PointFeatureView* PointLayer_First(const MapContext* map, int32_t tile, int32_t layerCode,
                                          PointCursor* cursor);
 const PointFeatureView* PointLayer_Next(const MapContext* map, PointCursor* cursor);
+
+// Feature `index` of a run straight away, its name `nameOffset` bytes after
+// the run's first name (the sum of the lengths before it, as a walk found
+// them): for a search that kept where its features lie. The view has no
+// points (null): it gives the id, position, name and point count only.
+// Null when the run does not exist, the index is past its count or the name
+// would end beyond the run's names.
+const FeatureView* Layer_At(const MapContext* map, int32_t tile, int32_t layerCode, int32_t index,
+                            uint32_t nameOffset, LayerCursor* cursor);
+const PointFeatureView* PointLayer_At(const MapContext* map, int32_t tile, int32_t layerCode,
+                                      int32_t index, uint32_t nameOffset, PointCursor* cursor);
 
 // The feature's position: the float pair in tile 0, decoded in tiles 1..n.
 // Returns 1, or 0 when the tile is unknown.

@@ -106,6 +106,10 @@ struct MapContext {
   int32_t tileCount;    // -1 when the map has no tile table
   TileRecord* tiles;    // tile t is tiles[t - 1]; from the memory pool
   AttrState attributes;
+  // What the search keeps of the map's names (its index, built by the
+  // search under `searchBusy`), freed with the context by its own function.
+  void* searchIndex;
+  void (*freeSearchIndex)(void* index);
 };
 
 // A text field that may lack its zero, up to the zero or the field's end.

@@ -159,6 +159,7 @@ void MapTable_InstallHooks(const MapTableHooks* hooks) {
 void MapContext_Free(MapContext* map) {
   if (!map) return;
   Attr_Free(map);
+  if (map->searchIndex && map->freeSearchIndex) map->freeSearchIndex(map->searchIndex);
   std::free(map);
 }
 

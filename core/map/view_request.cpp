@@ -11,17 +11,16 @@ std::atomic_ref<T> Word(const T& w) {
   return std::atomic_ref<T>(const_cast<T&>(w));
 }
 
-std::atomic_ref<intptr_t> Count(const MapEngine* engine) { return Word(engine->spare[0]); }
+constexpr int kDrawRecord = 0;
+constexpr int kPendingRecord = 1;
 
-const ViewRequest& Pending(const MapEngine* engine) { return engine->viewRequests[1]; }
+std::atomic_ref<intptr_t> Count(const MapEngine* engine, int record) {
+  return Word(engine->spare[record == kPendingRecord ? 0 : 1]);
+}
 
-}  // namespace
-
-ViewRequest* ViewRequest_Pending(MapEngine* engine) { return &engine->viewRequests[1]; }
-
-void ViewRequest_Publish(MapEngine* engine, const ViewRequest& command) {
-  ViewRequest* r = ViewRequest_Pending(engine);
-  Count(engine).fetch_add(1, std::memory_order_acq_rel);  // odd: being written
+void Publish(MapEngine* engine, int record, const ViewRequest& command) {
+  ViewRequest* r = &engine->viewRequests[record];
+  Count(engine, record).fetch_add(1, std::memory_order_acq_rel);  // odd: being written
   Word(r->type).store(kViewRequestNone, kRelaxed);
   std::atomic_thread_fence(std::memory_order_release);
   Word(r->view).store(command.view, kRelaxed);
@@ -32,12 +31,12 @@ void ViewRequest_Publish(MapEngine* engine, const ViewRequest& command) {
   Word(r->fn).store(command.fn, kRelaxed);
   Word(r->d).store(command.d, kRelaxed);
   Word(r->type).store(command.type, std::memory_order_release);
-  Count(engine).fetch_add(1, std::memory_order_release);
+  Count(engine, record).fetch_add(1, std::memory_order_release);
 }
 
-bool ViewRequest_Read(const MapEngine* engine, ViewRequest* copy) {
-  const ViewRequest& r = Pending(engine);
-  const intptr_t before = Count(engine).load(std::memory_order_acquire);
+bool Read(const MapEngine* engine, int record, ViewRequest* copy) {
+  const ViewRequest& r = engine->viewRequests[record];
+  const intptr_t before = Count(engine, record).load(std::memory_order_acquire);
   const intptr_t type = Word(r.type).load(std::memory_order_acquire);
   copy->view = Word(r.view).load(kRelaxed);
   copy->a = Word(r.a).load(kRelaxed);
@@ -47,9 +46,29 @@ bool ViewRequest_Read(const MapEngine* engine, ViewRequest* copy) {
   copy->fn = Word(r.fn).load(kRelaxed);
   copy->d = Word(r.d).load(kRelaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
-  const bool whole = before % 2 == 0 && Count(engine).load(kRelaxed) == before;
+  const bool whole = before % 2 == 0 && Count(engine, record).load(kRelaxed) == before;
   copy->type = whole ? type : kViewRequestNone;
   return whole;
+}
+
+}  // namespace
+
+ViewRequest* ViewRequest_Pending(MapEngine* engine) { return &engine->viewRequests[kPendingRecord]; }
+
+void ViewRequest_Publish(MapEngine* engine, const ViewRequest& command) {
+  Publish(engine, kPendingRecord, command);
+}
+
+bool ViewRequest_Read(const MapEngine* engine, ViewRequest* copy) {
+  return Read(engine, kPendingRecord, copy);
+}
+
+void ViewRequest_RememberDraw(MapEngine* engine, const ViewRequest& draw) {
+  Publish(engine, kDrawRecord, draw);
+}
+
+bool ViewRequest_ReadDraw(const MapEngine* engine, ViewRequest* copy) {
+  return Read(engine, kDrawRecord, copy) && copy->type != kViewRequestNone && copy->view;
 }
 
 bool ViewRequest_Take(MapEngine* engine, intptr_t type) {

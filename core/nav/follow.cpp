@@ -45,6 +45,8 @@ constexpr char kFixValid = 'A';
 constexpr int32_t kMinSatellites = 3;
 
 bool SimulationOff(NavContext* nav) { return NavWord_Read(nav->settings->simulation) == kSimOff; }
+// The panel's "Adjust GPS" and "Real GPS" switch it from the window thread.
+bool SnapsToRoute(RouteRecord* route) { return NavWord_Read(route->snapToRoute) != 0; }
 
 // Holds word 13 after both words are idle, waiting at most kFollowBusyWaitMs.
 bool EnterFollow(NavContext* nav) {
@@ -205,7 +207,7 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
     if (m) SetCarPoint(nav, {m->footX, m->footY});
     return;
   }
-  if (route->snapToRoute && SimulationOff(nav)) {
+  if (SnapsToRoute(route) && SimulationOff(nav)) {
     SetCarPoint(nav, snapped);
     *point = snapped;
   }
@@ -285,7 +287,7 @@ void Follow_MatchRoadsPerFix(NavContext* nav) {
   nav->heldMatch = m;
   nav->maneuvers[0].valid = m ? kManeuverMatched : kManeuverNone;
   route->currentRoadSpeed = m ? m->roadSpeed : -1.0f;
-  if (m && !nav->track->shown && (route->snapToRoute || route->replanFlag)) {
+  if (m && !nav->track->shown && (SnapsToRoute(route) || route->replanFlag)) {
     if (m->linkAhead >= 0 || m->linkBehind >= 0) SetCarPoint(nav, {m->footX, m->footY});
     if (route->replanFlag && gps->speed > kReplanMinSpeed && map) {
       kit::PointF ll{};
@@ -363,8 +365,7 @@ int32_t Follow_ApplyFix(NavContext* nav) {
       gps->carLat <= 90) {
     kit::PointF p{};
     if (!Geo_ToMapUnits(&p, map, gps->carLon, gps->carLat)) return 0;
-    view->centreLon = gps->carLon;
-    view->centreLat = gps->carLat;
+    NavView_StoreCentre(view, gps->carLon, gps->carLat);
     view->carPoint = p;
     NavView_AskRedraw(view);
     if (route->legCount <= 0) {

@@ -52,8 +52,7 @@ void FollowCar(NavContext* nav) {
   GpsRecord* gps = nav->gps;
   GuidePanelState* panel = nav->guidePanel;
   route->currentRoadSpeed = -1.0f;
-  v->centreLon = gps->carLon;
-  v->centreLat = gps->carLat;
+  NavView_StoreCentre(v, gps->carLon, gps->carLat);
   const MapPointF car = Nav_CarPosition(nav);
   SetCarPoint(nav, car);
   const RouteResult* leg = route->currentResult;
@@ -63,7 +62,9 @@ void FollowCar(NavContext* nav) {
       Follow_OnPosition(nav, &at);
     }
     if (FollowState* f = Follow_Of(nav)) f->replanned = 0;
-  } else if (route->legCount <= 0) {
+  } else {
+    // No route, or one still to be planned (restored at start, or dropped
+    // off route): matched to the roads, from which a pending plan is made.
     Follow_MatchRoadsPerFix(nav);
   }
   if (MapView* view = v->mainView) {

@@ -13,9 +13,13 @@ constexpr int32_t kValue22 = 22;
 
 void InvalidateMap(NavContext* nav) { InvalidateRect(nav->view->mapWindow, nullptr, FALSE); }
 
+// The worker and the planning show and hide the panel too, often while they
+// hold the navigation word that the window thread polls: the window is
+// therefore never waited for (a sent WM_SHOWWINDOW would wait on a thread
+// that waits on us).
 void ShowPanel(NavContext* nav, int command) {
   NavView_AskRedraw(nav->view);
-  ShowWindow(nav->guidePanel->window, command);
+  ShowWindowAsync(nav->guidePanel->window, command);
 }
 
 }  // namespace

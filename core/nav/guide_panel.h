@@ -3,7 +3,9 @@
 // decides when it is shown or hidden and tells the shell through NavEvent 6
 // (shown) and 7 (hidden). The user flag says the panel is wanted; with the
 // automatic flag set the guidance shows and hides it by itself.
-// Threads: the window thread.
+// Threads: the window thread, and the navigation worker and the planning
+// (route guidance, leg changes) while they hold the navigation word; the
+// window is shown or hidden on its own thread, without waiting for it.
 #pragma once
 
 #include <cstdint>

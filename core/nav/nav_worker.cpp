@@ -22,7 +22,10 @@ void StepSimulation(NavContext* nav) {
   NavSettings* settings = nav->settings;
   std::atomic_ref<int32_t> simulation(settings->simulation);
   const int32_t sim = simulation.load();
-  if (!view->mainView || !nav->engine->catalog->currentMap || sim == kSimOff) {
+  // A quick look without the busy word: a region switch on the window thread
+  // publishes both whole.
+  if (!std::atomic_ref<MapView*>(view->mainView).load() ||
+      !std::atomic_ref<MapHandle>(nav->engine->catalog->currentMap).load() || sim == kSimOff) {
     std::atomic_ref<int32_t>(nav->thread->cycleCounter).store(0);
     return;
   }

@@ -27,6 +27,10 @@
 
 namespace {
 
+// The worker looks at the current map without the busy word (its idle
+// check): the switch publishes the handle whole.
+void SetCurrentMap(MapCatalog* c, MapHandle map) { std::atomic_ref<MapHandle>(c->currentMap).store(map); }
+
 constexpr char kOpenMode[] = "sa";
 constexpr char kSecondFolder[] = "map\\";
 constexpr int32_t kFastMapCatalogMode = 3;
@@ -148,7 +152,7 @@ int32_t Region_CloseMap(NavContext* nav, MapHandle map) {
   MapEngine* engine = nav->engine;
   MapEngine_ReleaseMap(engine, map);
   RouteRecord* route = nav->route;
-  if (engine->catalog->currentMap == map) engine->catalog->currentMap = nullptr;
+  if (engine->catalog->currentMap == map) SetCurrentMap(engine->catalog, nullptr);
   if (route->planDestMap == map) route->planDestMap = nullptr;
   if (route->planStartMap == map) route->planStartMap = nullptr;
   if (route->firstOpenedMap == map) route->firstOpenedMap = nullptr;
@@ -181,7 +185,7 @@ int32_t Region_Switch(NavContext* nav) {
   if (!OwnedOpen(engine, route->planStartMap)) route->planStartMap = nullptr;
   if (!OwnedOpen(engine, route->planDestMap)) route->planDestMap = nullptr;
   MapView* mainView = view->mainView;
-  view->mainView = nullptr;
+  NavView_PublishMainView(view, nullptr);
   if (mainView) MapView_Attach(mainView, nullptr, view->mapWindow, view->styleNumber, view->styleFolder);
   Nav_PostEvent(nav, kNavEventRegionSwitched, 0, 0);
   route->currentResult = nullptr;
@@ -200,12 +204,12 @@ int32_t Region_Switch(NavContext* nav) {
   MapHandle current = c->currentMap;
   if (current && *current && current != route->planStartMap && current != route->planDestMap) {
     Region_CloseMap(nav, current);
-    c->currentMap = nullptr;
+    SetCurrentMap(c, nullptr);
   }
   char name[kMapNameSize];
   EntryName(*entry, name);
   MapHandle opened = MapEngine_LoadMap(engine, 0, name, kOpenMode, 0);
-  c->currentMap = MapHandle_Context(opened) ? opened : nullptr;
+  SetCurrentMap(c, MapHandle_Context(opened) ? opened : nullptr);
   nav->gps->trailStep = std::min(kTrailStepMax, static_cast<float>(entry->extent) * kTrailPerExtent);
   if (c->currentMap) {
     if (mainView) {
@@ -227,7 +231,7 @@ int32_t Region_Switch(NavContext* nav) {
   }
   NavView_AskRedraw(view);
   route->matchDistance = Region_MatchDistance(entry->extent);
-  view->mainView = mainView;
+  NavView_PublishMainView(view, mainView);
   if (route->legCount > 0) {
     for (int32_t i = 0; i < route->legCount && i < kRouteLegs; ++i)
       if (route->legMapIndex[i] == c->currentIndex && route->legs[i].pointCount >= 2) {

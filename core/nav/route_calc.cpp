@@ -135,7 +135,7 @@ void NavRoute_PlanLeg(NavContext* nav, const RoadMatch* match) {
     route->currentLeg = 0;
   }
   MapView* mainView = nav->view->mainView;
-  nav->view->mainView = nullptr;
+  NavView_PublishMainView(nav->view, nullptr);
   for (int32_t i = 0; i < kRouteLegs; ++i) {
     route->legs[i].points = route->points[i];
     route->legs[i].steps = route->steps[i];
@@ -203,7 +203,7 @@ void NavRoute_PlanLeg(NavContext* nav, const RoadMatch* match) {
     route->remainingLength = route->currentResult->length;
     route->remainingTime = route->currentResult->time;
   }
-  nav->view->mainView = mainView;
+  NavView_PublishMainView(nav->view, mainView);
   // Through the services: route following sits above the planning it calls.
   if (auto reset = NavServices_Get()->followReset) reset(nav);
   if (catalog->currentIndex != remembered || !catalog->currentMap) SwitchTo(nav, remembered);

@@ -83,12 +83,15 @@ const RouteLineStyle* LineStyle(MapView* view) {
   return styles ? &styles->routeLine : nullptr;
 }
 
+// The line ahead is `width` map units wide, drawn as many pixels as that
+// covers at the view's scale; the passed part is kPassedWidth pixels.
 void DrawPiece(MapView* view, const RoutePiece& piece, int32_t width, const RouteLineStyle* line) {
   COLORREF colour = piece.passed ? line->fillPassed : line->fill;
   kit::DrawStyle style{};
   style.alpha = kOpaque;
   style.fillColour = &colour;
-  style.width = piece.passed ? kPassedWidth : width;
+  const double scale = view->requested.scale;
+  style.width = piece.passed ? kPassedWidth : scale > 0 ? kit::TruncI32(width / scale) : width;
   MapView_DrawPolyline(&style, view, static_cast<int32_t>(piece.points.size()),
                        piece.points.data(), "", 0, static_cast<float>(style.width), colour, 0,
                        piece.passed ? nullptr : line);
@@ -274,6 +277,13 @@ int32_t Nav_MapDraw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
   }
   if (NavBusy_Read(nav) == kNavBusyDrawMap) return 0;
   NavBusy_Enter(nav, kNavBusyDrawMap, kDrawPollMs);
+  ViewRequest draw{};
+  draw.view = view;
+  draw.type = 0;
+  draw.p = reinterpret_cast<intptr_t>(frameHook);
+  draw.fn = reinterpret_cast<intptr_t>(paintHook);
+  draw.d = reinterpret_cast<intptr_t>(hookUser);
+  ViewRequest_RememberDraw(nav->engine, draw);
   int32_t result = 0;
   if (NavWord_Read(nav->settings->simulation) != kSimRunning)
     result = MapView_RedrawNow(view, frameHook, paintHook, hookUser, NavOverlay_Draw);

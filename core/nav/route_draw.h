@@ -21,7 +21,7 @@
 #include "platform/win_types.h"
 
 inline constexpr float kCarOnRouteUnits = 100.0f;  // the car is placed on the route within this
-inline constexpr int32_t kRouteLineMin = 8;        // pixels
+inline constexpr int32_t kRouteLineMin = 8;        // map units
 inline constexpr double kRouteWidthFlat = 8.0;
 inline constexpr double kRouteWidthPerspective = 3.0;
 inline constexpr int32_t kPassedWidth = 4;
@@ -42,8 +42,10 @@ struct RouteDrawer {
 RouteDrawer* RouteDrawer_Create(NavContext* nav);
 void RouteDrawer_Free(RouteDrawer* drawer);
 
-// The route line's width in pixels for a size factor (the frame's scale
-// factor): 8, or the rounded value plus 1 once it exceeds 8.
+// The route line's width in map units for a size factor (the view's scale,
+// map units per pixel): 8, or the rounded value plus 1 once it exceeds 8;
+// about eight pixels at any zoom, wider only when one map unit covers more
+// than a pixel.
 int32_t RouteDraw_LineWidth(double sizeFactor, bool perspective);
 // Where icon k of a flag strip `width` wide and `height` high starts: 0 for
 // the start, width - height for the destination, min(k h, width - 2h) for a

@@ -297,8 +297,7 @@ int32_t NavRoute_FitView(NavContext* nav, const RECT* rect) {
   v->centreY = minY + spanY * static_cast<float>(box.bottom - v->anchor.y) / h;
   kit::PointF ll{};
   if (Geo_MapToLonLat(&ll, map, v->centreX, v->centreY)) {
-    v->centreLon = ll.x;
-    v->centreLat = ll.y;
+    NavView_StoreCentre(v, ll.x, ll.y);
   }
   if (spanX / w > spanY / h) {
     v->visibleWidthUnits = spanX;

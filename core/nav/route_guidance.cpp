@@ -212,6 +212,32 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step) {
   if (nav->maneuvers[0].routeStep != was) Guidance_ResetAnnouncements(nav);
 }
 
+void Guidance_JunctionGeometry(NavContext* nav, int32_t step, float probe, float* turn,
+                               float* approach, float* departure) {
+  const RouteResult* leg = GuidedLeg(nav);
+  if (!leg || step < 0 || step >= leg->stepCount || !turn || !approach || !departure) return;
+  GuideMap where{nav->engine->catalog->currentMap, nullptr, nullptr};
+  guide::Maneuver_JunctionGeometry(ManeuverRouteOf(nav, leg, Follow_CurrentMap(nav), &where), step,
+                                   probe, turn, approach, departure);
+}
+
+void Guidance_JunctionArms(NavContext* nav, int32_t step, int32_t* turnClass, float turn,
+                           float approach, int32_t kindBefore, int32_t kindAfter) {
+  const RouteResult* leg = GuidedLeg(nav);
+  if (!leg || step < 0 || step + 1 >= leg->stepCount || !turnClass) return;
+  // The junction ending `step` is where the road taken (the next step's)
+  // begins.
+  const RouteStep& taken = leg->steps[step + 1];
+  const int32_t at = std::clamp(taken.firstPoint, 0, leg->pointCount - 1);
+  GuideMap where{nav->engine->catalog->currentMap, nullptr, nullptr};
+  guide::JunctionEntry entry{};
+  if (!GuideMap_Junction(&where, taken.mapId, taken.nodeIndex, leg->points[at].x, leg->points[at].y,
+                         guide::kProbeUnits, &entry))
+    return;
+  guide::Maneuver_JunctionArms(ManeuverRouteOf(nav, leg, Follow_CurrentMap(nav), &where), entry,
+                               step, turnClass, turn, approach, kindBefore, kindAfter);
+}
+
 int32_t Guidance_ManeuversAt(NavContext* nav, int32_t step, int32_t* next) {
   int32_t first = -1;
   const RouteResult* leg = GuidedLeg(nav);

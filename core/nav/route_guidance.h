@@ -31,6 +31,16 @@ void Guidance_FillManeuvers(NavContext* nav, int32_t step);
 // leg to guide along). The follower's last step becomes -1, so that the
 // next position fills them afresh for where the car is.
 int32_t Guidance_ManeuversAt(NavContext* nav, int32_t step, int32_t* next);
+// The junction view's maneuver helpers on the current leg, as the maneuver
+// analysis measures them: the turn (0-360, 180 straight on) and the
+// approach and departure bearings at the junction ending `step` from the
+// leg's polyline; and a straight-on class at that junction refined by the
+// junction cache's arms into keeping left, right or to the middle (other
+// classes stay). Nothing without a leg to guide along or a step on it.
+void Guidance_JunctionGeometry(NavContext* nav, int32_t step, float probe, float* turn,
+                               float* approach, float* departure);
+void Guidance_JunctionArms(NavContext* nav, int32_t step, int32_t* turnClass, float turn,
+                           float approach, int32_t kindBefore, int32_t kindAfter);
 // The distances of the route record (to the next maneuver, and the length
 // and time left of the leg) and the prompts due for the car point on the
 // followed segment. At a step change (`stepChanged` 1) only the distances:

@@ -8,6 +8,7 @@
 
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
+#include "core/map/view_request.h"
 #include "core/nav/guide_panel.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_event.h"
@@ -177,8 +178,9 @@ int32_t Sim_Start(NavContext* nav) {
     v->centreY = first.y;
     float lon, lat;
     if (Map_MapToLonLat(CurrentMap(nav), first.x, first.y, &lon, &lat)) {
-      v->centreLon = nav->gps->carLon = lon;
-      v->centreLat = nav->gps->carLat = lat;
+      nav->gps->carLon = lon;
+      nav->gps->carLat = lat;
+      NavView_StoreCentre(v, lon, lat);
     }
     if (leg.pointCount >= 2) nav->gps->course = Bearing(first, leg.points[1]);
   }
@@ -234,8 +236,7 @@ int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar) {
   NavViewState* v = nav->view;
   v->centreX = x;
   v->centreY = y;
-  v->centreLon = lon;
-  v->centreLat = lat;
+  NavView_StoreCentre(v, lon, lat);
   if (moveCar) {
     GpsRecord* gps = nav->gps;
     gps->carLon = lon;
@@ -439,8 +440,7 @@ void MoveView(NavContext* nav, SimState* sim, MapPointF at, const float* zoom) {
   v->centreY = at.y;
   float lon, lat;
   if (Map_MapToLonLat(CurrentMap(nav), at.x, at.y, &lon, &lat)) {
-    v->centreLon = lon;
-    v->centreLat = lat;
+    NavView_StoreCentre(v, lon, lat);
   }
   MapView_RequestRender(view, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 1, -1);
   if (ViewFlag(nav)) {
@@ -510,7 +510,16 @@ int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t, MapPointF position) {
     dx = x - cx;
     dy = y - cy;
   }
-  MapView_PanBy(dc, view, dx, dy, nullptr, nullptr, nullptr, 0, nullptr);
+  // The frame is painted over as the host's own frames are: with the hooks
+  // of its last map draw and the route overlay.
+  ViewRequest draw{};
+  PaintHookFn paintHook = nullptr;
+  void* hookUser = nullptr;
+  if (ViewRequest_ReadDraw(nav->engine, &draw) && draw.view == view) {
+    paintHook = reinterpret_cast<PaintHookFn>(draw.fn);
+    hookUser = reinterpret_cast<void*>(draw.d);
+  }
+  MapView_PanBy(dc, view, dx, dy, nullptr, paintHook, hookUser, 0, NavServices_Get()->overlay);
   return 1;
 }
 

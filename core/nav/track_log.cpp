@@ -81,8 +81,7 @@ int32_t ConvertRecords(NavContext* nav, uint8_t* area, int32_t records) {
     MapPointF p{};
     if (!RealPosition(lon, lat) || !map || !Map_LonLatToMap(map, &p.x, &p.y, lon, lat)) continue;
     if (kept == 0) {
-      view->centreLon = lon;
-      view->centreLat = lat;
+      NavView_StoreCentre(view, lon, lat);
       view->centreX = p.x;
       view->centreY = p.y;
     }

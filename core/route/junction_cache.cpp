@@ -224,6 +224,12 @@ JunctionCacheEntry* Junction_GetRoads(int32_t clear, MapEngine* engine, MapHandl
   JunctionWork* jw = engine && engine->routeEngine ? engine->routeEngine->junctions : nullptr;
   if (!jw || !map || (!clear && link < 0)) return nullptr;
   if (!EnterEngine(engine)) return nullptr;
+  // A cache never filled has nothing to clear (a map closing at the end of
+  // a command's run leaves its pages untouched).
+  if (clear && !jw->first) {
+    kit::BusyState_Leave(&engine->busy, kEngineBusyJunction);
+    return nullptr;
+  }
   if (!jw->first) {
     std::memset(jw->entries, 0, sizeof jw->entries);
     std::memset(jw->ages, 0, sizeof jw->ages);

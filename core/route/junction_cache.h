@@ -10,35 +10,13 @@
 
 #include <cstdint>
 
+#include "core/junction_records.h"
 #include "core/map/layer_cursor.h"
 #include "core/map/map_engine.h"
 #include "core/route/road_match.h"
 
+// The entries and their roads are in core/junction_records.h.
 inline constexpr int32_t kJunctionEntries = 64;
-inline constexpr int32_t kJunctionRoads = 8;
-inline constexpr int32_t kJunctionNameBytes = 32;
-
-struct JunctionRoad {
-  float bearing;  // degrees, 0 to 360, counter-clockwise from map north
-  int32_t reserved4;
-  int32_t link;   // node slot of the neighbouring node, -1 unused
-  uint8_t mask;   // bit j: a car arriving through connection j may not turn into this road
-  uint8_t reserved13[3];
-  float x, y;     // the neighbouring node
-  int32_t layerCode;  // 200-249
-  kit::ObjId roadId;
-  FeatureHead head;   // the road's feature
-  char name[kJunctionNameBytes];  // at most 30 bytes; empty for a stored name of 31 or more
-};
-
-struct JunctionCacheEntry {
-  MapHandle map;  // null: free entry
-  int32_t probe;  // map units
-  int32_t region;
-  int32_t link;
-  float x, y;     // the point asked for
-  JunctionRoad roads[kJunctionRoads];
-};
 
 struct JunctionWork {
   RoadMatch work;     // each match candidate is built here

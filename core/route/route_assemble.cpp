@@ -169,6 +169,7 @@ namespace {
 constexpr float kRoadTie = 1.0f;  // map units
 constexpr int32_t kMostTies = 8;
 constexpr float kSpanWeight = 0.001f;
+constexpr double kBoxMargin = 1.0;  // map units, far above the feet's rounding
 
 int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF* feet, int32_t* segments) {
   kit::PointF foot{};
@@ -176,7 +177,15 @@ int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF*
   const float best = kit::Geom_ProjectOnPolyline(line->points, line->count, x, y, &foot, &seg);
   if (best == kit::kNoDistance) return 0;
   int32_t n = 0;
+  // A segment's distance is at least its box's; a segment whose box lies
+  // clearly beyond the tie is passed over without its foot.
+  const double reach = static_cast<double>(best) + kRoadTie + kBoxMargin;
   for (int32_t i = 0; i + 1 < line->count && n < kMostTies; ++i) {
+    const kit::PointF& a = line->points[i];
+    const kit::PointF& b = line->points[i + 1];
+    const double dx = std::max({0.0, static_cast<double>(std::min(a.x, b.x)) - x, x - static_cast<double>(std::max(a.x, b.x))});
+    const double dy = std::max({0.0, static_cast<double>(std::min(a.y, b.y)) - y, y - static_cast<double>(std::max(a.y, b.y))});
+    if (dx * dx + dy * dy > reach * reach) continue;
     kit::PointF f{};
     int32_t unused = 0;
     const float d = kit::Geom_ProjectOnPolyline(line->points + i, 2, x, y, &f, &unused);

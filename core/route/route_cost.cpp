@@ -58,9 +58,15 @@ float Route_ClassFactorOfId(const MapContext* map, kit::ObjId roadId) {
 
 bool Route_LinkCost(const RoadPreference* preference, const MapContext* map, int32_t type,
                     float* cost, const RouteNode& node, int32_t arc, int32_t classCode) {
-  if (type == kRouteShortest) return std::isnan(*cost);
   const kit::ObjId road = RouteNode_Road(node, arc);
-  float speed = node.speed[arc];
+  // A speed a user gave the road replaces the arc's own; the shortest
+  // route weighs its length by how much slower it became.
+  const float given = preference && map ? RoadFactors_Speed(preference->roads, map->catalogIndex, road) : 0.0f;
+  if (type == kRouteShortest) {
+    if (given > 0) *cost *= Route_ClassFactorOfId(map, road) / given;
+    return std::isnan(*cost);
+  }
+  float speed = given > 0 ? given : node.speed[arc];
   if (preference && map && preference->mapId == map->catalogIndex && preference->roadId == road &&
       preference->factor != 1.0f)
     speed = preference->factor * speed;

@@ -320,6 +320,7 @@ int32_t RouteEnds_AttachStart(const RouteStartMatch* match, MapContext* map, int
   node.ban[0] = 0;
   if (re) {
     RoadPreference& p = *re->preference;
+    RoadFactors_Copy(&p.roads, re->roadFactors);
     if (!match || match->linkAhead < 0 || !(match->junctionDistance < kMatchAheadLimitMetres)) {
       kit::ObjId_SetInvalid(&p.roadId);
       p.mapId = -1;

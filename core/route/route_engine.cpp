@@ -20,13 +20,14 @@ RouteEngine* RouteEngine_Create(const char*, MapEngine* engine) {
   re->engine = engine;
   re->result = RouteResult_Create(engine);
   re->preference = kit::Zeroed<RoadPreference>();
+  re->roadFactors = kit::Zeroed<RoadFactorTable>();
   re->ends = kit::Zeroed<RouteEnds>();
   re->along = kit::Zeroed<RouteAlong>();
   re->junctions = JunctionWork_Create();
   re->planner = Route_PlanBetweenMaps;
   re->regionReloaded = RouteEnds_Resplice;
   const bool madeArea = !engine->matchArea && MatchArea_Create(engine);
-  if (!re->result || !re->preference || !re->ends || !re->along || !re->junctions ||
+  if (!re->result || !re->preference || !re->roadFactors || !re->ends || !re->along || !re->junctions ||
       !engine->matchArea || (!engine->crossMap && !CrossMap_Create(engine))) {
     if (madeArea) MatchArea_Destroy(engine);
     RouteEngine_Destroy(re);
@@ -47,6 +48,7 @@ void RouteEngine_Destroy(RouteEngine* re) {
   RouteResult_Destroy(re->result);
   CrossMap_Destroy(re->engine);
   std::free(re->preference);
+  std::free(re->roadFactors);
   std::free(re->ends);
   std::free(re->along);
   JunctionWork_Destroy(re->junctions);

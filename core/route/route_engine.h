@@ -16,6 +16,7 @@
 
 #include "core/map/layer_cursor.h"
 #include "core/map/map_table.h"
+#include "core/route/road_factors.h"
 #include "core/route/route_services.h"
 #include "kit/obj_id.h"
 
@@ -34,6 +35,8 @@ struct RoadPreference {
   kit::ObjId roadId;
   int32_t mapId;
   float factor;  // 1.0 at creation
+  // Beyond the device's record: the planning's copy of the road factors.
+  RoadFactorTable roads;
 };
 
 // The route-along record: no state beyond its engine.
@@ -72,6 +75,8 @@ struct RouteEngine {
   // buffer lent for it.
   int32_t workHolds;
   FastMapLoan fastMapLoan;
+  // The road factors users set (slot 133), copied by each planning.
+  RoadFactorTable* roadFactors;
 };
 
 // The engine's route engine, stored in it (with the engine's match area); null (nothing left allocated,

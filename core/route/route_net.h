@@ -32,6 +32,7 @@
 
 struct MapContext;
 struct RouteWorkArea;
+struct StretchCache;
 
 // Limits of the format.
 inline constexpr int32_t kRouteClassMax = 50;
@@ -185,6 +186,10 @@ struct RouteNetwork {
   // before the ends are spliced, they are never computed mid-planning.
   uint16_t* computed[7];
   size_t computedBytes[7];
+  // Decoded stretches kept between region loads (stretch_cache.h), made at
+  // the first region load; null when memory ran out.
+  StretchCache* stretches;
+  int32_t stretchesMade;
   const char* failure;  // why the network or a region did not load, or null
   // Counts for benchmarks, kept from the network's reading on: entries the
   // searches settled and regions whose node data were read.

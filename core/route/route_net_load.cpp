@@ -11,6 +11,7 @@
 #include "core/map/map_member.h"
 #include "core/route/route_net_file.h"
 #include "core/route/route_regions.h"
+#include "core/route/stretch_cache.h"
 #include "kit/le_bytes.h"
 #include "kit/zeroed.h"
 
@@ -211,6 +212,7 @@ void FreeNetwork(MapContext* map, RouteNetwork* net) {
   std::free(net->turns);
   std::free(net->turnData);
   for (uint16_t* block : net->computed) std::free(block);
+  StretchCache_Free(net->stretches);
   std::free(net);
 }
 

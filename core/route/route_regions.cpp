@@ -12,6 +12,7 @@
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_net_file.h"
+#include "core/route/stretch_cache.h"
 #include "kit/le_bytes.h"
 #include "kit/zeroed.h"
 
@@ -103,6 +104,15 @@ bool ReadPlainNodes(kit::PkgArchive** cell, MapContext* map, RouteRegion* r) {
   return true;
 }
 
+// The network's stretch cache, made at its first use.
+StretchCache* Stretches(RouteNetwork* net) {
+  if (!net->stretchesMade) {
+    net->stretches = StretchCache_Create();
+    net->stretchesMade = 1;
+  }
+  return net->stretches;
+}
+
 bool ReadPackedNodes(kit::PkgArchive** cell, MapContext* map, int32_t index, RouteRegion* r) {
   if (r->nodeCount == 0) return true;
   const Table t{map->directory[kTableRouting].offset, map->directory[kTableRouting].size};
@@ -114,8 +124,9 @@ bool ReadPackedNodes(kit::PkgArchive** cell, MapContext* map, int32_t index, Rou
   if (!routefile::Read(cell, member, offsets + 4 * static_cast<int64_t>(index), word, 4))
     return false;
   int64_t at = kit::LoadLeI32(word);
+  StretchCache* stretches = Stretches(RouteNet_Of(map));
   std::vector<uint8_t> bytes(static_cast<size_t>(r->nodeCount) * kPackedNodeBytes);
-  if (!routefile::ReadStretch(cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
+  if (!StretchCache_Read(stretches, cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
     return false;
   for (int32_t k = 0; k < r->nodeCount; ++k) {
     const uint8_t* p = bytes.data() + static_cast<size_t>(k) * kPackedNodeBytes;
@@ -127,12 +138,12 @@ bool ReadPackedNodes(kit::PkgArchive** cell, MapContext* map, int32_t index, Rou
   }
   if (r->junctionCount == 0) return true;
   bytes.resize(static_cast<size_t>(r->nodeCount) * 2);
-  if (!routefile::ReadStretch(cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
+  if (!StretchCache_Read(stretches, cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
     return false;
   for (int32_t k = 0; k < r->nodeCount; ++k)
     r->nodeJunction[k] = static_cast<int16_t>(kit::LoadLeU16(bytes.data() + 2 * k));
   bytes.resize(static_cast<size_t>(r->junctionCount) * kPackedJunctionBytes);
-  if (!routefile::ReadStretch(cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
+  if (!StretchCache_Read(stretches, cell, at, bytes.data(), static_cast<uint32_t>(bytes.size()), &at))
     return false;
   for (int32_t j = 0; j < r->junctionCount; ++j)
     routefile::DecodeJunction(bytes.data() + static_cast<size_t>(j) * kPackedJunctionBytes,
@@ -193,8 +204,9 @@ void ReadTurnIndex(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net) {
 
 // The whole of a region's turn data as it lies at `at`: tables of node slots
 // and records, plain or each a packed stretch.
-bool ReadTurnPart(kit::PkgArchive** cell, bool packed, int64_t* at, void* out, int64_t bytes) {
-  if (packed) return routefile::ReadStretch(cell, *at, out, static_cast<uint32_t>(bytes), at);
+bool ReadTurnPart(kit::PkgArchive** cell, RouteNetwork* net, bool packed, int64_t* at, void* out,
+                  int64_t bytes) {
+  if (packed) return StretchCache_Read(Stretches(net), cell, *at, out, static_cast<uint32_t>(bytes), at);
   const Table member{0, routefile::MemberSize(cell)};
   if (!routefile::Read(cell, member, *at, out, bytes)) return false;
   *at += bytes;
@@ -216,7 +228,7 @@ bool ReadTurns(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int32
     if (!flags[i]) continue;
     bytes.resize(static_cast<size_t>(slots) * 4);
     tables[i] = PoolArray<int32_t>(map, static_cast<size_t>(slots));
-    if (!tables[i] || !ReadTurnPart(cell, packed, &at, bytes.data(), static_cast<int64_t>(bytes.size()))) {
+    if (!tables[i] || !ReadTurnPart(cell, net, packed, &at, bytes.data(), static_cast<int64_t>(bytes.size()))) {
       PoolFree(map, &tables[0]);
       PoolFree(map, &tables[1]);
       return false;
@@ -227,7 +239,7 @@ bool ReadTurns(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int32
   if (e.recordCount > 0) {
     bytes.resize(static_cast<size_t>(e.recordCount) * kTurnRecordBytes);
     records = PoolArray<TurnRecord>(map, static_cast<size_t>(e.recordCount));
-    bool ok = records && ReadTurnPart(cell, packed, &at, bytes.data(), static_cast<int64_t>(bytes.size()));
+    bool ok = records && ReadTurnPart(cell, net, packed, &at, bytes.data(), static_cast<int64_t>(bytes.size()));
     for (int32_t i = 0; ok && i < e.recordCount; ++i) {
       routefile::DecodeTurnRecord(bytes.data() + static_cast<size_t>(i) * kTurnRecordBytes, &records[i]);
       if (records[i].count < 2 || records[i].count > kTurnEntriesMax) ok = false;

@@ -7,6 +7,7 @@
 #include "core/map/map_attr.h"
 #include "core/map/map_context.h"
 #include "core/search/feature_name.h"
+#include "core/search/name_grams.h"
 #include "core/search/search_run.h"
 #include "kit/busy.h"
 #include "kit/code_page.h"
@@ -15,15 +16,6 @@
 namespace {
 
 constexpr int32_t kAreaFirst = 100, kRoadFirst = 200, kPointFirst = 300;
-
-// The search key of `length` bytes of text, in the caller's buffer.
-void KeyOf(const MapContext* map, const char* text, int32_t length, char* key) {
-  const MapEngine* engine = map ? map->engine : nullptr;
-  const DrawState* draw = engine ? engine->draw : nullptr;
-  kit::CodePage_NormalizeKeyInto(draw ? draw->codePage : kit::kCodePageGbk,
-                                 draw ? draw->codePageVariant : 0, text, length, key);
-  kit::CodePage_FoldCase(engine ? engine->codePage : nullptr, key);
-}
 
 // Where `part` occurs in `text` from `from` on, or null.
 const char* FindPart(const char* from, const char* part, bool gbk) {
@@ -61,6 +53,9 @@ struct LineWalk {
   static int32_t Position(const MapContext* m, const FeatureView* f, kit::PointF* p) {
     return Feature_Position(m, f, p);
   }
+  static const FeatureView* At(const MapContext* m, const NameGramEntry& e, int32_t code, Cursor* c) {
+    return Layer_At(m, e.tile, code, e.index, e.nameOffset, c);
+  }
   static constexpr bool kShortNamesOnly = true;
 };
 
@@ -75,17 +70,68 @@ struct PointWalk {
   static int32_t Position(const MapContext* m, const PointFeatureView* f, kit::PointF* p) {
     return PointFeature_Position(m, f, p);
   }
+  static const PointFeatureView* At(const MapContext* m, const NameGramEntry& e, int32_t code, Cursor* c) {
+    return PointLayer_At(m, e.tile, code, e.index, e.nameOffset, c);
+  }
   static constexpr bool kShortNamesOnly = false;
 };
 
+// A hit counted and handed on; false when the callback ends the layer.
+template <class Walk, class View>
+bool Report(const MapContext* map, const View* f, const uint8_t* own, const char* name, KeywordHitFn callback,
+            void* user, int32_t* more, int32_t* hits) {
+  kit::PointF at{};
+  Walk::Position(map, f, &at);
+  ++*hits;
+  if (callback && callback(user, own, f->id, name, at.x, at.y) == 0) {
+    if (more) *more = 0;
+    return false;
+  }
+  return true;
+}
+
+// The features of the layer the name index offers, in the walk's order,
+// matched with their kept keys.
 template <class Walk>
-int32_t SearchLayer(const MapContext* map, int32_t partCount, const char* const* parts,
-                    int32_t layerCode, const uint8_t* category, KeywordHitFn callback, void* user,
-                    int32_t* more) {
+int32_t SearchCandidates(const MapContext* map, const NameGrams* grams, const NameGramSpan& span,
+                         int32_t partCount, const char* const* parts, int32_t layerCode,
+                         const uint8_t* category, KeywordHitFn callback, void* user, int32_t* more) {
+  int32_t hits = 0;
+  char name[kKeywordNameBytes];
+  int32_t tile = -1;
+  const uint8_t* attributes = nullptr;
+  for (const uint32_t* p = span.first; p != span.last && Search_Running(); ++p) {
+    const NameGramEntry& e = NameGrams_Entry(grams, layerCode, *p);
+    if (e.tile != tile) {
+      tile = e.tile;
+      attributes = Attr_Locate(map, tile, layerCode);
+    }
+    typename Walk::Cursor cursor;
+    const auto* f = Walk::At(map, e, layerCode, &cursor);
+    if (!f) continue;  // the table is not loaded now
+    const uint8_t* own = attributes ? attributes + kAttrBytes * static_cast<size_t>(e.index) : nullptr;
+    Search_CountFeature();
+    if (!Category_Accepts(category, own)) continue;
+    if (MatchKey(map, partCount, parts, NameGrams_Key(grams, layerCode, e)) != 1) continue;
+    Name_Copy(name, sizeof name, f->name, static_cast<size_t>(*f->nameLength));
+    if (!Report<Walk>(map, f, own, name, callback, user, more, &hits)) return hits;
+  }
+  return hits;
+}
+
+// One layer: through the name index when it offers the layer's candidates,
+// else every feature of every tile.
+template <class Walk>
+int32_t SearchLayer(const MapContext* map, const NameGrams* grams, int32_t partCount,
+                    const char* const* parts, int32_t layerCode, const uint8_t* category,
+                    KeywordHitFn callback, void* user, int32_t* more) {
   int32_t hits = 0;
   if (more) *more = 1;
   LayerKind kind;
   if (!map || !Layer_KindOf(layerCode, &kind)) return 0;
+  NameGramSpan span{};
+  if (NameGrams_Candidates(grams, layerCode, partCount, parts, &span))
+    return SearchCandidates<Walk>(map, grams, span, partCount, parts, layerCode, category, callback, user, more);
   const LayerTable* table = LayerTable_Walkable(map, kind);
   const int32_t tiles = table ? table->tiles : -1;
   char key[kit::kCodePageKey];
@@ -101,15 +147,9 @@ int32_t SearchLayer(const MapContext* map, int32_t partCount, const char* const*
       const int32_t length = *f->nameLength;
       if (Walk::kShortNamesOnly && length > kKeywordRoadNameMax) continue;
       Name_Copy(name, sizeof name, f->name, static_cast<size_t>(length));
-      KeyOf(map, name, -1, key);
+      NameKey_Of(map, name, -1, key);
       if (MatchKey(map, partCount, parts, key) != 1) continue;
-      kit::PointF at{};
-      Walk::Position(map, f, &at);
-      ++hits;
-      if (callback && callback(user, own, f->id, name, at.x, at.y) == 0) {
-        if (more) *more = 0;
-        return hits;
-      }
+      if (!Report<Walk>(map, f, own, name, callback, user, more, &hits)) return hits;
     }
   }
   return hits;
@@ -117,14 +157,14 @@ int32_t SearchLayer(const MapContext* map, int32_t partCount, const char* const*
 
 // The layers of one kind in order while the search runs and no callback
 // of the kind returned 0.
-int32_t SearchKind(MapContext* map, int32_t first, int32_t partCount, const char* const* parts,
-                   const uint8_t* category, KeywordHitFn callback, void* user) {
+int32_t SearchKind(MapContext* map, const NameGrams* grams, int32_t first, int32_t partCount,
+                   const char* const* parts, const uint8_t* category, KeywordHitFn callback, void* user) {
   int32_t hits = 0, more = 1;
   for (int32_t l = 0; l < kLayersPerKind && more && Search_Running(); ++l) {
     const int32_t code = first + l;
     hits += first == kPointFirst
-                ? Search_KeywordInPoints(map, partCount, parts, code, category, callback, user, &more)
-                : Search_KeywordInLayers(map, partCount, parts, code, category, callback, user, &more);
+                ? SearchLayer<PointWalk>(map, grams, partCount, parts, code, category, callback, user, &more)
+                : SearchLayer<LineWalk>(map, grams, partCount, parts, code, category, callback, user, &more);
   }
   return hits;
 }
@@ -135,7 +175,7 @@ int32_t Search_MatchKeywords(const MapContext* map, int32_t partCount, const cha
                              const char* name, int32_t nameLength) {
   if (!name || (partCount > 0 && !parts)) return -1;
   char key[kit::kCodePageKey];
-  KeyOf(map, name, nameLength, key);
+  NameKey_Of(map, name, nameLength, key);
   return MatchKey(map, partCount, parts, key);
 }
 
@@ -146,7 +186,7 @@ int32_t Search_KeywordInLayers(const MapContext* map, int32_t partCount, const c
     if (more) *more = 1;
     return 0;
   }
-  return SearchLayer<LineWalk>(map, partCount, parts, layerCode, category, callback, user, more);
+  return SearchLayer<LineWalk>(map, nullptr, partCount, parts, layerCode, category, callback, user, more);
 }
 
 int32_t Search_KeywordInPoints(const MapContext* map, int32_t partCount, const char* const* parts,
@@ -156,7 +196,7 @@ int32_t Search_KeywordInPoints(const MapContext* map, int32_t partCount, const c
     if (more) *more = 1;
     return 0;
   }
-  return SearchLayer<PointWalk>(map, partCount, parts, layerCode, category, callback, user, more);
+  return SearchLayer<PointWalk>(map, nullptr, partCount, parts, layerCode, category, callback, user, more);
 }
 
 int32_t Search_Keyword(MapContext* map, const uint8_t* category, KeywordHitFn callback, void* user,
@@ -164,7 +204,7 @@ int32_t Search_Keyword(MapContext* map, const uint8_t* category, KeywordHitFn ca
   if (!map || !text || layerCode < 0 || !kit::Busy_TryEnter(&map->searchBusy)) return 0;
   Attr_EnsureLoaded(map);
   char key[kit::kCodePageKey];
-  KeyOf(map, text, kKeywordTextMax, key);
+  NameKey_Of(map, text, kKeywordTextMax, key);
   const char* parts[kKeywordPartsMax];
   int32_t count = 0;
   for (char* p = key; count < kKeywordPartsMax;) {
@@ -174,16 +214,17 @@ int32_t Search_Keyword(MapContext* map, const uint8_t* category, KeywordHitFn ca
     *separator = '\0';
     p = separator + 1;
   }
+  const NameGrams* grams = NameGrams_Ensure(map);
   int32_t hits = 0;
   const int32_t hundreds = layerCode / 100;
   if (layerCode == 0) {
-    hits += SearchKind(map, kPointFirst, count, parts, category, callback, user);
-    hits += SearchKind(map, kRoadFirst, count, parts, category, callback, user);
-    hits += SearchKind(map, kAreaFirst, count, parts, category, callback, user);
+    hits += SearchKind(map, grams, kPointFirst, count, parts, category, callback, user);
+    hits += SearchKind(map, grams, kRoadFirst, count, parts, category, callback, user);
+    hits += SearchKind(map, grams, kAreaFirst, count, parts, category, callback, user);
   } else if (hundreds == 1 || hundreds == 2) {
-    hits = Search_KeywordInLayers(map, count, parts, layerCode, category, callback, user, nullptr);
+    hits = SearchLayer<LineWalk>(map, grams, count, parts, layerCode, category, callback, user, nullptr);
   } else if (hundreds == 3) {
-    hits = Search_KeywordInPoints(map, count, parts, layerCode, category, callback, user, nullptr);
+    hits = SearchLayer<PointWalk>(map, grams, count, parts, layerCode, category, callback, user, nullptr);
   }
   kit::Busy_Leave(&map->searchBusy);
   return hits;

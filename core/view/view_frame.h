@@ -14,6 +14,11 @@
 //    and convert between window pixels and map points.
 // Perspective is a switch of the view parameters; both families honour it.
 // Float to integer conversions saturate to the int32 range (NaN gives 0).
+//
+// Threads: the drawing transforms run on the thread that draws (the render
+// thread, or another thread drawing outside a frame, see map_view.h), the
+// window transforms on the window thread; the cells both read are loaded and
+// stored atomically (relaxed), as the window and render threads both project.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The record the test libraries of outside/ keep of what the navigator asks
 // of them: one text line a call, kept in memory for the tests that load the
 // library and, when the environment names a file in ROAVEL_OUTSIDE_LOG,
-// appended there as "<library>: <line>" for a run of roavel_nav.
+// appended there as "<ms> <library>: <line>" for a run of roavel_nav, the
+// milliseconds on the host's monotonic clock (shared by every library of
+// the process, so the lines of two libraries can be timed against each
+// other).
 //
 // Threads: any; one lock inside.
 #pragma once
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,8 +32,11 @@ class CallLog {
     std::lock_guard<std::mutex> g(lock_);
     lines_.emplace_back(line);
     if (const char* path = std::getenv("ROAVEL_OUTSIDE_LOG"); path && *path) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const double ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
       if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s: %s\n", library_, line);
+        std::fprintf(f, "%.1f %s: %s\n", ms, library_, line);
         std::fclose(f);
       }
     }

@@ -186,6 +186,12 @@ std::vector<std::string> EspeakPhonemes(const std::vector<std::string>& words) {
   return out;
 }
 
+bool ModelPresent() {
+  const std::string model = ROAVEL_POCKETSPHINX_MODEL;
+  return ::access((model + "/en-us").c_str(), R_OK) == 0 &&
+         ::access((model + "/cmudict-en-us.dict").c_str(), R_OK) == 0;
+}
+
 ps_decoder_t* MakeDecoder() {
   // pocketsphinx keeps some of what a grammar and its words allocate for the
   // process: it stays mapped, as a library the system loaded once would.
@@ -193,7 +199,7 @@ ps_decoder_t* MakeDecoder() {
   dlopen("libsphinxbase.so.3", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   std::string model = ROAVEL_POCKETSPHINX_MODEL;
   std::string hmm = model + "/en-us", dict = model + "/cmudict-en-us.dict";
-  if (::access(hmm.c_str(), R_OK) != 0 || ::access(dict.c_str(), R_OK) != 0) return nullptr;
+  if (!ModelPresent()) return nullptr;
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
                                  dict.c_str(), "-logfn", "/dev/null", nullptr);
   if (!config) return nullptr;
@@ -260,17 +266,17 @@ OUTSIDE_EXPORT int32_t RoavelEsr_SetInputWave(const char* hostPath) {
 OUTSIDE_EXPORT void* open_RoavelEsrRec() {
   std::lock_guard<std::mutex> g(g_lock);
   if (g_recogniser) return g_recogniser;
-  ps_decoder_t* ps = MakeDecoder();
-  if (!ps) return nullptr;
+  // The model is read at the first recognition: the navigator opens the
+  // recogniser as it starts, and most drives never speak to it.
+  if (!ModelPresent()) return nullptr;
   g_recogniser = new Recogniser;
-  g_recogniser->decoder = ps;
   return g_recogniser;
 }
 
 OUTSIDE_EXPORT int32_t close_RoavelEsrRec() {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_recogniser) return 0;  // closed already
-  ps_free(g_recogniser->decoder);
+  if (g_recogniser->decoder) ps_free(g_recogniser->decoder);
   delete g_recogniser;
   g_recogniser = nullptr;
   return 1;
@@ -348,7 +354,9 @@ OUTSIDE_EXPORT int32_t exe_RoavelEsr(intptr_t grammar, void* recogniser, int32_t
   if (!gr) return -1;
   std::unique_lock<std::mutex> g(g_lock);
   if (!recogniser || recogniser != g_recogniser || g_recogniser->recorded.empty()) return -1;
+  if (!g_recogniser->decoder) g_recogniser->decoder = MakeDecoder();
   ps_decoder_t* ps = g_recogniser->decoder;
+  if (!ps) return -1;
   // Each line's words, in the dictionary or given one.
   std::vector<std::vector<std::string>> words(gr->lines.size());
   std::vector<std::string> unknown;

@@ -43,3 +43,25 @@ typedef void (*EsrFreeCmdFn)(intptr_t grammar);
 // For tests and hosts without a microphone: the wave file recorded from
 // (host path, UTF-8).
 typedef int32_t (*EsrSetInputWaveFn)(const char* hostPath);
+
+// The navigator's binding of the library (made by the shell when the library
+// is present, reached by the panel and the dialogs through the address of
+// the shell's global that holds it): the module, the sample buffer, the
+// recogniser object and the seven functions, each null when the library
+// lacks it. The four words are the dialogs' own, 0 at start.
+inline constexpr int32_t kEsrSampleBytes = 98304;  // 96 KB of samples
+
+struct SpeechRecognizer {
+  void* module;       // HMODULE of "MyRoavelESR.dll"
+  uint8_t* samples;   // kEsrSampleBytes, allocated at start
+  int32_t dialogWords[2];
+  void* recogniser;   // from open_RoavelEsrRec
+  int32_t dialogWordsMore[2];
+  EsrOpenFn open;
+  EsrStartPcmFn startPcm;
+  EsrCloseFn close;
+  EsrInitCmdFn initCmd;
+  EsrExecFn exec;
+  EsrFreeCmdFn freeCmd;
+  EsrSetResPathFn setResPath;
+};

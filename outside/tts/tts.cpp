@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/call_log/call_log_api.h"
 #include "outside/tts/tts_api.h"
 #include "platform/platform.h"
 
@@ -38,6 +39,8 @@ struct Tts {
 };
 
 Tts* g_tts = nullptr;  // one engine a process, as espeak-ng has one state
+// What was said, and when its samples went to the wave output.
+outside::CallLog g_log("MyRoavelTTS");
 // espeak-ng is initialised once a process and never terminated: its
 // termination hangs once it has been initialised a second time.
 int g_espeakRate = 0;
@@ -89,6 +92,7 @@ int32_t Speak(const WCHAR* text) {
   Tts* t = g_tts;
   std::string utf8 = Utf8(text);
   if (utf8.empty()) return 0;
+  g_log.Add("speak %s", utf8.c_str());
   std::lock_guard<std::mutex> g(t->lock);
   if (t->out) waveOutReset(t->out);  // a new text cuts the old one short
   StillPlaying(t);
@@ -118,6 +122,7 @@ int32_t Speak(const WCHAR* text) {
     t->playing.clear();
     return 0;
   }
+  g_log.Add("play %zu samples", t->playing.size());
   t->queued = true;
   return 1;
 }

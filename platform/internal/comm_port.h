@@ -1,5 +1,8 @@
 // Serial ports inside the platform library: CreateFileW, ReadFile and
 // WriteFile hand a port's name and handle here.
+//
+// Threads: any; each port is used by one reader and one writer at a time, as a
+// serial line on the device.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,4 +1,6 @@
 // Path mapping inside the platform library.
+//
+// Threads: any; the mounts are guarded by device_path.cpp's lock.
 #pragma once
 
 #include <string>

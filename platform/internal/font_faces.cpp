@@ -23,14 +23,16 @@ struct Face {
 struct FontFile {
   std::string path;
   int registrations = 0;  // 0 for a system font
+  uint64_t serial = 0;    // of the latest registration
   std::vector<Face> faces;
   ~FontFile() {
-    for (Face& f : faces) FT_Done_Face(f.face);
+    for (Face& f : faces) FreeType()->Done_Face(f.face);
   }
 };
 
 struct Registry {
   FT_Library library = nullptr;
+  uint64_t serial = 0;  // registrations so far
   std::vector<std::unique_ptr<FontFile>> registered;  // in registration order
   std::vector<std::unique_ptr<FontFile>> system;      // default face first
 };
@@ -58,7 +60,7 @@ std::unique_ptr<FontFile> OpenFile(FT_Library library, const std::string& path) 
   FT_Long count = 1;
   for (FT_Long i = 0; i < count; ++i) {
     FT_Face face;
-    if (FT_New_Face(library, path.c_str(), i, &face) != 0) break;
+    if (FreeType()->New_Face(library, path.c_str(), i, &face) != 0) break;
     count = face->num_faces;
     file->faces.push_back({face, FamilyKey(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0});
   }
@@ -68,7 +70,8 @@ std::unique_ptr<FontFile> OpenFile(FT_Library library, const std::string& path) 
 Registry& TheRegistry() {
   static Registry r = [] {
     Registry reg;
-    if (FT_Init_FreeType(&reg.library) != 0) reg.library = nullptr;
+    const PlatformFreeType* ft = FreeType();
+    if (!ft || ft->Init_FreeType(&reg.library) != 0) reg.library = nullptr;
     for (const char* path : kSystemFonts) {
       if (!reg.library) break;
       if (auto file = OpenFile(reg.library, path)) reg.system.push_back(std::move(file));
@@ -120,6 +123,8 @@ int32_t PixelsOf(LONG height, FT_Face face) {
 
 }  // namespace
 
+const PlatformFreeType* FreeType() { return Platform_FreeType(nullptr); }
+
 std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(g_lock); }
 
 FaceChoice ChooseFaces(const LOGFONTW& log) {
@@ -144,12 +149,14 @@ int AddFontFile(const std::string& hostPath) {
   for (auto& file : r.registered) {
     if (file->path == hostPath) {
       ++file->registrations;
+      file->serial = ++r.serial;
       return static_cast<int>(file->faces.size());
     }
   }
   auto file = r.library ? OpenFile(r.library, hostPath) : nullptr;
   if (!file) return 0;
   file->registrations = 1;
+  file->serial = ++r.serial;
   int count = static_cast<int>(file->faces.size());
   r.registered.push_back(std::move(file));
   return count;
@@ -165,6 +172,63 @@ bool RemoveFontFile(const std::string& hostPath) {
     r.registered.erase(it);
   }
   return true;
+}
+
+namespace {
+
+// Pixels of a length in font units at the default em size, rounded up.
+int32_t DefaultPixels(FT_Long units, FT_UShort unitsPerEm) {
+  if (unitsPerEm == 0) return 0;
+  const int64_t scaled = int64_t{units} * kDefaultPixels;
+  return static_cast<int32_t>((scaled + unitsPerEm - 1) / unitsPerEm);
+}
+
+constexpr char16_t kChineseProbe = u'\u4E2D';  // 中
+
+FaceInfo InfoOf(FT_Face face) {
+  FaceInfo info;
+  for (const char* p = face->family_name ? face->family_name : ""; *p; ++p)
+    info.family.push_back(static_cast<unsigned char>(*p));
+  info.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  info.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  info.scalable = FT_IS_SCALABLE(face);
+  info.fixedPitch = FT_IS_FIXED_WIDTH(face);
+  info.chinese = FreeType()->Get_Char_Index(face, kChineseProbe) != 0;
+  if (info.scalable) {
+    info.ascent = DefaultPixels(face->ascender, face->units_per_EM);
+    info.descent = DefaultPixels(-face->descender, face->units_per_EM);
+    info.maxWidth = DefaultPixels(face->max_advance_width, face->units_per_EM);
+    info.averageWidth = (kDefaultPixels + 1) / 2;
+  } else {
+    info.ascent = kDefaultPixels;
+    info.maxWidth = info.averageWidth = kDefaultPixels;
+  }
+  return info;
+}
+
+}  // namespace
+
+std::vector<FaceInfo> ListFaces(const WCHAR* family, size_t capacity) {
+  Registry& r = TheRegistry();
+  const std::u16string wanted = family ? FamilyKey(family, capacity) : std::u16string();
+  std::vector<const FontFile*> files;
+  for (auto& f : r.registered) files.push_back(f.get());
+  std::stable_sort(files.begin(), files.end(),
+                   [](const FontFile* a, const FontFile* b) { return a->serial > b->serial; });
+  for (auto& f : r.system) files.push_back(f.get());
+  std::vector<FaceInfo> out;
+  std::vector<std::u16string> seen;
+  for (const FontFile* file : files) {
+    for (const Face& face : file->faces) {
+      if (family) {
+        if (face.family == wanted) out.push_back(InfoOf(face.face));
+      } else if (std::find(seen.begin(), seen.end(), face.family) == seen.end()) {
+        seen.push_back(face.family);
+        out.push_back(InfoOf(face.face));
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace platform::text

@@ -3,15 +3,15 @@
 // are installed) and the files AddFontResourceW registers; and the faces a
 // logical font draws with. Everything here runs under the text lock.
 // Internal to the platform library.
+//
+// Threads: any; the face table is guarded by Lock().
 #pragma once
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/freetype_calls.h"
 #include "platform/win_types.h"
 
 namespace platform::text {
@@ -20,6 +20,10 @@ constexpr int32_t kMinPixels = 1;
 constexpr int32_t kMaxPixels = 1024;
 constexpr int32_t kDefaultPixels = 16;  // a logical font of height 0
 constexpr LONG kBoldWeight = 600;       // from this weight on, text is bold
+
+// FreeType's calls, bound when the first font is needed; never null once a
+// face is open (null only when FreeType cannot be loaded: then no face opens).
+const PlatformFreeType* FreeType();
 
 // Held by every text call: FreeType's faces are not shared across threads.
 std::unique_lock<std::mutex> Lock();
@@ -43,6 +47,24 @@ int AddFontFile(const std::string& hostPath);
 // Takes one registration back; false when the file is not registered.
 // Glyphs kept for its faces are dropped when the faces close.
 bool RemoveFontFile(const std::string& hostPath);
+
+// A face as a font enumeration reports it.
+struct FaceInfo {
+  std::u16string family;  // as the file names it
+  bool bold = false;
+  bool italic = false;
+  bool scalable = false;
+  bool fixedPitch = false;
+  bool chinese = false;    // holds the common Chinese characters
+  int32_t ascent = 0;      // pixels above the baseline at kDefaultPixels
+  int32_t descent = 0;     // pixels below it
+  int32_t averageWidth = 0;
+  int32_t maxWidth = 0;
+};
+// Without a family, the first face of every family; with one, the faces of
+// that family (matched without case). The registered files come first,
+// the latest registered first, then the system's.
+std::vector<FaceInfo> ListFaces(const WCHAR* family, size_t capacity);
 
 // Forgets every measured and rendered glyph kept by the text drawing
 // (text_render.cpp); called before faces close.

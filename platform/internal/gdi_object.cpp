@@ -199,6 +199,14 @@ bool Unregister(HGDIOBJ h) {
   return true;
 }
 
+int LiveCount() {
+  std::lock_guard<std::mutex> g(g_lock);
+  int count = 0;
+  for (const auto& entry : g_objects)
+    if (!entry.second->stock) ++count;
+  return count;
+}
+
 std::shared_ptr<GdiObject> Stock(int index) {
   if (index < 0 || index >= kStockCount || index == kStockBitmap) return nullptr;
   return StockTable()[static_cast<size_t>(index)];

@@ -1,6 +1,8 @@
 // GDI objects behind HBITMAP, HPEN, HBRUSH, HFONT and HDC values: the handle
 // table, the stock objects, bitmaps with their pixel formats, and the drawing
 // target a device context resolves to. Internal to the platform library.
+//
+// Threads: any; the object table is guarded by its lock.
 #pragma once
 
 #include <atomic>
@@ -140,6 +142,8 @@ HGDIOBJ Register(std::shared_ptr<GdiObject> obj);
 std::shared_ptr<GdiObject> Lookup(HGDIOBJ h);
 // Removes a handle; the object lives on while a DC still holds it.
 bool Unregister(HGDIOBJ h);
+// Objects registered and not stock.
+int LiveCount();
 
 template <class T>
 std::shared_ptr<T> Lookup(HGDIOBJ h, Kind kind) {

@@ -1,8 +1,8 @@
 #include "platform/internal/sdl_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "platform/internal/bound_library.h"
 
 namespace platform::sdl {
 namespace {
@@ -19,21 +19,15 @@ struct Loaded {
 
 template <class Fn>
 bool Bind(void* handle, const char* name, Fn* slot, std::string* error) {
-  *slot = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (!*slot && error->empty()) *error = std::string("SDL2 has no ") + name;
-  return *slot != nullptr;
+  return bound::Bind(handle, "SDL2", name, slot, error);
 }
 
 Loaded LoadOnce() {
   Loaded l;
   // Kept for the life of the process: SDL's threads and exit handlers
   // outlive any one window or device.
-  void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    l.error = std::string("cannot load ") + kLibraryName + ": " + (why ? why : "unknown reason");
-    return l;
-  }
+  void* handle = bound::Open(kLibraryName, &l.error);
+  if (!handle) return l;
   Library& c = l.calls;
   bool ok = true;
   ok &= Bind(handle, "SDL_InitSubSystem", &c.InitSubSystem, &l.error);

@@ -1,7 +1,5 @@
 #include "platform/internal/text_render.h"
 
-#include FT_SYNTHESIS_H
-
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -20,15 +18,15 @@ struct GlyphRef {
 void SizeFace(FT_Face face, int32_t pixels) {
   const FT_Size_Metrics& m = face->size->metrics;
   if (m.x_ppem != pixels || m.y_ppem != pixels) {
-    FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels));
+    FreeType()->Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixels), static_cast<FT_UInt>(pixels));
   }
 }
 
 // The first face that has the character, else the primary's missing glyph.
 GlyphRef GlyphOf(const FaceChoice& faces, char16_t c) {
-  if (FT_UInt i = FT_Get_Char_Index(faces.primary, c)) return {faces.primary, i};
+  if (FT_UInt i = FreeType()->Get_Char_Index(faces.primary, c)) return {faces.primary, i};
   for (FT_Face f : faces.fallbacks) {
-    if (FT_UInt i = FT_Get_Char_Index(f, c)) return {f, i};
+    if (FT_UInt i = FreeType()->Get_Char_Index(f, c)) return {f, i};
   }
   return {faces.primary, 0};
 }
@@ -36,13 +34,13 @@ GlyphRef GlyphOf(const FaceChoice& faces, char16_t c) {
 // Loads a glyph at the choice's size (and boldness); false when it does not load.
 bool Load(const FaceChoice& faces, GlyphRef g, const FT_Matrix* matrix, FT_Vector* delta, bool render) {
   SizeFace(g.face, faces.pixels);
-  FT_Set_Transform(g.face, const_cast<FT_Matrix*>(matrix), delta);
+  FreeType()->Set_Transform(g.face, const_cast<FT_Matrix*>(matrix), delta);
   FT_Int32 flags = faces.embolden ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT;
-  if (FT_Load_Glyph(g.face, g.index, flags) != 0) return false;
+  if (FreeType()->Load_Glyph(g.face, g.index, flags) != 0) return false;
   FT_GlyphSlot slot = g.face->glyph;
-  if (faces.embolden) FT_GlyphSlot_Embolden(slot);
+  if (faces.embolden) FreeType()->GlyphSlot_Embolden(slot);
   if (render && slot->format != FT_GLYPH_FORMAT_BITMAP) {
-    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+    return FreeType()->Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
   }
   return true;
 }

@@ -10,6 +10,9 @@
 // again at the same place, loads each glyph once; up to kKeptGlyphs of each,
 // started again when full, and dropped when a face closes.
 // Internal to the platform library; callers hold the text lock.
+//
+// Threads: any; the caller holds the text lock (text::Lock(), font_faces.h)
+// while it measures or renders.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // UTF-8 and UTF-16 conversion for host paths and the UTF-8 code page.
+//
+// Threads: any; no state.
 #pragma once
 
 #include <string>

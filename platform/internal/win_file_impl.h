@@ -1,5 +1,7 @@
 // Files inside the platform library: the open behind CreateFileW, shared with
 // the calls that open files for mapping.
+//
+// Threads: any; see win_file.h.
 #pragma once
 
 #include "platform/win_types.h"

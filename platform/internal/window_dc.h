@@ -1,4 +1,7 @@
 // Window DCs: DCs over the in-memory screen placed at a window.
+//
+// Threads: any; a DC is used by one thread at a time; the screen has its own
+// lock.
 #pragma once
 
 #include <memory>

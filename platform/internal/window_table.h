@@ -80,6 +80,9 @@ struct Queue {
   bool quit = false;
   int quitCode = 0;
   std::vector<Timer> timers;
+  // The thread's last look for a message found nothing sent, posted or to
+  // paint (a timer may have been due): what it was given before is handled.
+  bool caughtUp = false;
 };
 
 // The one lock of the window system.
@@ -131,6 +134,10 @@ void DropTimersOf(Queue& q, HWND window);
 // clock, never the process clock) until it is done; false for a bad window
 // or when its thread ends first. Without the lock.
 bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESULT* result);
+// Queues `call` for the window's thread, which runs it as a sent message
+// the next time it takes messages; nobody waits for it. False for a bad
+// window or a thread without a queue. Without the lock.
+bool QueueOnWindowThread(HWND window, std::function<LRESULT()> call);
 // Serves one message sent to the calling thread, if any. Without the lock.
 bool ServeSentToThisThread();
 

@@ -7,6 +7,13 @@
 // program zero-fills it when it starts and owns every field but the
 // requested layout name, which the dialog library writes. Integers are
 // little-endian; texts are 8-bit and zero-terminated within their field.
+//
+// Threads and processes: the program writes the block on its window thread
+// and the dialog library reads it on its own. No busy word guards it: the
+// point count is one aligned 32-bit word, only a hint that the user is
+// writing; the requested layout is written by the dialog library and echoed
+// by the program once loaded, and a torn name fails the program's name
+// check (Ime_ValidLayoutName), so the default layout is loaded instead.
 #pragma once
 
 #include <cstddef>

@@ -137,9 +137,36 @@ TEST(LocalTime, YearAndMonthEndsAndTheSameDateTwice) {
   }
 }
 
-TEST(LocalTime, OffsetsOfADayOrMoreOrNotANumberLeaveTheTime) {
+// An arrival clock adds the hours left to the zone: a long drive's offset
+// of a day or more carries over as many days, across month, leap-day and
+// year ends, as timegm counts them.
+TEST(LocalTime, OffsetsOfADayOrMoreCarryOverWholeDays) {
+  const struct {
+    SYSTEMTIME utc;
+    float zone;
+    SYSTEMTIME want;
+  } cases[] = {
+      {Time(2024, 2, 29, 23, 59, 59), 24.0f, Time(2024, 3, 1, 23, 59)},
+      {Time(2024, 2, 29, 23, 59, 59), -24.0f, Time(2024, 2, 28, 23, 59)},
+      {Time(2024, 2, 28, 10, 0), 8.0f + 37.5f, Time(2024, 3, 1, 7, 30)},
+      {Time(2023, 12, 30, 20, 15), 100.0f, Time(2024, 1, 4, 0, 15)},
+      {Time(2024, 1, 2, 1, 0), -49.25f, Time(2023, 12, 30, 23, 45)},
+      {Time(2023, 2, 27, 0, 0), 24.0f * 366.0f, Time(2024, 2, 28, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SYSTEMTIME got{};
+    Time_UtcToLocal(c.utc, c.zone, &got);
+    EXPECT_EQ((std::tuple{got.wYear, got.wMonth, got.wDay, got.wHour, got.wMinute, got.wSecond}),
+              (std::tuple{c.want.wYear, c.want.wMonth, c.want.wDay, c.want.wHour, c.want.wMinute, c.utc.wSecond}))
+        << c.zone;
+    ExpectSame(got, Expected(c.utc, static_cast<int>(std::lround(c.zone * 60))), c.utc, c.zone);
+    EXPECT_EQ(got.wDayOfWeek, Date_Weekday(&c.want));
+  }
+}
+
+TEST(LocalTime, OffsetsNotFiniteOrBeyondTheRecordsYearsLeaveTheTime) {
   const SYSTEMTIME utc = Time(2024, 2, 29, 23, 59, 59);
-  for (float zone : {24.0f, -24.0f, 100.0f, -1e30f, NAN, INFINITY}) {
+  for (float zone : {-1e30f, 1e30f, NAN, INFINITY, -INFINITY, -24.0f * 366.0f * 2100.0f}) {
     SYSTEMTIME got{};
     Time_UtcToLocal(utc, zone, &got);
     EXPECT_EQ((std::tuple{got.wYear, got.wMonth, got.wDay, got.wHour, got.wMinute, got.wSecond}),
@@ -147,6 +174,10 @@ TEST(LocalTime, OffsetsOfADayOrMoreOrNotANumberLeaveTheTime) {
         << zone;
     EXPECT_EQ(got.wDayOfWeek, 4);  // a Thursday
   }
+  // Back past year 0 from early in the record's years.
+  SYSTEMTIME early = Time(2, 1, 1, 0, 0), got{};
+  Time_UtcToLocal(early, -24.0f * 366.0f * 3.0f, &got);
+  EXPECT_EQ((std::tuple{got.wYear, got.wMonth, got.wDay}), (std::tuple{early.wYear, early.wMonth, early.wDay}));
   Time_UtcToLocal(utc, 1.0f, nullptr);  // no output: nothing written
 }
 

@@ -1,12 +1,17 @@
 #include "tests/dialogs/dialog_host.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 #include "kit/font_engine.h"
 #include "platform/platform.h"
 #include "shell/query/query_engine.h"
+#include "tools/lib/pinyin_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace test {
@@ -17,6 +22,15 @@ constexpr char kFont[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerMs = 30;
 DialogHost* g_host = nullptr;
+
+// The input method's shared block and the other named objects of this
+// program live in a namespace of its own (its children, the input method,
+// inherit it): a test that marks the user writing must not stop the
+// searches of another test program running beside it.
+const bool g_ownNamespace = [] {
+  const std::string name = "dialogs" + std::to_string(getpid());
+  return setenv("ROAVEL_OBJECT_NAMESPACE", name.c_str(), 0) == 0;
+}();
 
 }  // namespace
 
@@ -134,6 +148,64 @@ DialogHost::DialogHost(const SkinOptions& skin, const tools::MapListModel* place
   h->onDialogEnd = DialogHostCallbacks::End;
   h->drawHook = DialogHostCallbacks::Draw;
   Query_LocateCurrent(nullptr, &currentPlace_);
+}
+
+const std::string& DemoCity() {
+  static const std::string path =
+#ifdef ROAVEL_DEMO_PACKAGE
+      ROAVEL_DEMO_PACKAGE;
+#else
+      "";
+#endif
+  return path;
+}
+
+std::string TestPinyinTable() {
+  static const char kReadings[] =
+      "U+5317\tkMandarin\tběi\n"
+      "U+4E2D\tkMandarin\tzhōng\n"
+      "U+5C71\tkMandarin\tshān\n"
+      "U+8DEF\tkMandarin\tlù\n"
+      "U+4EBA\tkMandarin\trén\n"
+      "U+6C11\tkMandarin\tmín\n"
+      "U+5927\tkMandarin\tdà\n"
+      "U+9053\tkMandarin\tdào\n"
+      "U+8857\tkMandarin\tjiē\n"
+      "U+897F\tkMandarin\txī\n"
+      "U+4E1C\tkMandarin\tdōng\n"
+      "U+5357\tkMandarin\tnán\n"
+      "U+89E3\tkMandarin\tjiě\n"
+      "U+653E\tkMandarin\tfàng\n";
+  return tools::PinyinTableBytes(tools::ParseUnihanReadings(kReadings));
+}
+
+DialogHost::DialogHost(const std::string& mapPackage, const SkinOptions& skin, int32_t mapIndex) : DialogHost(skin, nullptr) {
+  mapIndex_ = mapIndex;
+  OpenMap(mapPackage);
+}
+
+void DialogHost::OpenMap(const std::string& mapPackage) {
+  std::filesystem::create_symlink(std::filesystem::absolute(mapPackage),
+                                  root_.Host("Storage/Map/ROAVEL_MAP_A_2.PKG"));
+  WriteHostFile(root_.Host("Storage/Map/GB_PY_2.DAT"), TestPinyinTable());
+  MapCatalog* catalog = core_->shared->catalog;
+  core_->api->MapEngine_SetDataDir(core_->engine, catalog->mapDir);
+  core_->api->MapEngine_Start(core_->engine);
+  core_->shared->draw->fontEngine = static_cast<kit::FontEngine*>(fontEngine_);
+  core_->api->NavEngine_Start(core_->nav);
+  // The worker opens the map: its handle is read whole.
+  auto opened = [catalog] {
+    MapHandle map = std::atomic_ref<MapHandle>(catalog->currentMap).load();
+    return map && *map;
+  };
+  for (int i = 0; i < 400 && !opened(); ++i) {
+    if (i % 20 == 19) {
+      std::atomic_ref<int32_t>(catalog->currentIndex).store(mapIndex_);
+      core_->api->Region_Reload(core_->nav);
+    }
+    Sleep(25);
+  }
+  if (!opened()) throw std::runtime_error("the map does not open");
 }
 
 DialogHost::~DialogHost() {

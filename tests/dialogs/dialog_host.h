@@ -26,6 +26,10 @@ struct DialogEnd {
 class DialogHost {
  public:
   explicit DialogHost(const SkinOptions& skin = {}, const tools::MapListModel* places = nullptr);
+  // With a map package (host path) in the map folder, opened by the core's
+  // navigation engine as the shell opens it, and a pinyin table of the
+  // readings the tests type.
+  DialogHost(const std::string& mapPackage, const SkinOptions& skin, int32_t mapIndex = 1);
   ~DialogHost();
   DialogHost(const DialogHost&) = delete;
   DialogHost& operator=(const DialogHost&) = delete;
@@ -63,11 +67,17 @@ class DialogHost {
   HWND map_ = nullptr;
   QueryCursor currentPlace_{};
   bool timerCalls_ = false;
+  void OpenMap(const std::string& mapPackage);
+  int32_t mapIndex_ = 1;
   friend struct DialogHostCallbacks;
 };
 
 // The demo-like places of the tests: a country, a city and its districts in
 // map 1 (the current map), with codes.
 tools::MapListModel TestPlaces(int extra = 0);
+// The demo city's map package written for the build tree.
+const std::string& DemoCity();
+// The pinyin table of the characters the tests type (中 山 北 南 路 人 民 大 街 解 放 ...).
+std::string TestPinyinTable();
 
 }  // namespace test

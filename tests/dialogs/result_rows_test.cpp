@@ -89,4 +89,32 @@ TEST(ResultRows, AFullTableKeepsItsOrderAndDropsItsLastRow) {
   EXPECT_STREQ(r.rows[255].text, "n1255");
 }
 
+// A street the map keeps in pieces is one row: a road row of the same name
+// near enough; points, far pieces and other names are rows of their own.
+TEST(ResultRows, APieceOfAStreetAlreadyListedNearbyIsFoundAsThatRow) {
+  const int32_t road = (205 - 100) << 24 | 7, point = (310 - 100) << 24 | 7;
+  ResultRow rows[kResultRowsRoom];
+  int32_t count = 0;
+  ResultRows_Reset(rows, &count);
+  ResultRows_SetPlain(&rows[count++], "Main St", 30, point, 0, 0);
+  ResultRows_SetPlain(&rows[count++], "Main Street", 30, road, 100, 100);
+  const std::string cut(30, 'A');
+  ResultRows_SetPlain(&rows[count++], cut.c_str(), 30, road, 500, 500);
+  struct Case {
+    const char* what;
+    std::string name;
+    float x, y;
+    int32_t expected;
+  } const cases[] = {
+      {"a piece near the listed street", "Main Street", 150, 120, 1},
+      {"a piece beyond the radius", "Main Street", 400, 100, -1},
+      {"a point's name is no street", "Main St", 0, 0, -1},
+      {"another name", "Main Street North", 100, 100, -1},
+      {"a name longer than a row holds, cut alike", cut + "BC", 500, 500, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResultRows_FindSameRoad(c.name.c_str(), c.x, c.y, 200.0f, rows, count), c.expected) << c.what;
+  EXPECT_EQ(ResultRows_FindSameRoad("Main Street", 100, 100, 0.0f, rows, count), -1) << "no radius, no merging";
+}
+
 }  // namespace

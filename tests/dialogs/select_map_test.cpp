@@ -6,12 +6,16 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "dialogs/select_map.h"
+#include "dialogs/select_map_voice.h"
 #include "tests/dialogs/dialog_host.h"
+#include "tests/dialogs/fake_recogniser.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
 
 using test::DialogHost;
+using test::FakeRecogniser;
 using test::ModalDriver;
 namespace at = test::skin_at;
 
@@ -20,6 +24,19 @@ namespace at = test::skin_at;
 // record at accept and from the current place.
 std::string Utf8(const char* gbk, size_t size) {
   return tools::Utf8OfGbk(std::string(gbk, strnlen(gbk, size)));
+}
+
+// The centre of the first edit field (id 1001) in the dialog's window.
+POINT EditCentre(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_ID) == 1001) {
+      RECT r{};
+      GetWindowRect(c, &r);
+      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ScreenToClient(dialog, &centre);
+      return centre;
+    }
+  return POINT{-1, -1};
 }
 
 void Shot(const char* name) {
@@ -76,6 +93,73 @@ TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {
   EXPECT_EQ(countLabel, 1);
   EXPECT_EQ(result, kMsgDlgClosed);
   EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), before);
+}
+
+// The speech code: the search gives every place to the recogniser as a
+// grammar line instead of listing it; the recording ends, the place heard
+// is spoken and listed with the focus on the list, and OK chooses it.
+TEST(SelectMapDialog, TheSpeechCodeOffersThePlacesAsAGrammarAndListsAndSpeaksThePlaceHeard) {
+  DialogHost host;
+  SpeechRecognizer recogniser = FakeRecogniser::Binding();
+  SpeechRecognizer* holder = &recogniser;
+  host.host()->speechRecognizer = &holder;
+  FakeRecogniser::heard = tools::GbkOf(u"城南区");
+  FakeRecogniser::grammars.clear();
+  const int32_t freedBefore = FakeRecogniser::freed;
+  int32_t listedBeforeTheStep = -1;
+  size_t spokenOnce = 0;
+  const int32_t result = host.DoModal(10138, [&](ModalDriver& d) {
+    host.Tick(d);  // the search: the grammar handed over, the step asked for
+    listedBeforeTheStep = static_cast<int32_t>(FakeRecogniser::grammars.size());
+    host.Tick(d);  // the step: the recording, the place heard listed
+    Shot("select_map_voice.png");
+    // A tap on the meter (where the edit stands) asks for the step again.
+    spokenOnce = host.spoken.size();
+    const POINT meter = EditCentre(host.host()->dialogWindow);
+    d.Tap(meter.x, meter.y);
+    host.Tick(d);
+    d.Key(VK_RETURN);
+  });
+  EXPECT_EQ(listedBeforeTheStep, 1);
+  EXPECT_EQ(spokenOnce, 1u);
+  EXPECT_EQ(host.spoken.size(), 2u) << "the tap on the meter ran the step again";
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
+  ASSERT_EQ(FakeRecogniser::grammars.size(), 1u);
+  const std::string& grammar = FakeRecogniser::grammars.front();
+  for (const char16_t* place : {u"城东区", u"城西区", u"城南区", u"老城区"})
+    EXPECT_NE(grammar.find(tools::GbkOf(place) + "\r\n"), std::string::npos) << tools::Utf8Of(place);
+  ASSERT_FALSE(host.spoken.empty());
+  EXPECT_EQ(host.spoken.back(), FakeRecogniser::heard);
+  EXPECT_EQ(FakeRecogniser::freed, freedBefore + 1) << "the grammar is given back when the dialog goes";
+  host.host()->speechRecognizer = nullptr;
+}
+
+// Lines given one by one, as a place query of many places gives them: the
+// grammar and the place rows grow past their first blocks and line n
+// still names place row n.
+TEST(SelectMapVoice, TheGrammarAndThePlaceRowsGrowAndKeepTheirLinesInStep) {
+  SelectMapDialog dialog{};
+  dialog.voice = VoicePicker_Create(RECT{0, 0, 100, 20});
+  ASSERT_NE(dialog.voice, nullptr);
+  constexpr int32_t kPlaces = 8000;  // over 32 KB of lines, over 3,072 rows
+  for (int32_t i = 0; i < kPlaces; ++i)
+    ASSERT_TRUE(SelectMapVoice_AddLine(&dialog, ("Place " + std::to_string(i)).c_str(), 100000 + i));
+  EXPECT_TRUE(SelectMapVoice_AddLine(&dialog, "", 7));  // an empty name is no line
+  EXPECT_EQ(dialog.placeCount, kPlaces);
+  EXPECT_GT(dialog.voice->capacity, kPlaceVoiceGrammarStep);
+  EXPECT_GE(dialog.voice->capacity - dialog.voice->used, kPlaceVoiceGrammarSpare);
+  for (int32_t line : {0, 3071, 3072, 7999}) {
+    char text[32];
+    ASSERT_TRUE(VoicePicker_GrammarLine(dialog.voice->grammar, dialog.voice->used, line, text, sizeof text));
+    EXPECT_EQ(std::string(text), "Place " + std::to_string(line));
+    EXPECT_EQ(dialog.placeRows[line], 100000 + line);
+  }
+  SelectMapVoice_Reset(&dialog);
+  EXPECT_EQ(dialog.placeCount, 0);
+  EXPECT_EQ(dialog.voice->used, 0);
+  SelectMapVoice_Free(&dialog);
+  EXPECT_EQ(dialog.voice, nullptr);
 }
 
 }  // namespace

@@ -95,8 +95,14 @@ std::vector<std::pair<std::string, std::string>> SkinEntries(const SkinOptions& 
   e.push_back({"RoavelMsgDlgBtnGoMap.R", tools::SkinButtonRegion(Button(680, 270, 110, 60, "5", "7"))});
   e.push_back({"RoavelMsgDlgBtnGoMap_U.B", Picture(110, 60, 0x008080F0)});
 
-  e.push_back({"TxIndexW.T", tools::SkinTextTableWide({{u"餐饮", u"1,"}, {u"住宿", u"2,"}})});
-  e.push_back({"RoavelMsgDlg_TxRoads.T", tools::SkinTextTable({{"roads", "200,"}})});
+  if (o.mapTables) {
+    e.push_back({"TxIndexW.T", tools::SkinTextTableWide({{u"全部", u"All POI"}, {u"加油站", u"加油站,fuel,"}, {u"餐饮", u"餐饮,food,"}})});
+    e.push_back({"TxNearIndexW.T", tools::SkinTextTableWide({{u"加油站", u"加油站,fuel,"}, {u"餐饮", u"餐饮,food,"}, {u"银行", u"银行,bank,"}})});
+    e.push_back({"RoavelMsgDlg_TxRoadsW.T", tools::SkinTextTableWide({{u"道路", u""}})});
+  } else {
+    e.push_back({"TxIndexW.T", tools::SkinTextTableWide({{u"餐饮", u"1,"}, {u"住宿", u"2,"}})});
+    e.push_back({"RoavelMsgDlg_TxRoads.T", tools::SkinTextTable({{"roads", "200,"}})});
+  }
   e.push_back({"RoavelMsgDlg_MapListW.T",
                tools::SkinMapListTable({{u"POI", u"清河广场", u"112.30", u"30.00"},
                                         {u"00000002", u"西城区", u"", u""},

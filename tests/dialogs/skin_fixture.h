@@ -19,6 +19,9 @@ struct SkinOptions {
   // The skin our skin maker draws (day palette, 800 x 480) in place of the
   // small one; the places of skin_at are then not its places.
   bool fromMaker = false;
+  // The address index's categories as the demo style names its classes
+  // (all places, fuel stations, food), and every road class for the roads.
+  bool mapTables = false;
 };
 
 // Where the fixture's elements lie on the 800 x 480 screen.

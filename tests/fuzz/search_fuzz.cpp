@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* road : {"Main", "Side"}) Search_ByCrossing(map, road, &r);
     Search_SetRun(1);
     for (kit::ObjId key : {kMain, kSide}) KeyedIndex_Enumerate(e->keyedIndex, *map, &key, IgnoreEntry, nullptr);
-    Search_Keyword(*map, nullptr, IgnoreHit, nullptr, "a", 0);
+    // One byte walks every name; two read the names the name-key index offers.
+    for (const char* text : {"a", "ai", "Ma%de"}) Search_Keyword(*map, nullptr, IgnoreHit, nullptr, text, 0);
     kit::ObjId ids[4];
     char names[4][kAreaNameBytes];
     Search_AreasAtPoint(*map, 200, 200, 4, ids, names);

@@ -4,10 +4,12 @@
 // virtual X display, where a screenshot of the display shows what the
 // in-memory screen holds.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,18 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/pty_pair.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/install_writer.h"
+#include "tools/lib/keyboard_layouts.h"
+#include "tools/lib/pinyin_writer.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/route_list_skin_maker.h"
+#include "tools/lib/satview_skin_maker.h"
+#include "tools/lib/settings_writer.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/splash_skin.h"
+#include "tools/lib/text_codes.h"
 
 namespace {
 
@@ -39,10 +50,14 @@ struct NavRun {
   std::string out;
 };
 
-NavRun Nav(const std::string& arguments) {
+NavRun Nav(const std::string& arguments, const std::string& environment = "") {
   NavRun r;
+  // Each run's shared-memory names (the input method's state block among
+  // them) apart from those of the runs other test programs make side by side.
+  static int runs = 0;
+  const std::string space = "ROAVEL_OBJECT_NAMESPACE=nav" + std::to_string(::getpid()) + "." + std::to_string(++runs) + ". ";
   // A navigator that does not end fails its test within minutes.
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout -k 20 300 '" + BinFolder() +
+  const std::string command = space + environment + "ASAN_OPTIONS=detect_leaks=0 timeout -k 20 300 '" + BinFolder() +
                               "/roavel_nav' " + arguments + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -185,6 +200,181 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
 }
 
+// scripts/drive_panel.nav: a route set from the panel at the map cursor,
+// planned and shown, simulated, held and stopped from the panel while it
+// runs, then the map turned north up and back, 2D to 3D and day to night;
+// each command leaves its line in the user's copy of the settings.
+TEST(RoavelNav, AScriptPlansSimulatesAndStopsADriveAndSwitchesTheMapModes) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 12"), std::string::npos) << r.out;
+  Picture start, route, simulating, later, held, stopped, north, heading, threeD;
+  for (auto [picture, name] :
+       {std::pair{&start, "1-start"}, {&route, "3-route"}, {&simulating, "4-simulating"},
+        {&later, "5-still-simulating"}, {&held, "6-held-menu"}, {&stopped, "7-stopped"},
+        {&north, "9-north-up"}, {&heading, "10-heading-up"}, {&threeD, "11-3d"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The route is drawn; the simulated car moves; the held drive shows the
+  // menu; stopped, the map page is back; each mode changes the picture.
+  EXPECT_NE(start.rgb, route.rgb);
+  EXPECT_NE(simulating.rgb, later.rgb);
+  EXPECT_NE(held.rgb, stopped.rgb);
+  EXPECT_NE(north.rgb, heading.rgb);
+  EXPECT_NE(heading.rgb, threeD.rgb);
+  const std::string settings = test::ReadHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg");
+  for (const char* line : {"DSTNAME,", "MapRotate,1,,,", "Show3D,1,,,", "DayNight,1,,,"})
+    EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
+}
+
+// scripts/glance.nav: the map page's clock, and the volume tile of the
+// settings page popping up the value window over the map until its ticks
+// run out.
+TEST(RoavelNav, AVolumePressPopsUpTheValueWindowOverTheMap) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/glance.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  Picture map, volume, closed;
+  for (auto [picture, name] :
+       {std::pair{&map, "1-map"}, {&volume, "3-map-with-volume"}, {&closed, "4-closed"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The clock's digits, light on its dark button left of the north pointer.
+  EXPECT_TRUE(map.LightIn(620, 20, 720, 52));
+  // The window lies in the screen's middle, over the map's centre.
+  EXPECT_FALSE(map.SameIn(volume, 230, 190, 570, 290));
+  EXPECT_TRUE(map.SameIn(closed, 230, 190, 570, 290));
+}
+
+// scripts/glance_drive.nav: a drive planned from the panel and simulated,
+// in 2D and then in 3D. The simulated car's frames keep the map page's
+// indicators: the next turn's tile beside its gauge, the speed and the
+// distance and time to go in their dark bars; in 3D the sky stands over the
+// map's top rows.
+TEST(RoavelNav, ADrivesGlanceIndicatorsStayOverTheMovingMapIn2DAnd3D) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/glance_drive.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 6"), std::string::npos) << r.out;
+  Picture route, driving, on, threeD, threeDOn;
+  for (auto [picture, name] : {std::pair{&route, "1-route"}, {&driving, "2-driving"}, {&on, "3-driving-on"},
+                               {&threeD, "5-driving-3d"}, {&threeDOn, "6-driving-3d-on"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The share of a rectangle's pixels that a test holds.
+  auto share = [](const Picture& p, int left, int top, int right, int bottom, auto test) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        n += test(c[0], c[1], c[2]) ? 1 : 0;
+      }
+    return static_cast<double>(n) / ((right - left) * (bottom - top));
+  };
+  auto tileBlue = [](int red, int, int blue) { return blue > red + 40; };
+  auto bluish = [](int red, int, int blue) { return blue > red; };
+  auto dark = [](int red, int green, int blue) { return red + green + blue < 3 * 80; };
+  for (const Picture* frame : {&driving, &on, &threeD, &threeDOn}) {
+    // The next turn's tile under the GPS bar, a white arrow on blue.
+    EXPECT_GT(share(*frame, 12, 80, 108, 170, tileBlue), 0.5);
+    EXPECT_TRUE(frame->LightIn(30, 80, 90, 150));
+    // The speed, and the distance and time to go, light on their dark bars.
+    EXPECT_GT(share(*frame, 588, 420, 680, 466, dark), 0.5);
+    EXPECT_TRUE(frame->LightIn(588, 420, 680, 466));
+    EXPECT_TRUE(frame->LightIn(696, 420, 790, 466));
+    EXPECT_TRUE(frame->LightIn(12, 356, 76, 404));
+  }
+  // The car drives on under them.
+  EXPECT_FALSE(driving.SameIn(on, 150, 120, 700, 400));
+  EXPECT_FALSE(threeD.SameIn(threeDOn, 150, 200, 700, 400));
+  // In 2D the map reaches the top; in 3D the sky and skyline cover it.
+  EXPECT_LT(share(driving, 150, 70, 700, 110, bluish), 0.2);
+  EXPECT_GT(share(threeD, 150, 70, 700, 110, bluish), 0.6);
+}
+
+// scripts/junction_drive.nav: a drive planned from the panel and simulated.
+// Once the car is near a maneuver, the junction view comes up over the map
+// page at the right (the junction picture: the map around the junction, the
+// arms over it with the road in and the road taken in the route colour and
+// a green centre mark; the distance and the road to take below it) while the drive goes on under it; past the turn it
+// goes away. Before the drive, with the car at the start, nothing shows.
+// The junction picture's place in the demo skin, and what lies in it: the
+// route colour (pure red) and the centre mark (pure green).
+constexpr int kJunctionLeft = 440, kJunctionTop = 72, kJunctionRight = 720, kJunctionBottom = 312;
+struct JunctionFound {
+  int red = 0, green = 0, redAway = 0;  // redAway: red off the arm from the bottom
+};
+JunctionFound JunctionViewIn(const Picture& p) {
+  JunctionFound f;
+  int gx = 0, gy = 0;
+  for (int y = kJunctionTop; y < kJunctionBottom; ++y)
+    for (int x = kJunctionLeft; x < kJunctionRight; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      if (c[1] > 200 && c[0] < 40 && c[2] < 40) {
+        ++f.green;
+        gx += x;
+        gy += y;
+      }
+    }
+  if (f.green == 0) return f;
+  gx /= f.green;
+  gy /= f.green;
+  for (int y = kJunctionTop; y < kJunctionBottom; ++y)
+    for (int x = kJunctionLeft; x < kJunctionRight; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      if (c[0] > 200 && c[1] < 40 && c[2] < 40) {
+        ++f.red;
+        f.redAway += y < gy - 12 || std::abs(x - gx) > 12;
+      }
+    }
+  return f;
+}
+
+TEST(RoavelNav, TheJunctionViewComesUpOverTheMapAsTheSimulatedCarNearsAManeuver) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/junction_drive.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 35"), std::string::npos) << r.out;
+  constexpr int kLeft = kJunctionLeft, kTop = kJunctionTop, kRight = kJunctionRight, kBottom = kJunctionBottom;
+  const auto look = JunctionViewIn;
+  Picture route;
+  ASSERT_TRUE(route.Read(shots + "/route.png")) << r.out;
+  EXPECT_EQ(look(route).green, 0);
+  constexpr int kShots = 34;
+  std::vector<Picture> drive(kShots);
+  int first = -1, gone = -1;
+  for (int i = 0; i < kShots; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/drive-%02d.png", i + 1);
+    ASSERT_TRUE(drive[i].Read(shots + name)) << name << "\n" << r.out;
+    const JunctionFound f = look(drive[i]);
+    if (f.green > 0 && first < 0) {
+      first = i;
+      // The arm the car comes by and the arm it takes, in the route colour.
+      EXPECT_GT(f.red, 300) << name;
+      EXPECT_GT(f.redAway, 50) << name;
+      // Under the arms the map around the junction (its light ground and
+      // roads), not the view's plain dark ground.
+      int light = 0;
+      for (int y = kTop; y < kBottom; ++y)
+        for (int x = kLeft; x < kRight; ++x) light += drive[i].Light(x, y);
+      EXPECT_GT(light, (kRight - kLeft) * (kBottom - kTop) / 2) << name;
+      // The distance and the road's name, light on the view's dark ground.
+      EXPECT_TRUE(drive[i].LightIn(kLeft, kBottom, kLeft + 112, kBottom + 48)) << name;
+      EXPECT_TRUE(drive[i].LightIn(kLeft + 112, kBottom, kRight, kBottom + 48)) << name;
+    }
+    if (first >= 0 && gone < 0 && f.green == 0) gone = i;
+  }
+  ASSERT_GE(first, 0) << "the junction view never came up\n" << r.out;
+  ASSERT_GE(gone, 0) << "the junction view never went away\n" << r.out;
+  // The map page stays shown under the view (the menu button's face at the
+  // foot) and the car drives on: the map moved between the two shots.
+  EXPECT_TRUE(drive[first].LightIn(12, 420, 140, 466));
+  EXPECT_FALSE(drive[first].SameIn(drive[gone], 150, 120, 450, 400));
+}
+
 // The panel's tour of the demo skin as a driver takes it: the map page
 // over the map, a tap on zoom in, the menu by its hot key, the map-mode
 // page, a place switch, back to the map by Escape, the menu by its button.
@@ -222,6 +412,42 @@ bool Blue(const Picture& p, int x, int y) {
 bool Orange(const Picture& p, int x, int y) {
   const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
   return c[0] > c[2] + 120 && c[1] > c[2];
+}
+
+// The loading splash of the install folder's ROAVEL_LOAD_A.PKG, as
+// roavel_democity --install writes it: over the whole screen as the
+// navigator starts (the title, the bar with its first cell lit), and gone
+// once the map shows.
+TEST(RoavelNav, TheLoadingSplashShowsAsTheNavigatorStartsAndMakesWayForTheMap) {
+  Install install;
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath())) << "no label font";
+  tools::PkgWriter loading;
+  tools::SkinOptions packed;
+  packed.lz77 = true;
+  tools::Splash_AddLayout(800, 480, face, packed, &loading);
+  loading.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
+  const NavRun r = install.Play("splash 0-loading\nwait 1500\nshot 1-map\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_LT(r.out.find("0-loading.png"), r.out.find("first frame")) << r.out;
+  Picture splash, map;
+  ASSERT_TRUE(splash.Read(install.Shots() + "/0-loading.png")) << r.out;
+  ASSERT_TRUE(map.Read(install.Shots() + "/1-map.png")) << r.out;
+  const tools::SplashBar bar = tools::Splash_Bar(800, 480);
+  const auto lit = [&](const Picture& p, int cell) {
+    const uint8_t* c = &p.rgb[(static_cast<size_t>(bar.y + bar.cellHeight / 2) * p.width + bar.x +
+                              cell * bar.pitch + bar.cellWidth / 2) * 3];
+    return c[1] > 150 && c[0] < 120 && c[2] < 160;  // the bar's green
+  };
+  EXPECT_TRUE(lit(splash, 0)) << "the first cell lit from the start";
+  EXPECT_FALSE(lit(splash, 9)) << "the last one not yet";
+  // The title's light letters over the dark sky; the sky's top row.
+  EXPECT_TRUE(splash.LightIn(300, 60, 500, 130)) << "the title";
+  EXPECT_LT(splash.rgb[0] + splash.rgb[1], 80) << "the night-blue sky";
+  EXPECT_GT(splash.rgb[2], 50) << "the night-blue sky";
+  // The map takes the screen: neither the bar nor the title is left.
+  EXPECT_FALSE(lit(map, 0));
+  EXPECT_GT(Differing(splash, map, 0, 0, 800, 480), 800 * 480 / 2);
 }
 
 TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
@@ -366,12 +592,479 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
         break;
       }
   ASSERT_GE(ox, 0) << "the screen's picture is on the display";
+  // The map page's clock blinks its colon every second: its place (left of
+  // the north pointer, top right) may differ between the shot and the look.
+  auto clock = [&](int x, int y) { return x >= screen.width - 200 && x < screen.width - 64 && y < 72; };
   int differ = 0;
   for (int y = 0; y < screen.height; ++y)
-    for (int x = 0; x < screen.width; ++x) differ += display.At(ox + x, oy + y) != screen.At(x, y);
+    for (int x = 0; x < screen.width; ++x)
+      differ += !clock(x, y) && display.At(ox + x, oy + y) != screen.At(x, y);
   EXPECT_EQ(differ, 0);
   const std::string out = test::ReadHostFile(install.scratch.Host("out.txt"));
   EXPECT_NE(out.find("first frame "), std::string::npos) << out;
+}
+
+// The small windows' skins in the language folder, as roavel_democity
+// --install writes them; false without a label font.
+bool WriteWindowSkins(const Install& install) {
+  tools::LabelFace face;
+  if (!face.Open(tools::SkinLabelFontPath())) return false;
+  tools::SkinFiles routeList, satview;
+  if (!tools::MakeRouteListSkin({}, tools::DaySkinPalette(), face, {}, &routeList) ||
+      !tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, {}, &satview))
+    return false;
+  for (const auto& [files, name] : {std::pair{&routeList, "ROAVEL_ROUTE_LIST_A.PKG"}, {&satview, "ROAVEL_SAT_VIEW_A.PKG"}}) {
+    tools::PkgWriter pkg;
+    pkg.SetHeaderText(name);
+    for (const auto& [member, bytes] : files->members) pkg.Add(member, bytes);
+    pkg.Save(install.folder + "/cn/" + name);
+  }
+  return true;
+}
+
+// The list's side of the screen: the list's dark page with its light rows'
+// texts, over the map's light ground.
+int64_t DarkIn(const Picture& p, int x0, int y0, int x1, int y1) {
+  int64_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      n += c[0] + c[1] + c[2] < 3 * 80;
+    }
+  return n;
+}
+
+// scripts/route_list.nav: a saved route planned again, the route list
+// opened from the menu, paged and closed by its OK key, then the
+// simulated drive started.
+TEST(RoavelNav, TheRouteListScriptListsTheRouteAndThenDrivesIt) {
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  // A route in the west map (catalogue entry 1), as the navigator saves one.
+  tools::SettingsFile settings;
+  settings.mapName = "00000002";
+  settings.centreLon = 112.25f;
+  settings.centreLat = 30.005f;
+  settings.widthDegrees = 0.12f;
+  settings.heightDegrees = 0.16f;
+  settings.legCount = 1;
+  settings.points = {{1, 112.25f, 30.005f}, {1, 112.29f, 29.985f}};
+  test::WriteHostFile(install.folder + "/SysPara.prm", tools::Settings_WriteFile(settings));
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/route_list.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-planned", "2-route-list", "3-next-page", "4-closed", "5-driving"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
+  // The list covers the right half with its dark page and light row texts,
+  // the map stays on the left; its next page holds other rows.
+  EXPECT_GT(DarkIn(shot["2-route-list"], 400, 60, 800, 360), 400 * 300 * 8 / 10) << "the list's page";
+  EXPECT_TRUE(shot["2-route-list"].LightIn(510, 120, 700, 240)) << "the rows' road names";
+  EXPECT_LT(DarkIn(shot["2-route-list"], 0, 160, 200, 360), 200 * 200 / 2) << "the map on the left";
+  EXPECT_GT(Differing(shot["2-route-list"], shot["3-next-page"], 400, 60, 800, 360), 1000);
+  // Closed: the route page of the menu; then the drive moves the map.
+  EXPECT_GT(Differing(shot["2-route-list"], shot["4-closed"], 400, 60, 800, 360), 10000);
+  EXPECT_GT(Differing(shot["4-closed"], shot["5-driving"], 0, 0, 800, 480), 10000);
+}
+
+// scripts/home.nav: a home set from the menu's settings page shows on the
+// map as its icon (the red cross of the day style's icon strip), where the
+// map before it had none.
+TEST(RoavelNav, TheHomeScriptSetsAHomeThatTheMapShows) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/home.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-map", "2-home"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
+  // Strong red pixels on the map between the panel's bars.
+  auto red = [](const Picture& p) {
+    int n = 0;
+    for (int y = 70; y < 410; ++y)
+      for (int x = 90; x < 720; ++x) {
+        const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        n += c[0] > 200 && c[1] < 90 && c[2] < 90;
+      }
+    return n;
+  };
+  EXPECT_GT(red(shot["2-home"]), red(shot["1-map"]) + 40) << "the home's icon";
+  EXPECT_LT(Differing(shot["1-map"], shot["2-home"], 90, 70, 720, 410), 2000) << "the same map around it";
+}
+
+// scripts/road_search.nav: the road query opened from the panel's search
+// page, 中山北路 found from typed 中山北 and shown, made the destination
+// with the route drawn, and found again from its initials zsbl (the pinyin
+// table of the street's characters beside the map).
+TEST(RoavelNav, TheRoadSearchScriptFindsTheStreetMakesItTheDestinationAndFindsItByItsInitials) {
+  Install install;
+  test::WriteHostFile(install.folder + "/map/GB_PY_2.DAT",
+                      tools::PinyinTableBytes(tools::ParseUnihanReadings(
+                          "U+4E2D\tkMandarin\tzh\u014Dng\nU+5C71\tkMandarin\tsh\u0101n\n"
+                          "U+5317\tkMandarin\tb\u011Bi\nU+8DEF\tkMandarin\tl\u00F9\n")));
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/road_search.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-start", "2-road-open", "3-road-typed", "4-road-chosen", "5-route",
+                           "6-initials-typed", "7-initials-chosen"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
+  // The dialog's edit field is light where the map shows its dark bar.
+  EXPECT_TRUE(shot["2-road-open"].Light(400, 40));
+  EXPECT_GT(Differing(shot["2-road-open"], shot["3-road-typed"], 0, 80, 480, 470), 1000) << "the list narrowed";
+  EXPECT_GT(Differing(shot["1-start"], shot["4-road-chosen"], 0, 0, 800, 480), 10000) << "the map moved";
+  EXPECT_GT(Differing(shot["4-road-chosen"], shot["5-route"], 0, 0, 800, 480), 1000) << "the route drawn";
+  // The typed and the initials' lists begin with the same street.
+  EXPECT_TRUE(shot["3-road-typed"].SameIn(shot["6-initials-typed"], 20, 95, 300, 150));
+}
+
+// Pixels of a rectangle unlike its top left pixel: a list row's text on
+// its plain ground.
+int64_t InkIn(const Picture& p, int x0, int y0, int x1, int y1) {
+  int64_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += p.At(x, y) != p.At(x0, y0);
+  return n;
+}
+
+// scripts/handwriting_search.nav: the road query starts the input method
+// (a program of its own from the install folder, as the demo installs it:
+// the program, its keyboard layouts and a handwriting dictionary trained by
+// roavel_hwrtrain); 中 and 山 written on its pad as pen strokes narrow the
+// list, 中山北路 is chosen and made the destination.
+TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesItTheDestination) {
+  Install install;
+  fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath())) << "no label font";
+  tools::PkgWriter keyboards;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &keyboards);
+  keyboards.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
+  const std::string trained = install.scratch.Host("hwrtrain.txt");
+  ASSERT_EQ(std::system(("'" + BinFolder() + "/roavel_hwrtrain' '" + install.folder + "/RoavelHwr.dic' > '" +
+                         trained + "' 2>&1")
+                            .c_str()),
+            0)
+      << test::ReadHostFile(trained);
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/handwriting_search.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-keyboard", "2-pad", "3-written", "4-picked", "5-row", "6-chosen", "7-route"})
+    ASSERT_TRUE(shot[name].Read(install.Shots() + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
+  // The pad replaced the keyboard; a written character stands in the edit
+  // field, the candidates beside the pad, and the list narrowed.
+  EXPECT_GT(Differing(shot["1-keyboard"], shot["2-pad"], 0, 240, 800, 480), 10000) << "the pad";
+  EXPECT_GT(Differing(shot["2-pad"], shot["3-written"], 16, 12, 476, 68), 50) << "a character in the edit";
+  EXPECT_GT(InkIn(shot["3-written"], 420, 250, 800, 400), 500) << "the candidates";
+  EXPECT_GT(Differing(shot["2-pad"], shot["4-picked"], 16, 82, 476, 230), 1000) << "the list narrowed";
+  EXPECT_GT(Differing(shot["4-picked"], shot["5-row"], 0, 240, 800, 480), 10000) << "the keyboard gone";
+  EXPECT_GT(Differing(shot["5-row"], shot["6-chosen"], 0, 0, 800, 480), 10000) << "the search page";
+  EXPECT_GT(Differing(shot["6-chosen"], shot["7-route"], 0, 0, 800, 480), 10000) << "the route's map";
+  const std::string recent = test::ReadHostFile(install.folder + "/RntAddr");
+  EXPECT_NE(recent.find(tools::GbkOf(u"中山北路")), std::string::npos) << "the street, a recent destination";
+}
+
+// The Andorra extract of ../shared/data compiled by roavel_mapc in the
+// single-byte code page of Western names, and an install folder for it in
+// the language folder of that code page and a Spanish region.
+struct AndorraInstall {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  std::string compiled;  // roavel_mapc's report, or why it failed
+  bool Make() {
+    const std::string extract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
+    fs::create_directories(folder + "/map");
+    fs::create_directories(folder + "/es");
+    const std::string report = scratch.Host("mapc.txt");
+    const int status = std::system(("'" + BinFolder() + "/roavel_mapc' '" + extract + "' '" + folder +
+                                    "/map/ROAVEL_MAP_A_2.PKG' --code-page 1252 > '" + report + "' 2>&1")
+                                       .c_str());
+    compiled = test::ReadHostFile(report);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    fs::create_symlink(ROAVEL_PANEL_SKIN, folder + "/es/ROAVEL_OPRT_A.PKG");
+    fs::create_symlink(ROAVEL_DIALOG_SKIN, folder + "/es/ROAVEL_MSG_A.PKG");
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder + "/es/map.ft");
+    fs::create_symlink("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", folder + "/es/map.fta");
+    tools::WriteHostConfig(folder, tools::kHostProgram, {{"CodePage", {"1252", "34001"}}}, {});
+    return true;
+  }
+  NavRun Play(const std::string& scriptFile, const std::string& shots) const {
+    return Nav("--script '" + std::string(ROAVEL_SOURCE_DIR) + "/scripts/" + scriptFile + "' --shots '" +
+               scratch.Host(shots) + "' '" + folder + "'");
+  }
+};
+
+// scripts/andorra_search.nav and scripts/andorra_restart.nav on compiled
+// Andorra: a street found by its name, a house number on it made the
+// destination, the nearest fuel station saved as a favourite; after a
+// restart the favourite and the recent destinations are still listed.
+TEST(RoavelNav, TheAndorraScriptsFindAStreetAHouseAndFuelAndARestartKeepsTheFavouriteAndTheRecent) {
+  if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
+  AndorraInstall install;
+  ASSERT_TRUE(install.Make()) << install.compiled;
+  const NavRun first = install.Play("andorra_search.nav", "shots");
+  ASSERT_EQ(first.status, 0) << first.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-start", "2-road-typed", "3-road-chosen", "4-house-typed", "5-route",
+                           "6-nearby-index", "7-nearby-fuel", "8-favourite-named", "9-favourite-saved"})
+    ASSERT_TRUE(shot[name].Read(install.scratch.Host("shots/" + std::string(name) + ".png"))) << name << "\n" << first.out;
+  // The street's one row (its pieces are one street), the house's one
+  // number, the fuel stations' rows: the first row holds a text, the second
+  // holds one only where the list has two rows.
+  constexpr int kRowLeft = 30, kRowRight = 460, kFirstTop = 95, kFirstBottom = 130, kSecondTop = 167,
+                kSecondBottom = 202;
+  struct Rows {
+    const char* shot;
+    bool second;
+  } const lists[] = {{"2-road-typed", false}, {"4-house-typed", false}, {"7-nearby-fuel", true}};
+  for (const Rows& l : lists) {
+    EXPECT_GT(InkIn(shot[l.shot], kRowLeft, kFirstTop, kRowRight, kFirstBottom), 50) << l.shot;
+    EXPECT_EQ(InkIn(shot[l.shot], kRowLeft, kSecondTop, kRowRight, kSecondBottom) > 50, l.second) << l.shot;
+  }
+  EXPECT_GT(Differing(shot["3-road-chosen"], shot["5-route"], 0, 0, 800, 480), 10000) << "the route's map";
+  // Kept in files: the favourite under the station's name (no distance
+  // before it), the house and the street as recent destinations.
+  const std::string favourites = test::ReadHostFile(install.folder + "/FriendMap");
+  EXPECT_NE(favourites.find(std::string("bp\0", 3)), std::string::npos);
+  EXPECT_EQ(favourites.find(" km"), std::string::npos);
+  const std::string recent = test::ReadHostFile(install.folder + "/RntAddr");
+  EXPECT_NE(recent.find("11, Avinguda Meritxell"), std::string::npos);
+
+  const NavRun again = install.Play("andorra_restart.nav", "restart");
+  ASSERT_EQ(again.status, 0) << again.out;
+  for (const char* name : {"1-restarted", "2-favourites", "3-recent"})
+    ASSERT_TRUE(shot[name].Read(install.scratch.Host("restart/" + std::string(name) + ".png"))) << name << "\n" << again.out;
+  EXPECT_GT(InkIn(shot["2-favourites"], kRowLeft, kFirstTop, kRowRight, kFirstBottom), 50) << "the favourite";
+  EXPECT_EQ(InkIn(shot["2-favourites"], kRowLeft, kSecondTop, kRowRight, kSecondBottom), 0) << "one favourite";
+  EXPECT_GT(InkIn(shot["3-recent"], kRowLeft, kFirstTop, kRowRight, kFirstBottom), 50) << "the house";
+  EXPECT_GT(InkIn(shot["3-recent"], kRowLeft, kSecondTop, kRowRight, kSecondBottom), 50) << "the street";
+}
+
+// scripts/junction_drive.nav on compiled Andorra: the route set at the map
+// cursor runs through the old town's streets; as the car nears a turn the
+// junction view comes up with the road in and the road taken in the route
+// colour, and it goes away again past the turn.
+TEST(RoavelNav, OnCompiledAndorraTheJunctionViewShowsAsTheSimulatedCarNearsATurn) {
+  if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
+  AndorraInstall install;
+  ASSERT_TRUE(install.Make()) << install.compiled;
+  const NavRun r = install.Play("junction_drive.nav", "junction");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string shots = install.scratch.Host("junction");
+  Picture route;
+  ASSERT_TRUE(route.Read(shots + "/route.png")) << r.out;
+  EXPECT_EQ(JunctionViewIn(route).green, 0) << "no view before the drive";
+  int episodes = 0;
+  bool up = false;
+  for (int i = 1; i <= 34; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/drive-%02d.png", i);
+    Picture p;
+    ASSERT_TRUE(p.Read(shots + name)) << name << "\n" << r.out;
+    const JunctionFound f = JunctionViewIn(p);
+    const bool now = f.green > 0;
+    if (now) {
+      EXPECT_GT(f.red, 300) << name << ": the road in and the road taken";
+      EXPECT_GT(f.redAway, 50) << name << ": the road taken leaves the centre";
+    }
+    episodes += now && !up;
+    up = now;
+  }
+  // How many of the route's turns a shot catches depends on the drive's
+  // pace; at least one, with the view gone again before the drive ends.
+  EXPECT_GE(episodes, 1) << r.out;
+  EXPECT_FALSE(up) << "the view went away after the last turn\n" << r.out;
+}
+
+// scripts/satellites.nav: a real receiver's capture fed into the GPS port
+// while the navigator runs, the satellite window opened from the panel.
+TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
+  const std::string capture = std::string(ROAVEL_SOURCE_DIR) + "/../shared/data/nmea/haicom-305N.log";
+  if (!fs::exists(capture)) GTEST_SKIP() << "no ../shared/data";
+  test::PtyPair pty;
+  if (!pty.ok()) GTEST_SKIP() << "no socat";
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  // The receiver: the capture's sentences (gpsd keeps them with LF alone; a
+  // receiver ends them with CR LF), a few hundred bytes at a time. The port
+  // end is held open meanwhile, so that what arrives before the navigator
+  // opens the port waits there.
+  std::string bytes;
+  {
+    std::istringstream in(test::ReadHostFile(capture));
+    for (std::string line; std::getline(in, line) && bytes.size() < 64 * 1024;) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("$", 0) == 0) bytes += line + "\r\n";
+    }
+  }
+  const int hold = ::open(pty.port().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  std::thread receiver([&] {
+    for (size_t at = 0; at < bytes.size() && !stop; at += 256) {
+      if (!pty.Send(bytes.substr(at, 256))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const std::string shots = install.Shots();
+  const NavRun r = Nav("--script '" + install.Script(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/satellites.nav")) +
+                       "' --shots '" + shots + "' '" + install.folder + "'", "ROAVEL_COM1='" + pty.port() + "' ");
+  stop = true;
+  receiver.join();
+  if (hold >= 0) ::close(hold);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-map", "2-satellites", "3-map-page", "4-closed"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
+  // The window covers the screen; its signal bars (the skin's accent or
+  // warning red) stand in the bars' field at the bottom left.
+  EXPECT_GT(Differing(shot["1-map"], shot["2-satellites"], 0, 0, 800, 480), 800 * 480 / 2);
+  int64_t red = 0;
+  const Picture& s = shot["2-satellites"];
+  for (int y = 250; y < 430; ++y)
+    for (int x = 16; x < 384; ++x) {
+      const uint8_t* c = &s.rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+      red += c[0] > 180 && c[1] < 140 && c[2] < 100;
+    }
+  EXPECT_GT(red, 200) << "signal bars of the capture's satellites";
+  EXPECT_GT(Differing(shot["2-satellites"], shot["3-map-page"], 0, 0, 800, 480), 10000);
+  EXPECT_LT(Differing(shot["1-map"], shot["4-closed"], 0, 60, 800, 400), 800 * 340 / 2) << "the map again";
+}
+
+// The plug-ins' pages in a run, the bus manager loading Waypath and Tflow
+// beside the navigator. The stop rows of the route editor: where a row's
+// icon and text lie.
+constexpr int kStopRowLeft = 24, kStopRowTop = 72, kStopRowPitch = 64, kStopRowHeight = 56;
+int StopRowTop(int row) { return kStopRowTop + row * kStopRowPitch; }
+// Some light text in a row's text area (right of the icon column).
+bool RowHasText(const Picture& p, int row) {
+  return p.LightIn(kStopRowLeft + 60, StopRowTop(row) + 8, kStopRowLeft + 300, StopRowTop(row) + kStopRowHeight - 8);
+}
+// The colour at the middle of a row's icon.
+const uint8_t* IconAt(const Picture& p, int row) {
+  return &p.rgb[(static_cast<size_t>(StopRowTop(row) + kStopRowHeight / 2) * p.width + kStopRowLeft + 28 - 12) * 3];
+}
+// The route line's blue.
+int64_t RouteBlue(const Picture& p, int x0, int y0, int x1, int y1) {
+  int64_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      n += c[2] > 200 && c[0] < 100 && c[1] > 90 && c[1] < 160;
+    }
+  return n;
+}
+
+// scripts/stops_editor.nav: three streets picked in the road query become
+// the editor's rows (start, via, destination, each with its icon); the
+// row menu moves one down; "Go" plans the route through them; the route
+// saved as 上班, a stop deleted, and the saved route opened again.
+TEST(RoavelNav, TheStopsEditorBuildsARouteOfThreeStreetsPickedInTheRoadQuery) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/stops_editor.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-start", "2-stops-empty", "3-one-stop", "4-three-stops", "5-row-menu",
+                           "6-moved-down", "7-route", "8-route-whole", "9-save-dialog", "10-saved", "11-deleted",
+                           "12-open-dialog", "13-imported"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // Empty, no row has a text; after one pick the first row has, the
+  // second not; after three, the first two rows read light on blue (the
+  // third is the selected one, dark on orange) and the fourth is empty.
+  EXPECT_FALSE(RowHasText(shot["2-stops-empty"], 0));
+  EXPECT_TRUE(Orange(shot["3-one-stop"], kStopRowLeft + 400, StopRowTop(0) + 10)) << "the pick is selected";
+  EXPECT_FALSE(RowHasText(shot["3-one-stop"], 1));
+  const Picture& three = shot["4-three-stops"];
+  EXPECT_TRUE(RowHasText(three, 0));
+  EXPECT_TRUE(RowHasText(three, 1));
+  EXPECT_TRUE(Orange(three, kStopRowLeft + 400, StopRowTop(2) + 10)) << "the last pick is selected";
+  EXPECT_FALSE(RowHasText(three, 3));
+  // The icons from the strip: the start's green disc, a via's blue one,
+  // the destination's red one.
+  const uint8_t* start = IconAt(three, 0);
+  EXPECT_TRUE(start[1] > start[0] + 60 && start[1] > start[2] + 40) << int(start[0]) << "," << int(start[1]) << "," << int(start[2]);
+  const uint8_t* via = IconAt(three, 1);
+  EXPECT_GT(via[2], via[0] + 80) << int(via[0]) << "," << int(via[1]) << "," << int(via[2]);
+  const uint8_t* destination = IconAt(three, 2);
+  EXPECT_GT(destination[0], destination[2] + 80) << int(destination[0]) << "," << int(destination[1]) << "," << int(destination[2]);
+  // A tap on the second row selects it and shows the row menu along it;
+  // the menu's down arrow takes its stop one row down, and the menu with it.
+  const int menuLeft = 492;
+  EXPECT_GT(Differing(three, shot["5-row-menu"], menuLeft, StopRowTop(1), 792, StopRowTop(1) + kStopRowHeight), 2000);
+  EXPECT_TRUE(Orange(shot["5-row-menu"], kStopRowLeft + 400, StopRowTop(1) + 10));
+  EXPECT_TRUE(Orange(shot["6-moved-down"], kStopRowLeft + 400, StopRowTop(2) + 10));
+  EXPECT_GT(Differing(shot["5-row-menu"], shot["6-moved-down"], menuLeft, StopRowTop(2), 792,
+                      StopRowTop(2) + kStopRowHeight), 2000);
+  EXPECT_GT(Differing(shot["5-row-menu"], shot["6-moved-down"], kStopRowLeft + 60, StopRowTop(1), kStopRowLeft + 300,
+                      StopRowTop(1) + kStopRowHeight), 200) << "another street in the second row";
+  // Go: the map with the route of three stops drawn, its distance and time
+  // in the bars at the foot.
+  EXPECT_EQ(RouteBlue(shot["1-start"], 0, 60, 720, 410), 0);
+  EXPECT_GT(RouteBlue(shot["7-route"], 0, 60, 720, 410), 3000);
+  EXPECT_GT(RouteBlue(shot["8-route-whole"], 0, 60, 720, 410), 300) << "a thinner line zoomed out";
+  EXPECT_TRUE(shot["7-route"].LightIn(592, 424, 680, 466)) << "the distance";
+  // Saved under the typed name in the user's "Waypath" folder; the dialog
+  // listed the route's stops in its rows.
+  EXPECT_TRUE(fs::exists(install.folder + "/Waypath/\u4E0A\u73ED.wpl"));
+  EXPECT_GT(Differing(shot["9-save-dialog"], shot["12-open-dialog"], 16, 152, 476, 286), 2000)
+      << "three rows of stops, one row of a saved route";
+  // The first stop deleted leaves two rows; opening 上班 brings back three.
+  EXPECT_FALSE(RowHasText(shot["11-deleted"], 2));
+  EXPECT_TRUE(RowHasText(shot["13-imported"], 1));
+  EXPECT_TRUE(RowHasText(shot["13-imported"], 2));
+  EXPECT_TRUE(shot["6-moved-down"].SameIn(shot["13-imported"], kStopRowLeft + 10, StopRowTop(1) + 6, kStopRowLeft + 446,
+                                          StopRowTop(1) + kStopRowHeight - 6))
+      << "公园街, the via, in the second row again";
+}
+
+// Two of the overlay's default traffic colours, red (status 1) and blue
+// (status 4), which the map draws nowhere so strong.
+int64_t TrafficColoured(const Picture& p) {
+  int64_t n = 0;
+  for (int y = 70; y < 410; ++y)
+    for (int x = 90; x < 720; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      const bool red = c[0] > 200 && c[1] < 120 && c[2] < 120;
+      const bool blue = c[2] > 200 && c[0] < 170 && c[1] < 170;
+      n += red || blue;
+    }
+  return n;
+}
+
+double Brightness(const Picture& p) {
+  int64_t sum = 0;
+  for (int y = 70; y < 410; ++y)
+    for (int x = 90; x < 720; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      sum += c[0] + c[1] + c[2];
+    }
+  return static_cast<double>(sum) / (3.0 * 630 * 340);
+}
+
+// scripts/traffic.nav: the overlay's files of the demo city (each region
+// map's roads with a state cycling through the statuses), the overlay on
+// at the start, hidden from the traffic page, shown again, shown over a
+// dimmed map.
+TEST(RoavelNav, TheTrafficPageHidesAndShowsTheCitysRoadsInTheirTrafficColours) {
+  Install install;
+  const fs::path traffic = fs::path(ROAVEL_DEMO_PACKAGE).parent_path() / "Tflow";
+  ASSERT_TRUE(fs::exists(traffic / "00000002.bi1")) << traffic;
+  fs::copy(traffic, install.folder + "/Tflow", fs::copy_options::recursive);
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/traffic.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-map", "2-traffic-page", "3-hidden", "4-traffic", "5-dimmed"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  const int64_t hidden = TrafficColoured(shot["3-hidden"]);
+  EXPECT_LT(hidden, 200);
+  EXPECT_GT(TrafficColoured(shot["1-map"]), hidden + 5000);
+  EXPECT_GT(TrafficColoured(shot["4-traffic"]), hidden + 5000);
+  EXPECT_GT(TrafficColoured(shot["5-dimmed"]), hidden + 5000);
+  EXPECT_LT(Brightness(shot["5-dimmed"]), Brightness(shot["4-traffic"]) - 30) << "the map under the veil";
+  // The traffic page's "Hide" tile is checked (orange) while the overlay shows.
+  EXPECT_TRUE(Orange(shot["2-traffic-page"], 560, 80));
 }
 
 }  // namespace

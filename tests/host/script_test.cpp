@@ -17,7 +17,7 @@ using host::Script_Parse;
 std::string Kinds(const host::Script& s) {
   std::string out;
   for (const host::Action& a : s.actions) {
-    static const char* kNames[] = {"nothing", "down", "move", "up", "keydown", "keyup", "char", "shot", "quit"};
+    static const char* kNames[] = {"nothing", "down", "move", "up", "keydown", "keyup", "char", "shot", "quit", "pause", "splash"};
     out += std::string(out.empty() ? "" : " ") + kNames[static_cast<int>(a.kind)];
   }
   return out;
@@ -30,10 +30,12 @@ TEST(NavScript, StepsExpandIntoTimedActions) {
   } cases[] = {
       {"tap 10 20", "down up"},
       {"drag 0 0 100 0 90", "down move move move up"},
+      {"stroke 0,0 0,20 25,20", "down move move move move up"},
       {"hold 5 5 2000", "down up"},
       {"key left\nkey F2\nkey 42", "keydown keyup keydown keyup keydown keyup"},
       {"text 中a", "char char"},
       {"wait 100\nshot start", "nothing shot"},
+      {"splash loading\nsplash again\nwait 10\nshot map", "splash splash shot"},
       {"# a comment\n\n  tap 1 2  # and another\nquit\r\n", "down up quit"},
   };
   for (const auto& c : cases) {
@@ -47,6 +49,11 @@ TEST(NavScript, StepsExpandIntoTimedActions) {
   EXPECT_EQ(drag.actions[3].x, 100);
   EXPECT_EQ(drag.actions[3].y, 50);
   EXPECT_EQ(drag.actions.back().delayAfterMs, host::kStepGapMs + 500);
+  const host::Script stroke = Script_Parse("stroke 10,10 10,30 30,30");
+  ASSERT_EQ(stroke.actions.size(), 6u);
+  EXPECT_EQ(stroke.actions[2].y, 30);
+  EXPECT_EQ(stroke.actions[4].x, 30);
+  EXPECT_EQ(stroke.actions[5].kind, host::ActionKind::kPenUp);
   const host::Script hold = Script_Parse("hold 5 6 2000");
   EXPECT_EQ(hold.actions[0].delayAfterMs, 2000u);
   const host::Script keys = Script_Parse("key RETURN\nkey plus");
@@ -66,6 +73,8 @@ TEST(NavScript, BadLinesAreRefusedWithTheirNumbers) {
       {"tap 1", "line 1: tap wants X Y"},
       {"tap 1 2\ntap x 2", "line 2: tap wants X Y"},
       {"drag 1 2 3", "line 1: drag wants X1 Y1 X2 Y2 and at most a duration"},
+      {"stroke 1,2", "line 1: stroke wants two or more points X,Y"},
+      {"stroke 1,2 3", "line 1: stroke wants two or more points X,Y"},
       {"drag 1 2 3 4 -5", "line 1: a drag's duration is 0 to 3600000 ms"},
       {"hold 1 2", "line 1: hold wants X Y MS"},
       {"key NOSUCHKEY", "line 1: no key named NOSUCHKEY"},
@@ -74,6 +83,9 @@ TEST(NavScript, BadLinesAreRefusedWithTheirNumbers) {
       {"shot ../escape", "line 1: shot wants a plain file name"},
       {"shot a b", "line 1: shot wants a plain file name"},
       {"quit now", "line 1: quit takes nothing"},
+      {"splash a/b", "line 1: splash wants a plain file name"},
+      {"wait 10\nsplash late", "line 2: splash comes before every other step"},
+      {"shot map\nsplash late", "line 2: splash comes before every other step"},
       {"fly 1 2", "line 1: no step named FLY"},
       {"text", "line 1: text wants UTF-8 characters"},
   };

@@ -1,7 +1,8 @@
 // The blits' SSE2 row kernels against the pixel walk they stand for: the
 // same blit with the kernels and without them leaves every word of the
 // target (its row padding too) the same, over odd widths, clipped edges,
-// every mode and key, both 16-bit formats and both source depths.
+// every mode and key, both 16-bit formats and both source depths; the
+// palette's wide lookups (where the processor has them) both on and off.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "kit/blit.h"
+#include "kit/blit_rows.h"
 #include "tests/kit/bitmap_support.h"
 #include "tests/kit/draw_support.h"
 
@@ -25,11 +27,19 @@ constexpr int32_t kSourceWidth = 37, kSourceHeight = 9;
 // entries past them are black), some of them the key colour; the palette's
 // first entries are colours whose pixels are small numbers, where a kernel
 // marks the indexes it leaves out.
+// How the 8-bit source's indexes are drawn: at random, all of them an
+// index of the key colour, none of them, or runs of 64 of each in turn
+// (a wide step all left out, the next all kept).
+enum class Indexes { kRandom, kAllKeyed, kNoneKeyed, kKeyedRuns };
+
+bool KeyedIndex(int i) { return i >= 8 && i < 200 && i % 17 == 3; }
+
 struct Sources {
   Surface sixteen{kSourceWidth, kSourceHeight};
   test::LoadedBitmap eight;
   std::vector<uint32_t> palette;
-  explicit Sources(int32_t width = kSourceWidth, int32_t height = kSourceHeight) {
+  explicit Sources(int32_t width = kSourceWidth, int32_t height = kSourceHeight,
+                   Indexes drawn = Indexes::kRandom) {
     std::mt19937 draw(7);
     for (int y = 0; y < kSourceHeight; ++y)
       for (int x = 0; x < kSourceWidth; ++x)
@@ -38,9 +48,18 @@ struct Sources {
     p.width = width;
     p.height = height;
     for (int i = 0; i < 200; ++i)
-      palette.push_back(i < 8 ? RGB(0, i * 4, i * 8) : i % 17 == 3 ? kKey : draw() & 0xFFFFFF);
+      palette.push_back(i < 8 ? RGB(0, i * 4, i * 8) : KeyedIndex(i) ? kKey : draw() & 0xFFFFFF);
     p.palette = palette;
-    for (int i = 0; i < width * height; ++i) p.indexes.push_back(static_cast<uint8_t>(draw()));
+    for (int i = 0; i < width * height; ++i) {
+      int index = static_cast<uint8_t>(draw());
+      const bool keyedRun = (i / 64) % 2 == 0;
+      if (drawn == Indexes::kAllKeyed || (drawn == Indexes::kKeyedRuns && keyedRun)) {
+        index = 20 + 17 * (index % 10);
+      } else if (drawn == Indexes::kNoneKeyed || drawn == Indexes::kKeyedRuns) {
+        index += KeyedIndex(index);
+      }
+      p.indexes.push_back(static_cast<uint8_t>(index));
+    }
     EXPECT_EQ(eight.FromBytes(tools::Bmp_Write8(p)), 1);
   }
 };
@@ -131,17 +150,68 @@ TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
   }
 }
 
+// The wide lookups switched on or off for a scope.
+class WideLookups {
+ public:
+  explicit WideLookups(bool on) : was_(kit::blit_rows::SetWideLookups(on)) {}
+  ~WideLookups() { kit::blit_rows::SetWideLookups(was_); }
+
+ private:
+  bool was_;
+};
+
 // Palette blits of 65,536 pixels and more look the indexes up two at a
-// time, through a table of every pair: the same pixels.
+// time, through a table of every pair, where the wide lookups do not take
+// them: the same pixels.
 TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
   const Sources src(331, 211);
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
-  for (const ModeCase& m : kModes) {
-    SCOPED_TRACE(m.what);
-    ExpectKernelsMatchTheWalk(335, 213, 3, [&](Surface& t) {
-      return kit::Gfx_BlitPal8(t.section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
-                               kit::Dib_Palette(src.eight.header));
-    });
+  for (bool wide : {true, false}) {
+    const WideLookups lookups(wide);
+    for (const ModeCase& m : kModes) {
+      SCOPED_TRACE(testing::Message() << m.what << (wide ? ", wide lookups" : ", SSE2 lookups"));
+      ExpectKernelsMatchTheWalk(335, 213, 3, [&](Surface& t) {
+        return kit::Gfx_BlitPal8(t.section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
+                                 kit::Dib_Palette(src.eight.header));
+      });
+    }
+  }
+}
+
+// Rows as long as a wide step, a step and a bit, just short of two and
+// far longer, with odd starts, over indexes at random, all left out, none
+// left out and in alternating runs: the wide lookups, the SSE2 kernels
+// and the pixel walk give the same pixels, copied or keyed.
+TEST(BlitRowKernels, WidePaletteLookupsGiveThePixelsOfThePixelWalk) {
+  struct WideCase {
+    const char* what;
+    int32_t width, height, dx, sx;
+    Indexes drawn;
+  };
+  const WideCase cases[] = {
+      {"one step exactly", 64, 3, 0, 0, Indexes::kRandom},
+      {"a step and one pixel", 65, 3, 0, 0, Indexes::kRandom},
+      {"one pixel short of two steps", 127, 5, 1, 0, Indexes::kRandom},
+      {"a long odd row from an odd column", 803, 4, 0, 5, Indexes::kRandom},
+      {"every index left out", 200, 3, 2, 1, Indexes::kAllKeyed},
+      {"no index left out", 201, 3, 0, 3, Indexes::kNoneKeyed},
+      {"left-out and kept runs of a step", 259, 4, 0, 0, Indexes::kKeyedRuns},
+      {"runs shifted off the steps", 259, 4, 7, 29, Indexes::kKeyedRuns},
+  };
+  const ModeCase modes[] = {{"copy", 2, kKey}, {"keyed", 1, kKey}, {"keyed without a key", 1, kNoKey}};
+  for (const WideCase& c : cases) {
+    const Sources src(c.width + c.sx, c.height, c.drawn);
+    const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+    for (bool wide : {true, false}) {
+      const WideLookups lookups(wide);
+      for (const ModeCase& m : modes) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << m.what << (wide ? ", wide" : ", SSE2"));
+        ExpectKernelsMatchTheWalk(c.width + c.dx + 3, c.height, 9, [&](Surface& t) {
+          return kit::Gfx_BlitPal8(t.section(), c.dx, 0, c.width, c.height, &eight, c.sx, 0, SRCCOPY, m.mode,
+                                   m.key, 200, kit::Dib_Palette(src.eight.header));
+        });
+      }
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "outside/camera/camera_api.h"
-#include "outside/plug_bus/plug_bus_api.h"
 #include "outside/sound_control/sound_control_api.h"
 #include "tests/outside/outside_rig.h"
 
@@ -54,30 +53,6 @@ TEST(CameraLibrary, RecordsItsCodesAndCallsTheShellBack) {
   EXPECT_EQ(lat, 42.5f);
   EXPECT_EQ(valid, 1);
   EXPECT_EQ(LogOf(lib.Get<OutsideLogFn>("RoavelCamer_Log")), "1 0\n2 function\n");
-}
-
-intptr_t g_serviceCalls = 0;
-intptr_t ServiceForTest(int32_t, intptr_t) { return ++g_serviceCalls, 0; }
-
-TEST(PlugBusLibrary, RecordsBusCodesAndSetsItsHooksWhenStarted) {
-  test::Library lib(u"PlugBus");
-  ASSERT_TRUE(lib.ok());
-  lib.Get<PlugBusClearFn>("PlugBus_Clear")();
-  auto word = lib.Get<BusEntryFn*>("SmartRoavel_Call_Bus_Func");
-  ASSERT_NE(word, nullptr);
-  BusEntryFn entry = *word;
-  entry(kBusService, reinterpret_cast<intptr_t>(&ServiceForTest));
-  auto start = reinterpret_cast<BusStartFn>(entry(kBusStart, 0));
-  ASSERT_NE(start, nullptr);
-  start();
-  EXPECT_EQ(g_serviceCalls, 14);  // one setter a hook
-  auto press = reinterpret_cast<HookButtonFn>(entry(kBusButtonPress, 0));
-  EXPECT_EQ(press(1, 0, nullptr, nullptr), -1);  // a press it does not take
-  EXPECT_EQ(lib.Get<PlugBusHookCallsFn>("PlugBus_HookCalls")(kHookButtonPress), 1);
-  entry(kBusClosing, 0);
-  std::string log = LogOf(lib.Get<PlugBusLogFn>("PlugBus_Log"));
-  EXPECT_EQ(log.substr(0, 16), "4097\n4098\nstart\n");
-  EXPECT_NE(log.find("4099\n4104\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(PanelDispatch, AHeldSimulationActsOnceAndThenOnEachTimerTick) {
   n->simulation = 1;
   n->followFlag = 1;
   Oprt_GoToPage(1, 0);
-  EXPECT_EQ(Oprt_Dispatch("Stop Simulation", nullptr), 1);  // returns without waiting
+  EXPECT_EQ(Oprt_Dispatch("No family's name", nullptr), 1);  // returns without waiting
   EXPECT_EQ(n->followFlag, 0);
   EXPECT_EQ(rig.shared()->currentPage, -1);
   n->followFlag = 1;  // the navigator sets it again

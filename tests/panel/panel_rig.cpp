@@ -28,9 +28,10 @@ int32_t Control(int32_t code, void*, void* value, void* old, intptr_t extra) {
   return 0;
 }
 
-int32_t DrawAnsi(MapEngine*, HDC, const char* text, int32_t count, RECT*, UINT, int32_t, COLORREF,
-                 intptr_t) {
+int32_t DrawAnsi(MapEngine*, HDC, const char* text, int32_t count, RECT* rect, UINT format, int32_t size,
+                 COLORREF colour, intptr_t) {
   g_seen.texts.emplace_back(text, static_cast<size_t>(count));
+  g_seen.textCalls.push_back({g_seen.texts.back(), rect ? *rect : RECT{}, format, size, colour});
   return 1;
 }
 

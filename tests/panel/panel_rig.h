@@ -20,11 +20,20 @@ struct ViewCall {
   int32_t command, a, b, c;
 };
 
+struct TextCall {
+  std::string text;
+  RECT rect;
+  UINT format;
+  int32_t size;
+  COLORREF colour;
+};
+
 // What the fake slots saw.
 struct Recorded {
   std::vector<ViewCall> viewCalls;
   std::map<int32_t, int32_t> layers;  // engine control code 4
   std::vector<std::string> texts;     // slot 11
+  std::vector<TextCall> textCalls;    // slot 11, with where and how
   std::vector<std::pair<float, float>> destinations;
   int32_t destinationAnswer = 1;
   int32_t styleLoads = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/read_at.h"
@@ -75,9 +78,41 @@ TEST(Files, WriteSeekReadSizeDeleteCopy) {
   EXPECT_TRUE(CopyFileW(u"\\a.bin", u"\\b.bin", TRUE));
   EXPECT_FALSE(CopyFileW(u"\\a.bin", u"\\b.bin", TRUE));
   EXPECT_EQ(test::ReadHostFile(root.Host("b.bin")), "0123456789");
+  // A program copied (the wake-up program into the device's Windows folder) is still one.
+  ASSERT_EQ(::chmod(root.Host("a.bin").c_str(), 0755), 0);
+  EXPECT_TRUE(CopyFileW(u"\\a.bin", u"\\c.exe", TRUE));
+  EXPECT_EQ(::access(root.Host("c.exe").c_str(), X_OK), 0);
   EXPECT_TRUE(DeleteFileW(u"\\B.bin"));
   EXPECT_FALSE(DeleteFileW(u"\\b.bin"));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Files, AFolderIsMadeOnceAndOnlyUnderAnExistingOne) {
+  test::DeviceRoot root;
+  const struct {
+    const char16_t* path;
+    bool made;
+    DWORD error;
+  } cases[] = {
+      {u"\\Lists", true, 0},
+      {u"\\lists", false, ERROR_ALREADY_EXISTS},  // names without case
+      {u"\\Lists\\Saved\\", true, 0},
+      {u"\\Missing\\Saved", false, ERROR_PATH_NOT_FOUND},
+      {u"", false, ERROR_INVALID_PARAMETER},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SetLastError(0);
+    EXPECT_EQ(CreateDirectoryW(c.path, nullptr) != FALSE, c.made) << "case " << i;
+    if (!c.made) {
+      EXPECT_EQ(GetLastError(), c.error) << "case " << i;
+    }
+  }
+  EXPECT_FALSE(CreateDirectoryW(nullptr, nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(root.Host("Lists/Saved")));
+  HANDLE h = OpenWrite(u"\\LISTS\\saved\\a.wpl", CREATE_NEW);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << "a file in the new folder";
+  CloseHandle(h);
 }
 
 TEST(Files, PositionalReadsAre64BitAndLeaveOthersAlone) {
@@ -165,6 +200,40 @@ TEST(Files, MapPathAndMounts) {
   EXPECT_EQ(Platform_MapPath(u"\\y\\z", host, 4), -1);
   ASSERT_GT(Platform_MapPath(u"rel\\a", host, sizeof host), 0);
   EXPECT_EQ(std::string(host), "./rel/a");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::u16string> Found(const char16_t* pattern) {
+  std::vector<std::u16string> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileW(pattern, &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.emplace_back(found.cFileName);
+  while (FindNextFileW(h, &found));
+  EXPECT_TRUE(FindClose(h));
+  return names;
+}
+
+TEST(Files, FindingFilesMatchesWildcardsWithoutCaseAndListsThemSorted) {
+  test::DeviceRoot root;
+  std::filesystem::create_directories(root.Host("Track/Old.tce"));  // a folder is not listed
+  for (const char* name : {"b.tce", "A.TCE", "tour.TUR", "note.txt"}) test::WriteHostFile(root.Host(std::string("Track/") + name), "x");
+  struct Case {
+    const char16_t* pattern;
+    std::vector<std::u16string> names;
+  } const cases[] = {{u"\\Track\\*.tce", {u"A.TCE", u"b.tce"}},
+                     {u"\\track\\*.TUR", {u"tour.TUR"}},
+                     {u"\\Track\\?.tce", {u"A.TCE", u"b.tce"}},
+                     {u"\\Track\\*", {u"A.TCE", u"b.tce", u"note.txt", u"tour.TUR"}},
+                     {u"\\Track\\*.gpx", {}},
+                     {u"\\NoFolder\\*.tce", {}}};
+  for (const Case& c : cases) EXPECT_EQ(Found(c.pattern), c.names) << std::u16string(c.pattern).size();
+  WIN32_FIND_DATAW found{};
+  EXPECT_EQ(FindFirstFileW(u"\\NoFolder\\*", &found), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 2u);
 }
 
 }  // namespace

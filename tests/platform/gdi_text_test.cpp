@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/win_text.h"
@@ -352,6 +353,89 @@ TEST(GdiText, RegisteredFontFilesServeTheirFaceNames) {
   EXPECT_FALSE(RemoveFontResourceW(u"\\Serif.tt"));
   GetTextExtentExPointW(c.s.dc(), text.c_str(), 6, 0, nullptr, nullptr, &size);
   EXPECT_EQ(size.cx, sans.Width(text)) << "the face went with its file";
+}
+
+// What an enumeration saw: face names, character sets, types.
+struct Seen {
+  std::vector<std::u16string> faces;
+  std::vector<int> charSets;
+  std::vector<LONG> weights;
+  std::vector<DWORD> types;
+  int stopAfter = 1000;
+};
+
+int Collect(const LOGFONTW* log, const TEXTMETRICW* metrics, DWORD type, LPARAM data) {
+  auto* seen = reinterpret_cast<Seen*>(data);
+  seen->faces.emplace_back(log->lfFaceName);
+  seen->charSets.push_back(log->lfCharSet);
+  seen->weights.push_back(log->lfWeight);
+  seen->types.push_back(type);
+  EXPECT_EQ(metrics->tmHeight, metrics->tmAscent + metrics->tmDescent);
+  EXPECT_EQ(log->lfHeight, metrics->tmHeight);
+  return static_cast<int>(seen->faces.size()) < seen->stopAfter ? 1 : 0;
+}
+
+TEST(GdiText, FontFamiliesAreEnumeratedTheLatestRegisteredFirst) {
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("Serif.tt"), test::ReadHostFile(kSerif));
+  test::WriteHostFile(root.Host("map.tt"), test::ReadHostFile(kHei));
+  Canvas c(MakeFont(-16));
+  HDC dc = c.s.dc();
+  auto families = [&](const WCHAR* family = nullptr, int stopAfter = 1000) {
+    Seen seen;
+    seen.stopAfter = stopAfter;
+    const int answer = EnumFontFamiliesW(dc, family, Collect, reinterpret_cast<LPARAM>(&seen));
+    EXPECT_EQ(answer, seen.faces.size() == static_cast<size_t>(stopAfter) ? 0 : 1);
+    return seen;
+  };
+  // The system's fonts alone: DejaVu Sans (once, though two weights are
+  // installed) and WenQuanYi's Chinese face.
+  Seen system = families();
+  ASSERT_FALSE(system.faces.empty());
+  EXPECT_EQ(system.faces[0], u"DejaVu Sans");
+  EXPECT_EQ(std::count(system.faces.begin(), system.faces.end(), u"DejaVu Sans"), 1);
+  EXPECT_EQ(system.charSets[0], ANSI_CHARSET);
+  EXPECT_EQ(system.types[0], TRUETYPE_FONTTYPE);
+
+  struct Case {
+    const char* name;
+    const WCHAR* add;     // registered before the enumeration
+    const WCHAR* remove;  // taken back before it
+    std::u16string first;
+    int charSet;
+  };
+  const Case cases[] = {
+      {"a registered serif comes first", u"\\Serif.tt", nullptr, u"DejaVu Serif", ANSI_CHARSET},
+      {"the Chinese map font registered after it", u"\\map.tt", nullptr, u"WenQuanYi Micro Hei", GB2312_CHARSET},
+      {"the serif registered again is the latest", u"\\Serif.tt", nullptr, u"DejaVu Serif", ANSI_CHARSET},
+      {"one registration of it taken back keeps it", nullptr, u"\\Serif.tt", u"DejaVu Serif", ANSI_CHARSET},
+      {"the last one taken back lets the map font lead", nullptr, u"\\Serif.tt", u"WenQuanYi Micro Hei",
+       GB2312_CHARSET},
+  };
+  for (const Case& k : cases) {
+    if (k.add) ASSERT_GT(AddFontResourceW(k.add), 0) << k.name;
+    if (k.remove) ASSERT_TRUE(RemoveFontResourceW(k.remove)) << k.name;
+    Seen seen = families(nullptr, 1);
+    ASSERT_EQ(seen.faces.size(), 1u) << k.name << ": the first callback's 0 ends it";
+    EXPECT_EQ(seen.faces[0], k.first) << k.name;
+    EXPECT_EQ(seen.charSets[0], k.charSet) << k.name;
+  }
+  // A named family: its faces, named without regard to case; a logical
+  // font with the reported name draws with that face.
+  Seen sans = families(u"dejavu SANS");
+  ASSERT_EQ(sans.faces.size(), 2u);
+  EXPECT_EQ(sans.weights[0] + sans.weights[1], FW_NORMAL + FW_BOLD);
+  EXPECT_TRUE(families(u"No Such Face").faces.empty());
+  Seen first = families(nullptr, 1);
+  Canvas hei(MakeFont(-20, first.faces[0].c_str()));
+  Reference reference(kHei, 20);
+  SIZE size{};
+  GetTextExtentExPointW(hei.s.dc(), u"Avenue", 6, 0, nullptr, nullptr, &size);
+  EXPECT_EQ(size.cx, reference.Width(u"Avenue"));
+  EXPECT_TRUE(RemoveFontResourceW(u"\\map.tt"));
+  // No DC or no callback: nothing.
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, Collect, 0), 0);
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, nullptr, 0), 0);
 }
 
 }  // namespace

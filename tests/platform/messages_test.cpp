@@ -232,4 +232,54 @@ TEST_F(Messages, PostThreadMessageReachesAThreadsLoop) {
   EXPECT_EQ(got, (std::vector<WPARAM>{1, 2, 3, 1007}));
 }
 
+// A driver posting input waits for what a person would see: the message
+// handled and the paint it caused drawn, while a timer keeps falling due.
+TEST_F(Messages, TheCaughtUpLatchWaitsForPostedMessagesAndThePaintsTheyCause) {
+  wintest::Watchdog dog("caught-up latch");
+  std::atomic<int> handled{0}, painted{0};
+  std::atomic<bool> busy{false};
+  Behaviour behaviour = [&](HWND w, UINT m, WPARAM, LPARAM, bool* own) -> LRESULT {
+    if (m == kPing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      InvalidateRect(w, nullptr, FALSE);
+      ++handled;
+      return 0;
+    }
+    if (m == WM_PAINT && handled.load() > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++painted;
+    }
+    if (m == kAsk) {
+      busy = true;
+      while (busy.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 0;
+    }
+    *own = false;
+    return 0;
+  };
+  std::promise<std::pair<DWORD, HWND>> made;
+  auto ready = made.get_future();
+  std::thread loop([&] {
+    HWND w = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10});
+    wintest::Behave(w, &behaviour);
+    SetTimer(w, 1, 1, nullptr);  // due again and again on the real clock
+    made.set_value({GetCurrentThreadId(), w});
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  const auto [thread, window] = ready.get();
+  EXPECT_FALSE(Platform_AwaitThreadCaughtUp(GetCurrentThreadId() + 100000, 10)) << "a thread without a queue";
+  PostMessageW(window, kPing, 0, 0);
+  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 10000));
+  EXPECT_EQ(handled.load(), 1);
+  EXPECT_EQ(painted.load(), 1) << "the paint the message caused is drawn before the latch opens";
+  PostMessageW(window, kAsk, 0, 0);
+  EXPECT_FALSE(Platform_AwaitThreadCaughtUp(thread, 50)) << "a thread still handling a message";
+  busy = false;
+  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 10000));
+  PostThreadMessageW(thread, WM_QUIT, 0, 0);
+  loop.join();
+}
+
 }  // namespace

@@ -199,6 +199,28 @@ TEST_F(Windows, ShowAndEnableStatesFollowTheParents) {
   EXPECT_FALSE(IsWindowEnabled(top));
 }
 
+TEST_F(Windows, ShowingWithoutWaitingHappensWhenTheOwningThreadTakesItsMessages) {
+  HWND top = Make(nullptr, WS_POPUP, RECT{0, 0, 50, 50});
+  BOOL fromOther = FALSE, bad = TRUE;
+  std::thread other([&] {
+    fromOther = ShowWindowAsync(top, SW_SHOW);  // never waits for this thread
+    bad = ShowWindowAsync(reinterpret_cast<HWND>(intptr_t{0x7777}), SW_SHOW);
+  });
+  other.join();
+  EXPECT_TRUE(fromOther);
+  EXPECT_FALSE(bad) << "no such window";
+  EXPECT_FALSE(IsWindowVisible(top)) << "queued for the owning thread";
+  EXPECT_TRUE(Log::Get().Of({WM_SHOWWINDOW}).empty());
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_TRUE(IsWindowVisible(top));
+  EXPECT_TRUE(ShowWindowAsync(top, SW_HIDE)) << "on its own thread: at once";
+  EXPECT_FALSE(IsWindowVisible(top));
+  EXPECT_EQ(Log::Get().Of({WM_SHOWWINDOW}),
+            (std::vector<Seen>{{top, WM_SHOWWINDOW, TRUE, 0}, {top, WM_SHOWWINDOW, FALSE, 0}}));
+  DestroyWindow(top);
+}
+
 TEST_F(Windows, LongsHoldPointersAndTheClassBytes) {
   HWND w = Make(nullptr, WS_POPUP, RECT{0, 0, 5, 5});
   auto pointer = reinterpret_cast<LONG_PTR>(&w);

@@ -93,6 +93,9 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
 #ifdef ROAVEL_TEST_OUTPUT_DIR
   // The pad with its candidates, as the user sees it.
   test::PumpMessagesUntil([] { return false; }, 1);
+  // A message sent to the pad returns once its thread has handled everything
+  // before it, so the screen is read after the pad's last drawing.
+  SendMessageW(window, WM_NULL, 0, 0);
   std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
   HDC screen = GetDC(nullptr);
   Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_handwriting.png");

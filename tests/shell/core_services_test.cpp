@@ -313,6 +313,13 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
     int32_t defaults = -1;
     e.api->BaseApi_Control(14, e.nav, &defaults, nullptr, 0);
     EXPECT_EQ(defaults, 1) << "code 14: both prompt tables hold their defaults";
+    const float nearer[3] = {0.5f, 0.2f, 0.05f};
+    e.api->BaseApi_Control(11, e.nav, const_cast<float*>(nearer), nullptr, 0);
+    e.api->BaseApi_Control(14, e.nav, &defaults, nullptr, 0);
+    EXPECT_EQ(defaults, 0) << "a miles row changed";
+    e.api->BaseApi_Control(10, e.nav, nullptr, nullptr, 0);
+    e.api->BaseApi_Control(14, e.nav, &defaults, nullptr, 0);
+    EXPECT_EQ(defaults, 1) << "code 10: the defaults again";
 
     // Events: the navigation events come with the pair {5003, context}.
     static std::vector<std::pair<intptr_t, int32_t>> events;

@@ -25,6 +25,8 @@ namespace {
 using namespace shelltest;
 namespace fs = std::filesystem;
 
+constexpr char kSerif[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
 TEST(LanguageFolder, FollowsTheRegionAndTheArabicCodePage) {
   struct Case {
     int32_t codePage, region;
@@ -73,18 +75,21 @@ TEST_F(Display, TheFirstRunWritesTheTextsAndTheLanguageFolder) {
 }
 
 TEST_F(Display, AChangeOfCodePageTakesUpTheFontsOfTheLanguageFolder) {
-  if (!fs::exists(fonttest::kSans) || !fs::exists(fonttest::kHei)) GTEST_SKIP() << "no fonts";
+  if (!fs::exists(fonttest::kSans) || !fs::exists(fonttest::kHei) || !fs::exists(kSerif))
+    GTEST_SKIP() << "no fonts";
   Device d{{kCore}};
   d.WriteConfig({});
   d.LinkMap(DemoCityPackage());
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
-  // The English folder gets a dot font, the TrueType "map.ft" and "map.tt".
+  // The English folder gets a dot font, the TrueType "map.ft", "map.tt"
+  // (a serif face) and "Eng.tt" (a Chinese face).
   const std::string eng = d.Install("eng");
   fs::create_directories(eng);
   test::WriteHostFile(eng + "/MAP16.DT", std::string(32 * 50, '\x3C'));
   fs::copy_file(fonttest::kSans, eng + "/map.ft");
-  fs::copy_file(fonttest::kSans, eng + "/map.tt");
+  fs::copy_file(kSerif, eng + "/map.tt");
+  fs::copy_file(fonttest::kHei, eng + "/Eng.tt");
   const BaseApiTable* api = s.base()->api;
   api->Api_SetCodePage(s.base()->engine, 1252, 44001);  // slot 77: type 1 with 0, then 1
   const DrawState* draw = s.shared()->draw;
@@ -100,6 +105,32 @@ TEST_F(Display, AChangeOfCodePageTakesUpTheFontsOfTheLanguageFolder) {
   EXPECT_GT(size.cx, 20);
   const std::string install = s.shared()->catalog->installDir;
   EXPECT_EQ(std::string(display->languageFolder), install + "eng\\map.tt");
+  // The registered fonts name the logical fonts: each takes the family of
+  // the file just registered, its width left to the height.
+  EXPECT_EQ(std::u16string(draw->secondFont.lfFaceName), u"WenQuanYi Micro Hei");
+  EXPECT_EQ(draw->secondFont.lfCharSet, GB2312_CHARSET);
+  EXPECT_EQ(std::u16string(draw->labelFont.lfFaceName), u"DejaVu Serif");
+  EXPECT_EQ(draw->labelFont.lfWidth, 0);
+  EXPECT_EQ(draw->secondFont.lfWidth, 0);
+  EXPECT_STREQ(display->mapFontFace, "DejaVu Serif");
+  // A label font made from the record draws with the serif face.
+  {
+    fonttest::Section canvas(200, 40);
+    HFONT label = CreateFontIndirectW(&draw->labelFont);
+    HGDIOBJ old = SelectObject(canvas.dc(), label);
+    SIZE withFace{};
+    GetTextExtentExPointW(canvas.dc(), u"Avenue", 6, 0, nullptr, nullptr, &withFace);
+    LOGFONTW plain = draw->labelFont;
+    plain.lfFaceName[0] = 0;
+    HFONT unnamed = CreateFontIndirectW(&plain);
+    SelectObject(canvas.dc(), unnamed);
+    SIZE withoutFace{};
+    GetTextExtentExPointW(canvas.dc(), u"Avenue", 6, 0, nullptr, nullptr, &withoutFace);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(label);
+    DeleteObject(unnamed);
+    EXPECT_NE(withFace.cx, withoutFace.cx) << "serif and sans measure apart";
+  }
   // Back to Chinese: the English map font is removed, the set of the "cn"
   // folder (none) replaces the English one.
   api->Api_SetCodePage(s.base()->engine, 936, 86001);

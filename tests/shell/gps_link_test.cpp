@@ -217,16 +217,25 @@ TEST_F(GpsLink, TheReaderThreadPortTakesAFastLineWhole) {
   std::string bytes;
   int sentences = 0;
   while (bytes.size() < 6000) bytes += Rmc(sentences++ % 60);
+  HANDLE reader = l.link()->readerThread;
   ASSERT_TRUE(pty_.Send(bytes));
   const int64_t dispatched = l.link()->sentences;
-  // Really: the reader thread takes the bytes as they cross socat (ten
-  // seconds at most, for a loaded machine).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Really: the reader thread takes the bytes as they cross socat, and each
+  // poll comes once it has taken some, as the worker's poll a second finds
+  // them. Polls without new bytes would count as a quiet line, and the 37th
+  // closes the port and drops what the reader holds: a machine too loaded
+  // to run socat and the reader for a while must not look like a receiver
+  // gone silent. The minute is a bound for a failure, not a pace.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (l.link()->sentences - dispatched < sentences && std::chrono::steady_clock::now() < until) {
+    if (NavCore_Load(l.link()->readerFill) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     l.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(l.link()->sentences - dispatched, sentences);
+  EXPECT_EQ(l.link()->readerThread, reader) << "the port stayed open";
   EXPECT_EQ(l.gps()->utcTime.wSecond, (sentences - 1) % 60);
   EXPECT_EQ(GpsLink_ClosePort(s), 1);
   EXPECT_EQ(l.link()->readerThread, nullptr);

@@ -1,19 +1,28 @@
 // The shell's handling of the core's navigation events, with the panel's
 // stand-in: destination prompts, speed and camera alerts, the off-route
-// line, the plug-ins' say in each event, and the calculation's progress.
+// line, the plug-ins' say in each event, the calculation's progress, the
+// events the route list takes and the user's warning points.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "kit/point_list.h"
 #include "panel/oprt_api.h"
 #include "shell/guide_events.h"
 #include "shell/nav_events.h"
 #include "shell/plug_bus_host.h"
+#include "shell/route_wait.h"
 #include "shell/voice.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/bmp_writer.h"
+#include "windows/route_list/route_list_api.h"
 
 namespace {
 
@@ -149,6 +158,32 @@ TEST_F(GuideEvents, OffRouteLineProgressAndQuitOnAFailedSwitch) {
   EXPECT_TRUE(shell_->windows.quitAsked());
 }
 
+TEST_F(GuideEvents, WithoutARouteTheRoadNameLineNamesTheRoadTheCarIsHeldOn) {
+  const BaseApiRecord* base = c_->base;
+  SharedBlocks* shared = base->shared;
+  MapView* view = shared->view->mainView;
+  ASSERT_NE(view, nullptr);
+  int32_t count = 0;
+  RoadMatch* match = base->api->Api_MatchPoint(view, shared->view->centreX, shared->view->centreY, 300.0f,
+                                               0.0f, 0.0f, &count);
+  ASSERT_NE(match, nullptr) << "a road near the demo city's centre";
+  ASSERT_EQ(base->api->Api_HoldMatch(view, match), 1);
+  ASSERT_NE(*shared->heldMatch, nullptr);
+  HeldRoadNames held{};
+  base->api->BaseApi_Control(88, base->nav, nullptr, &held, 0);
+  ASSERT_STRNE(held.name, "") << "the held road is named";
+  shared->maneuvers[0].valid = 2;  // matched without a route
+  Guide_OnRoadMatch(c_);
+  char current[256] = {}, next[256] = {};
+  base->api->Api_GetNamePair(base->engine, current, next);
+  EXPECT_STREQ(current, held.name);
+  EXPECT_STREQ(next, held.next);
+  base->api->Api_ClearHeldMatch(base->nav);
+  Guide_OnRoadMatch(c_);
+  base->api->Api_GetNamePair(base->engine, current, next);
+  EXPECT_STREQ(current, "") << "no held road: the line is empty";
+}
+
 intptr_t g_before = 0, g_after = 0;
 intptr_t Before(int32_t, intptr_t, intptr_t) { return ++g_before, 0; }
 intptr_t TakeOver(int32_t, intptr_t, intptr_t) { return 1; }
@@ -166,6 +201,131 @@ TEST_F(GuideEvents, APlugInThatTakesAnEventLeavesTheShellSilentButItsAfterHookRu
   EXPECT_EQ(g_before, 1);
   EXPECT_EQ(g_after, 1);
   std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
+}
+
+// The route list's events as its library takes them.
+std::vector<std::array<intptr_t, 3>> g_listEvents;
+int32_t ListEvent(RouteListHandle*, int32_t type, intptr_t a, intptr_t b) {
+  g_listEvents.push_back({type, a, b});
+  return 1;
+}
+
+TEST_F(GuideEvents, TheRouteListTakesEventsOneAndTwoOnlyWhileItsWindowIsOpen) {
+  RouteListWindow window{};
+  RouteListOps ops{};
+  ops.RouteList_OnEvent = &ListEvent;
+  RouteListHandle handle{&window, &ops, nullptr, nullptr};
+  void* saved = c_->routeList;
+  c_->routeList = &handle;
+  g_listEvents.clear();
+  Event(NAVEV_REGION_SWITCHED, 4, 5);
+  EXPECT_TRUE(g_listEvents.empty()) << "no list window";
+  window.window = reinterpret_cast<HWND>(1);
+  Event(NAVEV_REGION_SWITCHED, 4, 5);
+  Event(kNaviEventRouteList, 6, 7);
+  Event(NAVEV_PANEL_HIDDEN, 8, 9);
+  EXPECT_EQ(g_listEvents, (std::vector<std::array<intptr_t, 3>>{{1, 4, 5}, {2, 6, 7}}));
+  window.window = nullptr;
+  c_->routeList = saved;
+}
+
+TEST_F(GuideEvents, AWarningPointIsSaidAsTheCarEntersItsZoneAndShownUntilItLeaves) {
+  kit::PointList* list = c_->base->shared->pointList;
+  ASSERT_NE(list, nullptr);
+  const int32_t savedCount = list->count;
+  kit::PointRecord* savedRecords = list->records;
+  kit::PointRecord points[3] = {};
+  auto name = [](kit::PointRecord& p, const char* text, uint8_t type) {
+    std::memcpy(p.data + 8, text, std::strlen(text));
+    p.data[39] = type;
+  };
+  name(points[0], "PLAIN", 0);
+  name(points[1], "JSD01020304", 1);
+  name(points[2], "A/../B", 254);
+  list->records = points;
+  list->count = 3;
+  NavViewState* view = c_->base->shared->view;
+  GpsRecord* gps = c_->base->shared->gps;
+  const float x = view->centreX, y = view->centreY;
+  points[0].x = points[1].x = x + 10;
+  points[0].y = points[1].y = y;
+  points[2].x = x + 5000;
+  points[2].y = y;
+  panel_->alertKind = 0;
+  Said();
+  gps->speed = 8;
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_EQ(panel_->alertKind, 0) << "too slow to look";
+  gps->speed = 36;  // a zone of 250 map units
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_EQ(panel_->alertKind, 201);
+  std::vector<std::string> said = Said();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("####", 0), 0u);
+  EXPECT_NE(said[0].find("JSD01.wav"), std::string::npos) << said[0];
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_TRUE(Said().empty()) << "said once while inside";
+  // Out of the first zone and into the one whose name would leave the voice
+  // folder: shown, never played.
+  points[1].x = x + 4000;
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_EQ(panel_->alertKind, 0);
+  points[2].x = x + 100;
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_EQ(panel_->alertKind, 201);
+  EXPECT_TRUE(Said().empty());
+  points[2].x = x + 4000;
+  Event(NAVEV_GUIDE_REFRESH, 0, 0);
+  EXPECT_EQ(panel_->alertKind, 0);
+  gps->speed = 0;
+  list->records = savedRecords;
+  list->count = savedCount;
+}
+
+// The skin's wait picture: a red box on white (white is transparent), in
+// the panel's skin folder.
+TEST_F(GuideEvents, TheWaitPictureShowsOverTheMapWhileARouteIsCalculated) {
+  // The skin folder: one of the install folder's, as the panel would name it.
+  char prefix[] = "\\Roavel\\skin\\";
+  char* savedPrefix = panel_->skinPrefix;
+  panel_->skinPrefix = prefix;
+  const std::string host = device_.Install("skin/RoavelOprt_Wait.B");
+  std::filesystem::create_directories(device_.Install("skin"));
+  tools::BmpPicture picture;
+  picture.width = 120;
+  picture.height = 60;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      picture.colours.push_back(x < 10 || x >= 110 ? 0x00FFFFFFu : 0x000000FFu);
+  test::WriteHostFile(host, tools::Bmp_WriteRgb(picture, 24));
+  HWND map = c_->base->shared->view->mapWindow;
+  ASSERT_NE(map, nullptr);
+  RECT client{};
+  GetClientRect(map, &client);
+  const int cx = client.right / 2, cy = client.bottom / 2;
+  auto at = [&](int x, int y) {
+    HDC dc = GetDC(map);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(map, dc);
+    return c;
+  };
+  const COLORREF edgeBefore = at(cx - 55, cy);
+  Event(NAVEV_PLAN_BEGIN, 0, 0);
+  EXPECT_TRUE(RouteWait_Shown());
+  EXPECT_EQ(at(cx, cy) & 0x00F8FCF8, 0x000000F8u) << "the picture's red in the middle";
+  EXPECT_EQ(at(cx - 55, cy), edgeBefore) << "its white edge lets the map through";
+  Event(NAVEV_PLAN_PROGRESS, 50, 0);
+  EXPECT_EQ(at(cx, cy) & 0x00F8FCF8, 0x000000F8u);
+  Event(NAVEV_PLAN_END, 0, 0);
+  EXPECT_FALSE(RouteWait_Shown());
+  shell_->windows.RunFor(300);
+  EXPECT_NE(at(cx, cy) & 0x00F8FCF8, 0x000000F8u) << "the map painted again";
+  // A track's loading shows the picture alone, and its end removes it.
+  Event(NAVEV_TRACK_LOAD_BEGIN, 0, 0);
+  EXPECT_TRUE(RouteWait_Shown());
+  Event(NAVEV_TRACK_LOAD_END, 0, 0);
+  EXPECT_FALSE(RouteWait_Shown());
+  panel_->skinPrefix = savedPrefix;
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // The plug-in host: the test bus manager "PlugBus" bound at start records
 // the bus codes, sets its hooks through the service function and counts
-// their calls; every service code answers as its table says.
+// their calls; every service code answers as its table says; the button,
+// dialog and map-click hooks are called where the shell meets them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "outside/plug_bus/plug_bus_api.h"
 #include "panel/oprt_api.h"
+#include "shell/commands.h"
+#include "shell/display.h"
 #include "shell/map_drag.h"
 #include "shell/plug_bus_host.h"
+#include "shell/query/query_engine.h"
 #include "shell/service_query.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
@@ -37,7 +43,7 @@ int HookCalls(HMODULE bus, BusHookSlot slot) {
 }
 
 TEST_F(PlugBusHost, TheBusSeesItsCodesAtStartAndAtQuitAndItsHooksAreCalled) {
-  Device d({kCore, kPanel, "PlugBus"});
+  Device d({kCore, kPanel, "PlugBus", "Waypath"});
   d.WriteConfig({});
   d.LinkMap(DemoCityPackage());
   HMODULE bus = nullptr;
@@ -49,6 +55,8 @@ TEST_F(PlugBusHost, TheBusSeesItsCodesAtStartAndAtQuitAndItsHooksAreCalled) {
     ASSERT_NE(PlugBus_Table(s.c), nullptr);
     const std::string log = BusLog(bus);
     EXPECT_EQ(log.rfind("4097\n4098\nstart\n", 0), 0u) << log;
+    // The plug-in in the install folder is bound, then initialised.
+    EXPECT_NE(log.find("Waypath 4097\nWaypath Init_Bus\n"), std::string::npos) << log;
     EXPECT_NE(log.find("4099\n4100\n4101\n4102\n4103\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("4104"), std::string::npos);
     // Every hook the bus set was stored: the setters answered 0.
@@ -80,7 +88,7 @@ TEST_F(PlugBusHost, TheBusSeesItsCodesAtStartAndAtQuitAndItsHooksAreCalled) {
     ASSERT_EQ(PlugBus_Load(s.c), 1);
   }
   const std::string log = BusLog(bus);
-  EXPECT_EQ(log.substr(log.size() - 5), "4104\n") << "the bus is told it closes at quit";
+  EXPECT_NE(log.find("4104\nWaypath Close_Bus\n"), std::string::npos) << "the bus is told it closes at quit";
   FreeLibrary(bus);
 }
 
@@ -128,7 +136,19 @@ TEST_F(PlugBusHost, EveryServiceCodeAnswersAsItsTableSays) {
       {SVC_IDENTITY, reinterpret_cast<intptr_t>(&Svc_Identity)},
       {SVC_SPEAK, reinterpret_cast<intptr_t>(&Svc_Speak)},
       {SVC_CONVERT_FIX, reinterpret_cast<intptr_t>(&Svc_ConvertFix)},
+      {SVC_PLACE_NAME_AT, reinterpret_cast<intptr_t>(&Svc_PlaceNameAt)},
       {SVC_GET_CURRENT_BUTTON, reinterpret_cast<intptr_t>(&Svc_GetCurrentButton)},
+      {SVC_GET_BUTTON_FIELDS, reinterpret_cast<intptr_t>(&Svc_GetButtonFields)},
+      {SVC_OPEN_QUERY_DIALOG, reinterpret_cast<intptr_t>(&Svc_OpenQueryDialog)},
+      {SVC_DRAW_TEXT, reinterpret_cast<intptr_t>(&Svc_DrawText)},
+      {SVC_QUERY_OPEN, reinterpret_cast<intptr_t>(&Query_Open)},
+      {SVC_QUERY_CLOSE, reinterpret_cast<intptr_t>(&Query_Close)},
+      {SVC_QUERY_LOCATE, reinterpret_cast<intptr_t>(&Query_LocateCurrent)},
+      {SVC_QUERY_RUN, reinterpret_cast<intptr_t>(&Query_Run)},
+      {SVC_QUERY_SEEK, reinterpret_cast<intptr_t>(&Query_SeekIndex)},
+      {SVC_LANGUAGE_FOLDER, reinterpret_cast<intptr_t>(&NavCore_LanguageFolder)},
+      // The dialog library is not bound here.
+      {SVC_DIALOG_HOST, 0}, {SVC_DIALOG_WINDOW, 0}, {SVC_DIALOG_LIBRARY, 0},
       // No meaning: 0.
       {32768, 0}, {32779, 0}, {32781, 0}, {32783, 0}, {32844, 0}, {32847, 0}, {32857, 0},
   };
@@ -157,6 +177,28 @@ TEST_F(PlugBusHost, EveryServiceCodeAnswersAsItsTableSays) {
   EXPECT_EQ(Svc_GetCurrentButton(&p, &b), 1);
   EXPECT_EQ(p, panel->currentPage);
   EXPECT_EQ(Svc_GetCurrentButton(nullptr, nullptr), 1);
+  // A button's fields: looked up into an empty cell, read from a filled one.
+  OprtButton* cell = nullptr;
+  char* command = nullptr;
+  int32_t *type = nullptr, *target = nullptr, *checked = nullptr;
+  EXPECT_EQ(Svc_GetButtonFields(&cell, 200, 0, &command, &type, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Svc_GetButtonFields(&cell, 1, 48, &command, &type, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(cell, nullptr);
+  ASSERT_EQ(Svc_GetButtonFields(&cell, 1, 0, &command, &type, &target, nullptr, nullptr, &checked), 1);
+  ASSERT_EQ(cell, s.c->panel->ops->Oprt_GetButton(1, 0));
+  EXPECT_EQ(command, cell->command);
+  EXPECT_EQ(type, &cell->type);
+  EXPECT_EQ(target, &cell->targetPage);
+  EXPECT_EQ(checked, &cell->checked);
+  OprtButton other{};
+  OprtButton* given = &other;
+  EXPECT_EQ(Svc_GetButtonFields(&given, 200, 99, &command, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(command, other.command) << "a filled cell is used as it is";
+  // Without the dialog library the plug-in's search dialog is not there.
+  EXPECT_EQ(Svc_OpenQueryDialog(nullptr, "Layout", 0, nullptr), -1);
+  // The service function reaches the panel too, with the button draw hook.
+  EXPECT_EQ(panel->serviceQuery, &NavCore_ServiceQuery);
+  EXPECT_EQ(panel->buttonDrawHook, &PlugBus_DrawButtonHook);
   // Actions.
   NavCore_Store(shared->view->redrawFlag, 0);
   EXPECT_EQ(NavCore_ServiceQuery(SVC_INVALIDATE_MAP, 0), 0);
@@ -185,6 +227,123 @@ TEST_F(PlugBusHost, EveryServiceCodeAnswersAsItsTableSays) {
   EXPECT_EQ(settings->baudRate, 38400);
   EXPECT_EQ(NavCore_Load(settings->portChanged), 1);
   NavCore_Store(settings->portChanged, 0);
+}
+
+TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheRoadNearestAPoint) {
+  Device d({kCore, kPanel});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  auto placeName = reinterpret_cast<int32_t (*)(int32_t, float, float, int32_t, void*)>(
+      NavCore_ServiceQuery(SVC_PLACE_NAME_AT, 0));
+  ASSERT_NE(placeName, nullptr);
+  // The demo city's centre: the crossing of 中山中大道 and 人民大道 (GBK).
+  const std::string zhongshan = "\xD6\xD0\xC9\xBD", renmin = "\xC8\xCB\xC3\xF1";
+  constexpr float kLon = 112.30f, kLat = 30.00f;
+  struct Case {
+    const char* what;
+    int32_t mode;
+    float lon, lat;
+    int32_t count;
+    int32_t answer;
+    int32_t filled;  // records written
+  } cases[] = {
+      {"one record at the centre", -200, kLon, kLat, 1, 1, 1},
+      {"two records: both", -200, kLon, kLat, 2, 1, 2},
+      {"more than two: two", -200, kLon, kLat, 3, 1, 2},
+      {"no record asked", -200, kLon, kLat, 0, 0, 0},
+      {"another mode", 0, kLon, kLat, 1, 0, 0},
+      {"far from every road", -200, 10.0f, 10.0f, 1, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RoutePointRecord records[3];
+    std::memset(records, 0x41, sizeof records);  // 'A' everywhere
+    EXPECT_EQ(placeName(k.mode, k.lon, k.lat, k.count, records), k.answer);
+    for (int32_t i = 0; i < 3; ++i) {
+      const RoutePointRecord& r = records[i];
+      if (i >= k.filled) {
+        EXPECT_EQ(r.region[0], 'A') << "record " << i << " untouched";
+        continue;
+      }
+      const std::string name(r.region, strnlen(r.region, sizeof r.region));
+      ASSERT_LT(name.size(), sizeof r.region) << "terminated within its field";
+      EXPECT_TRUE(name.rfind(zhongshan, 0) == 0 || name.rfind(renmin, 0) == 0) << name;
+      EXPECT_EQ(r.lon, k.lon);
+      EXPECT_EQ(r.lat, k.lat);
+      EXPECT_EQ(r.name[0], 'A') << "the point's own name is the caller's";
+    }
+  }
+  EXPECT_EQ(placeName(-200, kLon, kLat, 1, nullptr), 0);
+}
+
+// The hooks other parts of the shell call: their arguments, what their
+// results do, and the defaults when a slot is empty.
+std::vector<std::string> g_hooks;
+intptr_t StateHook(void*, char* command) { return g_hooks.push_back(std::string("state ") + command), 0; }
+intptr_t DrawHook(HDC, int32_t phase, void*, char* command) {
+  return g_hooks.push_back("draw " + std::to_string(phase) + " " + command), 0;
+}
+intptr_t ReleaseHook(int32_t, intptr_t, char* command, void*) { return g_hooks.push_back(std::string("release ") + command), 0; }
+intptr_t BusButtonHook(void*, void* point, intptr_t, intptr_t) {
+  const POINT* p = static_cast<const POINT*>(point);
+  return g_hooks.push_back("hit " + std::to_string(p->x)), 7;
+}
+intptr_t MapClickHook(int32_t flags, int32_t x, int32_t y) {
+  return g_hooks.push_back("click " + std::to_string(flags) + " " + std::to_string(x) + " " + std::to_string(y)), 0;
+}
+intptr_t DialogEndHook(intptr_t result, int32_t code) {
+  return g_hooks.push_back("end " + std::to_string(result) + " " + std::to_string(code)), 0;
+}
+intptr_t DialogDrawHook(int32_t event, HDC, void*, intptr_t, intptr_t) {
+  return g_hooks.push_back("dialog draw " + std::to_string(event)), 3;
+}
+
+TEST_F(PlugBusHost, ButtonDialogAndMapClickHooksAreCalledWhereTheShellMeetsThem) {
+  Device d({kCore, kPanel});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  ::PlugBusHost* bus = s.c->bus;
+  OprtButton button{};
+  std::snprintf(button.command, sizeof button.command, "BusWP_Test");
+  POINT point{12, 34};
+  // Empty slots: the defaults.
+  std::atomic_ref<BusHookTable*>(bus->bound).store(&bus->table);
+  EXPECT_EQ(PlugBus_DrawButtonHook(nullptr, 1, &button), 0);
+  EXPECT_EQ(PlugBus_BusButton(s.c, &button, &point, 0, 0), -1);
+  EXPECT_EQ(PlugBus_ButtonRelease(s.c, 1, 0, button.command, &button), -1);
+  EXPECT_EQ(PlugBus_DialogDrawHook(1, nullptr, nullptr, 0, 0), -1);
+  EXPECT_TRUE(g_hooks.empty());
+  PlugBus_SetHook(s.c, kHookButtonState, reinterpret_cast<void*>(&StateHook));
+  PlugBus_SetHook(s.c, kHookButtonDraw, reinterpret_cast<void*>(&DrawHook));
+  PlugBus_SetHook(s.c, kHookButtonRelease, reinterpret_cast<void*>(&ReleaseHook));
+  PlugBus_SetHook(s.c, kHookBusButton, reinterpret_cast<void*>(&BusButtonHook));
+  PlugBus_SetHook(s.c, kHookMapClick, reinterpret_cast<void*>(&MapClickHook));
+  PlugBus_SetHook(s.c, kHookDialogEnd, reinterpret_cast<void*>(&DialogEndHook));
+  PlugBus_SetHook(s.c, kHookDialogDraw, reinterpret_cast<void*>(&DialogDrawHook));
+  // The panel's button drawing: the state hook only in phase 1, before the draw hook.
+  EXPECT_EQ(PlugBus_DrawButtonHook(nullptr, 1, &button), 0);
+  EXPECT_EQ(PlugBus_DrawButtonHook(nullptr, -1, &button), 0);
+  // The panel's hit test and a release, as operator events 9 and 2.
+  EXPECT_EQ(Cmd_OnOperatorEvent(OPRTEV_HIT_TEST, reinterpret_cast<intptr_t>(&button),
+                                reinterpret_cast<intptr_t>(&point), 0, 0),
+            7);
+  OprtButton* first = s.c->panel->ops->Oprt_GetButton(1, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Cmd_OnOperatorEvent(OPRTEV_AFTER_PRESS, Oprt_EventWord(1, 0), 0, 0, 0), 1) << "the plug-in takes it";
+  // The dialog library's hooks.
+  EXPECT_EQ(PlugBus_DialogEndHook(1, 2807), 0);
+  EXPECT_EQ(PlugBus_DialogDrawHook(4, nullptr, nullptr, 0, 0), 3);
+  // A click released on the map (not a drag).
+  NavCore_OnPointer(s.c, kPointerDown, 1, 300, 200);
+  NavCore_OnPointer(s.c, kPointerUp, 1, 300, 200);
+  EXPECT_EQ(g_hooks, (std::vector<std::string>{"state BusWP_Test", "draw 1 BusWP_Test", "draw -1 BusWP_Test",
+                                                "hit 12", std::string("release ") + first->command, "end 1 2807",
+                                                "dialog draw 4", "click 1 300 200"}));
+  std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
 }
 
 }  // namespace

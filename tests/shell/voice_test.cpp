@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -159,6 +161,46 @@ TEST(SpokenManeuver, OneOrTwoManeuversWithRoadsNamesAndRoundabouts) {
   }
 }
 
+// The core's distance keys as a stand-in gives them: "d<metres>`".
+const char* DistanceKeys(void* buffer, int32_t metres) {
+  std::snprintf(static_cast<char*>(buffer), 32, "d%d`", metres);
+  return static_cast<const char*>(buffer);
+}
+
+TEST(SpokenManeuver, TheFarsiVoicesClipKeysAreWordedByTheShell) {
+  struct Case {
+    const char* what;
+    std::vector<ManeuverEntry> m;
+    const char* keys;
+  } cases[] = {
+      {"a right turn alone", {Entry(80, 1, 0)}, "d80`zw1`"},
+      {"straight on a plain road: its key twice", {Entry(80, 2, 0)}, "d80`zw2`zw2`"},
+      {"straight onto a road of kind 1: once", {Entry(80, 2, 1)}, "d80`zw2`"},
+      {"onto the motorway", {Entry(60, 2, 2)}, "d60`UpRoad2`"},
+      {"off the ferry", {Entry(60, 3, -6)}, "d60`zw3`DownRoad6`"},
+      {"a turn close behind is joined with then", {Entry(70, 1, 0), Entry(30, 3, 0)}, "d70`zw1`Hou`d30`zw3`"},
+      {"a turn 50 m on is not", {Entry(70, 1, 0), Entry(50, 3, 0)}, "d70`zw1`"},
+      {"a first turn beyond 110 m is said alone", {Entry(120, 1, 0), Entry(20, 3, 0)}, "d120`zw1`"},
+      {"a roundabout and its third exit",
+       {Entry(150, 5, 9), Entry(400, 3, -9), Entry(20, 1, 0)},
+       "d150`UpRoad9`Hou`zw3th9`DownRoad9`Hou`d20`zw1`"},
+      {"nothing valid", {}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ManeuverEntry m[4] = {};
+    for (size_t i = 0; i < k.m.size(); ++i) m[i] = k.m[i];
+    char buffer[32], out[kVoiceTextSize];
+    Speech_ClipKeys(m, &DistanceKeys, buffer, out, sizeof out);
+    EXPECT_EQ(std::string(out), k.keys);
+  }
+  // A small buffer is never overrun.
+  ManeuverEntry m[4] = {Entry(150, 5, 9), Entry(400, 3, -9), Entry(20, 1, 0), Entry(10, 2, 0)};
+  char buffer[32], small[10];
+  Speech_ClipKeys(m, &DistanceKeys, buffer, small, sizeof small);
+  EXPECT_EQ(std::string(small), "d150`UpRo");
+}
+
 // A voice slot with its thread and nothing else of the shell: posts of
 // wave paths, which the thread plays (the files are missing: at once).
 struct BareVoice {
@@ -194,8 +236,13 @@ TEST(VoiceSlot, EightThreadsPostingTearNoText) {
       });
     }
     for (std::thread& t : threads) t.join();
-    Prompt_WaitIdle(&v.context);
-    for (int i = 0; i < 100 && NavCore_Load(v.context.voice->played) < posted.load(); ++i) Sleep(kVoicePollMs);
+    // The thread plays what is still pending: waited for in real time, since
+    // under load it may not have run at all while the posters' virtual
+    // sleeps went by.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end &&
+           (NavCore_Load(v.context.voice->state) != kVoiceIdle || NavCore_Load(v.context.voice->played) < 1))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard<std::mutex> g(v.lock);
     // Posts get through (a flushed one may still lose the race for the slot
     // it waited for); a stuck slot given up by a waiter may drop a request,

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/platform.h"
 
 namespace test {
@@ -11,6 +13,7 @@ namespace test {
 namespace {
 
 constexpr UINT kMarker = WM_APP + 0x3A1;
+constexpr int kEndSeconds = 60;  // real time a loop may take to end after the last step
 std::atomic<int64_t> g_seen{0};
 
 LRESULT MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,10 +51,19 @@ ModalDriver::~ModalDriver() {
 
 int32_t ModalDriver::Run(const std::function<int32_t()>& modal, const std::function<void()>& drive) {
   finished_ = false;
+  windowThread_ = GetCurrentThreadId();
   std::thread driver([&] {
     Platform_AwaitClockWaiters(1, 20000);
     Settle();
     drive();
+    // A loop the steps did not end would wait for ever: it fails instead.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEndSeconds);
+    while (!finished_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!finished_) {
+      ADD_FAILURE() << "the modal loop did not end " << kEndSeconds << " s after the driver's last step";
+      PostThreadMessageW(windowThread_, WM_QUIT, 0, 0);
+    }
   });
   const int32_t result = modal();
   finished_ = true;
@@ -66,6 +78,11 @@ void ModalDriver::Settle() {
   while (g_seen.load() < n) {
     if (finished_ || std::chrono::steady_clock::now() > deadline) return;  // the loop has ended
     std::this_thread::yield();
+  }
+  // Posted messages come before paints: the marker taken is not yet the
+  // screen drawn.
+  while (!finished_ && !Platform_AwaitThreadCaughtUp(windowThread_, 50) &&
+         std::chrono::steady_clock::now() < deadline) {
   }
   while (!finished_ && !Platform_AwaitClockWaiters(1, 50)) {
   }

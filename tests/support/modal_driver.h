@@ -1,9 +1,9 @@
 // Drives a modal loop as a person would, from another thread: the window
 // thread runs the loop (a dialog's, the message window's) on the virtual
 // clock, the driver taps, presses keys and types, and after each step waits
-// until the window thread has taken everything posted so far and is idle
-// again (a marker message posted to a window of its own, then the clock's
-// waiter count).
+// until the window thread has taken everything posted so far, drawn what it
+// has to draw and is idle again (a marker message posted to a window of its
+// own, then the thread's own queue caught up, then the clock's waiter count).
 #pragma once
 
 #include <atomic>
@@ -40,6 +40,7 @@ class ModalDriver {
 
  private:
   HWND marker_;
+  DWORD windowThread_ = 0;
   std::atomic<int64_t> posted_{0};
   std::atomic<bool> finished_{false};
 };

@@ -177,4 +177,15 @@ ShellLibrary::~ShellLibrary() {
 
 int RunningThreads() { return Platform_RunningThreadCount(); }
 
+std::vector<uint16_t> ScreenPixels() {
+  LONG w = 0, h = 0, stride = 0;
+  Platform_ScreenSize(&w, &h);
+  const uint16_t* p = Platform_ScreenPixels(&stride);
+  std::vector<uint16_t> out;
+  out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) out.push_back(p[y * (stride / 2) + x]);
+  return out;
+}
+
 }  // namespace shelltest

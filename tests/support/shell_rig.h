@@ -134,4 +134,7 @@ struct ShellLibrary {
 // The platform's threads that have not ended.
 int RunningThreads();
 
+// The screen's pixels (RGB 565), row after row without padding.
+std::vector<uint16_t> ScreenPixels();
+
 }  // namespace shelltest

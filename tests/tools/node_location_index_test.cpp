@@ -1,6 +1,7 @@
 // The compiler's node location index against libosmium's own (FlexMem) on
 // the same ids: ids in order over several blocks with gaps, out of order
-// (sorted when asked, as the reader asks before the first way), ids never
+// (sorted when asked, as the reader asks before the first way; also after
+// whole blocks in order), ids far apart, ids never
 // set, and an empty index; of a repeated id the first location set is found.
 #include "tools/mapmake/node_location_index.h"
 
@@ -38,6 +39,13 @@ TEST(NodeLocationIndex, FindsWhatLibosmiumsOwnIndexFinds) {
   const IndexCase cases[] = {
       {"in order over three blocks", Gapped(150000, 1, false)},
       {"out of order", Gapped(100000, 2, true)},
+      {"in order over two blocks, then one out of order", [] {
+         std::vector<Id> ids = Gapped(70000, 4, false);
+         ids.push_back(ids.front() - 1);
+         return ids;
+       }()},
+      {"ids whose distance from a block's first just fits 32 bits and just does not",
+       {1000, 1000 + Id{0xFFFFFFFF}, 1000 + Id{0x100000000}, 1001 + Id{0x100000000}}},
       {"one node", {42}},
       {"none", {}},
   };

@@ -24,8 +24,9 @@ struct Box {
 Box Of(const SkinButton& b) { return {b.x, b.y, b.x + b.width, b.y + b.height}; }
 Box Of(const SkinBar& b) { return {b.x, b.y, b.x + b.width, b.y + b.height}; }
 
-// Buttons a finger touches: not a page's backdrop, not a key without a place.
-bool Touched(const SkinButton& b) { return b.type != 2 && b.x >= 0 && b.y >= 0; }
+// Buttons a finger touches: not a page's backdrop, not a part a plug-in
+// draws, not a key without a place.
+bool Touched(const SkinButton& b) { return b.type != 2 && b.type != 0 && b.x >= 0 && b.y >= 0; }
 
 // Bars that stand in for each other at one place (a fix or none, automatic
 // or manual zoom, a route or none).

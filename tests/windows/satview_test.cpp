@@ -3,8 +3,11 @@
 // numbers), the signal bars (SNR 60 full, 61 none), the window's loop
 // (a key closes it, a tap switches to the map picture and back, the
 // return area closes it, WM_QUIT closes it and reaches the host), and a
-// real receiver's capture fed through the core's NMEA parsers.
+// real receiver's capture fed through the core's NMEA parsers. The bars
+// and their numbers are compared with golden pictures (tests/windows/golden).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -14,9 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/base_api.h"
 #include "kit/font_engine.h"
+#include "tests/support/golden_picture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
@@ -321,6 +326,17 @@ TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
 
 class SatviewWindowTest : public testing::Test {};
 
+// The signal bars and the satellite numbers under them, as they were
+// looked at, compared with their golden.
+void ExpectBarsAsGolden(const SatviewDrawState* s, const char* name) {
+  if (!fs::exists(kSans)) return;  // the numbers' font
+  const RECT& b = s->layout.barRect;
+  const RECT& n = s->layout.numberRect;
+  const RECT area{std::min(b.left, n.left) - 2, std::min(b.top, n.top) - 2, std::max(b.right, n.right) + 2,
+                  std::max(b.bottom, n.bottom) + 2};
+  EXPECT_EQ(test::CompareWithGolden(s->surface.dc, area, test::GoldenPath("windows", name)), "");
+}
+
 TEST_F(SatviewWindowTest, AKeyClosesTheWindowAndTapsSwitchToTheMapAndBack) {
   SatviewRig rig;
   FillSatellites(rig.gps());
@@ -333,11 +349,41 @@ TEST_F(SatviewWindowTest, AKeyClosesTheWindowAndTapsSwitchToTheMapAndBack) {
         driver.Wait(50);
         shown = rig.handle()->window->window != nullptr;
         EXPECT_EQ(s->layout.window.right - s->layout.window.left, 400) << "the background's size";
-        EXPECT_NE(s->surface, nullptr) << "painted";
+        EXPECT_NE(s->surface.bitmap, nullptr) << "painted";
 #ifdef ROAVEL_TEST_OUTPUT_DIR
         fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
-        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/status.png");
+        Platform_SavePng(s->surface.bitmap, ROAVEL_TEST_OUTPUT_DIR "/satview/status.png");
 #endif
+        // SNR 60 a full bar, 61 an empty column without its number, 30 half,
+        // the number-0 entry no column, 15 a quarter.
+        ExpectBarsAsGolden(s, "satview-bars.png");
+        // Each label stands at the left of its value's rectangle, apart
+        // from the value at its right.
+        if (fs::exists(kSans)) {
+          DIBSECTION section{};
+          ASSERT_EQ(GetObjectW(s->surface.bitmap, sizeof section, &section), static_cast<int>(sizeof section));
+          const auto* bits = static_cast<const uint16_t*>(section.dsBm.bmBits);
+          const int32_t stride = section.dsBm.bmWidthBytes / 2;
+          for (const RECT& r : {s->layout.latRect, s->layout.lonRect, s->layout.altRect, s->layout.speedRect}) {
+            const uint16_t paper = bits[(r.top + 1) * stride + r.right + 4];
+            std::vector<bool> ink;
+            for (LONG x = r.left; x < r.right; ++x) {
+              bool any = false;
+              for (LONG y = r.top; y < r.bottom; ++y) any = any || bits[y * stride + x] != paper;
+              ink.push_back(any);
+            }
+            const auto first = std::find(ink.begin(), ink.end(), true) - ink.begin();
+            const auto last = ink.rend() - std::find(ink.rbegin(), ink.rend(), true) - 1;
+            EXPECT_LT(first, 4) << "the label at the left, row " << r.top;
+            EXPECT_GT(last, r.right - r.left - 6) << "the value at the right, row " << r.top;
+            int32_t gap = 0, longest = 0;
+            for (auto i = first; i <= last; ++i) {
+              gap = ink[static_cast<size_t>(i)] ? 0 : gap + 1;
+              longest = std::max(longest, gap);
+            }
+            EXPECT_GT(longest, 20) << "room between label and value, row " << r.top;
+          }
+        }
         driver.Tap(100 + 50, 60 + 30);  // the map picture
         EXPECT_EQ(s->layout.mapView, 1);
         EXPECT_EQ(s->layout.window.right - s->layout.window.left, 600);
@@ -407,13 +453,14 @@ TEST_F(SatviewWindowTest, TheSkinMakersPagesFillTheScreenAndTheirBackButtonClose
         EXPECT_NE(s->numberFont, nullptr) << "the satellite numbers' strip font";
 #ifdef ROAVEL_TEST_OUTPUT_DIR
         fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
-        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-status.png");
+        Platform_SavePng(s->surface.bitmap, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-status.png");
 #endif
+        ExpectBarsAsGolden(s, "satview-skin-bars.png");
         driver.Tap(100, 100);  // the map picture
         EXPECT_EQ(s->layout.mapView, 1);
         driver.Wait(50);
 #ifdef ROAVEL_TEST_OUTPUT_DIR
-        Platform_SavePng(s->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-map.png");
+        Platform_SavePng(s->surface.bitmap, ROAVEL_TEST_OUTPUT_DIR "/satview/maker-map.png");
 #endif
         driver.Tap(400, 240);  // back
         const RECT back = s->layout.returnRect;
@@ -455,7 +502,7 @@ TEST_F(SatviewWindowTest, ARealReceiversSatellites) {
              [&] {
                driver.Wait(50);
 #ifdef ROAVEL_TEST_OUTPUT_DIR
-               Platform_SavePng(rig.state()->surface, ROAVEL_TEST_OUTPUT_DIR "/satview/haicom-305N.png");
+               Platform_SavePng(rig.state()->surface.bitmap, ROAVEL_TEST_OUTPUT_DIR "/satview/haicom-305N.png");
 #endif
                driver.Key(VK_ESCAPE);
              });

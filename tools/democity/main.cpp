@@ -1,18 +1,25 @@
 // roavel_democity: writes the demo city's map package.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/dealer_writer.h"
 #include "tools/lib/command_line.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/install_writer.h"
+#include "tools/lib/traffic_writer.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/lib/route_list_skin_maker.h"
 #include "tools/lib/satview_skin_maker.h"
+#include "tools/lib/settings_writer.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/splash_skin.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/place_list.h"
@@ -39,13 +46,27 @@ constexpr char kHelp[] =
     "                  and camera packages and the place list MapList.Dat in\n"
     "                  DIR/map/, the operator panel's demo skin ROAVEL_OPRT_A.PKG and\n"
     "                  the dialogs' skin ROAVEL_MSG_A.PKG (as roavel_skinmake draws\n"
-    "                  them), the satellite window's ROAVEL_SAT_VIEW_A.PKG and the\n"
+    "                  them), the satellite window's ROAVEL_SAT_VIEW_A.PKG, the\n"
+    "                  route list's ROAVEL_ROUTE_LIST_A.PKG and the\n"
     "                  map font map.ft with its fallback map.fta (DejaVu Sans,\n"
-    "                  WenQuanYi Micro Hei) in DIR/cn/, the navigator's language\n"
-    "                  folder, and\n"
+    "                  WenQuanYi Micro Hei) and the dealer directory (the city's\n"
+    "                  car services as category _A, its fuel stations as _B: the\n"
+    "                  files Vek_Nam_A.chr, Vek_FP_A.fp and so on) in DIR/cn/, the\n"
+    "                  navigator's language folder, the loading package\n"
+    "                  ROAVEL_LOAD_A.PKG in DIR (the splash shown while the\n"
+    "                  navigator starts, the input method's keyboards), and\n"
     "                  roavel_nav.cfg and roavel_nav.txt (code page 936 with region\n"
     "                  86001, the shared GPS block on, the GPS port line of a\n"
-    "                  serial receiver)\n"
+    "                  serial receiver), and the traffic overlay's files in\n"
+    "                  DIR/Tflow/: each region map's roads as links (<map>.bi1)\n"
+    "                  with a traffic state for each (<map>.com)\n"
+    "  --traffic DIR   write the traffic overlay's files into DIR (with --install\n"
+    "                  instead of DIR/Tflow/)\n"
+    "  --route LON,LAT,LON,LAT  with --install: the navigator's settings file\n"
+    "                  SysPara.prm holding a route from the first point to the\n"
+    "                  second (degrees, inside the city), as the navigator saves\n"
+    "                  one; the navigator plans it again when asked (the key F3\n"
+    "                  of the demo skin, \"Fastest\")\n"
     "  --size N        add N named shops, restaurants, hotels, banks and offices to\n"
     "                  every block of the city (about N x 940 named places): a\n"
     "                  large city for benchmarks; 0, the default, adds none\n";
@@ -86,6 +107,14 @@ bool WriteSkin(const std::string& install) {
   tools::SkinFiles satview;
   if (!tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, options, &satview)) return false;
   SaveSkin(satview, "ROAVEL_SAT_VIEW_A skin", folder / "ROAVEL_SAT_VIEW_A.PKG");
+  tools::SkinFiles routeList;
+  if (!tools::MakeRouteListSkin({}, tools::DaySkinPalette(), face, options, &routeList)) return false;
+  SaveSkin(routeList, "ROAVEL_ROUTE_LIST_A skin", folder / "ROAVEL_ROUTE_LIST_A.PKG");
+  // The loading package of the install folder: the navigator's splash
+  // while it starts and the input method's keyboards.
+  tools::PkgWriter loading;
+  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading);
+  loading.Save((std::filesystem::path(install) / "ROAVEL_LOAD_A.PKG").string());
   return true;
 }
 
@@ -103,6 +132,45 @@ bool WriteFonts(const std::string& install) {
   return copy(kMapFont, "map.ft") && copy(kMapFontFallback, "map.fta");
 }
 
+// The settings file with a route between two points of the city: its
+// region maps by the border between them (catalogue entries 1 west, 2 east;
+// entry 0 is the overview map), the view on the start.
+// The traffic overlay's files for each region map: its car roads as links
+// in map units ("<map>.bi1") and a state for each ("<map>.com", cycling
+// through the statuses so that every colour shows). Returns the links.
+size_t WriteTraffic(const tools::MapPackage& package, const std::string& to) {
+  const std::filesystem::path folder(to);
+  std::filesystem::create_directories(folder);
+  size_t total = 0;
+  for (const tools::RegionMap& map : package.maps) {
+    if (map.overview) continue;
+    const std::vector<tools::TrafficLink> links = tools::RoadTrafficLinks(map);
+    const auto count = static_cast<int32_t>(links.size());
+    tools::WriteTrafficFile((folder / (map.name + ".bi1")).string(), tools::LinkIndexBytes(links));
+    tools::WriteTrafficFile((folder / (map.name + ".com")).string(),
+                            tools::TrafficStateBytes(tools::CyclingStates(count)));
+    total += links.size();
+  }
+  return total;
+}
+
+bool WriteRoute(const std::string& install, const std::vector<double>& r) {
+  const auto index = [](double lon) { return lon < mapmake::kDemoCentreLon ? 1 : 2; };
+  tools::SettingsFile f;
+  f.mapName = index(r[0]) == 1 ? mapmake::kDemoWestMap : mapmake::kDemoEastMap;
+  f.centreLon = static_cast<float>(r[0]);
+  f.centreLat = static_cast<float>(r[1]);
+  f.widthDegrees = 0.12f;
+  f.heightDegrees = 0.16f;
+  f.legCount = 1;
+  f.points = {{index(r[0]), static_cast<float>(r[0]), static_cast<float>(r[1])},
+              {index(r[2]), static_cast<float>(r[2]), static_cast<float>(r[3])}};
+  std::ofstream out(std::filesystem::path(install) / "SysPara.prm", std::ios::binary | std::ios::trunc);
+  const std::string bytes = tools::Settings_WriteFile(f);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +179,8 @@ int main(int argc, char** argv) {
   bool unihanGiven = false;
   std::string out;
   std::string install;
+  std::string traffic;
+  std::vector<double> route;
   std::vector<std::string> files;
   tools::OptionParser parser("roavel_democity", kHelp);
   parser
@@ -120,7 +190,14 @@ int main(int argc, char** argv) {
       })
       .Flag({"--no-pinyin"}, [&] { options.unihanPath.clear(); })
       .Text({"--install"}, &install)
+      .Text({"--traffic"}, &traffic)
       .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
+      .Value({"--route"}, [&](const std::string& a, const std::string& v) {
+        std::stringstream in(v);
+        route.clear();
+        for (std::string field; std::getline(in, field, ',');) route.push_back(tools::OptionNumber(a, field));
+        if (route.size() != 4) throw std::invalid_argument("--route wants LON,LAT,LON,LAT");
+      })
       .Value({"--size"}, [&](const std::string& a, const std::string& v) {
         const double n = tools::OptionNumber(a, v);
         if (!(n >= 0 && n <= 1000000) || n != static_cast<int>(n))
@@ -130,6 +207,8 @@ int main(int argc, char** argv) {
   if (const int status = parser.Parse(argc, argv, &files); status >= 0) return status;
   if (files.size() + (install.empty() ? 0 : 1) != 1)
     return tools::UsageError("roavel_democity", "give the package to write, or --install and a folder");
+  if (!route.empty() && install.empty())
+    return tools::UsageError("roavel_democity", "--route goes with --install");
   if (!files.empty()) out = files[0];
   if (!install.empty()) {
     std::filesystem::create_directories(std::filesystem::path(install) / "map");
@@ -165,6 +244,18 @@ int main(int argc, char** argv) {
     }
     mapmake::SavePlaceList(places, placeOptions,
                            (std::filesystem::path(out).parent_path() / "MapList.Dat").string());
+    if (!install.empty() && traffic.empty()) traffic = (std::filesystem::path(install) / "Tflow").string();
+    if (!traffic.empty()) {
+      const size_t links = WriteTraffic(package, traffic);
+      std::cout << "roavel_democity: " << links << " traffic links in " << traffic << "\n";
+    }
+    if (!install.empty()) {
+      // The dealer directory beside the dialogs' skin: the city's car
+      // services and fuel stations.
+      const size_t dealers = tools::WriteDealerDirectory(
+          package, (std::filesystem::path(install) / kLanguageFolder).string(), tools::DealerTextForm::kFixed);
+      std::cout << "roavel_democity: " << dealers << " dealers in the dealer directory\n";
+    }
     std::cout << "roavel_democity: " << out << ": " << report.build.regionMaps
               << " region maps and the overview map, " << report.build.tiles << " tiles;";
     for (const auto& [what, n] : report.generated) std::cout << " " << what << " " << n << ",";
@@ -177,6 +268,8 @@ int main(int argc, char** argv) {
                              tools::PortLine{});
       if (!WriteSkin(install))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
+      if (!route.empty() && !WriteRoute(install, route))
+        std::cerr << "roavel_democity: " << install << ": no settings file written\n";
       if (!WriteFonts(install))
         std::cerr << "roavel_democity: no map font for the navigator's texts (Debian fonts-dejavu-core "
                      "and fonts-wqy-microhei)\n";

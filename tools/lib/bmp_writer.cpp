@@ -57,6 +57,15 @@ size_t Bmp_RowBytes(int32_t width, int bitCount) {
   return (static_cast<size_t>(bitCount) * static_cast<size_t>(width) + 31) / 32 * 4;
 }
 
+std::string Bmp_WriteSolid8(int32_t width, int32_t height, uint32_t colour) {
+  BmpPicture p;
+  p.width = width;
+  p.height = height;
+  p.palette = {0x00FFFFFF, colour};
+  p.indexes.assign(static_cast<size_t>(width) * height, 1);
+  return Bmp_Write8(p);
+}
+
 std::string Bmp_Write8(const BmpPicture& p, bool clrUsedZero) {
   CheckSize(p, p.indexes.size());
   if (p.palette.empty() || p.palette.size() > kFullPalette) throw std::invalid_argument("palette");

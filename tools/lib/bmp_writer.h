@@ -48,6 +48,9 @@ size_t Bmp_RowBytes(int32_t width, int bitCount);
 
 // An 8-bit file. `clrUsedZero` writes biClrUsed 0 for a full palette.
 std::string Bmp_Write8(const BmpPicture& picture, bool clrUsedZero = false);
+// An 8-bit file of one colour; white is palette entry 0 (the skins' key
+// colour), unused.
+std::string Bmp_WriteSolid8(int32_t width, int32_t height, uint32_t colour);
 // A 24- or 32-bit file.
 std::string Bmp_WriteRgb(const BmpPicture& picture, int bitCount);
 

@@ -3,6 +3,8 @@
 // settings), for a driver at arm's length: touch targets of 56 x 56 pixels
 // or more with gaps between them, labels of 16 pixels or more in Chinese and
 // English.
+#include <cstdio>
+
 #include "tools/lib/skin_maker.h"
 
 namespace tools {
@@ -24,6 +26,7 @@ constexpr int32_t kKeyAdd = 0x6B;       // zoom in: the keypad's plus
 constexpr int32_t kKeySubtract = 0x6D;  // zoom out: the keypad's minus
 constexpr int32_t kKeyF1 = 0x70;        // the menu
 constexpr int32_t kKeyEscape = 0x1B;    // back to the map
+constexpr int32_t kKeyF3 = 0x72;        // the route planned again (a saved one, too)
 
 struct Tile {
   const char* command;
@@ -69,6 +72,187 @@ SkinPage GridPage(int32_t number, int32_t width, int32_t height, const char* zh,
   return page;
 }
 
+// The junction view over the map page while the car nears a maneuver: the
+// junction's picture at the right (left of the zoom buttons), the approach
+// bar beside it, and the distance and the road to take below. The parts lie
+// on the map page itself and are shown and hidden there: the junction
+// plug-in presses two keyless buttons off the screen, whose enable lists
+// switch the parts on ("+") and off ("-"). The map stays the page shown, so
+// a simulated drive goes on and a tap on the map still holds it (a page over
+// the map would hold the drive and take the driver's taps). The parts are of
+// type 0: the plug-in draws them (mode "0": only while switched on), the
+// panel neither draws nor presses them, so without the plug-in the map page
+// stays clear.
+void AddJunctionView(SkinDescription* d, SkinPage* map) {
+  const int32_t right = d->width - kMargin - kZoomButton - kMargin;
+  const int32_t pictureW = d->width * 35 / 100, pictureH = d->height / 2;
+  const int32_t x = right - pictureW, y = kMargin + kTarget + kMargin;
+  // On the map, the distance to the next maneuver while it is still far.
+  SkinButton ahead;
+  ahead.x = kMargin;
+  ahead.y = d->height / 2 - kTarget / 2;
+  ahead.width = 120;
+  ahead.height = kTarget;
+  ahead.command = "BusJunc_ZW2D___R0_0_120_56_";
+  ahead.targetPage = kMapPage;
+  ahead.type = 0;  // drawn by the plug-in (mode "2": while the maneuver is far)
+  map->buttons.push_back(ahead);
+  SkinButton picture;
+  picture.x = x;
+  picture.y = y;
+  picture.width = pictureW;
+  picture.height = pictureH;
+  picture.command = "BusJunc_ZW0Z";
+  picture.targetPage = kMapPage;
+  picture.type = 0;
+  SkinButton bar = picture;
+  bar.x = x - kMargin - 16;
+  bar.width = 16;
+  bar.command = "BusJunc_ZW0Q_";
+  SkinButton distance = picture;
+  distance.y = y + pictureH;
+  distance.width = pictureW * 2 / 5;
+  distance.height = 48;
+  distance.command = "BusJunc_ZW0D___R0_0_" + std::to_string(distance.width) + "_48_";
+  SkinButton road = distance;
+  road.x = x + distance.width;
+  road.width = pictureW - distance.width;
+  road.command = "BusJunc_ZW0T___R4_0_" + std::to_string(road.width - 8) + "_48_H20_C255_255_255_";
+  std::string on = "BusJunc_OnZWZ_Start", off = "BusJunc_OnZWZ_End";
+  for (const SkinButton& part : {picture, bar, distance, road}) {
+    const std::string index = std::to_string(map->buttons.size());
+    on += "+" + index;
+    off += "-" + index;
+    map->buttons.push_back(part);
+  }
+  for (const std::string& command : {on, off}) {
+    SkinButton b;
+    b.x = b.y = -200;  // off the screen: pressed by the plug-in only
+    b.width = b.height = 1;
+    b.command = command;
+    b.targetPage = kMapPage;
+    map->buttons.push_back(b);
+  }
+}
+
+// The plug-ins' pages. The route editor (page 20): five stop rows, the
+// row menu that slides along the selected row (up, down, make it the
+// destination, delete, close), and at the foot add, edit, save, open and
+// go; a row's name "BusWPE_L<nn>_L56" leaves a column of 56 pixels at its
+// left for the stop's icon from the strip "P_StartEnd_WPE". The traffic
+// page (21): the overlay shown plain or over a dimmed map, hidden, updated
+// now or every 5 or 15 minutes, the download's progress and its cancel,
+// and the map (the overlay takes its presses: the page stays).
+constexpr int32_t kStopsPage = 20;
+constexpr int32_t kTrafficPage = 21;
+constexpr int32_t kRoutePage = 3;
+constexpr int32_t kSearchPage = 2;
+constexpr int32_t kSettingsPage = 5;
+constexpr int32_t kStopRows = 5;
+constexpr int32_t kRowHeight = 56;
+constexpr int32_t kRowPitch = 64;
+constexpr int32_t kRowTop = 72;
+// The icon strip: start, three vias, destination, on a teal key.
+constexpr int32_t kStripSide = 40;
+constexpr uint32_t kStripKey = SkinRgb(0, 128, 128);
+
+SkinButton Button(int32_t x, int32_t y, int32_t w, int32_t h, const char* command, int32_t target,
+                  SkinIcon icon, const char* zh = "", const char* en = "") {
+  SkinButton b;
+  b.x = x;
+  b.y = y;
+  b.width = w;
+  b.height = h;
+  b.command = command;
+  b.targetPage = target;
+  b.icon = icon;
+  b.labelZh = zh;
+  b.labelEn = en;
+  return b;
+}
+
+SkinPage StopsPage(int32_t width, int32_t height) {
+  SkinPage page;
+  page.number = kStopsPage;
+  page.title = "Stops";
+  SkinButton backdrop = Button(0, 0, width, height, "DoNothing", kStopsPage, SkinIcon::kNone, "途经点", "Stops");
+  backdrop.type = 2;
+  page.buttons.push_back(backdrop);
+  page.focusCaption = {16, 24, 36};  // dark on the selected row's bright face
+  page.buttons.push_back(Button(kMargin, 4, 168, kTarget, "BusWPE_Ret", kRoutePage, SkinIcon::kBack, "返回", "Back"));
+  page.buttons.push_back(Button(width - kMargin - 200, 4, 200, kTarget, "BusWPE_Edit_LJ", kStopsPage,
+                                SkinIcon::kRoute, "取路线", "From route"));
+  const int32_t rowWidth = width * 56 / 100;
+  for (int32_t i = 0; i < kStopRows; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "BusWPE_L%02d_L56", static_cast<int>(i));
+    page.buttons.push_back(Button(3 * kMargin, kRowTop + i * kRowPitch, rowWidth, kRowHeight, name, kStopsPage,
+                                  SkinIcon::kNone));
+  }
+  // The row menu: its ground first (a backdrop, not a target), then its
+  // items, all moved onto the selected row's band while the menu shows.
+  const int32_t menuLeft = 3 * kMargin + rowWidth + 12;
+  const int32_t menuWidth = width - kMargin - menuLeft;
+  SkinButton ground = Button(menuLeft, kRowTop, menuWidth, kRowHeight, "BusWPE_LineBK", kStopsPage, SkinIcon::kNone);
+  ground.type = 2;
+  page.buttons.push_back(ground);
+  const struct {
+    const char* command;
+    SkinIcon icon;
+  } items[] = {{"BusWPE_LineUp", SkinIcon::kUp},     {"BusWPE_LineDown", SkinIcon::kDown},
+               {"BusWPE_LineSetDest", SkinIcon::kFlag}, {"BusWPE_LineDel", SkinIcon::kErase},
+               {"BusWPE_LineMenuHide", SkinIcon::kCross}};
+  const int32_t itemPitch = (menuWidth - 4) / 5;
+  for (int32_t i = 0; i < 5; ++i)
+    page.buttons.push_back(Button(menuLeft + 4 + i * itemPitch, kRowTop, itemPitch - 4, kRowHeight,
+                                  items[i].command, kStopsPage, items[i].icon));
+  const Tile foot[] = {{"BusWPE_Add", kSearchPage, SkinIcon::kPlus, "添加", "Add"},
+              {"BusWPE_LineMenuShow2", kStopsPage, SkinIcon::kMenu, "编辑", "Edit"},
+              {"BusWPE_LJ_Save", kStopsPage, SkinIcon::kStar, "保存", "Save"},
+              {"BusWPE_LJ_Import", kStopsPage, SkinIcon::kFlag, "打开", "Open"},
+              {"BusWPE_OK", kShowMap, SkinIcon::kCheck, "出发", "Go"}};
+  const int32_t footPitch = (width - 2 * 3 * kMargin + 12) / 5;
+  for (int32_t i = 0; i < 5; ++i)
+    page.buttons.push_back(Button(3 * kMargin + i * footPitch, height - kMargin - 64, footPitch - 12, 64,
+                                  foot[i].command, foot[i].target, foot[i].icon, foot[i].zh, foot[i].en));
+  return page;
+}
+
+SkinPage TrafficPage(int32_t width, int32_t height) {
+  return GridPage(kTrafficPage, width, height, "路况", "Traffic",
+                  {{"BusTF_ShowA_64_255_255_255_255_", kTrafficPage, SkinIcon::kRoute, "显示路况", "Show"},
+                   {"BusTF_ShowA_64_160_16_24_36_", kTrafficPage, SkinIcon::kMoon, "暗底路况", "Show, dimmed"},
+                   {"BusTF_HideA", kTrafficPage, SkinIcon::kCross, "隐藏路况", "Hide"},
+                   {"BusTF_DL_Time_Now", kTrafficPage, SkinIcon::kDown, "立即更新", "Update now"},
+                   {"BusTF_DL_Time_300_", kTrafficPage, SkinIcon::kClock, "每5分钟", "Every 5 min"},
+                   {"BusTF_DL_Time_900_", kTrafficPage, SkinIcon::kClock, "每15分钟", "Every 15 min"},
+                   {"BusTF_DL_Process", kTrafficPage, SkinIcon::kNone, "下载中", "Downloading"},
+                   {"BusTF_DL_Cancel", kTrafficPage, SkinIcon::kErase, "取消下载", "Cancel"},
+                   {"Back To Map", kShowMap, SkinIcon::kBack, "地图", "Map"}});
+}
+
+// The plug-ins' pages, their icon strip, and a way to each from the title
+// bar of the route and settings pages (the pages' tiles stay where they are).
+void AddPlugInPages(SkinDescription* d) {
+  const int32_t width = d->width, height = d->height;
+  for (SkinPage& page : d->pages) {
+    if (page.number == kRoutePage)
+      page.buttons.push_back(Button(width - kMargin - 200, 4, 200, kTarget, "BusWPE_LineMenuHide2", kStopsPage,
+                                    SkinIcon::kFlag, "途经点", "Stops"));
+    if (page.number == kSettingsPage)
+      page.buttons.push_back(Button(width - kMargin - 200, 4, 200, kTarget, "Traffic Page", kTrafficPage,
+                                    SkinIcon::kRoute, "路况", "Traffic"));
+  }
+  d->pages.push_back(StopsPage(width, height));
+  d->pages.push_back(TrafficPage(width, height));
+  d->strips.push_back({"P_StartEnd_WPE", kStripSide, kStripKey,
+                       {{SkinRgb(40, 160, 70), SkinIcon::kNone, "起"},
+                        {SkinRgb(60, 130, 220), SkinIcon::kNone, "1"},
+                        {SkinRgb(60, 130, 220), SkinIcon::kNone, "2"},
+                        {SkinRgb(60, 130, 220), SkinIcon::kNone, "3"},
+                        {SkinRgb(210, 40, 40), SkinIcon::kFlag, ""}}});
+}
+
 }  // namespace
 
 SkinDescription DemoSkin(int32_t width, int32_t height) {
@@ -105,7 +289,17 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   menu.icon = SkinIcon::kMenu;
   menu.labelZh = "菜单";
   menu.labelEn = "Menu";
-  map.buttons = {zoomIn, zoomOut, menu};
+  // The clock, left of the north pointer: hours and minutes, centred; a
+  // press speaks the date and time.
+  SkinButton clock;
+  clock.width = 120;
+  clock.height = kTarget;
+  clock.x = right - kTarget - kMargin - clock.width;
+  clock.y = kMargin;
+  clock.command = "VCurDateTime1002xM";
+  clock.targetPage = kMapPage;
+  map.buttons = {zoomIn, zoomOut, menu, clock};
+  AddJunctionView(&d, &map);
   d.pages.push_back(map);
 
   // Page 0 is drawn over every page: a key to go back to the map.
@@ -119,15 +313,22 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   escape.command = "Back To Map";
   escape.targetPage = kShowMap;
   escape.hotKey = kKeyEscape;
-  common.buttons = {escape};
+  // F3 plans the route again by the fastest way: a route the navigator
+  // saved comes back unplanned until the car moves.
+  SkinButton replan = escape;
+  replan.command = "Short Time";
+  replan.hotKey = kKeyF3;
+  common.buttons = {escape, replan};
   d.pages.push_back(common);
 
   d.pages.push_back(GridPage(kMenuPage, width, height, "菜单", "Menu",
                              {{"Search Menu", 2, SkinIcon::kSearch, "查找", "Search"},
-                              {"Route Menu Page", 3, SkinIcon::kRoute, "路线", "Route"},
+                              {"Route Page", 3, SkinIcon::kRoute, "路线", "Route"},
                               {"Map Mode Menu", 4, SkinIcon::kMapMode, "地图模式", "Map mode"},
                               {"Settings Menu", 5, SkinIcon::kSettings, "设置", "Settings"},
-                              {"Zoom In Area", kShowMap, SkinIcon::kPlus, "窗选放大", "Zoom area"},
+                              // A tap on the map holds a simulated drive and
+                              // opens this page: the drive stops here.
+                              {"Stop Simulation2", kShowMap, SkinIcon::kCar, "停止模拟", "Stop drive"},
                               {"Back To Map", kShowMap, SkinIcon::kBack, "返回地图", "Map"}}));
   d.pages.push_back(GridPage(2, width, height, "查找", "Search",
                              {{"Address Road", 2, SkinIcon::kSearch, "道路", "Road"},
@@ -135,13 +336,18 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Near By", 2, SkinIcon::kCompass3D, "附近", "Nearby"},
                               {"Query Favourite", 2, SkinIcon::kStar, "收藏", "Favourites"},
                               {"Query RNT", 2, SkinIcon::kClock, "最近", "Recent"},
+                              {"Short Time_SetDest", kShowMap, SkinIcon::kRoute, "去这里", "Go here"},
+                              {"QHouseN", 2, SkinIcon::kHome, "门牌", "House no."},
+                              {"Add Favourite", 2, SkinIcon::kStar, "收藏此地", "Save place"},
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+  // The route page: the map cursor (the map's centre) as the start or the
+  // destination, the route list, the simulated drive, the fastest route.
   d.pages.push_back(GridPage(3, width, height, "路线", "Route",
-                             {{"Route Map", kShowMap, SkinIcon::kRoute, "全程", "Whole route"},
+                             {{"Start Point", kShowMap, SkinIcon::kHome, "设为起点", "Start here"},
                               {"Route List", 3, SkinIcon::kMenu, "路线列表", "Route list"},
                               {"Simulation", kShowMap, SkinIcon::kCar, "模拟", "Simulate"},
                               {"Short Time", 3, SkinIcon::kClock, "时间最短", "Fastest"},
-                              {"Cancel Route", kShowMap, SkinIcon::kMinus, "取消路线", "Cancel"},
+                              {"Destination", kShowMap, SkinIcon::kFlag, "设为目标", "Go here"},
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   // The place switches show or hide point layers of the map (fuel and
   // parking; food, hotels and shops; hospitals and pharmacies) and keep
@@ -159,7 +365,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   d.pages.push_back(GridPage(5, width, height, "设置", "Settings",
                              {{"Hour12", 5, SkinIcon::kClock, "时钟", "Clock"},
-                              {"Snd_Volume", 5, SkinIcon::kVolume, "音量", "Volume"},
+                              {"Speak Up", 5, SkinIcon::kVolume, "音量", "Volume"},
                               {"Select Map", 5, SkinIcon::kMapMode, "选择地图", "Maps"},
                               {"Set As Home", 5, SkinIcon::kHome, "设为家", "Home"},
                               {"GPS_INFO", 5, SkinIcon::kCompass3D, "卫星", "GPS"},
@@ -194,6 +400,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
       {"OprtBtnSnd", {"0"}},
       {"RemoteCtlSelColor", {"255", "214", "0"}},
   };
+  AddPlugInPages(&d);
   return d;
 }
 

@@ -150,7 +150,7 @@ void Layout(Writer& w, const Scale& s, const std::string& name, bool cells) {
   btn.keys = {{"AllRect", {"0", "0", std::to_string(s.X(800)), std::to_string(s.Y(480))}},
               {"Edit1_BKG_Color", {"255", "255", "250"}},
               {"Edit1_TXT_Color", {"10", "20", "40"}},
-              {"Edit1_NameOfKB", {"PinYin"}}};
+              {"Edit1_NameOfKB", {"RoavelKB"}}};
   if (cells) {
     struct Key {
       const char16_t* zh;
@@ -239,6 +239,13 @@ bool MakeDialogSkin(const DialogSkinLayout& l, const SkinPalette& palette, const
     Layout(w, s, dialog, true);
     List(w, s, dialog, 4, 80);
   }
+  // The plug-ins' search lists: the default one and the route editor's
+  // save and import.
+  for (const char* dialog : {"RoavelQueryBus_A", "RoavelQueryWP_SvLJ_A", "RoavelQueryWP_ImLJ_A"}) {
+    w.Picture(std::string(dialog) + "_BK.B", back);
+    Layout(w, s, dialog, false);
+    List(w, s, dialog, 5, 80);
+  }
   // Tabs, labels and the go-to-map button.
   w.Label("RoavelMsgDlgLab_MapName", s.Rect(488, 10, 788, 40));
   w.Label("RoavelMsgDlgLab_RstNumb", s.Rect(488, 42, 788, 72));
@@ -274,10 +281,15 @@ bool MakeDialogSkin(const DialogSkinLayout& l, const SkinPalette& palette, const
   for (const char* all : {"RoavelMsgDlgDelAllFav_OK", "RoavelMsgDlgDelAllRnt_OK", "RoavelMsgDlgDelAllTce_OK"})
     MessageWindow(w, s, all, "全部删除?", "Delete them all?", {{1, kKeyOk}, {2, kKeyCancel}});
   // Text tables: the address index's categories, the nearby index's, the road classes.
+  // Each category names its classes as a map's style does: the Chinese
+  // label in a map of Chinese names, its Latin letters in a map of Western
+  // names (a single-byte code page; the style keeps 11 bytes of it), and
+  // the English key.
   const std::vector<std::pair<std::u16string, std::u16string>> categories = {
-      {u"餐饮 Food", u"food,"},       {u"住宿 Hotels", u"hotel,"}, {u"购物 Shops", u"shop,"},
-      {u"银行 Banks", u"bank,"},      {u"加油站 Fuel", u"fuel,"},  {u"医院 Hospitals", u"hospital,"},
-      {u"学校 Schools", u"school,"},  {u"景点 Sights", u"sight,"}};
+      {u"餐饮 Food", u"餐饮,food,can yin,"},          {u"住宿 Hotels", u"宾馆,hotel,bin guan,"},
+      {u"购物 Shops", u"购物,shop,gou wu,"},          {u"银行 Banks", u"银行,bank,yin xing,"},
+      {u"加油站 Fuel", u"加油站,fuel,jia you,"}, {u"医院 Hospitals", u"医院,hospital,yi yuan,"},
+      {u"学校 Schools", u"学校,school,xue xiao,"},    {u"景点 Sights", u"景点,attraction,jing dian,"}};
   w.Put("TxIndexW.T", SkinTextTableWide(categories));
   w.Put("TxNearIndexW.T", SkinTextTableWide(categories));
   w.Put("RoavelMsgDlg_TxRoadsW.T", SkinTextTableWide({{u"道路 Roads", u""}}));

@@ -27,15 +27,8 @@ struct Rect {
   int x, y, w, h;
 };
 
-std::string RgbText(uint32_t c) {
-  return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
-         std::to_string((c >> 16) & 0xFF) + ",";
-}
-
-std::string RectText(const Rect& r) {
-  return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
-         std::to_string(r.h) + ",";
-}
+std::string RgbText(uint32_t c) { return LayoutRgbFields(c); }
+std::string RectText(const Rect& r) { return LayoutRectFields(r.x, r.y, r.w, r.h); }
 
 std::string Degrees(double v) {
   char text[32];

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/glance_skin.h"
 #include "tools/lib/lz77_writer.h"
 #include "tools/lib/text_codes.h"
 
@@ -32,158 +33,6 @@ std::string PageText(int32_t page) {
   return text;
 }
 
-// A pictogram in a square of side s at (x, y).
-void DrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t ink, uint32_t accent) {
-  const float w = std::max(3.0f, s / 9);
-  const float cx = x + s / 2, cy = y + s / 2, r = s / 2 - w;
-  switch (icon) {
-    case SkinIcon::kNone:
-      break;
-    case SkinIcon::kPlus:
-      c.Line(cx - r, cy, cx + r, cy, w * 1.4f, ink).Line(cx, cy - r, cx, cy + r, w * 1.4f, ink);
-      break;
-    case SkinIcon::kMinus:
-      c.Line(cx - r, cy, cx + r, cy, w * 1.4f, ink);
-      break;
-    case SkinIcon::kMenu:
-      for (int i = -1; i <= 1; ++i) c.Line(cx - r, cy + i * r * 0.6f, cx + r, cy + i * r * 0.6f, w, ink);
-      break;
-    case SkinIcon::kSearch:
-      c.Ring(cx - r * 0.2f, cy - r * 0.2f, r * 0.6f, w, ink)
-          .Line(cx + r * 0.25f, cy + r * 0.25f, cx + r * 0.85f, cy + r * 0.85f, w * 1.3f, ink);
-      break;
-    case SkinIcon::kRoute:
-      c.Line(cx - r * 0.7f, cy + r * 0.8f, cx - r * 0.1f, cy, w, ink)
-          .Line(cx - r * 0.1f, cy, cx + r * 0.5f, cy - r * 0.2f, w, ink)
-          .Disc(cx - r * 0.7f, cy + r * 0.8f, w * 1.2f, ink)
-          .Polygon({{cx + r * 0.3f, cy - r}, {cx + r * 0.9f, cy - r * 0.75f}, {cx + r * 0.3f, cy - r * 0.5f}}, accent)
-          .Line(cx + r * 0.3f, cy - r, cx + r * 0.3f, cy - r * 0.1f, w * 0.8f, ink);
-      break;
-    case SkinIcon::kMapMode:
-      c.Polygon({{cx - r, cy - r * 0.7f}, {cx - r * 0.33f, cy - r}, {cx + r * 0.33f, cy - r * 0.7f},
-                 {cx + r, cy - r}, {cx + r, cy + r * 0.7f}, {cx + r * 0.33f, cy + r},
-                 {cx - r * 0.33f, cy + r * 0.7f}, {cx - r, cy + r}},
-                ink);
-      break;
-    case SkinIcon::kSettings:
-      c.Ring(cx, cy, r * 0.65f, w * 1.2f, ink);
-      for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 3.14159265f / 4;
-        c.Line(cx + std::cos(a) * r * 0.6f, cy + std::sin(a) * r * 0.6f, cx + std::cos(a) * r,
-               cy + std::sin(a) * r, w * 1.3f, ink);
-      }
-      break;
-    case SkinIcon::kBack:
-      c.Line(cx - r, cy, cx + r, cy, w * 1.2f, ink)
-          .Line(cx - r, cy, cx - r * 0.3f, cy - r * 0.7f, w * 1.2f, ink)
-          .Line(cx - r, cy, cx - r * 0.3f, cy + r * 0.7f, w * 1.2f, ink);
-      break;
-    case SkinIcon::kNorth:
-      c.Polygon({{cx, cy - r}, {cx + r * 0.55f, cy + r * 0.8f}, {cx, cy + r * 0.35f}}, accent)
-          .Polygon({{cx, cy - r}, {cx, cy + r * 0.35f}, {cx - r * 0.55f, cy + r * 0.8f}}, ink);
-      break;
-    case SkinIcon::kSun:
-      c.Disc(cx, cy, r * 0.45f, accent);
-      for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 3.14159265f / 4;
-        c.Line(cx + std::cos(a) * r * 0.65f, cy + std::sin(a) * r * 0.65f, cx + std::cos(a) * r,
-               cy + std::sin(a) * r, w * 0.8f, accent);
-      }
-      break;
-    case SkinIcon::kMoon:
-      c.Disc(cx, cy, r * 0.8f, ink);
-      break;
-    case SkinIcon::kCompass3D:
-      c.Ring(cx, cy, r, w, ink).Disc(cx, cy, w * 1.3f, accent);
-      break;
-    case SkinIcon::kFlag:
-      c.Line(cx - r * 0.6f, cy - r, cx - r * 0.6f, cy + r, w, ink)
-          .Polygon({{cx - r * 0.6f, cy - r}, {cx + r * 0.8f, cy - r * 0.55f}, {cx - r * 0.6f, cy - r * 0.1f}}, accent);
-      break;
-    case SkinIcon::kHome:
-      c.Polygon({{cx, cy - r}, {cx + r, cy}, {cx - r, cy}}, ink)
-          .Line(cx - r * 0.6f, cy, cx - r * 0.6f, cy + r, w, ink)
-          .Line(cx + r * 0.6f, cy, cx + r * 0.6f, cy + r, w, ink)
-          .Line(cx - r * 0.6f, cy + r - w / 2, cx + r * 0.6f, cy + r - w / 2, w, ink);
-      break;
-    case SkinIcon::kStar: {
-      std::vector<CanvasPoint> star;
-      for (int i = 0; i < 10; ++i) {
-        const float a = -3.14159265f / 2 + static_cast<float>(i) * 3.14159265f / 5;
-        const float rr = i % 2 ? r * 0.45f : r;
-        star.push_back({cx + std::cos(a) * rr, cy + std::sin(a) * rr});
-      }
-      c.Polygon(star, accent);
-      break;
-    }
-    case SkinIcon::kClock:
-      c.Ring(cx, cy, r, w, ink).Line(cx, cy, cx, cy - r * 0.6f, w, ink).Line(cx, cy, cx + r * 0.45f, cy, w, ink);
-      break;
-    case SkinIcon::kVolume:
-      c.Polygon({{cx - r, cy - r * 0.35f}, {cx - r * 0.4f, cy - r * 0.35f}, {cx + r * 0.2f, cy - r},
-                 {cx + r * 0.2f, cy + r}, {cx - r * 0.4f, cy + r * 0.35f}, {cx - r, cy + r * 0.35f}},
-                ink)
-          .Line(cx + r * 0.5f, cy - r * 0.4f, cx + r * 0.5f, cy + r * 0.4f, w, ink)
-          .Line(cx + r * 0.85f, cy - r * 0.7f, cx + r * 0.85f, cy + r * 0.7f, w, ink);
-      break;
-    case SkinIcon::kUp:
-      c.Polygon({{cx, cy - r}, {cx + r, cy + r * 0.5f}, {cx - r, cy + r * 0.5f}}, ink);
-      break;
-    case SkinIcon::kDown:
-      c.Polygon({{cx - r, cy - r * 0.5f}, {cx + r, cy - r * 0.5f}, {cx, cy + r}}, ink);
-      break;
-    case SkinIcon::kCheck:
-      c.Line(cx - r, cy, cx - r * 0.25f, cy + r * 0.7f, w * 1.4f, accent)
-          .Line(cx - r * 0.25f, cy + r * 0.7f, cx + r, cy - r * 0.7f, w * 1.4f, accent);
-      break;
-    case SkinIcon::kCross:
-      c.Line(cx - r * 0.8f, cy - r * 0.8f, cx + r * 0.8f, cy + r * 0.8f, w * 1.4f, ink)
-          .Line(cx - r * 0.8f, cy + r * 0.8f, cx + r * 0.8f, cy - r * 0.8f, w * 1.4f, ink);
-      break;
-    case SkinIcon::kKeyboard:
-      c.RoundFrame(cx - r, cy - r * 0.6f, cx + r, cy + r * 0.6f, w, w, ink);
-      for (int row = 0; row < 2; ++row)
-        for (int k = 0; k < 4; ++k)
-          c.Disc(cx - r * 0.6f + k * r * 0.4f, cy - r * 0.2f + row * r * 0.35f, w * 0.6f, ink);
-      break;
-    case SkinIcon::kErase:
-      c.Polygon({{cx - r, cy}, {cx - r * 0.4f, cy - r * 0.6f}, {cx + r, cy - r * 0.6f},
-                 {cx + r, cy + r * 0.6f}, {cx - r * 0.4f, cy + r * 0.6f}},
-                ink)
-          .Line(cx - r * 0.05f, cy - r * 0.3f, cx + r * 0.55f, cy + r * 0.3f, w, accent)
-          .Line(cx - r * 0.05f, cy + r * 0.3f, cx + r * 0.55f, cy - r * 0.3f, w, accent);
-      break;
-    case SkinIcon::kCar:
-      c.RoundRect(cx - r, cy - r * 0.2f, cx + r, cy + r * 0.5f, w, ink)
-          .Polygon({{cx - r * 0.6f, cy - r * 0.2f}, {cx - r * 0.35f, cy - r * 0.7f},
-                    {cx + r * 0.35f, cy - r * 0.7f}, {cx + r * 0.6f, cy - r * 0.2f}},
-                   ink)
-          .Disc(cx - r * 0.55f, cy + r * 0.55f, w * 1.3f, accent)
-          .Disc(cx + r * 0.55f, cy + r * 0.55f, w * 1.3f, accent);
-      break;
-    case SkinIcon::kFuel:  // a pump with its hose
-      c.RoundRect(cx - r * 0.8f, cy - r, cx + r * 0.2f, cy + r, w * 0.6f, ink)
-          .RoundRect(cx - r * 0.6f, cy - r * 0.75f, cx, cy - r * 0.25f, w * 0.3f, accent)
-          .Line(cx + r * 0.2f, cy - r * 0.4f, cx + r * 0.7f, cy - r * 0.1f, w * 0.7f, ink)
-          .Line(cx + r * 0.7f, cy - r * 0.1f, cx + r * 0.7f, cy + r * 0.6f, w * 0.7f, ink);
-      break;
-    case SkinIcon::kFood:  // fork and knife
-      c.Line(cx - r * 0.45f, cy - r, cx - r * 0.45f, cy + r, w, ink)
-          .Line(cx - r * 0.75f, cy - r, cx - r * 0.75f, cy - r * 0.3f, w * 0.6f, ink)
-          .Line(cx - r * 0.15f, cy - r, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
-          .Line(cx - r * 0.75f, cy - r * 0.3f, cx - r * 0.15f, cy - r * 0.3f, w * 0.6f, ink)
-          .Polygon({{cx + r * 0.35f, cy + r}, {cx + r * 0.35f, cy - r}, {cx + r * 0.75f, cy - r * 0.5f},
-                    {cx + r * 0.75f, cy}, {cx + r * 0.55f, cy}, {cx + r * 0.55f, cy + r}},
-                   ink);
-      break;
-    case SkinIcon::kHealth:  // a cross on a disc
-      c.Disc(cx, cy, r, accent)
-          .Line(cx - r * 0.55f, cy, cx + r * 0.55f, cy, w * 1.4f, ink)
-          .Line(cx, cy - r * 0.55f, cx, cy + r * 0.55f, w * 1.4f, ink);
-      break;
-  }
-}
-
 enum class State { kNormal, kPressed, kFocus, kDisabled };
 
 SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, const LabelFace& face) {
@@ -199,14 +48,14 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
   const bool labels = !b.labelZh.empty() || !b.labelEn.empty();
   if (!labels) {
     const float side = std::min(w, h) * 0.7f;
-    DrawIcon(c, b.icon, (w - side) / 2, (h - side) / 2, side, ink, p.accent);
+    SkinDrawIcon(c, b.icon, (w - side) / 2, (h - side) / 2, side, ink, p.accent);
     return c;
   }
   if (h < kTallButton) {  // a low button: icon at the left, one line of labels
     const float side = h * 0.5f;
     float textLeft = 10;
     if (b.icon != SkinIcon::kNone) {
-      DrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
+      SkinDrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
       textLeft = 12 + side;
     }
     const std::string text = b.labelZh + " " + b.labelEn;
@@ -218,7 +67,7 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
     return c;
   }
   const float side = std::min(w, h) * 0.36f;
-  DrawIcon(c, b.icon, (w - side) / 2, h * 0.1f, side, ink, p.accent);
+  SkinDrawIcon(c, b.icon, (w - side) / 2, h * 0.1f, side, ink, p.accent);
   c.Text(face, b.labelZh, kLabelZhSize, w / 2, h * 0.1f + side + kLabelZhSize * 0.75f, ink);
   c.Text(face, b.labelEn, kLabelEnSize, w / 2, h * 0.1f + side + kLabelZhSize * 1.6f, ink);
   return c;
@@ -238,7 +87,7 @@ SkinCanvas PaintBar(const SkinBar& bar, const SkinPalette& p) {
   if (bar.icon != SkinIcon::kNone) {
     const float side = h * 0.6f;
     const uint32_t accent = bar.name.find("_A_V") != std::string::npos ? p.warning : p.accent;
-    DrawIcon(c, bar.icon, bar.name == "RoavelNorthPointer" ? (w - side) / 2 : 6, (h - side) / 2,
+    SkinDrawIcon(c, bar.icon, bar.name == "RoavelNorthPointer" ? (w - side) / 2 : 6, (h - side) / 2,
              side, p.barText, accent);
   }
   return c;
@@ -251,7 +100,7 @@ constexpr char kNorthBar[] = "RoavelNorthPointer";
 std::string Needle(const SkinBar& bar, const SkinPalette& p, const SkinOptions& o) {
   const int32_t side = bar.height * 4 / 5;
   SkinCanvas c(side, side);
-  DrawIcon(c, SkinIcon::kNorth, 0, 0, static_cast<float>(side), p.barText, p.accent);
+  SkinDrawIcon(c, SkinIcon::kNorth, 0, 0, static_cast<float>(side), p.barText, p.accent);
   BmpPicture picture = c.Flatten(kKeyWhite);
   for (int32_t y = 0; y < side; ++y)
     for (int32_t x = 0; x < side; ++x)
@@ -261,8 +110,7 @@ std::string Needle(const SkinBar& bar, const SkinPalette& p, const SkinOptions& 
 }
 
 std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
-  std::string bytes = o.rgb24 ? Bmp_WriteRgb(c.Flatten(p.page), 24) : Bmp_Write8(c.ToPalette());
-  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+  return SkinPicture(c, p, o);
 }
 
 // A strip font of the characters a scale or distance text uses.
@@ -296,6 +144,30 @@ void StripFont(const std::string& name, int32_t size, const LabelFace& face, Ski
   out->members[name + "Fnt.R"] = StripFontWidthsText(glyphs);
 }
 
+// A strip of discs on the key colour, hard-edged so that the key stays
+// exact around them.
+std::string IconStrip(const SkinIconStrip& strip, const SkinPalette& p, const LabelFace& face,
+                      const SkinOptions& o) {
+  const int32_t side = strip.side;
+  const int32_t count = static_cast<int32_t>(strip.icons.size());
+  SkinCanvas c(side * count, side);
+  for (int32_t i = 0; i < count; ++i) {
+    const SkinStripIcon& icon = strip.icons[i];
+    const float cx = side * (i + 0.5f), cy = side / 2.0f, r = side / 2.0f - 1;
+    c.Disc(cx, cy, r, icon.disc).Ring(cx, cy, r, 2, p.edge);
+    if (icon.icon != SkinIcon::kNone)
+      SkinDrawIcon(c, icon.icon, cx - side * 0.3f, cy - side * 0.3f, side * 0.6f, p.ink, p.ink);
+    else
+      c.Text(face, icon.label, side / 2, cx, cy, p.ink);
+  }
+  BmpPicture picture = c.Flatten(strip.key);
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side * count; ++x)
+      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * side * count + x] = strip.key;
+  std::string bytes = Bmp_WriteRgb(picture, 24);
+  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+}
+
 }  // namespace
 
 SkinCanvas SkinPaintButton(const SkinButton& b, SkinButtonState state, const SkinPalette& p,
@@ -304,14 +176,7 @@ SkinCanvas SkinPaintButton(const SkinButton& b, SkinButtonState state, const Ski
   return PaintButton(b, states[static_cast<int>(state)], p, face);
 }
 
-void SkinDrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint32_t ink,
-                  uint32_t accent) {
-  DrawIcon(c, icon, x, y, s, ink, accent);
-}
 
-std::string SkinPicture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
-  return Picture(c, p, o);
-}
 
 SkinPalette DaySkinPalette() {
   return {"day",
@@ -344,6 +209,8 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     PageFile file;
     file.title = page.title;
     PageDescription pageDescription;
+    pageDescription.caption = page.caption;
+    pageDescription.focusCaption = page.focusCaption;
     for (int v : {kPageCaptionSize, 0, 600}) pageDescription.values.push_back(v);
     for (int key : kFocusKeys) pageDescription.values.push_back(key);
     for (size_t j = 0; j < page.buttons.size(); ++j) {
@@ -357,9 +224,17 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
       ImageDescription where;
       where.rects.push_back({b.x, b.y, {}});
       const std::string described = ImageDescriptionText(where);
-      if (b.type == 2) {
+      // A backdrop (type 2), or a part a plug-in draws (type 0: the panel
+      // neither draws nor presses it): its ground only, and for a part the
+      // pressed face too, which a plug-in's bar fills with.
+      if (b.type == 2 || b.type == 0) {
         out->members[std::string(prefix) + "U.B"] = Picture(PaintBackdrop(b, palette, face), palette, options);
         out->members[std::string(prefix) + "U.R"] = described;
+        if (b.type == 0 && b.width > 0 && b.height > 0) {
+          out->members[std::string(prefix) + "D.B"] =
+              Picture(PaintButton(b, State::kPressed, palette, face), palette, options);
+          out->members[std::string(prefix) + "D.R"] = described;
+        }
         continue;
       }
       if (b.width < 1 || b.height < 1 || b.x < 0 || b.y < 0) continue;  // a key without a picture
@@ -406,6 +281,9 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     out->members[bar.name + ".R"] = ImageDescriptionText(desc);
     if (bar.withFont) StripFont(bar.name, bar.textSize, face, out, options);
   }
+  for (const SkinIconStrip& strip : d.strips)
+    out->members[strip.name + ".B"] = IconStrip(strip, palette, face, options);
+  MakeGlanceSkin(d, palette, face, options, out);
   std::vector<CfgLine> settings = d.settings;
   out->members["RoavelOprt_Cfg.Cfg"] = CfgText(settings);
   return true;

@@ -64,6 +64,23 @@ struct SkinPage {
   std::string title;          // line 1 of the page file
   bool background = false;    // a page image behind the buttons
   std::vector<SkinButton> buttons;
+  // The texts a plug-in draws on the page's buttons: other and selected rows.
+  SkinColour caption{255, 255, 255};
+  SkinColour focusCaption{255, 0, 0};
+};
+
+// A strip of square pictograms side by side on the key colour (a plug-in's
+// icons, "P_StartEnd_WPE"): each a disc with a pictogram or a short label.
+struct SkinStripIcon {
+  uint32_t disc;         // the disc's colour
+  SkinIcon icon = SkinIcon::kNone;
+  std::string label;     // UTF-8, drawn when there is no pictogram
+};
+struct SkinIconStrip {
+  std::string name;      // the member is name + ".B"
+  int32_t side = 40;
+  uint32_t key = 0;      // the key colour around the discs
+  std::vector<SkinStripIcon> icons;
 };
 
 // A bar: its picture's place, its text place and size, the page it shows on.
@@ -83,6 +100,7 @@ struct SkinDescription {
   std::vector<SkinPage> pages;
   std::vector<SkinBar> bars;
   std::vector<CfgLine> settings;  // "RoavelOprt_Cfg.Cfg"
+  std::vector<SkinIconStrip> strips;
 };
 // The demo skin, laid out for a screen of the given size.
 SkinDescription DemoSkin(int32_t width, int32_t height);
@@ -114,5 +132,8 @@ void SkinDrawIcon(SkinCanvas& c, SkinIcon icon, float x, float y, float s, uint3
 // A picture as the options want it (8 bits with the alpha plane, or 24 bits
 // over the page colour; LZ77-packed).
 std::string SkinPicture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o);
+// A 24-bit picture with white left where nothing is painted (the key of
+// pictures drawn white-transparent); LZ77-packed when the options ask.
+std::string SkinKeyedPicture(const SkinCanvas& c, const SkinOptions& o);
 
 }  // namespace tools

@@ -1,5 +1,7 @@
 #include "tools/lib/skin_text.h"
 
+#include <initializer_list>
+
 namespace tools {
 
 namespace {
@@ -93,6 +95,57 @@ std::string StripFontWidthsText(const std::vector<StripGlyph>& glyphs) {
   for (const StripGlyph& g : glyphs)
     out += std::to_string(static_cast<int32_t>(g.code)) + "," + std::to_string(g.right) + "," +
            kLineEnd;
+  return out;
+}
+
+std::string LayoutRgbFields(uint32_t c) {
+  return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
+         std::to_string((c >> 16) & 0xFF) + ",";
+}
+
+std::string LayoutRectFields(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+         std::to_string(height) + ",";
+}
+
+std::string LevelLayoutFileText(const LevelLayoutText& l) {
+  std::string out = l.title + "," + kLineEnd;
+  auto line = [&out](const std::string& key, std::initializer_list<int32_t> values) {
+    out += key + ",";
+    for (int32_t v : values) out += std::to_string(v) + ",";
+    out += kLineEnd;
+  };
+  auto list = [&out](const std::string& key, const std::vector<int32_t>& values) {
+    if (values.empty()) return;
+    out += key + ",";
+    for (int32_t v : values) out += std::to_string(v) + ",";
+    out += kLineEnd;
+  };
+  line("A", {l.x, l.y, l.width, l.height});
+  if (l.translate) line("Translate", {*l.translate});
+  line("SUM_X_Y", {l.columns, l.rows});
+  line("Start_P", {l.startX, l.startY});
+  line("P_D_XY", {l.pitchX, l.pitchY});
+  line("P_W_H", {l.cellWidth, l.cellHeight});
+  for (const std::string& v : l.sections) out += "SectionValue," + v + "," + kLineEnd;
+  list("Flash_Rect", l.flashRect);
+  if (l.showMaxTimes) line("Show_MAX_Times", {*l.showMaxTimes});
+  list("TxtRect", l.textRect);
+  if (!l.textRect.empty()) {
+    out += "TxtColor,";
+    PutColour(out, l.textColour);
+  }
+  if (l.textFormat) line("TxtFormat", {*l.textFormat});
+  if (!l.textFont.empty()) {
+    out += "TxtFont,face,";
+    for (int32_t v : l.textFont) out += std::to_string(v) + ",";
+    out += kLineEnd;
+  }
+  if (!l.textLines.empty()) {
+    out += std::string("ShowTextStart:'") + kLineEnd;
+    for (const std::string& t : l.textLines) out += t + kLineEnd;
+    out += std::string("'ShowTextEnd") + kLineEnd;
+  }
   return out;
 }
 

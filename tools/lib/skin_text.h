@@ -82,6 +82,29 @@ struct CfgLine {
 };
 std::string CfgText(const std::vector<CfgLine>& lines);
 
+// A level-bar or value-window layout ".T": a title line, the 'A' rectangle,
+// optionally the ground's "Translate" mode, the grid ("SUM_X_Y"), the first cell ("Start_P"), the step ("P_D_XY"), the
+// cell size ("P_W_H"), the section values, and optionally the flash
+// rectangle, "Show_MAX_Times", the text settings and the text block.
+struct LevelLayoutText {
+  std::string title = "level";
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  Field translate;  // how the ground is laid: 0 darkened, 1 keyed, 2 copied
+  int32_t columns = 0, rows = 0;
+  int32_t startX = 0, startY = 0;
+  int32_t pitchX = 0, pitchY = 0;
+  int32_t cellWidth = 0, cellHeight = 0;
+  std::vector<std::string> sections;  // as written ("0", "100", "-1")
+  std::vector<int32_t> flashRect;     // x, y, width, height when given
+  Field showMaxTimes;
+  std::vector<int32_t> textRect;      // x, y, width, height when given
+  SkinColour textColour{255, 255, 255};
+  Field textFormat;
+  std::vector<int32_t> textFont;      // height, width, weight when given
+  std::vector<std::string> textLines; // inside "ShowTextStart:'" .. "'ShowTextEnd"
+};
+std::string LevelLayoutFileText(const LevelLayoutText& l);
+
 // The ".R" of a bitmap-strip font: the glyph count, then each character's
 // code and cumulative right edge.
 struct StripGlyph {
@@ -89,5 +112,10 @@ struct StripGlyph {
   int32_t right;
 };
 std::string StripFontWidthsText(const std::vector<StripGlyph>& glyphs);
+
+// Fields of the small windows' layout lines: a colour 0x00BBGGRR as "r,g,b,"
+// and a rectangle as "x,y,w,h,".
+std::string LayoutRgbFields(uint32_t colour);
+std::string LayoutRectFields(int32_t x, int32_t y, int32_t width, int32_t height);
 
 }  // namespace tools

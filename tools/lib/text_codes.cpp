@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace tools {
@@ -32,8 +33,35 @@ std::u16string Utf16Of(std::string_view utf8) {
 }
 
 std::string Utf8Of(std::u16string_view utf16) {
-  return Recode(std::string_view(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2),
-                "UTF-16LE", "UTF-8");
+  // Without iconv: opening a descriptor loads its converter module, and a
+  // route command names every step's road through here.
+  std::string out;
+  out.reserve(utf16.size() * 3);
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    uint32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      // A pair of surrogates is one character; a lone one is left out.
+      const bool paired = c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+      if (!paired) continue;
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 std::string GbkOf(std::u16string_view utf16) {

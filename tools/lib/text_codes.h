@@ -13,6 +13,8 @@ namespace tools {
 std::string Recode(std::string_view text, const char* from, const char* to);
 
 std::u16string Utf16Of(std::string_view utf8);
+// UTF-8 of UTF-16 text, converted here (iconv's result for valid text);
+// lone surrogates are left out.
 std::string Utf8Of(std::u16string_view utf16);
 // GBK bytes of UTF-16 text, and UTF-8 of GBK bytes.
 std::string GbkOf(std::u16string_view utf16);

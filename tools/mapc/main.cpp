@@ -1,4 +1,6 @@
 // roavel_mapc: compiles an OpenStreetMap extract into a map package.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,10 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One heap for every thread: the extract's decoding threads would each
+  // keep an arena of freed buffers, a sixth of the compiler's peak memory
+  // at 50 times Andorra, for no measurable speed.
+  mallopt(M_ARENA_MAX, 1);
   mapmake::CompileOptions options;
   std::vector<std::string> files, nameKeys;
   std::string reportFile;
@@ -151,6 +157,9 @@ int main(int argc, char** argv) {
     options.nameKeys = nameKeys;
   }
   try {
+    // The place list's areas are read first: the reading's node index and
+    // buffers then come and go before the package is built, never beside it.
+    const mapmake::PlaceAreas areas = places ? mapmake::ReadPlaceAreas(options.input) : mapmake::PlaceAreas{};
     tools::MapPackage package;
     options.package = &package;
     mapmake::CompileReport report = mapmake::CompileOsm(options);
@@ -165,7 +174,7 @@ int main(int argc, char** argv) {
       placeOptions.compare = mapmake::CompareTableOf(encoder.CodePageMember());
       mapmake::PlaceListStats stats;
       const tools::MapListModel model = mapmake::PlaceList(
-          package, options.input, placeOptions,
+          package, areas, placeOptions,
           [&](const std::string& utf8) { return encoder.Encode(utf8, tools::kMapListNameBytes); }, &stats);
       const std::filesystem::path list = std::filesystem::path(options.output).parent_path() / "MapList.Dat";
       mapmake::SavePlaceList(model, placeOptions, list.string());

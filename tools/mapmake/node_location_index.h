@@ -1,12 +1,16 @@
 // Node locations by id for the readers of an extract (libosmium's
 // NodeLocationsForWays stores every node here and asks it for the nodes of
-// each way): (id, location) entries appended in blocks of 64 Ki that never
-// move, found by a binary search over the blocks' first ids and then
-// within the block. libosmium's own in-memory index keeps one list grown by
-// doubling, which at its last growth held the old list and one twice its
-// size at once, half of it slack: for a country's millions of nodes the
-// compiler's peak memory. Extracts store their nodes by id; nodes out of
-// order are sorted once, when libosmium asks before the first way.
+// each way): locations appended in blocks of 64 Ki that never move, each
+// block with its first id and the others' distances from it in 32 bits
+// (12 bytes a node, not 16), found by a binary search over the blocks'
+// first ids and then within the block. libosmium's own in-memory index
+// keeps one list grown by doubling, which at its last growth held the old
+// list and one twice its size at once, half of it slack: for a country's
+// millions of nodes the compiler's peak memory. Extracts store their nodes
+// by id; from the first node out of order the nodes are kept as they come
+// (16 bytes a node) and sorted once, when libosmium asks before the first
+// way. A reader that needs a few nodes only (the administrative boundaries'
+// ways) names them first and the index keeps those alone.
 //
 // Threads: the reader's.
 #pragma once
@@ -26,48 +30,63 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
  public:
   using Id = osmium::unsigned_object_id_type;
 
+  // From now on, only the nodes of `ids` are kept (ids in any order).
+  void KeepOnly(std::vector<Id> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    keep_ = std::move(ids);
+    keeping_ = true;
+    next_ = 0;
+  }
+
   void set(const Id id, const osmium::Location value) final {
-    if (blocks_.empty() || blocks_.back().size() == kBlock) {
-      blocks_.emplace_back();
-      blocks_.back().reserve(kBlock);
+    if (keeping_ && !Kept(id)) return;
+    if (sorted_ && size_ > 0 && id < last_) {
+      // From the first node out of order on, all are kept as they came.
+      loose_.reserve(size_ + 1);
+      for (const Block& b : blocks_)
+        for (size_t i = 0; i < b.offsets.size(); ++i) loose_.push_back({b.base + b.offsets[i], b.locations[i]});
+      blocks_.clear();
+      sorted_ = false;
     }
-    if (size_ > 0 && id < last_) sorted_ = false;
-    blocks_.back().push_back({id, value});
-    last_ = id;
     ++size_;
+    if (sorted_) {
+      Append(id, value);
+    } else {
+      loose_.push_back({id, value});
+    }
   }
 
   osmium::Location get(const Id id) const final {
-    const Entry* e = Find(id);
-    if (!e) throw osmium::not_found{id};
-    return e->location;
+    const osmium::Location* at = Find(id);
+    if (!at) throw osmium::not_found{id};
+    return *at;
   }
 
   osmium::Location get_noexcept(const Id id) const noexcept final {
-    const Entry* e = Find(id);
-    return e ? e->location : osmium::Location{};
+    const osmium::Location* at = Find(id);
+    return at ? *at : osmium::Location{};
   }
 
   size_t size() const final { return size_; }
-  size_t used_memory() const final { return blocks_.size() * kBlock * sizeof(Entry); }
+  size_t used_memory() const final {
+    return blocks_.size() * kBlock * (sizeof(uint32_t) + sizeof(osmium::Location)) + loose_.capacity() * sizeof(Entry);
+  }
   void clear() final {
     blocks_.clear();
+    std::vector<Entry>().swap(loose_);
     size_ = 0;
     sorted_ = true;
   }
 
-  // Entries out of id order are sorted (stably: of equal ids the first
-  // set is found) and laid out in blocks again.
+  // Nodes that came out of id order are sorted (stably: of equal ids the
+  // first set is found) and laid out in blocks.
   void sort() final {
     if (sorted_) return;
-    std::vector<Entry> all;
-    all.reserve(size_);
-    for (const std::vector<Entry>& b : blocks_) all.insert(all.end(), b.begin(), b.end());
-    blocks_.clear();
-    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    size_ = 0;
+    std::stable_sort(loose_.begin(), loose_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    for (const Entry& e : loose_) Append(e.id, e.location);
+    std::vector<Entry>().swap(loose_);
     sorted_ = true;
-    for (const Entry& e : all) set(e.id, e.location);
   }
 
  private:
@@ -76,28 +95,72 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
     Id id;
     osmium::Location location;
   };
+  struct Block {
+    Id base;                                  // the first id
+    std::vector<uint32_t> offsets;            // each id less the first, rising
+    std::vector<osmium::Location> locations;  // of each id
+  };
 
-  // The first entry of the id (entries in id order), or null.
-  const Entry* Find(const Id id) const noexcept {
+  // Appends a node not below the last one.
+  void Append(const Id id, const osmium::Location value) {
+    if (blocks_.empty() || blocks_.back().offsets.size() == kBlock || id - blocks_.back().base > UINT32_MAX) {
+      if (!blocks_.empty()) {
+        // A block ended early by a jump of the ids keeps no room it will not use.
+        blocks_.back().offsets.shrink_to_fit();
+        blocks_.back().locations.shrink_to_fit();
+      }
+      blocks_.push_back({id, {}, {}});
+      blocks_.back().offsets.reserve(kBlock);
+      blocks_.back().locations.reserve(kBlock);
+    }
+    Block& b = blocks_.back();
+    b.offsets.push_back(static_cast<uint32_t>(id - b.base));
+    b.locations.push_back(value);
+    last_ = id;
+  }
+
+  // Whether a node is one of those kept: a walk along the kept ids while
+  // the nodes come in id order, a search when one comes out of order.
+  bool Kept(const Id id) noexcept {
+    if (next_ > 0 && id < keep_[next_ - 1]) {
+      next_ = static_cast<size_t>(std::lower_bound(keep_.begin(), keep_.end(), id) - keep_.begin());
+    } else {
+      while (next_ < keep_.size() && keep_[next_] < id) ++next_;
+    }
+    return next_ < keep_.size() && keep_[next_] == id;
+  }
+
+  // The location first set for the id, or null.
+  const osmium::Location* Find(const Id id) const noexcept {
     auto block = std::upper_bound(blocks_.begin(), blocks_.end(), id,
-                                  [](const Id v, const std::vector<Entry>& b) { return v < b.front().id; });
+                                  [](const Id v, const Block& b) { return v < b.base; });
     if (block == blocks_.begin()) return nullptr;
     --block;
+    if (id - block->base > UINT32_MAX) return nullptr;  // beyond the block, before the next
     // Equal ids may run into the block before.
     for (;;) {
-      auto at = std::lower_bound(block->begin(), block->end(), id, [](const Entry& e, const Id v) { return e.id < v; });
-      if (at == block->begin() && block != blocks_.begin() && (block - 1)->back().id == id) {
-        --block;
-        continue;
+      const auto offset = static_cast<uint32_t>(id - block->base);
+      auto at = std::lower_bound(block->offsets.begin(), block->offsets.end(), offset);
+      if (at == block->offsets.begin() && block != blocks_.begin()) {
+        const Block& before = *(block - 1);
+        if (before.base + before.offsets.back() == id) {
+          --block;
+          continue;
+        }
       }
-      return at != block->end() && at->id == id ? &*at : nullptr;
+      if (at == block->offsets.end() || *at != offset) return nullptr;
+      return &block->locations[static_cast<size_t>(at - block->offsets.begin())];
     }
   }
 
-  std::vector<std::vector<Entry>> blocks_;
+  std::vector<Block> blocks_;
+  std::vector<Entry> loose_;  // while not sorted: every node, as it came
   size_t size_ = 0;
   Id last_ = 0;
   bool sorted_ = true;
+  std::vector<Id> keep_;  // sorted, when keeping_
+  bool keeping_ = false;
+  size_t next_ = 0;  // the first kept id not below the last node's
 };
 
 }  // namespace mapmake

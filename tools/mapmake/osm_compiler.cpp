@@ -157,6 +157,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
   report.search = AddSearchIndexes(&package, builder->junctions(), builder->addresses(),
                                    NameKeysOf(package, options.codePage));
   builder.reset();
+  // The builder's features went while the maps were made, leaving holes
+  // between them: given back, the package's bytes are made within what the
+  // maps hold, not on top of all that was ever held.
+  malloc_trim(0);
   AddDefaultStyle(&package, build.styleName, options.codePage);
   std::string bytes = tools::MapPackageBytes(package);
   tools::SaveBytes(options.output, bytes);

@@ -283,17 +283,22 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     // which was about a fifth of the compiler's peak memory on a small
     // extract, for no gain in its time.
     osmium::thread::Pool pool{kDecodeThreads};
+    KeepHandler keep{options, sink, counts, addresses, restrictions};
+    // The relations are taken in the first pass (the areas' members to
+    // look for, the turn restrictions), so the second reads nodes and ways
+    // alone: the reader's relation blocks, decoded ahead of the last ways,
+    // are no longer held beside the node index and the features.
     OsmInputOptions relations;
     relations.entities = osmium::osm_entity_bits::relation;
     relations.pool = &pool;
-    ApplyOsm(path, relations, areas);
+    ApplyOsm(path, relations, areas, keep);
     areas.prepare_for_lookup();
 
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
-    KeepHandler keep{options, sink, counts, addresses, restrictions};
     OsmInputOptions all;
+    all.entities = osmium::osm_entity_bits::node | osmium::osm_entity_bits::way;
     all.meta = false;
     all.pool = &pool;
     const osmium::Box bounds =

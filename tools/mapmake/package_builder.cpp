@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "tools/lib/cross_map_data.h"
 #include "tools/lib/map_layer_plan.h"
@@ -34,6 +35,18 @@ struct PlacedFeature {
 
   double anchorX() const { return (box.minX + box.maxX) / 2; }
   double anchorY() const { return (box.minY + box.maxY) / 2; }
+  // Gives up the geometry, nodes and name once no map needs them.
+  void Release() {
+    std::vector<tools::MapPoint>().swap(points);
+    std::vector<int64_t>().swap(nodes);
+    std::string().swap(name);
+  }
+};
+
+// A road placed into a region map, with the ObjId it got.
+struct PlacedRoad {
+  PlacedFeature* feature;
+  uint32_t id;
 };
 
 }  // namespace detail
@@ -41,6 +54,7 @@ struct PlacedFeature {
 namespace {
 
 using detail::PlacedFeature;
+using detail::PlacedRoad;
 using tools::FeatureKind;
 using tools::LayerCode;
 using tools::MapBox;
@@ -83,12 +97,6 @@ class IdCounter {
   std::map<int, uint32_t> serial_;
 };
 
-// A road placed into a region map, with the ObjId it got.
-struct PlacedRoad {
-  const PlacedFeature* feature;
-  uint32_t id;
-};
-
 uint32_t AddToMap(RegionMap* map, int tile, const PlacedFeature& f, std::vector<MapPoint> points,
                   IdCounter* ids, std::map<int, int64_t>* counts, bool drawnOnly = false) {
   const uint32_t id = ids->Next(f.layerCode);
@@ -114,12 +122,12 @@ void AddCoverage(RegionMap* map, const MapBox& coverage, IdCounter* ids,
 // whose boxes are centred in it.
 struct TileNode {
   MapBox rect;
-  std::vector<const PlacedFeature*> features;
+  std::vector<PlacedFeature*> features;
 };
 
-bool OverCap(const std::vector<const PlacedFeature*>& features) {
+bool OverCap(const std::vector<PlacedFeature*>& features) {
   std::map<int, size_t> perLayer;
-  for (const PlacedFeature* f : features)
+  for (PlacedFeature* f : features)
     if (++perLayer[f->layerCode] > kTileCap[static_cast<int>(f->kind)]) return true;
   return false;
 }
@@ -139,14 +147,14 @@ void Tile(TileNode node, double tileSize, std::vector<TileNode>* leaves) {
                           {{midX, node.rect.minY, node.rect.maxX, midY}, {}},
                           {{node.rect.minX, midY, midX, node.rect.maxY}, {}},
                           {{midX, midY, node.rect.maxX, node.rect.maxY}, {}}};
-  for (const PlacedFeature* f : node.features)
+  for (PlacedFeature* f : node.features)
     quarters[(f->anchorX() < midX ? 0 : 1) + (f->anchorY() < midY ? 0 : 2)].features.push_back(f);
   for (TileNode& q : quarters) Tile(std::move(q), tileSize, leaves);
 }
 
-MapBox BoxOfFeatures(const std::vector<const PlacedFeature*>& features) {
+MapBox BoxOfFeatures(const std::vector<PlacedFeature*>& features) {
   MapBox b = features.front()->box;
-  for (const PlacedFeature* f : features) b = Union(b, f->box);
+  for (PlacedFeature* f : features) b = Union(b, f->box);
   return b;
 }
 
@@ -163,7 +171,7 @@ bool InBox(const MapBox& b, double x, double y) {
 // road longer than a tile, kept with absolute positions): one box a square
 // of the tile grid over the cell, padded by a unit. The routing regions are
 // the tiles, and a stretch in none is no road to the network.
-std::vector<MapBox> RoadGaps(const std::vector<const PlacedFeature*>& members, const std::vector<MapBox>& tiles,
+std::vector<MapBox> RoadGaps(const std::vector<PlacedFeature*>& members, const std::vector<MapBox>& tiles,
                              const MapBox& cell, double tileSize) {
   std::map<std::pair<int64_t, int64_t>, MapBox> gaps;
   auto covered = [&](double x, double y) {
@@ -184,15 +192,19 @@ std::vector<MapBox> RoadGaps(const std::vector<const PlacedFeature*>& members, c
       b.maxY = std::max(b.maxY, static_cast<float>(y));
     }
   };
-  for (const PlacedFeature* f : members) {
+  std::vector<double> ts;  // where a segment is cut, from 0 to 1
+  for (PlacedFeature* f : members) {
     if (f->kind != FeatureKind::kRoad) continue;
     for (size_t i = 0; i + 1 < f->points.size(); ++i) {
       const double ax = f->points[i].x, ay = f->points[i].y;
       const double dx = f->points[i + 1].x - ax, dy = f->points[i + 1].y - ay;
-      // Cut where the segment meets a tile's edge or a line of the grid.
-      std::vector<double> ts{0.0, 1.0};
+      // Cut where the segment meets a tile's edge or a line of the grid
+      // between its ends.
+      ts.assign({0.0, 1.0});
       auto cuts = [&](double edge, double a, double d) {
-        if (d != 0) ts.push_back((edge - a) / d);
+        if (d == 0) return;
+        const double t = (edge - a) / d;
+        if (t > 0 && t < 1) ts.push_back(t);
       };
       for (const MapBox& t : tiles) {
         cuts(t.minX, ax, dx), cuts(t.maxX, ax, dx), cuts(t.minY, ay, dy), cuts(t.maxY, ay, dy);
@@ -220,8 +232,8 @@ std::vector<MapBox> RoadGaps(const std::vector<const PlacedFeature*>& members, c
 }
 
 RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const MapBox& coverage,
-                      const std::vector<const PlacedFeature*>& members,
-                      const std::vector<const PlacedFeature*>& margin,
+                      const std::vector<PlacedFeature*>& members,
+                      const std::vector<PlacedFeature*>& margin,
                       const MapProjection& projection, const BuildOptions& options,
                       BuildStats* stats, std::vector<PlacedRoad>* roads) {
   RegionMap m(name);
@@ -234,33 +246,33 @@ RegionMap BuildRegion(const std::string& name, const MapBox& cellRect, const Map
   // the neighbours' features near the border, drawn here too, follow in
   // tiles of their own, their roads marked drawn only (route ends and road
   // matching pass them).
-  auto tiling = [&](const std::vector<const PlacedFeature*>& features, float grow,
-                    std::vector<const PlacedFeature*>* absolute, std::vector<TileNode>* leaves) {
+  auto tiling = [&](const std::vector<PlacedFeature*>& features, float grow,
+                    std::vector<PlacedFeature*>* absolute, std::vector<TileNode>* leaves) {
     TileNode root{{cellRect.minX - grow, cellRect.minY - grow, cellRect.maxX + grow, cellRect.maxY + grow}, {}};
-    for (const PlacedFeature* f : features)
+    for (PlacedFeature* f : features)
       (Side(f->box) > options.tileSize ? *absolute : root.features).push_back(f);
     Tile(std::move(root), options.tileSize, leaves);
   };
-  std::vector<const PlacedFeature*> absolute, absoluteCopies;
+  std::vector<PlacedFeature*> absolute, absoluteCopies;
   std::vector<TileNode> leaves, copyLeaves;
   tiling(members, 0, &absolute, &leaves);
   tiling(margin, static_cast<float>(options.borderMargin), &absoluteCopies, &copyLeaves);
 
   IdCounter ids;
   AddCoverage(&m, coverage, &ids, &stats->regionFeatures);
-  auto place = [&](int tile, const PlacedFeature* f, bool copy) {
+  auto place = [&](int tile, PlacedFeature* f, bool copy) {
     const bool road = f->kind == FeatureKind::kRoad;
     const uint32_t id = AddToMap(&m, tile, *f, f->points, &ids, &stats->regionFeatures, road && copy);
     if (road && !copy) roads->push_back({f, id});
   };
-  auto placeAll = [&](const std::vector<const PlacedFeature*>& whole,
+  auto placeAll = [&](const std::vector<PlacedFeature*>& whole,
                       const std::vector<TileNode>& tiled, bool copy) {
-    for (const PlacedFeature* f : whole) place(0, f, copy);
+    for (PlacedFeature* f : whole) place(0, f, copy);
     stats->absolute += static_cast<int64_t>(whole.size());
     for (const TileNode& leaf : tiled) {
       MapBox tileBox = BoxOfFeatures(leaf.features);
       int tile = m.AddTile(tileBox);
-      for (const PlacedFeature* f : leaf.features) {
+      for (PlacedFeature* f : leaf.features) {
         if (!WithinReach(*f, tileBox)) throw std::logic_error("a feature beyond its tile's reach");
         place(tile, f, copy);
       }
@@ -394,6 +406,10 @@ PackageBuilder::PackageBuilder(const MapProjection& projection, BuildOptions opt
 
 PackageBuilder::~PackageBuilder() = default;
 
+bool PackageBuilder::Routed(const PlacedFeature& f) const {
+  return !f.noCars && options_.classSpeeds.count(f.layerCode) != 0;
+}
+
 void PackageBuilder::Add(SourceFeature source) {
   FeatureKind kind = tools::KindOfLayer(source.layerCode);
   std::vector<MapPoint> points = WholePoints(source.points);
@@ -458,6 +474,15 @@ void PackageBuilder::Add(SourceFeature source) {
   if (source.noCars) ++stats_.routing.noCarRoads;
 }
 
+// What the network of one region map takes besides its roads: the turn
+// restrictions whose ways all have pieces in it (each goes to the first
+// such map), the nodes that are one, and the network's options.
+struct PackageBuilder::NetworkSources {
+  std::vector<const SourceRestriction*> restrictions;
+  const std::map<int64_t, int64_t>* alias = nullptr;
+  const tools::NetworkOptions* options = nullptr;
+};
+
 tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   if (features_.empty()) throw std::invalid_argument("no feature to write");
   MapBox data = features_.front().box;
@@ -468,27 +493,89 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   const double originY = options_.gridOrigin ? options_.gridOrigin->y : std::floor(data.minY);
   const double cell = options_.regionSize > 0 ? options_.regionSize : Side(data) + 1;
   BuildStats s = stats_;
-  // The overview map routes nothing: it draws its roads whole, as they were
-  // before the cuts at region borders.
-  std::vector<PlacedFeature> overviewWhole;
-  const bool cutting = options_.routing && options_.regionSize > 0;
-  if (cutting) {
-    for (const PlacedFeature& f : features_)
-      if (options_.overviewLayers.count(f.layerCode)) overviewWhole.push_back(f);
-    CutRoadsAtCells(originX, originY, cell, data, &s.routing);
+  // The overview map routes nothing: it draws its roads whole, as they are
+  // before the cuts at region borders. It is placed last below.
+  tools::RegionMap overview = BuildOverview(features_, data, projection_, options_, &s);
+  std::map<size_t, std::pair<size_t, size_t>> cut;
+  if (options_.routing && options_.regionSize > 0) cut = CutRoadsAtCells(originX, originY, cell, data, &s.routing);
+  std::map<std::pair<int64_t, int64_t>, std::vector<PlacedFeature*>> cells;
+  auto addToCell = [&](PlacedFeature* f) {
+    auto column = static_cast<int64_t>(std::floor((f->anchorX() - originX) / cell));
+    auto row = static_cast<int64_t>(std::floor((f->anchorY() - originY) / cell));
+    cells[{row, column}].push_back(f);
+  };
+  for (size_t i = 0; i < features_.size(); ++i) {
+    const auto pieces = cut.find(i);
+    if (pieces == cut.end()) {
+      addToCell(&features_[i]);
+    } else {
+      for (size_t k = pieces->second.first; k < pieces->second.second; ++k) addToCell(&cutPieces_[k]);
+    }
   }
-  std::map<std::pair<int64_t, int64_t>, std::vector<const PlacedFeature*>> cells;
-  std::vector<std::pair<std::pair<int64_t, int64_t>, MapBox>> cellRects;
-  for (const PlacedFeature& f : features_) {
-    auto column = static_cast<int64_t>(std::floor((f.anchorX() - originX) / cell));
-    auto row = static_cast<int64_t>(std::floor((f.anchorY() - originY) / cell));
-    cells[{row, column}].push_back(&f);
+
+  // Each region map is built with its network before the next, and the
+  // features it was made of go once it is done, so the builder's copies
+  // shrink as the package grows. Without a margin no map draws another's
+  // features; with one, they stay until every map is built.
+  const bool release = !(options_.borderMargin > 0 && cells.size() > 1);
+  std::vector<JunctionUses> candidates = JunctionCandidates();
+  std::unordered_map<size_t, std::vector<NodeUse*>> usesOf;  // by source
+  for (const JunctionUses& c : candidates) {
+    for (NodeUse* u : {c.a, c.b}) {
+      std::vector<NodeUse*>& uses = usesOf[u->source];
+      if (std::find(uses.begin(), uses.end(), u) == uses.end()) uses.push_back(u);
+    }
+  }
+  const std::map<int64_t, int64_t> alias = NodeAliases(sameNodes_);
+  tools::NetworkOptions networkOptions;
+  networkOptions.classSpeeds = options_.classSpeeds;
+  networkOptions.modeKeys = options_.modeKeys;
+  networkOptions.metresPerUnit = projection_.record().metresPerUnit;
+  networkOptions.mapBorders = cellCuts_;
+  std::vector<NetworkSources> networks(cells.size());
+  for (NetworkSources& n : networks) {
+    n.alias = &alias;
+    n.options = &networkOptions;
+  }
+  if (options_.routing) {
+    // The maps each source way has routed pieces in: a restriction goes to
+    // the first map that holds pieces of all its ways.
+    std::map<int64_t, std::set<size_t>> wayMaps;
+    size_t index = 0;
+    for (const auto& [key, members] : cells) {
+      for (const PlacedFeature* f : members)
+        if (f->kind == FeatureKind::kRoad && f->way && Routed(*f)) wayMaps[f->way].insert(index);
+      ++index;
+    }
+    for (const SourceRestriction& r : restrictions_) {
+      std::vector<int64_t> ways{r.from, r.to};
+      ways.insert(ways.end(), r.viaWays.begin(), r.viaWays.end());
+      std::set<size_t> common;
+      bool known = true;
+      for (size_t k = 0; k < ways.size() && known; ++k) {
+        auto it = wayMaps.find(ways[k]);
+        known = it != wayMaps.end();
+        if (!known) break;
+        std::set<size_t> in;
+        for (size_t map : it->second)
+          if (k == 0 || common.count(map)) in.insert(map);
+        common = std::move(in);
+      }
+      if (!known) {
+        ++s.routing.restrictionsUnknownWays;
+      } else if (common.empty()) {
+        ++s.routing.restrictionsAcrossMaps;
+      } else {
+        networks[*common.begin()].restrictions.push_back(&r);
+        ++s.routing.restrictions;
+      }
+    }
   }
 
   tools::MapPackage package;
   package.version = options_.version;
   int number = kFirstRegionNumber;
-  std::vector<Placement> placements;
+  std::vector<std::pair<std::pair<int64_t, int64_t>, MapBox>> cellRects;
   for (const auto& [key, members] : cells) {
     MapBox rect{static_cast<float>(originX + static_cast<double>(key.second) * cell),
                 static_cast<float>(originY + static_cast<double>(key.first) * cell),
@@ -496,47 +583,50 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
                 static_cast<float>(originY + static_cast<double>(key.first + 1) * cell)};
     std::vector<PlacedRoad> roads;
     cellRects.push_back({key, Intersect(rect, data)});
-    std::vector<const PlacedFeature*> margin;
+    std::vector<PlacedFeature*> margin;
     if (options_.borderMargin > 0 && cells.size() > 1) {
       const auto g = static_cast<float>(options_.borderMargin);
       const MapBox near{rect.minX - g, rect.minY - g, rect.maxX + g, rect.maxY + g};
       for (const auto& [other, features] : cells)
         if (other != key)
-          for (const PlacedFeature* f : features)
+          for (PlacedFeature* f : features)
             if (f->box.minX <= near.maxX && f->box.maxX >= near.minX && f->box.minY <= near.maxY &&
                 f->box.maxY >= near.minY)
               margin.push_back(f);
       s.marginFeatures += static_cast<int64_t>(margin.size());
     }
+    const size_t map = package.maps.size();
     package.maps.push_back(BuildRegion(MapName(number++), rect, Intersect(rect, data), members, margin,
                                        projection_, options_, &s, &roads));
-    for (const PlacedRoad& r : roads)
-      placements.push_back({static_cast<size_t>(r.feature - features_.data()),
-                            package.maps.size() - 1, r.id});
-  }
-  FindJunctions(placements);
-  // The region maps hold their features now, and the overview map is made
-  // here (placed last below): the builder's own copies go as soon as they
-  // are done with (a builder builds once), first all but the roads the
-  // networks are made of, then those, before the border matrices of the
-  // region maps are computed and the caller indexes and writes the package.
-  tools::RegionMap overview = BuildOverview(cutting ? overviewWhole : features_, data, projection_, options_, &s);
-  std::vector<PlacedFeature>().swap(overviewWhole);
-  std::vector<bool> placedRoad(features_.size(), false);
-  for (const Placement& p : placements) placedRoad[p.feature] = true;
-  for (size_t i = 0; i < features_.size(); ++i)
-    if (!placedRoad[i]) {
-      std::vector<MapPoint>().swap(features_[i].points);
-      std::vector<int64_t>().swap(features_[i].nodes);
-      std::string().swap(features_[i].name);
+    // The piece each junction's road lies on: the first placed that has
+    // the node's point.
+    for (const PlacedRoad& r : roads) {
+      const auto uses = usesOf.find(r.feature->source);
+      if (uses == usesOf.end()) continue;
+      for (NodeUse* u : uses->second) {
+        if (u->placed) continue;
+        for (const MapPoint& q : r.feature->points)
+          if (q.x == u->at.x && q.y == u->at.y) {
+            u->placed = true;
+            u->map = map;
+            u->id = r.id;
+            break;
+          }
+      }
     }
-  if (options_.routing) AddNetworks(&package, placements, &s.routing);
+    if (options_.routing) AddNetwork(&package.maps.back(), roads, networks[map], release, &s.routing);
+    if (release)
+      for (PlacedFeature* f : members) f->Release();
+  }
+  junctions_.clear();
+  for (const JunctionUses& c : candidates)
+    if (c.a->placed && c.b->placed && c.a->map == c.b->map)
+      junctions_.push_back({c.a->map, c.a->id, c.b->id, c.a->at});
   s.regionMaps = static_cast<int>(package.maps.size());
   std::vector<PlacedFeature>().swap(features_);
+  std::vector<PlacedFeature>().swap(cutPieces_);
   nodeUses_.clear();
-  roadNames_.clear();
   std::vector<std::pair<int64_t, int64_t>>().swap(sameNodes_);
-  std::vector<Placement>().swap(placements);
   // Each region map's boundary is its cell, also without roads across the
   // cells: the lookup of the map at a point reads it.
   if (cellRects.size() > 1)
@@ -577,126 +667,78 @@ void PackageBuilder::AddRestriction(SourceRestriction restriction) {
   restrictions_.push_back(std::move(restriction));
 }
 
-void PackageBuilder::AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
-                                 RoutingStats* stats) const {
-  const size_t maps = package->maps.size();
-  std::vector<std::vector<tools::NetworkRoad>> roads(maps);
+void PackageBuilder::AddNetwork(tools::RegionMap* map, const std::vector<PlacedRoad>& placed,
+                                const NetworkSources& sources, bool take, RoutingStats* stats) const {
   // Nodes that rounded to one whole point of a road are one node of the
   // network: the roads through either meet there.
-  const std::map<int64_t, int64_t> alias = NodeAliases(sameNodes_);
-  auto canonical = [&alias](int64_t n) {
-    auto it = alias.find(n);
-    return it == alias.end() ? n : it->second;
+  auto canonical = [&sources](int64_t n) {
+    auto it = sources.alias->find(n);
+    return it == sources.alias->end() ? n : it->second;
   };
-  // The road ids of each source way's pieces, by map.
-  std::map<int64_t, std::map<size_t, std::vector<uint32_t>>> pieces;
-  for (const Placement& p : placements) {
-    const PlacedFeature& f = features_[p.feature];
-    if (f.noCars || !options_.classSpeeds.count(f.layerCode)) continue;
-    std::vector<int64_t> nodes = f.nodes;
+  std::vector<tools::NetworkRoad> roads;
+  // The road ids of each source way's pieces.
+  std::map<int64_t, std::vector<uint32_t>> pieces;
+  for (const PlacedRoad& p : placed) {
+    PlacedFeature& f = *p.feature;
+    if (!Routed(f)) continue;
+    std::vector<int64_t> nodes = take ? std::move(f.nodes) : f.nodes;
     for (int64_t& n : nodes) n = canonical(n);
-    roads[p.map].push_back({p.id, f.points, std::move(nodes), (f.category[1] & tools::kRoadOneWay) != 0,
-                            f.category[2]});
-    if (f.way) pieces[f.way][p.map].push_back(p.id);
+    roads.push_back({p.id, take ? std::move(f.points) : f.points, std::move(nodes),
+                     (f.category[1] & tools::kRoadOneWay) != 0, f.category[2]});
+    if (f.way) pieces[f.way].push_back(p.id);
   }
-  std::vector<std::vector<tools::NetworkRestriction>> restrictions(maps);
-  for (const SourceRestriction& r : restrictions_) {
-    std::vector<int64_t> ways{r.from, r.to};
-    ways.insert(ways.end(), r.viaWays.begin(), r.viaWays.end());
-    std::set<size_t> common;
-    bool known = true;
-    for (size_t k = 0; k < ways.size() && known; ++k) {
-      auto it = pieces.find(ways[k]);
-      known = it != pieces.end();
-      if (!known) break;
-      std::set<size_t> in;
-      for (const auto& [map, ids] : it->second)
-        if (k == 0 || common.count(map)) in.insert(map);
-      common = std::move(in);
-    }
-    if (!known) {
-      ++stats->restrictionsUnknownWays;
-      continue;
-    }
-    if (common.empty()) {
-      ++stats->restrictionsAcrossMaps;
-      continue;
-    }
-    const size_t map = *common.begin();
+  if (roads.empty()) return;
+  std::vector<tools::NetworkRestriction> restrictions;
+  for (const SourceRestriction* r : sources.restrictions) {
     tools::NetworkRestriction n;
-    n.only = r.only;
-    n.from = pieces[r.from][map];
-    n.to = pieces[r.to][map];
-    for (int64_t w : r.viaWays) n.via.push_back(pieces[w][map]);
-    n.viaNode = canonical(r.viaNode);
-    restrictions[map].push_back(std::move(n));
-    ++stats->restrictions;
+    n.only = r->only;
+    n.from = pieces[r->from];
+    n.to = pieces[r->to];
+    for (int64_t w : r->viaWays) n.via.push_back(pieces[w]);
+    n.viaNode = canonical(r->viaNode);
+    restrictions.push_back(std::move(n));
   }
-  tools::NetworkOptions options;
-  options.classSpeeds = options_.classSpeeds;
-  options.modeKeys = options_.modeKeys;
-  options.metresPerUnit = projection_.record().metresPerUnit;
-  options.mapBorders = cellCuts_;
-  for (size_t m = 0; m < maps; ++m) {
-    tools::RegionMap& map = package->maps[m];
-    if (roads[m].empty()) continue;
-    options.lengthFactor = map.lengthFactor;
-    tools::NetworkStats s;
-    try {
-      map.routing = std::make_shared<tools::RouteNetRec>(
-          tools::BuildRouteNetwork(map, roads[m], restrictions[m], options, &s));
-    } catch (const std::invalid_argument& e) {
-      throw std::invalid_argument("region map " + map.name + ": " + e.what());
-    }
-    tools::NetworkStats& t = stats->network;
-    t.roads += s.roads;
-    t.nodes += s.nodes;
-    t.arcs += s.arcs;
-    t.junctions += s.junctions;
-    t.borders += s.borders;
-    t.oneWayArcs += s.oneWayArcs;
-    t.nodeRestrictions += s.nodeRestrictions;
-    t.turnRecords += s.turnRecords;
-    for (const auto& [why, n] : s.dropped) t.dropped[why] += n;
+  tools::NetworkOptions options = *sources.options;
+  options.lengthFactor = map->lengthFactor;
+  tools::NetworkStats s;
+  try {
+    map->routing = std::make_shared<tools::RouteNetRec>(
+        tools::BuildRouteNetwork(*map, roads, restrictions, options, &s));
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument("region map " + map->name + ": " + e.what());
   }
+  tools::NetworkStats& t = stats->network;
+  t.roads += s.roads;
+  t.nodes += s.nodes;
+  t.arcs += s.arcs;
+  t.junctions += s.junctions;
+  t.borders += s.borders;
+  t.oneWayArcs += s.oneWayArcs;
+  t.nodeRestrictions += s.nodeRestrictions;
+  t.turnRecords += s.turnRecords;
+  for (const auto& [why, n] : s.dropped) t.dropped[why] += n;
 }
 
-void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell,
-                                     const MapBox& data, RoutingStats* stats) {
+std::map<size_t, std::pair<size_t, size_t>> PackageBuilder::CutRoadsAtCells(
+    double originX, double originY, double cell, const MapBox& data, RoutingStats* stats) {
+  std::map<size_t, std::pair<size_t, size_t>> cut;
   tools::RegionGrid grid;
   grid.whole = data;
   for (double x = originX + cell; x < data.maxX; x += cell) grid.xCuts.push_back(static_cast<float>(x));
   for (double y = originY + cell; y < data.maxY; y += cell) grid.yCuts.push_back(static_cast<float>(y));
-  if (grid.xCuts.empty() && grid.yCuts.empty()) return;
-  // The roads cut first, kept by feature, so that the new list is made at
-  // its size (growing it by doubling held three lists at once).
-  std::map<size_t, tools::CutResult> cuts;
-  size_t pieces = 0;
+  if (grid.xCuts.empty() && grid.yCuts.empty()) return cut;
   for (size_t i = 0; i < features_.size(); ++i) {
-    const PlacedFeature& f = features_[i];
-    const bool routed = f.kind == FeatureKind::kRoad && !f.noCars && options_.classSpeeds.count(f.layerCode);
-    if (!routed) continue;
+    PlacedFeature& f = features_[i];
+    if (f.kind != FeatureKind::kRoad || !Routed(f)) continue;
     tools::CutRoad road;
     road.points = f.points;
     road.keys = f.nodes.size() == f.points.size() ? f.nodes : std::vector<int64_t>(f.points.size(), 0);
-    tools::CutResult cut = tools::CutRoads({road}, grid);
-    for (const auto& borders : cut.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
-    if (cut.cuts == 0) continue;
-    stats->borderCuts += cut.cuts;
-    for (const auto& inMap : cut.roads) pieces += inMap.size();
-    cuts.emplace(i, std::move(cut));
-  }
-  if (cuts.empty()) return;
-  std::vector<PlacedFeature> out;
-  out.reserve(features_.size() - cuts.size() + pieces);
-  for (size_t i = 0; i < features_.size(); ++i) {
-    PlacedFeature& f = features_[i];
-    const auto cut = cuts.find(i);
-    if (cut == cuts.end()) {
-      out.push_back(std::move(f));
-      continue;
-    }
-    for (auto& inMap : cut->second.roads)
+    tools::CutResult result = tools::CutRoads({road}, grid);
+    for (const auto& borders : result.borders) cellCuts_.insert(cellCuts_.end(), borders.begin(), borders.end());
+    if (result.cuts == 0) continue;
+    stats->borderCuts += result.cuts;
+    const size_t first = cutPieces_.size();
+    for (auto& inMap : result.roads)
       for (tools::CutRoad& piece : inMap) {
         PlacedFeature p;
         p.layerCode = f.layerCode;
@@ -709,33 +751,28 @@ void PackageBuilder::CutRoadsAtCells(double originX, double originY, double cell
         p.points = std::move(piece.points);
         p.nodes = std::move(piece.keys);
         p.box = BoxOf(p.points);
-        out.push_back(std::move(p));
+        cutPieces_.push_back(std::move(p));
       }
+    cut.emplace(i, std::make_pair(first, cutPieces_.size()));
+    // The road is its pieces now (the overview map has drawn it whole).
+    f.Release();
   }
-  features_ = std::move(out);
+  return cut;
 }
 
-void PackageBuilder::FindJunctions(const std::vector<Placement>& placements) {
-  junctions_.clear();
-  std::map<size_t, std::vector<const Placement*>> pieces;  // by source
-  for (const Placement& p : placements)
-    if (roadNames_.count(features_[p.feature].source)) pieces[features_[p.feature].source].push_back(&p);
-  // The piece of a source that has the point as a vertex.
-  auto pieceAt = [&](size_t source, MapPoint at) -> const Placement* {
-    for (const Placement* p : pieces[source])
-      for (const MapPoint& q : features_[p->feature].points)
-        if (q.x == at.x && q.y == at.y) return p;
-    return nullptr;
-  };
-  for (const auto& [node, uses] : nodeUses_) {
+std::vector<PackageBuilder::JunctionUses> PackageBuilder::JunctionCandidates() {
+  std::vector<JunctionUses> candidates;
+  for (auto it = nodeUses_.begin(); it != nodeUses_.end();) {
+    std::vector<NodeUse>& uses = it->second;
+    const size_t before = candidates.size();
     for (size_t i = 0; i < uses.size(); ++i)
-      for (size_t j = i + 1; j < uses.size(); ++j) {
-        if (roadNames_[uses[i].source] == roadNames_[uses[j].source]) continue;
-        const Placement* a = pieceAt(uses[i].source, uses[i].at);
-        const Placement* b = pieceAt(uses[j].source, uses[j].at);
-        if (a && b && a->map == b->map) junctions_.push_back({a->map, a->id, b->id, uses[i].at});
-      }
+      for (size_t j = i + 1; j < uses.size(); ++j)
+        if (roadNames_.at(uses[i].source) != roadNames_.at(uses[j].source))
+          candidates.push_back({&uses[i], &uses[j]});
+    it = candidates.size() == before ? nodeUses_.erase(it) : std::next(it);
   }
+  roadNames_.clear();
+  return candidates;
 }
 
 }  // namespace mapmake

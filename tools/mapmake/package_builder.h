@@ -10,6 +10,10 @@
 // rows from the south, cells from the west), then the overview map
 // "00000001", the system's default base map. Every map shares the one
 // projection record.
+//
+// Memory: each region map is built with its routing network before the
+// next, and the builder gives up the features it was made of as soon as
+// no later map draws them, so its own copies shrink as the package grows.
 #pragma once
 
 #include <array>
@@ -135,6 +139,7 @@ struct BuildStats {
 
 namespace detail {
 struct PlacedFeature;
+struct PlacedRoad;
 }
 
 class PackageBuilder {
@@ -160,26 +165,44 @@ class PackageBuilder {
   const std::vector<SourceAddress>& addresses() const { return addresses_; }
 
  private:
+  // A point of a named road that is a network node; after the build, the
+  // road piece it lies on (the first placed piece of its source with the
+  // point as a vertex).
   struct NodeUse {
     size_t source;
     tools::MapPoint at;
+    bool placed = false;
+    size_t map = 0;
+    uint32_t id = 0;
   };
-  struct Placement {
-    size_t feature;  // in features_
-    size_t map;
-    uint32_t id;
+  // Two named roads of different names through one node.
+  struct JunctionUses {
+    NodeUse* a;
+    NodeUse* b;
   };
-  void FindJunctions(const std::vector<Placement>& placements);
+  // Where the network of one region map comes from, besides its roads.
+  struct NetworkSources;
+
+  // A road of a class given a speed that cars may use.
+  bool Routed(const detail::PlacedFeature& f) const;
+  // The candidates for junctions, in node order; the node uses of no
+  // candidate and the road names go.
+  std::vector<JunctionUses> JunctionCandidates();
   // Routed roads cut where they cross a line of the region grid, both
-  // pieces ending on the same whole point there (a twin border node).
-  void CutRoadsAtCells(double originX, double originY, double cell, const tools::MapBox& data,
-                       RoutingStats* stats);
-  void AddNetworks(tools::MapPackage* package, const std::vector<Placement>& placements,
-                   RoutingStats* stats) const;
+  // pieces ending on the same whole point there (a twin border node): the
+  // pieces go to cutPieces_, and each cut road's own geometry goes.
+  // Returns the range of pieces of each cut road, by feature.
+  std::map<size_t, std::pair<size_t, size_t>> CutRoadsAtCells(double originX, double originY, double cell,
+                                                              const tools::MapBox& data, RoutingStats* stats);
+  // The network of one region map from its placed roads, taking their
+  // geometry when `take` (no later map draws them).
+  void AddNetwork(tools::RegionMap* map, const std::vector<detail::PlacedRoad>& roads, const NetworkSources& sources,
+                  bool take, RoutingStats* stats) const;
 
   const MapProjection& projection_;
   BuildOptions options_;
   std::vector<detail::PlacedFeature> features_;
+  std::vector<detail::PlacedFeature> cutPieces_;  // the pieces of roads cut at region borders
   BuildStats stats_;
   size_t sources_ = 0;
   std::vector<tools::MapPoint> cellCuts_;  // where roads were cut at region borders

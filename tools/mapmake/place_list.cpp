@@ -4,7 +4,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
@@ -23,6 +22,7 @@
 #include "tools/lib/map_layer_plan.h"
 #include "tools/mapmake/label_point.h"
 #include "tools/mapmake/map_projection.h"
+#include "tools/mapmake/node_location_index.h"
 
 namespace mapmake {
 
@@ -32,19 +32,6 @@ namespace pl = tools::point_layer;
 
 constexpr int kAdminCountry = 2;
 constexpr int kDecodeThreads = 2;
-
-struct AdminArea {
-  int level = 0;
-  std::string name;  // UTF-8
-  std::string code;
-  std::vector<std::vector<GeoPoint>> rings;  // outer rings
-  GeoPoint label{};
-};
-
-struct CountryNode {
-  std::string name;  // UTF-8
-  GeoPoint at;
-};
 
 class AdminHandler : public osmium::handler::Handler {
  public:
@@ -90,8 +77,41 @@ class AdminHandler : public osmium::handler::Handler {
   std::vector<CountryNode>* countries_;
 };
 
+bool IsAdministrative(const osmium::TagList& tags) {
+  const char* boundary = tags.get_value_by_key("boundary");
+  return boundary && std::strcmp(boundary, "administrative") == 0;
+}
+
+// The ways administrative areas are made of: the way members of boundary
+// relations, then (a pass over the ways) the nodes of those ways and of
+// ways tagged as boundaries themselves (a closed one is an area of its
+// own). Only these nodes' locations are kept: an extract's every node would
+// be the compiler's peak memory.
+class BoundaryNodes : public osmium::handler::Handler {
+ public:
+  using Id = osmium::unsigned_object_id_type;
+  void relation(const osmium::Relation& relation) {
+    if (!IsAdministrative(relation.tags())) return;
+    for (const osmium::RelationMember& m : relation.members())
+      if (m.type() == osmium::item_type::way) ways_.push_back(m.positive_ref());
+  }
+  void way(const osmium::Way& way) {
+    if (!sorted_) {
+      std::sort(ways_.begin(), ways_.end());
+      sorted_ = true;
+    }
+    if (!IsAdministrative(way.tags()) && !std::binary_search(ways_.begin(), ways_.end(), way.positive_id())) return;
+    for (const osmium::NodeRef& n : way.nodes()) nodes_.push_back(n.positive_ref());
+  }
+  std::vector<Id> TakeNodes() { return std::move(nodes_); }
+
+ private:
+  std::vector<Id> ways_, nodes_;
+  bool sorted_ = false;
+};
+
 std::vector<AdminArea> ReadAdminAreas(const std::string& path, std::vector<CountryNode>* countries) {
-  using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+  using Index = NodeLocationIndex;
   std::vector<AdminArea> areas;
   try {
     osmium::io::File file{path};
@@ -100,11 +120,16 @@ std::vector<AdminArea> ReadAdminAreas(const std::string& path, std::vector<Count
     filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
     osmium::area::MultipolygonManager<osmium::area::Assembler> manager{config, filter};
     osmium::thread::Pool pool{kDecodeThreads};
+    BoundaryNodes boundaries;
     osmium::io::Reader relations{file, pool, osmium::osm_entity_bits::relation};
-    osmium::apply(relations, manager);
+    osmium::apply(relations, manager, boundaries);
     relations.close();
     manager.prepare_for_lookup();
+    osmium::io::Reader ways{file, pool, osmium::osm_entity_bits::way};
+    osmium::apply(ways, boundaries);
+    ways.close();
     Index index;
+    index.KeepOnly(boundaries.TakeNodes());
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
     AdminHandler handler{&areas, countries};
@@ -213,7 +238,20 @@ std::vector<uint8_t> CompareTableOf(const std::string& text) {
   return table;
 }
 
+PlaceAreas ReadPlaceAreas(const std::string& extract) {
+  PlaceAreas read;
+  if (!extract.empty()) read.areas = ReadAdminAreas(extract, &read.countries);
+  return read;
+}
+
 tools::MapListModel PlaceList(const tools::MapPackage& package, const std::string& extract,
+                              const PlaceListOptions& options,
+                              const std::function<std::string(const std::string&)>& encode,
+                              PlaceListStats* stats) {
+  return PlaceList(package, ReadPlaceAreas(extract), options, encode, stats);
+}
+
+tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas& read,
                               const PlaceListOptions& options,
                               const std::function<std::string(const std::string&)>& encode,
                               PlaceListStats* stats) {
@@ -255,8 +293,8 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const std::strin
   }
 
   // The region tree: countries, the area of each region map, the maps.
-  std::vector<CountryNode> countries;
-  std::vector<AdminArea> areas = extract.empty() ? std::vector<AdminArea>{} : ReadAdminAreas(extract, &countries);
+  const std::vector<CountryNode>& countries = read.countries;
+  const std::vector<AdminArea>& areas = read.areas;
   st.areas = static_cast<int64_t>(areas.size());
   std::map<int, int> level1Of;  // map -> country area (index), -1 none
   std::map<int, int> level2Of;  // map -> area (index), -1 none

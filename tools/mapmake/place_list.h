@@ -20,6 +20,7 @@
 
 #include "tools/lib/map_model.h"
 #include "tools/lib/maplist_writer.h"
+#include "tools/mapmake/map_projection.h"
 
 namespace mapmake {
 
@@ -40,9 +41,38 @@ struct PlaceListOptions {
   std::string areaName;  // empty: each region map is its own area
 };
 
-// The model of a package's places and, when an extract is given (a path,
-// else empty), of its administrative areas with names encoded by `encode`
-// (UTF-8 in, map code page bytes out).
+struct AdminArea {
+  int level = 0;
+  std::string name;  // UTF-8
+  std::string code;
+  std::vector<std::vector<GeoPoint>> rings;  // outer rings
+  GeoPoint label{};
+};
+
+struct CountryNode {
+  std::string name;  // UTF-8
+  GeoPoint at;
+};
+
+// What the place list reads of an extract: its administrative areas that
+// close into rings and its countries mapped as points.
+struct PlaceAreas {
+  std::vector<AdminArea> areas;
+  std::vector<CountryNode> countries;
+};
+
+// The areas of the extract at `extract` (a path; none when empty). The
+// compiler reads them before it builds the package, so that the reading's
+// node index and buffers never sit beside the built package.
+PlaceAreas ReadPlaceAreas(const std::string& extract);
+
+// The model of a package's places and of the areas read from its extract,
+// with names encoded by `encode` (UTF-8 in, map code page bytes out).
+tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas& areas,
+                              const PlaceListOptions& options,
+                              const std::function<std::string(const std::string&)>& encode,
+                              PlaceListStats* stats);
+// The same, reading the areas of `extract` (a path, else empty) first.
 tools::MapListModel PlaceList(const tools::MapPackage& package, const std::string& extract,
                               const PlaceListOptions& options,
                               const std::function<std::string(const std::string&)>& encode,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -148,8 +149,10 @@ struct RoutePlanner::Impl {
   const BaseApiTable* api;
   MapEngine* engine;
   std::map<std::string, MapHandle> open;
-  std::vector<MapPointF> points = std::vector<MapPointF>(kLegPoints);
-  std::vector<RouteStep> steps = std::vector<RouteStep>(kLegSteps);
+  // The engine's output blocks of a leg, left unfilled: a route writes the
+  // few it returns (a command's run would otherwise zero 230 KB).
+  std::unique_ptr<MapPointF[]> points{new MapPointF[kLegPoints]};
+  std::unique_ptr<RouteStep[]> steps{new RouteStep[kLegSteps]};
   bool positions = true;  // points and step positions in degrees
   RouteResult lastLeg{0, -1.0f, 0, 0, nullptr, 0, nullptr};
   MapHandle lastMap = nullptr;
@@ -286,7 +289,7 @@ struct RoutePlanner::Impl {
 
   bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
            MapHandle endMap = nullptr) {
-    RouteResult leg{0, -1.0f, 0, 0, points.data(), 0, steps.data()};
+    RouteResult leg{0, -1.0f, 0, 0, points.get(), 0, steps.get()};
     // The engine's coordinate mode 1 takes the request's ends as map units.
     const int32_t mode = engine->mode;
     if (units) engine->mode = 1;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "tools/lib/command_line.h"
-#include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/dialog_skin_maker.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/lib/route_list_skin_maker.h"
 #include "tools/lib/satview_skin_maker.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/splash_skin.h"
 
 namespace {
 
@@ -51,11 +52,19 @@ constexpr char kHelp[] =
     "  --satview PACKAGE  also draw the satellite window's skin into PACKAGE,\n"
     "                  read as ROAVEL_SAT_VIEW_A.PKG in the language folder (cn\\,\n"
     "                  eng\\): the status page GpsInfo and the map page GpsInfo_Map\n"
-    "  --keyboards PACKAGE  also draw the input method's keyboard layouts into\n"
-    "                  PACKAGE, which MyRoavelIM reads as ROAVEL_LOAD_A.PKG in its\n"
-    "                  folder: RoavelKB (letters and digits), RoavelKBNum (a number\n"
-    "                  pad) and RoavelKBHw (the handwriting pad and its ten\n"
-    "                  candidates), each a picture, a pressed picture and a text\n"
+    "  --routelist PACKAGE  also draw the route list's skin into PACKAGE, read as\n"
+    "                  ROAVEL_ROUTE_LIST_A.PKG in the language folder: RouteList_A\n"
+    "                  (the rows, paging, re-plan and OK buttons, the zoom\n"
+    "                  buttons on the map) with its marks and turn icons\n"
+    "  --keyboards PACKAGE  also draw the loading package of the install folder\n"
+    "                  into PACKAGE (ROAVEL_LOAD_A.PKG): the input method's\n"
+    "                  keyboard layouts RoavelKB (letters and digits), RoavelKBNum\n"
+    "                  (a number pad) and RoavelKBHw (the handwriting pad and its\n"
+    "                  ten candidates), each a picture, a pressed picture and a\n"
+    "                  text, and the navigator's loading splash\n"
+    "                  RoavelShow_LoadRoavel_A (a title picture of the screen's\n"
+    "                  size and a bar of ten cells the navigator moves on while\n"
+    "                  it starts)\n"
     "  --dictionary PATH  the handwriting dictionary RoavelKBHw names (a device\n"
     "                  path; default RoavelHwr.dic, looked for beside MyRoavelIM)\n"
     "\n"
@@ -90,11 +99,10 @@ bool SavePackage(const std::string& out, const char* header, const tools::SkinFi
   return SaveArchive(out, package);
 }
 
-bool SaveKeyboards(const std::string& out, const std::string& dictionary, const tools::LabelFace& face) {
+bool SaveLoadingPackage(const std::string& out, const std::string& dictionary, int32_t width, int32_t height,
+                        const tools::LabelFace& face, const tools::SkinOptions& options) {
   tools::PkgWriter package;
-  package.SetHeaderText("ROAVEL_LOAD_A keyboards");
-  for (const tools::KeyboardLayout& layout : tools::Keyboard_DemoLayouts(dictionary))
-    tools::Keyboard_AddLayout(layout, face, &package);
+  tools::Splash_MakeLoadingPackage(dictionary, width, height, face, options, &package);
   return SaveArchive(out, package);
 }
 
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool night = false;
   tools::SkinOptions options;
-  std::string loose, dialogs, satview, keyboards, dictionary = "RoavelHwr.dic", font = tools::SkinLabelFontPath();
+  std::string loose, dialogs, satview, routeList, keyboards, dictionary = "RoavelHwr.dic", font = tools::SkinLabelFontPath();
   double width = 800, height = 480;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -126,6 +134,8 @@ int main(int argc, char** argv) {
         dialogs = tools::OptionValue(argc, argv, &i);
       } else if (a == "--satview") {
         satview = tools::OptionValue(argc, argv, &i);
+      } else if (a == "--routelist") {
+        routeList = tools::OptionValue(argc, argv, &i);
       } else if (a == "--keyboards") {
         keyboards = tools::OptionValue(argc, argv, &i);
       } else if (a == "--dictionary") {
@@ -174,7 +184,19 @@ int main(int argc, char** argv) {
         !SavePackage(satview, "ROAVEL_SAT_VIEW_A skin", satviewSkin))
       return 1;
   }
-  if (!keyboards.empty() && !SaveKeyboards(keyboards, dictionary, face)) return 1;
+  if (!routeList.empty()) {
+    tools::RouteListSkinLayout layout;
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+    tools::SkinFiles routeListSkin;
+    if (!tools::MakeRouteListSkin(layout, night ? tools::NightSkinPalette() : tools::DaySkinPalette(), face,
+                                  options, &routeListSkin) ||
+        !SavePackage(routeList, "ROAVEL_ROUTE_LIST_A skin", routeListSkin))
+      return 1;
+  }
+  if (!keyboards.empty() && !SaveLoadingPackage(keyboards, dictionary, static_cast<int32_t>(width),
+                                                static_cast<int32_t>(height), face, options))
+    return 1;
   if (!SavePackage(files[0], "ROAVEL_OPRT_A skin", skin) ||
       (!dialogs.empty() && !SavePackage(dialogs, "ROAVEL_MSG_A skin", dialogSkin)))
     return 1;

@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/dates.h"
+#include "common/skin_source.h"
+#include "common/window_records.h"
 #include "kit/blit.h"
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr DWORD kDialogModalFrame = 0x00000001;  // WS_EX_DLGMODALFRAME
 constexpr UINT kFieldFlags = 6;                  // right, vertically centred
+// A value's label at the left of the value's rectangle: drawn right-aligned
+// like the value it would lie over the value's last characters.
+constexpr UINT kLabelFlags = 4;                  // left, vertically centred
 constexpr UINT kNumberFlags = 5;                 // centred both ways
 constexpr COLORREF kWhite = 0x00FFFFFF;
-constexpr int32_t kCopyAll = 2;   // blit mode: every pixel
 constexpr int32_t kKeyedCopy = 1;  // blit mode: all but the key colour
 constexpr int32_t kFieldChars = 16;  // of a text drawn with the strip font
 
@@ -33,61 +36,19 @@ bool Format(char (&out)[N], const char* a, const char* b, const char* c = "") {
 }
 
 void FreeImage(SatviewDrawState* s, SatviewImage* image) {
-  if (image->header || image->bitmap) s->api->Bitmap_Free(&image->header, &image->bitmap);  // slot 60
-  image->header = nullptr;
-  image->bitmap = nullptr;
+  Skin_FreeImage(s->api, &image->header, &image->bitmap);
 }
 
 bool LoadImage(SatviewDrawState* s, const char* name, const char* suffix, SatviewImage* image,
                int32_t* width, int32_t* height) {
-  char path[kit::kPkgPathMax];
-  if (!Format(path, s->skinFolder, name, suffix)) return false;
-  int32_t w = 0, h = 0;
-  const int32_t ok = s->api->Bitmap_LoadFile(&s->package, path, s->imageDc, &image->header,
-                                             &image->bitmap, &w, &h);  // slot 59
-  if (!ok || !image->bitmap) {
-    FreeImage(s, image);
-    return false;
-  }
-  if (width) *width = w;
-  if (height) *height = h;
-  return true;
+  const SkinSource source{s->api, &s->package, s->imageDc, s->skinFolder};
+  return Skin_LoadImage(source, name, suffix, &image->header, &image->bitmap, width, height);
 }
 
 void CloseLayout(SatviewDrawState* s) {
   FreeImage(s, &s->layout.background);
   FreeImage(s, &s->layout.pressed);
   s->package = kit::Pkg_Close(s->package);
-}
-
-void FreeSurface(SatviewDrawState* s) {
-  if (s->surfaceDc) {
-    SelectObject(s->surfaceDc, s->surfaceOld);
-    DeleteDC(s->surfaceDc);
-  }
-  if (s->surface) DeleteObject(s->surface);
-  s->surfaceDc = nullptr;
-  s->surface = nullptr;
-  s->surfaceWidth = s->surfaceHeight = 0;
-}
-
-// The window's own surface at its size.
-bool Surface(SatviewDrawState* s, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return false;
-  if (s->surface && s->surfaceWidth == width && s->surfaceHeight == height) return true;
-  FreeSurface(s);
-  void* bits = nullptr;
-  s->surface = kit::Gfx_CreateDib565(width, height, &bits);
-  s->surfaceDc = s->surface ? CreateCompatibleDC(nullptr) : nullptr;
-  if (!s->surfaceDc) {
-    FreeSurface(s);
-    return false;
-  }
-  s->surfaceOld = SelectObject(s->surfaceDc, s->surface);
-  SetBkMode(s->surfaceDc, TRANSPARENT);
-  s->surfaceWidth = width;
-  s->surfaceHeight = height;
-  return true;
 }
 
 // 8-bit text (ASCII and the degree mark) as UTF-16 for the strip fonts.
@@ -102,19 +63,19 @@ void DrawText(SatviewDrawState* s, BmpFont* font, const char* text, const RECT& 
   if (font) {
     WCHAR wide[kFieldChars + 1];
     Widen(text, wide);
-    BmpFont_Draw(font, s->surfaceDc, wide, 0, &rect,
+    BmpFont_Draw(font, s->surface.dc, wide, 0, &rect,
                  flags == kNumberFlags ? kBmpFontCentre : kBmpFontRightToLeft);
     return;
   }
   RECT r = rect;
-  s->api->TextOut_DrawAnsi(s->handle->base->engine, s->surfaceDc, text, -1, &r, flags, height,
+  s->api->TextOut_DrawAnsi(s->handle->base->engine, s->surface.dc, text, -1, &r, flags, height,
                            colour, 0);  // slot 11
 }
 
 void DrawField(SatviewDrawState* s, const char* label, const char* value, const RECT& rect) {
   if (rect.left >= rect.right) return;
   const SatviewLayout& l = s->layout;
-  if (l.titles && label) DrawText(s, s->textFont, label, rect, kFieldFlags, l.textHeight, l.textColour);
+  if (l.titles && label) DrawText(s, s->textFont, label, rect, kLabelFlags, l.textHeight, l.textColour);
   DrawText(s, s->textFont, value, rect, kFieldFlags, l.textHeight, l.textColour);
 }
 
@@ -161,33 +122,23 @@ void DrawSkyNumber(void* user, const char* text, const RECT& rect) {
 
 
 void Paint(SatviewDrawState* s) {
-  PAINTSTRUCT ps;
-  BeginPaint(s->window, &ps);
-  EndPaint(s->window, &ps);
+  Window_Validate(s->window);
   Satview_Draw(s);
-  if (!s->surface) return;
-  HDC dc = GetDC(s->window);
-  SetBkMode(dc, TRANSPARENT);
-  BitBlt(dc, 0, 0, s->surfaceWidth, s->surfaceHeight, s->surfaceDc, 0, 0, SRCCOPY);
-  ReleaseDC(s->window, dc);
+  WindowSurface_Show(s->surface, s->window);
 }
 
 }  // namespace
 
 SatviewHandle* Satview_Load(BaseApiRecord* base, HINSTANCE instance) {
-  auto* handle = static_cast<SatviewHandle*>(std::calloc(1, sizeof(SatviewHandle)));
-  auto* window = static_cast<SatviewWindow*>(std::calloc(1, sizeof(SatviewWindow)));
-  auto* table = static_cast<SatviewShowTable*>(std::calloc(1, sizeof(SatviewShowTable)));
-  auto* state = static_cast<SatviewDrawState*>(std::calloc(1, sizeof(SatviewDrawState)));
-  HDC imageDc = CreateCompatibleDC(nullptr);
-  if (!handle || !window || !table || !state || !imageDc || !base) {
-    if (imageDc) DeleteDC(imageDc);
-    std::free(state);
-    std::free(table);
-    std::free(window);
-    std::free(handle);
+  WindowRecords records{};
+  if (!base || !WindowRecords_Make(&records, sizeof(SatviewHandle), sizeof(SatviewWindow),
+                                   sizeof(SatviewShowTable), sizeof(SatviewDrawState)))
     return nullptr;
-  }
+  auto* handle = static_cast<SatviewHandle*>(records.handle);
+  auto* window = static_cast<SatviewWindow*>(records.window);
+  auto* table = static_cast<SatviewShowTable*>(records.table);
+  auto* state = static_cast<SatviewDrawState*>(records.state);
+  HDC imageDc = records.imageDc;
   std::memcpy(window->className, kSatviewClass, sizeof kSatviewClass);
   window->instance = instance;
   table->Satview_Show = Satview_Show;
@@ -199,12 +150,7 @@ SatviewHandle* Satview_Load(BaseApiRecord* base, HINSTANCE instance) {
   handle->table = table;
   handle->draw = state;
   handle->base = base;
-  WNDCLASSW wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = Satview_WndProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = window->className;
-  RegisterClassW(&wc);
+  Window_RegisterSkinClass(Satview_WndProc, instance, window->className);
   return handle;
 }
 
@@ -215,12 +161,8 @@ int32_t Satview_Exit(SatviewHandle* handle) {
   BmpFont_Free(&s->textFont);
   BmpFont_Free(&s->numberFont);
   CloseLayout(s);
-  FreeSurface(s);
-  DeleteDC(s->imageDc);
-  std::free(s);
-  std::free(handle->window);
-  std::free(handle->table);
-  std::free(handle);
+  WindowSurface_Free(&s->surface);
+  WindowRecords_Free(WindowRecords{handle, handle->window, handle->table, s, s->imageDc});
   return 1;
 }
 
@@ -229,30 +171,18 @@ int32_t Satview_LoadLayout(SatviewDrawState* s, const char* name) {
   const MapCatalog* catalog = s->shared->catalog;
   const DrawState* draw = s->shared->draw;
   char path[kit::kPkgPathMax];
-  if (!s->package) {
-    char text[kSatviewFolderSize];
-    if (!Format(s->skinFolder, catalog->installDir, draw->skinFolder)) s->skinFolder[0] = '\0';
-    if (Format(text, s->skinFolder, kSatviewPackage, ",") &&
-        Format(path, text, name, ".T")) {
-      s->package = kit::Pkg_Open(s->package, path, "rb");
-      if (s->package && s->package->current >= 0) std::memcpy(s->skinFolder, text, sizeof text);
-    }
-  }
+  if (!s->package)
+    Skin_ChooseFolder(&s->package, s->skinFolder, sizeof s->skinFolder, catalog->installDir,
+                      draw->skinFolder, kSatviewPackage, name);
   const SatviewWindow* record = s->handle->window;
   if (record->timeZoneHours > -kSatviewMaxZoneHours && record->timeZoneHours < kSatviewMaxZoneHours)
     l.timeZoneHours = record->timeZoneHours;
   l.hour12 = record->hour12;
   int32_t found = 0;
-  if (Format(path, s->skinFolder, name, ".T")) {
-    s->package = kit::Pkg_Open(s->package, path, "rb");
-    if (s->package && s->package->current >= 0) {
-      char text[kSatviewLayoutBytes + 1];
-      kit::Pkg_Seek(s->package, nullptr, -1, 0, 0);
-      const int32_t n = kit::Pkg_Read(s->package, nullptr, -1, text, kSatviewLayoutBytes);
-      text[n > 0 ? n : 0] = '\0';
-      SatviewLayout_Parse(&l, text);
-      found = 1;
-    }
+  char text[kSatviewLayoutBytes + 1];
+  if (Skin_ReadLayout(&s->package, s->skinFolder, name, text, kSatviewLayoutBytes) >= 0) {
+    SatviewLayout_Parse(&l, text);
+    found = 1;
   }
   if (!found && s->window) PostMessageW(s->window, WM_DESTROY, 0, 0);
   if (l.returnRect.left == l.returnRect.right)
@@ -283,13 +213,9 @@ void Satview_SwitchLayout(SatviewDrawState* s, const char* name) {
 
 void Satview_Draw(SatviewDrawState* s) {
   const SatviewLayout& l = s->layout;
-  if (!Surface(s, l.window.right - l.window.left, l.window.bottom - l.window.top)) return;
-  PatBlt(s->surfaceDc, 0, 0, s->surfaceWidth, s->surfaceHeight, BLACKNESS);
-  if (l.background.bitmap)
-    kit::Gfx_BlitToDC(s->surfaceDc, 0, 0, s->surfaceWidth, s->surfaceHeight, l.background.header,
-                      l.background.bitmap, 0, 0, SRCCOPY, kCopyAll, static_cast<COLORREF>(-1));
+  if (!WindowSurface_Start(&s->surface, l.window, l.background.header, l.background.bitmap)) return;
   DIBSECTION section{};
-  GetObjectW(s->surface, sizeof section, &section);
+  GetObjectW(s->surface.bitmap, sizeof section, &section);
   kit::SurfaceRows rows;
   if (!kit::Gfx_SectionRows(&section, &rows)) return;
   const GpsRecord& gps = *s->shared->gps;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "common/strip_font.h"
+#include "common/window_surface.h"
 #include "windows/satview/satview_api.h"
 #include "windows/satview/satview_layout.h"
 
@@ -46,11 +47,7 @@ struct SatviewDrawState {
   // Beyond the device's record: the DC the images are loaded into, and the
   // window's own surface.
   HDC imageDc;
-  HDC surfaceDc;
-  HBITMAP surface;
-  HGDIOBJ surfaceOld;
-  int32_t surfaceWidth;
-  int32_t surfaceHeight;
+  WindowSurface surface;
 };
 
 SatviewHandle* Satview_Load(BaseApiRecord* base, HINSTANCE instance);

@@ -140,6 +140,21 @@ TEST(BaseApiExit, StopsTheWorkerBeforeTheEngineIsFreed) {
   EXPECT_EQ(BaseApi_Exit(), 1) << "a second exit finds nothing to free";
 }
 
+TEST(BaseApiExit, TheShellCanStopTheWorkerFirstAndTheExitStillEndsCleanly) {
+  BaseApiRecord* record = BaseApi_Load();
+  ASSERT_NE(record->ext->NavEngine_StopWorker, nullptr);
+  g_probeLoops = 0;
+  ASSERT_TRUE(NavThread_Start(record->nav, ProbeWorker));
+  while (g_probeLoops == 0) Sleep(1);
+  record->ext->NavEngine_StopWorker(record->nav);
+  const int loops = g_probeLoops;
+  EXPECT_EQ(record->nav->thread->thread, nullptr) << "the worker has left its loop";
+  record->ext->NavEngine_StopWorker(record->nav);  // a second stop finds nothing
+  EXPECT_EQ(g_probeLoops, loops) << "no loop runs after the stop returns";
+  EXPECT_EQ(BaseApi_Exit(), 1);
+  EXPECT_EQ(BaseApi_Record(), nullptr);
+}
+
 TEST_F(LoadedCore, NavigatorSlotsReachTheNavigatorThroughTheirFirstArgument) {
   const BaseApiTable* t = record_->api;
   EXPECT_EQ(t->Api_ViewCommand(nullptr, 10, 0, 0, 0, nullptr, nullptr, nullptr), 1)

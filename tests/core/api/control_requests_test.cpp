@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/api/control_requests.h"
+#include "core/api/nav_slots.h"
 #include "core/api/search_slots.h"
 #include "core/search/feature_pick.h"
 #include "core/base_api.h"
@@ -177,8 +178,8 @@ TEST_F(Control, TheManeuverHelpersAreHandedOutForTheJunctionView) {
     void* fn;
   } cases[] = {
       {28, reinterpret_cast<void*>(guide::Maneuver_IsRoadClass)},
-      {29, reinterpret_cast<void*>(guide::Maneuver_JunctionGeometry)},
-      {30, reinterpret_cast<void*>(guide::Maneuver_JunctionArms)},
+      {29, reinterpret_cast<void*>(Api_JunctionGeometry)},
+      {30, reinterpret_cast<void*>(Api_JunctionArms)},
       {31, reinterpret_cast<void*>(guide::Guide_MergeKinds)},
       {80, reinterpret_cast<void*>(guide::Guide_ClassifyRoadWords)},
   };

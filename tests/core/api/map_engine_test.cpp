@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/support/failing_allocations.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/code_page_writer.h"
+#include "tools/lib/pkg_writer.h"
 
 namespace {
 
@@ -186,6 +188,26 @@ TEST_F(CodePageSwitch, MissingTableFallsBackToTheSecondPath) {
   EXPECT_EQ(Api_SetCodePage(e_.get(), 1252, 0), 1252);
   EXPECT_EQ(e_->codePage->mapCount, 1);
   EXPECT_EQ(events.size(), 4u);
+}
+
+// A map compiled for a Western code page carries its table as a package
+// entry; the data directory then holds no table of its own.
+TEST_F(CodePageSwitch, TheMapPackagesOwnTableIsLoadedWhenTheFolderHasNone) {
+  std::vector<MapEvent> events;
+  maptest::RecordMapEvents(e_.get(), &events);
+  tools::CodePageFileWriter western;
+  ASSERT_TRUE(tools::SingleByteCodePageFromIconv("CP1252", &western));
+  tools::PkgWriter package;
+  package.SetHeaderText("map");
+  package.Add("MapCodePage.T", western.Build());
+  std::filesystem::create_directories(root_.Host("maps"));
+  package.Save(root_.Host("maps/ROAVEL_MAP_A_2.PKG"));
+  MapEngine_SetDataDir(e_.get(), "\\maps\\");
+  EXPECT_EQ(Api_SetCodePage(e_.get(), 1252, 0), 1252);
+  EXPECT_EQ(e_->codePage->mapCount, 1);
+  WCHAR wide[8] = {};
+  kit::CodePage_AnsiToWide(e_->codePage, "r\xe9s", -1, wide);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide)), u"r\u00e9s");
 }
 
 TEST(MapEngine, BaseApiSlotsReachTheEngine) {

@@ -135,6 +135,9 @@ TEST(Huffman, RoundTripsThroughBothReaders) {
          return s;
        }()},
       {"skewed", Skewed(200000, 1)},
+      // Codes of a few bits, two of them a lookup, up to an odd last one.
+      {"short codes, an odd count", Skewed(20001, 3, 1.5)},
+      {"short codes, an even count", Skewed(8192, 4, 1.5)},
       {"steep counts", fib},
   };
   for (const Case& c : cases) {

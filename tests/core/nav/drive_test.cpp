@@ -11,6 +11,7 @@
 
 #include "core/api/guide_slots.h"
 #include "core/map/map_context.h"
+#include "core/map/view_request.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
@@ -323,7 +324,7 @@ TEST_F(Drive, TheDemonstrationAlertShowsACameraWhereTheRegionHasNone) {
   EXPECT_EQ(Sim_DemoAlertValue(nav()), 0) << "the drive stopped";
 }
 
-TEST(RouteDrawSizes, TheLineIsEightPixelsUntilItsScaledWidthExceedsEight) {
+TEST(RouteDrawSizes, TheLineIsEightMapUnitsUntilItsScaledWidthExceedsEight) {
   struct Case {
     double factor;
     bool perspective;
@@ -441,6 +442,96 @@ TEST_F(Drive, AFrameShowsThePassedPartTheLineAheadWithArrowsTheFlagsAndTheCar) {
   EXPECT_GT(arrow, 0) << "arrows along the part ahead";
   Platform_SavePng(view_->backDC, (std::string(ROAVEL_TEST_OUTPUT_DIR) + "/route-frame.png").c_str());
   kit::Bitmap_Free(&r->flagDib, &r->flagBitmap);
+}
+
+TEST_F(Drive, AtAnOverviewScaleTheRouteIsAboutEightPixelsWideNotAnArea) {
+  struct Case {
+    float unitsPerPixel;
+    int minWidth, maxWidth;  // pixels of the line across
+  };
+  for (const Case& c : {Case{1.0f, 7, 12}, Case{20.0f, 7, 12}, Case{100.0f, 7, 12}, Case{0.5f, 11, 20}}) {
+    SCOPED_TRACE(c.unitsPerPixel);
+    nav()->view->visibleWidthUnits = 480 * c.unitsPerPixel;
+    RECT client;
+    ASSERT_TRUE(MapView_SetupFrame(&client, view_, 0, 0, 400, 300));
+    view_->applied = view_->requested;
+    MapView_RaiseDrawLevel(view_, 1);
+    const float u = c.unitsPerPixel;
+    Route({{5000 - 100 * u, 5000}, {5000 + 100 * u, 5000}});
+    nav()->view->carPoint = {0, 0};  // not on the route: all of it lies ahead
+    LayerStyleList* styles = MapView_GetStyleList(view_);
+    styles->routeLine.fill = RGB(0, 0, 255);
+    styles->routeLine.arrowStyle = 0;
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    RECT all{0, 0, 480, 380};
+    FillRect(view_->backDC, &all, white);
+    DeleteObject(white);
+    ASSERT_EQ(RouteDraw_Route(nav(), nullptr, view_->requested.scale), 1);
+    int32_t x, y;
+    MapView_DrawTransform(view_, &x, &y, 5000, 5000);
+    int across = 0;
+    for (int dy = -60; dy <= 60; ++dy) across += GetPixel(view_->backDC, x, y + dy) == RGB(0, 0, 248);
+    EXPECT_GE(across, c.minWidth);
+    EXPECT_LE(across, c.maxWidth);
+  }
+}
+
+// The host's paint over a simulated frame: the hooks of its last map draw
+// are remembered, and every frame the drive presents on its own is painted
+// over with them (the host's panel stays on the moving map), not with a
+// draw remembered for another view, and not before the host drew at all.
+struct PaintCount {
+  int calls = 0;
+  HDC dc = nullptr;
+};
+
+intptr_t CountPaint(void* user, HDC dc, double) {
+  auto* count = static_cast<PaintCount*>(user);
+  ++count->calls;
+  count->dc = dc;
+  return 1;
+}
+
+TEST_F(Drive, ASimulatedFrameIsPaintedOverWithTheHooksOfTheHostsLastMapDraw) {
+  Route({{5000, 5000}, {5000, 5400}});
+  nav()->view->carPoint = {5000, 5100};
+  nav()->settings->simulation = kSimRunning;
+  PaintCount count;
+  EXPECT_EQ(Sim_DrawCar(view_->screenDC, nav(), 0, {5000, 5100}), 1);
+  EXPECT_EQ(count.calls, 0) << "no draw remembered yet";
+
+  struct Case {
+    const char* name;
+    MapView* drawnView;
+    int paints;
+  };
+  MapView* other = MapView_Create(engine(), 40, 30, kViewMargin, kViewMargin);
+  ASSERT_NE(other, nullptr);
+  for (const Case& c : {Case{"a draw of another view is not this view's paint", other, 0},
+                        Case{"the main view's own draw paints every frame", view_, 1}}) {
+    SCOPED_TRACE(c.name);
+    count = {};
+    // The host's paint while the drive runs: the drive draws the frame,
+    // and the host's hooks are remembered.
+    ViewRequest draw{};
+    draw.view = c.drawnView;
+    draw.fn = reinterpret_cast<intptr_t>(&CountPaint);
+    draw.d = reinterpret_cast<intptr_t>(&count);
+    ViewRequest_RememberDraw(engine(), draw);
+    for (int step = 0; step < 3; ++step)
+      EXPECT_EQ(Sim_DrawCar(view_->screenDC, nav(), 0, {5000, 5100.0f + 10.0f * step}), 1);
+    EXPECT_EQ(count.calls, 3 * c.paints);
+    if (c.paints) EXPECT_EQ(count.dc, view_->screenDC) << "painted on the screen surface";
+  }
+  // The host's slot-22 draw during the drive remembers its hooks itself.
+  count = {};
+  EXPECT_EQ(Nav_MapDraw(view_, nullptr, &CountPaint, &count), 0) << "the drive drew the frame";
+  EXPECT_EQ(count.calls, 1);
+  EXPECT_EQ(Sim_DrawCar(view_->screenDC, nav(), 0, {5000, 5150}), 1);
+  EXPECT_EQ(count.calls, 2);
+  ViewRequest_RememberDraw(engine(), ViewRequest{});
+  MapView_Dispose(other);
+  nav()->settings->simulation = kSimOff;
 }
 
 }  // namespace

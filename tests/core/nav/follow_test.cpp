@@ -11,6 +11,7 @@
 
 #include "core/map/map_geo.h"
 #include "core/guide/voice_player.h"
+#include "core/nav/gps_fix.h"
 #include "core/nav/route_edit.h"
 #include "core/nav/route_guidance.h"
 #include "core/nav/route_point.h"
@@ -576,6 +577,32 @@ TEST(SyntheticDrive, ADetourIsReportedAndReplannedFromTheDetourRoadAtTheFifthMis
   EXPECT_EQ(firstRoad, "V5 Avenue");
   EXPECT_GE(f.Count(NAVEV_PLAN_BEGIN), 2);
   EXPECT_EQ(f.Count(NAVEV_PLAN_BEGIN), f.Count(NAVEV_PLAN_END));
+}
+
+// A route kept across a restart has its points and legs but no plan yet:
+// the navigator's per-fix update (slot 67's) matches the moving car to the
+// roads and plans it from there, as route following does after a detour.
+TEST(SyntheticDrive, ARouteStillToBePlannedIsPlannedFromTheFirstMatchedFixOfTheUpdate) {
+  NavOnMap f(routetest::Grid16().package);
+  const MapPointF from = routetest::Grid16At(1, 3), to = routetest::Grid16At(12, 3);
+  RoutePt_Store(f.nav(), 0, from.x, from.y);
+  RoutePt_Store(f.nav(), 1, to.x, to.y);
+  f.route()->legCount = 1;
+  f.route()->currentResult = nullptr;
+  f.route()->replanFlag = 1;
+  f.nav()->settings->followFlag = 1;
+  GpsRecord* g = f.nav()->gps;
+  g->status = 'A';
+  g->lon = g->carLon = from.x + 100;
+  g->lat = g->carLat = from.y;
+  g->speed = 50;
+  g->course = kEast;
+  Nav_OnGpsFix(f.nav());
+  ASSERT_NE(f.route()->currentResult, nullptr) << "planned at the first fix";
+  EXPECT_GE(f.route()->currentResult->pointCount, 2);
+  EXPECT_EQ(f.route()->replanFlag, 0);
+  EXPECT_EQ(f.Count(NAVEV_PLAN_BEGIN), f.Count(NAVEV_PLAN_END));
+  EXPECT_GE(f.Count(NAVEV_PLAN_BEGIN), 1);
 }
 
 }  // namespace

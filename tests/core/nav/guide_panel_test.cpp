@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "core/nav/guide_panel.h"
+#include "core/nav/nav_busy.h"
 #include "core/nav/view_rotation.h"
 #include "core/view/map_view.h"
 #include "platform/platform.h"
 #include "tests/core/nav/nav_test_support.h"
+#include "tests/platform/window_test_util.h"
 
 namespace {
 
@@ -91,6 +93,45 @@ TEST_F(Panel, SelectingALegTakesAShownPanelDown) {
   EXPECT_EQ(p->userWanted, 0);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{NAVEV_PANEL_HIDDEN}));
   EXPECT_FALSE(IsWindowVisible(panel_.get()));
+}
+
+// The worker takes the panel down (a leg chosen by a plan) while it holds
+// the navigation word, and the window thread, which owns the panel, polls
+// that word as its slots do. Were the hiding to wait for the window thread,
+// each would wait on the other; here the window thread gets the word within
+// its bounded wait and the panel goes when it next takes its messages.
+TEST_F(Panel, AWorkerHidesThePanelUnderTheNavigationWordWithoutWaitingForTheWindowThread) {
+  wintest::Watchdog dog("panel hidden by a worker");
+  nav()->view->mainView = view_;
+  GuidePanelState* p = nav()->guidePanel;
+  p->userWanted = 1;
+  ASSERT_EQ(GuidePanel_Show(nav(), 1), 1);
+  ASSERT_TRUE(IsWindowVisible(panel_.get()));
+  Codes();
+  Platform_UseQuietClock(1);  // this thread, the window thread, waits on the clock too
+  ASSERT_TRUE(NavBusy_TryEnter(nav(), kNavBusyFollow));  // claimed for the worker
+  HANDLE worker = CreateThread(
+      nullptr, 0,
+      [](void* n) -> DWORD {
+        auto* nav = static_cast<NavContext*>(n);
+        Nav_SelectLeg(nav, &nav->route->legs[0]);
+        NavBusy_Leave(nav, kNavBusyFollow);
+        return 0;
+      },
+      nav(), 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  const bool entered = NavBusy_EnterWithin(nav(), kNavBusyDrawMap, 30, 2000);  // virtual time
+  EXPECT_TRUE(entered) << "the window thread waited out the word: the worker waits on it";
+  EXPECT_TRUE(IsWindowVisible(panel_.get())) << "hidden only when this thread takes its messages";
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(worker);
+  Platform_UseRealClock();
+  if (entered) NavBusy_Leave(nav(), kNavBusyDrawMap);
+  EXPECT_FALSE(IsWindowVisible(panel_.get()));
+  EXPECT_EQ(p->shown, 0);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{NAVEV_PANEL_HIDDEN}));
 }
 
 TEST(ViewRotation, TheViewsTurnByTheirBasePlusADelta) {

@@ -21,7 +21,7 @@ NavOnMap* g_current = nullptr;
 
 }  // namespace
 
-NavOnMap::NavOnMap(const tools::MapPackage& package) : route_(package) {
+NavOnMap::NavOnMap(const tools::MapPackage& package, const std::string& mapName) : route_(package, mapName) {
   // Route following on its own: whatever a test before installed of the
   // guidance (a core loaded through its base API installs it) stays out.
   saved_ = *NavServices_Get();

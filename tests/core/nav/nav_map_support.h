@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/nav/nav_services.h"
@@ -36,7 +37,8 @@ struct PlanCall {
 
 class NavOnMap {
  public:
-  explicit NavOnMap(const tools::MapPackage& package);
+  // `mapName` names the region map opened (the grid city's by default).
+  explicit NavOnMap(const tools::MapPackage& package, const std::string& mapName = tools::kGridMapName);
   ~NavOnMap();
   NavOnMap(const NavOnMap&) = delete;
   NavOnMap& operator=(const NavOnMap&) = delete;

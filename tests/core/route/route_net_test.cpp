@@ -15,6 +15,7 @@
 #include "core/map/mem_pool.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_plan.h"
+#include "core/route/stretch_cache.h"
 #include "kit/le_bytes.h"
 #include "tests/core/route/route_test_support.h"
 #include "tools/lib/map_member_writer.h"
@@ -80,27 +81,13 @@ size_t RegionField(const Layout& l, int region, int offset) {
   return l.regions + 4 + 100 * static_cast<size_t>(region) + static_cast<size_t>(offset);
 }
 
-class RouteNetForms : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(RouteNetForms, TheNetworkReadsBackAsItWasWritten) {
-  const tools::GridCity& city = City(GetParam());
-  const RouteNetRec& written = *city.package.maps[0].routing;
-  RouteFixture f(city.package);
-  const RouteNetwork* net = RouteNet_Of(f.map());
-  ASSERT_TRUE(net && net->loaded) << RouteNet_Failure(f.map());
-  EXPECT_EQ(net->header.classCount, static_cast<int32_t>(written.classCodes.size()));
-  EXPECT_EQ(net->header.classCodes[0], written.classCodes[0]);
-  EXPECT_EQ(net->header.classSpeeds[1], written.classSpeeds[1]);
-  EXPECT_EQ(net->header.modeCount, 2);
-  EXPECT_EQ(net->header.modeKeys[1], 2);
-  EXPECT_EQ(net->highestRegion, static_cast<int32_t>(written.regions.size()) - 1);
-  EXPECT_EQ(f.map()->routing.regions[0], -1);
-  const RouteNetRec decoded = f.Decoded();
+// The decoded regions against the writer's model.
+void ExpectRegionsAsWritten(const RouteNetRec& written, const RouteNetRec& decoded, const RouteNetwork& net) {
   int32_t borders = 0;
   for (size_t r = 0; r < written.regions.size(); ++r) {
     const auto& w = written.regions[r];
     const auto& d = decoded.regions[r];
-    EXPECT_EQ(net->regions[r].firstBorder, borders);
+    EXPECT_EQ(net.regions[r].firstBorder, borders);
     borders += static_cast<int32_t>(w.borders.size());
     ASSERT_EQ(d.nodes.size(), w.nodes.size()) << "region " << r;
     ASSERT_EQ(d.borders.size(), w.borders.size()) << "region " << r;
@@ -125,7 +112,33 @@ TEST_P(RouteNetForms, TheNetworkReadsBackAsItWasWritten) {
     }
     EXPECT_EQ(d.nodeRestrictions, w.nodeRestrictions) << "region " << r;
   }
-  EXPECT_EQ(net->totalBorders, borders);
+  EXPECT_EQ(net.totalBorders, borders);
+}
+
+class RouteNetForms : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RouteNetForms, TheNetworkReadsBackAsItWasWritten) {
+  const tools::GridCity& city = City(GetParam());
+  const RouteNetRec& written = *city.package.maps[0].routing;
+  RouteFixture f(city.package);
+  const RouteNetwork* net = RouteNet_Of(f.map());
+  ASSERT_TRUE(net && net->loaded) << RouteNet_Failure(f.map());
+  EXPECT_EQ(net->header.classCount, static_cast<int32_t>(written.classCodes.size()));
+  EXPECT_EQ(net->header.classCodes[0], written.classCodes[0]);
+  EXPECT_EQ(net->header.classSpeeds[1], written.classSpeeds[1]);
+  EXPECT_EQ(net->header.modeCount, 2);
+  EXPECT_EQ(net->header.modeKeys[1], 2);
+  EXPECT_EQ(net->highestRegion, static_cast<int32_t>(written.regions.size()) - 1);
+  EXPECT_EQ(f.map()->routing.regions[0], -1);
+  const RouteNetRec decoded = f.Decoded();
+  ExpectRegionsAsWritten(written, decoded, *net);
+  // Every region loaded again reads as written, from the stretches decoded
+  // the first time (the packed form's).
+  const int64_t decodes = StretchCache_Decodes(net->stretches);
+  EXPECT_EQ(decodes > 0, GetParam() == "2.0.0.2");
+  const RouteNetRec again = f.Decoded();
+  EXPECT_EQ(StretchCache_Decodes(net->stretches), decodes);
+  ExpectRegionsAsWritten(written, again, *net);
 }
 
 TEST_P(RouteNetForms, TheMatricesOfAModeReadAsWritten) {

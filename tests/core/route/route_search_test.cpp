@@ -186,6 +186,51 @@ TEST(LinkCost, ByRouteTypeRoadTypeAndSpeed) {
   EXPECT_FLOAT_EQ(cost, 108.0f / 80);
 }
 
+// A speed a user gave a road (slot 133): it replaces the arc's speed of that
+// road in that map, weighs the shortest route's length by the slowing, and
+// the road's class factor takes it away again.
+TEST(LinkCost, ARoadAUserMadeSlow) {
+  auto map = std::make_unique<MapContext>();
+  map->catalogIndex = 3;
+  RouteNode n{};
+  n.road[0] = 0x6C000001;  // class 208: 100 km/h without a header
+  n.road[1] = 0x6A000002;
+  n.speed[0] = 80;
+  n.speed[2] = 40;
+  auto live = std::make_unique<RoadFactorTable>();
+  EXPECT_TRUE(RoadFactors_Set(live.get(), 3, n.road[0], 2.0f, 100.0f));
+  EXPECT_TRUE(RoadFactors_Set(live.get(), 4, n.road[1], 2.0f, 100.0f)) << "another map's road";
+  EXPECT_FALSE(RoadFactors_Set(live.get(), 3, n.road[1], 0.0f, 100.0f)) << "a speed of 0 is refused";
+  EXPECT_FALSE(RoadFactors_Set(live.get(), 3, n.road[1], std::numeric_limits<float>::quiet_NaN(), 100.0f));
+  RoadPreference pref{nullptr, kit::ObjId{}, -1, 1.0f, {}};
+  kit::ObjId_SetInvalid(&pref.roadId);
+  RoadFactors_Copy(&pref.roads, live.get());
+  struct Case {
+    int32_t type;
+    int32_t arc;
+    float cost;
+  };
+  for (const Case& c : {Case{2, 0, 108.0f / 2}, Case{2, 2, 108.0f / 40}, Case{1, 0, 100.0f * 100 / 2},
+                        Case{1, 2, 100.0f}}) {
+    float cost = 100;
+    EXPECT_FALSE(Route_LinkCost(&pref, map.get(), c.type, &cost, n, c.arc, -1));
+    EXPECT_FLOAT_EQ(cost, c.cost) << "type " << c.type << " arc " << c.arc;
+  }
+  // The class factor back: the entry goes, the arc's own speed holds again.
+  EXPECT_TRUE(RoadFactors_Set(live.get(), 3, n.road[0], 100.0f, 100.0f));
+  EXPECT_EQ(live->count, 1);
+  RoadFactors_Copy(&pref.roads, live.get());
+  float cost = 100;
+  Route_LinkCost(&pref, map.get(), 2, &cost, n, 0, -1);
+  EXPECT_FLOAT_EQ(cost, 108.0f / 80);
+  // A full table refuses a new road and still changes a road it holds.
+  auto full = std::make_unique<RoadFactorTable>();
+  for (int32_t i = 0; i < kRoadFactors; ++i) EXPECT_TRUE(RoadFactors_Set(full.get(), 1, static_cast<kit::ObjId>(i), 5.0f, 100.0f));
+  EXPECT_FALSE(RoadFactors_Set(full.get(), 1, static_cast<kit::ObjId>(kRoadFactors), 5.0f, 100.0f));
+  EXPECT_TRUE(RoadFactors_Set(full.get(), 1, static_cast<kit::ObjId>(7), 9.0f, 100.0f));
+  EXPECT_FLOAT_EQ(RoadFactors_Speed(*full, 1, static_cast<kit::ObjId>(7)), 9.0f);
+}
+
 TEST(StartExpansion, ANodeBannedAfterEveryArrivalIsNotLeftUnlessItHasOneArc) {
   // A node of two roads (West-East) with both arcs banned after every arrival.
   HandMap h;

@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/map/map_context.h"
+#include "core/map/layer_cursor.h"
+#include "core/search/name_grams.h"
 #include "core/search/search_run.h"
+#include "kit/code_page.h"
 #include "platform/platform.h"
 #include "tests/core/search/search_test_support.h"
 
@@ -229,8 +233,77 @@ TEST_F(KeywordSearch, AMatchInsideACallbackLeavesTheRunningSearchsKeysAlone) {
                                                   0x0200000A}));
 }
 
+TEST_F(KeywordSearch, TheNameIndexGivesWhatTheWalkGivesOnEveryLayer) {
+  const std::string name = Gbk(u"中山");
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"one pair", "ab"},
+      {"parts in order", "ab%cd"},
+      {"a part of one byte is walked", "X"},
+      {"spaces and case", "A B%C D"},
+      {"a road name of 30 bytes", std::string(30, 'a')},
+      {"a road name of 31 bytes", std::string(31, 'a')},
+      {"a double-byte character", Gbk(u"山")},
+      {"bytes across two characters", name.substr(1, 3)},
+      {"the longest point name", std::string(200, 'q')},
+      {"no name holds it", "zz"},
+      {"every name", "%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t layer : {kRoads, kPoints, kPoints2, kAreas, LayerCode(FeatureKind::kPoint, 9)}) {
+      Collector indexed = Search(c.text, layer);
+      char key[kit::kCodePageKey];
+      NameKey_Of(map(), c.text.c_str(), kKeywordTextMax, key);
+      std::vector<const char*> parts{key};
+      if (char* separator = std::strchr(key, '%')) {
+        *separator = '\0';
+        parts.push_back(separator + 1);
+      }
+      Collector walked;
+      const int32_t n = static_cast<int32_t>(parts.size());
+      if (layer >= 300)
+        Search_KeywordInPoints(map(), n, parts.data(), layer, nullptr, Collector::On, &walked, nullptr);
+      else
+        Search_KeywordInLayers(map(), n, parts.data(), layer, nullptr, Collector::On, &walked, nullptr);
+      ASSERT_EQ(indexed.hits.size(), walked.hits.size()) << layer;
+      for (size_t i = 0; i < walked.hits.size(); ++i) {
+        EXPECT_EQ(indexed.hits[i].id, walked.hits[i].id);
+        EXPECT_EQ(indexed.hits[i].name, walked.hits[i].name);
+        EXPECT_EQ(indexed.hits[i].x, walked.hits[i].x);
+        EXPECT_EQ(indexed.hits[i].attributes, walked.hits[i].attributes);
+      }
+    }
+  }
+  // What the index kept: named features only, roads of 30 bytes at most.
+  const auto* grams = static_cast<const NameGrams*>(map()->searchIndex);
+  EXPECT_EQ(NameGrams_Count(grams, kLayerRoad), 4u);
+  EXPECT_EQ(NameGrams_Count(grams, kLayerPoint), 5u);
+  EXPECT_EQ(NameGrams_Count(grams, kLayerArea), 2u);
+}
+
+TEST_F(KeywordSearch, AFeatureIsFoundByItsRunIndexAndNameOffsetOnlyWithinItsRun) {
+  LayerCursor c;
+  const FeatureView* f = Layer_At(map(), 1, kRoads, 1, 5, &c);  // after "abXcd"
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::string(f->name, *f->nameLength), "cdXab");
+  EXPECT_EQ(*f->id, 0x67000002u);
+  EXPECT_FALSE(Layer_At(map(), 1, kRoads, 2, 10, &c));         // past the run's count
+  EXPECT_FALSE(Layer_At(map(), 1, kRoads, -1, 0, &c));
+  EXPECT_FALSE(Layer_At(map(), 1, kRoads, 1, 1u << 30, &c));   // a name past the table
+  EXPECT_FALSE(Layer_At(map(), 1, kPoints, 0, 0, &c));         // a point layer
+  PointCursor p;
+  const PointFeatureView* point = PointLayer_At(map(), 1, kPoints, 1, 31, &p);
+  ASSERT_TRUE(point);
+  EXPECT_EQ(std::string(point->name, *point->nameLength), "ab cd");
+  EXPECT_FALSE(PointLayer_At(map(), 1, kRoads, 0, 0, &p));
+}
+
 // After every 2,000 features examined the search sleeps 1 ms: 4,002
-// features pass the count twice wherever it stood.
+// features pass the count twice wherever it stood. Features the name index
+// leaves out are not examined.
 TEST(KeywordSearchYield, ALongSearchSleepsOneMillisecondAfterEvery2000Features) {
   tools::RegionMap m("R1");
   m.box = {0, 0, 1000, 1000};
@@ -240,20 +313,30 @@ TEST(KeywordSearchYield, ALongSearchSleepsOneMillisecondAfterEvery2000Features) 
   searchtest::SearchWorld world(searchtest::PackageOf(m), "R1");
   Search_SetRun(1);
   Platform_UseVirtualClock(TRUE);
+  // The first search builds the name index (a walk that yields as well).
+  const uint32_t before = Search_SetYieldPause(0);
+  Search_Keyword(world.map(), nullptr, Collector::On, nullptr, "zzz", kPoints);
   struct Case {
     const char* what;
+    const char* text;
     uint32_t pause;
     DWORD slept;
-  } cases[] = {{"with the pause", kSearchYieldMs, 2 * kSearchYieldMs}, {"without", 0, 0}};
+    int32_t hits;
+  } cases[] = {
+      {"every feature read, with the pause", "yyq", kSearchYieldMs, 2 * kSearchYieldMs, 4002},
+      {"every feature read, without", "yyq", 0, 0, 4002},
+      {"every feature walked for an empty text", "", kSearchYieldMs, 2 * kSearchYieldMs, 4002},
+      {"a text the index finds in no name reads none", "zzz", kSearchYieldMs, 0, 0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const uint32_t before = Search_SetYieldPause(c.pause);
+    Search_SetYieldPause(c.pause);
     const DWORD start = GetTickCount();
     Collector hits;
-    EXPECT_EQ(Search_Keyword(world.map(), nullptr, Collector::On, &hits, "zzz", kPoints), 0);
+    EXPECT_EQ(Search_Keyword(world.map(), nullptr, Collector::On, &hits, c.text, kPoints), c.hits);
     EXPECT_EQ(GetTickCount() - start, c.slept);
-    Search_SetYieldPause(before);
   }
+  Search_SetYieldPause(before);
   Platform_UseRealClock();
 }
 

@@ -48,6 +48,10 @@ int32_t GoToPage(int32_t code, int32_t button) {
   g_shared.focusedButton = button;
   return 1;
 }
+int32_t RunButton(int32_t page, int32_t button, const char* text) {
+  FakeLog("panel run %d %d %s", page, button, text ? text : "");
+  return 1;
+}
 int32_t CheckPage() {
   FakeLog("panel check");
   return 1;
@@ -63,6 +67,22 @@ int32_t SplitCommand(const char* text, CommandParts* parts) {
   return 1;
 }
 void ApplyEnableList(const char*, int32_t page, intptr_t) { FakeLog("panel enable %d", page); }
+OprtButton* GetButton(int32_t page, int32_t button) {
+  if (!g_pages || page < 0 || page >= kOprtPages || button < 0 || button >= kOprtButtons) return nullptr;
+  return &g_pages->pages[page].buttons[button];
+}
+int32_t WriteCfgKey(const char* key, const char* line) {
+  FakeLog("panel cfg %s|%s", key, line);
+  return 1;
+}
+int32_t WriteCfgKeys(int32_t count, const char* const* keys, const char* const* lines) {
+  for (int32_t i = 0; i < count; ++i) FakeLog("panel cfg %s|%s", keys[i], lines[i]);
+  return 1;
+}
+int32_t SetDestName(float lon, float lat, const char* name) {
+  FakeLog("panel dest %.4f %.4f %s", lon, lat, name);
+  return 1;
+}
 int32_t JumpByCondition(char* list) {
   FakeLog("panel jump %s", list);
   return 1;
@@ -90,11 +110,16 @@ FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance
   g_ops.Oprt_Paint = Paint;
   g_ops.Oprt_OnKey = OnKey;
   g_ops.Oprt_GoToPage = GoToPage;
+  g_ops.Oprt_RunButton = RunButton;
   g_ops.Oprt_CheckPage = CheckPage;
   g_ops.Oprt_SetZoom = SetZoom;
   g_ops.Oprt_SplitCommand = SplitCommand;
   g_ops.Oprt_ApplyEnableList = ApplyEnableList;
   g_ops.Oprt_JumpByCondition = JumpByCondition;
+  g_ops.Oprt_GetButton = GetButton;
+  g_ops.Oprt_WriteCfgKey = WriteCfgKey;
+  g_ops.Oprt_WriteCfgKeys = WriteCfgKeys;
+  g_ops.Oprt_SetDestName = SetDestName;
   g_handle = OprtHandle{&g_shared, &g_ops, base, nullptr};
   return &g_handle;
 }

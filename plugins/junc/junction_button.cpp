@@ -1,0 +1,227 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/strip_font.h"
+#include "plugins/junc/junc.h"
+#include "plugins/junc/junction_shape.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kNameMin = 12;      // "BusJunc_ZW" + mode + kind
+constexpr int32_t kTypePlugin = 3;    // the panel leaves the button to us
+constexpr UINT kCentred = 37;         // centred on one line
+constexpr double kSecondOfTravel = 0.27778;  // metres a second per km/h
+constexpr int32_t kNumberMax = 32767;
+
+// The next number of a name at *p ended by '_': false (nothing moved past
+// the field) when it is not one.
+bool Number(const char** p, const char* end, int32_t* out) {
+  const char* s = *p;
+  bool negative = false;
+  if (s < end && *s == '-') {
+    negative = true;
+    ++s;
+  }
+  int32_t v = 0;
+  int32_t digits = 0;
+  while (s < end && *s >= '0' && *s <= '9' && digits < 6) {
+    v = v * 10 + (*s - '0');
+    ++s;
+    ++digits;
+  }
+  if (!digits || s >= end || *s != '_' || v > kNumberMax) return false;
+  *out = negative ? -v : v;
+  *p = s + 1;
+  return true;
+}
+
+const ManeuverEntry* FirstManeuver(const JuncState* s) {
+  return s->base && s->base->shared ? s->base->shared->maneuvers : nullptr;
+}
+
+const RouteRecord* Route(const JuncState* s) {
+  return s->base && s->base->shared ? s->base->shared->route : nullptr;
+}
+
+// The button's own image, as the panel would draw it.
+void DrawNormally(JuncState* s, HDC dc, OprtButton* b) {
+  auto draw = reinterpret_cast<int32_t (*)(HDC, const RECT*, int32_t, int32_t, const kit::DibHeader*, HBITMAP,
+                                           int32_t)>(BusPlugin_Query(&s->host, SVC_PANEL_BUTTON_TEXT));
+  if (draw && b->normalImage && b->normalBitmap)
+    draw(dc, &b->rect, b->scrollMode, b->scrollSpeed, b->normalImage, b->normalBitmap, b->blend);
+}
+
+RECT Inside(const OprtButton* b, const JuncButtonName& n) {
+  if (!n.hasRect) return b->rect;
+  return RECT{b->rect.left + n.rect.left, b->rect.top + n.rect.top, b->rect.left + n.rect.right,
+              b->rect.top + n.rect.bottom};
+}
+
+// Text in the letter's strip font, or through the engine's text slot.
+void DrawText(JuncState* s, HDC dc, const OprtShared* panel, const JuncButtonName& n, const char* text,
+              const RECT& area) {
+  if (BmpFont* font = Junc_LetterFont(panel, n.letter)) {
+    WCHAR wide[64];
+    int32_t k = 0;
+    for (; text[k] && k < 63; ++k) wide[k] = static_cast<unsigned char>(text[k]);
+    wide[k] = 0;
+    BmpFont_Draw(font, dc, wide, k, &area, 1);
+    return;
+  }
+  if (!s->base || !s->base->api || !s->base->api->TextOut_DrawAnsi) return;
+  RECT r = area;
+  s->base->api->TextOut_DrawAnsi(s->base->engine, dc, text, static_cast<int32_t>(std::strlen(text)), &r,
+                                 kCentred, n.textHeight, n.colour, 0);
+}
+
+void DrawDistance(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, const JuncButtonName& n) {
+  DrawNormally(s, dc, b);
+  const RouteRecord* route = Route(s);
+  const GpsRecord* gps = s->base->shared->gps;
+  const NavViewState* view = s->base->shared->view;
+  if (!route) return;
+  double metres = route->nextManeuverDistance;
+  if (gps) metres -= gps->speed * kSecondOfTravel;
+  std::string number, unit;
+  Dist_Format(view ? view->unitMode : 0, std::max(0.0, metres) / 1000.0, &number, &unit);
+  DrawText(s, dc, panel, n, (number + " " + unit).c_str(), Inside(b, n));
+}
+
+void DrawBar(JuncState* s, HDC dc, OprtButton* b, const JuncButtonName& n, const ManeuverEntry& m) {
+  DrawNormally(s, dc, b);
+  const RouteRecord* route = Route(s);
+  const float first = m.spokenDistances[0];
+  if (!route || !(first > 0) || !b->normalImage || !b->normalBitmap) return;
+  const double f = std::clamp(static_cast<double>(route->nextManeuverDistance) / first, 0.0, 1.0);
+  const bool reversed = n.letter == 'B';
+  RECT r = Inside(b, n);
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  if (h > w) {
+    const int32_t shown = static_cast<int32_t>(h * (reversed ? f : 1.0 - f));
+    r.top = r.bottom - shown;
+  } else {
+    const int32_t shown = static_cast<int32_t>(w * (reversed ? 1.0 - f : f));
+    r.right = r.left + shown;
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  auto draw = reinterpret_cast<int32_t (*)(HDC, const RECT*, int32_t, int32_t, const kit::DibHeader*, HBITMAP,
+                                           int32_t)>(BusPlugin_Query(&s->host, SVC_PANEL_BUTTON_TEXT));
+  if (draw) draw(dc, &r, 0, 0, b->pressedImage ? b->pressedImage : b->normalImage,
+                 b->pressedBitmap ? b->pressedBitmap : b->normalBitmap, 1);
+}
+
+void DrawRoadName(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, const JuncButtonName& n) {
+  if (!s->base || !s->base->api || !s->base->api->Api_GetNamePair) return;
+  char current[256] = {};
+  char next[256] = {};
+  s->base->api->Api_GetNamePair(s->base->engine, current, next);
+  next[sizeof next - 1] = 0;
+  if (!next[0]) return;
+  DrawNormally(s, dc, b);
+  DrawText(s, dc, panel, n, next, Inside(b, n));
+}
+
+}  // namespace
+
+bool JuncButtonName_Parse(const char* name, JuncButtonName* out) {
+  *out = JuncButtonName{};
+  out->textHeight = kJuncTextHeight;
+  out->colour = kJuncTextColour;
+  if (!name) return false;
+  const size_t length = strnlen(name, kOprtCommandSize);
+  if (length < kNameMin || std::strncmp(name, kJuncPrefix, 8) != 0 || std::strncmp(name + 8, "ZW", 2) != 0)
+    return false;
+  out->mode = name[10];
+  out->kind = name[11];
+  if (out->mode < '0' || out->mode > '2' || !std::strchr("DQTZ", out->kind)) return false;
+  const char* end = name + length;
+  if (length > 13) out->letter = name[13];
+  if (length > 16 && name[14] == '_' && name[15] == 'R') {
+    const char* p = name + 16;
+    int32_t v[4];
+    bool ok = true;
+    for (int32_t& x : v) ok = ok && Number(&p, end, &x);
+    if (ok && v[2] > 0 && v[3] > 0 && v[0] >= 0 && v[1] >= 0) {
+      out->hasRect = true;
+      out->rect = RECT{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+    }
+    if (ok && out->kind == 'T') {
+      int32_t height = 0;
+      if (p < end && *p == 'H') {
+        ++p;
+        if (Number(&p, end, &height) && height > 0) out->textHeight = height;
+      }
+      int32_t rgb[3];
+      if (p < end && *p == 'C') {
+        ++p;
+        bool c = true;
+        for (int32_t& x : rgb) c = c && Number(&p, end, &x) && x >= 0 && x <= 255;
+        if (c) out->colour = static_cast<COLORREF>(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+      }
+    }
+  }
+  return true;
+}
+
+BmpFont* Junc_LetterFont(const OprtShared* panel, char letter) {
+  int32_t index = -1;
+  if (letter >= '0' && letter <= '8') index = letter - '0';
+  if (letter >= 'A' && letter <= 'Y') index = 10 + (letter - 'A');
+  if (!panel || index < 0 || index >= kOprtGlyphFonts) return nullptr;
+  return panel->glyphFonts[index];
+}
+
+int32_t JunctionButton_Draw(JuncState* s, HDC dc, OprtButton* b, const char* name) {
+  JuncButtonName n;
+  if (!JuncButtonName_Parse(name, &n)) return 0;
+  const OprtShared* panel = reinterpret_cast<const OprtShared*>(BusPlugin_Query(&s->host, SVC_PANEL_RECORD));
+  const ManeuverEntry* maneuvers = FirstManeuver(s);
+  const RouteRecord* route = Route(s);
+  b->type = 0;
+  bool valid = false;
+  bool within = false;
+  if (maneuvers && route && route->currentResult) {
+    const ManeuverEntry& m = maneuvers[0];
+    within = route->nextManeuverDistance < m.spokenDistances[0];
+    valid = m.valid == 1 && m.routeStep >= 0 && (!within || (m.turnClass >= 0 && m.turnClass <= 9));
+  }
+  if (!valid) {
+    if (n.mode == '1') {
+      b->type = kTypePlugin;
+      DrawNormally(s, dc, b);
+    }
+    int32_t now = s->state.load(std::memory_order_acquire);
+    if (now > 0) s->state.compare_exchange_strong(now, kJuncNew);
+    return 1;
+  }
+  const int32_t state = s->state.load(std::memory_order_acquire);
+  if (state == kJuncNew) return 1;
+  // The mode says whether this button is drawn; any junction-view button
+  // on the page shown moves a waiting view on once the car is near.
+  bool drawn = !(n.mode == '0' && !(within || b->enabled > 0));
+  if (n.mode == '2') {
+    b->type = kTypePlugin;
+    drawn = !within;
+  }
+  if (state == kJuncWaiting && within) {
+    int32_t from = kJuncWaiting;
+    s->state.compare_exchange_strong(from, kJuncShowing);
+  }
+  if (!drawn || b->enabled < 0) return 1;
+  b->type = kTypePlugin;
+  const ManeuverEntry& m = maneuvers[0];
+  switch (n.kind) {
+    case 'D': DrawDistance(s, dc, panel, b, n); break;
+    case 'Q': DrawBar(s, dc, b, n, m); break;
+    case 'T': DrawRoadName(s, dc, panel, b, n); break;
+    case 'Z': JunctionPicture_Show(s, dc, b); break;
+    default: break;
+  }
+  return 1;
+}

@@ -1,0 +1,317 @@
+// The road and name query dialogs on the demo city, run modally in the
+// tests' host over the real core: typed characters and pinyin initials find
+// streets, OK shows the chosen one on the map and keeps it as a recent
+// destination, the crossing query lists crossings, the distance toggle
+// lists points nearest first, and the input method's busy word stops a
+// search.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/road_query.h"
+#include "dialogs/voice_picker.h"
+#include "outside/esr/esr_api.h"
+#include "programs/ime/ime_api.h"
+#include "tests/dialogs/dialog_host.h"
+#include "tests/dialogs/fake_recogniser.h"
+#include "tools/lib/text_codes.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/demo_city.h"
+
+namespace {
+
+using test::DialogHost;
+using test::FakeRecogniser;
+using test::ModalDriver;
+
+std::string Utf8(const char* gbk, size_t size) { return tools::Utf8OfGbk(std::string(gbk, strnlen(gbk, size))); }
+
+test::SkinOptions MapSkin() {
+  test::SkinOptions o;
+  o.mapTables = true;
+  return o;
+}
+
+std::string Selection(const DialogHost& host) {
+  return Utf8(reinterpret_cast<const char*>(host.core()->shared->display->selection), 128);
+}
+
+// Opens the dialog, types, moves to the list, goes down `down` rows and
+// chooses with OK; the chosen place's name, or "" when nothing was chosen.
+struct Choice {
+  int32_t result = 0;
+  std::string name;
+  int32_t row = -1;
+};
+Choice Choose(DialogHost& host, int32_t code, const std::u16string& typed, int down = 0,
+              const std::function<void(ModalDriver&)>& before = {}) {
+  Choice c;
+  c.result = host.DoModal(code, [&](ModalDriver& d) {
+    host.Tick(d);
+    if (before) before(d);
+    if (!typed.empty()) {
+      d.Type(typed);
+      host.Tick(d);
+    }
+    d.Key(VK_RETURN);  // to the list
+    for (int i = 0; i < down; ++i) d.Key(VK_DOWN);
+    d.Key(VK_RETURN);
+    if (host.host()->dialogWindow) d.Key(VK_ESCAPE);
+  });
+  c.row = host.host()->resultRow;
+  if (c.result == kMsgDlgAccepted) c.name = Selection(host);
+  return c;
+}
+
+// The recent destinations file's names, newest first.
+std::vector<std::string> RecentNames(const DialogHost& host) {
+  const std::string bytes = test::ReadHostFile(host.root() + "/Storage/RntAddr");
+  std::vector<std::string> names;
+  if (bytes.size() < 12) return names;
+  int32_t count = 0;
+  std::memcpy(&count, bytes.data() + 8, 4);
+  for (int32_t i = 0; i < count && 12 + 60u * (i + 1) <= bytes.size(); ++i)
+    names.push_back(Utf8(bytes.data() + 12 + 60 * i + 8, 31));
+  return names;
+}
+
+class RoadQuery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::DemoCity().empty()) GTEST_SKIP() << "no demo city in this build";
+  }
+};
+
+TEST_F(RoadQuery, TypedCharactersAndInitialsFindTheStreetAndOkShowsItAndKeepsIt) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  struct Case {
+    const char* what;
+    std::u16string typed;
+  } const cases[] = {{"the street's first characters", u"中山北"}, {"its pinyin initials", u"zsbl"}};
+  for (const Case& c : cases) {
+    const Choice chosen = Choose(host, MSGDLG_ROAD, c.typed);
+    EXPECT_EQ(chosen.result, kMsgDlgAccepted) << c.what;
+    EXPECT_EQ(chosen.name.rfind("中山北路", 0), 0u) << c.what << ": " << chosen.name;
+    const NavViewState* view = host.core()->shared->view;
+    EXPECT_NEAR(view->centreLon, 112.239, 0.01) << c.what;
+    EXPECT_NEAR(view->centreLat, 30.014, 0.01) << c.what;
+  }
+  const std::vector<std::string> recent = RecentNames(host);
+  ASSERT_EQ(recent.size(), 2u);
+  EXPECT_EQ(recent[0], "中山北路");
+}
+
+// The demo city holds 中山北路 in two pieces inside its unnamed built-up
+// area: one row, and its line ends at the name (no empty "[]").
+TEST_F(RoadQuery, AStreetKeptInPiecesIsListedOnceAndUnnamedAreasAddNoAreaText) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  for (int down = 0; down < 2; ++down) {
+    const Choice c = Choose(host, MSGDLG_ROAD, u"中山北", down);
+    EXPECT_EQ(c.result, kMsgDlgAccepted);
+    EXPECT_EQ(c.row, 0) << "one row, however far down";
+    EXPECT_EQ(c.name, "中山北路");
+    EXPECT_EQ(Utf8(host.host()->chosenAreaText, sizeof host.host()->chosenAreaText), "");
+  }
+}
+
+TEST_F(RoadQuery, OneCharacterKeyOrdersRowsByPositionThenLength) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  std::vector<std::string> names;
+  for (int row = 0; row < 4; ++row) names.push_back(Choose(host, MSGDLG_ROAD, u"桥", row).name);
+  auto position = [](const std::string& utf8) {
+    const std::string gbk = tools::GbkOf(tools::Utf16Of(utf8));
+    return gbk.find(tools::GbkOf(u"桥"));
+  };
+  for (size_t i = 1; i < names.size(); ++i) {
+    ASSERT_FALSE(names[i].empty());
+    const std::string a = tools::GbkOf(tools::Utf16Of(names[i - 1])), b = tools::GbkOf(tools::Utf16Of(names[i]));
+    EXPECT_TRUE(position(names[i - 1]) < position(names[i]) ||
+                (position(names[i - 1]) == position(names[i]) && a.size() <= b.size()))
+        << names[i - 1] << " before " << names[i];
+  }
+}
+
+// The demo city with a named business in every block: more places than a
+// list holds.
+TEST_F(RoadQuery, AnEmptyNameQueryListsAtMost256Rows) {
+  test::DeviceRoot scratch;
+  mapmake::DemoCityOptions options;
+  options.size = 1;
+  mapmake::DemoCityReport report;
+  const std::string package = scratch.Host(tools::kMapPackageFile);
+  tools::SaveMapPackage(mapmake::DemoCityPackage(options, &report), package);
+  DialogHost host(package, MapSkin(), 1);  // the larger region map
+  const int32_t result = host.DoModal(MSGDLG_NAME_FIRST, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Key(VK_RETURN);
+    for (int i = 0; i < 300; ++i) d.Key(VK_DOWN);
+    d.Key(VK_RETURN);
+  });
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(host.host()->resultRow, 255);
+}
+
+TEST_F(RoadQuery, ACategorysNameQueryListsOnlyThePlacesOfItsClasses) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  // Category 1, the fuel stations.
+  for (int row = 0; row < 3; ++row) {
+    const std::string name = Choose(host, MSGDLG_NAME_FIRST + 1, u"", row).name;
+    EXPECT_NE(name.find("站"), std::string::npos) << name << ": a filling or gas station";
+  }
+}
+
+TEST_F(RoadQuery, ARoadPlusACrossingListsTheirCrossings) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  const Choice chosen = Choose(host, MSGDLG_ROAD, u"中山北路+育才");
+  EXPECT_EQ(chosen.result, kMsgDlgAccepted);
+  EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
+  EXPECT_NEAR(host.core()->shared->view->centreLat, 30.0211, 0.001);
+}
+
+// A device without a "+" on its keyboard: the host's plus key types it
+// into the edit, so the crossing query is reached from the keys alone.
+TEST_F(RoadQuery, TheDevicesPlusKeyTypesThePlusOfACrossing) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  constexpr int32_t kPlusKey = 121;  // the key the shell's settings name
+  host.host()->plusKey = kPlusKey;
+  const Choice chosen = Choose(host, MSGDLG_ROAD, u"", 0, [&](ModalDriver& d) {
+    d.Type(u"中山北路");
+    d.Key(kPlusKey);
+    d.Type(u"育才");
+    host.Tick(d);
+  });
+  EXPECT_EQ(chosen.result, kMsgDlgAccepted);
+  EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
+}
+
+TEST_F(RoadQuery, TheInputMethodWritingStopsTheSearchAtItsNextResult) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(ime::kStateSize), ime::kStateName);
+  ASSERT_NE(mapping, nullptr);
+  auto* block = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, ime::kStateSize));
+  ASSERT_NE(block, nullptr);
+  const int32_t writing = 3;
+  std::memcpy(block + ime::kPointCountAt, &writing, 4);
+  const Choice whileWriting = Choose(host, MSGDLG_ROAD, u"中山");
+  EXPECT_EQ(whileWriting.result, kMsgDlgClosed) << "no rows while the user writes";
+  const int32_t idle = 0;
+  std::memcpy(block + ime::kPointCountAt, &idle, 4);
+  const Choice after = Choose(host, MSGDLG_ROAD, u"中山");
+  EXPECT_EQ(after.result, kMsgDlgAccepted);
+  UnmapViewOfFile(block);
+  CloseHandle(mapping);
+}
+
+TEST_F(RoadQuery, TheSpeechRoadQueryOffersTheMapsNamesInBatchesAndSearchesAndSpeaksTheOneHeard) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  SpeechRecognizer recogniser = FakeRecogniser::Binding();
+  SpeechRecognizer* holder = &recogniser;
+  host.host()->speechRecognizer = &holder;
+  FakeRecogniser::heard = tools::GbkOf(u"中山北路");
+  FakeRecogniser::grammars.clear();
+  std::string chosen;
+  const int32_t result = host.DoModal(10274, [&](ModalDriver& d) {
+    host.Tick(d);       // the voice step: recording, names, candidates, the pick
+    d.Key(VK_RETURN);   // the list has the focus: the first row
+  });
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Selection(host).rfind("中山北路", 0), 0u) << Selection(host);
+  // The map's street names, then the candidates' grammar: the one name heard.
+  ASSERT_GE(FakeRecogniser::grammars.size(), 2u);
+  for (const std::string& g : FakeRecogniser::grammars) EXPECT_LE(g.size(), 32u * 1024u);
+  EXPECT_EQ(FakeRecogniser::grammars.back(), FakeRecogniser::heard + "\r\n");
+  ASSERT_FALSE(host.spoken.empty());
+  EXPECT_EQ(host.spoken.back(), FakeRecogniser::heard);
+  host.host()->speechRecognizer = nullptr;
+}
+
+// Names given to the picker one by one, as a search over a large map finds
+// them: they reach the recogniser in batches before the buffer fills, a
+// name is cut before its bracket, and the step stops once eight are heard.
+TEST(VoicePickerGrammar, NamesGoInBatchesCutAtTheirBracketAndTheStepStopsAtEightCandidates) {
+  const DlgGlobals saved = g_dlg;
+  MsgDlgHostContext host{};
+  MsgDlgHandle handle{};
+  handle.host = &host;
+  SpeechRecognizer recogniser = FakeRecogniser::Binding();
+  SpeechRecognizer* holder = &recogniser;
+  host.speechRecognizer = &holder;
+  g_dlg.handle = &handle;
+  RoadQueryDialog dialog{};
+  const std::unique_ptr<VoicePicker, void (*)(VoicePicker*)> picker(VoicePicker_Create(RECT{0, 0, 100, 20}),
+                                                                     VoicePicker_Free);
+  dialog.voice = picker.get();
+  ASSERT_NE(dialog.voice, nullptr);
+  g_dlg.objects[kKindRoadName] = &dialog;
+  dialog.voice->phase = 1;
+  FakeRecogniser::grammars.clear();
+  FakeRecogniser::heard = "Carrer 1500";
+  int32_t given = 0;
+  for (; given < 8000; ++given) {
+    const std::string name = "Carrer " + std::to_string(given) + (given % 2 ? " (nou)" : "");
+    if (VoicePicker_AddName(&dialog, name.c_str()) == 0) break;
+  }
+  EXPECT_EQ(given, 8000) << "fewer than eight heard: the search goes on";
+  ASSERT_GE(FakeRecogniser::grammars.size(), 2u);
+  for (const std::string& g : FakeRecogniser::grammars) {
+    EXPECT_LE(g.size(), 32u * 1024u);
+    EXPECT_EQ(g.find("(nou)"), std::string::npos);
+  }
+  ASSERT_EQ(dialog.voice->candidateCount, 1);
+  EXPECT_STREQ(dialog.voice->candidates[0], "Carrer 1500");
+  // A name heard in each batch: the eighth ends the collecting.
+  int32_t answer = 1;
+  for (int32_t i = 0; i < 20 && answer != 0; ++i) {
+    FakeRecogniser::heard = "Heard " + std::to_string(i);
+    answer = VoicePicker_AddName(&dialog, FakeRecogniser::heard.c_str());
+    for (const size_t batches = FakeRecogniser::grammars.size();
+         answer != 0 && FakeRecogniser::grammars.size() == batches;)
+      answer = VoicePicker_AddName(&dialog, "Padding");
+  }
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(dialog.voice->candidateCount, kVoiceCandidates);
+  EXPECT_STREQ(dialog.voice->candidates[kVoiceCandidates - 1], "Heard 6");
+  g_dlg = saved;
+}
+
+TEST(VoicePickerGrammar, ALineIsFoundByItsNumberAndNumbersTheGrammarLacksFindNothing) {
+  const std::string grammar = "Avinguda Meritxell\r\nCarrer Major\r\nPlaca del Poble";
+  struct Case {
+    int32_t line;
+    bool found;
+    const char* text;
+  } const cases[] = {{0, true, "Avinguda Meritxell"}, {1, true, "Carrer Major"}, {2, true, "Placa del Poble"},
+                     {3, false, ""}, {-1, false, ""}, {1 << 30, false, ""}};
+  for (const Case& c : cases) {
+    char out[31];
+    EXPECT_EQ(VoicePicker_GrammarLine(grammar.c_str(), static_cast<int32_t>(grammar.size()), c.line, out, sizeof out),
+              c.found)
+        << c.line;
+    EXPECT_STREQ(out, c.text) << c.line;
+  }
+  char out[8];
+  EXPECT_TRUE(VoicePicker_GrammarLine(grammar.c_str(), static_cast<int32_t>(grammar.size()), 0, out, sizeof out));
+  EXPECT_STREQ(out, "Avingud") << "cut to the room given";
+  EXPECT_FALSE(VoicePicker_GrammarLine(grammar.c_str(), 0, 0, out, sizeof out)) << "an empty grammar";
+}
+
+TEST(RoadQueryFilter, AClassNameTakesAFilterWhenOneOfItsWordsOccursInIt) {
+  struct Case {
+    const char* filter;
+    const char* className;
+    bool allPoi;
+    bool takes;
+  } const cases[] = {{"", "anything", false, true},      {"All POI", "bank", true, true},
+                     {"All POI", "bank", false, false},  {"fuel,", "fuel", false, true},
+                     {"food,fuel,", "fuel-station", false, true}, {"bank,", "fuel", false, false},
+                     {"fuel,", "", false, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RoadQuery_FilterTakes(c.filter, c.className, c.allPoi), c.takes) << c.filter << " / " << c.className;
+}
+
+}  // namespace

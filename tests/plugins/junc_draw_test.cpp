@@ -1,0 +1,351 @@
+// The junction view's buttons: names read within their field (rectangles,
+// text heights and colours, font letters checked against the panel's
+// fonts), the distance text, the approach bar either way, the road name,
+// and the junction picture drawn once, copied at the button with its centre
+// marker, and dropped when the maneuver changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/strip_font.h"
+#include "kit/bitmap_file.h"
+#include "kit/draw_surface.h"
+#include "plugins/junc/junc.h"
+#include "platform/platform.h"
+#include "tests/plugins/junc_rig.h"
+
+namespace {
+
+TEST(JuncButtonNames, NamesAreReadWithinTheirFields) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool ok;
+    char mode, kind, letter;
+    bool hasRect;
+    RECT rect;
+    int32_t height;
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"a distance in font 0 inside a rectangle", "BusJunc_ZW1D_0_R10_5_80_20_", true, '1', 'D', '0', true,
+       {10, 5, 90, 25}, 16, 0xFFFFFF},
+      {"a road name with its height and colour", "BusJunc_ZW0T___R0_0_100_30_H24_C255_0_0_", true, '0', 'T', '_',
+       true, {0, 0, 100, 30}, 24, 0x0000FF},
+      {"a bare picture button fills the button", "BusJunc_ZW2Z", true, '2', 'Z', 0, false, {}, 16, 0xFFFFFF},
+      {"a rectangle with a letter for a number is left out", "BusJunc_ZW1D_0_R10_x_80_20_", true, '1', 'D', '0',
+       false, {}, 16, 0xFFFFFF},
+      {"a number past 16 bits is left out", "BusJunc_ZW1D_0_R99999999_0_80_20_", true, '1', 'D', '0', false, {},
+       16, 0xFFFFFF},
+      {"a rectangle of no width is left out", "BusJunc_ZW1Q_0_R0_0_0_20_", true, '1', 'Q', '0', false, {}, 16,
+       0xFFFFFF},
+      {"a colour beyond a byte keeps white", "BusJunc_ZW1T_0_R0_0_9_9_H20_C300_0_0_", true, '1', 'T', '0', true,
+       {0, 0, 9, 9}, 20, 0xFFFFFF},
+      {"an unknown mode is no junction button", "BusJunc_ZW3D", false, 0, 0, 0, false, {}, 16, 0xFFFFFF},
+      {"another prefix is no junction button", "BusWP_ZW1D_0_R0_0_9_9_", false, 0, 0, 0, false, {}, 16, 0xFFFFFF},
+      {"a name cut short is no junction button", "BusJunc_ZW1", false, 0, 0, 0, false, {}, 16, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    JuncButtonName n;
+    ASSERT_EQ(JuncButtonName_Parse(c.text, &n), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(n.mode, c.mode) << c.name;
+    EXPECT_EQ(n.kind, c.kind) << c.name;
+    EXPECT_EQ(n.letter, c.letter) << c.name;
+    EXPECT_EQ(n.hasRect, c.hasRect) << c.name;
+    if (c.hasRect) {
+      EXPECT_EQ(n.rect.left, c.rect.left) << c.name;
+      EXPECT_EQ(n.rect.top, c.rect.top) << c.name;
+      EXPECT_EQ(n.rect.right, c.rect.right) << c.name;
+      EXPECT_EQ(n.rect.bottom, c.rect.bottom) << c.name;
+    }
+    EXPECT_EQ(n.textHeight, c.height) << c.name;
+    EXPECT_EQ(n.colour, c.colour) << c.name;
+  }
+  JuncButtonName n;
+  EXPECT_FALSE(JuncButtonName_Parse(nullptr, &n));
+  // A name filling the whole command field without an end is read within it.
+  char full[kOprtCommandSize];
+  std::memset(full, '9', sizeof full);
+  std::memcpy(full, "BusJunc_ZW1D_0_R", 16);
+  EXPECT_TRUE(JuncButtonName_Parse(full, &n));
+  EXPECT_FALSE(n.hasRect);
+}
+
+TEST(JuncButtonNames, FontLettersNameOnlyFontsThePanelHas) {
+  auto panel = std::make_unique<OprtShared>();
+  static BmpFont fonts[kOprtGlyphFonts];  // never drawn with
+  for (int i = 0; i < kOprtGlyphFonts; ++i) panel->glyphFonts[i] = fonts + i;
+  struct Case {
+    char letter;
+    int index;  // -1 none
+  };
+  const Case cases[] = {{'0', 0}, {'8', 8}, {'9', -1}, {'A', 10}, {'Y', 34}, {'Z', -1}, {'a', -1}, {'_', -1}, {0, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Junc_LetterFont(panel.get(), c.letter), c.index < 0 ? nullptr : fonts + c.index) << c.letter;
+  panel->glyphFonts[10] = nullptr;
+  EXPECT_EQ(Junc_LetterFont(panel.get(), 'A'), nullptr) << "a font the skin lacks";
+  EXPECT_EQ(Junc_LetterFont(nullptr, '0'), nullptr);
+}
+
+// The engine of these tests: a T junction at (0, 0) reached from the south,
+// the route turning east.
+JunctionCacheEntry g_entry{};
+int32_t IsRoad(kit::ObjId) { return 1; }
+void Geometry(MapView*, int32_t, float, float* t, float*, float*) { *t = 90; }
+void Arms(MapView*, int32_t, int32_t*, float, float, int32_t, int32_t) {}
+void Merge(const int32_t*, int32_t*, int32_t*) {}
+JunctionCacheEntry* Roads(int32_t, MapHandle, int32_t, int32_t, float, float, int32_t) { return &g_entry; }
+int32_t Kind(const char*, const char*) { return 1; }
+char* Style(MapView*, int32_t) { return nullptr; }
+int32_t Control(int32_t code, void*, void*, void* a3, intptr_t) {
+  void* fn = nullptr;
+  switch (code) {
+    case 28: fn = reinterpret_cast<void*>(&IsRoad); break;
+    case 29: fn = reinterpret_cast<void*>(&Geometry); break;
+    case 30: fn = reinterpret_cast<void*>(&Arms); break;
+    case 31: fn = reinterpret_cast<void*>(&Merge); break;
+    case 32: fn = reinterpret_cast<void*>(&Roads); break;
+    case 80: fn = reinterpret_cast<void*>(&Kind); break;
+    case 81: fn = reinterpret_cast<void*>(&Style); break;
+    default: return 0;
+  }
+  std::memcpy(a3, &fn, sizeof fn);
+  return 0;
+}
+
+class JuncButtons : public ::testing::Test {
+ protected:
+  JuncButtons() : rig_(&Control) {
+    g_entry = JunctionCacheEntry{};
+    g_entry.map = reinterpret_cast<MapHandle>(&g_entry);
+    for (JunctionRoad& r : g_entry.roads) r.link = -1;
+    g_entry.roads[0] = Road(180, 10, 0, -100);
+    g_entry.roads[1] = Road(270, 12, 100, 0);
+    g_entry.roads[2] = Road(90, 13, -100, 0);
+    points_[0] = {0, -100};
+    points_[1] = {0, 0};
+    points_[2] = {100, 0};
+    for (int i = 0; i < 3; ++i) {
+      steps_[i].nodeIndex = 10 + i;
+      steps_[i].firstPoint = i;
+    }
+    std::strcpy(steps_[0].roadName, "Main St");
+    std::strcpy(steps_[1].roadName, "East Rd");
+    leg_.pointCount = 3;
+    leg_.points = points_;
+    leg_.stepCount = 3;
+    leg_.steps = steps_;
+    rig_.route().currentResult = &leg_;
+    ManeuverEntry& m = rig_.maneuvers()[0];
+    m.valid = 1;
+    m.spokenDistances[0] = 500;
+    m.routeStep = 0;
+    m.turnClass = 1;
+    rig_.maneuvers()[1].turnClass = 2;
+    rig_.route().nextManeuverDistance = 400;
+    Junc_OnNaviEventAfter(kJuncStepChanged, 0, 0);
+  }
+  static JunctionRoad Road(float bearing, int32_t link, float x, float y) {
+    JunctionRoad r{};
+    r.bearing = bearing;
+    r.link = link;
+    r.x = x;
+    r.y = y;
+    return r;
+  }
+  int32_t Draw(OprtButton* b, HDC dc = nullptr) { return Junc_OnDrawButtonHdc(dc, 1, b, b->command); }
+  static OprtButton Button(const char* name, RECT rect) {
+    OprtButton b{};
+    std::strncpy(b.command, name, sizeof b.command - 1);
+    b.rect = rect;
+    b.enabled = 1;
+    b.type = 1;
+    return b;
+  }
+
+  junctest::JuncRig rig_;
+  MapPointF points_[3];
+  RouteStep steps_[3]{};
+  RouteResult leg_{};
+};
+
+TEST_F(JuncButtons, TheDistanceIsTheOneLeftASecondOfTravelAhead) {
+  struct Case {
+    const char* name;
+    float metres;
+    int16_t speed;
+    int32_t units;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"1,234 m at 36 km/h reads 1.2 km", 1234, 36, 0, "1.2 km"},
+      {"456 m standing reads 450 m", 456, 0, 0, "450 m"},
+      {"110 m at 36 km/h in miles reads 330 ft", 110, 36, 1, "330 ft"},
+      {"5 m at 72 km/h is not below 0", 5, 72, 0, "0 m"},
+  };
+  OprtButton b = Button("BusJunc_ZW1D_0_R0_0_100_20_", RECT{0, 0, 100, 20});
+  for (const Case& c : cases) {
+    rig_.texts.clear();
+    rig_.route().nextManeuverDistance = c.metres;
+    rig_.gps().speed = c.speed;
+    rig_.view().unitMode = c.units;
+    EXPECT_EQ(Draw(&b), 1) << c.name;
+    ASSERT_EQ(rig_.texts.size(), 1u) << c.name;
+    EXPECT_EQ(rig_.texts[0], c.text) << c.name;
+  }
+}
+
+TEST_F(JuncButtons, TheBarShrinksAsTheCarNearsEitherWay) {
+  void* bits = nullptr;
+  HBITMAP image = kit::Gfx_CreateDib565(100, 100, &bits);
+  kit::DibHeader header{};
+  struct Case {
+    const char* name;
+    const char* command;
+    RECT rect;
+    RECT drawn;
+  };
+  // 375 m of 500: f = 0.75.
+  rig_.route().nextManeuverDistance = 375;
+  const Case cases[] = {
+      {"a tall bar keeps 1 - f of its height", "BusJunc_ZW1Q_0", {0, 0, 20, 100}, {0, 75, 20, 100}},
+      {"reversed it keeps f of it", "BusJunc_ZW1Q_B", {0, 0, 20, 100}, {0, 25, 20, 100}},
+      {"a wide bar keeps f of its width", "BusJunc_ZW1Q_0", {0, 0, 100, 20}, {0, 0, 75, 20}},
+      {"reversed it keeps 1 - f", "BusJunc_ZW1Q_B", {0, 0, 100, 20}, {0, 0, 25, 20}},
+  };
+  for (const Case& c : cases) {
+    OprtButton b = Button(c.command, c.rect);
+    b.normalImage = &header;
+    b.normalBitmap = image;
+    rig_.images.clear();
+    Draw(&b);
+    ASSERT_EQ(rig_.images.size(), 2u) << c.name << ": the button, then the bar";
+    EXPECT_EQ(rig_.images[1].left, c.drawn.left) << c.name;
+    EXPECT_EQ(rig_.images[1].top, c.drawn.top) << c.name;
+    EXPECT_EQ(rig_.images[1].right, c.drawn.right) << c.name;
+    EXPECT_EQ(rig_.images[1].bottom, c.drawn.bottom) << c.name;
+  }
+  rig_.maneuvers()[0].spokenDistances[0] = 0;
+  OprtButton b = Button("BusJunc_ZW1Q_0", RECT{0, 0, 20, 100});
+  b.normalImage = &header;
+  b.normalBitmap = image;
+  rig_.images.clear();
+  Draw(&b);
+  EXPECT_EQ(rig_.images.size(), 1u) << "no first spoken distance: no bar";
+  DeleteObject(image);
+}
+
+TEST_F(JuncButtons, TheRoadNameIsDrawnInItsHeightAndColour) {
+  OprtButton b = Button("BusJunc_ZW1T___R0_0_200_30_H24_C0_255_0_", RECT{0, 0, 200, 30});
+  rig_.nextRoad = "East Rd";
+  Draw(&b);
+  ASSERT_EQ(rig_.texts.size(), 1u);
+  EXPECT_EQ(rig_.texts[0], "East Rd");
+  EXPECT_EQ(rig_.textHeights[0], 24);
+  EXPECT_EQ(rig_.textColours[0], 0x00FF00u);
+  rig_.nextRoad.clear();
+  Draw(&b);
+  EXPECT_EQ(rig_.texts.size(), 1u) << "no name, nothing drawn";
+}
+
+// Counts the pixels of a colour inside and outside a rectangle.
+struct Counts {
+  int inside = 0;
+  int outside = 0;
+};
+Counts Count(const uint16_t* pixels, int w, int h, RECT r, COLORREF colour) {
+  Counts c;
+  const uint16_t want = kit::Pixel565_FromRgb(colour);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[y * w + x] == want) (x >= r.left && x < r.right && y >= r.top && y < r.bottom ? c.inside : c.outside)++;
+  return c;
+}
+
+TEST_F(JuncButtons, TheJunctionPictureIsDrawnOnceCopiedAtTheButtonAndDroppedForTheNextManeuver) {
+  constexpr int kSide = 200;
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(kSide, kSide, &bits);
+  ASSERT_TRUE(target);
+  auto* pixels = static_cast<uint16_t*>(bits);
+  std::fill(pixels, pixels + kSide * kSide, kit::Pixel565_FromRgb(0x202020));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  const RECT at{40, 40, 160, 160};
+  OprtButton b = Button("BusJunc_ZW1Z", at);
+  ASSERT_EQ(Draw(&b, dc), 1);
+  JuncState* s = Junc_State();
+  ASSERT_TRUE(s->picture) << "the picture is kept";
+  EXPECT_EQ(rig_.panel().junctionViewState, kJuncPluginView);
+  const Counts route = Count(pixels, kSide, kSide, at, 0x0000FF);
+  EXPECT_GT(route.inside, 100) << "the route's arms in the route colour";
+  EXPECT_EQ(route.outside, 0) << "nothing beyond the button";
+  const Counts marker = Count(pixels, kSide, kSide, at, 0x00FF00);
+  EXPECT_GE(marker.inside, 49) << "the centre marker, at least 7 x 7";
+  const uint16_t green = kit::Pixel565_FromRgb(0x00FF00);
+  EXPECT_EQ(pixels[100 * kSide + 100], green) << "the marker sits at the junction, the picture's centre";
+  // The picture was drawn right of the incoming arm: east of the centre
+  // (the route turns right), none west.
+  EXPECT_GT(Count(pixels, kSide, kSide, RECT{110, 40, 160, 160}, 0x0000FF).inside, 20);
+  EXPECT_EQ(Count(pixels, kSide, kSide, RECT{40, 40, 90, 95}, 0x0000FF).inside, 0);
+  std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+  Platform_SavePng(target, (std::string(ROAVEL_TEST_OUTPUT_DIR) + "/junction_button.png").c_str());
+  HBITMAP kept = s->picture;
+  Draw(&b, dc);
+  EXPECT_EQ(s->picture, kept) << "copied, not drawn again";
+  // A new maneuver: the next paint hides the view, the next drawing drops
+  // the old picture.
+  Junc_OnNaviEventAfter(kJuncStepChanged, 0, 0);
+  Draw(&b, dc);
+  Junc_OnPaintBefore();
+  Draw(&b, dc);
+  EXPECT_NE(s->picture, kept);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
+// A button whose image is 8-bit: its palette follows the header in the
+// image record, and the picture is drawn over the image in its colours,
+// read from a copy of the record no longer than it is.
+TEST_F(JuncButtons, ThePictureLiesOverAPalettedButtonImage) {
+  constexpr int kSide = 120;
+  const COLORREF sky = 0x80C0F0;  // light orange (0x00BBGGRR)
+  std::vector<uint8_t> record(kit::kDibAlphaAt);  // the header and 256 colours, nothing more
+  auto* header = reinterpret_cast<kit::DibHeader*>(record.data());
+  header->info.biSize = sizeof(BITMAPINFOHEADER);
+  header->info.biWidth = kSide;
+  header->info.biHeight = kSide;
+  header->info.biPlanes = 1;
+  header->info.biBitCount = 8;
+  auto* palette = reinterpret_cast<RGBQUAD*>(record.data() + kit::kDibPaletteAt);
+  for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{0x80, 0xC0, 0xF0, 0};
+  std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  std::memcpy(info.data(), record.data(), info.size());
+  void* imageBits = nullptr;
+  HBITMAP image = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &imageBits,
+                                   nullptr, 0);
+  ASSERT_TRUE(image);
+  std::memset(imageBits, 0, kSide * kSide);
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(kSide, kSide, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  OprtButton b = Button("BusJunc_ZW1Z", RECT{0, 0, kSide, kSide});
+  b.normalImage = header;
+  b.normalBitmap = image;
+  ASSERT_EQ(Draw(&b, dc), 1);
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  EXPECT_EQ(pixels[2 * kSide + 2], kit::Pixel565_FromRgb(sky)) << "the image's colour in a corner";
+  EXPECT_EQ(pixels[60 * kSide + 80], kit::Pixel565_FromRgb(0x0000FF)) << "the road taken, east";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  DeleteObject(image);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The traffic overlay plug-in against a service function of the test's own:
+// a current map whose name the test sets, a converter of ten thousand units
+// a degree, and a polyline drawer that records what it is asked to draw.
+// The link index and traffic states come from our writer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base_api.h"
+#include "kit/draw_style.h"
+#include "panel/oprt_api.h"
+#include "plugins/tflow/tflow.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/traffic_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Drawn {
+  int32_t count;
+  COLORREF colour;
+  int32_t width;
+  float halfWidth;
+  float firstX;
+};
+
+std::mutex g_lock;
+std::vector<Drawn> g_drawn;
+GisBase g_base{};
+bool g_haveMap = true;
+int g_converted = 0;
+std::atomic<int> g_redraws{0};
+MapContext* g_mapCell = reinterpret_cast<MapContext*>(&g_base);
+int g_viewCell = 0;
+char g_userFolder[] = "\\User\\";
+
+GisBase* CurrentBase() { return g_haveMap ? &g_base : nullptr; }
+int32_t Convert(float* x, float* y, float lon, float lat) {
+  ++g_converted;
+  *x = lon * 10000;
+  *y = lat * 10000;
+  return 1;
+}
+int32_t Drawer(const kit::DrawStyle* style, MapView*, int32_t count, const MapPointF* points, const char*,
+               intptr_t, float a2, COLORREF colour, intptr_t, const void*) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_drawn.push_back({count, colour, style->width, a2, points[0].x});
+  return 1;
+}
+
+intptr_t Service(int32_t code, intptr_t) {
+  switch (code) {
+    case SVC_USER_FOLDER: return reinterpret_cast<intptr_t>(g_userFolder);
+    case SVC_GET_CURRENT_MAP_BASE: return reinterpret_cast<intptr_t>(&CurrentBase);
+    case SVC_GET_GXY_FROM_JWXY: return reinterpret_cast<intptr_t>(&Convert);
+    case SVC_POLYLINE_DRAWER: return reinterpret_cast<intptr_t>(&Drawer);
+    case SVC_MAP_VIEW: return reinterpret_cast<intptr_t>(&g_viewCell);
+    case SVC_CURRENT_MAP_HANDLE: return reinterpret_cast<intptr_t>(&g_mapCell);
+    case SVC_REDRAW_MAP: g_redraws.fetch_add(1); return 0;
+    default: return 0;
+  }
+}
+
+std::vector<tools::TrafficLink> Links() {
+  return {{0, {{1.50f, 42.50f}, {1.51f, 42.51f}}},
+          {1, {{1.52f, 42.50f}, {1.53f, 42.52f}, {1.54f, 42.53f}}},
+          {2, {{1.55f, 42.50f}}},
+          {3, {{1.56f, 42.50f}, {1.57f, 42.51f}}}};
+}
+
+class Tflow : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_.Host("User/Tflow"));
+    test::WriteHostFile(root_.Host("User/Tflow/andorra.bin"), tools::LinkIndexBytes(Links()));
+    // Link 0 red, 1 yellow, 3 a code of 5 and more; a fourth triplet is one
+    // too many for an index of four links.
+    test::WriteHostFile(root_.Host("User/Tflow/andorra.com"),
+                        tools::TrafficStateBytes({{0, 1, 0}, {1, 2, 1}, {3, 6, 0}, {2, 3, 0}}));
+    SetMap("andorra");
+    g_haveMap = true;
+    g_converted = 0;
+    g_drawn.clear();
+    Tflow_CallBusFunc(kBusPluginBind, &Service);
+    ASSERT_EQ(Tflow_Init(), 1);
+    s_ = Tflow_State();
+    ASSERT_TRUE(s_);
+  }
+  void TearDown() override { Tflow_Close(); }
+  static void SetMap(const char* name) { std::snprintf(g_base.name, sizeof g_base.name, "%s", name); }
+  // Ticks of one second; the number taken before the links were loaded.
+  int TicksUntilLoaded(int limit = 10) {
+    for (int i = 1; i <= limit; ++i) {
+      Tflow_OnRoavelThread(1000);
+      if (s_->tables.load()) return i;
+    }
+    return -1;
+  }
+  std::vector<Drawn> Draw(double scale) {
+    g_drawn.clear();
+    Tflow_OnDrawLayer(4, 0, 0, nullptr, scale);
+    return g_drawn;
+  }
+  test::DeviceRoot root_;
+  TflowState* s_ = nullptr;
+};
+
+TEST_F(Tflow, ACityIsTakenAfterFourStableSecondsAndItsLinksAreDrawnInTheirColours) {
+  EXPECT_EQ(TicksUntilLoaded(), 6) << "one tick sees the name, five more pass 4 s";
+  EXPECT_STREQ(s_->city, "andorra");
+  EXPECT_EQ(g_converted, 8);
+  EXPECT_TRUE(fs::exists(root_.Host("User/Tflow/andorra.bi1")));
+  // Three triplets of the four: n - 1 for n links.
+  EXPECT_EQ(s_->tripletsApplied.load(), 3);
+  const std::vector<Drawn> drawn = Draw(3.0);
+  ASSERT_EQ(drawn.size(), 3u) << "the one-point link is skipped";
+  EXPECT_EQ(drawn[0].colour, 0x4040FFu);  // status 1
+  EXPECT_EQ(drawn[1].colour, 0x40FFFFu);  // status 2
+  EXPECT_EQ(drawn[2].colour, 0xFFC0C0u);  // a code of 6 reads as status 0
+  EXPECT_EQ(drawn[1].count, 3);
+  EXPECT_FLOAT_EQ(drawn[0].firstX, 15000.0f);
+  EXPECT_EQ(drawn[0].width, 8) << "30 / 3 is 10, at most 8";
+  EXPECT_FLOAT_EQ(drawn[0].halfWidth, 4.0f);
+  EXPECT_EQ(Draw(20.0)[0].width, 2);
+  EXPECT_TRUE(Draw(3.0).size() == 3u);
+  Tflow_OnDrawLayer(3, 0, 0, nullptr, 3.0);
+  Tflow_OnDrawLayer(4, 0, 1, nullptr, 3.0);
+  EXPECT_EQ(g_drawn.size(), 3u) << "only kind 4, phase 0 draws";
+}
+
+TEST_F(Tflow, ANameThatChangesAndChangesBackWithinFourSecondsLoadsNothing) {
+  Tflow_OnRoavelThread(1000);
+  Tflow_OnRoavelThread(1000);
+  SetMap("other");
+  Tflow_OnRoavelThread(1000);
+  SetMap("andorra");
+  for (int i = 0; i < 4; ++i) Tflow_OnRoavelThread(1000);
+  EXPECT_FALSE(s_->tables.load());
+  EXPECT_EQ(TicksUntilLoaded(), 2);
+}
+
+TEST_F(Tflow, ACityCodeThatLeavesItsFolderReadsAndWritesNothing) {
+  test::WriteHostFile(root_.Host("User/x.bin"), tools::LinkIndexBytes(Links()));
+  SetMap("../x");
+  EXPECT_EQ(TicksUntilLoaded(8), -1);
+  EXPECT_EQ(g_converted, 0);
+  EXPECT_FALSE(fs::exists(root_.Host("User/x.bi1")));
+  EXPECT_TRUE(Draw(3.0).empty());
+}
+
+TEST_F(Tflow, TheConvertedIndexIsReadAsItStandsAtTheNextStart) {
+  ASSERT_GT(TicksUntilLoaded(), 0);
+  Tflow_Close();
+  g_converted = 0;
+  ASSERT_EQ(Tflow_Init(), 1);
+  s_ = Tflow_State();
+  ASSERT_GT(TicksUntilLoaded(), 0);
+  EXPECT_EQ(g_converted, 0);
+  EXPECT_EQ(Draw(3.0).size(), 3u);
+}
+
+TEST_F(Tflow, OnlyItsOwnButtonsAreTakenAndTheirStatesFollowTheSettings) {
+  struct Case {
+    const char* name;
+    int32_t result;
+  };
+  const Case presses[] = {
+      {"ZoomIn", -1},        {"VBusTF_HideA", -1}, {"BusTF_Unknown", -1}, {"BusTF_HideA", 0},
+      {"BusTF_DL_Time_60_", 0}, {"BusTF_ShowA_100_128_10_20_30_", 0}, {"BusTF_DL_Process", 0},
+  };
+  for (const Case& k : presses) EXPECT_EQ(Tflow_OnButtonStart(0, 0, k.name, nullptr), k.result) << k.name;
+  EXPECT_EQ(s_->download.periodMs, 60000);
+  EXPECT_EQ(s_->lineTrans.load(), 100);
+  EXPECT_EQ(s_->veilTrans.load(), 128);
+  EXPECT_EQ(s_->veilColour.load(), 0x1E140Au);
+  EXPECT_EQ(s_->shown.load(), 1);
+  OprtButton button{};
+  struct State {
+    const char* name;
+    int32_t checked;
+  };
+  const State states[] = {{"BusTF_DL_Time_60_", 1},
+                          {"BusTF_DL_Time_300_", -1},
+                          {"BusTF_ShowA_100_128_10_20_30_", 1},
+                          {"BusTF_ShowA_100_128_10_20_31_", -1},
+                          {"BusTF_ShowA_100_128_10_20_", -1},
+                          {"BusTF_HideA", 1}};
+  for (const State& k : states) {
+    button.checked = 0;
+    Tflow_OnDrawButton(&button, k.name);
+    EXPECT_EQ(button.checked, k.checked) << k.name;
+  }
+  button.type = 0;
+  Tflow_OnDrawButton(&button, "BusTF_DL_Process");
+  EXPECT_EQ(button.type, -1) << "no job pending";
+  EXPECT_EQ(Tflow_OnButtonStart(0, 0, "BusTF_HideA", nullptr), 0);
+  EXPECT_TRUE(Draw(3.0).empty()) << "hidden";
+}
+
+TEST_F(Tflow, ReloadingWhileTheMapDrawsFreesNoTableUnderTheDrawing) {
+  ASSERT_GT(TicksUntilLoaded(), 0);
+  std::atomic<bool> stop{false};
+  std::thread painter([&] {
+    while (!stop.load()) Tflow_OnDrawLayer(4, 0, 0, nullptr, 3.0);
+  });
+  for (int i = 0; i < 60; ++i) {
+    TrafficLinks_Load(s_, i % 2 ? "andorra" : "none");
+    TrafficStatus_Apply(s_);
+  }
+  stop.store(true);
+  painter.join();
+  TrafficLinks_Load(s_, "andorra");
+  EXPECT_EQ(Draw(3.0).size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The network link end to end: the real link library (TCP on 127.0.0.1)
+// bound by the shell as its GPS source "QX_NET_01", and socat as the
+// partner program at the far end. The shell is started as a host starts it;
+// the test runs the GPS poll steps itself (the worker's polls are held) so
+// each step sees what the partner sent. Every exchange ends with a
+// window-rectangle query whose answer proves the sentences before it were
+// handled.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/inet/inet_api.h"
+#include "panel/oprt_api.h"
+#include "shell/commands.h"
+#include "shell/gps_link.h"
+#include "shell/nav_core.h"
+#include "shell/net_link.h"
+#include "shell/voice.h"
+#include "tests/shell/shell_fixtures.h"
+#include "tests/shell/static_shell.h"
+#include "tests/support/socat_partner.h"
+
+namespace {
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+constexpr char kRectQuery[] = "$GPOPRT_GET_NAVI_RECT,*AA\r\n";
+
+std::string BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+struct NetLink {
+  uint16_t port = test::FreeLoopbackPort();
+  Device device;
+  std::unique_ptr<StaticShell> shell;
+  std::unique_ptr<test::SocatPartner> partner;
+  // The port name asks for every address: the link listens on loopback
+  // all the same.
+  explicit NetLink(std::vector<std::string> libraries = {kCore, kPanel}) : device(libraries) {
+    fs::create_symlink(fs::path(BinFolder()) / "Roavel_Inet_A_Dll.so", device.Install("Roavel_Inet_A_Dll.so"));
+    device.WriteConfig({{"SendOprtBtn_Net", {"1"}}}, tools::PortLine{"QX_NET_01", "0.0.0.0", port, {}});
+    device.LinkMap(DemoCityPackage());
+    shell = std::make_unique<StaticShell>();
+    if (!ready()) return;
+    NavCore_Store(c()->started, 0);
+    shell->windows.RunFor(400);  // a poll under way ends
+    link()->fill = 0;
+    partner = std::make_unique<test::SocatPartner>(port);
+  }
+  ~NetLink() {
+    partner.reset();
+    shell.reset();
+  }
+  bool ready() const { return shell && shell->readyMs >= 0; }
+  NavCoreContext* c() const { return shell->c; }
+  GpsLinkState* link() const { return shell->c->gpsLink; }
+  FriendTable* friends() const { return static_cast<FriendTable*>(c()->friends); }
+  std::string RectReply() const {
+    const RECT& r = c()->settings->window;
+    return "$GPOPRT_GET_NAVI_RECT," + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ",*AA\r\n";
+  }
+  // Sends `bytes` and the rectangle query, polling until the query's answer
+  // came; what came back before it (empty when the answer never came).
+  // `check` runs after every poll.
+  template <class F>
+  std::string Exchange(const std::string& bytes, F&& check) {
+    EXPECT_TRUE(partner->Send(bytes + kRectQuery));
+    const std::string tail = RectReply();
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      int32_t fresh = 0;
+      GpsLink_Poll(c(), &fresh);
+      check();
+      got += partner->Receive(2);
+      if (got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0)
+        return got.substr(0, got.size() - tail.size());
+    }
+    ADD_FAILURE() << "no answer to the rectangle query; got \"" << got << "\"";
+    return got;
+  }
+  std::string Exchange(const std::string& bytes) {
+    return Exchange(bytes, [] {});
+  }
+  bool Ran(const std::string& line) const {
+    for (const std::string& l : device.Log())
+      if (l == line) return true;
+    return false;
+  }
+  int Runs() const {
+    int n = 0;
+    for (const std::string& l : device.Log()) n += l.rfind("panel run", 0) == 0;
+    return n;
+  }
+};
+
+class NetworkLink : public testing::Test {
+ protected:
+  void SetUp() override {
+    Platform_UseQuietClock(1);
+    if (!test::HaveProgram("socat")) GTEST_SKIP() << "socat is not installed";
+    net_ = std::make_unique<NetLink>();
+    ASSERT_TRUE(net_->ready());
+  }
+  void TearDown() override {
+    net_.reset();
+    Platform_UseRealClock();
+  }
+  std::unique_ptr<NetLink> net_;
+};
+
+TEST_F(NetworkLink, ListensOnLoopbackOnlyWhateverThePortNameSays) {
+  EXPECT_TRUE(test::ListensOnLoopback(net_->port));
+  EXPECT_FALSE(test::ListensBeyondLoopback(net_->port));
+  EXPECT_EQ(net_->Exchange(""), "");  // the partner is heard
+  EXPECT_EQ(std::atomic_ref<int32_t>(static_cast<InetLinkTable*>(net_->c()->state->linkTable)->state).load(),
+            kInetPartner);
+}
+
+TEST_F(NetworkLink, StopListSentencesAreAnsweredExactlyAndBadNumbersGetNothing) {
+  struct Case {
+    const char* name;
+    const char* sentence;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"the list starts anew", "$GPSTOP_START,*00\r\n", "$GPRETSTOP_START,*00\r\n"},
+      {"a stop is echoed with its position", "$GPSTOP_ADD,1,2,116.5,39.75,*00\r\n",
+       "$GPRETSTOP_ADD_1,2,116.50000000,39.75000000,*00\r\n"},
+      {"a longitude comes back as the float holds it", "$GPSTOP_ADD,1,3,116.1,39.75,*00\r\n",
+       "$GPRETSTOP_ADD_1,3,116.09999847,39.75000000,*00\r\n"},
+      {"the list ends", "$GPSTOP_END,*00\r\n", "$GPRETSTOP_END,*00\r\n"},
+      {"a latitude without its comma is missing", "$GPSTOP_ADD,1,2,116.5,39.75*00\r\n", ""},
+      {"a count past 32 bits is refused", "$GPSTOP_ADD,99999999999,2,116.5,39.75,*00\r\n", ""},
+      {"a stop number at the bottom of 32 bits is refused", "$GPSTOP_ADD,1,-2147483648,116.5,39.75,*00\r\n", ""},
+      {"a latitude past the float range is refused", "$GPSTOP_ADD,1,2,116.5,1e300,*00\r\n", ""},
+      {"another word is consumed without a reply", "$GPSTOP_MOVE,1,*00\r\n", ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(net_->Exchange(k.sentence), k.reply) << k.name;
+}
+
+TEST_F(NetworkLink, PanelCommandsDriveThePageAndNeverStartAProgram) {
+  OprtPageArea* pages = net_->c()->panel->shared->pageTable;
+  std::snprintf(pages->pages[3].buttons[2].command, kOprtCommandSize, "ExecFile0\\Windows\\calc.exe");
+  std::snprintf(pages->pages[4].buttons[1].command, kOprtCommandSize, "ZoomIn");
+  EXPECT_EQ(net_->Exchange("$GPOPRT_SET_PAGE,5,*AA\r\n"), "");
+  EXPECT_TRUE(net_->Ran("panel page 5 -1"));
+  EXPECT_EQ(net_->c()->panel->shared->currentPage, 5);
+  struct Case {
+    const char* name;
+    const char* sentence;
+    int runs;
+  };
+  const Case cases[] = {
+      {"a named launch is refused", "$GPOPRT_EXECBTN,-1,-1,ExecFile0\\Windows\\calc.exe,*AA\r\n", 0},
+      {"the other launch commands likewise", "$GPOPRT_EXECBTN,-1,-1,ExecFile1calc.exe,*AA\r\n", 0},
+      {"and the launch at exit", "$GPOPRT_EXECBTN,-1,-1,ExecFile2calc.exe,*AA\r\n", 0},
+      {"a button whose own command launches is refused", "$GPOPRT_EXECBTN,3,2,Go,*AA\r\n", 0},
+      {"without the name field nothing runs", "$GPOPRT_EXECBTN,4,1*AA\r\n", 0},
+      {"an ordinary button runs", "$GPOPRT_EXECBTN,4,1,Go,*AA\r\n", 1},
+  };
+  int runs = 0;
+  for (const Case& k : cases) {
+    EXPECT_EQ(net_->Exchange(k.sentence), "") << k.name;
+    runs += k.runs;
+    EXPECT_EQ(net_->Runs(), runs) << k.name;
+  }
+  EXPECT_TRUE(net_->Ran("panel run 4 1 Go"));
+  EXPECT_EQ(net_->c()->state->launch->state, kLaunchIdle);
+}
+
+TEST_F(NetworkLink, TheThirtyThirdFriendDropsTheOldestAndARemovalKeepsTheOrder) {
+  std::string bytes;
+  for (int i = 1; i <= 33; ++i)
+    bytes += "$GPFRD,1,car" + std::to_string(i) + ",Car " + std::to_string(i) + ",1,3,4,5,6,116.40,39.90,50,*00\r\n";
+  EXPECT_EQ(net_->Exchange(bytes, [&] { EXPECT_LE(net_->link()->fill, kGpsBufferSize); }), "");
+  FriendTable* t = net_->friends();
+  ASSERT_EQ(t->count, kFriendEntries);
+  EXPECT_STREQ(t->entries[0].name, "car2");
+  EXPECT_STREQ(t->entries[31].name, "car33");
+  EXPECT_STREQ(t->entries[31].text, "Car 33");
+  EXPECT_EQ(t->entries[31].values16[1], 4);
+  EXPECT_EQ(t->entries[31].values32[1], 6);
+  EXPECT_NEAR(t->entries[31].lon, 116.40f, 0.01f);
+  EXPECT_EQ(net_->Exchange("$GPFRD,0,car10,,,,,,,,,,*00\r\n"), "");
+  ASSERT_EQ(t->count, kFriendEntries - 1);
+  EXPECT_STREQ(t->entries[7].name, "car9");
+  EXPECT_STREQ(t->entries[8].name, "car11");
+}
+
+TEST_F(NetworkLink, AFloodWithoutSentencesNeverPassesTheBuffer) {
+  EXPECT_EQ(net_->Exchange(std::string(7000, 'x'), [&] { ASSERT_LE(net_->link()->fill, kGpsBufferSize); }), "");
+  EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
+}
+
+TEST_F(NetworkLink, SpeakingFromTheLinkWaitsForAnIdleVoiceSlot) {
+  VoiceState* voice = net_->c()->voice;
+  std::atomic_ref<int32_t>(voice->state).store(kVoiceSpeaking);
+  EXPECT_EQ(net_->Exchange("$GPOPRT_PLAY_TTS,hello*AA\r\n"), "$GPOPRT_PLAY_TTS,0,*AA\r\n");
+  const std::string stat = net_->Exchange("$GPOPRT_NAVI_STAT_A,*AA\r\n");
+  EXPECT_EQ(stat.rfind("$GPOPRT_GET_NAVI_RECT,TTS=1,MONI=0,J=", 0), 0u) << stat;
+  EXPECT_EQ(std::atomic_ref<int32_t>(voice->state).load(), kVoiceSpeaking);
+  std::atomic_ref<int32_t>(voice->state).store(kVoiceIdle);
+  EXPECT_EQ(net_->Exchange("$GPOPRT_PLAY_TTS,hello*AA\r\n"), "$GPOPRT_PLAY_TTS,1,*AA\r\n");
+  EXPECT_EQ(std::atomic_ref<int32_t>(voice->state).load(), kVoiceIdle);
+}
+
+TEST_F(NetworkLink, PositionsFromTheLinkReachTheRecordWithoutAChecksum) {
+  EXPECT_EQ(net_->Exchange("$GPRMC,120000.000,A,3000.000,N,11218.000,E,10.0,90.0,150426,,,A*00\r\n"), "");
+  EXPECT_EQ(net_->c()->base->shared->gps->status, 'A');
+  EXPECT_NEAR(net_->c()->base->shared->gps->lat, 30.0f, 0.001f);
+}
+
+TEST_F(NetworkLink, NoticesGoOutOnlyToAConnectedPartner) {
+  EXPECT_EQ(net_->Exchange(""), "");
+  const char notice[] = "$GP_N_DEST,120,,,*00\r\n";
+  EXPECT_EQ(NetLink_Notify(net_->c(), notice), static_cast<int32_t>(sizeof notice - 1));
+  EXPECT_EQ(net_->partner->Receive(2000, sizeof notice - 1), notice);
+  net_->c()->state->sendOprtBtnNet = 0;
+  EXPECT_EQ(NetLink_Notify(net_->c(), notice), 0);
+}
+
+// The receive step against a link table that reports more than the room it
+// had: the fill is never raised past the buffer.
+std::string g_lie;
+int32_t LyingReceive(char* buffer, const int32_t* fill) {
+  std::memcpy(buffer + *fill, g_lie.data(), std::min<size_t>(g_lie.size(), 16));
+  return 5000;
+}
+
+TEST(NetworkLinkReceive, AResultPastTheRoomIsAnErrorAndTheFillStays) {
+  NavCoreState state{};
+  NavCoreContext context{};
+  context.state = &state;
+  InetLinkTable table{};
+  table.receive = LyingReceive;
+  state.linkTable = &table;
+  FriendTable* friends = FriendTable_Create(&context);
+  std::vector<char> buffer(kGpsBufferSize + 1, 0);
+  int32_t fill = 10, fresh = 0;
+  EXPECT_EQ(GpsLink_LinkReceive(friends, &fresh, buffer.data(), &fill, kGpsBufferSize, nullptr), -1);
+  EXPECT_EQ(fill, 10);
+  state.linkTable = nullptr;
+  EXPECT_EQ(GpsLink_LinkReceive(friends, &fresh, buffer.data(), &fill, kGpsBufferSize, nullptr), -1);
+  FriendTable_Free(friends);
+}
+
+TEST(NetworkLinkFriends, NamesAndFieldsAreCheckedBeforeAnythingIsStored) {
+  FriendTable* t = FriendTable_Create(nullptr);
+  struct Case {
+    const char* name;
+    const char* fields;
+    int32_t result;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"an absent name with operation 0 is refused", "0,ghost,", -1, 0},
+      {"a name of 20 characters is refused", "1,abcdefghijabcdefghij,x,", -1, 0},
+      {"an operation past a byte is refused", "300,car,x,", -1, 0},
+      {"a field without its comma stops the update", "1,car,label", -2, 1},
+      {"a whole entry is stored", "1,car,label,2,1,2,3,4,1.5,2.5,3.5,", 1, 1},
+      {"an int32 value past 32 bits stops the update", "1,car,label,2,1,2,99999999999,4,1.5,2.5,3.5,", -2, 1},
+      {"a present name with operation 0 leaves", "0,car,", 1, 0},
+  };
+  for (const Case& k : cases) {
+    const std::string f = k.fields;
+    EXPECT_EQ(GpsLink_FriendUpdate(t, f.c_str(), 0, static_cast<int32_t>(f.size())), k.result) << k.name;
+    EXPECT_EQ(t->count, k.count) << k.name;
+  }
+  FriendTable_Free(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworkLink, ATourPathIsUpperCasedAndReadAndAMissingOneIsForgotten) {
+  SharedBlocks* shared = net_->c()->base->shared;
+  const float lon = shared->view->centreLon + 0.01f, lat = shared->view->centreLat + 0.01f;
+  {
+    std::ofstream tour(net_->device.Install("route.tur"));
+    tour << std::fixed << std::setprecision(6) << "MidP," << lon << "," << lat << ",\r\n";
+  }
+  EXPECT_EQ(net_->Exchange("$GPTOUR_START,\\Roavel\\route.tur,*00\r\n"), "");
+  EXPECT_STREQ(shared->display->tripPath, "\\ROAVEL\\ROUTE.TUR");
+  EXPECT_NEAR(shared->view->centreLon, lon, 1e-4);
+  EXPECT_EQ(net_->Exchange("$GPTOUR_START,\\Roavel\\none.tur,*00\r\n"), "");
+  EXPECT_STREQ(shared->display->tripPath, "");
+  EXPECT_EQ(net_->Exchange("$GPTOUR_START,\\Roavel\\route.txt,*00\r\n"), "");
+  EXPECT_STREQ(shared->display->tripPath, "");
+  shared->track->shown = 1;
+  EXPECT_EQ(net_->Exchange("$GPTRIP_END,*00\r\n"), "");
+  EXPECT_EQ(shared->track->shown, 0);
+}
+
+TEST_F(NetworkLink, EveryButtonPressIsEchoedToThePartnerWithItsCommand) {
+  EXPECT_EQ(net_->Exchange(""), "");  // the partner is heard
+  OprtButton* button = net_->c()->panel->ops->Oprt_GetButton(5, 3);
+  ASSERT_NE(button, nullptr);
+  std::snprintf(button->command, sizeof button->command, "%s", "DoNothing^x");
+  const intptr_t word = Oprt_EventWord(5, 3);
+  Cmd_OnOperatorEvent(OPRTEV_PRESS, word, 0, 0, 0);
+  Cmd_OnOperatorEvent(OPRTEV_AFTER_PRESS, word, 0, 0, 0);
+  const std::string press = "$GP_OPRT_BTN,1,DoNothing^x,,,*00\r\n", after = "$GP_OPRT_BTN,2,DoNothing^x,,,*00\r\n";
+  EXPECT_EQ(net_->partner->Receive(2000, press.size() + after.size()), press + after);
+  // Without the setting, and for a button outside the pages, nothing goes out.
+  net_->c()->state->sendOprtBtnNet = 0;
+  Cmd_OnOperatorEvent(OPRTEV_PRESS, word, 0, 0, 0);
+  net_->c()->state->sendOprtBtnNet = 1;
+  Cmd_OnOperatorEvent(OPRTEV_PRESS, Oprt_EventWord(5, 48), 0, 0, 0);
+  EXPECT_EQ(net_->Exchange(""), "");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The navigator's loading splash, drawn by the skin maker: the value-window
+// layout "RoavelShow_LoadRoavel_A" that the shell shows from the install
+// folder's "ROAVEL_LOAD_A.PKG" while the navigator starts. A title picture
+// over the whole screen (the program's name over a road running to the
+// horizon, "loading the map" above a bar), copied as it stands, and a bar
+// of ten cells over 0 .. 100 whose last lit cell pulses while the bar moves
+// on. The input method's keyboards share the package (keyboard_layouts.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
+
+namespace tools {
+
+inline constexpr char kSplashLayoutName[] = "RoavelShow_LoadRoavel_A";
+
+// Where the bar lies on a screen of that size: the first cell, the step
+// from one cell to the next and a cell's size (ten cells across).
+struct SplashBar {
+  int32_t x, y, pitch, cellWidth, cellHeight;
+};
+inline constexpr int32_t kSplashCells = 10;
+SplashBar Splash_Bar(int32_t width, int32_t height);
+
+// The layout's members (".T", the title picture ".B", the cells "_0.B" and
+// "_1.B", the pulse "_0_1.B") for a screen of width x height.
+void MakeSplashSkin(int32_t width, int32_t height, const LabelFace& face, const SkinOptions& o,
+                    SkinFiles* out);
+// The members added to a package (the loading package).
+void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, const SkinOptions& o,
+                      PkgWriter* package);
+// The loading package of an install folder ("ROAVEL_LOAD_A.PKG"): the input
+// method's demo keyboards (their pad naming `dictionary`) and the splash.
+void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
+                               const LabelFace& face, const SkinOptions& o, PkgWriter* package);
+
+}  // namespace tools
