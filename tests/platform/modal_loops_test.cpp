@@ -61,8 +61,8 @@ void RunModal(Nest* nest, int depth) {
     DispatchMessageW(&m);
   }
   nest->exits.push_back({depth, quit});
-  ++nest->exitCount;
   DestroyWindow(window);
+  ++nest->exitCount;  // after the window has gone: the driver checks it on this count
   if (quit) PostQuitMessage(code);
 }
 
