@@ -258,10 +258,15 @@ TEST(MapTable, ClosingWaitsUntilNoOneActivates) {
     MapEngine_CloseMap(a);
     closed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The closer marks the map as closing, then waits; a loaded machine may
+  // take a while to start it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (kit::Busy_Read(&(*a)->busy) != kMapBusyClose && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(kit::Busy_Read(&(*a)->busy), kMapBusyClose);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(closed.load());
   EXPECT_NE(*a, nullptr);
-  EXPECT_EQ(kit::Busy_Read(&(*a)->busy), kMapBusyClose);
   EXPECT_EQ((*a)->layers[kLayerArea].loaded, 1);
   kit::Busy_Leave(activation);
   closer.join();
