@@ -1,5 +1,6 @@
 #include "tests/panel/panel_rig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -165,6 +166,11 @@ OprtHandle* PanelRig::Load(bool init) {
 void PanelRig::Unload() {
   if (handle_) Oprt_Exit(handle_);
   handle_ = nullptr;
+}
+
+void PanelRig::SetBaseRecord(const std::string& record) {
+  std::memset(g_baseRecord, 0, sizeof g_baseRecord);
+  std::memcpy(g_baseRecord, record.data(), std::min(record.size(), sizeof g_baseRecord));
 }
 
 void PanelRig::HookEvents() { shared()->eventHook = EventHook; }

@@ -66,6 +66,8 @@ class PanelRig {
   SharedBlocks* core() { return &blocks_; }
   BaseApiTable* api() { return &api_; }
   std::string Host(const std::string& name) const { return root_.Host(name); }
+  // The current map's "GisBase" record (at most 216 bytes; the rest zero).
+  void SetBaseRecord(const std::string& record);
   // Hooks the shell would write: the event hook recording into Seen().
   void HookEvents();
   void HookSpeech();

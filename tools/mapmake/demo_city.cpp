@@ -16,6 +16,7 @@
 #include "tools/mapmake/map_geometry.h"
 #include "tools/mapmake/map_names.h"
 #include "tools/mapmake/package_members.h"
+#include "tools/mapmake/region_texts.h"
 
 namespace mapmake {
 
@@ -620,21 +621,12 @@ void Businesses(CityWriter* city, int perBlock) {
 }
 
 // The texts the navigator shows and speaks of a map, in GBK: its caption,
-// the name said when it becomes the current map and its region name (the
-// province between them is the cross-map data's).
-std::string ShellTexts(std::u16string_view name) {
-  constexpr size_t kText = 21;
-  const std::string gbk = tools::GbkOf(name);
-  std::string texts(4 * kText, '\0');
-  for (size_t at : {size_t{0}, 2 * kText, 3 * kText}) texts.replace(at, gbk.size(), gbk);
-  return texts;
-}
-
+// the name said when it becomes the current map and its region name.
 void NameMaps(tools::MapPackage* package) {
   for (tools::RegionMap& m : package->maps)
-    m.shellPart = ShellTexts(m.name == kDemoWestMap   ? std::u16string_view(u"西城区")
-                             : m.name == kDemoEastMap ? std::u16string_view(u"东城区")
-                                                      : std::u16string_view(u"演示城"));
+    m.shellPart = ShellTexts(tools::GbkOf(m.name == kDemoWestMap   ? std::u16string_view(u"西城区")
+                                          : m.name == kDemoEastMap ? std::u16string_view(u"东城区")
+                                                                   : std::u16string_view(u"演示城")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/default_style.h"
 #include "tools/mapmake/package_members.h"
+#include "tools/mapmake/region_texts.h"
 
 namespace mapmake {
 
@@ -125,7 +126,10 @@ CompileReport CompileOsm(const CompileOptions& options) {
   // read, the list of them, then the builder's own copies once the package
   // and its indexes are made (the peak memory grows with the extract).
   auto builder = std::make_unique<PackageBuilder>(projection, build);
+  std::vector<NamingPlace> places;
   for (OsmFeature& f : features) {
+    if (f.placeRank >= 0 && !f.name.empty() && !f.points.empty())
+      places.push_back({f.placeRank, f.population, projection.Forward(f.points[0]), f.name});
     SourceFeature s;
     s.layerCode = tools::LayerCode(f.kind, f.layer);
     s.name = names.Encode(f.name, NameLimit(f.kind));
@@ -149,6 +153,12 @@ CompileReport CompileOsm(const CompileOptions& options) {
   }
   std::vector<OsmAddress>().swap(addresses);
   tools::MapPackage package = builder->Build(&report.build);
+  {
+    // The region texts are no feature names: an encoder of their own keeps
+    // them out of the names' counts.
+    NameEncoder texts(options.codePage, options.transliterate);
+    report.namedMaps = NameRegionMaps(&package, NamingPlaces(std::move(places)), &texts);
+  }
   report.codePageTable = AddCodePageTable(&package, names);
   if (options.pinyin && options.codePage == kGbkCodePage) {
     report.pinyin = AddPinyinTable(&package, options.unihanPath);
@@ -227,7 +237,8 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
       << r.build.linesCut << " roads cut into pieces, " << r.build.ringsThinned
       << " rings thinned\n";
   PrintRouting(r.build.routing, out);
-  out << "maps: " << r.build.regionMaps << " region maps and the overview map, " << r.build.tiles
+  out << "maps: " << r.build.regionMaps << " region maps (" << r.namedMaps
+      << " named after a place inside them) and the overview map, " << r.build.tiles
       << " tiles";
   if (r.build.roadGapTiles) out << " (" << r.build.roadGapTiles << " of them for roads outside the others)";
   out << ", " << r.build.absolute << " features with absolute positions\n";
@@ -273,6 +284,7 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
       << "names.cut_in_word " << r.names.cutInWord << "\n"
       << "names.dropped_characters " << r.names.dropped << "\n"
       << "region_maps " << r.build.regionMaps << "\n"
+      << "region_maps.named " << r.namedMaps << "\n"
       << "search.names " << r.search.nameEntries << "\n"
       << "search.crossing_roads " << r.search.crossingRoads << "\n"
       << "search.crossings " << r.search.crossings << "\n"

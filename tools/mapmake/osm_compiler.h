@@ -1,7 +1,8 @@
 // The map compiler: an OpenStreetMap extract in, a map package out. Reads
 // and sorts the extract (osm_reader.h), chooses the package's projection for
 // the extract's area, writes the names in the map code page, builds the
-// region maps and the overview map (package_builder.h), adds the code-page,
+// region maps and the overview map (package_builder.h), names each region
+// map after the most important place inside it (region_texts.h), adds the code-page,
 // pinyin and style members and the search indexes (search_indexes.h: names
 // keyed by their initials, the crossroads of named roads that share a node,
 // house numbers) and saves the package.
@@ -46,6 +47,7 @@ struct CompileReport {
   OsmCounts osm;
   BuildStats build;
   NameStats names;
+  int namedMaps = 0;  // region maps named after a place inside them
   int32_t codePage = 0;
   tools::GisJcRecord projection{};
   bool codePageTable = false;

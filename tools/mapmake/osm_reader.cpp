@@ -52,8 +52,10 @@ class KeepHandler : public osmium::handler::Handler {
       if (!(address && DropReason(node.tags()) == kAddressReason)) Drop(node.tags());
       return;
     }
+    const int64_t population =
+        c->placeRank >= 0 ? ParsePopulation(node.tags().get_value_by_key("population")) : 0;
     Keep(node.tags(), FeatureKind::kPoint, c->layer, tools::PointAttributes(c->layer, c->subclass),
-         {Geo(node.location())});
+         {Geo(node.location())}, {}, 0, false, c->placeRank, population);
   }
 
   void way(const osmium::Way& way) {
@@ -248,14 +250,15 @@ class KeepHandler : public osmium::handler::Handler {
 
   void Keep(const osmium::TagList& tags, FeatureKind kind, int layer,
             std::array<uint8_t, 3> category, std::vector<GeoPoint> points,
-            std::vector<int64_t> nodes = {}, int64_t wayId = 0, bool noCars = false) {
+            std::vector<int64_t> nodes = {}, int64_t wayId = 0, bool noCars = false,
+            int placeRank = -1, int64_t population = 0) {
     std::string key = ClassKey(kind, layer);
     std::string name = Name(tags);
     ++counts_->kept[key];
     counts_->keptNamed[key] += !name.empty();
     for (const GeoPoint& p : points) counts_->box.Add(p);
     sink_({kind, layer, std::move(name), std::move(points), category, std::move(nodes), wayId,
-           noCars});
+           noCars, placeRank, population});
   }
 
   const OsmReadOptions& options_;

@@ -33,6 +33,10 @@ struct OsmFeature {
   std::vector<int64_t> nodes;  // roads: the node id of each point
   int64_t way = 0;             // roads: the way's id
   bool noCars = false;         // roads: closed to cars (access tags), drawn only
+  // Place nodes: the rank of their kind as they name a region map (osm_rules.h
+  // PlaceRank; -1 for any other feature) and their population tag (0: none).
+  int placeRank = -1;
+  int64_t population = 0;
 };
 
 // A turn restriction (type=restriction, restriction=no_* or only_*) by the

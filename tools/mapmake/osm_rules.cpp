@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -242,6 +243,23 @@ int ParseSpeed(const char* value) {
   return static_cast<int>(v + 0.5);
 }
 
+int64_t ParsePopulation(const char* value) {
+  constexpr int64_t kMost = int64_t{1} << 40;  // far beyond any place's people
+  const std::string v = FirstValue(value);
+  auto digit = [&](size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; };
+  int64_t n = 0;
+  for (size_t i = 0; digit(i); ++i) {
+    n = std::min(kMost, n * 10 + (v[i] - '0'));
+    // A thousands separator: a space, comma, point or apostrophe before
+    // exactly three digits.
+    const size_t next = i + 1;
+    if (next < v.size() && v[next] != '\0' && std::strchr(" ,.'", v[next]) && digit(next + 1) && digit(next + 2) &&
+        digit(next + 3) && !digit(next + 4))
+      i = next;
+  }
+  return n;
+}
+
 double ParseHeight(const char* value) {
   if (!value) return 0;
   const char* rest;
@@ -323,7 +341,18 @@ AreaClass SeaClass() {
 std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags) {
   auto m = FirstMatch(PointRules(), tags);
   if (!m) return std::nullopt;
-  return PointClass{m->rule->layer, m->subclass};
+  PointClass c{m->rule->layer, m->subclass};
+  if (IsPlaceLayer(c.layer)) c.placeRank = PlaceRank(m->rule->value);
+  return c;
+}
+
+int PlaceRank(std::string_view place) {
+  static constexpr std::string_view kRanked[] = {"city",    "town",          "village",
+                                                 "suburb",  "hamlet",        "quarter",
+                                                 "neighbourhood", "isolated_dwelling", "locality"};
+  for (size_t i = 0; i < std::size(kRanked); ++i)
+    if (kRanked[i] == place) return static_cast<int>(i);
+  return -1;
 }
 
 std::optional<PointClass> ClassifyAreaPoint(const osmium::TagList& tags) {

@@ -9,8 +9,10 @@
 // everything else is dropped, counted under its main tag and value.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <osmium/osm/tag.hpp>
 #include <osmium/tags/tags_filter.hpp>
@@ -72,11 +74,20 @@ AreaClass SeaClass();
 struct PointClass {
   int layer;
   int subclass;
+  // A place's rank as it names the region map it lies in (PlaceRank); -1
+  // for a point of interest.
+  int placeRank = -1;
 };
 std::optional<PointClass> ClassifyPoint(const osmium::TagList& tags);
 // The class of a point of interest mapped as an area (a school's grounds, a
 // fuel station's forecourt); places are kept from their nodes only.
 std::optional<PointClass> ClassifyAreaPoint(const osmium::TagList& tags);
+
+// The rank of a place kind (the value of place) as it names a region map,
+// the most important first: city 0, town 1, village 2, suburb 3, hamlet 4,
+// quarter 5, neighbourhood 6, isolated_dwelling 7, locality 8; -1 for any
+// other value.
+int PlaceRank(std::string_view place);
 
 // Matches the tags any area rule or area point rule looks at: closed ways
 // and multipolygon relations so tagged are assembled into areas.
@@ -98,6 +109,9 @@ std::string FirstValue(const char* value);
 
 // The speed of a maxspeed value in km/h ("50", "30 mph"), 0 when unknown.
 int ParseSpeed(const char* value);
+// The number of people a population value gives ("12345", "12 345",
+// "12,345"; the first of several values), 0 when it gives none.
+int64_t ParsePopulation(const char* value);
 // Metres of a height or width value ("12", "12.5 m", "40'"), 0 when unknown.
 double ParseHeight(const char* value);
 
