@@ -8,14 +8,18 @@
 // piece. Skipped when the extract or osmium is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iconv.h>
 #include <map>
 #include <numbers>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "kit/code_page.h"
 #include "kit/code_page_file.h"
@@ -349,6 +353,57 @@ TEST_F(Andorra, BoundingBoxAgreesWithOsmium) {
   EXPECT_GE(overview.boxDegrees[2], want.maxLon);
   EXPECT_GE(overview.boxDegrees[3], want.maxLat);
   EXPECT_LT(overview.boxDegrees[2] - overview.boxDegrees[0], want.maxLon - want.minLon + 0.01);
+}
+
+// Each region map is named after the place node inside its box that counts
+// most, as osmium lists them: the kind (a city before a town, a village, a
+// suburb, a hamlet, ...), then the larger population, then the nearest to
+// the box's centre; the overview map and a map without a place keep empty
+// texts.
+TEST_F(Andorra, EachRegionMapIsNamedAfterTheMostImportantPlaceInIt) {
+  const std::vector<std::string> kinds = {"city",    "town",          "village",
+                                          "suburb",  "hamlet",        "quarter",
+                                          "neighbourhood", "isolated_dwelling", "locality"};
+  const std::vector<OplObject> places = ParseOpl(Osmium(
+      "tags-filter -f opl,add_metadata=false -o - " + kExtract +
+      " n/place=city,town,village,suburb,hamlet,quarter,neighbourhood,isolated_dwelling,locality"));
+  ASSERT_GT(places.size(), 10u);
+  const mapmake::MapProjection plane = Plane();
+  auto text = [](const char* field) { return std::string(field, strnlen(field, 21)); };
+  int named = 0;
+  for (const auto& m : walked_->maps) {
+    const GisBaseTexts& t = m.base.texts;
+    const std::string region = text(t.regionName);
+    EXPECT_EQ(text(t.caption), region) << m.name;
+    EXPECT_EQ(text(t.spokenName), region) << m.name;
+    if (m.overview) {
+      EXPECT_EQ(region, "") << "the overview map";
+      continue;
+    }
+    const float* box = m.base.box;
+    const double cx = (static_cast<double>(box[0]) + box[2]) / 2, cy = (static_cast<double>(box[1]) + box[3]) / 2;
+    std::string best;
+    std::tuple<size_t, int64_t, double> bestKey{kinds.size(), 0, 0};
+    for (const OplObject& p : places) {
+      const auto name = p.tags.find("name");
+      if (name == p.tags.end() || p.nodes.empty()) continue;
+      const mapmake::PlanePoint at = plane.Forward(p.nodes[0]);
+      if (at.x < box[0] || at.x > box[2] || at.y < box[1] || at.y > box[3]) continue;
+      const auto population = p.tags.find("population");
+      const int64_t people = population == p.tags.end() ? 0 : std::atoll(population->second.c_str());
+      const size_t kind = std::find(kinds.begin(), kinds.end(), p.tags.at("place")) - kinds.begin();
+      const std::tuple<size_t, int64_t, double> key{kind, -people, std::hypot(at.x - cx, at.y - cy)};
+      if (key < bestKey) {
+        bestKey = key;
+        bool ok = false;
+        best = Cp1252(name->second, &ok);
+      }
+    }
+    EXPECT_TRUE(WrittenAs(region, best, 20)) << m.name << ": \"" << region << "\" for \"" << best << "\"";
+    named += !region.empty();
+  }
+  EXPECT_GT(named, 0);
+  EXPECT_EQ(named, report_->namedMaps);
 }
 
 TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {

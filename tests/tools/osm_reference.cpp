@@ -84,7 +84,14 @@ std::vector<OplObject> ParseOpl(const std::string& text) {
   for (const std::string& line : Split(text, '\n')) {
     if (line.empty()) continue;
     OplObject o{line[0], std::stoll(line.substr(1)), {}, {}, {}};
+    double x = 0, y = 0;
+    bool located = false;
     for (const std::string& field : Split(line, ' ')) {
+      if (o.type == 'n' && field.size() > 1 && (field[0] == 'x' || field[0] == 'y')) {
+        (field[0] == 'x' ? x : y) = std::stod(field.substr(1));
+        located = field[0] == 'y';
+        continue;
+      }
       if (field.size() > 1 && field[0] == 'T') {
         for (const std::string& kv : Split(field.substr(1), ',')) {
           size_t eq = kv.find('=');
@@ -100,6 +107,7 @@ std::vector<OplObject> ParseOpl(const std::string& text) {
         }
       }
     }
+    if (located) o.nodes.push_back({x, y});
     objects.push_back(std::move(o));
   }
   return objects;

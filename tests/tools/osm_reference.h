@@ -33,7 +33,7 @@ struct OplObject {
   char type;
   int64_t id;
   std::map<std::string, std::string> tags;
-  std::vector<mapmake::GeoPoint> nodes;  // with locations
+  std::vector<mapmake::GeoPoint> nodes;  // with locations (a node: its own)
   std::vector<int64_t> nodeIds;          // of the nodes with locations
 };
 std::vector<OplObject> ParseOpl(const std::string& text);
