@@ -310,7 +310,8 @@ TEST(RoavelNavGps, TheRealTrackThroughASerialLineDrivesTheCarAlongTheRoute) {
   const tools::SplashBar bar = tools::Splash_Bar(800, 480);
   const uint8_t* cell = &splash.rgb[(static_cast<size_t>(bar.y + bar.cellHeight / 2) * splash.width + bar.x +
                                      bar.cellWidth / 2) * 3];
-  EXPECT_TRUE(cell[1] > 150 && cell[0] < 120) << "the splash's first cell, green";
+  EXPECT_TRUE(tools::Splash_LitPixel(cell[0], cell[1], cell[2]))
+      << "the splash's first cell, green or pulsing: " << int{cell[0]} << "," << int{cell[1]} << "," << int{cell[2]};
   // The map follows the car.
   Picture start, end;
   ASSERT_TRUE(start.Read(shots + "/start.png")) << out;

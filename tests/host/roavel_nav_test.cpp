@@ -437,7 +437,7 @@ TEST(RoavelNav, TheLoadingSplashShowsAsTheNavigatorStartsAndMakesWayForTheMap) {
   const auto lit = [&](const Picture& p, int cell) {
     const uint8_t* c = &p.rgb[(static_cast<size_t>(bar.y + bar.cellHeight / 2) * p.width + bar.x +
                               cell * bar.pitch + bar.cellWidth / 2) * 3];
-    return c[1] > 150 && c[0] < 120 && c[2] < 160;  // the bar's green
+    return tools::Splash_LitPixel(c[0], c[1], c[2]);  // the bar's green, or the pulse over it
   };
   EXPECT_TRUE(lit(splash, 0)) << "the first cell lit from the start";
   EXPECT_FALSE(lit(splash, 9)) << "the last one not yet";
@@ -887,9 +887,11 @@ TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
   Install install;
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
   // The receiver: the capture's sentences (gpsd keeps them with LF alone; a
-  // receiver ends them with CR LF), a few hundred bytes at a time. The port
-  // end is held open meanwhile, so that what arrives before the navigator
-  // opens the port waits there.
+  // receiver ends them with CR LF), a few hundred bytes at a time, over and
+  // over as a receiver keeps sending: the navigator clears the port when it
+  // opens it, which a loaded machine may do only after one pass is over.
+  // The port end is held open meanwhile, and read once the navigator has
+  // gone, so that a write waiting for room ends.
   std::string bytes;
   {
     std::istringstream in(test::ReadHostFile(capture));
@@ -899,17 +901,27 @@ TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
     }
   }
   const int hold = ::open(pty.port().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  std::atomic<bool> stop{false};
+  ASSERT_FALSE(bytes.empty()) << capture;
+  ASSERT_GE(hold, 0) << pty.port();
+  std::atomic<bool> stop{false}, sent{false};
   std::thread receiver([&] {
-    for (size_t at = 0; at < bytes.size() && !stop; at += 256) {
+    for (size_t at = 0; !stop;) {
       if (!pty.Send(bytes.substr(at, 256))) break;
+      at += 256;
+      if (at >= bytes.size()) at = 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    sent = true;
   });
   const std::string shots = install.Shots();
   const NavRun r = Nav("--script '" + install.Script(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/satellites.nav")) +
                        "' --shots '" + shots + "' '" + install.folder + "'", "ROAVEL_COM1='" + pty.port() + "' ");
   stop = true;
+  while (!sent) {
+    char drained[4096];
+    [[maybe_unused]] const ssize_t n = ::read(hold, drained, sizeof drained);  // nothing: EAGAIN
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   receiver.join();
   if (hold >= 0) ::close(hold);
   ASSERT_EQ(r.status, 0) << r.out;

@@ -37,6 +37,12 @@ uint32_t Mix(uint32_t a, uint32_t b, float t) {
   return channel(0) | channel(8) | channel(16);
 }
 
+// The pulse's frame f: from the lit colour towards a light one (frame 0
+// is the lit colour itself).
+uint32_t PulseFrame(int32_t f) {
+  return Mix(kLit, SkinRgb(200, 250, 220), static_cast<float>(f) / kPulseFrames);
+}
+
 // A band of rows shaded from one colour to another.
 void Gradient(SkinCanvas& c, int32_t top, int32_t bottom, uint32_t from, uint32_t to) {
   for (int32_t y = top; y < bottom; ++y) {
@@ -123,8 +129,21 @@ void MakeSplashSkin(int32_t width, int32_t height, const LabelFace& face, const 
   for (int32_t f = 0; f < kPulseFrames; ++f)
     pulse.RoundRect(static_cast<float>(f * bar.cellWidth), 0, static_cast<float>((f + 1) * bar.cellWidth),
                     static_cast<float>(bar.cellHeight), 3,
-                    Mix(kLit, SkinRgb(200, 250, 220), static_cast<float>(f) / kPulseFrames));
+                    PulseFrame(f));
   out->members[name + "_0_1.B"] = SkinKeyedPicture(pulse, o);
+}
+
+bool Splash_LitPixel(uint8_t red, uint8_t green, uint8_t blue) {
+  constexpr int32_t kTolerance = 12;  // a 5- or 6-bit channel's step, and some
+  const auto near = [](uint8_t seen, uint32_t colour, int shift) {
+    const int32_t want = static_cast<int32_t>((colour >> shift) & 0xFF);
+    return seen >= want - kTolerance && seen <= want + kTolerance;
+  };
+  for (int32_t f = 0; f < kPulseFrames; ++f) {
+    const uint32_t c = PulseFrame(f);
+    if (near(red, c, 0) && near(green, c, 8) && near(blue, c, 16)) return true;
+  }
+  return false;
 }
 
 void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, const SkinOptions& o,

@@ -25,6 +25,11 @@ struct SplashBar {
 inline constexpr int32_t kSplashCells = 10;
 SplashBar Splash_Bar(int32_t width, int32_t height);
 
+// True for a screen pixel of a lit cell: the lit colour or one of the
+// pulse's frames over the last lit cell (which frame shows depends on how
+// often the window has painted), within the 16-bit screen's rounding.
+bool Splash_LitPixel(uint8_t red, uint8_t green, uint8_t blue);
+
 // The layout's members (".T", the title picture ".B", the cells "_0.B" and
 // "_1.B", the pulse "_0_1.B") for a screen of width x height.
 void MakeSplashSkin(int32_t width, int32_t height, const LabelFace& face, const SkinOptions& o,
