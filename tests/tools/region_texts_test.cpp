@@ -89,6 +89,9 @@ TEST(NamingPlaces, TheMostImportantPlaceInsideTheBoxNamesTheMap) {
        {{kCity, 900000, {1500, 500}, "Outside"}, {kHamlet, 0, {500, -1}, "Below"}},
        nullptr},
       {"a place on the box's edge is inside", {{kHamlet, 0, {1000, 0}, "Edge"}}, "Edge"},
+      {"a place whose rounded point is on the edge is inside",
+       {{kHamlet, 0, {1000.4, -0.5}, "Rounded"}},
+       "Rounded"},
       {"no place names nothing", {}, nullptr},
   };
   for (const auto& c : cases) {
@@ -103,6 +106,31 @@ TEST(NamingPlaces, TheMostImportantPlaceInsideTheBoxNamesTheMap) {
         ASSERT_NE(found, nullptr) << c.what;
         EXPECT_EQ(found->name, c.name) << c.what << (reversed ? " (listed the other way)" : "");
       }
+    }
+  }
+}
+
+TEST(NamingPlaces, APackagesRoundedPointFindsItsPlaceNode) {
+  const NamingPlaces index({{kHamlet, 0, {100.2, 200.7}, "Vila"},
+                            {kTown, 7000, {100.4, 200.6}, "Encamp"},
+                            {kVillage, 0, {299.6, 300.5}, "Canillo"}});
+  const struct {
+    const char* what;
+    mapmake::PlanePoint at;
+    const char* name;  // nullptr: none
+  } cases[] = {
+      {"of two nodes rounded to the point, the more important", {100, 201}, "Encamp"},
+      {"a node half a unit off on one axis", {300, 300}, "Canillo"},
+      {"nothing more than half a unit away", {301, 300}, nullptr},
+      {"nothing where no place is", {500, 500}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const NamingPlace* found = index.PlaceAt(c.at);
+    if (!c.name) {
+      EXPECT_EQ(found, nullptr) << c.what;
+    } else {
+      ASSERT_NE(found, nullptr) << c.what;
+      EXPECT_EQ(found->name, c.name) << c.what;
     }
   }
 }

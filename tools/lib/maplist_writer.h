@@ -43,7 +43,10 @@ struct MapListPlace {
   float lat = 0;
   std::string code;  // at most 8 bytes; empty: not in the code index
   uint16_t mapId = 0;
-  uint8_t rank = 0;    // 1 country, 2 region, 3 city, 4 town, 5 village, 6 smaller
+  // What the map index orders a map's places by, then by order: the map
+  // compiler writes 1 city, 2 town, 3 village, 4 smaller place, then the
+  // administrative areas 5 country, 6 region, 7 district, 8 smaller.
+  uint8_t rank = 0;
   uint16_t order = 0;  // the place's number within its map
 };
 

@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     const mapmake::PlaceAreas areas = places ? mapmake::ReadPlaceAreas(options.input) : mapmake::PlaceAreas{};
     tools::MapPackage package;
     options.package = &package;
+    std::vector<mapmake::NamingPlace> named;
+    if (places) options.places = &named;
     mapmake::CompileReport report = mapmake::CompileOsm(options);
     if (!quiet) {
       std::cout << "roavel_mapc: " << options.input << " -> " << options.output << "\n";
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
       mapmake::PlaceListOptions placeOptions;
       placeOptions.codePage = options.codePage;
       placeOptions.compare = mapmake::CompareTableOf(encoder.CodePageMember());
+      const mapmake::NamingPlaces ranking(std::move(named));
+      placeOptions.ranking = &ranking;
       mapmake::PlaceListStats stats;
       const tools::MapListModel model = mapmake::PlaceList(
           package, areas, placeOptions,

@@ -157,6 +157,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
     // The region texts are no feature names: an encoder of their own keeps
     // them out of the names' counts.
     NameEncoder texts(options.codePage, options.transliterate);
+    if (options.places) *options.places = places;
     report.namedMaps = NameRegionMaps(&package, NamingPlaces(std::move(places)), &texts);
   }
   report.codePageTable = AddCodePageTable(&package, names);

@@ -17,6 +17,7 @@
 #include "tools/mapmake/map_names.h"
 #include "tools/mapmake/osm_reader.h"
 #include "tools/mapmake/package_builder.h"
+#include "tools/mapmake/region_texts.h"
 #include "tools/mapmake/search_indexes.h"
 #include "tools/mapmake/source_file.h"
 #include "tools/mapmake/speed_cameras.h"
@@ -39,6 +40,9 @@ struct CompileOptions {
   // When given, the package written is also handed back here (checks
   // compare the network written with what the engine plans on).
   tools::MapPackage* package = nullptr;
+  // When given, the extract's named places are handed back here too (the
+  // place list leads each map's places with its most important).
+  std::vector<NamingPlace>* places = nullptr;
   std::string cameraOutput;        // the camera package to write; empty: none
   CameraForm cameraForm = CameraForm::Versioned;
 };

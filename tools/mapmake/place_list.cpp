@@ -23,6 +23,7 @@
 #include "tools/mapmake/label_point.h"
 #include "tools/mapmake/map_projection.h"
 #include "tools/mapmake/node_location_index.h"
+#include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
 
@@ -203,20 +204,37 @@ const CountryNode* NearestCountry(const std::vector<CountryNode>& countries, con
   return best;
 }
 
+// The ranks the map index orders a map's places by: its settlements first,
+// then its administrative areas.
 uint8_t RankOfLayer(int layer) {
   switch (layer) {
-    case pl::kCity: return 3;
-    case pl::kTown: return 4;
-    case pl::kVillage: return 5;
-    default: return 6;
+    case pl::kCity: return 1;
+    case pl::kTown: return 2;
+    case pl::kVillage: return 3;
+    default: return 4;
   }
 }
 
 uint8_t RankOfLevel(int level) {
-  if (level <= kAdminCountry) return 1;
-  if (level <= 5) return 2;
-  if (level <= 7) return 3;
-  return 4;
+  if (level <= kAdminCountry) return 5;
+  if (level <= 5) return 6;
+  if (level <= 7) return 7;
+  return 8;
+}
+
+// A place point's standing without the extract's ranking: its layer's place
+// kind (osm_rules.h PlaceRank), no population.
+int PlaceRankOfLayer(int layer) {
+  switch (layer) {
+    case pl::kCity: return PlaceRank("city");
+    case pl::kTown: return PlaceRank("town");
+    case pl::kVillage: return PlaceRank("village");
+    default: return PlaceRank("hamlet");
+  }
+}
+
+PlanePoint BoxCentre(const tools::MapBox& box) {
+  return {(static_cast<double>(box.minX) + box.maxX) / 2, (static_cast<double>(box.minY) + box.maxY) / 2};
 }
 
 }  // namespace
@@ -272,7 +290,16 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas
     model.places.push_back(std::move(p));
   };
 
-  // The package's place points, once each (a border's copies left out).
+  // The package's place points, once each (a border's copies left out),
+  // each map's most important first.
+  struct Point {
+    const tools::MapFeature* feature;
+    GeoPoint at;
+    int map;
+    int layer;
+    NamingPlace standing;
+  };
+  std::vector<Point> points;
   std::set<std::tuple<std::string, long, long>> seen;
   for (size_t i = 0; i < package.maps.size(); ++i) {
     const tools::RegionMap& m = package.maps[i];
@@ -287,9 +314,21 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas
             ++st.duplicates;
             continue;
           }
-          add(f.name, at, MapOf(package, at), RankOfLayer(layer), "");
-          ++st.places;
+          const int map = MapOf(package, at);
+          if (map < 0) continue;
+          const PlanePoint plane{static_cast<double>(f.points[0].x), static_cast<double>(f.points[0].y)};
+          const NamingPlace* ranked = options.ranking ? options.ranking->PlaceAt(plane) : nullptr;
+          const NamingPlace byLayer{PlaceRankOfLayer(layer), 0, plane, f.name};
+          points.push_back({&f, at, map, layer, ranked ? *ranked : byLayer});
         }
+  }
+  std::stable_sort(points.begin(), points.end(), [&](const Point& a, const Point& b) {
+    if (a.map != b.map) return a.map < b.map;
+    return MoreImportant(a.standing, b.standing, BoxCentre(package.maps[static_cast<size_t>(a.map)].box));
+  });
+  for (const Point& p : points) {
+    add(p.feature->name, p.at, p.map, RankOfLayer(p.layer), "");
+    ++st.places;
   }
 
   // The region tree: countries, the area of each region map, the maps.

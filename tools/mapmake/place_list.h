@@ -11,6 +11,12 @@
 // level (admin_level 2) gives the first level of the tree, the finest level
 // that holds a region map's centre the second, and every area is a place at
 // a point inside its largest ring, with its ISO 3166-2 or ref as its code.
+//
+// Each region map's places lead with its most important (region_texts.h:
+// a city before a town, then the larger population, then the nearest to the
+// map's centre), its administrative areas after them: the map index gives
+// the navigator's current place as the first place of the current map, so
+// that is the town the map is named after, never an area or a hamlet.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +27,7 @@
 #include "tools/lib/map_model.h"
 #include "tools/lib/maplist_writer.h"
 #include "tools/mapmake/map_projection.h"
+#include "tools/mapmake/region_texts.h"
 
 namespace mapmake {
 
@@ -39,6 +46,9 @@ struct PlaceListOptions {
   // entry (map code page text).
   std::string countryName = "Map";
   std::string areaName;  // empty: each region map is its own area
+  // The extract's named places as the compiler ranked them (kind,
+  // population); without them a place point counts by its layer alone.
+  const NamingPlaces* ranking = nullptr;
 };
 
 struct AdminArea {

@@ -1,6 +1,7 @@
 #include "tools/mapmake/region_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -9,6 +10,9 @@ namespace mapmake {
 namespace {
 
 constexpr size_t kTextField = kRegionTextLimit + 1;
+// The package rounds every point to the nearest map unit, and a map's box is
+// the box of those points: a node lies within half a unit of its point.
+constexpr double kRounding = 0.5;  // map units
 constexpr size_t kShellTextsBytes = 4 * kTextField;
 // Where the caption, spoken name and region name lie in the shell's part.
 constexpr size_t kNamedFields[] = {0, 2 * kTextField, 3 * kTextField};
@@ -18,7 +22,17 @@ double SquaredDistance(const PlanePoint& a, double x, double y) {
   return dx * dx + dy * dy;
 }
 
+// Ordered most important first.
+auto ImportanceKey(const NamingPlace& p, const PlanePoint& centre) {
+  return std::make_tuple(p.rank, -p.population, SquaredDistance(p.at, centre.x, centre.y),
+                         std::cref(p.name), p.at.x, p.at.y);
+}
+
 }  // namespace
+
+bool MoreImportant(const NamingPlace& a, const NamingPlace& b, const PlanePoint& centre) {
+  return ImportanceKey(a, centre) < ImportanceKey(b, centre);
+}
 
 NamingPlaces::NamingPlaces(std::vector<NamingPlace> places) : places_(std::move(places)) {
   std::sort(places_.begin(), places_.end(),
@@ -26,19 +40,25 @@ NamingPlaces::NamingPlaces(std::vector<NamingPlace> places) : places_(std::move(
 }
 
 const NamingPlace* NamingPlaces::PlaceIn(const tools::MapBox& box) const {
-  const double cx = (static_cast<double>(box.minX) + box.maxX) / 2;
-  const double cy = (static_cast<double>(box.minY) + box.maxY) / 2;
-  // Ordered most important first.
-  auto key = [&](const NamingPlace& p) {
-    return std::make_tuple(p.rank, -p.population, SquaredDistance(p.at, cx, cy), std::cref(p.name),
-                           p.at.x, p.at.y);
-  };
-  auto first = std::lower_bound(places_.begin(), places_.end(), static_cast<double>(box.minX),
+  const PlanePoint centre{(static_cast<double>(box.minX) + box.maxX) / 2,
+                          (static_cast<double>(box.minY) + box.maxY) / 2};
+  auto first = std::lower_bound(places_.begin(), places_.end(), box.minX - kRounding,
                                 [](const NamingPlace& p, double x) { return p.at.x < x; });
   const NamingPlace* best = nullptr;
-  for (auto it = first; it != places_.end() && it->at.x <= box.maxX; ++it) {
-    if (it->at.y < box.minY || it->at.y > box.maxY) continue;
-    if (!best || key(*it) < key(*best)) best = &*it;
+  for (auto it = first; it != places_.end() && it->at.x <= box.maxX + kRounding; ++it) {
+    if (it->at.y < box.minY - kRounding || it->at.y > box.maxY + kRounding) continue;
+    if (!best || MoreImportant(*it, *best, centre)) best = &*it;
+  }
+  return best;
+}
+
+const NamingPlace* NamingPlaces::PlaceAt(const PlanePoint& at) const {
+  auto first = std::lower_bound(places_.begin(), places_.end(), at.x - kRounding,
+                                [](const NamingPlace& p, double x) { return p.at.x < x; });
+  const NamingPlace* best = nullptr;
+  for (auto it = first; it != places_.end() && it->at.x <= at.x + kRounding; ++it) {
+    if (std::abs(it->at.y - at.y) > kRounding) continue;
+    if (!best || MoreImportant(*it, *best, at)) best = &*it;
   }
   return best;
 }

@@ -35,14 +35,23 @@ struct NamingPlace {
   std::string name;        // UTF-8
 };
 
-// The places of an extract, looked up by box.
+// Whether `a` counts more than `b` for a map centred on `centre`: the
+// order that names a map and leads its places in the place list.
+bool MoreImportant(const NamingPlace& a, const NamingPlace& b, const PlanePoint& centre);
+
+// The places of an extract, looked up by box or by position.
 class NamingPlaces {
  public:
   explicit NamingPlaces(std::vector<NamingPlace> places);
 
-  // The most important place inside `box` (edges included); nullptr when
-  // none lies in it.
+  // The most important place inside `box` (edges included, and half a map
+  // unit beyond them, where a node whose rounded point is on the edge
+  // lies); nullptr when none lies in it.
   const NamingPlace* PlaceIn(const tools::MapBox& box) const;
+  // The place at a package's point `at` (its node within half a map unit
+  // on each axis), the most important of several; nullptr when none lies
+  // there.
+  const NamingPlace* PlaceAt(const PlanePoint& at) const;
 
  private:
   std::vector<NamingPlace> places_;  // by x

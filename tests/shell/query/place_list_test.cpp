@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/query/query_engine.h"
 #include "tests/shell/query/query_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/lib/text_codes.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/map_names.h"
+#include "tools/mapmake/osm_compiler.h"
 #include "tools/mapmake/place_list.h"
+#include "tools/mapmake/region_texts.h"
 
 namespace {
 
@@ -84,6 +89,150 @@ TEST(PlaceList, ARealExtractsAdministrativeAreasMakeTheTreeAndPlacesWithTheirCod
       EXPECT_NEAR(p.lat, 42.51, 0.05);
     }
   EXPECT_TRUE(capital);
+}
+
+struct PlaceNode {
+  double lon, lat;
+  const char* place;
+  const char* name;
+  const char* population;  // nullptr: untagged
+};
+
+// An extract of place nodes beside a short road and, when named, a district
+// (boundary=administrative, admin_level 7) drawn round all of them.
+std::string PlacesExtract(const std::vector<PlaceNode>& places, const char* district) {
+  std::ostringstream x;
+  x.precision(10);
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  auto node = [&](int id, double lon, double lat) {
+    x << "<node id=\"" << id << "\" version=\"1\" lat=\"" << lat << "\" lon=\"" << lon << "\">";
+  };
+  int id = 1;
+  for (const PlaceNode& p : places) {
+    node(id++, p.lon, p.lat);
+    x << "<tag k=\"place\" v=\"" << p.place << "\"/><tag k=\"name\" v=\"" << p.name << "\"/>";
+    if (p.population) x << "<tag k=\"population\" v=\"" << p.population << "\"/>";
+    x << "</node>\n";
+  }
+  const double corners[][2] = {{1.48, 42.48}, {1.53, 42.48}, {1.53, 42.53}, {1.48, 42.53}, {1.50, 42.49}, {1.51, 42.49}};
+  for (int c = 0; c < 6; ++c) {
+    node(1001 + c, corners[c][0], corners[c][1]);
+    x << "</node>\n";
+  }
+  x << "<way id=\"2001\" version=\"1\"><nd ref=\"1005\"/><nd ref=\"1006\"/>"
+       "<tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"Carrer\"/></way>\n";
+  if (district) {
+    x << "<way id=\"2002\" version=\"1\"><nd ref=\"1001\"/><nd ref=\"1002\"/><nd ref=\"1003\"/>"
+         "<nd ref=\"1004\"/><nd ref=\"1001\"/></way>\n"
+         "<relation id=\"3001\" version=\"1\"><member type=\"way\" ref=\"2002\" role=\"outer\"/>"
+         "<tag k=\"type\" v=\"boundary\"/><tag k=\"boundary\" v=\"administrative\"/>"
+         "<tag k=\"admin_level\" v=\"7\"/><tag k=\"name\" v=\""
+      << district << "\"/></relation>\n";
+  }
+  return x.str() + "</osm>\n";
+}
+
+struct CurrentPlace {
+  std::string place;    // as the navigator locates the map's current place
+  std::string caption;  // the name the map carries in its catalogue record
+};
+
+// Compiles an extract and its place list as roavel_mapc does and locates
+// the current place of every region map in turn; `mapList` receives the
+// place list's bytes.
+std::vector<CurrentPlace> CurrentPlaces(const std::string& extract, double regionKm, int32_t codePage,
+                                        std::string* mapList) {
+  test::DeviceRoot root;
+  mapmake::CompileOptions o;
+  o.input = extract;
+  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
+  o.regionKm = regionKm;
+  o.codePage = codePage;
+  o.pinyin = false;
+  tools::MapPackage package;
+  o.package = &package;
+  std::vector<mapmake::NamingPlace> named;
+  o.places = &named;
+  mapmake::CompileOsm(o);
+  mapmake::NameEncoder encoder(codePage, false);
+  mapmake::PlaceListOptions options;
+  options.codePage = codePage;
+  options.compare = mapmake::CompareTableOf(encoder.CodePageMember());
+  const mapmake::NamingPlaces ranking(std::move(named));
+  options.ranking = &ranking;
+  const tools::MapListModel model = mapmake::PlaceList(
+      package, extract, options, [&](const std::string& s) { return encoder.Encode(s, tools::kMapListNameBytes); },
+      nullptr);
+  tools::MapListKeyRules rules;
+  rules.codePage = codePage;
+  rules.compare = options.compare;
+  *mapList = tools::MapList_Build(model, rules);
+
+  test::QueryFolder folder;
+  folder.WriteMapList(*mapList);
+  std::vector<CurrentPlace> found;
+  for (size_t m = 0; m < package.maps.size(); ++m) {
+    if (package.maps[m].overview) continue;
+    folder.SetCurrentMap(static_cast<int32_t>(m));
+    QueryCursor place{};
+    Query_LocateCurrent(nullptr, &place);
+    const std::string& texts = package.maps[m].shellPart;
+    found.push_back({std::string(place.placeName, strnlen(place.placeName, sizeof place.placeName)),
+                     texts.substr(0, texts.find('\0'))});
+  }
+  return found;
+}
+
+TEST(PlaceList, TheCurrentPlaceOfACompiledMapIsItsMostImportantPlace) {
+  const struct {
+    const char* what;
+    std::vector<PlaceNode> places;
+    const char* district;
+    const char* current;
+  } cases[] = {
+      {"a town before the villages listed ahead of it",
+       {{1.500, 42.500, "village", "Fontaneda", nullptr},
+        {1.501, 42.501, "village", "Juberri", nullptr},
+        {1.520, 42.520, "town", "Vella", nullptr}},
+       nullptr, "Vella"},
+      {"the larger town, though the other lies at the centre",
+       {{1.505, 42.505, "town", "Near", "3000"}, {1.500, 42.500, "town", "Far", "9000"},
+        {1.510, 42.510, "village", "Edge", nullptr}},
+       nullptr, "Far"},
+      {"a city before a larger town",
+       {{1.500, 42.500, "town", "Escaldes", "14000"}, {1.510, 42.510, "city", "Capital", "2000"}},
+       nullptr, "Capital"},
+      {"a town before the district drawn round it",
+       {{1.500, 42.500, "village", "Aixovall", nullptr}, {1.510, 42.505, "town", "Vella", "22000"}},
+       "Parish", "Vella"},
+      {"a suburb before a hamlet at the centre",
+       {{1.505, 42.495, "hamlet", "Middle", nullptr}, {1.500, 42.500, "suburb", "Outskirt", nullptr}},
+       nullptr, "Outskirt"},
+  };
+  for (const auto& c : cases) {
+    test::DeviceRoot root;
+    const std::string extract = root.Host("places.osm");
+    test::WriteHostFile(extract, PlacesExtract(c.places, c.district));
+    std::string first, again;
+    const std::vector<CurrentPlace> found = CurrentPlaces(extract, 0, 1252, &first);
+    ASSERT_EQ(found.size(), 1u) << c.what;
+    EXPECT_EQ(found[0].place, c.current) << c.what;
+    EXPECT_EQ(found[0].caption, c.current) << c.what << ": the place the map is named after";
+    CurrentPlaces(extract, 0, 1252, &again);
+    EXPECT_EQ(again, first) << c.what << ": the same extract gives the same place list";
+  }
+}
+
+TEST(PlaceList, AndorrasCurrentPlaceIsItsCapital) {
+  const std::string extract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
+  if (!std::filesystem::exists(extract)) GTEST_SKIP() << extract << " is absent";
+  std::string mapList;
+  // As roavel_mapc compiles it by default: one region map, code page 936.
+  const std::vector<CurrentPlace> found = CurrentPlaces(extract, mapmake::CompileOptions{}.regionKm,
+                                                        mapmake::CompileOptions{}.codePage, &mapList);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].place, "Andorra la Vella");
+  EXPECT_EQ(found[0].caption, "Andorra la Vella");
 }
 
 }  // namespace
