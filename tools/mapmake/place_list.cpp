@@ -233,10 +233,6 @@ int PlaceRankOfLayer(int layer) {
   }
 }
 
-PlanePoint BoxCentre(const tools::MapBox& box) {
-  return {(static_cast<double>(box.minX) + box.maxX) / 2, (static_cast<double>(box.minY) + box.maxY) / 2};
-}
-
 }  // namespace
 
 std::vector<uint8_t> CompareTableOf(const std::string& text) {

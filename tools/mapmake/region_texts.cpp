@@ -34,14 +34,17 @@ bool MoreImportant(const NamingPlace& a, const NamingPlace& b, const PlanePoint&
   return ImportanceKey(a, centre) < ImportanceKey(b, centre);
 }
 
+PlanePoint BoxCentre(const tools::MapBox& box) {
+  return {(static_cast<double>(box.minX) + box.maxX) / 2, (static_cast<double>(box.minY) + box.maxY) / 2};
+}
+
 NamingPlaces::NamingPlaces(std::vector<NamingPlace> places) : places_(std::move(places)) {
   std::sort(places_.begin(), places_.end(),
             [](const NamingPlace& a, const NamingPlace& b) { return a.at.x < b.at.x; });
 }
 
 const NamingPlace* NamingPlaces::PlaceIn(const tools::MapBox& box) const {
-  const PlanePoint centre{(static_cast<double>(box.minX) + box.maxX) / 2,
-                          (static_cast<double>(box.minY) + box.maxY) / 2};
+  const PlanePoint centre = BoxCentre(box);
   auto first = std::lower_bound(places_.begin(), places_.end(), box.minX - kRounding,
                                 [](const NamingPlace& p, double x) { return p.at.x < x; });
   const NamingPlace* best = nullptr;

@@ -39,6 +39,9 @@ struct NamingPlace {
 // order that names a map and leads its places in the place list.
 bool MoreImportant(const NamingPlace& a, const NamingPlace& b, const PlanePoint& centre);
 
+// The centre of a map's box (map units), which a place's nearness counts from.
+PlanePoint BoxCentre(const tools::MapBox& box);
+
 // The places of an extract, looked up by box or by position.
 class NamingPlaces {
  public:
