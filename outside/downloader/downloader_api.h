@@ -9,6 +9,10 @@
 // 2, runs it (3) and writes 4 (done) or 5 (failed) after the file is
 // complete; the client frees it (0) only after reading a final state. The
 // other words are plain, read only after the state that covers them.
+//
+// Threads: two processes share the block, the traffic overlay's bus manager
+// and window threads (plugins/tflow/download_queue.h) and the downloader's
+// one thread; the slot's state word is the only guard, no lock.
 #pragma once
 
 #include <cstddef>

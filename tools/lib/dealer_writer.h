@@ -5,6 +5,9 @@
 // files are written with fixed records (the longest text's size, at most
 // 255 bytes, so the detail reads them) or length-prefixed (one length byte
 // a record; texts cut to 255 bytes).
+//
+// Runs on the calling thread (a maker, a test); keeps no state between
+// calls, so no busy word.
 #pragma once
 
 #include <string>

@@ -4,6 +4,9 @@
 // left empty so that nothing covers the map); the level bars of volume, brightness and power; the
 // volume and battery value-window layouts; and the 3D horizon by day and
 // night. Drawn by the maker for the skin's screen size.
+//
+// Runs on the calling thread (a maker, a test); keeps no state between
+// calls, so no busy word.
 #pragma once
 
 #include "tools/lib/skin_maker.h"

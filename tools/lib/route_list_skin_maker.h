@@ -7,6 +7,9 @@
 // 2 straight, 3 left, 4 back, 5 keep right, 6 keep left, 7 keep middle) and
 // the start, stop and end strip. Keyed pictures (marks, icons) are 24 bits
 // with white as their transparent colour.
+//
+// Runs on the calling thread (a maker, a test); keeps no state between
+// calls, so no busy word.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // horizon, "loading the map" above a bar), copied as it stands, and a bar
 // of ten cells over 0 .. 100 whose last lit cell pulses while the bar moves
 // on. The input method's keyboards share the package (keyboard_layouts.h).
+//
+// Runs on the calling thread (a maker, a test); keeps no state between
+// calls, so no busy word.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // of 16 one-byte cells, the id bytes the cells count, then three-byte
 // records). Written from the formats, for the tests, the fuzz seeds and the
 // demo's traffic folder.
+//
+// Runs on the calling thread (a maker, a test); keeps no state between
+// calls, so no busy word.
 #pragma once
 
 #include <cstdint>
