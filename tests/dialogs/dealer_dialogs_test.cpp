@@ -58,8 +58,9 @@ TEST_F(DealerDialogs, TheListIsNearestFirstAndTheDetailGoesToTheDealer) {
       EXPECT_EQ(result, kMsgDlgAccepted);
       chosen.push_back(form == tools::DealerTextForm::kFixed ? Selection(host) : std::to_string(host.host()->resultRow));
     }
-    if (form == tools::DealerTextForm::kFixed)
+    if (form == tools::DealerTextForm::kFixed) {
       EXPECT_EQ(chosen, (std::vector<std::string>{"Near", "Middle", "Far", "Nowhere"}));
+    }
   }
 }
 

@@ -65,7 +65,7 @@ TEST(MapRows, EntriesWhoseFieldsLackTheirZeroMakeRowsWithinTheirFields) {
   s.postMap = false;
   MapRows_AddPlace(&s, &far);
   for (int i = 0; i < count; ++i)
-    if (rows[i].text[0] == 'C') EXPECT_EQ(rows[i].x, kQueryNoPosition);
+    if (rows[i].text[0] == 'C') { EXPECT_EQ(rows[i].x, kQueryNoPosition); }
 }
 
 }  // namespace

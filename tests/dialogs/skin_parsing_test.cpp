@@ -125,7 +125,7 @@ TEST(SkinParsing, ListLayoutsKeepTheTemplatesRowsWhenAPageHasNoneAndHoldAtMost64
     list.list.rowsPerPage = 5;
     Layout_ParseLstT(&list, text.data());
     EXPECT_EQ(list.list.rowsPerPage, c.kept) << c.rows;
-    if (c.rows == 99) EXPECT_EQ(list.list.rows[63].rect.top, 630);
+    if (c.rows == 99) { EXPECT_EQ(list.list.rows[63].rect.top, 630); }
     if (c.rows > 0) {
       EXPECT_EQ(list.list.textX0, 1) << c.rows;
       EXPECT_EQ(list.list.textY1, 4) << c.rows;

@@ -469,7 +469,7 @@ TEST(RoavelNav, ThePanelZoomsOpensItsMenuAndKeepsASwitchInTheUserSettings) {
       const uint8_t* c = &shot["map"].rgb[(static_cast<size_t>(y) * 800 + x) * 3];
       ink += c[0] > 200 && c[1] > 200 && c[2] > 200;
     }
-  if (!tools::SkinLabelFontPath().empty()) EXPECT_GT(ink, 40) << "the city's name";
+  if (!tools::SkinLabelFontPath().empty()) { EXPECT_GT(ink, 40) << "the city's name"; }
   // A tap on zoom in: the scale bar and the map change.
   EXPECT_GT(Differing(shot["map"], shot["zoomed"], 152, 416, 276, 472), 20) << "the scale bar";
   EXPECT_GT(Differing(shot["map"], shot["zoomed"], 100, 80, 700, 400), 100000);

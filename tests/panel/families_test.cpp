@@ -175,10 +175,11 @@ TEST(PanelFamilies, CommandTextToItsEffect) {
     if (k.before) k.before(r);
     g_calls.clear();
     EXPECT_GE(Oprt_Dispatch(k.command, nullptr), 1) << k.name;
-    if (k.call[0]) EXPECT_TRUE(Has(g_calls, k.call)) << k.name;
-    if (k.line[0]) EXPECT_NE(UserCopy(r.rig).find(std::string(k.line) + "\r\n"), std::string::npos)
+    if (k.call[0]) { EXPECT_TRUE(Has(g_calls, k.call)) << k.name; }
+    if (k.line[0]) { EXPECT_NE(UserCopy(r.rig).find(std::string(k.line) + "\r\n"), std::string::npos)
         << k.name << "\n" << UserCopy(r.rig);
-    if (k.after) EXPECT_TRUE(k.after(r)) << k.name;
+    }
+    if (k.after) { EXPECT_TRUE(k.after(r)) << k.name; }
   }
   // The language in use already: not taken, nothing changes.
   Rig r;

@@ -231,7 +231,7 @@ TEST(PanelTurn, ARouteStyleLoadsTheBarsAndTurnIconsAgainUnderItsNames) {
     const std::string saved = test::ReadHostFile(t.rig.Host("User/Skin/RoavelOprt_Cfg.Cfg"));
     EXPECT_NE(saved.find("Waypath_TypeStr," + std::to_string(c.style) + ",,,"), std::string::npos) << saved;
     if (c.style == 2 && afterStyle2 < 0) afterStyle2 = Platform_GdiObjectCount();
-    if (c.style == 2) EXPECT_EQ(Platform_GdiObjectCount(), afterStyle2) << "the pictures replaced, none leaked";
+    if (c.style == 2) { EXPECT_EQ(Platform_GdiObjectCount(), afterStyle2) << "the pictures replaced, none leaked"; }
   }
 }
 
@@ -349,7 +349,7 @@ TEST(PanelClock, ClockTextsMatchTheCalendarInEveryZone) {
     char text[64];
     Oprt_FormatDateTimeText(1, "VCurDateTime0112", text, nullptr, nullptr);
     const std::string expected = Expected(c.utc, c.zone, c.hour12 != 0);
-    if (c.text) EXPECT_EQ(expected, c.text);
+    if (c.text) { EXPECT_EQ(expected, c.text); }
     EXPECT_EQ(text, expected) << c.utc.wHour << ":" << c.utc.wMinute << " zone " << c.zone;
   }
 }

@@ -413,8 +413,8 @@ TEST(GdiText, FontFamiliesAreEnumeratedTheLatestRegisteredFirst) {
        GB2312_CHARSET},
   };
   for (const Case& k : cases) {
-    if (k.add) ASSERT_GT(AddFontResourceW(k.add), 0) << k.name;
-    if (k.remove) ASSERT_TRUE(RemoveFontResourceW(k.remove)) << k.name;
+    if (k.add) { ASSERT_GT(AddFontResourceW(k.add), 0) << k.name; }
+    if (k.remove) { ASSERT_TRUE(RemoveFontResourceW(k.remove)) << k.name; }
     Seen seen = families(nullptr, 1);
     ASSERT_EQ(seen.faces.size(), 1u) << k.name << ": the first callback's 0 ends it";
     EXPECT_EQ(seen.faces[0], k.first) << k.name;

@@ -244,7 +244,7 @@ TEST(TrafficDownloadAddress, OnlyTheFiveCitiesWithAFeedAreFetched) {
   for (const Case& k : cases) {
     char out[kDownloadTextSize];
     EXPECT_EQ(TrafficDownload_Address(&d, k.city, out, sizeof out), k.address != nullptr) << k.city;
-    if (k.address) EXPECT_STREQ(out, k.address) << k.city;
+    if (k.address) { EXPECT_STREQ(out, k.address) << k.city; }
   }
 }
 

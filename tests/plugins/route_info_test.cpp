@@ -64,7 +64,7 @@ TEST(WaypathRouteInfo, ArrivalTimesReadInTheZoneAndClockOrNotAtAll) {
     char text[32] = "x";
     const bool drawn = RouteInfo_ArrivalText(utc, k.zone, k.hours, k.hour12, text, sizeof text);
     EXPECT_EQ(drawn, k.text != nullptr) << k.what;
-    if (k.text) EXPECT_STREQ(text, k.text) << k.what;
+    if (k.text) { EXPECT_STREQ(text, k.text) << k.what; }
   }
 }
 

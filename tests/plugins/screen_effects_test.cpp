@@ -70,7 +70,7 @@ TEST(WaypathEffects, EveryEffectEndsNotBusyOverTinyOffWindowAndWholeRectangles) 
         EXPECT_EQ(rig.panel()->pluginBusy, 0) << code;
         EXPECT_LE(rig.paints, 1) << code;
         const bool known = code > 0 && code != 999;
-        if (known && r.left == 0 && r.right == 0 && m == 0) EXPECT_GT(frames, 0) << code << " over the window";
+        if (known && r.left == 0 && r.right == 0 && m == 0) { EXPECT_GT(frames, 0) << code << " over the window"; }
       }
     }
   }

@@ -168,8 +168,9 @@ TEST(WaypathSavedLists, NamesBecomeFileNamesThatStayInTheFolder) {
     EXPECT_EQ(StopListFile_Name(c.name.c_str(), out, sizeof out), !c.file.empty()) << c.name;
     EXPECT_EQ(std::string(out), c.file) << c.name;
     char path[MAX_PATH];
-    if (StopListFile_Path(c.name.c_str(), path, sizeof path))
+    if (StopListFile_Path(c.name.c_str(), path, sizeof path)) {
       EXPECT_EQ(std::string(path), "\\User\\Waypath\\" + c.file + ".wpl");
+    }
   }
   char tiny[4];
   EXPECT_FALSE(StopListFile_Name("Work", tiny, sizeof tiny)) << "a name that does not fit the caller's field";

@@ -98,7 +98,7 @@ TEST(WaypathEditor, WithoutARouteTheGpsGivesOneStopNamedGpsOffTheCurrentMapOrNon
     rig.gps()->lat = 42.5f;
     Press("BusWPE_Edit_LJ");
     ASSERT_EQ(rig.state()->current->count, k.count) << k.what;
-    if (k.count) EXPECT_STREQ(rig.state()->current->entries[0].name, k.name) << k.what;
+    if (k.count) { EXPECT_STREQ(rig.state()->current->entries[0].name, k.name) << k.what; }
   }
 }
 

@@ -39,7 +39,7 @@ TEST_F(EsrLink, TheRecogniserIsBoundAtStartHandedToThePanelAndLetGoAtShutdown) {
     EXPECT_EQ(r->dialogWords[0], 0);
     EXPECT_EQ(s.c->panel->shared->speechRecognizer, Esr_Holder());
     // The recogniser is opened once: a second open hands the same object.
-    if (r->recogniser) EXPECT_EQ(r->open(), r->recogniser);
+    if (r->recogniser) { EXPECT_EQ(r->open(), r->recogniser); }
   }
   EXPECT_EQ(*Esr_Holder(), nullptr) << "let go at shutdown";
 }

@@ -64,8 +64,9 @@ TEST(DemoSkin, ButtonsLieOnTheScreenApartAndBigEnoughAtEverySize) {
       const Box a = Of(d.bars[i]);
       EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= d.width && a.y1 <= d.height) << at << d.bars[i].name;
       for (size_t j = i + 1; j < d.bars.size(); ++j)
-        if (!Alternates(d.bars[i], d.bars[j]))
+        if (!Alternates(d.bars[i], d.bars[j])) {
           EXPECT_FALSE(a.Overlaps(Of(d.bars[j]))) << at << " " << d.bars[i].name << " " << d.bars[j].name;
+        }
     }
   }
 }
@@ -125,7 +126,7 @@ TEST(DemoSkin, EveryPictureThePanelLooksForIsMadeInItsFourStates) {
   }
   for (const SkinBar& bar : d.bars) {
     EXPECT_TRUE(has(bar.name + ".B") && has(bar.name + ".R")) << bar.name;
-    if (bar.withFont) EXPECT_TRUE(has(bar.name + "Fnt.B") && has(bar.name + "Fnt.R")) << bar.name;
+    if (bar.withFont) { EXPECT_TRUE(has(bar.name + "Fnt.B") && has(bar.name + "Fnt.R")) << bar.name; }
   }
   EXPECT_TRUE(has("RoavelNorthPointer_P.B"));
   EXPECT_TRUE(has("RoavelOprt_Cfg.Cfg"));

@@ -175,8 +175,8 @@ TEST(MapTable, TheFastMapBufferIsLentOnlyWhileItsMapIsIdleAndComesBackWithItsTab
     ASSERT_EQ((*a)->layers[kLayerArea].geometry, fm->buffer);
     const uint8_t* buffer = fm->buffer;
     const int32_t size = fm->bufferSize;
-    if (c.busy) ASSERT_TRUE(kit::BusyState_TryEnter(&(*a)->busy, c.busy));
-    if (c.searched) ASSERT_TRUE(kit::Busy_TryEnter(&(*a)->searchBusy));
+    if (c.busy) { ASSERT_TRUE(kit::BusyState_TryEnter(&(*a)->busy, c.busy)); }
+    if (c.searched) { ASSERT_TRUE(kit::Busy_TryEnter(&(*a)->searchBusy)); }
     FastMapLoan loan{};
     EXPECT_EQ(MapEngine_LendFastMap(fx.engine(), &loan), c.lent ? 1 : 0);
     if (c.busy) kit::BusyState_Leave(&(*a)->busy, c.busy);
@@ -199,12 +199,12 @@ TEST(MapTable, TheFastMapBufferIsLentOnlyWhileItsMapIsIdleAndComesBackWithItsTab
       made = fm->buffer;
       ASSERT_NE(made, nullptr) << "an open makes a buffer when there is none";
     }
-    if (meanwhile == "close") ASSERT_EQ(MapEngine_CloseMap(a), 1);
+    if (meanwhile == "close") { ASSERT_EQ(MapEngine_CloseMap(a), 1); }
     MapEngine_ReturnFastMap(fx.engine(), &loan);
     EXPECT_EQ(loan.size, 0) << "the loan is cleared";
     ASSERT_NE(fm->buffer, nullptr);
     EXPECT_EQ(fm->bufferSize, size);
-    if (made) EXPECT_EQ(fm->buffer, made) << "the buffer made meanwhile is kept";
+    if (made) { EXPECT_EQ(fm->buffer, made) << "the buffer made meanwhile is kept"; }
     if (meanwhile == "close") continue;
     EXPECT_EQ((*a)->layers[kLayerArea].geometry, fm->buffer);
     for (auto kind : {FeatureKind::kArea, FeatureKind::kPoint})

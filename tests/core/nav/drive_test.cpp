@@ -521,7 +521,7 @@ TEST_F(Drive, ASimulatedFrameIsPaintedOverWithTheHooksOfTheHostsLastMapDraw) {
     for (int step = 0; step < 3; ++step)
       EXPECT_EQ(Sim_DrawCar(view_->screenDC, nav(), 0, {5000, 5100.0f + 10.0f * step}), 1);
     EXPECT_EQ(count.calls, 3 * c.paints);
-    if (c.paints) EXPECT_EQ(count.dc, view_->screenDC) << "painted on the screen surface";
+    if (c.paints) { EXPECT_EQ(count.dc, view_->screenDC) << "painted on the screen surface"; }
   }
   // The host's slot-22 draw during the drive remembers its hooks itself.
   count = {};

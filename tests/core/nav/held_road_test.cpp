@@ -56,7 +56,7 @@ TEST(HeldRoad, TheNamesAndClassOfTheRoadTheCarWasPutOn) {
     EXPECT_EQ(std::string(held.name), c.name);
     EXPECT_EQ(std::string(held.next), c.next);
     EXPECT_EQ(held.roadClass, c.hasClass ? kit::ObjId_Class(&m->roadId) : -1);
-    if (c.hasClass) EXPECT_GE(held.roadClass, 100);
+    if (c.hasClass) { EXPECT_GE(held.roadClass, 100); }
   }
   m->matchMap = map;
   f.nav()->heldMatch = nullptr;
