@@ -10,6 +10,10 @@
 #    the core by api alone) and the shared records it needs (below every
 #    wing). Wings of one level do not include each other: give them an order
 #    here when one needs another;
+#  - a deliverable may be layered as the core is: its subfolders in an order
+#    listed with layered() below, each including its own and lower layers;
+#    the files at its top are its chief header (any layer includes it) and
+#    its composition root (the exports and wiring, which include any layer);
 #  - any other deliverable (shell/, panel/, dialogs/, windows/<library>/,
 #    plugins/<plug-in>/, programs/<program>/) includes its own folder, kit/,
 #    platform/ and of the core only its top folder (the chief header and the
@@ -38,16 +42,45 @@ sources |
   xargs -0 -r grep -Hn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
   awk '
     BEGIN {
-      level["records"] = 0; level["map"] = 1; level["view"] = 2; level["draw"] = 3
-      level["guide"] = 4; level["route"] = 4; level["gps"] = 4; level["search"] = 4
-      level["nav"] = 5; level["api"] = 6
+      # Layered folders: their subfolders from the lowest level up; names
+      # joined by a comma share a level and do not include each other. A
+      # file may include its own layer and the layers below. The top of the core
+      # folder holds its records (below every wing) and the chief header
+      # (which only api includes); the top of another layered folder holds its
+      # chief header (every layer may include it) and its composition root
+      # (the exports and the wiring, above every layer).
+      layered("core", "map view draw guide,route,gps,search nav api")
       bad = 0
     }
-    # The wing of a path under core/: its folder, "chief" or "records".
-    function wing(path,   rest) {
-      rest = substr(path, 6)
+    function layered(folder, order,   levels, names, n, m, i, j) {
+      n = split(order, levels, " ")
+      for (i = 1; i <= n; i++) {
+        m = split(levels[i], names, ",")
+        for (j = 1; j <= m; j++) level[folder "/" names[j]] = i
+      }
+      level[folder "/top"] = folder == "core" ? 0 : n + 1
+      haslayers[folder] = 1
+    }
+    # The layer of a path inside a layered folder: its first subfolder,
+    # "chief" for the chief header, "top" for the other files at the top.
+    function layer(path, folder,   rest) {
+      rest = substr(path, length(folder) + 2)
       if (index(rest, "/")) return substr(rest, 1, index(rest, "/") - 1)
-      return rest == "base_api.h" ? "chief" : "records"
+      if (folder == "core") return rest == "base_api.h" ? "chief" : "top"
+      return chief(path, folder) ? "chief" : "top"
+    }
+    # Empty when a file of a layered folder may include another of it.
+    function within(folder, from, to,   fw, tw) {
+      fw = layer(from, folder); tw = layer(to, folder)
+      if (fw == tw) return ""
+      if (tw == "chief") return folder != "core" || fw == "api" ? "" : "only api includes the chief header"
+      if (fw == "chief") return ""
+      if (!((folder "/" fw) in level)) return folder "/" fw " is not a layer (scripts/check-includes.sh lists them)"
+      if (!((folder "/" tw) in level)) return folder "/" tw " is not a layer (scripts/check-includes.sh lists them)"
+      fw = folder "/" fw; tw = folder "/" tw
+      if (level[tw] > level[fw]) return "points upward: " fw " includes " tw
+      if (level[tw] == level[fw]) return "points across: " fw " includes " tw " of its own level"
+      return ""
     }
     # The deliverable folder of a path: windows/, plugins/ and programs/
     # hold one deliverable per subfolder.
@@ -68,18 +101,11 @@ sources |
       if (top == "core") {
         if (under(to, "kit") || under(to, "platform")) return ""
         if (!under(to, "core")) return "the core includes only itself, the kit and the platform"
-        fw = wing(from); tw = wing(to)
-        if (fw == tw) return ""
-        if (tw == "chief") return fw == "api" ? "" : "only api includes the chief header"
-        if (fw == "chief") return ""
-        if (!(fw in level)) return "core/" fw " is not a wing"
-        if (!(tw in level)) return "core/" tw " is not a wing"
-        if (level[tw] > level[fw]) return "points upward: " fw " includes " tw
-        if (level[tw] == level[fw]) return "points across: " fw " includes " tw " of its own level"
-        return ""
+        return within("core", from, to)
       }
       own = deliverable(from)
-      if (under(to, own) || under(to, "kit") || under(to, "platform")) return ""
+      if (under(to, own)) return own in haslayers ? within(own, from, to) : ""
+      if (under(to, "kit") || under(to, "platform")) return ""
       if (under(to, "core")) return index(substr(to, 6), "/") ? "another deliverable includes only the core'"'"'s top headers" : ""
       other = deliverable(to)
       if (other == "common") return rank(own) > rank("common") ? "" : "points upward: " own " includes common"
