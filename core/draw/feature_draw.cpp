@@ -246,15 +246,40 @@ bool PlaceIcon(MapView* view, const RECT& box, int32_t kind) {
   return Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) > 0;
 }
 
-void DrawIcon(MapView* view, const char* iconCode, int32_t sx, int32_t sy) {
+// The strip and cell an icon code draws from; null when no icon is drawn.
+const IconSet* DrawnIcon(const MapView* view, const char* iconCode, int32_t* cell) {
   int32_t set = 0;
-  int32_t k = Render_IconCell(iconCode, &set);
-  if (k < 0 || !view->iconSets) return;
+  const int32_t k = Render_IconCell(iconCode, &set);
+  if (k < 0 || !view->iconSets) return nullptr;
   const IconSet& s = view->iconSets->sets[set];
-  if (!s.bitmap || s.cellSize <= 0 || static_cast<int64_t>(k) * s.cellSize >= s.width) return;
-  if (view->requested.perspective && view->show3D > 0) return;
-  kit::Gfx_BlitToDC(view->backDC, sx - s.cellSize / 2, sy - s.height / 2, s.cellSize, s.height,
-                    s.header, s.bitmap, k * s.cellSize, 0, SRCCOPY, view->iconBlend, kIconKey);
+  if (!s.bitmap || s.cellSize <= 0 || static_cast<int64_t>(k) * s.cellSize >= s.width) return nullptr;
+  if (view->requested.perspective && view->show3D > 0) return nullptr;
+  *cell = k;
+  return &s;
+}
+
+// The icon box: `size` square on the point, grown to the pixels the icon's
+// cell covers where that is larger, so that what the icon covers is
+// reserved and the name beside it starts clear of it.
+RECT IconBox(const MapView* view, const char* iconCode, int32_t sx, int32_t sy, int32_t size) {
+  RECT box{sx - size / 2, sy - size / 2, sx - size / 2 + size, sy - size / 2 + size};
+  int32_t k = 0;
+  if (const IconSet* s = DrawnIcon(view, iconCode, &k)) {
+    const LONG left = sx - s->cellSize / 2, top = sy - s->height / 2;
+    box.left = std::min<LONG>(box.left, left);
+    box.right = std::max<LONG>(box.right, left + s->cellSize - 1);
+    box.top = std::min<LONG>(box.top, top);
+    box.bottom = std::max<LONG>(box.bottom, top + s->height - 1);
+  }
+  return box;
+}
+
+void DrawIcon(MapView* view, const char* iconCode, int32_t sx, int32_t sy) {
+  int32_t k = 0;
+  const IconSet* s = DrawnIcon(view, iconCode, &k);
+  if (!s) return;
+  kit::Gfx_BlitToDC(view->backDC, sx - s->cellSize / 2, sy - s->height / 2, s->cellSize, s->height,
+                    s->header, s->bitmap, k * s->cellSize, 0, SRCCOPY, view->iconBlend, kIconKey);
 }
 
 // The name beside the icon: its box, reservation and text. The name is
@@ -284,12 +309,17 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
   const int32_t room = std::max<int32_t>(estimate, measured.cx);
   RECT box = iconBox;
   if (left) {
-    box.right = sx - size / 2 - 1;
+    box.right = iconBox.left - 1;  // clear of the icon's cell, however wide
     box.left = box.right - room;
   } else {
-    box.left = iconBox.right + 1;  // sx + size / 2 + 1, clear of the icon for odd sizes too
+    box.left = iconBox.right + 1;
     box.right = box.left + room;
   }
+  // The reservation spans the text's height too where it is taller than
+  // the icon: a neighbour's icon is never drawn over its letters.
+  const int32_t textTop = sy - measured.cy / 2 - 1;
+  box.top = std::min<LONG>(box.top, textTop);
+  box.bottom = std::max<LONG>(box.bottom, textTop + measured.cy + 2);
   if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) < 0) return 1;
   if (dotFont) {
     box.right = box.left + measured.cx;
@@ -489,7 +519,7 @@ int32_t Render_IconLabel(MapView* view, intptr_t, float x, float y, const char* 
   if (view->requested.perspective && !PtInRect(&view->requested.drawRect, s)) return 0;
   if (size < kIconMinPixels) return 0;
 
-  const RECT box{s.x - size / 2, s.y - size / 2, s.x - size / 2 + size, s.y - size / 2 + size};
+  const RECT box = IconBox(view, iconCode, s.x, s.y, size);
   const bool placed = PlaceIcon(view, box, kind);
   if (placed) DrawIcon(view, iconCode, s.x, s.y);
   // Kind 2 names wait for the word view command 40 stores.

@@ -593,6 +593,58 @@ TEST_F(IconName, ALatinNameGrowsAwayFromItsIconAndReservesWhatItTakes) {
   }
 }
 
+// Pictograms of 16 pixels beside names of 12 and 14 (as the compiled maps'
+// style has them): the name starts clear of the whole cell on either side,
+// and what the icon and the name cover is reserved, so the icon of a point
+// above never lands on the letters.
+TEST_F(IconName, AnIconWiderThanTheTextSizeIsNeverDrawnOverItsNameOrAnother) {
+  const char kName[] = "Hostal Pirineus";
+  const int32_t n = static_cast<int32_t>(std::strlen(kName));
+  const int32_t cell = m3().cellSize;
+  ASSERT_EQ(cell, 16);
+  w.view()->requested.anchorX = 250;
+  const double scale = w.view()->requested.scale;
+  for (int32_t size : {12, 14}) {
+    for (float x : {100.0f, 150.0f}) {
+      SCOPED_TRACE(std::string(x < 125 ? "left" : "right") + " at size " + std::to_string(size));
+      const PointF at = MapAt(w.view(), x, -100);
+      const POINT s = MapView_ProjectPoint(w.view(), x, -100);
+      const RECT drawnCell{s.x - cell / 2, s.y - cell / 2, s.x + cell / 2, s.y + cell / 2};
+      Labels_BeginFrame(w.view()->labels);
+      kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+      ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", "", 0, size, 0x0000FF, 1), 1);
+      const std::vector<COLORREF> iconAlone = PixelsIn(drawnCell);
+      Labels_BeginFrame(w.view()->labels);
+      kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+      ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", kName, n, size, 0x0000FF, 1), 1);
+      EXPECT_EQ(PixelsIn(drawnCell), iconAlone) << "a letter on the icon's cell";
+      ASSERT_EQ(w.view()->labels->reservedCount, 2);
+      const RECT icon = w.view()->labels->reserved[0], name = w.view()->labels->reserved[1];
+      EXPECT_LE(icon.left, drawnCell.left);
+      EXPECT_GE(icon.right, drawnCell.right - 1) << "the cell's last column";
+      EXPECT_FALSE(name.left < drawnCell.right && drawnCell.left <= name.right) << "the name's box reaches the cell";
+      // The letters, all within the name's box.
+      const COLORREF white = GetPixel(w.view()->backDC, 0, 0);
+      RECT around{name.left - 20, name.top - 20, name.right + 20, name.bottom + 20};
+      for (LONG py = around.top; py < around.bottom; ++py)
+        for (LONG px = around.left; px < around.right; ++px) {
+          const bool inName = px >= name.left && px < name.right && py >= name.top && py < name.bottom;
+          const bool inCell = px >= drawnCell.left && px < drawnCell.right && py >= drawnCell.top && py < drawnCell.bottom;
+          if (!inName && !inCell) EXPECT_EQ(GetPixel(w.view()->backDC, px, py), white) << px << "," << py;
+        }
+      // A point just above the name, its size square clear of the icon's
+      // box: its icon cell would reach the letters' tops, so it is refused
+      // and the letters stay as they are.
+      const std::vector<COLORREF> letters = PixelsIn(name);
+      const float aboveX = x < 125 ? x - static_cast<float>((name.right - name.left) / 2 * scale) : x + static_cast<float>((name.right - name.left) / 2 * scale);
+      const float aboveY = -100 + static_cast<float>((size / 2 + cell / 2 - 1) * scale);
+      const PointF above = MapAt(w.view(), aboveX, aboveY);
+      EXPECT_EQ(Render_IconLabel(w.view(), 0, above.x, above.y, "02", "", 0, size, 0x0000FF, 1), 0);
+      EXPECT_EQ(PixelsIn(name), letters);
+    }
+  }
+}
+
 TEST_F(IconName, AChineseNameKeepsItsEstimatedBox) {
   // Six characters of GBK: twelve bytes, an estimate of six sizes, about
   // what the text measures.
