@@ -59,6 +59,18 @@ struct PlaceSearch::Impl {
   bool FirstListing(const Match& m) {
     return listed.insert({m.name, m.layerCode, std::lround(m.x), std::lround(m.y)}).second;
   }
+  // The roads a search listed: a street is one row, as in one map, though
+  // region borders cut it into a piece in each map it runs through. The
+  // keyword search lists a road once per name and class, the name index
+  // once per name.
+  std::set<std::pair<std::string, int32_t>> roads;
+  bool FirstRoad(const Match& m, bool byClass) {
+    return m.layerCode / 100 != 2 || roads.insert({m.name, byClass ? m.layerCode : 0}).second;
+  }
+  void BeginSearch() {
+    listed.clear();
+    roads.clear();
+  }
 
   explicit Impl(const render::SessionOptions& options)
       : session(options),
@@ -138,7 +150,6 @@ struct PlaceSearch::Impl {
     std::function<bool(const Match&)> keep;
     std::vector<Match>* out;
     size_t limit;
-    std::set<std::pair<std::string, int32_t>> roads;
     static int32_t On(void* user, const uint8_t* attributes, const kit::ObjId* id, const char* name, float x,
                       float y) {
       auto* run = static_cast<KeywordRun*>(user);
@@ -148,8 +159,7 @@ struct PlaceSearch::Impl {
           (attributes[kRoadFlagsByte] & kRoadFlagDrawnOnly) != 0)
         return 1;
       Match m = run->impl->MatchOf(*run->map, run->handle, *id, name, x, y);
-      if (!run->keep(m) || !run->impl->FirstListing(m)) return 1;
-      if (m.layerCode / 100 == 2 && !run->roads.insert({m.name, m.layerCode}).second) return 1;
+      if (!run->keep(m) || !run->impl->FirstListing(m) || !run->impl->FirstRoad(m, true)) return 1;
       run->out->push_back(std::move(m));
       if (run->limit && run->out->size() >= run->limit)
         run->impl->api->Api_KeywordSearch(nullptr, nullptr, nullptr, nullptr, nullptr, -1);
@@ -160,10 +170,10 @@ struct PlaceSearch::Impl {
   std::vector<Match> Keyword(const std::u16string& text, const Query& query,
                              std::function<bool(const Match&)> keep) {
     std::vector<Match> out;
-    listed.clear();
+    BeginSearch();
     const int32_t layer = query.category.empty() ? 0 : LayerOfCategory(query.category);
     ForEachMap(query, [&](const std::string& map, MapHandle handle) {
-      KeywordRun run{this, &map, handle, keep, &out, query.limit, {}};
+      KeywordRun run{this, &map, handle, keep, &out, query.limit};
       api->Api_KeywordSearch(handle, nullptr, KeywordRun::On, &run, text.c_str(), layer);  // slot 73
       return !(query.limit && out.size() >= query.limit);
     });
@@ -238,7 +248,7 @@ std::vector<Match> PlaceSearch::ByInitials(const std::string& letters, const Que
   if (key.empty()) return {};
   const bool pinyin = d.session.CodePage() == kit::kCodePageGbk;
   std::vector<Match> out;
-  d.listed.clear();
+  d.BeginSearch();
   d.ForEachMap(query, [&](const std::string& map, MapHandle handle) {
     NameRun run{this, {}};
     SearchRequest r;
@@ -253,7 +263,9 @@ std::vector<Match> PlaceSearch::ByInitials(const std::string& letters, const Que
                                 : StartsWith(d.keys.Initials(h.name), initials);  // slot 50
       if (!match) continue;
       Match m = d.MatchOf(map, handle, h.id, h.name, h.x, h.y);
-      if ((!query.category.empty() && m.category != query.category) || !d.FirstListing(m)) continue;
+      if ((!query.category.empty() && m.category != query.category) || !d.FirstListing(m) ||
+          !d.FirstRoad(m, false))
+        continue;
       out.push_back(std::move(m));
       if (query.limit && out.size() >= query.limit) return false;
     }
@@ -266,7 +278,7 @@ std::vector<Match> PlaceSearch::Crossroads(const std::string& street, const Quer
   Impl& d = *impl_;
   const std::string name = d.ToMap(street);
   std::vector<Match> out;
-  d.listed.clear();
+  d.BeginSearch();
   d.ForEachMap(query, [&](const std::string& map, MapHandle handle) {
     CrossRun run;
     SearchRequest r;
@@ -311,7 +323,7 @@ std::vector<Match> PlaceSearch::HouseNumbers(const std::string& street, const Qu
   Query pieces = query;
   pieces.category.clear();
   pieces.limit = 0;
-  d.listed.clear();
+  d.BeginSearch();
   d.ForEachMap(pieces, [&](const std::string& map, MapHandle handle) {
     // The pieces of the street: its keyword hits of that very name.
     std::vector<kit::ObjId> ids;

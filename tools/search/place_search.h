@@ -52,10 +52,10 @@ class PlaceSearch {
   PlaceSearch& operator=(const PlaceSearch&) = delete;
 
   // Names beginning with the text (spaces and case aside), roads once per
-  // name and class in a map.
+  // name and class, whatever region maps their pieces lie in.
   std::vector<Match> ByName(const std::string& text, const Query& query);
   // Names whose pinyin initials (Chinese names) or first letters (Latin
-  // names) begin with the typed letters.
+  // names) begin with the typed letters, roads once per name.
   std::vector<Match> ByInitials(const std::string& letters, const Query& query);
   // Names holding the words of the text in their order.
   std::vector<Match> ByKeywords(const std::string& text, const Query& query);
