@@ -168,6 +168,83 @@ TEST(BuildSea, NoCoastOrACoastThatDoesNotCloseGivesNoSea) {
   EXPECT_TRUE(mapmake::BuildSea(NorthToSouth(), GeoBox{}, 8000, nullptr).empty());
 }
 
+// A coast from north to south as dense as mapped coasts are (a node about
+// every 100 m), winding a little about 2.121 E, beyond the bounds at both
+// ends.
+std::vector<GeoPoint> DenseCoast() {
+  std::vector<GeoPoint> way;
+  for (int k = 0; k <= 40; ++k) {
+    const double lat = 41.3905 - k * 0.001;
+    way.push_back({2.121 + 0.002 * std::sin(k * 0.7), lat});
+  }
+  return way;
+}
+
+// What an extract cut along the bounds keeps of a way: its nodes inside
+// them; and where the way leaves them, its last node inside.
+std::vector<GeoPoint> CutToBounds(const std::vector<GeoPoint>& way, std::vector<GeoPoint>* leaving) {
+  const GeoBox b = Bounds();
+  std::vector<GeoPoint> kept;
+  for (const GeoPoint& p : way)
+    if (p.lon >= b.minLon && p.lon <= b.maxLon && p.lat >= b.minLat && p.lat <= b.maxLat) kept.push_back(p);
+  if (kept.size() >= 2 && leaving) {
+    if (kept.front().lat != way.front().lat) leaving->push_back(kept.front());
+    if (kept.back().lat != way.back().lat) leaving->push_back(kept.back());
+  }
+  return kept;
+}
+
+// The coast cut where it leaves the extract ends inside the bounds: it is
+// closed against them there, and the sea lies on its right either way it
+// runs. A coast cut within a way's length of the edge is closed by its
+// nearness; one whose ends lie farther in, only where the extract says it
+// left it (nodes referred to and missing).
+TEST(BuildSea, ACoastTheExtractCutIsClosedAgainstTheBoundsWhereItLeavesThem) {
+  const GeoBox box = Bounds();
+  const double whole = (box.maxLon - box.minLon) * (box.maxLat - box.minLat) * kMetresPerDegree *
+                       kMetresPerDegree * std::cos(41.37 * std::numbers::pi / 180);
+  struct Case {
+    const char* name;
+    Rings coast;
+    bool leavingGiven;
+    bool closes;
+  };
+  std::vector<Case> cases;
+  for (bool reversed : {false, true}) {
+    auto turn = [&](Rings ways) { return reversed ? Reversed(std::move(ways)) : ways; };
+    cases.push_back({reversed ? "dense, south to north" : "dense, north to south",
+                     turn({CutToBounds(DenseCoast(), nullptr)}), false, true});
+    Rings sparse;
+    for (const auto& w : NorthToSouth()) sparse.push_back(CutToBounds(w, nullptr));
+    cases.push_back({reversed ? "sparse, told where it leaves, south to north" : "sparse, told where it leaves",
+                     turn(sparse), true, true});
+    cases.push_back({reversed ? "sparse, untold, south to north" : "sparse, untold", turn(sparse), false, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool westIsSea = std::string(c.name).find("south to north") == std::string::npos;
+    std::vector<GeoPoint> leaving;
+    if (c.leavingGiven)
+      for (const auto& w : c.coast) leaving.insert(leaving.end(), {w.front(), w.back()});
+    for (bool known : {true, false}) {
+      SCOPED_TRACE(known ? "the extract's bounds" : "the box of its nodes");
+      mapmake::SeaStats stats;
+      const Rings sea = mapmake::BuildSea(c.coast, box, 100000, &stats, known, leaving);
+      if (!c.closes) {
+        EXPECT_EQ(stats.closedEnds, 0);
+        EXPECT_FALSE(Inside(sea, kWest) && Inside(sea, kEast));
+        continue;
+      }
+      EXPECT_EQ(stats.closedEnds, 2);
+      EXPECT_EQ(stats.openEnds, 0);
+      EXPECT_FALSE(stats.unclosed);
+      EXPECT_EQ(Inside(sea, kWest), westIsSea);
+      EXPECT_EQ(Inside(sea, kEast), !westIsSea);
+      EXPECT_NEAR(TotalArea(sea) / whole, 0.5, 0.1);
+    }
+  }
+}
+
 // A coast that ends inside the bounds (only its northern way) with an islet
 // (a breakwater's closed ring) in the water: the islet's ring alone never
 // makes the rest of the box sea. With bounds that are only the box of the
@@ -205,8 +282,10 @@ TEST(BuildSea, ACoastEndingInsideTheBoundsWithAnIsletTurnsNoLandIntoSea) {
 // harbour on the land, a quay that is a pedestrian street, within the
 // extract's bounds.
 // Without `bounds` the extract has none in its header; with `openCoast`
-// only the coast's northern way is in it, ending inside.
-std::string CoastalExtract(bool bounds = true, bool openCoast = false) {
+// only the coast's northern way is in it, ending inside. `cut`: the coast's
+// nodes beyond the bounds are left out, its ways still naming them, as an
+// extract cut along its box has them.
+std::string CoastalExtract(bool bounds = true, bool openCoast = false, bool cut = false) {
   std::ostringstream x;
   x.precision(10);
   x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
@@ -222,8 +301,13 @@ std::string CoastalExtract(bool bounds = true, bool openCoast = false) {
         refs += "<nd ref=\"" + std::to_string(first) + "\"/>";
         continue;
       }
-      x << "<node id=\"" << ++id << "\" version=\"1\" lat=\"" << points[i].lat << "\" lon=\""
-        << points[i].lon << "\"/>\n";
+      const GeoBox b = Bounds();
+      const bool beyond = points[i].lon < b.minLon || points[i].lon > b.maxLon || points[i].lat < b.minLat ||
+                          points[i].lat > b.maxLat;
+      ++id;
+      if (!(cut && beyond))
+        x << "<node id=\"" << id << "\" version=\"1\" lat=\"" << points[i].lat << "\" lon=\""
+          << points[i].lon << "\"/>\n";
       refs += "<nd ref=\"" + std::to_string(id) + "\"/>";
     }
     static int wayId = 0;
@@ -354,6 +438,55 @@ TEST(CoastalExtract, WithoutBoundsACoastEndingInsideDrawsNoSeaOverTheLand) {
                   .empty());
   const std::vector<uint16_t> pixels = CoastFrame(root, 2.125, 41.37, "coast-unclosed.png");
   EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), Blue), 0) << "pixels drawn as water";
+}
+
+}  // namespace
+
+namespace {
+
+// The coastal town as an extract cut along its box keeps it: the coast's
+// ways end at their last node inside, naming the nodes beyond that it left
+// out; with the box in its header (osmium's --set-bounds) and without. The
+// coast is closed against the box where it leaves it and the sea lies west,
+// drawn blue, the land and the island east of it and in it drawn as land.
+TEST(CoastalExtract, ACoastCutWithTheExtractGetsItsSeaWithTheBoundsInTheHeaderOrNot) {
+  for (bool bounds : {true, false}) {
+    SCOPED_TRACE(bounds ? "bounds in the header" : "no bounds");
+    test::DeviceRoot root;
+    mapmake::CompileOptions o;
+    const mapmake::CompileReport report = CompileCoast(root, CoastalExtract(bounds, false, true), &o);
+    EXPECT_EQ(report.osm.sea.coastlineWays, 3);
+    EXPECT_EQ(report.osm.sea.closedEnds, 2);
+    EXPECT_EQ(report.osm.sea.openEnds, 0);
+    EXPECT_FALSE(report.osm.sea.unclosed);
+    std::ostringstream printed;
+    mapmake::PrintReport(report, printed);
+    EXPECT_NE(printed.str().find("2 ends closed against the bounds where the coast leaves the data"),
+              std::string::npos)
+        << printed.str();
+    const mapwalk::WalkedPackage walked = mapwalk::WalkPackage(o.output);
+    const mapmake::MapProjection plane(report.projection);
+    Rings sea;
+    for (const auto* f : mapwalk::FeaturesOf(walked, tools::LayerCode(tools::FeatureKind::kArea, tools::area_layer::kWater))) {
+      std::vector<GeoPoint> ring;
+      for (const kit::PointF& p : f->points) ring.push_back(plane.Inverse(p.x, p.y));
+      sea.push_back(std::move(ring));
+    }
+    // West of the coast within the nodes' box too (the island reaches 2.108 E).
+    const GeoPoint west{2.110, 41.376};
+    EXPECT_TRUE(Inside(sea, west));
+    EXPECT_FALSE(Inside(sea, kEast));
+    EXPECT_FALSE(Inside(sea, kOnIsland));
+    const std::vector<uint16_t> pixels =
+        CoastFrame(root, 2.12, 41.37, bounds ? "coast-cut.png" : "coast-cut-no-bounds.png");
+    ASSERT_EQ(pixels.size(), 800u * 480u);
+    auto blue = [&](int x, int y) { return Blue(pixels[static_cast<size_t>(y) * 800 + x]); };
+    // 3.75 m a pixel: 2.110 E lies 215 pixels west of the centre.
+    EXPECT_TRUE(blue(200, 100)) << "the sea north of the island";
+    EXPECT_TRUE(blue(320, 240)) << "between island and coast";
+    EXPECT_FALSE(blue(700, 100)) << "land";
+    EXPECT_FALSE(blue(210, 240)) << "the island";
+  }
 }
 
 }  // namespace

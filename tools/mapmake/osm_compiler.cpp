@@ -215,15 +215,26 @@ void PrintReport(const CompileReport& r, std::ostream& out) {
     out << "  (points of interest include " << r.osm.pointsFromAreas << " mapped as areas)\n";
   if (r.osm.waterLines)
     out << "  (water includes " << r.osm.waterLines << " rivers and canals mapped as lines)\n";
+  if (r.osm.roadsByRef)
+    out << "  (named roads include " << r.osm.roadsByRef << " without a name, named by their ref)\n";
+  // A coast whose ends lie far inside the extract has a gap, or the extract
+  // was cut along a shape other than its box: cut along a box with the
+  // coastline ways cut at its edge, and it closes.
+  const char* const kCutAdvice =
+      "cut it with `osmium extract --bbox LEFT,BOTTOM,RIGHT,TOP --strategy simple --set-bounds` "
+      "along a box its data covers";
   if (r.osm.sea.unclosed)
     out << "  (no sea: " << r.osm.sea.coastlineWays << " coastline ways end inside the extract, "
-        << "which has no bounds in its header to close them against; cut it with "
-        << "`osmium extract --set-bounds`)\n";
+        << "far from its edge, and it has no bounds in its header to close them against; "
+        << kCutAdvice << ")\n";
   else if (r.osm.sea.coastlineWays)
     out << "  (water includes " << r.osm.sea.areas << " pieces of sea closed from "
         << r.osm.sea.coastlineWays << " coastline ways"
+        << (r.osm.sea.closedEnds ? ", " + std::to_string(r.osm.sea.closedEnds) +
+                                       " ends closed against the bounds where the coast leaves the data"
+                                 : std::string())
         << (r.osm.sea.openEnds ? ", " + std::to_string(r.osm.sea.openEnds) +
-                                     " coastline pieces that end inside the bounds left out"
+                                     " coastline pieces that end inside the bounds left out: " + kCutAdvice
                                : std::string())
         << ")\n";
   out << "dropped (by what they are):\n";
@@ -274,8 +285,10 @@ void WriteReportLines(const CompileReport& r, std::ostream& out) {
   out << "inner_rings " << r.osm.innerRings << "\n"
       << "points_from_areas " << r.osm.pointsFromAreas << "\n"
       << "water_lines " << r.osm.waterLines << "\n"
+      << "roads_by_ref " << r.osm.roadsByRef << "\n"
       << "coastline_ways " << r.osm.sea.coastlineWays << "\n"
       << "sea_areas " << r.osm.sea.areas << "\n"
+      << "coastline_closed_ends " << r.osm.sea.closedEnds << "\n"
       << "coastline_open_ends " << r.osm.sea.openEnds << "\n"
       << "sea_unclosed " << (r.osm.sea.unclosed ? 1 : 0) << "\n"
       << "collapsed " << r.build.collapsed << "\n"

@@ -61,7 +61,7 @@ class KeepHandler : public osmium::handler::Handler {
   void way(const osmium::Way& way) {
     ++counts_->ways;
     if (IsCoastline(way.tags())) {
-      coastlines_.push_back(LocatedPoints(way));
+      KeepCoastline(way);
     } else if (auto road = ClassifyRoad(way.tags())) {
       KeepRoad(way, *road);
     } else if (auto water = ClassifyWaterLine(way.tags())) {
@@ -117,7 +117,7 @@ class KeepHandler : public osmium::handler::Handler {
       bounds.Add(Geo(header.bottom_left()));
       bounds.Add(Geo(header.top_right()));
     }
-    const auto rings = BuildSea(coastlines_, bounds, pieceMetres, &counts_->sea, header.valid());
+    const auto rings = BuildSea(coastlines_, bounds, pieceMetres, &counts_->sea, header.valid(), leaving_);
     const AreaClass sea = SeaClass();
     for (const auto& ring : rings) {
       for (const GeoPoint& p : ring) counts_->box.Add(p);
@@ -173,6 +173,19 @@ class KeepHandler : public osmium::handler::Handler {
       if (nodes) nodes->push_back(n.ref());
     }
     return points;
+  }
+
+  // A coastline way; where the extract lacks its nodes at either end (it
+  // was cut there), its last located node is where the coast leaves the
+  // data.
+  void KeepCoastline(const osmium::Way& way) {
+    std::vector<GeoPoint> points = LocatedPoints(way);
+    const osmium::WayNodeList& refs = way.nodes();
+    if (points.size() >= 2) {
+      if (!refs.front().location().valid()) leaving_.push_back(points.front());
+      if (!refs.back().location().valid()) leaving_.push_back(points.back());
+    }
+    coastlines_.push_back(std::move(points));
   }
 
   // The address of an object that has both a house number and a street.
@@ -254,6 +267,12 @@ class KeepHandler : public osmium::handler::Handler {
             int placeRank = -1, int64_t population = 0) {
     std::string key = ClassKey(kind, layer);
     std::string name = Name(tags);
+    // A road known only by its reference (a motorway's "A-7", a national
+    // road's "CG-2") goes by it: labelled on the map, said in the route.
+    if (name.empty() && kind == FeatureKind::kRoad) {
+      name = FirstValue(tags.get_value_by_key("ref"));
+      counts_->roadsByRef += !name.empty();
+    }
     ++counts_->kept[key];
     counts_->keptNamed[key] += !name.empty();
     for (const GeoPoint& p : points) counts_->box.Add(p);
@@ -268,6 +287,7 @@ class KeepHandler : public osmium::handler::Handler {
   const RestrictionSink& restrictions_;
   GeoBox nodeBox_;
   std::vector<std::vector<GeoPoint>> coastlines_;
+  std::vector<GeoPoint> leaving_;  // where coastline ways leave the data
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // counting what it keeps and drops (osm_rules.h says which is which).
 //
 // Roads are whole ways, their points turned round where the way is one-way
-// against its direction. Areas come from closed ways and multipolygon
+// against its direction; a road without a name goes by its `ref`. Areas come from closed ways and multipolygon
 // relations assembled by libosmium; each outer ring becomes a feature, inner
 // rings are left out (the tables hold simple rings). Points are tagged nodes,
 // and areas of a point-of-interest class give one point inside their
@@ -68,6 +68,7 @@ struct OsmCounts {
   int64_t addresses = 0;                       // house numbers with their street
   int64_t restrictions = 0;                    // turn restrictions taken
   int64_t noCarRoads = 0;                      // roads kept but closed to cars
+  int64_t roadsByRef = 0;                      // roads without a name, named by their ref
   SeaStats sea;                                // built from natural=coastline
   std::map<std::string, int64_t> dropped;      // by main tag, see DropReason
   GeoBox box;                                  // of the kept features

@@ -20,6 +20,11 @@ constexpr int kMostSplits = 64;
 // Edges of a face tried against every coastline segment when none of its
 // edges is a coastline segment as it stands.
 constexpr int kNearestTries = 8;
+// An open end of the coastline this near the bounds' edge, as a share of
+// their shorter side, is where the coast leaves the data: cut extracts end
+// their coast within a segment or a way of their edge. An end farther in
+// is a gap in the coast and is not closed.
+constexpr double kLeavingReach = 0.1;
 
 struct PlanePt {
   double x, y;
@@ -131,6 +136,37 @@ bool IsSea(GEOSContextHandle_t h, const GEOSGeometry* face, const Coast& coast, 
   return votes < 0;
 }
 
+// The ends of the coastline's chains: the first and last points of its
+// ways that no other way begins or ends at (a way closed on itself has
+// none).
+std::vector<PlanePt> OpenEnds(const std::vector<std::vector<PlanePt>>& ways) {
+  std::map<std::pair<double, double>, int> ends;
+  for (const std::vector<PlanePt>& w : ways) {
+    ++ends[{w.front().x, w.front().y}];
+    ++ends[{w.back().x, w.back().y}];
+  }
+  std::vector<PlanePt> open;
+  for (const auto& [at, count] : ends)
+    if (count == 1) open.push_back({at.first, at.second});
+  return open;
+}
+
+// The point of the box's edge nearest to a point inside it, and how far.
+PlanePt NearestEdgePoint(const Box& box, PlanePt p, double* distance) {
+  const double toWest = p.x - box.minX, toEast = box.maxX - p.x;
+  const double toSouth = p.y - box.minY, toNorth = box.maxY - p.y;
+  *distance = std::min({toWest, toEast, toSouth, toNorth});
+  if (*distance == toWest) return {box.minX, p.y};
+  if (*distance == toEast) return {box.maxX, p.y};
+  if (*distance == toSouth) return {p.x, box.minY};
+  return {p.x, box.maxY};
+}
+
+bool Inside(const Box& box, PlanePt p) {
+  return p.x > box.minX + kOnLine && p.x < box.maxX - kOnLine && p.y > box.minY + kOnLine &&
+         p.y < box.maxY - kOnLine;
+}
+
 Geometry Rectangle(GEOSContextHandle_t h, double minX, double minY, double maxX, double maxY) {
   return Geometry(GEOSGeom_createRectangle_r(h, minX, minY, maxX, maxY), {h});
 }
@@ -207,7 +243,8 @@ class SeaPieces {
 
 std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoint>>& coastlines,
                                             const GeoBox& bounds, double pieceMetres,
-                                            SeaStats* stats, bool boundsKnown) {
+                                            SeaStats* stats, bool boundsKnown,
+                                            const std::vector<GeoPoint>& leaving) {
   SeaStats own;
   SeaStats& s = stats ? *stats : own;
   if (bounds.empty() || coastlines.empty() || !(pieceMetres > 0)) return {};
@@ -224,6 +261,7 @@ std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoi
   // The coastline on the plane: its lines, and its segments by direction.
   Coast coast;
   std::vector<GEOSGeometry*> lines;
+  std::vector<std::vector<PlanePt>> ways;
   for (const std::vector<GeoPoint>& way : coastlines) {
     Geometry line = PlaneLine(h, way, plane);
     if (!line) continue;
@@ -234,9 +272,38 @@ std::vector<std::vector<GeoPoint>> BuildSea(const std::vector<std::vector<GeoPoi
       coast.direction[{a.x, a.y, b.x, b.y}] += 1;
       coast.segments.push_back({a, b});
     }
+    ways.push_back(std::move(points));
     lines.push_back(line.release());
   }
   if (lines.empty()) return {};
+
+  // Where the coast leaves the data, it is closed against the bounds: a
+  // straight line from its open end to the nearest point of their edge.
+  // That line is no coastline: it tells no side.
+  std::vector<PlanePt> leavingAt;
+  for (const GeoPoint& g : leaving) {
+    PlanePt p{};
+    plane.ToMetres(g, &p.x, &p.y);
+    leavingAt.push_back(p);
+  }
+  const double reach = kLeavingReach * std::min(box.maxX - box.minX, box.maxY - box.minY);
+  for (const PlanePt end : OpenEnds(ways)) {
+    if (!Inside(box, end)) continue;
+    double distance = 0;
+    const PlanePt edge = NearestEdgePoint(box, end, &distance);
+    const bool leaves = distance <= reach || std::any_of(leavingAt.begin(), leavingAt.end(), [&](PlanePt p) {
+                          return std::hypot(p.x - end.x, p.y - end.y) < kOnLine;
+                        });
+    if (!leaves) continue;
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
+    if (!seq) continue;
+    GEOSCoordSeq_setXY_r(h, seq, 0, end.x, end.y);
+    GEOSCoordSeq_setXY_r(h, seq, 1, edge.x, edge.y);
+    GEOSGeometry* closing = GEOSGeom_createLineString_r(h, seq);  // takes seq
+    if (!closing) continue;
+    lines.push_back(closing);
+    ++s.closedEnds;
+  }
   Geometry all(GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(),
                                            static_cast<unsigned>(lines.size())),
                {h});
