@@ -10,6 +10,7 @@
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/view/map_view.h"
+#include "core/view/render_frame.h"
 #include "core/view/view_frame.h"
 #include "core/view/view_labels.h"
 #include "kit/bitmap_file.h"
@@ -73,6 +74,22 @@ bool BoxMeetsView(const MapView* view, const LayerTable* table, int32_t layer,
   return b.minX <= v[2] && b.maxX >= v[0] && b.minY <= v[3] && b.maxY >= v[1];
 }
 
+// Whether the frame leaves a feature of `map` to another of its maps: one
+// the map copied from a neighbour the frame draws too (its points' box
+// centred in that neighbour's cell).
+bool CopyDrawnElsewhere(const MapView* view, const MapContext* map, const PointF* points,
+                        int32_t count) {
+  if (view->frameMaps.count < 2 || count < 1) return false;
+  float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+  for (int32_t i = 1; i < count; ++i) {
+    minX = std::min(minX, points[i].x);
+    maxX = std::max(maxX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxY = std::max(maxY, points[i].y);
+  }
+  return Render_DrawnByAnother(view, map, (minX + maxX) / 2, (minY + maxY) / 2);
+}
+
 // The area layer's draw style: outline colour, fill colour or pattern tile.
 struct AreaPen {
   COLORREF fill;
@@ -118,6 +135,7 @@ void DrawAreaTile(MapView* view, MapContext* map, int32_t tile, int32_t layer, i
     if (!BoxMeetsView(view, table, layer, cursor)) continue;
     FeaturePolyline* outline = WorkPolyline(view);
     const int32_t n = Feature_DecodePolyline(map, f, outline);
+    if (CopyDrawnElsewhere(view, map, outline->points, n)) continue;
     if (Drawable3DArea(view, n, layer)) {
       Render_Building3D(view, n, outline->points, cursor.index);
       Render_Throttle(view, kCostAreaDrawn);
@@ -204,6 +222,7 @@ void DrawRoadTile(MapView* view, MapContext* map, int32_t tile, int32_t layer, c
     if (!BoxMeetsView(view, table, layer, cursor) || !InRoadFilter(view, *f->id)) continue;
     FeaturePolyline* line = WorkPolyline(view);
     const int32_t n = Feature_DecodePolyline(map, f, line);
+    if (CopyDrawnElsewhere(view, map, line->points, n)) continue;
     if (Render_Polyline(view, &pen.style, n, line->points, f->name, nameLength, &args)) {
       ++drawn;
       Render_Throttle(view, kCostRoadDrawn);
@@ -277,7 +296,7 @@ void DrawPointTile(MapView* view, MapContext* map, const StyleBlock* s, int32_t 
   for (const PointFeatureView* f = PointLayer_First(map, tile, 300 + layer, &cursor);
        f && MapView_DrawLevel(view) > 0; f = PointLayer_Next(map, &cursor)) {
     PointF at;
-    if (!PointFeature_Position(map, f, &at)) continue;
+    if (!PointFeature_Position(map, f, &at) || CopyDrawnElsewhere(view, map, &at, 1)) continue;
     const int32_t drawn = Render_IconLabel(view, 0, at.x, at.y, code, f->name, *f->nameLength,
                                            size, colour, mode);
     if (drawn && view->show3D && view->requested.scale < kLandmarkScale &&

@@ -120,10 +120,13 @@ bool FastMapInUse(MapEngine* engine, const MapContext* map) {
   return false;
 }
 
-void ReleaseIdleMaps(MapEngine* engine, const MapContext* keep) {
+void ReleaseIdleMaps(MapEngine* engine, const MapHandle* keep, int32_t keepCount) {
   for (int32_t i = 0; i < kMapSlots; ++i) {
     MapContext* m = MapHandle_Context(&engine->maps[i]);
-    if (!m || m == keep || BusyOf(m) > 0) continue;
+    if (!m || BusyOf(m) > 0) continue;
+    bool kept = false;
+    for (int32_t k = 0; k < keepCount && !kept; ++k) kept = MapHandle_Context(keep[k]) == m;
+    if (kept) continue;
     AreaLayer_Free(m);
     PointLayer_Free(m);
   }
@@ -136,6 +139,14 @@ void LoadActiveTables(MapEngine* engine, MapContext* map) {
   LayerTarget room{fm->buffer, static_cast<size_t>(std::max(fm->bufferSize, 0))};
   LayerTarget* target = fm->buffer && !FastMapInUse(engine, map) ? &room : nullptr;
   kit::PkgArchive* archive = nullptr;
+  if (!target) {
+    // Blocks of the map's own: the buffer's sizes stay those of its tables.
+    int32_t geometry = 0, names = 0;
+    if (!map->layers[kLayerArea].loaded) AreaLayer_Load(map, &archive, nullptr, &geometry, &names);
+    if (!map->layers[kLayerPoint].loaded) PointLayer_Load(map, &archive, nullptr, &geometry, &names);
+    kit::Pkg_Close(archive);
+    return;
+  }
   if (!map->layers[kLayerArea].loaded) {
     AreaLayer_Load(map, &archive, target, &fm->areaGeometrySize, &fm->areaNamesSize);
   } else {
@@ -225,10 +236,16 @@ int32_t MapEngine_FindMapSlot(MapHandle map) {
 }
 
 void MapEngine_ActivateMap(MapEngine* engine, MapHandle map) {
+  MapEngine_ActivateMaps(engine, &map, map ? 1 : 0);
+}
+
+void MapEngine_ActivateMaps(MapEngine* engine, const MapHandle* maps, int32_t count) {
   kit::BusyGuard activation(&engine->handle->activationBusy, kFlagPollMs);
-  MapContext* given = MapHandle_Context(map);
-  ReleaseIdleMaps(engine, given);
-  if (given && SlotOf(engine, given) >= 0) LoadActiveTables(engine, given);
+  ReleaseIdleMaps(engine, maps, count);
+  for (int32_t i = 0; i < count; ++i) {
+    MapContext* given = MapHandle_Context(maps[i]);
+    if (given && SlotOf(engine, given) >= 0) LoadActiveTables(engine, given);
+  }
 }
 
 int32_t MapEngine_LendFastMap(MapEngine* engine, FastMapLoan* loan) {

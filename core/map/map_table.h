@@ -71,6 +71,10 @@ int32_t MapEngine_FindMapSlot(MapHandle map);
 // then loads those of `map` (null: none) into the fast-map buffer, or into
 // blocks of its own while another map still holds tables there.
 void MapEngine_ActivateMap(MapEngine* engine, MapHandle map);
+// The same for several maps at once (a frame that draws the maps around
+// its own): the first takes the fast-map buffer when it is free, the
+// others blocks of their own.
+void MapEngine_ActivateMaps(MapEngine* engine, const MapHandle* maps, int32_t count);
 
 // What giving the fast-map buffer up left to take back: the buffer's size
 // and the map whose area and point tables were in it.

@@ -12,6 +12,7 @@
 #include "core/nav/nav_services.h"
 #include "core/nav/simulation.h"
 #include "core/route/cross_map.h"
+#include "core/route/cross_map_state.h"
 #include "core/view/map_style.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
@@ -45,6 +46,18 @@ struct RoutePiece {
   bool carAfter;   // the car lies at the end of this piece
 };
 
+// Whether route leg i runs through the current map: the map it was planned
+// in, or one its parts across region maps pass through.
+bool LegInMap(const NavContext* nav, int32_t i, int32_t currentMap) {
+  const RouteRecord* route = nav->route;
+  if (route->legMapIndex[i] == currentMap) return true;
+  const CrossMapState* s = nav->engine->crossMap;
+  if (!s || s->result != &route->legs[i]) return false;
+  for (int32_t k = 0; k < s->legCount && k < kCrossMapLegs; ++k)
+    if (s->legs[k].map == currentMap) return true;
+  return false;
+}
+
 // The polylines of the route in drawing order, with the car placed on the
 // first detailed leg of the current map that it lies on.
 std::vector<RoutePiece> RoutePieces(NavContext* nav) {
@@ -61,7 +74,7 @@ std::vector<RoutePiece> RoutePieces(NavContext* nav) {
     const MapPointF* p = leg.points;
     kit::PointF foot{};
     int32_t k = -1;
-    if (!carPlaced && route->legMapIndex[i] == currentMap &&
+    if (!carPlaced && LegInMap(nav, i, currentMap) &&
         kit::Geom_PointOnPolyline(p, n, car.x, car.y, &foot, &k, kCarOnRouteUnits, nullptr) &&
         k > 0) {
       RoutePiece passed{{p, p + k + 1}, true, true};

@@ -160,6 +160,19 @@ struct RenderControl {
                           // geometry could not be set up (written by the thread, atomic)
 };
 
+// Most region maps one frame draws, the view's map among them.
+inline constexpr int32_t kFrameMapsMax = 16;
+
+// The region maps the frame being drawn (or the last drawn) shows: the
+// view's map first, then the other open region maps whose cells it covers
+// (render_frame.h); between frames the slots may have changed hands. Each
+// draws the features of its own cell; a feature one of them copied from a
+// neighbour near its border is drawn by that neighbour when it is among them.
+struct FrameMaps {
+  int32_t count;
+  MapHandle maps[kFrameMapsMax];
+};
+
 // The polyline, path and screen point buffers of the feature and layer
 // drawing. A view has one set for its frames and one for everything drawn
 // outside a frame (paint hooks, the view drawing calls of other threads).
@@ -226,6 +239,7 @@ struct MapView {
 
   // Beyond the device's record.
   DWORD frameThread;       // thread drawing a frame of this view, 0 between frames
+  FrameMaps frameMaps;     // the maps the frame draws, or the last one drew (render thread)
   int32_t appliedLock;     // held while `applied` is copied in or out
   int32_t releaseLock;     // held while the view is being destroyed
   // The view's style member was found but could not be read as a style

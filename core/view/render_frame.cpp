@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "core/map/fast_map.h"
 #include "core/map/feature_boxes.h"
 #include "core/map/layer_table.h"
 #include "core/map/map_context.h"
@@ -52,25 +51,36 @@ int32_t StyleCount(const LayerStyleList* list) {
 
 bool IsKind(int16_t code, int base) { return code >= base && code < base + kLayersPerKind; }
 
-// The frame's drawing context.
+// The frame's drawing context: the view's map and the other region maps
+// the frame covers (view->frameMaps), each layer drawn for all of them in
+// that order.
 struct Frame {
   MapView* view;
   const RenderPasses& passes;
   MapHandle map;
-  MapHandle neighbour;  // null when none is drawn
 
+  const FrameMaps& maps() const { return view->frameMaps; }
   void Hook(int32_t kind, int32_t layer, int32_t phase) const {
     Render_CallHook(view, kind, layer, phase);
   }
   void Area(MapHandle m, int32_t layer, const StyleBlock* style = nullptr) const {
     if (passes.areaLayer) passes.areaLayer(view, m, layer, style);
   }
+  void Areas(int32_t layer) const {
+    for (int32_t i = 0; i < maps().count; ++i) Area(maps().maps[i], layer);
+  }
   void Road(MapHandle m, int32_t layer, int32_t pass, const LayerStyle* style) const {
     if (m && passes.roadLayer) passes.roadLayer(view, m, layer, pass, style, 0);
+  }
+  void Roads(int32_t layer, int32_t pass, const LayerStyle* style) const {
+    for (int32_t i = 0; i < maps().count; ++i) Road(maps().maps[i], layer, pass, style);
   }
   void Points(MapHandle m, int32_t layer) const {
     int32_t drawn = 0;
     if (passes.poiLayer) passes.poiLayer(view, m, layer, &drawn);
+  }
+  void AllPoints(int32_t layer) const {
+    for (int32_t i = 0; i < maps().count; ++i) Points(maps().maps[i], layer);
   }
   void AreaSecond(int32_t layer) const {
     if (passes.areaSecondPass) passes.areaSecondPass(view, map, layer);
@@ -97,31 +107,42 @@ bool TakeIdle(int32_t* word) {
   return false;
 }
 
-// The first road slot in use that holds another map, taken for the frame
-// when it is idle and shares the view map's projection.
-MapHandle TakeNeighbour(MapView* view, const MapContext* own) {
-  const FastMapRecord* fast = view->engine->fastMap;
-  if (!fast) return nullptr;
-  for (const RoadSlot& slot : fast->roadSlots) {
-    MapContext* other = MapHandle_Context(slot.map);
-    if (!slot.mapName[0] || !other || other == own) continue;
-    if (!TakeIdle(&other->busy)) return nullptr;
-    if (SameProjection(other->projection, own->projection)) return slot.map;
-    kit::BusyState_Leave(&other->busy, 1);
-    return nullptr;
+bool BoxesMeet(const float* a, const float* b) {
+  return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+bool BoxHolds(const float* box, float x, float y) {
+  return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
+}
+
+// The view's map, then the maps the frame covers, each taken for the frame
+// when it is idle: view->frameMaps.
+void TakeFrameMaps(MapView* view, MapHandle own) {
+  FrameMaps& f = view->frameMaps;
+  MapHandle covering[kFrameMapsMax];
+  const int32_t n = Render_CoveringMaps(view, covering, kFrameMapsMax);
+  f.count = 0;
+  f.maps[f.count++] = own;
+  for (int32_t i = 1; i < n; ++i) {
+    MapContext* m = MapHandle_Context(covering[i]);
+    if (m && TakeIdle(&m->busy)) f.maps[f.count++] = covering[i];
   }
-  return nullptr;
+}
+
+// The maps are given back; the list stays, telling what the frame drew.
+void LeaveFrameMaps(MapView* view) {
+  FrameMaps& f = view->frameMaps;
+  for (int32_t i = 1; i < f.count; ++i)
+    if (MapContext* m = MapHandle_Context(f.maps[i])) kit::BusyState_Leave(&m->busy, 1);
 }
 
 void PrepareMaps(const Frame& f) {
-  MapContext* map = MapHandle_Context(f.map);
   FeaturePolyline* polyline = f.view->engine->workBuffer;
-  Render_SelectTiles(f.view, f.map);
-  if (MapContext* n = MapHandle_Context(f.neighbour)) {
-    Render_SelectTiles(f.view, f.neighbour);
-    if (polyline) Map_BuildLineBoxes(n, polyline);
-  }
-  if (polyline) {
+  for (int32_t i = 0; i < f.maps().count; ++i) {
+    MapHandle handle = f.maps().maps[i];
+    Render_SelectTiles(f.view, handle);
+    if (!polyline) continue;
+    MapContext* map = MapHandle_Context(handle);
     Map_BuildLineBoxes(map, polyline);
     Map_BuildAreaBoxes(map, polyline);
   }
@@ -139,11 +160,12 @@ void DrawSurroundings(const Frame& f, MapHandle overviewCell) {
   if (detail)
     for (int i = 0; i < kLayersPerKind && Level(view) > 0; ++i) f.Area(overviewCell, i);
   if (Level(view) > 0) {
-    // A copy for this frame: the shared block is never changed.
+    // A copy for this frame: the shared block is never changed. Every map
+    // the frame draws hides the surroundings under its coverage.
     auto masked = std::make_unique<StyleBlock>(*view->styleBlock);
     Style_SetAreaFill(masked.get(), kMaskedLayer, Style_MaskFill(view->styleBlock));
     Style_SetAreaMode(masked.get(), kMaskedLayer, kMaskMode);
-    f.Area(f.map, kMaskedLayer, masked.get());
+    for (int32_t i = 0; i < f.maps().count; ++i) f.Area(f.maps().maps[i], kMaskedLayer, masked.get());
   }
   const int roads = detail ? kLayersPerKind : kSurroundingsRoadsNear;
   for (int i = 0; i < roads && Level(view) > 0; ++i) f.Road(overviewCell, i, 1, nullptr);
@@ -156,19 +178,15 @@ void FixedOrder(const Frame& f) {
   if (view->drawAreas)
     for (int i = 0; i < kLayersPerKind && Level(view) >= 0; ++i) {
       f.Hook(kHookArea, i, 0);
-      f.Area(f.map, i);
+      f.Areas(i);
       f.Hook(kHookArea, i, 1);
     }
   SetProgress(view, kProgressRoadHooks);
   if (view->drawRoads) {
-    for (int i = 0; i < kLayersPerKind && Level(view) >= -10; ++i) {
-      f.Road(f.map, i, 1, nullptr);
-      f.Road(f.neighbour, i, 1, nullptr);
-    }
+    for (int i = 0; i < kLayersPerKind && Level(view) >= -10; ++i) f.Roads(i, 1, nullptr);
     for (int i = 0; i < kLayersPerKind && Level(view) >= -8; ++i) {
       f.Hook(kHookRoad, i, 0);
-      f.Road(f.map, i, 0, nullptr);
-      f.Road(f.neighbour, i, 0, nullptr);
+      f.Roads(i, 0, nullptr);
       f.Hook(kHookRoad, i, 1);
     }
   }
@@ -183,7 +201,7 @@ void FixedOrder(const Frame& f) {
       if (!view->poiLayerOn[i]) continue;
       f.Hook(kHookPoint, i, 0);
       if (Level(view) < 1) break;
-      f.Points(f.map, i);
+      f.AllPoints(i);
       f.Hook(kHookPoint, i, 1);
     }
 }
@@ -196,21 +214,17 @@ void StyledGroup(const Frame& f, const LayerStyleList& list, int begin, int end)
     const int16_t code = list.entries[i].code;
     if (IsKind(code, 100) && view->drawAreas && Level(view) >= 0) {
       f.Hook(kHookArea, code - 100, 0);
-      f.Area(f.map, code - 100);
+      f.Areas(code - 100);
       f.Hook(kHookArea, code - 100, 1);
     } else if (IsKind(code, 200) && view->drawRoads && Level(view) >= -10) {
-      f.Road(f.map, code - 200, 1, &list.entries[i]);
-      f.Road(f.neighbour, code - 200, 1, nullptr);
+      f.Roads(code - 200, 1, &list.entries[i]);
     }
   }
   SetProgress(view, kProgressRoadHooks);
   for (int i = begin; i < end; ++i) {
     const int16_t code = list.entries[i].code;
     f.Hook(kHookRoad, code - 200, 0);
-    if (IsKind(code, 200) && view->drawRoads && Level(view) >= -8) {
-      f.Road(f.map, code - 200, 0, &list.entries[i]);
-      f.Road(f.neighbour, code - 200, 0, nullptr);
-    }
+    if (IsKind(code, 200) && view->drawRoads && Level(view) >= -8) f.Roads(code - 200, 0, &list.entries[i]);
     f.Hook(kHookRoad, code - 200, 1);
   }
 }
@@ -222,7 +236,7 @@ void StyledPoints(const Frame& f, const LayerStyleList& list, int begin, int end
     const int16_t code = list.entries[i].code;
     if (!IsKind(code, 300)) continue;
     f.Hook(kHookPoint, code - 300, 0);
-    if (view->poiLayerOn[code - 300]) f.Points(f.map, code - 300);
+    if (view->poiLayerOn[code - 300]) f.AllPoints(code - 300);
     f.Hook(kHookPoint, code - 300, 1);
   }
 }
@@ -267,6 +281,35 @@ void HandRotationToHost(MapView* view) {
 
 }  // namespace
 
+int32_t Render_CoveringMaps(MapView* view, MapHandle* out, int32_t capacity) {
+  MapContext* own = MapHandle_Context(view->mapCell);
+  if (!own || capacity < 1) return 0;
+  int32_t n = 0;
+  out[n++] = view->mapCell;
+  MapEngine* engine = view->engine;
+  // Clones draw their own map alone.
+  if (view->kind >= kViewClone || !engine->maps) return n;
+  const float* visible = view->requested.visibleBox;
+  for (int32_t i = 0; i < kMapSlots && n < capacity; ++i) {
+    MapContext* m = MapHandle_Context(&engine->maps[i]);
+    if (!m || m == own || m->overview || !SameProjection(m->projection, own->projection) ||
+        !BoxesMeet(m->base.box, visible))
+      continue;
+    out[n++] = &engine->maps[i];
+  }
+  return n;
+}
+
+bool Render_DrawnByAnother(const MapView* view, const MapContext* map, float x, float y) {
+  const FrameMaps& f = view->frameMaps;
+  if (f.count < 2 || BoxHolds(map->base.box, x, y)) return false;
+  for (int32_t i = 0; i < f.count; ++i) {
+    const MapContext* other = MapHandle_Context(f.maps[i]);
+    if (other && other != map && BoxHolds(other->base.box, x, y)) return true;
+  }
+  return false;
+}
+
 void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase) {
   if (view->kind == kViewClone) return;
   DrawState* draw = view->engine->draw;
@@ -283,7 +326,9 @@ void Render_DrawFrame(MapView* view) {
   const RenderPasses& passes = *RenderPasses_Get();
   Labels_BeginFrame(view->labels);
   MapContext* own = MapHandle_Context(view->mapCell);
-  Frame f{view, passes, view->mapCell, own ? TakeNeighbour(view, own) : nullptr};
+  Frame f{view, passes, view->mapCell};
+  view->frameMaps.count = 0;
+  if (own) TakeFrameMaps(view, view->mapCell);
   if (own) {
     PrepareMaps(f);
     MapHandle overview = view->dataMapCell;
@@ -300,7 +345,7 @@ void Render_DrawFrame(MapView* view) {
       StyledOrder(f, *view->styles, count);
   }
   if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
-  if (MapContext* n = MapHandle_Context(f.neighbour)) kit::BusyState_Leave(&n->busy, 1);
+  LeaveFrameMaps(view);
   view->throttleCost = 0;
   std::atomic_ref<DWORD>(view->frameThread).store(0);
   kit::Busy_Leave(&g_frameLock);

@@ -1,7 +1,13 @@
 // One frame of a map view into its back buffer, on the thread drawing it:
-// the surroundings of the overview map, the neighbour map's roads and the
-// view map's layers in pass order (render_passes.h), with the host's layer
-// hooks around them. One view draws at a time in the process.
+// the surroundings of the overview map, then the layers in pass order
+// (render_passes.h) of the view's map and of every other open region map
+// whose cell the frame covers (so that a view at a border, or where four
+// maps meet, is whole), with the host's layer hooks around them. One view
+// draws at a time in the process.
+//
+// A map that also holds copies of its neighbours' features near its border
+// (a margin) draws them only while their own map is not among the frame's:
+// each feature is drawn once, by the map whose cell holds its middle.
 //
 // The overlay labels (the road names laid while the roads were drawn) come
 // after the areas and roads. With a style list, the point layers it lists
@@ -12,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "core/map/map_engine.h"
 
 struct MapView;
 
@@ -30,6 +38,16 @@ inline constexpr int32_t kHookOverlays = 4;
 
 // One frame into the back buffer.
 void Render_DrawFrame(MapView* view);
+
+// The maps a frame of the view draws, at most `capacity`: the view's map
+// first, then the open region maps (not the overview) of its projection
+// whose catalogue box meets the frame's visible box, in map-table order.
+// Clones draw their own map alone. 0 without a map.
+int32_t Render_CoveringMaps(MapView* view, MapHandle* out, int32_t capacity);
+
+// Whether a feature of `map` centred at (x, y) lies outside the map's own
+// cell and inside that of another map the frame draws (which draws it).
+bool Render_DrawnByAnother(const MapView* view, const MapContext* map, float x, float y);
 
 // Calls the DrawState's draw-layer callback, when set and the view is not a
 // clone, as hook(&context words, view, kind, layer, phase, back-buffer DC,

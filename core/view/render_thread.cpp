@@ -248,8 +248,11 @@ int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int
   RECT client;
   if (view->styleRefused || !MapView_SetupFrame(&client, view, left, top, right, bottom)) return 0;
   MapEngine* engine = view->engine;
-  if (routeStage && engine->catalog && Read(engine->catalog->ready))
-    MapEngine_ActivateMap(engine, view->mapCell);
+  if (routeStage && engine->catalog && Read(engine->catalog->ready)) {
+    // The view's map and the others the frame covers, with their areas and points.
+    MapHandle maps[kFrameMapsMax];
+    MapEngine_ActivateMaps(engine, maps, Render_CoveringMaps(view, maps, kFrameMapsMax));
+  }
   Render_DrawFrame(view);
   return 1;
 }

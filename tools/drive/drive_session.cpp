@@ -24,6 +24,7 @@
 #include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
 #include "core/nav/follow.h"
+#include "core/nav/nav_worker.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
@@ -252,6 +253,7 @@ Driver::Driver(const Options& o, render::MapSession& session, const std::string&
   nav_ = engine_->nav;
   view_ = session.View();
   map_ = view_->mapCell;
+  reach_ = session.Reach(map_, o.widthMetres, o.perspective);
 }
 
 void Driver::Bind() {
@@ -398,6 +400,9 @@ Guide Driver::Guided() const {
     return g;
   }
   if (!leg || !f || f->lastStep < 0) {
+    // Following starts afresh when the navigator switches its region map:
+    // the line keeps what it said until the next fix is followed.
+    if (guide_.followed) return guide_;
     g.left = route->legs[0].length;
     return g;
   }
@@ -424,6 +429,21 @@ void Driver::RenderFirst() {
   nav_->view->redrawFlag = 1;
   MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);
   WaitIdle();
+}
+
+bool Driver::Cover() {
+  WaitIdle();
+  // After the navigator switched its region map its areas and points are
+  // loaded again, as its worker does.
+  const bool refreshed = Nav_RefreshMap(nav_) != 0;
+  map_ = view_->mapCell;
+  const NavViewState* v = nav_->view;
+  const RouteRecord* route = nav_->route;
+  const std::vector<MapHandle> keep = {engine_->catalog->currentMap, static_cast<MapHandle>(route->planStartMap),
+                                       static_cast<MapHandle>(route->planDestMap),
+                                       static_cast<MapHandle>(route->firstOpenedMap)};
+  const int32_t opened = session_.OpenCovering(v->centreX, v->centreY, reach_, keep);
+  return refreshed || opened > 0;
 }
 
 void Driver::RotateTo(float course) {
@@ -494,6 +514,7 @@ void Driver::Start() {
   Sim_Start(nav_);
   Sim_SetCar(nav_, nav_->view->carPoint.x, nav_->view->carPoint.y);
   guide_ = Guided();
+  Cover();
   RenderFirst();
   Frame();
 }
@@ -503,6 +524,9 @@ bool Driver::Step() {
   if (simulation.load() != kSimRunning) return false;
   Sim_Step(nav_);
   ++steps_;
+  // The step drew its frame; drawn again when the maps around the car
+  // changed under it.
+  if (Cover()) RenderFirst();
   guide_ = Guided();
   // The step that arrives ends the simulation and resets route following:
   // it draws no frame of its own (the route and its flags gone); the
@@ -510,19 +534,23 @@ bool Driver::Step() {
   return simulation.load() == kSimRunning;
 }
 
+void Driver::Arrive() {
+  Cover();
+  RenderFirst();
+  Frame();
+}
+
 void Driver::Simulate() {
   Start();
   while (frames_ < o_.maxFrames && Step())
     if (steps_ % o_.every == 0) Frame();
-  // The arriving step drew no frame: the last one is drawn afresh with the
-  // car on the route's end.
-  RenderFirst();
-  Frame();
+  Arrive();
   std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,
               nav_->view->carPoint.x, nav_->view->carPoint.y);
 }
 
 void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
+  Cover();
   RenderFirst();
   MapPointF last{};
   bool have = false;
@@ -549,6 +577,7 @@ void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
     v->centreX = x;
     v->centreY = y;
     if (v->headingUp) RotateTo(gps->course);
+    Cover();
     v->redrawFlag = 1;
     MapView_RequestRender(view_, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1);
     // The nearest point of the route ahead stands in for route following.

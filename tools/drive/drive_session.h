@@ -111,6 +111,9 @@ class Driver {
   // One step of the simulated drive; false once it has arrived (the step
   // that arrives included: the arrival is drawn afresh).
   bool Step();
+  // The arriving step drew no frame: the last one is drawn afresh with the
+  // car on the route's end, and presented.
+  void Arrive();
   // Waits until the view's frame is drawn and the engine's word is idle: a
   // step follows the car on the route only then (as the navigator's
   // worker does), so a check that must see every position settles first.
@@ -142,6 +145,11 @@ class Driver {
  private:
   void WaitIdle();
   void RenderFirst();
+  // Every frame shows the map under the car: the region maps around the
+  // view's centre opened (those left behind closed), and the view's map
+  // loaded again after the navigator switched it. True when that changed
+  // what the frame drawn last showed.
+  bool Cover();
   void RotateTo(float course);
   void MakeFlags();
   // A replayed track has no route following: the line goes by the route
@@ -158,6 +166,7 @@ class Driver {
   NavContext* nav_;
   MapView* view_;
   MapHandle map_;
+  float reach_ = 0;  // map units around the view's centre its frames cover
   int32_t frames_ = 0;
   int32_t steps_ = 0;
   Guide guide_;

@@ -195,6 +195,8 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
       const double d = kVillageStreet / std::numbers::sqrt2;
       w.Road(Straight(c, {c.x + d, c.y + d}, key(i, j), 0), rl::kResidential, name + " Street", 0, kVillageSpeed);
       w.Place({c.x + d / 2, c.y + d / 2 + 30}, name);
+      grid.villages.push_back({{static_cast<float>(c.x), static_cast<float>(c.y)},
+                               {static_cast<float>(c.x + d / 2), static_cast<float>(c.y + d / 2 + 30)}});
     }
 
   // A long wood between the first two rows of farm roads from the west,

@@ -51,6 +51,12 @@ struct RuralGrid {
   };
   std::vector<Carriageway> carriageways;
   tools::MapBox longWood{};  // the long wood's box
+  // Each village: its crossing and its place point.
+  struct Village {
+    tools::MapPoint crossing;
+    tools::MapPoint place;
+  };
+  std::vector<Village> villages;
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.

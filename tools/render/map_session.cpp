@@ -42,6 +42,8 @@ constexpr LONG kNormalWeight = 400;
 constexpr double kPi = 3.14159265358979323846;
 // The 3D view looks ahead: the centre sits low in the window.
 constexpr double kPerspectiveAnchorY = 0.75;
+// How much farther than the flat view's corners the perspective view sees.
+constexpr double kPerspectiveReach = 4.0;
 
 std::string PackagePath(const std::string& member) {
   return std::string(kMapsDir) + kit::kMapPackageName + "," + member;
@@ -311,20 +313,68 @@ const RegionInfo* MapSession::RegionAt(float x, float y) {
 }
 
 // The maps of an earlier view are closed (slot 17). Then the view's map
-// first (it takes the first road slot), one region map beside it (the second
-// road slot: the frame draws its roads too), and the overview map that draws
-// the surroundings.
-void MapSession::OpenAround(const RegionInfo& region) {
+// first (it takes the first road slot), the region maps the view covers
+// (the frame draws them too), and the overview map that draws the
+// surroundings.
+void MapSession::OpenAround(const RegionInfo& region, float x, float y, float reach) {
   for (int i = 0; i < kMapSlots; ++i)
     if (engine_->maps[i]) record_->api->MapEngine_ReleaseMap(engine_, &engine_->maps[i]);
+  covering_.clear();
   Open(region.name);
-  for (const RegionInfo& r : regions_)
-    if (!r.overview && &r != &region && Overlap(r.box, region.box)) {
-      Open(r.name);
-      break;
-    }
+  OpenCovering(x, y, reach);
   for (const RegionInfo& r : regions_)
     if (r.overview) Open(r.name);
+}
+
+MapHandle MapSession::OpenSlotOf(const std::string& name) const {
+  for (int i = 0; i < kMapSlots; ++i) {
+    const MapContext* m = MapHandle_Context(&engine_->maps[i]);
+    if (m && MapContext_Name(m) == name) return &engine_->maps[i];
+  }
+  return nullptr;
+}
+
+int32_t MapSession::OpenCovering(float x, float y, float reach, const std::vector<MapHandle>& keep) {
+  const float around[4] = {x - reach, y - reach, x + reach, y + reach};
+  // The region maps the view meets, nearest first; a frame draws at most
+  // kFrameMapsMax maps, the view's own among them.
+  std::vector<std::pair<double, const RegionInfo*>> meeting;
+  for (const RegionInfo& r : regions_)
+    if (!r.overview && Overlap(r.box, around)) {
+      const double dx = std::max({r.box[0] - x, 0.0f, x - r.box[2]});
+      const double dy = std::max({r.box[1] - y, 0.0f, y - r.box[3]});
+      meeting.push_back({std::hypot(dx, dy), &r});
+    }
+  std::stable_sort(meeting.begin(), meeting.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (meeting.size() > static_cast<size_t>(kFrameMapsMax)) meeting.resize(kFrameMapsMax);
+  auto wanted = [&](const std::string& name) {
+    return std::any_of(meeting.begin(), meeting.end(), [&](const auto& m) { return m.second->name == name; });
+  };
+  // Those opened for an earlier view that it no longer meets are closed,
+  // unless the caller keeps them (the navigator's own maps).
+  auto kept = [&](MapHandle h) {
+    const MapContext* m = MapHandle_Context(h);
+    if (view_ && MapHandle_Context(view_->mapCell) == m) return true;
+    return std::any_of(keep.begin(), keep.end(), [&](MapHandle k) { return MapHandle_Context(k) == m; });
+  };
+  for (auto it = covering_.begin(); it != covering_.end();) {
+    MapHandle h = wanted(*it) ? nullptr : OpenSlotOf(*it);
+    if (wanted(*it) || (h && kept(h))) {
+      ++it;
+      continue;
+    }
+    if (h) record_->api->MapEngine_ReleaseMap(engine_, h);  // slot 17
+    it = covering_.erase(it);
+  }
+  int32_t opened = 0;
+  for (const auto& [distance, r] : meeting) {
+    if (OpenSlotOf(r->name)) continue;
+    Open(r->name);
+    covering_.push_back(r->name);
+    ++opened;
+  }
+  return opened;
 }
 
 void MapSession::DropView() {
@@ -361,13 +411,23 @@ void MapSession::Aim(MapHandle map, const ViewSettings& settings, float x, float
   v.anchorY = settings.perspective ? static_cast<int32_t>(height_ * kPerspectiveAnchorY) : height_ / 2;
 }
 
+float MapSession::Reach(MapHandle map, double widthMetres, bool perspective) const {
+  // Half the diagonal of the drawing rectangle (the window and its margins)
+  // reaches every corner whatever the rotation and the anchor's place; the
+  // perspective view sees farther.
+  const float units = record_->api->Geo_MetresToMapUnits(map, static_cast<float>(widthMetres));
+  const double perPixel = units / static_cast<double>(width_);
+  const double diagonal = std::hypot(width_ + kViewMargin, height_ + kViewMargin) * perPixel;
+  return static_cast<float>(diagonal * (perspective ? kPerspectiveReach : 1.0));
+}
+
 void MapSession::SetView(const ViewSettings& settings) {
   if (!(settings.widthMetres > 0) || !std::isfinite(settings.widthMetres))
     throw std::runtime_error("the view width must be a positive number of metres");
   DropView();
   float x = 0, y = 0;
   const RegionInfo* region = ChooseRegion(settings, &x, &y);
-  OpenAround(*region);
+  OpenAround(*region, x, y, Reach(Open(region->name), settings.widthMetres, settings.perspective));
   MapHandle map = Open(region->name);
   mapName_ = region->name;
   MakeView(map, settings.styleNumber);

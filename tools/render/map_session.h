@@ -85,11 +85,20 @@ class MapSession {
   const RegionInfo* RegionAt(float x, float y);
   int32_t CodePage() const { return codePage_; }
 
-  // Opens the map the settings name (or the one holding its centre) with its
-  // neighbour and the overview map (the maps of an earlier view are
-  // closed), and points a new view at it. Throws
+  // Opens the map the settings name (or the one holding its centre) with the
+  // region maps the view covers and the overview map (the maps of an
+  // earlier view are closed), and points a new view at it. Throws
   // std::runtime_error when no map fits or the map does not open.
   void SetView(const ViewSettings& settings);
+  // Opens the region maps whose cells lie within `reach` map units of
+  // (x, y), nearest first, at most as many as a frame draws, so that frames
+  // there show them; closes those opened so for an earlier view that lie
+  // beyond, except the view's map and the maps in `keep`.
+  // Returns how many it opened.
+  int32_t OpenCovering(float x, float y, float reach, const std::vector<MapHandle>& keep = {});
+  // The reach around its centre that a view `widthMetres` wide of this
+  // session's size covers (map units of `map`).
+  float Reach(MapHandle map, double widthMetres, bool perspective) const;
   // One frame by the render thread, committed and presented; false when the
   // request was refused or the thread could not draw the frame (no usable
   // scale, rotation or map extent: the presented picture is not a map).
@@ -135,7 +144,9 @@ class MapSession {
   void OpenFonts(const SessionOptions& options);
   MapHandle Open(const std::string& name);
   const RegionInfo* ChooseRegion(const ViewSettings& settings, float* x, float* y);
-  void OpenAround(const RegionInfo& region);
+  void OpenAround(const RegionInfo& region, float x, float y, float reach);
+  // The engine's slot holding the map of this name, null when it is not open.
+  MapHandle OpenSlotOf(const std::string& name) const;
   void DropView();
   void MakeView(MapHandle map, int32_t styleNumber);
   void SetSwitches(const FrameSwitches& switches);
@@ -152,6 +163,7 @@ class MapSession {
   MapView* view_ = nullptr;
   std::string mapName_;
   Vars vars_;
+  std::vector<std::string> covering_;  // maps OpenCovering opened, by name
 };
 
 // FNV-1a 64 over 16-bit pixels, low byte first.

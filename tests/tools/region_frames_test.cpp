@@ -1,0 +1,263 @@
+// Frames over region maps: the rural grid cut into 2 x 2 region maps of
+// about 10 km, without a margin and with one of 1 km, drawn where the four
+// maps meet and along their borders. A frame shows every region map it
+// covers: it is the frame of the grid whole, up to the names, which each
+// piece of a road cut at a border places on its own. A drive across the
+// maps shows the map under the car in every frame, with its areas and
+// points, the village beside the destination, and the way driven greyed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/map/layer_table.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
+#include "core/nav/simulation.h"
+#include "core/view/map_style.h"
+#include "core/view/map_view.h"
+#include "core/view/view_frame.h"
+#include "kit/draw_surface.h"
+#include "tests/support/test_support.h"
+#include "tools/drive/drive_session.h"
+#include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/rural_grid.h"
+#include "tools/render/map_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCell = 10100;
+
+struct Cut {
+  const char* name;
+  double cell;
+  double margin;
+};
+
+class RegionFrames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new test::DeviceRoot;
+    for (const Cut& c : kCuts) {
+      mapmake::RuralGridOptions o;
+      o.regionSize = c.cell;
+      o.borderMargin = c.margin;
+      const mapmake::RuralGrid grid = mapmake::MakeRuralGrid(o);
+      fs::create_directories(root_->Host(c.name));
+      tools::SaveMapPackage(grid.package, root_->Host(std::string(c.name) + "/ROAVEL_MAP_A_2.PKG"));
+      if (c.cell > 0) corner_ = CornerOf(grid.package);
+      villages_ = grid.villages;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  // Where the four region maps' cells meet: the west maps' east edge and
+  // the south maps' north edge.
+  static tools::MapPoint CornerOf(const tools::MapPackage& package) {
+    float west = 1e30f, south = 1e30f;
+    for (const tools::RegionMap& m : package.maps)
+      if (!m.overview) {
+        west = std::min(west, m.box.maxX);
+        south = std::min(south, m.box.maxY);
+      }
+    return {west, south};
+  }
+
+  // One frame of a package's folder, 800 x 480, centred in map units.
+  static std::vector<uint16_t> Frame(const std::string& folder, tools::MapPoint at, double metres,
+                                     double rotation, const std::string& png, std::set<std::string>* drawn) {
+    render::SessionOptions so;
+    so.dataFolder = root_->Host(folder);
+    render::MapSession session(so);
+    render::ViewSettings view;
+    view.centre = render::CentreKind::kMapUnits;
+    view.x = at.x;
+    view.y = at.y;
+    view.widthMetres = metres;
+    view.rotationDegrees = rotation;
+    session.SetView(view);
+    EXPECT_TRUE(session.Render());
+    const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames";
+    fs::create_directories(dir);
+    EXPECT_TRUE(session.SavePng((dir / (png + "-" + folder + ".png")).string()));
+    const FrameMaps& maps = session.View()->frameMaps;
+    for (int32_t i = 0; i < maps.count; ++i)
+      if (const MapContext* m = MapHandle_Context(maps.maps[i])) drawn->insert(std::string(MapContext_Name(m)));
+    return session.Pixels();
+  }
+
+  static constexpr Cut kCuts[] = {{"whole", 0, 0}, {"cells", kCell, 0}, {"margin", kCell, 1000}};
+  static inline test::DeviceRoot* root_ = nullptr;
+  static inline tools::MapPoint corner_{};
+  static inline std::vector<mapmake::RuralGrid::Village> villages_;
+};
+
+// The share of what the frame of the grid whole draws (its pixels not of
+// its background, the commonest colour) that another frame leaves as
+// background: the features it lost.
+double Lost(const std::vector<uint16_t>& whole, const std::vector<uint16_t>& other) {
+  if (whole.size() != other.size() || whole.empty()) return 1;
+  std::map<uint16_t, size_t> count;
+  for (uint16_t p : whole) ++count[p];
+  const uint16_t background =
+      std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  size_t drawn = 0, lost = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == background) continue;
+    ++drawn;
+    lost += other[i] == background;
+  }
+  return drawn ? static_cast<double>(lost) / static_cast<double>(drawn) : 0;
+}
+
+TEST_F(RegionFrames, AFrameShowsEveryRegionMapItCoversAsTheGridWhole) {
+  const tools::MapPoint c = corner_;
+  ASSERT_GT(c.x, 5000);
+  // The village north-west of the corner lies about 2 km west of the
+  // border: beyond a margin of 1 km.
+  const struct View {
+    const char* name;
+    tools::MapPoint at;
+    double metres;
+    double rotation;
+    size_t maps;  // region maps the frame covers
+  } views[] = {
+      {"corner-4km", c, 4000, 0, 4},
+      {"village-across-the-border", {c.x + 80, c.y + 1880}, 4500, 0, 2},
+      {"corner-1500m-turned", {c.x + 120, c.y - 90}, 1500, 35, 4},
+      {"border-3km", {c.x - 900, c.y - 3000}, 3000, 0, 2},
+      {"inside-2km", {c.x - 3000, c.y - 3000}, 2000, 0, 1},
+  };
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    std::set<std::string> drawn[3];
+    const std::vector<uint16_t> whole = Frame("whole", v.at, v.metres, v.rotation, v.name, &drawn[0]);
+    for (int k = 1; k < 3; ++k) {
+      SCOPED_TRACE(kCuts[k].name);
+      const std::vector<uint16_t> cut = Frame(kCuts[k].name, v.at, v.metres, v.rotation, v.name, &drawn[k]);
+      EXPECT_EQ(drawn[k].size(), v.maps) << "region maps drawn";
+      // Names of roads cut at a border are placed by each piece on its own.
+      EXPECT_LT(Lost(whole, cut), 0.05) << "of what the grid whole draws, left out";
+    }
+  }
+}
+
+// Pixels of a colour (RGB565 as drawn) in a box of the screen.
+int CountIn(const std::vector<uint16_t>& pixels, int width, RECT box, bool (*match)(uint16_t)) {
+  int n = 0;
+  const int height = static_cast<int>(pixels.size()) / width;
+  for (LONG y = std::max<LONG>(box.top, 0); y < std::min<LONG>(box.bottom, height); ++y)
+    for (LONG x = std::max<LONG>(box.left, 0); x < std::min<LONG>(box.right, width); ++x)
+      n += match(pixels[static_cast<size_t>(y) * width + x]);
+  return n;
+}
+
+bool Dark(uint16_t p) {
+  const int r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+  return r < 0x60 && g < 0x60 && b < 0x60;
+}
+
+uint16_t g_passed = 0;  // the route line's passed colour as the screen holds it
+bool Passed(uint16_t p) { return p == g_passed; }
+
+// From a crossing of the south-east map to a farm road south of the
+// village of the north-west one: across two borders, near the corner.
+TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTheWayDriven) {
+  const tools::MapPoint c = corner_;
+  // The village north-west of the corner nearest to it.
+  const mapmake::RuralGrid::Village* village = nullptr;
+  for (const auto& v : villages_)
+    if (v.crossing.x < c.x && v.crossing.y > c.y &&
+        (!village || v.crossing.y - c.y + c.x - v.crossing.x < village->crossing.y - c.y + c.x - village->crossing.x))
+      village = &v;
+  ASSERT_NE(village, nullptr);
+  const tools::MapPoint from{c.x + 1900, c.y - 4100}, to{village->crossing.x, village->crossing.y - 400};
+  ASSERT_GT(from.x, c.x);
+  ASSERT_LT(from.y, c.y);
+  ASSERT_LT(to.x, c.x);
+  ASSERT_GT(to.y, c.y);
+  drive::Options o;
+  o.session.dataFolder = root_->Host("cells");
+  o.session.width = 320;
+  o.session.height = 200;
+  o.session.fonts = false;
+  o.savePictures = false;
+  o.quiet = true;
+  o.speedStep = 20;
+  o.widthMetres = 2500;
+  o.voiceFolder.clear();
+  render::MapSession session(o.session);
+  render::ViewSettings view;
+  view.centre = render::CentreKind::kMapUnits;
+  view.x = from.x;
+  view.y = from.y;
+  view.widthMetres = o.widthMetres;
+  session.SetView(view);
+  const std::string start = session.MapName();
+  drive::Driver driver(o, session, root_->Host("frames"));
+  driver.Bind();
+  const render::RegionInfo* end = session.RegionAt(to.x, to.y);
+  ASSERT_NE(end, nullptr);
+  ASSERT_NE(end->name, start);
+  driver.Plan(from.x, from.y, to.x, to.y, session.OpenMap(end->name));
+  NavContext* nav = driver.Nav();
+  MapView* v = session.View();
+
+  // Every frame draws the map whose cell holds the car, its areas and
+  // points loaded.
+  std::set<std::string> under;
+  auto check = [&](const char* when) {
+    const MapPointF car = nav->view->carPoint;
+    const render::RegionInfo* cell = session.RegionAt(car.x, car.y);
+    ASSERT_NE(cell, nullptr) << when;
+    under.insert(cell->name);
+    bool drawn = false;
+    for (int32_t i = 0; i < v->frameMaps.count; ++i) {
+      const MapContext* m = MapHandle_Context(v->frameMaps.maps[i]);
+      if (!m || MapContext_Name(m) != cell->name) continue;
+      drawn = m->layers[kLayerArea].loaded && m->layers[kLayerPoint].loaded;
+    }
+    EXPECT_TRUE(drawn) << when << ": the frame at " << car.x << "," << car.y << " leaves out " << cell->name;
+  };
+  driver.Start();
+  check("start");
+  for (int i = 0; i < 5000; ++i) {
+    driver.Settle();
+    const bool going = driver.Step();
+    if (!going) break;
+    driver.Settle();
+    check("step");
+  }
+  ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
+  driver.Arrive();
+  check("arrival");
+  EXPECT_GE(under.size(), 3u) << "the drive crossed two borders";
+  EXPECT_TRUE(under.count(end->name));
+
+  const std::vector<uint16_t> pixels = session.Pixels();
+  const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames";
+  fs::create_directories(dir);
+  EXPECT_TRUE(session.SavePng((dir / "drive-arrival.png").string()));
+  // The village's marker beside the destination.
+  int32_t vx = 0, vy = 0;
+  ASSERT_TRUE(MapView_MapToScreenPt(v, &vx, &vy, village->place.x, village->place.y));
+  EXPECT_GT(CountIn(pixels, o.session.width, {vx - 12, vy - 12, vx + 12, vy + 12}, Dark), 4)
+      << "no village drawn at " << vx << "," << vy;
+  // The way driven, in the route line's passed colour.
+  const RouteLineStyle& line = MapView_GetStyleList(v)->routeLine;
+  g_passed = kit::Pixel565_FromRgb(line.fillPassed);
+  EXPECT_GT(CountIn(pixels, o.session.width, {0, 0, o.session.width, o.session.height}, Passed), 100)
+      << "the way driven is not greyed";
+}
+
+}  // namespace
