@@ -83,10 +83,16 @@ std::vector<GeoPoint> Island() {
 
 const GeoPoint kWest{2.105, 41.375}, kEast{2.135, 41.375}, kOnIsland{2.110, 41.370};
 
+// The bounds' area in square metres.
+double BoundsArea() {
+  const GeoBox b = Bounds();
+  return (b.maxLon - b.minLon) * (b.maxLat - b.minLat) * kMetresPerDegree * kMetresPerDegree *
+         std::cos(41.37 * std::numbers::pi / 180);
+}
+
 TEST(BuildSea, TheSeaLiesOnTheRightOfTheCoastlinesDirection) {
   const GeoBox box = Bounds();
-  const double whole = (box.maxLon - box.minLon) * (box.maxLat - box.minLat) * kMetresPerDegree *
-                       kMetresPerDegree * std::cos(41.37 * std::numbers::pi / 180);
+  const double whole = BoundsArea();
   const struct {
     const char* name;
     std::vector<std::vector<GeoPoint>> coast;
@@ -201,8 +207,7 @@ std::vector<GeoPoint> CutToBounds(const std::vector<GeoPoint>& way, std::vector<
 // left it (nodes referred to and missing).
 TEST(BuildSea, ACoastTheExtractCutIsClosedAgainstTheBoundsWhereItLeavesThem) {
   const GeoBox box = Bounds();
-  const double whole = (box.maxLon - box.minLon) * (box.maxLat - box.minLat) * kMetresPerDegree *
-                       kMetresPerDegree * std::cos(41.37 * std::numbers::pi / 180);
+  const double whole = BoundsArea();
   struct Case {
     const char* name;
     Rings coast;
