@@ -171,6 +171,7 @@ inline constexpr int32_t kFrameMapsMax = 16;
 struct FrameMaps {
   int32_t count;
   MapHandle maps[kFrameMapsMax];
+  int32_t was[kFrameMapsMax];  // each taken map's BusyState word before (the first's unused)
 };
 
 // The polyline, path and screen point buffers of the feature and layer

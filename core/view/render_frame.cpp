@@ -18,6 +18,7 @@
 namespace {
 
 constexpr DWORD kFrameLockPollMs = 50;
+constexpr DWORD kMapTablePollMs = 10;
 constexpr int16_t kClearDepth = -30000;
 constexpr double kSurroundingsDetailScale = 500.0;
 constexpr int kSurroundingsRoadsNear = 40;
@@ -98,12 +99,16 @@ bool SameProjection(const kit::GisJC& a, const kit::GisJC& b) {
          a.northOffset == b.northOffset;
 }
 
-// Sets a negative BusyState word to 1; false when it is not negative.
-bool TakeIdle(int32_t* word) {
+// Sets a negative BusyState word to 1, keeping in *was what it held; false
+// when it is not negative.
+bool TakeIdle(int32_t* word, int32_t* was) {
   std::atomic_ref<int32_t> w(*word);
   int32_t seen = w.load();
   while (seen < 0)
-    if (w.compare_exchange_weak(seen, 1)) return true;
+    if (w.compare_exchange_weak(seen, 1)) {
+      *was = seen;
+      return true;
+    }
   return false;
 }
 
@@ -113,27 +118,6 @@ bool BoxesMeet(const float* a, const float* b) {
 
 bool BoxHolds(const float* box, float x, float y) {
   return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
-}
-
-// The view's map, then the maps the frame covers, each taken for the frame
-// when it is idle: view->frameMaps.
-void TakeFrameMaps(MapView* view, MapHandle own) {
-  FrameMaps& f = view->frameMaps;
-  MapHandle covering[kFrameMapsMax];
-  const int32_t n = Render_CoveringMaps(view, covering, kFrameMapsMax);
-  f.count = 0;
-  f.maps[f.count++] = own;
-  for (int32_t i = 1; i < n; ++i) {
-    MapContext* m = MapHandle_Context(covering[i]);
-    if (m && TakeIdle(&m->busy)) f.maps[f.count++] = covering[i];
-  }
-}
-
-// The maps are given back; the list stays, telling what the frame drew.
-void LeaveFrameMaps(MapView* view) {
-  FrameMaps& f = view->frameMaps;
-  for (int32_t i = 1; i < f.count; ++i)
-    if (MapContext* m = MapHandle_Context(f.maps[i])) kit::BusyState_Leave(&m->busy, 1);
 }
 
 void PrepareMaps(const Frame& f) {
@@ -281,23 +265,35 @@ void HandRotationToHost(MapView* view) {
 
 }  // namespace
 
-int32_t Render_CoveringMaps(MapView* view, MapHandle* out, int32_t capacity) {
+int32_t Render_TakeFrameMaps(MapView* view, FrameMaps* out) {
+  out->count = 0;
   MapContext* own = MapHandle_Context(view->mapCell);
-  if (!own || capacity < 1) return 0;
-  int32_t n = 0;
-  out[n++] = view->mapCell;
+  if (!own) return 0;
+  out->maps[out->count++] = view->mapCell;
   MapEngine* engine = view->engine;
   // Clones draw their own map alone.
-  if (view->kind >= kViewClone || !engine->maps) return n;
+  if (view->kind >= kViewClone || !engine->maps || !engine->handle) return out->count;
   const float* visible = view->requested.visibleBox;
-  for (int32_t i = 0; i < kMapSlots && n < capacity; ++i) {
+  // Under the map-table flag no map leaves its slot: a map is read only once
+  // it is taken (an opening or closing one is not idle).
+  kit::BusyGuard table(&engine->handle->mapTableBusy, kMapTablePollMs);
+  for (int32_t i = 0; i < kMapSlots && out->count < kFrameMapsMax; ++i) {
     MapContext* m = MapHandle_Context(&engine->maps[i]);
-    if (!m || m == own || m->overview || !SameProjection(m->projection, own->projection) ||
-        !BoxesMeet(m->base.box, visible))
+    int32_t was = 0;
+    if (!m || m == own || !TakeIdle(&m->busy, &was)) continue;
+    if (m->overview || !SameProjection(m->projection, own->projection) || !BoxesMeet(m->base.box, visible)) {
+      std::atomic_ref<int32_t>(m->busy).store(was);
       continue;
-    out[n++] = &engine->maps[i];
+    }
+    out->was[out->count] = was;
+    out->maps[out->count++] = &engine->maps[i];
   }
-  return n;
+  return out->count;
+}
+
+void Render_GiveFrameMaps(const FrameMaps* maps) {
+  for (int32_t i = 1; i < maps->count; ++i)
+    if (MapContext* m = MapHandle_Context(maps->maps[i])) std::atomic_ref<int32_t>(m->busy).store(maps->was[i]);
 }
 
 bool Render_DrawnByAnother(const MapView* view, const MapContext* map, float x, float y) {
@@ -327,8 +323,7 @@ void Render_DrawFrame(MapView* view) {
   Labels_BeginFrame(view->labels);
   MapContext* own = MapHandle_Context(view->mapCell);
   Frame f{view, passes, view->mapCell};
-  view->frameMaps.count = 0;
-  if (own) TakeFrameMaps(view, view->mapCell);
+  Render_TakeFrameMaps(view, &view->frameMaps);
   if (own) {
     PrepareMaps(f);
     MapHandle overview = view->dataMapCell;
@@ -345,7 +340,8 @@ void Render_DrawFrame(MapView* view) {
       StyledOrder(f, *view->styles, count);
   }
   if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
-  LeaveFrameMaps(view);
+  // The maps are given back; the list stays, telling what the frame drew.
+  Render_GiveFrameMaps(&view->frameMaps);
   view->throttleCost = 0;
   std::atomic_ref<DWORD>(view->frameThread).store(0);
   kit::Busy_Leave(&g_frameLock);

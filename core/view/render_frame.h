@@ -22,6 +22,7 @@
 #include "core/map/map_engine.h"
 
 struct MapView;
+struct FrameMaps;
 
 // Frame phases of `progress`.
 inline constexpr int32_t kProgressAreas = 10000;
@@ -39,11 +40,15 @@ inline constexpr int32_t kHookOverlays = 4;
 // One frame into the back buffer.
 void Render_DrawFrame(MapView* view);
 
-// The maps a frame of the view draws, at most `capacity`: the view's map
-// first, then the open region maps (not the overview) of its projection
-// whose catalogue box meets the frame's visible box, in map-table order.
-// Clones draw their own map alone. 0 without a map.
-int32_t Render_CoveringMaps(MapView* view, MapHandle* out, int32_t capacity);
+// The maps a frame of the view draws: the view's map first (taken by the
+// render request), then the open region maps (not the overview) of its
+// projection whose catalogue box meets the frame's visible box, in
+// map-table order, at most kFrameMapsMax, each taken for the frame (its
+// idle BusyState word set to 1). Clones draw their own map alone. Returns
+// the count, 0 without a map.
+int32_t Render_TakeFrameMaps(MapView* view, FrameMaps* out);
+// Gives the maps taken back: each BusyState word as it was.
+void Render_GiveFrameMaps(const FrameMaps* maps);
 
 // Whether a feature of `map` centred at (x, y) lies outside the map's own
 // cell and inside that of another map the frame draws (which draws it).

@@ -250,8 +250,9 @@ int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int
   MapEngine* engine = view->engine;
   if (routeStage && engine->catalog && Read(engine->catalog->ready)) {
     // The view's map and the others the frame covers, with their areas and points.
-    MapHandle maps[kFrameMapsMax];
-    MapEngine_ActivateMaps(engine, maps, Render_CoveringMaps(view, maps, kFrameMapsMax));
+    FrameMaps covering;
+    MapEngine_ActivateMaps(engine, covering.maps, Render_TakeFrameMaps(view, &covering));
+    Render_GiveFrameMaps(&covering);
   }
   Render_DrawFrame(view);
   return 1;
