@@ -131,9 +131,9 @@ std::map<std::string, std::vector<Crossing>> CrossingsOsmiumShows() {
   std::map<int64_t, std::vector<Use>> nodes;
   for (const osmref::OplObject& o : osmref::ParseOpl(osmref::Osmium(
            "add-locations-to-ways -f opl,add_metadata=false -o - " + kExtract))) {
-    if (o.type != 'w' || !roadWays.count(o.id) || !o.tags.count("name")) continue;
+    if (o.type != 'w' || !roadWays.count(o.id) || osmref::RoadName(o.tags).empty()) continue;
     bool ok = false;
-    const std::string name = osmref::Cp1252(o.tags.at("name"), &ok);
+    const std::string name = osmref::Cp1252(osmref::RoadName(o.tags), &ok);
     if (!ok || name.empty()) continue;
     for (size_t i = 0; i < o.nodeIds.size(); ++i) nodes[o.nodeIds[i]].push_back({name, o.nodes[i]});
   }

@@ -237,7 +237,7 @@ TEST_F(Andorra, RoadsAndNamedRoadsPerClassAgreeWithOsmium) {
     std::string filter = "tags-filter -R -f opl,add_metadata=false -o - " + kExtract + " " + c.expressions;
     int64_t all = static_cast<int64_t>(Ids(Osmium(filter)).size());
     int64_t named = static_cast<int64_t>(
-        Ids(Shell("osmium " + filter + " 2>/dev/null | osmium tags-filter -R -F opl -f opl,add_metadata=false -o - - w/name"))
+        Ids(Shell("osmium " + filter + " 2>/dev/null | osmium tags-filter -R -F opl -f opl,add_metadata=false -o - - w/name w/ref"))
             .size());
     int code = LayerCode(FeatureKind::kRoad, c.layer);
     EXPECT_EQ(RegionCount(code, false, whole_), all) << c.expressions;
@@ -473,7 +473,7 @@ TEST_F(Andorra, EveryKeptWayComesBackWithItsNameAndPoints) {
     int layer = way.tags.count("highway") ? layerOf[{"highway", way.tags["highway"]}]
                                            : layerOf[{"route", way.tags["route"]}];
     bool encodable = false;
-    std::string name = Cp1252(way.tags["name"], &encodable);
+    std::string name = Cp1252(osmref::RoadName(way.tags), &encodable);
     const mapwalk::WalkedFeature* match = nullptr;
     double worst = 0;
     for (const auto* f : features[layer]) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/lib/map_layer_plan.h"
+#include "tools/mapmake/osm_rules.h"
 
 namespace osmref {
 
@@ -135,6 +136,13 @@ bool WrittenAs(const std::string& written, const std::string& whole, size_t limi
   return written.size() <= limit && written.size() * 3 >= limit * 2 &&
          whole.compare(0, written.size(), written) == 0 &&
          std::string(" -,/;:(&").find(whole[written.size()]) != std::string::npos;
+}
+
+std::string RoadName(const std::map<std::string, std::string>& tags) {
+  const auto name = tags.find("name");
+  if (name != tags.end() && !name->second.empty()) return name->second;
+  const auto ref = tags.find("ref");
+  return ref == tags.end() ? std::string() : mapmake::FirstValue(ref->second.c_str());
 }
 
 double Metres(mapmake::GeoPoint a, mapmake::GeoPoint b) {

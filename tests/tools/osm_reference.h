@@ -46,6 +46,9 @@ std::string Cp1252(const std::string& utf8, bool* ok);
 // the limit, a cut of it that keeps two thirds of the limit and ends where
 // a word does (the rest starts with a space or a separator).
 bool WrittenAs(const std::string& written, const std::string& whole, size_t limit);
+// A road's name as the compiler takes it from the tags: its name, else the
+// first value of its ref (a road known only by its reference).
+std::string RoadName(const std::map<std::string, std::string>& tags);
 
 // Metres between two positions (a local flat approximation).
 double Metres(mapmake::GeoPoint a, mapmake::GeoPoint b);

@@ -24,9 +24,12 @@
 #include "core/view/view_frame.h"
 #include "kit/draw_surface.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/osm_reference.h"
 #include "tools/drive/drive_session.h"
 #include "tools/lib/map_package_writer.h"
+#include "tools/mapmake/osm_compiler.h"
 #include "tools/mapmake/rural_grid.h"
+#include "tools/search/place_search.h"
 #include "tools/render/map_session.h"
 
 namespace {
@@ -258,6 +261,70 @@ TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTh
   g_passed = kit::Pixel565_FromRgb(line.fillPassed);
   EXPECT_GT(CountIn(pixels, o.session.width, {0, 0, o.session.width, o.session.height}, Passed), 100)
       << "the way driven is not greyed";
+}
+
+// The real extract (../shared/data) as one map, in 8 km region maps and in
+// 3 km ones with a margin of 1 km: frames where region maps meet, at
+// Canillo (its village north-east of a corner of the 8 km cells) and at a
+// corner of the 3 km cells, draw what the map whole draws; a street cut by
+// the borders is one row of a search. Skipped when the extract is absent.
+TEST(AndorraRegionFrames, FramesWhereMapsMeetAndSearchesAreAsOverTheMapWhole) {
+  if (!fs::exists(osmref::kExtract)) GTEST_SKIP() << osmref::kExtract << " is absent";
+  test::DeviceRoot root;
+  const struct Cut {
+    const char* folder;
+    double regionKm, marginKm;
+  } cuts[] = {{"whole", 0, 0}, {"cells-8km", 8, 0}, {"cells-3km-margin", 3, 1}};
+  for (const Cut& c : cuts) {
+    fs::create_directories(root.Host(c.folder));
+    mapmake::CompileOptions o;
+    o.input = osmref::kExtract;
+    o.output = root.Host(std::string(c.folder) + "/ROAVEL_MAP_A_2.PKG");
+    o.codePage = 1252;
+    o.pinyin = false;
+    o.regionKm = c.regionKm;
+    o.marginKm = c.marginKm;
+    mapmake::CompileOsm(o);
+  }
+  auto frame = [&](const char* folder, double lon, double lat, const std::string& png) {
+    render::SessionOptions so;
+    so.dataFolder = root.Host(folder);
+    render::MapSession session(so);
+    render::ViewSettings view;
+    view.centre = render::CentreKind::kLonLat;
+    view.x = lon;
+    view.y = lat;
+    view.widthMetres = 4000;
+    session.SetView(view);
+    EXPECT_TRUE(session.Render());
+    const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames";
+    fs::create_directories(dir);
+    EXPECT_TRUE(session.SavePng((dir / ("andorra-" + png + "-" + folder + ".png")).string()));
+    return session.Pixels();
+  };
+  const struct View {
+    const char* name;
+    double lon, lat;
+  } views[] = {{"canillo", 1.5975, 42.5669}, {"corner-8km", 1.5937, 42.5617}, {"meritxell", 1.5830, 42.5590}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    const std::vector<uint16_t> whole = frame("whole", v.lon, v.lat, v.name);
+    for (const Cut& c : {cuts[1], cuts[2]}) {
+      SCOPED_TRACE(c.folder);
+      EXPECT_LT(Lost(whole, frame(c.folder, v.lon, v.lat, v.name)), 0.05) << "of what the map whole draws, left out";
+    }
+  }
+  for (const char* text : {"Avinguda", "Carretera"}) {
+    SCOPED_TRACE(text);
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const Cut& c : cuts) {
+      placesearch::PlaceSearch search(root.Host(c.folder));
+      for (const placesearch::Match& m : search.ByName(text, {})) rows[c.folder].push_back(m.name + " | " + m.category);
+      std::sort(rows[c.folder].begin(), rows[c.folder].end());
+    }
+    EXPECT_EQ(rows["cells-8km"], rows["whole"]);
+    EXPECT_EQ(rows["cells-3km-margin"], rows["whole"]);
+  }
 }
 
 }  // namespace
