@@ -411,14 +411,17 @@ void MapSession::Aim(MapHandle map, const ViewSettings& settings, float x, float
   v.anchorY = settings.perspective ? static_cast<int32_t>(height_ * kPerspectiveAnchorY) : height_ / 2;
 }
 
-float MapSession::Reach(MapHandle map, double widthMetres, bool perspective) const {
-  // Half the diagonal of the drawing rectangle (the window and its margins)
+float MapSession::ReachOf(double unitsPerPixel, bool perspective) const {
+  // The diagonal of the drawing rectangle (the window and its margins)
   // reaches every corner whatever the rotation and the anchor's place; the
   // perspective view sees farther.
-  const float units = record_->api->Geo_MetresToMapUnits(map, static_cast<float>(widthMetres));
-  const double perPixel = units / static_cast<double>(width_);
-  const double diagonal = std::hypot(width_ + kViewMargin, height_ + kViewMargin) * perPixel;
+  const double diagonal = std::hypot(width_ + kViewMargin, height_ + kViewMargin) * unitsPerPixel;
   return static_cast<float>(diagonal * (perspective ? kPerspectiveReach : 1.0));
+}
+
+float MapSession::Reach(MapHandle map, double widthMetres, bool perspective) const {
+  const float units = record_->api->Geo_MetresToMapUnits(map, static_cast<float>(widthMetres));
+  return ReachOf(units / static_cast<double>(width_), perspective);
 }
 
 void MapSession::SetView(const ViewSettings& settings) {
@@ -442,6 +445,10 @@ void MapSession::SetSwitches(const FrameSwitches& switches) {
 
 bool MapSession::Render(const FrameSwitches& switches) {
   if (!view_) return false;
+  // The view may have moved since it was set (panned, zoomed in a window).
+  const bool perspective = view_->requested.perspective != 0;
+  const int32_t drawWidth = perspective ? width_ : width_ + kViewMargin;
+  OpenCovering(vars_.cx, vars_.cy, ReachOf(vars_.widthUnits / drawWidth, perspective));
   SetSwitches(switches);
   std::atomic_ref<int32_t>(vars_.redraw).store(1);
   const int32_t before = std::atomic_ref<int32_t>(view_->render.requestId).load();

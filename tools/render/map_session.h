@@ -99,7 +99,8 @@ class MapSession {
   // The reach around its centre that a view `widthMetres` wide of this
   // session's size covers (map units of `map`).
   float Reach(MapHandle map, double widthMetres, bool perspective) const;
-  // One frame by the render thread, committed and presented; false when the
+  // One frame by the render thread (the region maps around the view's
+  // centre opened first), committed and presented; false when the
   // request was refused or the thread could not draw the frame (no usable
   // scale, rotation or map extent: the presented picture is not a map).
   bool Render(const FrameSwitches& switches = {});
@@ -145,6 +146,7 @@ class MapSession {
   MapHandle Open(const std::string& name);
   const RegionInfo* ChooseRegion(const ViewSettings& settings, float* x, float* y);
   void OpenAround(const RegionInfo& region, float x, float y, float reach);
+  float ReachOf(double unitsPerPixel, bool perspective) const;
   // The engine's slot holding the map of this name, null when it is not open.
   MapHandle OpenSlotOf(const std::string& name) const;
   void DropView();
