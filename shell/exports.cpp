@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "shell/context/map_base.h"
-#include "shell/events/map_drag.h"
 #include "shell/context/nav_core.h"
 #include "shell/context/show_window.h"
 #include "shell/context_records.h"
+#include "shell/events/map_drag.h"
 #include "shell/events/map_paint.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/shutdown.h"

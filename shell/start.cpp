@@ -38,17 +38,16 @@ void InstallServices(NavCoreContext* c) {
   c->services = services;
 }
 
-// The dialog library speaks as (0, 0, 1, text, -1): the global context's voice.
-int32_t DialogSpeak(void* context, int32_t restart, int32_t priority, const char* text, int32_t prompt) {
-  return Prompt_Request(static_cast<NavCoreContext*>(context), restart, priority, text, prompt);
+// The panel and the dialog library speak through the voice of the context
+// they pass (the dialogs pass none: the global context's).
+int32_t Speak(void* context, int32_t flush, int32_t code, const char* text, int32_t promptIndex) {
+  return Prompt_Request(static_cast<NavCoreContext*>(context), flush, code, text, promptIndex);
 }
 
 // Writes the shell's callbacks into the panel's shared record.
 void HandCallbacksToPanel(NavCoreContext* c) {
   OprtShared* shared = c->panel->shared;
-  shared->speak = [](void* context, int32_t flush, int32_t code, const char* text, int32_t index) {
-    return Prompt_Request(static_cast<NavCoreContext*>(context), flush, code, text, index);
-  };
+  shared->speak = Speak;
   shared->writeHostCfgKey = NavCore_WriteHostCfgLine;
   shared->setCodePage = [](int32_t codePage, int32_t region) {
     NavCoreContext* g = NavCore_Global();
@@ -84,7 +83,7 @@ void Dialog_HandCallbacks(NavCoreContext* c) {
   MsgDlgHostContext* host = Dialog_Host(c);
   if (!host) return;
   host->module = c->modules.dialogs;
-  host->speak = DialogSpeak;
+  host->speak = Speak;
   host->mapListOpen = Query_Open;
   host->mapListClose = Query_Close;
   host->mapListSelect = Query_LocateCurrent;

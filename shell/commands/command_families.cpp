@@ -9,16 +9,16 @@
 
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
-#include "shell/gps/camera_link.h"
 #include "shell/commands/command_run.h"
-#include "shell/links/dialog_link.h"
-#include "shell/places/homes.h"
 #include "shell/context/nav_core.h"
-#include "shell/links/outside_bindings.h"
-#include "shell/places/query_points.h"
-#include "shell/links/satellite.h"
 #include "shell/context/show_window.h"
 #include "shell/context/test_marker.h"
+#include "shell/gps/camera_link.h"
+#include "shell/links/dialog_link.h"
+#include "shell/links/outside_bindings.h"
+#include "shell/links/satellite.h"
+#include "shell/places/homes.h"
+#include "shell/places/query_points.h"
 #include "shell/places/trips.h"
 
 namespace {

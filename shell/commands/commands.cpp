@@ -6,14 +6,14 @@
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/command_run.h"
-#include "shell/links/dialog_link.h"
-#include "shell/places/homes.h"
 #include "shell/context/nav_core.h"
+#include "shell/events/quit_request.h"
 #include "shell/gps/net_link.h"
+#include "shell/links/dialog_link.h"
 #include "shell/links/outside_bindings.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
-#include "shell/events/quit_request.h"
+#include "shell/places/homes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // installs), NavCoreState (the module instance, the callback pair, the
 // worker, the configured words, what the navigation events keep between
 // them), the launch request and the shell's settings. Every layer of the
-// shell reads it; the composition root (shell/start.cpp) makes it and
-// shell/shutdown.cpp frees it.
+// shell reads it; the composition root makes and frees it
+// (shell/context_records.h) and installs its seams (shell/start.h).
 //
 // Threads: made and freed on the host's window thread; the worker and voice
 // threads read the context while it lives. Words another thread reads
@@ -94,7 +94,7 @@ struct ShellSettings {
   // The further fields of the port line: a button, the companion program's
   // window title and path, a button name taken without action, two kept.
   char portFields[kPortFields][kPortFieldSize];
-  ShowValueParams splash;  // the loading splash (shell/splash.h)
+  ShowValueParams splash;  // the loading splash (shell/display/splash.h)
   float startScale;
   int32_t codePage;  // -1 until set
   int32_t region;    // -1 until set
@@ -142,7 +142,7 @@ struct NavCoreState {
   int32_t painting;   // the map paint under way
   int32_t timerBusy;  // the timer export under way
   int32_t candidateMap;  // the region map the view centre lies in, between paints
-  kit::PointList homes;  // "MyHome", loaded on first use (shell/homes.h)
+  kit::PointList homes;  // "MyHome", loaded on first use (shell/places/homes.h)
   int32_t homesChanged;  // bumped after each rewrite of "MyHome"
   // The home overlay's own copy of "MyHome" (render thread only) and the
   // homesChanged value it was read at, plus one (0: not read yet).

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/font_engine.h"
 #include "dialogs/msgdlg_api.h"
+#include "kit/font_engine.h"
 #include "kit/pkg.h"
-#include "shell/links/dialog_link.h"
-#include "shell/display/dot_fonts.h"
-#include "shell/context/nav_core.h"
 #include "shell/context/frame_hold.h"
+#include "shell/context/nav_core.h"
+#include "shell/display/dot_fonts.h"
+#include "shell/links/dialog_link.h"
 
 namespace {
 

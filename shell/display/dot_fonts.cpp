@@ -9,8 +9,8 @@
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
 #include "kit/surface_rows.h"
-#include "shell/context/nav_core.h"
 #include "shell/context/frame_hold.h"
+#include "shell/context/nav_core.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/links/lib_binders.h"
 #include "shell/context/nav_core.h"
 #include "shell/context/show_window.h"
+#include "shell/links/lib_binders.h"
 #include "shell/voice/voice.h"
 #include "windows/show_value/show_value_api.h"
 

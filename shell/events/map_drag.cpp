@@ -6,9 +6,9 @@
 #include "kit/list_ctl.h"
 #include "platform/platform.h"
 #include "shell/context/drag_mode.h"
-#include "shell/links/dialog_link.h"
-#include "shell/events/map_paint.h"
 #include "shell/context/nav_core.h"
+#include "shell/events/map_paint.h"
+#include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
 

@@ -7,16 +7,16 @@
 
 #include "kit/busy.h"
 #include "platform/platform.h"
-#include "shell/gps/camera_link.h"
-#include "shell/links/dialog_link.h"
 #include "shell/context/drag_mode.h"
 #include "shell/context/map_base.h"
 #include "shell/context/nav_core.h"
+#include "shell/context/test_marker.h"
 #include "shell/events/overlay.h"
+#include "shell/gps/camera_link.h"
+#include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
 #include "shell/links/satellite.h"
-#include "shell/context/test_marker.h"
 #include "shell/voice/voice.h"
 
 namespace {

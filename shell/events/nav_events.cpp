@@ -1,8 +1,8 @@
 #include "shell/events/nav_events.h"
 
+#include "shell/context/nav_core.h"
 #include "shell/events/gis_events.h"
 #include "shell/events/guide_events.h"
-#include "shell/context/nav_core.h"
 #include "shell/events/overlay.h"
 #include "shell/links/plug_bus_host.h"
 

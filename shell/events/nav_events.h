@@ -6,7 +6,7 @@
 // own handling). The rest of what the shell does with the navigation events
 // (speech, the wait bar) comes with the event handling's own work; until
 // then they pass (the core goes on). The panel's operator events are the
-// button commands' (shell/commands.h).
+// button commands' (shell/commands/commands.h).
 //
 // Threads: navigation events arrive on the core's navigation and planning
 // threads, the draw-layer hook on render threads.

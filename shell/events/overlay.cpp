@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "kit/blit.h"
+#include "kit/busy.h"
 #include "kit/draw_surface.h"
 #include "kit/geom_outlines.h"
 #include "kit/point_list.h"
-#include "kit/busy.h"
-#include "shell/places/homes.h"
 #include "shell/context/nav_core.h"
 #include "shell/gps/net_link.h"
+#include "shell/places/homes.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ intptr_t Overlay_OnLayer(NavCoreContext* context, int32_t kind, int32_t layer, i
                          HDC dc, double scale);
 // The warning points of the shared point list near the view centre as
 // labels, at most kWarnLabelsPerFrame of them; the number drawn. The
-// records hold the user-point layout (shell/homes.h): the label is the
+// records hold the user-point layout (shell/places/homes.h): the label is the
 // name; warning points (kinds 1 and 254) are in map units, the rest in
 // longitude and latitude.
 int32_t Overlay_WarnPoints(NavCoreContext* context, HDC dc, double scale);

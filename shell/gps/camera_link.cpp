@@ -5,8 +5,8 @@
 #include "outside/plug_bus/plug_bus_api.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
-#include "shell/gps/gps_datum.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/gps_datum.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/platform.h"
-#include "shell/gps/gps_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/gps_link.h"
 #include "shell/links/plug_bus_host.h"
 
 namespace {

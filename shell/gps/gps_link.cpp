@@ -8,13 +8,13 @@
 
 #include "common/dates.h"
 #include "platform/platform.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/share_gps.h"
 #include "shell/gps/gps_datum.h"
 #include "shell/gps/gps_port.h"
-#include "shell/context/nav_core.h"
 #include "shell/gps/net_link.h"
 #include "shell/gps/nmea_scanner.h"
 #include "shell/links/plug_bus_host.h"
-#include "shell/context/share_gps.h"
 #include "shell/voice/voice.h"
 
 namespace {

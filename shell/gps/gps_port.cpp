@@ -9,8 +9,8 @@
 #include "common/dates.h"
 #include "outside/inet/inet_api.h"
 #include "platform/platform.h"
-#include "shell/gps/gps_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/gps_link.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "shell/gps/gps_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/gps_link.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
+#include "shell/context/nav_core.h"
 #include "shell/links/bound_library.h"
 #include "shell/links/dialog_link.h"
-#include "shell/context/nav_core.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
-#include "shell/links/dialog_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/links/dialog_link.h"
 
 namespace {
 

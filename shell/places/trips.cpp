@@ -7,8 +7,8 @@
 
 #include "dialogs/msgdlg_api.h"
 #include "kit/pkg.h"
-#include "shell/links/dialog_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/links/dialog_link.h"
 
 namespace {
 

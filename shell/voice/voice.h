@@ -17,10 +17,10 @@
 // it and only then marks it pending; the voice thread takes a pending slot
 // (pending -> filling), copies the request and only then marks it speaking,
 // so a waiter that forces a stuck slot idle (after six seconds) never lets a
-// new text be written under one being read. The thread sleeps 30 ms between looks and
-// ends on its stop flag (Voice_Stop waits for it, bounded, then joins).
-// Every 600 ms it also steps the loading splash, through the seam the
-// composition root installs (the splash lies above the voice).
+// new text be written under one being read. The thread sleeps 30 ms between
+// looks and ends on its stop flag (Voice_Stop waits for it, bounded, then
+// joins). Every 600 ms it also steps the loading splash, through the seam
+// the composition root installs (the splash lies above the voice).
 #pragma once
 
 #include <cstdint>

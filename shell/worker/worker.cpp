@@ -5,19 +5,19 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/gps/camera_link.h"
 #include "shell/commands/commands.h"
-#include "shell/links/dialog_link.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/show_window.h"
+#include "shell/display/splash.h"
+#include "shell/events/map_paint.h"
+#include "shell/events/nav_events.h"
+#include "shell/events/quit_request.h"
+#include "shell/gps/camera_link.h"
 #include "shell/gps/gps_link.h"
 #include "shell/gps/gps_port.h"
-#include "shell/links/route_list.h"
+#include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
-#include "shell/events/map_paint.h"
-#include "shell/context/nav_core.h"
-#include "shell/events/nav_events.h"
-#include "shell/context/show_window.h"
-#include "shell/events/quit_request.h"
-#include "shell/display/splash.h"
+#include "shell/links/route_list.h"
 #include "shell/voice/voice.h"
 
 namespace {

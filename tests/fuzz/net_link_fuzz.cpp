@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "outside/inet/inet_api.h"
-#include "shell/gps/gps_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/gps_link.h"
 #include "shell/gps/net_link.h"
 
 namespace {

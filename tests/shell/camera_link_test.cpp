@@ -7,8 +7,8 @@
 #include <string>
 
 #include "outside/camera/camera_api.h"
-#include "shell/gps/camera_link.h"
 #include "shell/context/nav_core.h"
+#include "shell/gps/camera_link.h"
 #include "shell/worker/service_query.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"

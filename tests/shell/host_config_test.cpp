@@ -14,10 +14,10 @@
 
 #include "common/config_writer.h"
 #include "platform/platform.h"
-#include "shell/links/lib_binders.h"
 #include "shell/context/nav_core.h"
-#include "shell/context_records.h"
 #include "shell/context/test_marker.h"
+#include "shell/context_records.h"
+#include "shell/links/lib_binders.h"
 #include "tests/support/shell_rig.h"
 
 namespace {
