@@ -77,7 +77,7 @@ const IncludeCase kCases[] = {
      "another deliverable includes only the core's top headers"},
     {"kit/common.cpp", "common/dates.h", "the kit includes only itself and the platform"},
     {"host/common.cpp", "common/strip_font.h", ""},
-    {"host/inner.cpp", "shell/context/nav_core.h", "includes another deliverable (shell)"},
+    {"host/inner.cpp", "shell/nav_core.h", "includes another deliverable (shell)"},
     {"shell/bind.cpp", "panel/oprt_api.h", ""},
     {"host/bind.cpp", "shell/shell_api.h", ""},
     {"dialogs/across.cpp", "panel/oprt_api.h", ""},
