@@ -28,7 +28,6 @@ from collections import defaultdict
 STILL_TO_BREAK = {
     "platform": "the platform's windows, messages, painting, clock and threads",
     "panel": "the panel's pages, buttons and painting",
-    "dialogs": "the dialogs' module, forms, skins and painting",
 }
 
 # Folders of the source tree whose objects are not part of a deliverable.
