@@ -50,6 +50,7 @@ sources |
       # chief header (every layer may include it) and its composition root
       # (the exports and the wiring, above every layer).
       layered("core", "map view draw guide,route,gps,search nav api")
+      layered("panel", "base draw,view pages indicators commands module")
       bad = 0
     }
     function layered(folder, order,   levels, names, n, m, i, j) {
