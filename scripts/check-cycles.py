@@ -27,7 +27,6 @@ from collections import defaultdict
 # one that leaves its folder, fails. Break them, then take the folder off.
 STILL_TO_BREAK = {
     "platform": "the platform's windows, messages, painting, clock and threads",
-    "panel": "the panel's pages, buttons and painting",
 }
 
 # Folders of the source tree whose objects are not part of a deliverable.

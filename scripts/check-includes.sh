@@ -52,6 +52,7 @@ sources |
       layered("core", "map view draw guide,route,gps,search nav api")
       layered("shell", "context,query links places,voice display,gps events commands worker")
       layered("dialogs", "records skin form switch,lists kinds modal")
+      layered("panel", "base draw,view pages indicators commands module")
       bad = 0
     }
     function layered(folder, order,   levels, names, n, m, i, j) {
