@@ -28,8 +28,6 @@ from collections import defaultdict
 STILL_TO_BREAK = {
     "platform": "the platform's windows, messages, painting, clock and threads",
     "panel": "the panel's pages, buttons and painting",
-    "dialogs": "the dialogs' module, forms, skins and painting",
-    "shell": "the shell's core, display, events, voice, worker and shutdown",
 }
 
 # Folders of the source tree whose objects are not part of a deliverable.
