@@ -194,7 +194,10 @@ TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTh
   o.session.width = 320;
   o.session.height = 200;
   o.session.fonts = false;
-  o.savePictures = false;
+  // Every 40th step's frame is kept to look at.
+  const fs::path pictures = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames" / "drive";
+  fs::remove_all(pictures);
+  fs::create_directories(pictures);
   o.quiet = true;
   o.speedStep = 20;
   o.widthMetres = 2500;
@@ -207,7 +210,7 @@ TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTh
   view.widthMetres = o.widthMetres;
   session.SetView(view);
   const std::string start = session.MapName();
-  drive::Driver driver(o, session, root_->Host("frames"));
+  drive::Driver driver(o, session, pictures.string());
   driver.Bind();
   const render::RegionInfo* end = session.RegionAt(to.x, to.y);
   ASSERT_NE(end, nullptr);
@@ -240,6 +243,7 @@ TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTh
     if (!going) break;
     driver.Settle();
     check("step");
+    if (driver.Steps() % 40 == 0) driver.Frame();
   }
   ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
   driver.Arrive();
