@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -173,60 +175,74 @@ bool Dark(uint16_t p) {
 uint16_t g_passed = 0;  // the route line's passed colour as the screen holds it
 bool Passed(uint16_t p) { return p == g_passed; }
 
-// From a crossing of the south-east map to a farm road south of the
-// village of the north-west one: across two borders, near the corner.
-TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTheWayDriven) {
-  const tools::MapPoint c = corner_;
-  // The village north-west of the corner nearest to it.
-  const mapmake::RuralGrid::Village* village = nullptr;
-  for (const auto& v : villages_)
-    if (v.crossing.x < c.x && v.crossing.y > c.y &&
-        (!village || v.crossing.y - c.y + c.x - v.crossing.x < village->crossing.y - c.y + c.x - village->crossing.x))
-      village = &v;
-  ASSERT_NE(village, nullptr);
-  const tools::MapPoint from{c.x + 1900, c.y - 4100}, to{village->crossing.x, village->crossing.y - 400};
-  ASSERT_GT(from.x, c.x);
-  ASSERT_LT(from.y, c.y);
-  ASSERT_LT(to.x, c.x);
-  ASSERT_GT(to.y, c.y);
+// Where a drive across region maps starts and ends: map units, or degrees.
+struct DriveEnds {
+  double fromX, fromY, toX, toY;
+  bool lonLat = false;
+};
+
+constexpr int kDriveWidth = 320, kDriveHeight = 200;  // pixels of a drive's frames
+
+// What a drive showed: the region maps under the car, and the last frame
+// with the car on the destination.
+struct DriveSeen {
+  std::set<std::string> under;
+  std::vector<uint16_t> arrival;
+};
+
+// A simulated drive over a package's folder, 2.5 km wide: every
+// frame, from the start to the arrival, draws the map whose cell holds the
+// car with its areas and points loaded. Every 40th step's frame goes to
+// `pictures` under the test output, the last as drive-arrival.png beside
+// it. `atArrival` looks at the last frame while the session is open.
+DriveSeen DriveAcross(const std::string& folder, const DriveEnds& ends, const std::string& pictures,
+                      const std::function<void(render::MapSession&, const std::vector<uint16_t>&)>& atArrival) {
+  DriveSeen seen;
   drive::Options o;
-  o.session.dataFolder = root_->Host("cells");
-  o.session.width = 320;
-  o.session.height = 200;
+  o.session.dataFolder = folder;
+  o.session.width = kDriveWidth;
+  o.session.height = kDriveHeight;
   o.session.fonts = false;
-  // Every 40th step's frame is kept to look at.
-  const fs::path pictures = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames" / "drive";
-  fs::remove_all(pictures);
-  fs::create_directories(pictures);
   o.quiet = true;
   o.speedStep = 20;
   o.widthMetres = 2500;
   o.voiceFolder.clear();
+  const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames" / pictures;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   render::MapSession session(o.session);
   render::ViewSettings view;
-  view.centre = render::CentreKind::kMapUnits;
-  view.x = from.x;
-  view.y = from.y;
+  view.centre = ends.lonLat ? render::CentreKind::kLonLat : render::CentreKind::kMapUnits;
+  view.x = ends.fromX;
+  view.y = ends.fromY;
   view.widthMetres = o.widthMetres;
   session.SetView(view);
+  float fx = static_cast<float>(ends.fromX), fy = static_cast<float>(ends.fromY);
+  float tx = static_cast<float>(ends.toX), ty = static_cast<float>(ends.toY);
+  if (ends.lonLat) {
+    MapHandle start = session.OpenMap(session.MapName());
+    EXPECT_TRUE(Map_LonLatToMap(start, &fx, &fy, fx, fy) && Map_LonLatToMap(start, &tx, &ty, tx, ty));
+  }
   const std::string start = session.MapName();
-  drive::Driver driver(o, session, pictures.string());
+  drive::Driver driver(o, session, dir.string());
   driver.Bind();
-  const render::RegionInfo* end = session.RegionAt(to.x, to.y);
-  ASSERT_NE(end, nullptr);
-  ASSERT_NE(end->name, start);
-  driver.Plan(from.x, from.y, to.x, to.y, session.OpenMap(end->name));
+  const render::RegionInfo* end = session.RegionAt(tx, ty);
+  if (!end) {
+    ADD_FAILURE() << "no region map holds the destination";
+    return seen;
+  }
+  driver.Plan(fx, fy, tx, ty, end->name != start ? session.OpenMap(end->name) : nullptr);
   NavContext* nav = driver.Nav();
   MapView* v = session.View();
 
-  // Every frame draws the map whose cell holds the car, its areas and
-  // points loaded.
-  std::set<std::string> under;
   auto check = [&](const char* when) {
     const MapPointF car = nav->view->carPoint;
     const render::RegionInfo* cell = session.RegionAt(car.x, car.y);
-    ASSERT_NE(cell, nullptr) << when;
-    under.insert(cell->name);
+    if (!cell) {
+      ADD_FAILURE() << when << ": no region map holds the car at " << car.x << "," << car.y;
+      return;
+    }
+    seen.under.insert(cell->name);
     bool drawn = false;
     for (int32_t i = 0; i < v->frameMaps.count; ++i) {
       const MapContext* m = MapHandle_Context(v->frameMaps.maps[i]);
@@ -245,34 +261,56 @@ TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTh
     check("step");
     if (driver.Steps() % 40 == 0) driver.Frame();
   }
-  ASSERT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
+  EXPECT_EQ(std::atomic_ref<int32_t>(nav->settings->simulation).load(), kSimOff) << "arrived";
   driver.Arrive();
   check("arrival");
-  EXPECT_GE(under.size(), 3u) << "the drive crossed two borders";
-  EXPECT_TRUE(under.count(end->name));
-
-  const std::vector<uint16_t> pixels = session.Pixels();
-  const fs::path dir = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "region_frames";
-  fs::create_directories(dir);
+  EXPECT_TRUE(seen.under.count(end->name)) << "the car never reached " << end->name;
+  seen.arrival = session.Pixels();
   EXPECT_TRUE(session.SavePng((dir / "drive-arrival.png").string()));
-  // The village's marker beside the destination.
-  int32_t vx = 0, vy = 0;
-  ASSERT_TRUE(MapView_MapToScreenPt(v, &vx, &vy, village->place.x, village->place.y));
-  EXPECT_GT(CountIn(pixels, o.session.width, {vx - 12, vy - 12, vx + 12, vy + 12}, Dark), 4)
-      << "no village drawn at " << vx << "," << vy;
-  // The way driven, in the route line's passed colour.
-  const RouteLineStyle& line = MapView_GetStyleList(v)->routeLine;
-  g_passed = kit::Pixel565_FromRgb(line.fillPassed);
-  EXPECT_GT(CountIn(pixels, o.session.width, {0, 0, o.session.width, o.session.height}, Passed), 100)
-      << "the way driven is not greyed";
+  atArrival(session, seen.arrival);
+  return seen;
+}
+
+// From a crossing of the south-east map to a farm road south of the
+// village of the north-west one: across two borders, near the corner.
+TEST_F(RegionFrames, ADriveAcrossRegionMapsShowsTheMapUnderTheCarTheVillageAndTheWayDriven) {
+  const tools::MapPoint c = corner_;
+  // The village north-west of the corner nearest to it.
+  const mapmake::RuralGrid::Village* village = nullptr;
+  for (const auto& v : villages_)
+    if (v.crossing.x < c.x && v.crossing.y > c.y &&
+        (!village || v.crossing.y - c.y + c.x - v.crossing.x < village->crossing.y - c.y + c.x - village->crossing.x))
+      village = &v;
+  ASSERT_NE(village, nullptr);
+  const tools::MapPoint from{c.x + 1900, c.y - 4100}, to{village->crossing.x, village->crossing.y - 400};
+  ASSERT_GT(from.x, c.x);
+  ASSERT_LT(from.y, c.y);
+  ASSERT_LT(to.x, c.x);
+  ASSERT_GT(to.y, c.y);
+  const DriveSeen seen =
+      DriveAcross(root_->Host("cells"), {from.x, from.y, to.x, to.y}, "drive",
+                  [&](render::MapSession& session, const std::vector<uint16_t>& pixels) {
+                    MapView* v = session.View();
+                    // The village's marker beside the destination.
+                    int32_t vx = 0, vy = 0;
+                    ASSERT_TRUE(MapView_MapToScreenPt(v, &vx, &vy, village->place.x, village->place.y));
+                    EXPECT_GT(CountIn(pixels, kDriveWidth, {vx - 12, vy - 12, vx + 12, vy + 12}, Dark), 4)
+                        << "no village drawn at " << vx << "," << vy;
+                    // The way driven, in the route line's passed colour.
+                    const RouteLineStyle& line = MapView_GetStyleList(v)->routeLine;
+                    g_passed = kit::Pixel565_FromRgb(line.fillPassed);
+                    EXPECT_GT(CountIn(pixels, kDriveWidth, {0, 0, kDriveWidth, kDriveHeight}, Passed), 100) << "the way driven is not greyed";
+                  });
+  EXPECT_GE(seen.under.size(), 3u) << "the drive crossed two borders";
 }
 
 // The real extract (../shared/data) as one map, in 8 km region maps and in
 // 3 km ones with a margin of 1 km: frames where region maps meet, at
 // Canillo (its village north-east of a corner of the 8 km cells) and at a
-// corner of the 3 km cells, draw what the map whole draws; a street cut by
-// the borders is one row of a search. Skipped when the extract is absent.
-TEST(AndorraRegionFrames, FramesWhereMapsMeetAndSearchesAreAsOverTheMapWhole) {
+// corner of the 3 km cells, draw what the map whole draws; a drive across
+// the 3 km cells shows the map under the car; a street cut by the borders
+// is one row of a search. Skipped when the extract is absent.
+TEST(AndorraRegionFrames, FramesWhereMapsMeetADriveAcrossThemAndSearchesAreAsOverTheMapWhole) {
   if (!fs::exists(osmref::kExtract)) GTEST_SKIP() << osmref::kExtract << " is absent";
   test::DeviceRoot root;
   const struct Cut {
@@ -318,6 +356,10 @@ TEST(AndorraRegionFrames, FramesWhereMapsMeetAndSearchesAreAsOverTheMapWhole) {
       EXPECT_LT(Lost(whole, frame(c.folder, v.lon, v.lat, v.name)), 0.05) << "of what the map whole draws, left out";
     }
   }
+  // A drive from Andorra la Vella into les Escaldes, across the 3 km cells.
+  const DriveSeen seen = DriveAcross(root.Host("cells-3km-margin"), {1.5218, 42.5063, 1.5390, 42.5105, true},
+                                     "andorra-drive", [](render::MapSession&, const std::vector<uint16_t>&) {});
+  EXPECT_GE(seen.under.size(), 2u) << "the drive crossed a border";
   for (const char* text : {"Avinguda", "Carretera"}) {
     SCOPED_TRACE(text);
     std::map<std::string, std::vector<std::string>> rows;

@@ -3,12 +3,13 @@
 // counting what it keeps and drops (osm_rules.h says which is which).
 //
 // Roads are whole ways, their points turned round where the way is one-way
-// against its direction; a road without a name goes by its `ref`. Areas come from closed ways and multipolygon
-// relations assembled by libosmium; each outer ring becomes a feature, inner
-// rings are left out (the tables hold simple rings). Points are tagged nodes,
-// and areas of a point-of-interest class give one point inside their
-// largest outer ring. Rivers and canals mapped as lines become water areas
-// of their width (line_buffer.h).
+// against its direction; a road without a name goes by its `ref`. Areas
+// come from closed ways and multipolygon relations assembled by libosmium;
+// each outer ring becomes a feature, inner rings are left out (the tables
+// hold simple rings). Points are tagged nodes, and areas of a
+// point-of-interest class give one point inside their largest outer ring.
+// Rivers and canals mapped as lines become water areas of their width
+// (line_buffer.h).
 #pragma once
 
 #include <array>
