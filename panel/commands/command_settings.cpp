@@ -13,12 +13,12 @@
 #include "panel/base/skin_name.h"
 #include "panel/commands/command_families.h"
 #include "panel/pages/page_change.h"
+#include "panel/view/route_line.h"
 #include "panel/view/settings_read.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int32_t kRouteLineControl = 15;
 constexpr int32_t kMaxPage = 127;
 constexpr char kCfgName[] = "RoavelOprt_Cfg.Cfg";
 constexpr size_t kPathBytes = 260;
@@ -160,10 +160,7 @@ int32_t RouteLineRun(const char* name, const OprtButton* button) {
   const int32_t value = name[14] - '0';
   if (value == p->shared->routeLineType) return 1;
   p->shared->routeLineType = value;
-  MapView* view = Panel_MainView();
-  if (value > 0 && view && p->api->BaseApi_Control)
-    p->api->BaseApi_Control(kRouteLineControl, view, reinterpret_cast<void*>(static_cast<intptr_t>(value)),
-                            nullptr, reinterpret_cast<intptr_t>(p->skinPrefix));
+  Oprt_ApplyRouteLine();
   Oprt_WriteCfgValue("RouteLineType", value);
   Panel_SetRedraw();
   GoToTarget(button);

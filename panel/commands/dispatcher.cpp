@@ -7,6 +7,7 @@
 #include "panel/base/command_split.h"
 #include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
+#include "panel/commands/alternative_roads.h"
 #include "panel/commands/command_families.h"
 #include "panel/commands/command_lists.h"
 #include "panel/indicators/clock.h"
@@ -53,6 +54,8 @@ int32_t FixedCommand(const char* name) {
     Oprt_SpeakArrival(nullptr);
     return 1;
   }
+  if (Starts(name, "Repeat_ChangOnRoad")) return Oprt_AlternativeRoads();
+  if (Oprt_ChangeOnRoad(name)) return 1;
   if (Is(name, gbk::kZoomIn, "Zoom In")) {
     Oprt_ZoomStep(kZoomInStep);
     return 1;
@@ -151,8 +154,8 @@ int32_t Oprt_Dispatch(const char* text, OprtButton* button) {
   const char* name = parts.name;
   int32_t result = kDispatchHandled;
   if (!FixedCommand(name) && !SettingsFamilies(name, button)) {
-    if (p->shared->currentPage == kOprtRoadsPage) {
-      // the alternative-road page takes every command
+    if (p->shared->currentPage == kOprtRoadsPage || Oprt_RoadListOpen()) {
+      // the alternative-road page and list take every command
     } else if (ShownPageFamilies(name, button)) {
     } else if (simulation != 0 && p->core) {
       SimulationToggle(parts);

@@ -274,6 +274,16 @@ bool MapKeys(const char* key, Reader& r) {
     }
   } else if (std::strcmp(key, "ZW_WarnType") == 0) {
     if (r.Int(&v) && r.core) r.core->route->maneuverSwitch = v;
+  } else if (std::strcmp(key, "IsDrawElastic") == 0) {
+    // the elastic line from the car to the route when the car left it
+    if (r.Int(&v) && r.core) r.core->route->guideLineSwitch = v;
+  } else if (std::strcmp(key, "Elastic_Para") == 0) {
+    if (r.core) {
+      RouteRecord* route = r.core->route;
+      if (r.Int(&v)) route->guideLineWidth = v;
+      if (r.Int(&v)) route->guideLineAlpha = v;
+      route->guideLineColour = kit::Tok_ParseRgb(&r.cursor);
+    }
   } else if (std::strcmp(key, "Show_Zoom_ZW") == 0) {
     r.Int(&r.s->showZoomZw);
   } else if (std::strcmp(key, "Use_ClassZoom") == 0) {
