@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "panel/base/gbk_names.h"
 #include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
@@ -31,7 +32,6 @@ constexpr double kZoomPresetDivisor = 32.0;
 
 // GBK names of the family.
 constexpr char kKeepStraightGbk[] = "\xCD\xBC\xCB\xE6\xB3\xB5\xD7\xAA";  // 图随车转
-constexpr char kKeepNorthGbk[] = "\xD5\xFD\xB1\xB1\xB3\xAF\xC9\xCF";     // 正北朝上
 constexpr char kDayGbk[] = "\xC8\xD5\xBC\xE4\xC4\xA3\xCA\xBD";           // 日间模式
 constexpr char kNightGbk[] = "\xD2\xB9\xBC\xE4\xC4\xA3\xCA\xBD";         // 夜间模式
 constexpr char kAutoZoomGbk[] = "\xD7\xD4\xB6\xAF\xCB\xF5\xB7\xC5";      // 自动缩放
@@ -172,7 +172,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     }
     return 1;
   }
-  if (Command_Is(name, kKeepNorthGbk, "Keep North")) {
+  if (Command_Is(name, gbk::kKeepNorth, "Keep North")) {
     if (view->headingUp == 1) {
       Rename(name, "Keep Straight");
       *checked = 1;
@@ -273,7 +273,7 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     Write("MapRotate", 0);
     return 1;
   }
-  if (Command_Is(name, kKeepNorthGbk, "Keep North")) {
+  if (Command_Is(name, gbk::kKeepNorth, "Keep North")) {
     SetHeadingUp(1);
     Write("MapRotate", 1);
     return 1;
