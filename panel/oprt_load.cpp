@@ -9,6 +9,7 @@
 #include "panel/base/panel_cursor.h"
 #include "panel/base/panel_main.h"
 #include "panel/base/panel_scale.h"
+#include "panel/base/road_list.h"
 #include "panel/base/settings_file.h"
 #include "panel/base/skin_file.h"
 #include "panel/base/traffic.h"
@@ -119,6 +120,7 @@ void FreeState(PanelState* p) {
   std::free(p->settings);
   std::free(p->traffic);
   std::free(p->indicators);
+  std::free(p->roads);
   std::free(p->handle);
   std::free(p);
 }
@@ -142,8 +144,9 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   p->settings = Zeroed<PanelSettings>();
   p->traffic = Zeroed<PanelTraffic>();
   p->indicators = Zeroed<PanelIndicators>();
+  p->roads = Zeroed<PanelRoads>();
   if (!p->handle || !p->main || !p->pages || !p->cursor || !p->scale || !p->settings ||
-      !p->traffic || !p->indicators) {
+      !p->traffic || !p->indicators || !p->roads) {
     FreeState(p);
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "core/junction_records.h"  // FeatureHead
 #include "kit/geom_point.h"
 #include "kit/obj_id.h"
+#include "core/road_match_record.h"  // FeatureView, LayerCursor
 
 struct MapContext;
 
@@ -24,28 +25,6 @@ struct FeaturePolyline {
   int32_t count;
 };
 static_assert(sizeof(FeaturePolyline) == 40964);
-
-// An area or road feature as the cursor shows it.
-struct FeatureView {
-  int32_t tile;
-  const kit::ObjId* id;
-  const kit::PointF* position;    // tile 0
-  const uint32_t* tilePosition;   // tiles 1..n: dx in the low half, dy in the high half
-  const int16_t* pointCount;
-  const uint8_t* nameLength;
-  const uint8_t* points;  // i16 dx, dy steps; float x, y pairs in the overview map
-  const char* name;       // nameLength bytes, no terminator
-};
-
-struct LayerCursor {
-  int32_t tile;
-  int32_t layerCode;
-  const uint8_t* geometryRun;
-  const uint8_t* nameRun;
-  int32_t count;
-  int32_t index;
-  FeatureView feature;
-};
 
 struct PointFeatureView {
   int32_t tile;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/map/layer_cursor.h"
+#include "core/road_match_record.h"
 #include "core/map/map_engine.h"
 #include "kit/obj_id.h"
 
@@ -27,8 +28,6 @@ inline constexpr int32_t kMatchSpare = 8;     // an insertion that falls off the
 inline constexpr int32_t kMatchCurrent = 9;
 inline constexpr int32_t kMatchPrevious = 10;
 inline constexpr int32_t kMatchSlots = 11;
-inline constexpr int32_t kMatchNeighbours = 8;
-inline constexpr int32_t kMatchNameBytes = 32;
 inline constexpr float kClearedRoadSpeed = 50.0f;
 inline constexpr int32_t kEngineBusyMatch = 3;
 inline constexpr int32_t kEngineBusyJunction = 4;
@@ -39,29 +38,6 @@ inline constexpr DWORD kMatchBusyWaitMs = 2000;
 // Border links followed from the node ahead into neighbouring regions: one
 // hop normally; a twin that points back, or a chain of borders, stops here.
 inline constexpr int32_t kBorderHopsMax = 4;
-
-// One matched road.
-struct RoadMatch {
-  kit::ObjId roadId;
-  LayerCursor cursor;  // as the feature was found: same feature.id, same feature instance
-  float roadSpeed;     // the class speed factor of the road (50.0 cleared)
-  MapHandle matchMap;
-  int32_t region;  // routing region of the foot point, -1 none
-  float footX, footY;
-  int32_t linkAhead;   // node slot ahead of the car in the region, -1 none
-  int32_t slotAhead;   // arc (or junction arm) at the node ahead that leads back, -1 none
-  int32_t linkBehind;  // node slot behind the car, -1 none
-  float score;         // lower is better
-  float distance;      // metres from the point to the foot point
-  float headingDiff;   // degrees, 0 to 90
-  kit::ObjId neighbourIds[kMatchNeighbours];  // roads at the node ahead, the matched one last
-  LayerCursor neighbourCursors[kMatchNeighbours];  // [0]: the road ahead
-  char aheadName[kMatchNameBytes];  // the road ahead, NUL-terminated
-  float junctionDistance;           // metres along the road to the node ahead
-  kit::ObjId behindRoadId;          // the other road at the node behind
-  uint8_t reserved[32];
-  int32_t reservedWord;
-};
 
 // The engine's matches: the sorted candidates, the spare slot, the current
 // and the previous match (engine->matchArea).

@@ -76,3 +76,11 @@ void Oprt_ApplyScrollLength(RECT* rect, int32_t mode, int32_t length) {
   else
     rect->bottom = rect->top + length;
 }
+
+bool Command_Starts(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool Command_Is(const char* text, const char* gbk, const char* english) {
+  return Command_Starts(text, gbk) || Command_Starts(text, english);
+}

@@ -34,3 +34,9 @@ bool Oprt_ScrollTail(const char* command, int32_t* mode, int32_t* length, int32_
 // Applies a scroll tail to a rectangle: modes 0, 1 and 3 set the right edge,
 // others the bottom.
 void Oprt_ApplyScrollLength(RECT* rect, int32_t mode, int32_t length);
+
+// The text begins with the prefix (a command's name compared over the
+// prefix's length, the text may go on).
+bool Command_Starts(const char* text, const char* prefix);
+// The text begins with the Chinese or the English form of a name.
+bool Command_Is(const char* text, const char* gbk, const char* english);

@@ -26,6 +26,7 @@ struct PanelSettings;
 struct PanelCursor;
 struct PanelTraffic;
 struct PanelIndicators;
+struct PanelRoads;
 
 struct PanelState {
   OprtHandle* handle;
@@ -44,6 +45,7 @@ struct PanelState {
   PanelSettings* settings;
   PanelTraffic* traffic;
   PanelIndicators* indicators;  // next turn, cursor, volume, brightness, power, horizon
+  PanelRoads* roads;            // the alternative-road list (base/road_list.h)
   // What the lower layers call of the higher ones, installed by Oprt_Load.
   PanelServices services;
   // The words of the modules, on the window thread unless said otherwise.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/commands/command_families.h"
 #include "panel/pages/page_change.h"
@@ -24,13 +25,6 @@ constexpr char kWaitGpsGbk[] = "\xB5\xC8\xB4\xFDGps\xD0\xC5\xBA\xC5" "2";  // �
 constexpr char kPosGpsGbk[] = "\xCF\xD6\xD4\xDA\xB5\xD8" "2";              // 现在地2
 constexpr char kAdjustGpsGbk[] = "\xBE\xC0\xD5\xFD\xCE\xF3\xB2\xEE";     // 纠正误差
 constexpr char kRealGpsGbk[] = "\xCA\xB5\xBC\xCA\xCE\xF3\xB2\xEE";       // 实际误差
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-bool Is(const char* text, const char* gbk, const char* english) {
-  return Starts(text, gbk) || Starts(text, english);
-}
 
 void GoToTarget(const OprtButton* button) {
   if (button) Oprt_GoToPage(button->targetPage, button->targetButton);
@@ -76,7 +70,7 @@ int32_t Oprt_SimulationRun(const char* name, const OprtButton* button) {
   if (!p || !p->core || !name) return 0;
   OprtShared* s = p->shared;
   NavSettings* settings = p->core->settings;
-  if (Is(name, kStopSimulationGbk, "Stop Simulation")) {
+  if (Command_Is(name, kStopSimulationGbk, "Stop Simulation")) {
     Simulate(0);
     if (button && button->targetPage != s->currentPage)
       Oprt_GoToPage(button->targetPage, button->targetButton);
@@ -85,12 +79,12 @@ int32_t Oprt_SimulationRun(const char* name, const OprtButton* button) {
     Panel_InvalidateMap();
     return 1;
   }
-  if (Starts(name, "MoniSpeed_")) {
+  if (Command_Starts(name, "MoniSpeed_")) {
     const char* rest = name + 10;
     int32_t& step = settings->simSpeedStep;
-    if (Starts(rest, "Increase")) {
+    if (Command_Starts(rest, "Increase")) {
       if (step < kSpeedSteps) ++step;
-    } else if (Starts(rest, "Decrease")) {
+    } else if (Command_Starts(rest, "Decrease")) {
       if (step > 1) --step;
     } else {
       const long n = std::strtol(rest, nullptr, 10);
@@ -101,12 +95,12 @@ int32_t Oprt_SimulationRun(const char* name, const OprtButton* button) {
     return 1;
   }
   if (Panel_Simulation() != 0) return 0;
-  if (Starts(name, "Simulation3")) {
+  if (Command_Starts(name, "Simulation3")) {
     Oprt_ReplanFromRecords(true);
     StartSimulation(button);
     return 1;
   }
-  if (Is(name, kSimulationGbk, "Simulation")) {
+  if (Command_Is(name, kSimulationGbk, "Simulation")) {
     StartSimulation(button);
     return 1;
   }
@@ -118,37 +112,37 @@ int32_t Oprt_TraceRun(const char* name, OprtButton* button) {
   if (!p || !p->core || !name) return 0;
   OprtShared* s = p->shared;
   const BaseApiTable* api = p->api;
-  if (Is(name, kStopTraceGbk, "Stop Trace") || Is(name, kStartTraceGbk, "Start Trace")) {
-    const int32_t on = Is(name, kStartTraceGbk, "Start Trace") ? 1 : 0;
+  if (Command_Is(name, kStopTraceGbk, "Stop Trace") || Command_Is(name, kStartTraceGbk, "Start Trace")) {
+    const int32_t on = Command_Is(name, kStartTraceGbk, "Start Trace") ? 1 : 0;
     if (api->Track_Record && p->base->nav) api->Track_Record(p->base->nav, on);  // 117
     GoToTarget(button);
     return 1;
   }
-  const bool adjust = Is(name, kAdjustGpsGbk, "Adjust GPS");
-  if (adjust || Is(name, kRealGpsGbk, "Real GPS")) {
+  const bool adjust = Command_Is(name, kAdjustGpsGbk, "Adjust GPS");
+  if (adjust || Command_Is(name, kRealGpsGbk, "Real GPS")) {
     // The route record's snap-to-route word: 1 shows the car on the route.
     std::atomic_ref<int32_t>(p->core->route->snapToRoute).store(adjust ? 0 : 1);
     if (button) {
-      const bool gbk = Starts(button->command, adjust ? kAdjustGpsGbk : kRealGpsGbk);
+      const bool gbk = Command_Starts(button->command, adjust ? kAdjustGpsGbk : kRealGpsGbk);
       const char* old = adjust ? (gbk ? kAdjustGpsGbk : "Adjust GPS") : (gbk ? kRealGpsGbk : "Real GPS");
       const char* renamed = adjust ? (gbk ? kRealGpsGbk : "Real GPS") : (gbk ? kAdjustGpsGbk : "Adjust GPS");
-      if (Starts(button->command, old)) RenameKeepingTail(button->command, old, renamed);
+      if (Command_Starts(button->command, old)) RenameKeepingTail(button->command, old, renamed);
     }
     return 1;
   }
-  if (Starts(name, "Navigation2") || Starts(name, "Navigation3")) {
+  if (Command_Starts(name, "Navigation2") || Command_Starts(name, "Navigation3")) {
     if (!Fix() && button) GoToTarget(button);
     else Oprt_GoToPage(-1, s->focusedButton);
-    if (Starts(name, "Navigation3")) Oprt_ReplanFromRecords(true);
+    if (Command_Starts(name, "Navigation3")) Oprt_ReplanFromRecords(true);
     return 1;
   }
-  if (Starts(name, "Navigation")) {
+  if (Command_Starts(name, "Navigation")) {
     if (!Fix() && button) GoToTarget(button);
     else if (s->currentPage == kCursorPage) Oprt_GoToPage(-1, s->focusedButton);
     else Oprt_GoToPage(-s->currentPage, s->focusedButton);
     return 1;
   }
-  if (Is(name, kPosGpsGbk, "PosGPS2")) {
+  if (Command_Is(name, kPosGpsGbk, "PosGPS2")) {
     if (!Fix()) {
       GoToTarget(button);
       return 1;
@@ -172,28 +166,28 @@ int32_t Oprt_TraceState(char* name, const OprtButton* button, int32_t* type, int
   const TrackState* track = p->core->track;
   const bool recording = std::atomic_ref<int32_t>(const_cast<int32_t&>(track->recording)).load() != 0;
   const bool shown = std::atomic_ref<int32_t>(const_cast<int32_t&>(track->shown)).load() != 0;
-  if (Is(name, kStopTraceGbk, "Stop Trace")) {
+  if (Command_Is(name, kStopTraceGbk, "Stop Trace")) {
     if (!recording) {
-      RenameKeepingTail(name, Starts(name, kStopTraceGbk) ? kStopTraceGbk : "Stop Trace", "Start Trace");
+      RenameKeepingTail(name, Command_Starts(name, kStopTraceGbk) ? kStopTraceGbk : "Stop Trace", "Start Trace");
       *checked = 0;
     }
     return 1;
   }
-  if (Is(name, kStartTraceGbk, "Start Trace")) {
+  if (Command_Is(name, kStartTraceGbk, "Start Trace")) {
     if (recording) {
-      RenameKeepingTail(name, Starts(name, kStartTraceGbk) ? kStartTraceGbk : "Start Trace", "Stop Trace");
+      RenameKeepingTail(name, Command_Starts(name, kStartTraceGbk) ? kStartTraceGbk : "Start Trace", "Stop Trace");
       *checked = 1;
     }
     return 1;
   }
-  const bool review = Is(name, kReviewGbk, "Review Trace");
-  const bool cancel = Is(name, kCancelReviewGbk, "Cancel Review Trace");
+  const bool review = Command_Is(name, kReviewGbk, "Review Trace");
+  const bool cancel = Command_Is(name, kCancelReviewGbk, "Cancel Review Trace");
   if (review || cancel) {
     if (review && shown) {
-      RenameKeepingTail(name, Starts(name, kReviewGbk) ? kReviewGbk : "Review Trace", "Cancel Review Trace");
+      RenameKeepingTail(name, Command_Starts(name, kReviewGbk) ? kReviewGbk : "Review Trace", "Cancel Review Trace");
       *checked = 1;
     } else if (cancel && !shown) {
-      RenameKeepingTail(name, Starts(name, kCancelReviewGbk) ? kCancelReviewGbk : "Cancel Review Trace",
+      RenameKeepingTail(name, Command_Starts(name, kCancelReviewGbk) ? kCancelReviewGbk : "Cancel Review Trace",
                         "Review Trace");
       *checked = 0;
     }
@@ -201,7 +195,7 @@ int32_t Oprt_TraceState(char* name, const OprtButton* button, int32_t* type, int
     *type = recording && disabledImage ? -1 : 1;
     return 1;
   }
-  if (Is(name, kWaitGpsGbk, "WaitGPS2")) {
+  if (Command_Is(name, kWaitGpsGbk, "WaitGPS2")) {
     *type = Panel_Simulation() != 0 || Fix() ? -1 : 1;
     return 1;
   }

@@ -12,6 +12,7 @@
 
 #include "common/config_writer.h"
 #include "kit/system_text.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
 #include "panel/base/skin_name.h"
@@ -34,10 +35,6 @@ constexpr size_t kPathBytes = 260;
 constexpr size_t kNameLimit = 64;
 
 typedef int32_t (*LanguageFolderFn)(int32_t codePage, int32_t region, char* output);
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 void GoToTarget(const OprtButton* button) {
   if (button) Oprt_GoToPage(button->targetPage, button->targetButton);
@@ -117,13 +114,13 @@ const Language kLanguages[] = {
 
 bool FindLanguage(const char* name, int32_t* codePage, int32_t* region) {
   for (const Language& l : kLanguages) {
-    if (Starts(name, l.english) || (l.gbk && Starts(name, l.gbk))) {
+    if (Command_Starts(name, l.english) || (l.gbk && Command_Starts(name, l.gbk))) {
       *codePage = l.codePage;
       *region = l.region;
       return true;
     }
   }
-  if (Starts(name, "CodePage_Region_")) {
+  if (Command_Starts(name, "CodePage_Region_")) {
     char* end = nullptr;
     const long page = std::strtol(name + 16, &end, 10);
     if (end == name + 16 || *end != '_') return false;
@@ -143,7 +140,7 @@ int32_t Oprt_SoundState(char* name, int32_t* checked) {
   PanelState* p = Panel();
   if (!p || !p->core || !name) return 0;
   const bool muted = p->core->settings->soundOff != 0;
-  if (Starts(name, kMuteGbk) || std::strcmp(name, "Mute") == 0) {
+  if (Command_Starts(name, kMuteGbk) || std::strcmp(name, "Mute") == 0) {
     if (muted) {
       *checked = 1;
     } else {
@@ -152,7 +149,7 @@ int32_t Oprt_SoundState(char* name, int32_t* checked) {
     }
     return 1;
   }
-  if (Starts(name, kSpeakGbk) || std::strcmp(name, "Speak") == 0) {
+  if (Command_Starts(name, kSpeakGbk) || std::strcmp(name, "Speak") == 0) {
     if (muted) {
       std::memcpy(name, "Mute", sizeof "Mute");
       *checked = 1;
@@ -161,7 +158,7 @@ int32_t Oprt_SoundState(char* name, int32_t* checked) {
     }
     return 1;
   }
-  if (Starts(name, kAnnouncer)) {
+  if (Command_Starts(name, kAnnouncer)) {
     char folder[kPathBytes];
     *checked = AnnouncerFolder(name, folder, sizeof folder) &&
                        std::strcmp(folder, p->core->settings->voiceFolder) == 0 && p->shared->withTts == 0
@@ -177,14 +174,14 @@ int32_t Oprt_SoundRun(const char* name, const OprtButton* button) {
   if (!p || !p->core || !name) return 0;
   NavSettings* settings = p->core->settings;
   char line[kPathBytes];
-  if (Starts(name, kMuteGbk) || Starts(name, kSpeakGbk) || std::strcmp(name, "Mute") == 0 ||
+  if (Command_Starts(name, kMuteGbk) || Command_Starts(name, kSpeakGbk) || std::strcmp(name, "Mute") == 0 ||
       std::strcmp(name, "Speak") == 0) {
-    settings->soundOff = Starts(name, kMuteGbk) || std::strcmp(name, "Mute") == 0 ? 1 : 0;
+    settings->soundOff = Command_Starts(name, kMuteGbk) || std::strcmp(name, "Mute") == 0 ? 1 : 0;
     if (Skin_Format(line, sizeof line, "%s,%d,,,,,", "CloseSnd", settings->soundOff))
       Oprt_WriteCfgKey("CloseSnd", line);
     return 1;
   }
-  if (Starts(name, kAnnouncer)) {
+  if (Command_Starts(name, kAnnouncer)) {
     char folder[kPathBytes];
     if (!AnnouncerFolder(name, folder, sizeof folder) || std::strlen(folder) >= sizeof settings->voiceFolder)
       return 1;  // not one bounded name: refused
@@ -201,8 +198,8 @@ int32_t Oprt_SoundRun(const char* name, const OprtButton* button) {
 int32_t Oprt_SkinState(const char* name, int32_t* checked) {
   PanelState* p = Panel();
   if (!p || !name) return 0;
-  const char* folder = Starts(name, kCopyPrefix) ? name + 2 : name;
-  if (!Starts(folder, kSkinChoice)) return 0;
+  const char* folder = Command_Starts(name, kCopyPrefix) ? name + 2 : name;
+  if (!Command_Starts(folder, kSkinChoice)) return 0;
   folder += sizeof kSkinChoice - 1;
   const char* current = Panel_SkinFolder();
   const size_t n = std::strlen(current);
@@ -214,9 +211,9 @@ int32_t Oprt_SkinState(const char* name, int32_t* checked) {
 int32_t Oprt_SkinRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
   if (!p || !name) return 0;
-  const bool copy = Starts(name, kCopyPrefix);
+  const bool copy = Command_Starts(name, kCopyPrefix);
   const char* folder = copy ? name + 2 : name;
-  if (!Starts(folder, kSkinChoice)) return 0;
+  if (!Command_Starts(folder, kSkinChoice)) return 0;
   folder += sizeof kSkinChoice - 1;
   if (!p->core || !Skin_SafeName(folder, kNameLimit)) return 1;  // refused
   char target[kPathBytes];
@@ -235,7 +232,7 @@ int32_t Oprt_SkinRun(const char* name, const OprtButton* button) {
 int32_t Oprt_LanguageRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
   if (!p || !name) return 0;
-  const bool copy = Starts(name, kCopyPrefix);
+  const bool copy = Command_Starts(name, kCopyPrefix);
   int32_t codePage = 0, region = 0;
   if (!FindLanguage(copy ? name + 2 : name, &codePage, &region)) return 0;
   GoToTarget(button);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "panel/base/gbk_names.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
 #include "panel/base/skin_name.h"
@@ -30,20 +32,12 @@ constexpr double kZoomPresetDivisor = 32.0;
 
 // GBK names of the family.
 constexpr char kKeepStraightGbk[] = "\xCD\xBC\xCB\xE6\xB3\xB5\xD7\xAA";  // 图随车转
-constexpr char kKeepNorthGbk[] = "\xD5\xFD\xB1\xB1\xB3\xAF\xC9\xCF";     // 正北朝上
 constexpr char kDayGbk[] = "\xC8\xD5\xBC\xE4\xC4\xA3\xCA\xBD";           // 日间模式
 constexpr char kNightGbk[] = "\xD2\xB9\xBC\xE4\xC4\xA3\xCA\xBD";         // 夜间模式
 constexpr char kAutoZoomGbk[] = "\xD7\xD4\xB6\xAF\xCB\xF5\xB7\xC5";      // 自动缩放
 constexpr char kManualZoomGbk[] = "\xCA\xD6\xB6\xAF\xCB\xF5\xB7\xC5";    // 手动缩放
 constexpr char kMap2DGbk[] = "\xB6\xFE\xCE\xAC\xB5\xD8\xCD\xBC";         // 二维地图
 constexpr char kMap3DGbk[] = "\xC8\xFD\xCE\xAC\xB5\xD8\xCD\xBC";         // 三维地图
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-bool Is(const char* text, const char* gbk, const char* english) {
-  return Starts(text, gbk) || Starts(text, english);
-}
 
 NavViewState* View() { return Panel()->core->view; }
 NavSettings* Settings() { return Panel()->core->settings; }
@@ -108,11 +102,11 @@ void GoToTarget(const OprtButton* button) {
 int32_t ZoomRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
   NavViewState* view = View();
-  if (Starts(name, "Zoom_Country")) {
+  if (Command_Starts(name, "Zoom_Country")) {
     Panel_ViewCommand(kZoomCountryCommand, 0, 0, 0);
     return 1;
   }
-  if (Starts(name, "Zoom_City")) {
+  if (Command_Starts(name, "Zoom_City")) {
     const DisplayBlock* d = p->core->display;
     if (d->cursorScreen.x != view->anchor.x || d->cursorScreen.y != view->anchor.y) {
       CentreOnCursor();
@@ -123,19 +117,19 @@ int32_t ZoomRun(const char* name, const OprtButton* button) {
     Panel_ViewCommand(kZoomCityCommand, 0, 0, 0);
     return 1;
   }
-  if (Starts(name, "Zoom_Max")) {
+  if (Command_Starts(name, "Zoom_Max")) {
     CentreOnCursor();
     Panel_ViewCommand(kZoomMaxCommand, 0, 0, 0);
     return 1;
   }
-  if (Starts(name, "Zoom_") && name[5] >= '0' && name[5] <= '9') {
+  if (Command_Starts(name, "Zoom_") && name[5] >= '0' && name[5] <= '9') {
     const long n = std::strtol(name + 5, nullptr, 10);
     if (n <= 0 || n > 1000000) return 1;
     CentreOnCursor();
     Oprt_SetZoom(static_cast<double>(n) / kZoomPresetDivisor, 0, 0);
     return 1;
   }
-  if (Starts(name, "GoStartP")) {
+  if (Command_Starts(name, "GoStartP")) {
     if (Panel_Simulation() != 0) return 0;
     const GpsRecord* gps = p->core->gps;
     float lon = gps->carLon, lat = gps->carLat;
@@ -169,7 +163,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
   if (ThreeD() && view->headingUp == 0) view->headingUp = 1;
   const bool disabledImage = button && Image_Usable(button->disabledImage, button->disabledBitmap);
   const PanelSettings* s = p->settings;
-  if (Is(name, kKeepStraightGbk, "Keep Straight")) {
+  if (Command_Is(name, kKeepStraightGbk, "Keep Straight")) {
     if (view->headingUp == 0) {
       Rename(name, "Keep North");
       *checked = 0;
@@ -178,7 +172,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     }
     return 1;
   }
-  if (Is(name, kKeepNorthGbk, "Keep North")) {
+  if (Command_Is(name, gbk::kKeepNorth, "Keep North")) {
     if (view->headingUp == 1) {
       Rename(name, "Keep Straight");
       *checked = 1;
@@ -187,22 +181,22 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     }
     return 1;
   }
-  if (Starts(name, "DayN")) {
+  if (Command_Starts(name, "DayN")) {
     *checked = Night() ? 0 : 1;
     const bool off = s && (s->outsideDayNight == 1 || s->nightStart >= 0) && disabledImage;
     *type = off ? -1 : 1;
     return 1;
   }
-  if (Starts(name, "Day2") || Starts(name, "Night2")) {
-    *checked = (Starts(name, "Day2") ? !Night() : Night()) ? 1 : 0;
+  if (Command_Starts(name, "Day2") || Command_Starts(name, "Night2")) {
+    *checked = (Command_Starts(name, "Day2") ? !Night() : Night()) ? 1 : 0;
     *type = DayNightType();
     return 1;
   }
-  if (Starts(name, "Day3") || Starts(name, "Night3")) {
-    *checked = (Starts(name, "Day3") ? !Night() : Night()) ? 1 : 0;
+  if (Command_Starts(name, "Day3") || Command_Starts(name, "Night3")) {
+    *checked = (Command_Starts(name, "Day3") ? !Night() : Night()) ? 1 : 0;
     return 1;
   }
-  if (Is(name, kDayGbk, "Day")) {
+  if (Command_Is(name, kDayGbk, "Day")) {
     if (Night()) {
       Rename(name, "Night");
       *checked = 1;
@@ -210,7 +204,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     *type = DayNightType();
     return 1;
   }
-  if (Is(name, kNightGbk, "Night")) {
+  if (Command_Is(name, kNightGbk, "Night")) {
     if (!Night()) {
       Rename(name, "Day");
       *checked = 0;
@@ -219,7 +213,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     return 1;
   }
   const int32_t wait = Settings()->autoZoomWait;
-  if (Is(name, kAutoZoomGbk, "Auto Zoom")) {
+  if (Command_Is(name, kAutoZoomGbk, "Auto Zoom")) {
     if (wait > 0) {
       Rename(name, "Manual Zoom");
       *checked = 0;
@@ -228,7 +222,7 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     }
     return 1;
   }
-  if (Is(name, kManualZoomGbk, "Manual Zoom")) {
+  if (Command_Is(name, kManualZoomGbk, "Manual Zoom")) {
     if (wait < 0) {
       Rename(name, "Auto Zoom");
       *checked = 1;
@@ -237,27 +231,27 @@ int32_t Oprt_MapModeState(char* name, const OprtButton* button, int32_t* type, i
     }
     return 1;
   }
-  if (Is(name, kMap2DGbk, "2D Map")) {
+  if (Command_Is(name, kMap2DGbk, "2D Map")) {
     if (!ThreeD()) return 0;
     Rename(name, "3D Map");
     *checked = 1;
     return 1;
   }
-  if (Is(name, kMap3DGbk, "3D Map")) {
+  if (Command_Is(name, kMap3DGbk, "3D Map")) {
     if (ThreeD()) return 0;
     Rename(name, "2D Map");
     *checked = 0;
     return 1;
   }
-  if (Starts(name, "Show_POI_XLT_2_Txt")) {
+  if (Command_Starts(name, "Show_POI_XLT_2_Txt")) {
     *checked = s && s->poiLabels ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "LayerType_")) {
+  if (Command_Starts(name, "LayerType_")) {
     *checked = view->styleNumber / kLayerTypeUnit == std::atoi(name + 10) ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "Show_3D_Building")) {
+  if (Command_Starts(name, "Show_3D_Building")) {
     int32_t value = 0;
     if (view->mainView && p->api->BaseApi_Control)
       p->api->BaseApi_Control(kBuildingsControl, view->mainView, nullptr, &value, 0);
@@ -274,17 +268,17 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
   if (!p->core) return 0;
   NavViewState* view = View();
   NavSettings* settings = Settings();
-  if (Is(name, kKeepStraightGbk, "Keep Straight")) {
+  if (Command_Is(name, kKeepStraightGbk, "Keep Straight")) {
     SetHeadingUp(0);
     Write("MapRotate", 0);
     return 1;
   }
-  if (Is(name, kKeepNorthGbk, "Keep North")) {
+  if (Command_Is(name, gbk::kKeepNorth, "Keep North")) {
     SetHeadingUp(1);
     Write("MapRotate", 1);
     return 1;
   }
-  if (Is(name, kAutoZoomGbk, "Auto Zoom")) {
+  if (Command_Is(name, kAutoZoomGbk, "Auto Zoom")) {
     settings->autoZoom = 1;
     if (settings->autoZoomWait < 0) {
       settings->autoZoomWait = -settings->autoZoomWait;
@@ -292,7 +286,7 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     }
     return 1;
   }
-  if (Is(name, kManualZoomGbk, "Manual Zoom")) {
+  if (Command_Is(name, kManualZoomGbk, "Manual Zoom")) {
     settings->autoZoom = 0;
     if (settings->autoZoomWait > 0) {
       settings->autoZoomWait = -settings->autoZoomWait;
@@ -300,21 +294,21 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     }
     return 1;
   }
-  if (Is(name, kMap2DGbk, "2D Map")) {
+  if (Command_Is(name, kMap2DGbk, "2D Map")) {
     Oprt_Set3D(1);
     view->headingUp = 1;
     Panel_SetRedraw();
     Write("Show3D", 1);
     return 1;
   }
-  if (Is(name, kMap3DGbk, "3D Map")) {
+  if (Command_Is(name, kMap3DGbk, "3D Map")) {
     SetHeadingUp(1);
     Oprt_Set3D(0);
     Panel_SetRedraw();
     Write("Show3D", 0);
     return 1;
   }
-  if (Starts(name, "2D_3D_Rotate")) {
+  if (Command_Starts(name, "2D_3D_Rotate")) {
     if (view->headingUp == 0) {
       SetHeadingUp(1);
       Write("MapRotate", 1);
@@ -334,29 +328,29 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     Panel_SetRedraw();
     return 1;
   }
-  if (Starts(name, "DayN")) {
+  if (Command_Starts(name, "DayN")) {
     const int32_t digit = Night() ? 0 : 1;
     Oprt_SetDayNightDigit(digit);
     Write("DayNight", digit);
     return 1;
   }
-  if (Starts(name, "Day2")) {
+  if (Command_Starts(name, "Day2")) {
     Oprt_SetDayNightDigit(0);
     Write("DayNight", 0);
     return 1;
   }
-  if (Is(name, kDayGbk, "Day") || Starts(name, "Night2")) {
+  if (Command_Is(name, kDayGbk, "Day") || Command_Starts(name, "Night2")) {
     Oprt_SetDayNightDigit(1);
     Write("DayNight", 1);
     return 1;
   }
   // The night button, named after the night it shows, switches back to day.
-  if (Is(name, kNightGbk, "Night") && !Starts(name, "NightTime")) {
+  if (Command_Is(name, kNightGbk, "Night") && !Command_Starts(name, "NightTime")) {
     Oprt_SetDayNightDigit(0);
     Write("DayNight", 0);
     return 1;
   }
-  if (Starts(name, "LayerType_")) {
+  if (Command_Starts(name, "LayerType_")) {
     const long n = std::strtol(name + 10, nullptr, 10);
     if (n < 0 || n > 1000000) return 1;
     view->styleNumber = static_cast<int32_t>(n) * kLayerTypeUnit + view->styleNumber % kLayerTypeUnit;
@@ -367,7 +361,7 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     GoToTarget(button);
     return 1;
   }
-  if (Starts(name, "Show_3D_Building")) {
+  if (Command_Starts(name, "Show_3D_Building")) {
     int32_t old = 0;
     if (view->mainView && p->api->BaseApi_Control) {
       p->api->BaseApi_Control(kBuildingsControl, view->mainView, nullptr, &old, 0);
@@ -378,7 +372,7 @@ int32_t Oprt_MapModeRun(const char* name, const OprtButton* button) {
     }
     return 1;
   }
-  if (Starts(name, "Show_POI_XLT_2_Txt")) {
+  if (Command_Starts(name, "Show_POI_XLT_2_Txt")) {
     PanelSettings* s = p->settings;
     if (!s) return 1;
     s->poiLabels = s->poiLabels ? 0 : 1;
@@ -395,12 +389,12 @@ int32_t Oprt_NightTimeRun(const char* name, const OprtButton* button) {
   if (!p || !p->settings || !name) return 0;
   PanelSettings* s = p->settings;
   char line[64];
-  if (Starts(name, "NightTimeStart_")) {
+  if (Command_Starts(name, "NightTimeStart_")) {
     const char* value = name + 15;
     s->nightStart = value[0] == 'N' ? -1.0f : static_cast<float>(std::atof(value));
-  } else if (Starts(name, "NightTime_")) {
+  } else if (Command_Starts(name, "NightTime_")) {
     if (std::strcmp(name + 10, "0_0") == 0) s->nightStart = s->nightEnd = -1.0f;
-  } else if (Starts(name, "OutSide_DayNight_")) {
+  } else if (Command_Starts(name, "OutSide_DayNight_")) {
     s->outsideDayNight = std::atoi(name + 17);
     Write("OutSide_DayNight", s->outsideDayNight);
     GoToTarget(button);
@@ -418,12 +412,12 @@ int32_t Oprt_NightState(const char* name, int32_t* checked) {
   PanelState* p = Panel();
   if (!p || !p->settings || !name) return 0;
   const PanelSettings* s = p->settings;
-  if (Starts(name, "NightTimeStart_")) {
+  if (Command_Starts(name, "NightTimeStart_")) {
     const bool none = s->nightStart == -1.0f;
     *checked = (name[15] == 'N' ? none : !none) ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "OutSide_DayNight_")) {
+  if (Command_Starts(name, "OutSide_DayNight_")) {
     *checked = std::atoi(name + 17) == s->outsideDayNight ? 1 : 0;
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/query_cursor.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_name.h"
 #include "panel/commands/command_families.h"
@@ -18,10 +19,6 @@ constexpr int32_t kStops = 10;
 constexpr int32_t kDestinationControl = 18;
 constexpr int32_t kLookUpNames = 1;
 constexpr char kStopButton[] = "VMidP_";
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 OprtPageTail* Tail() { return &Panel()->pages->area.tail; }
 
@@ -37,7 +34,7 @@ int32_t StopNumber(char c) { return c >= '1' && c <= ':' ? c - '0' : 0; }
 RoutePointRecord* FocusedStop() {
   PanelState* p = Panel();
   const OprtButton* b = Panel_Button(p->shared->currentPage, p->shared->focusedButton);
-  if (!b || !Starts(b->command, kStopButton)) return nullptr;
+  if (!b || !Command_Starts(b->command, kStopButton)) return nullptr;
   const int32_t n = StopNumber(b->command[sizeof kStopButton - 1]);
   return n > 0 ? &Tail()->routePoints[1 + n] : nullptr;
 }
@@ -70,7 +67,7 @@ int32_t Oprt_QueryRun(const char* name, const OprtButton* button) {
   if (!p || !p->pages || !name) return 0;
   OprtPageTail* tail = Tail();
   QueryPointArea& q = tail->query;
-  if (Starts(name, "InitOprtQueryMap")) {
+  if (Command_Starts(name, "InitOprtQueryMap")) {
     if (!p->core) return 0;
     Oprt_QueryMapName(q.country, sizeof q.country);
     if (p->shared->queryLocate) p->shared->queryLocate(nullptr, nullptr);
@@ -81,7 +78,7 @@ int32_t Oprt_QueryRun(const char* name, const OprtButton* button) {
     q.savedLat = view->centreLat;
     q.savedX = view->centreX;
     q.savedY = view->centreY;
-  } else if (Starts(name, "CancelOprtQueryMap")) {
+  } else if (Command_Starts(name, "CancelOprtQueryMap")) {
     if (!p->core) return 0;
     NavViewState* view = p->core->view;
     view->centreLon = q.savedLon;
@@ -90,25 +87,25 @@ int32_t Oprt_QueryRun(const char* name, const OprtButton* button) {
     view->centreY = q.savedY;
     Panel_SetRedraw();
     Panel_InvalidateMap();
-  } else if (Starts(name, "SetCountry_")) {
+  } else if (Command_Starts(name, "SetCountry_")) {
     const char* country = name + 11;
     if (std::strncmp(q.country, country, sizeof q.country - 1) != 0) {
       Text_Copy(q.country, sizeof q.country, country);
       EmptyBelowCountry(q);
     }
-  } else if (Starts(name, "Q_SMD_P_CAL")) {
+  } else if (Command_Starts(name, "Q_SMD_P_CAL")) {
     if (!button || button->type >= 0) Oprt_ReplanFromRecords(false);
-  } else if (Starts(name, "Q_Clear_MID")) {
+  } else if (Command_Starts(name, "Q_Clear_MID")) {
     if (RoutePointRecord* stop = FocusedStop()) stop->name[0] = '\0';
-  } else if (Starts(name, "QStartP")) {
+  } else if (Command_Starts(name, "QStartP")) {
     q.selector = -1;
-  } else if (Starts(name, "QDestP")) {
+  } else if (Command_Starts(name, "QDestP")) {
     q.selector = -2;
-  } else if (Starts(name, "QMidP_")) {
+  } else if (Command_Starts(name, "QMidP_")) {
     const int32_t n = StopNumber(name[6]);
     if (n == 0) return 0;
     q.selector = n;
-  } else if (Starts(name, "Q_GisMsg")) {
+  } else if (Command_Starts(name, "Q_GisMsg")) {
     if (!p->core) return 0;
     const DisplayBlock* d = p->core->display;
     p->ops->Oprt_SetCursorPoint(kLookUpNames, d->cursorScreen.x, d->cursorScreen.y);
@@ -123,13 +120,13 @@ int32_t Oprt_QueryState(const char* name, const OprtButton*, int32_t* type, int3
   PanelState* p = Panel();
   if (!p || !p->pages || !name) return 0;
   QueryPointArea& q = Tail()->query;
-  if (Starts(name, "SetCountry_")) {
+  if (Command_Starts(name, "SetCountry_")) {
     if (p->core) Oprt_QueryMapName(q.country, sizeof q.country);
     *checked = std::strncmp(q.country, name + 11, sizeof q.country - 1) != 0 ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "Q_SMD_P_CAL")) return 1;
-  if (Starts(name, "Q_Clear_MID")) {
+  if (Command_Starts(name, "Q_SMD_P_CAL")) return 1;
+  if (Command_Starts(name, "Q_Clear_MID")) {
     const RoutePointRecord* stop = FocusedStop();
     *type = stop && stop->name[0] ? 1 : -1;
     return 1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_name.h"
 #include "panel/commands/command_families.h"
@@ -30,13 +31,6 @@ constexpr char kDelStopGbk[] = "\xCD\xBE\xBE\xAD\xC9\xBE\xB3\xFD";      // 途�
 constexpr char kRerouteGbk[] = "\xBB\xD6\xB8\xB4\xC2\xB7\xCF\xDF";      // 恢复路线
 constexpr char kSimulationGbk[] = "\xD0\xD0\xB3\xB5\xC4\xA3\xC4\xE2";   // 行车模拟
 constexpr char kStopSimulationGbk[] = "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2";  // 停止模拟
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-bool Is(const char* text, const char* gbk, const char* english) {
-  return Starts(text, gbk) || Starts(text, english);
-}
 
 void Rename(char* name, const char* to) {
   if (name) std::memcpy(name, to, std::strlen(to) + 1);
@@ -77,34 +71,34 @@ int32_t Oprt_RouteState(char* name, const OprtButton*, int32_t* type, int32_t* c
   const bool simulating = Panel_Simulation() != 0;
   const int32_t legs = r->legCount;
   bool live = false;
-  if (Is(name, kRouteMenuGbk, "Route Menu") || Is(name, kRouteMapGbk, "Route Map")) {
+  if (Command_Is(name, kRouteMenuGbk, "Route Menu") || Command_Is(name, kRouteMapGbk, "Route Map")) {
     live = Routed();
-  } else if (Is(name, kCancelRouteGbk, "Cancel Route")) {
+  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route")) {
     live = legs > 0 || r->currentResult != nullptr;
-  } else if (Starts(name, "Del Route") || Is(name, kRouteListGbk, "Route List")) {
+  } else if (Command_Starts(name, "Del Route") || Command_Is(name, kRouteListGbk, "Route List")) {
     live = Routed() && !simulating;
-  } else if (Is(name, kAddStopGbk, "Add Stop") || Starts(name, kAddStop2Gbk)) {
+  } else if (Command_Is(name, kAddStopGbk, "Add Stop") || Command_Starts(name, kAddStop2Gbk)) {
     live = SameMaps() && r->planStartMapIndex == p->core->catalog->currentIndex && !simulating &&
            legs > 0 && legs < kMaxLegs;
-  } else if (Is(name, kSequence2Gbk, "Stop Sequence") || Starts(name, kSequenceGbk)) {
+  } else if (Command_Is(name, kSequence2Gbk, "Stop Sequence") || Command_Starts(name, kSequenceGbk)) {
     live = !simulating && legs > 2;
-  } else if (Is(name, kDelStopGbk, "Del Stop")) {
+  } else if (Command_Is(name, kDelStopGbk, "Del Stop")) {
     live = !simulating && legs > 1;
-  } else if (Starts(name, "Simulation2") || Starts(name, "Simulation3")) {
+  } else if (Command_Starts(name, "Simulation2") || Command_Starts(name, "Simulation3")) {
     return 1;
-  } else if (Is(name, kSimulationGbk, "Simulation")) {
+  } else if (Command_Is(name, kSimulationGbk, "Simulation")) {
     live = Routed();
     if (simulating) Rename(name, "Stop Simulation");
-  } else if (Starts(name, "Stop Simulation2")) {
+  } else if (Command_Starts(name, "Stop Simulation2")) {
     live = simulating;
-  } else if (Is(name, kStopSimulationGbk, "Stop Simulation")) {
+  } else if (Command_Is(name, kStopSimulationGbk, "Stop Simulation")) {
     live = Routed();
     if (!simulating) Rename(name, "Simulation");
-  } else if (Starts(name, "MoniSpeed_")) {
+  } else if (Command_Starts(name, "MoniSpeed_")) {
     const char* rest = name + 10;
-    if (Starts(rest, "Increase")) {
+    if (Command_Starts(rest, "Increase")) {
       live = simulating && n->simSpeedStep < kSpeedSteps;
-    } else if (Starts(rest, "Decrease")) {
+    } else if (Command_Starts(rest, "Decrease")) {
       live = simulating && n->simSpeedStep > 1;
     } else {
       live = simulating;
@@ -125,22 +119,22 @@ int32_t Oprt_RouteRun(const char* name, const OprtButton* button) {
   float lon = 0, lat = 0;
   char place[kSelectionNameBytes];
   Cursor(&lon, &lat, place, sizeof place);
-  if (Is(name, kStartPointGbk, "Start Point")) {
+  if (Command_Is(name, kStartPointGbk, "Start Point")) {
     Oprt_SetStartPoint(lon, lat, place);
-  } else if (Is(name, kDestinationGbk, "Destination")) {
+  } else if (Command_Is(name, kDestinationGbk, "Destination")) {
     Oprt_SetDestName(lon, lat, place);
-  } else if (Is(name, kCancelRouteGbk, "Cancel Route") || Starts(name, "Del Route")) {
+  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route") || Command_Starts(name, "Del Route")) {
     Oprt_ClearRoute();
-  } else if (const char* rest = Starts(name, kRouteMapGbk)   ? name + std::strlen(kRouteMapGbk)
-                                : Starts(name, "Route Map") ? name + 9
+  } else if (const char* rest = Command_Starts(name, kRouteMapGbk)   ? name + std::strlen(kRouteMapGbk)
+                                : Command_Starts(name, "Route Map") ? name + 9
                                                             : nullptr) {
     if (rest[0] != '_' && view && api->Api_FitRoute) api->Api_FitRoute(view);  // 141
-  } else if (Is(name, kAddStopGbk, "Add Stop") || Starts(name, kAddStop2Gbk)) {
+  } else if (Command_Is(name, kAddStopGbk, "Add Stop") || Command_Starts(name, kAddStop2Gbk)) {
     Oprt_AddStopPoint(lon, lat, place);
-  } else if (Is(name, kSequenceGbk, "Stop Sequence") || Starts(name, kSequence2Gbk)) {
+  } else if (Command_Is(name, kSequenceGbk, "Stop Sequence") || Command_Starts(name, kSequence2Gbk)) {
     if (!SameMaps()) return 0;
     if (view && api->Api_OptimiseWaypoints) api->Api_OptimiseWaypoints(view);  // 140
-  } else if (Is(name, kRerouteGbk, "Reroute")) {
+  } else if (Command_Is(name, kRerouteGbk, "Reroute")) {
     if (Route()->legCount > 0 && view && api->Api_ReplanAll) api->Api_ReplanAll(view);  // 115
   } else {
     return 0;

@@ -7,26 +7,23 @@
 #include <cstring>
 
 #include "kit/system_text.h"
+#include "panel/base/command_split.h"
 #include "panel/base/car_image.h"
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
 #include "panel/base/skin_name.h"
 #include "panel/commands/command_families.h"
 #include "panel/pages/page_change.h"
+#include "panel/view/route_line.h"
 #include "panel/view/settings_read.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int32_t kRouteLineControl = 15;
 constexpr int32_t kMaxPage = 127;
 constexpr char kCfgName[] = "RoavelOprt_Cfg.Cfg";
 constexpr size_t kPathBytes = 260;
 constexpr size_t kLineBytes = 128;
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 void GoToTarget(const OprtButton* button) {
   if (button) Oprt_GoToPage(button->targetPage, button->targetButton);
@@ -84,9 +81,9 @@ int32_t VariablePageRun(const char* rest, const OprtButton* button) {
 
 int32_t* WarningField(const char* name) {
   OprtShared* s = Panel()->shared;
-  if (Starts(name, "OnOverSpeed")) return &s->onOverSpeed;
-  if (Starts(name, "OnCameraSpeed")) return &s->onCameraSpeed;
-  if (Starts(name, "OnCameraPeccancy")) return &s->onCameraPeccancy;
+  if (Command_Starts(name, "OnOverSpeed")) return &s->onOverSpeed;
+  if (Command_Starts(name, "OnCameraSpeed")) return &s->onCameraSpeed;
+  if (Command_Starts(name, "OnCameraPeccancy")) return &s->onCameraPeccancy;
   return nullptr;
 }
 
@@ -110,22 +107,22 @@ int32_t WarningRun(const char* name, const OprtButton* button) {
     GoToTarget(button);
     return 1;
   }
-  if (Starts(name, "UserDefWarnSD_")) {
+  if (Command_Starts(name, "UserDefWarnSD_")) {
     s->userDefWarnSpeed = std::atoi(name + 14);
     Oprt_WriteCfgValue("UserDefWarnSD", s->userDefWarnSpeed);
     GoToTarget(button);
     return 1;
   }
   for (const WayWarning& w : kWayWarnings) {
-    if (!Starts(name, w.key)) continue;
+    if (!Command_Starts(name, w.key)) continue;
     const char* rest = name + std::strlen(w.key);
     if (rest[0] == '_') continue;  // the value buttons are state only
     char prefix[48];
     Skin_Format(prefix, sizeof prefix, "%s_", w.key);
     int32_t& field = s->*w.field;
     int32_t value = field;
-    if (Starts(rest, "Up")) value = Oprt_NextButtonValue(CurrentPage(), prefix, field);
-    else if (Starts(rest, "Down")) value = Oprt_PreviousButtonValue(CurrentPage(), prefix, field);
+    if (Command_Starts(rest, "Up")) value = Oprt_NextButtonValue(CurrentPage(), prefix, field);
+    else if (Command_Starts(rest, "Down")) value = Oprt_PreviousButtonValue(CurrentPage(), prefix, field);
     if (value != field) {
       field = value;
       Oprt_WriteCfgValue(w.key, value);
@@ -138,7 +135,7 @@ int32_t WarningRun(const char* name, const OprtButton* button) {
 
 int32_t CarTypeRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
-  if (!Starts(name, "RoavelCarType_") || !p->settings) return 0;
+  if (!Command_Starts(name, "RoavelCarType_") || !p->settings) return 0;
   const char* rest = name + 14;
   int32_t& type = p->settings->carType;
   int32_t value = type;
@@ -156,14 +153,11 @@ int32_t CarTypeRun(const char* name, const OprtButton* button) {
 
 int32_t RouteLineRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
-  if (!Starts(name, "RouteLineType_") || name[14] < '0' || name[14] > '9') return 0;
+  if (!Command_Starts(name, "RouteLineType_") || name[14] < '0' || name[14] > '9') return 0;
   const int32_t value = name[14] - '0';
   if (value == p->shared->routeLineType) return 1;
   p->shared->routeLineType = value;
-  MapView* view = Panel_MainView();
-  if (value > 0 && view && p->api->BaseApi_Control)
-    p->api->BaseApi_Control(kRouteLineControl, view, reinterpret_cast<void*>(static_cast<intptr_t>(value)),
-                            nullptr, reinterpret_cast<intptr_t>(p->skinPrefix));
+  Oprt_ApplyRouteLine();
   Oprt_WriteCfgValue("RouteLineType", value);
   Panel_SetRedraw();
   GoToTarget(button);
@@ -219,23 +213,23 @@ int32_t Oprt_SettingsRun(const char* name, const OprtButton* button) {
   PanelState* p = Panel();
   if (!p || !name) return 0;
   OprtShared* s = p->shared;
-  if (Starts(name, "Start_Page_Cfg_") || Starts(name, "START_Page_Cfg_")) return StartPageRun(name + 15, button);
-  if (Starts(name, "Vari_Page_Cfg_")) return VariablePageRun(name + 14, button);
+  if (Command_Starts(name, "Start_Page_Cfg_") || Command_Starts(name, "START_Page_Cfg_")) return StartPageRun(name + 15, button);
+  if (Command_Starts(name, "Vari_Page_Cfg_")) return VariablePageRun(name + 14, button);
   if (Oprt_NightTimeRun(name, button)) return 1;
-  if (Starts(name, "OprtBtnSnd")) {
+  if (Command_Starts(name, "OprtBtnSnd")) {
     s->buttonSound = s->buttonSound >= 0 ? -1 : 0;
     Oprt_WriteCfgValue("OprtBtnSnd", s->buttonSound);
     GoToTarget(button);
     return 1;
   }
-  if (Starts(name, "Snd_Gps_A_V")) {
+  if (Command_Starts(name, "Snd_Gps_A_V")) {
     s->gpsFixSound = s->gpsFixSound > 0 ? 0 : 1;
     Oprt_WriteCfgValue("Snd_Gps_A_V", s->gpsFixSound);
     GoToTarget(button);
     return 1;
   }
   if (CarTypeRun(name, button) || RouteLineRun(name, button) || WarningRun(name, button)) return 1;
-  if (Starts(name, "Metrology_System")) {
+  if (Command_Starts(name, "Metrology_System")) {
     if (!p->core) return 1;
     int32_t& units = p->core->view->unitMode;
     const char* rest = name + 16;
@@ -247,7 +241,7 @@ int32_t Oprt_SettingsRun(const char* name, const OprtButton* button) {
     GoToTarget(button);
     return 1;
   }
-  if (Starts(name, "Restore_Oprt_Cfg")) {
+  if (Command_Starts(name, "Restore_Oprt_Cfg")) {
     RestoreDefaults();
     GoToTarget(button);
     return 1;
@@ -259,8 +253,8 @@ int32_t Oprt_SettingsState(const char* name, const OprtButton*, int32_t* type, i
   PanelState* p = Panel();
   if (!p || !name) return 0;
   const OprtShared* s = p->shared;
-  const bool upper = Starts(name, "START_Page_Cfg_");
-  if (Starts(name, "Start_Page_Cfg_") || upper) {
+  const bool upper = Command_Starts(name, "START_Page_Cfg_");
+  if (Command_Starts(name, "Start_Page_Cfg_") || upper) {
     const char* rest = name + 15;
     const int32_t slot = rest[0] - '0';
     if (slot < 0 || slot >= kOprtStartSlots || rest[1] != '_') return 1;
@@ -269,18 +263,18 @@ int32_t Oprt_SettingsState(const char* name, const OprtButton*, int32_t* type, i
     else *checked = same ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "Vari_Page_Cfg_")) {
+  if (Command_Starts(name, "Vari_Page_Cfg_")) {
     const char* rest = name + 14;
     const int32_t slot = rest[0] - '0';
     if (slot < 0 || slot >= kOprtVariableSlots || rest[1] != '_') return 1;
     *checked = s->variablePages[slot] == std::atoi(rest + 2) ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "OprtBtnSnd")) {
+  if (Command_Starts(name, "OprtBtnSnd")) {
     *checked = s->buttonSound >= 0 ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "Snd_Gps_A_V")) {
+  if (Command_Starts(name, "Snd_Gps_A_V")) {
     *checked = s->gpsFixSound > 0 ? 1 : 0;
     return 1;
   }
@@ -288,7 +282,7 @@ int32_t Oprt_SettingsState(const char* name, const OprtButton*, int32_t* type, i
     *checked = *field > 0 ? 1 : 0;
     return 1;
   }
-  if (Starts(name, "UserDefWarnSD_")) {
+  if (Command_Starts(name, "UserDefWarnSD_")) {
     *checked = std::atoi(name + 14) == s->userDefWarnSpeed ? 1 : 0;
     return 1;
   }
@@ -298,7 +292,7 @@ int32_t Oprt_SettingsState(const char* name, const OprtButton*, int32_t* type, i
     *type = std::atoi(name + n + 1) == s->*w.field ? 1 : -1;
     return 1;
   }
-  if (Starts(name, "Metrology_System")) {
+  if (Command_Starts(name, "Metrology_System")) {
     *checked = p->core && p->core->view->unitMode == 1 ? 1 : 0;
     return 1;
   }
@@ -307,9 +301,9 @@ int32_t Oprt_SettingsState(const char* name, const OprtButton*, int32_t* type, i
 
 int32_t Oprt_CarTypeState(const char* name, int32_t* checked) {
   PanelState* p = Panel();
-  if (!p || !p->settings || !name || !Starts(name, "RoavelCarType_")) return 0;
+  if (!p || !p->settings || !name || !Command_Starts(name, "RoavelCarType_")) return 0;
   const char* rest = name + 14;
-  if (Starts(rest, "Bmp")) rest += 3;
+  if (Command_Starts(rest, "Bmp")) rest += 3;
   if (*rest < '0' || *rest > '9') return 0;
   *checked = std::atoi(rest) == p->settings->carType ? 1 : 0;
   return 1;
@@ -317,7 +311,7 @@ int32_t Oprt_CarTypeState(const char* name, int32_t* checked) {
 
 int32_t Oprt_RouteLineState(const char* name, int32_t* checked) {
   PanelState* p = Panel();
-  if (!p || !name || !Starts(name, "RouteLineType_") || name[14] < '0' || name[14] > '9') return 0;
+  if (!p || !name || !Command_Starts(name, "RouteLineType_") || name[14] < '0' || name[14] > '9') return 0;
   *checked = name[14] - '0' == p->shared->routeLineType ? 1 : 0;
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kit/busy.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_main.h"
 #include "panel/base/settings_file.h"
@@ -25,14 +26,10 @@ constexpr DWORD kPaintWaitMs = 10;
 // The number suffixes names in an 8-byte field ("_M_9999").
 constexpr long kMaxStyle = 9999;
 
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // "Show_Zoom_ZW0" is the switch; "Show_Zoom_ZW" with any one character and
 // a digit sets that digit. False for any other name.
 bool ZoomZwForm(const char* name, bool* toggle, int32_t* digit) {
-  if (!Starts(name, kZoomZw)) return false;
+  if (!Command_Starts(name, kZoomZw)) return false;
   const char* rest = name + sizeof kZoomZw - 1;
   if (rest[0] == '0') {
     *toggle = true;
@@ -47,7 +44,7 @@ bool ZoomZwForm(const char* name, bool* toggle, int32_t* digit) {
 
 // The style number after "Waypath_TypeStr_"; false without one.
 bool WaypathNumber(const char* name, int32_t* n) {
-  if (!Starts(name, kWaypath)) return false;
+  if (!Command_Starts(name, kWaypath)) return false;
   const char* digits = name + sizeof kWaypath - 1;
   char* end = nullptr;
   const long v = std::strtol(digits, &end, 10);
@@ -92,7 +89,7 @@ int32_t Oprt_WaypathTypeState(const char* name, int32_t* checked) {
 int32_t Oprt_WaypathTypeRun(const char* name) {
   PanelState* p = Panel();
   int32_t n = 0;
-  if (!p || !name || !Starts(name, kWaypath)) return 0;
+  if (!p || !name || !Command_Starts(name, kWaypath)) return 0;
   if (!WaypathNumber(name, &n) || n == p->shared->waypathType) return 1;
   {
     // A simulated drive paints the panel from the navigator's thread: the

@@ -7,6 +7,7 @@
 #include "panel/base/command_split.h"
 #include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
+#include "panel/commands/alternative_roads.h"
 #include "panel/commands/command_families.h"
 #include "panel/commands/command_lists.h"
 #include "panel/indicators/clock.h"
@@ -27,12 +28,6 @@ constexpr int32_t kKeyModeMap = 2;
 constexpr int32_t kKeyModeCursor = 1;
 constexpr int32_t kDragZoomArea = 2;
 
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-bool Is(const char* text, const char* a, const char* b) { return Starts(text, a) || Starts(text, b); }
-
 // The start-follows-car word of the navigator's settings.
 std::atomic_ref<int32_t> FollowWord() {
   return std::atomic_ref<int32_t>(Panel()->core->settings->followFlag);
@@ -40,28 +35,30 @@ std::atomic_ref<int32_t> FollowWord() {
 
 int32_t FixedCommand(const char* name) {
   PanelState* p = Panel();
-  if (Starts(name, "Repeat_Navi_Snd")) {
+  if (Command_Starts(name, "Repeat_Navi_Snd")) {
     if (p->api->Voice_AnnounceNow && p->base->nav) p->api->Voice_AnnounceNow(p->base->nav);
     return 1;
   }
-  if (Starts(name, "Report_Dst_Dist")) {
+  if (Command_Starts(name, "Report_Dst_Dist")) {
     Oprt_SpeakRemainingDistance(nullptr);
     return 1;
   }
-  if (Starts(name, "Report_Dst_Time")) {
+  if (Command_Starts(name, "Report_Dst_Time")) {
     Oprt_ToggleArrivalForm();
     Oprt_SpeakArrival(nullptr);
     return 1;
   }
-  if (Is(name, gbk::kZoomIn, "Zoom In")) {
+  if (Command_Starts(name, "Repeat_ChangOnRoad")) return Oprt_AlternativeRoads();
+  if (Oprt_ChangeOnRoad(name)) return 1;
+  if (Command_Is(name, gbk::kZoomIn, "Zoom In")) {
     Oprt_ZoomStep(kZoomInStep);
     return 1;
   }
-  if (Is(name, gbk::kZoomOut, "Zoom Out")) {
+  if (Command_Is(name, gbk::kZoomOut, "Zoom Out")) {
     Oprt_ZoomStep(kZoomOutStep);
     return 1;
   }
-  if (Starts(name, "MoveMap_")) {
+  if (Command_Starts(name, "MoveMap_")) {
     const char digit = name[8];
     if (digit >= '6' && digit <= '9') {
       Panel_ViewCommand(digit - '0', 0, 0, 0);
@@ -108,25 +105,25 @@ void SimulationToggle(const CommandParts& parts) {
 
 int32_t WithoutSimulation(const char* name, OprtButton* button) {
   OprtShared* s = Panel()->shared;
-  if (Starts(name, "DoNothing")) return 1;
-  if (Is(name, gbk::kZoomInArea, "Zoom In Area")) {
+  if (Command_Starts(name, "DoNothing")) return 1;
+  if (Command_Is(name, gbk::kZoomInArea, "Zoom In Area")) {
     s->dragMode = kDragZoomArea;
     return 1;
   }
   if (Oprt_QueryRun(name, button) || Oprt_RouteRun(name, button) || Oprt_RouteTypeRun(name, button) ||
       Oprt_TraceRun(name, button))
     return 1;
-  if (Is(name, gbk::kKeyMoveMap, "Key Move Map")) {
+  if (Command_Is(name, gbk::kKeyMoveMap, "Key Move Map")) {
     s->keyMode = kKeyModeMap;
     return 1;
   }
-  if (Is(name, gbk::kKeyMoveMouse, "Key Move Mouse")) {
+  if (Command_Is(name, gbk::kKeyMoveMouse, "Key Move Mouse")) {
     s->keyMode = kKeyModeCursor;
     return 1;
   }
   if (Oprt_LanguageRun(name, button)) return 1;
   if (Oprt_PowerRun(name)) return 1;
-  return Starts(name, "OffLine_") ? 1 : 0;
+  return Command_Starts(name, "OffLine_") ? 1 : 0;
 }
 
 }  // namespace
@@ -151,8 +148,8 @@ int32_t Oprt_Dispatch(const char* text, OprtButton* button) {
   const char* name = parts.name;
   int32_t result = kDispatchHandled;
   if (!FixedCommand(name) && !SettingsFamilies(name, button)) {
-    if (p->shared->currentPage == kOprtRoadsPage) {
-      // the alternative-road page takes every command
+    if (p->shared->currentPage == kOprtRoadsPage || Oprt_RoadListOpen()) {
+      // the alternative-road page and list take every command
     } else if (ShownPageFamilies(name, button)) {
     } else if (simulation != 0 && p->core) {
       SimulationToggle(parts);
@@ -179,12 +176,12 @@ int32_t Oprt_RefreshState(char* name, OprtButton* button, int32_t) {
       Oprt_NightState(name, &checked) || Oprt_SkinState(name, &checked) || Oprt_SoundState(name, &checked) ||
       Oprt_MapModeState(name, button, &type, &checked) || Oprt_JunctionViewState(name, &checked) ||
       Oprt_WaypathTypeState(name, &checked) || Oprt_QueryState(name, button, &type, &checked)) {
-  } else if (Is(name, gbk::kZoomIn, "Zoom In") || Is(name, gbk::kZoomOut, "Zoom Out")) {
+  } else if (Command_Is(name, gbk::kZoomIn, "Zoom In") || Command_Is(name, gbk::kZoomOut, "Zoom Out")) {
     type = Panel_Simulation() == kSimRunning ? -1 : 1;
-  } else if (Is(name, gbk::kKeyMoveMap, "Key Move Map") && s->keyMode == kKeyModeMap) {
+  } else if (Command_Is(name, gbk::kKeyMoveMap, "Key Move Map") && s->keyMode == kKeyModeMap) {
     std::memcpy(name, "Key Move Mouse", sizeof "Key Move Mouse");
     checked = 1;
-  } else if (Is(name, gbk::kKeyMoveMouse, "Key Move Mouse") && s->keyMode == kKeyModeCursor) {
+  } else if (Command_Is(name, gbk::kKeyMoveMouse, "Key Move Mouse") && s->keyMode == kKeyModeCursor) {
     std::memcpy(name, "Key Move Map", sizeof "Key Move Map");
     checked = 0;
   } else {
@@ -201,7 +198,7 @@ int32_t Oprt_RouteTypeState(const char* name, int32_t* checked) {
   PanelState* p = Panel();
   if (!p || !p->pages) return 0;
   for (const RouteTypeEntry& e : p->pages->routeTypes) {
-    if (!Starts(name, e.gbk) && !Starts(name, e.english)) continue;
+    if (!Command_Starts(name, e.gbk) && !Command_Starts(name, e.english)) continue;
     if (p->core) *checked = p->core->route->routeType == e.type ? 1 : 0;
     return 1;
   }
@@ -213,9 +210,9 @@ int32_t Oprt_RouteTypeRun(const char* name, const OprtButton* button) {
   if (!p || !p->pages) return 0;
   for (const RouteTypeEntry& e : p->pages->routeTypes) {
     size_t length = 0;
-    if (Starts(name, e.gbk))
+    if (Command_Starts(name, e.gbk))
       length = std::strlen(e.gbk);
-    else if (Starts(name, e.english))
+    else if (Command_Starts(name, e.english))
       length = std::strlen(e.english);
     else
       continue;
@@ -225,7 +222,7 @@ int32_t Oprt_RouteTypeRun(const char* name, const OprtButton* button) {
       if (!rest[0]) {
         Panel_InvalidateMap();
         if (p->api->Api_ReplanAll && Panel_MainView()) p->api->Api_ReplanAll(Panel_MainView());
-      } else if (Starts(rest, "_SetDest")) {
+      } else if (Command_Starts(rest, "_SetDest")) {
         const DisplayBlock* d = p->core->display;
         Oprt_SetDestName(d->cursorLon, d->cursorLat, reinterpret_cast<const char*>(d->selection));
       }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "kit/bitmap_file.h"
+#include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_main.h"
 #include "panel/base/settings_file.h"
@@ -57,8 +58,8 @@ void Oprt_LoadBars() {
   }
   Load("RoavelOprtGpsStat_A_A", &b->gpsValid, kOprtMapPage, "GPS_INFO", 0);
   Load("RoavelOprtGpsStat_A_V", &b->gpsNone, kOprtMapPage, "GPS_INFO", 0);
-  Load("RoavelNorthPointer_P", &b->needle, 0, "\xD5\xFD\xB1\xB1\xB3\xAF\xC9\xCF", 0);
-  Load("RoavelNorthPointer", &b->north, 0, "\xD5\xFD\xB1\xB1\xB3\xAF\xC9\xCF", 0);
+  Load("RoavelNorthPointer_P", &b->needle, 0, gbk::kKeepNorth, 0);
+  Load("RoavelNorthPointer", &b->north, 0, gbk::kKeepNorth, 0);
   if (!HasImage(b->scalerAuto) && !HasImage(b->scalerManual))
     Load("RoavelScaler", &b->scaler, 0, "", 0);
   Load("RoavelStatBar", &b->status, kOprtMapPage, "Repeat_Navi_Snd", 1);

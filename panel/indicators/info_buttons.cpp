@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/query_cursor.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_name.h"
 #include "panel/draw/button_image.h"
@@ -23,10 +24,6 @@ constexpr int32_t kBusAlignAt = 4;
 constexpr int32_t kBusTextAt = 10;
 constexpr char kCountryImage[] = "BCountry_";
 constexpr char kBusPrefix[] = "VBus";
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 // "_M" centres, "_R" aligns right, anything else left.
 int32_t AlignmentAt(const char* command, size_t at) {
@@ -69,11 +66,11 @@ bool Oprt_InfoButtonText(const char* c, char* text, size_t size, int32_t* format
   OprtPageTail* tail = Tail();
   QueryPointArea& q = tail->query;
   size_t at;
-  if (Starts(c, "VCountry")) {
+  if (Command_Starts(c, "VCountry")) {
     Oprt_QueryMapName(q.country, sizeof q.country);
     Field(text, size, q.country);
     at = 8;
-  } else if (Starts(c, "VCity")) {
+  } else if (Command_Starts(c, "VCity")) {
     const QueryCursor* place = p->shared->queryCursor;
     if (p->core && place && place->key.mapId != p->core->catalog->currentIndex) {
       if (p->shared->queryLocate) p->shared->queryLocate(nullptr, nullptr);
@@ -81,29 +78,29 @@ bool Oprt_InfoButtonText(const char* c, char* text, size_t size, int32_t* format
     }
     Field(text, size, q.city);
     at = 5;
-  } else if (Starts(c, "VStreet")) {
+  } else if (Command_Starts(c, "VStreet")) {
     Field(text, size, q.street);
     at = 7;
-  } else if (Starts(c, "VHouseN")) {
+  } else if (Command_Starts(c, "VHouseN")) {
     Field(text, size, q.houseNumber);
     at = 7;
-  } else if (Starts(c, "VZipCode")) {
+  } else if (Command_Starts(c, "VZipCode")) {
     Field(text, size, q.postcode);
     at = 8;
-  } else if (Starts(c, "VStartP")) {
+  } else if (Command_Starts(c, "VStartP")) {
     Field(text, size, tail->routePoints[0].name);
     q.selector = 0;
     at = 7;
-  } else if (Starts(c, "VDestP")) {
+  } else if (Command_Starts(c, "VDestP")) {
     Field(text, size, tail->routePoints[1].name);
     if (std::strcmp(text, "D") == 0) text[0] = '\0';
     q.selector = 0;
     at = 6;
-  } else if (Starts(c, "VMidP_") && StopNumber(c[6]) > 0) {
+  } else if (Command_Starts(c, "VMidP_") && StopNumber(c[6]) > 0) {
     Field(text, size, tail->routePoints[1 + StopNumber(c[6])].name);
     q.selector = 0;
     at = 7;
-  } else if (Starts(c, "V_GisMsg_") && c[9] >= '1' && c[9] <= '0' + kNearNames) {
+  } else if (Command_Starts(c, "V_GisMsg_") && c[9] >= '1' && c[9] <= '0' + kNearNames) {
     const int32_t n = c[9] - '0';
     const DisplayBlock* d = p->core ? p->core->display : nullptr;
     if (d && n <= d->nameCount) {
@@ -124,7 +121,7 @@ int32_t Oprt_FindCountryImage(const char* name, int32_t page, const kit::DibHead
   const OprtPage* record = Panel_Page(page);
   if (!record || !name) return 0;
   for (const OprtButton& b : record->buttons) {
-    if (!Image_Usable(b.normalImage, b.normalBitmap) || !Starts(b.command, kCountryImage)) continue;
+    if (!Image_Usable(b.normalImage, b.normalBitmap) || !Command_Starts(b.command, kCountryImage)) continue;
     if (std::strcmp(b.command + sizeof kCountryImage - 1, name) != 0) continue;
     *image = b.normalImage;
     *bitmap = b.normalBitmap;
@@ -136,11 +133,11 @@ int32_t Oprt_FindCountryImage(const char* name, int32_t page, const kit::DibHead
 int32_t Oprt_DrawInfoButton(HDC dc, int32_t page, int32_t button, const kit::DibHeader* image,
                             HBITMAP bitmap, const RECT* rect) {
   const OprtButton* b = Panel_Button(page, button);
-  if (!b || !rect || Starts(b->command, kBusPrefix)) return -1;
+  if (!b || !rect || Command_Starts(b->command, kBusPrefix)) return -1;
   char text[kNameBytes + 1];
   int32_t format = kLeft;
   if (!Oprt_InfoButtonText(b->command, text, sizeof text, &format)) return -1;
-  if (Starts(b->command, "VCountry") && Oprt_FindCountryImage(text, page, &image, &bitmap)) text[0] = '\0';
+  if (Command_Starts(b->command, "VCountry") && Oprt_FindCountryImage(text, page, &image, &bitmap)) text[0] = '\0';
   Panel_BlitImage(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, image,
                   bitmap, 0, 0, kKeyed);
   DrawTextButton(dc, page, button, *rect, text, format);
@@ -151,7 +148,7 @@ int32_t Oprt_DrawBusTextButton(HDC dc, int32_t page, int32_t button, const kit::
                                HBITMAP bitmap, const RECT* rect) {
   PanelState* p = Panel();
   const OprtButton* b = Panel_Button(page, button);
-  if (!p || !b || !rect || !Starts(b->command, kBusPrefix)) return -1;
+  if (!p || !b || !rect || !Command_Starts(b->command, kBusPrefix)) return -1;
   const char align = b->command[kBusAlignAt];
   const int32_t format = align == 'M' ? kCentred : align == 'R' ? kRightAligned : kLeft;
   if (bitmap && p->api->MapView_BlitBitmap)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
 #include "panel/base/skin_name.h"
@@ -43,10 +44,6 @@ typedef int32_t (*BrightnessSetFn)(int32_t value);
 PanelIndicators* Ind() {
   PanelState* p = Panel();
   return p ? p->indicators : nullptr;
-}
-
-bool Starts(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 bool Volume(int32_t* left, int32_t* right) {
@@ -189,15 +186,15 @@ void Oprt_VolumeBarStep(int32_t direction) {
 
 int32_t Oprt_VolumeRun(const char* name) {
   if (!name) return 0;
-  if (Starts(name, "Speak Down B")) {
+  if (Command_Starts(name, "Speak Down B")) {
     Oprt_VolumeBarStep(-1);
-  } else if (Starts(name, "Speak Up B")) {
+  } else if (Command_Starts(name, "Speak Up B")) {
     Oprt_VolumeBarStep(1);
-  } else if (Starts(name, "Speak Down") || Starts(name, kVolumeDownZh)) {
+  } else if (Command_Starts(name, "Speak Down") || Command_Starts(name, kVolumeDownZh)) {
     Oprt_VolumeStep(-1);
-  } else if (Starts(name, "Speak Up") || Starts(name, kVolumeUpZh)) {
+  } else if (Command_Starts(name, "Speak Up") || Command_Starts(name, kVolumeUpZh)) {
     Oprt_VolumeStep(1);
-  } else if (Starts(name, "Speak Show") || Starts(name, kVolumeShowZh)) {
+  } else if (Command_Starts(name, "Speak Show") || Command_Starts(name, kVolumeShowZh)) {
     Oprt_VolumeStep(0);
   } else {
     return 0;
@@ -228,7 +225,7 @@ int32_t Oprt_ReadPower(SYSTEM_POWER_STATUS_EX* status, float* value, char* text,
 
 int32_t Oprt_PowerRun(const char* name) {
   PanelIndicators* ind = Ind();
-  if (!ind || !name || !Starts(name, "Battery_A")) return 0;
+  if (!ind || !name || !Command_Starts(name, "Battery_A")) return 0;
   BoundPower();
   PowerModule* m = &ind->power;
   m->window.closeCountdown = 0;
@@ -282,8 +279,8 @@ int32_t Oprt_BrightnessRun(const char* name) {
   PanelState* p = Panel();
   PanelIndicators* ind = Ind();
   if (!ind || !name) return 0;
-  const bool up = Starts(name, "Light_Up_B");
-  if (!up && !Starts(name, "Light_Down_B")) return 0;
+  const bool up = Command_Starts(name, "Light_Up_B");
+  if (!up && !Command_Starts(name, "Light_Down_B")) return 0;
   const size_t at = up ? kUpDigitAt : kDownDigitAt;
   int32_t step = 1;
   if (std::strlen(name) > at) step = name[at] >= '0' && name[at] <= '9' ? name[at] - '0' : 0;
@@ -316,21 +313,21 @@ void Oprt_LoadPageLevels(int32_t page) {
   bool light = false;
   for (int32_t j = 0; j < kOprtButtons; ++j) {
     const OprtButton& b = buttons[j];
-    if (Starts(b.command, kVolumeButton)) {
+    if (Command_Starts(b.command, kVolumeButton)) {
       Oprt_LoadLevelBar(&ind->volume.bar, kVolumeButton, nullptr);
-    } else if (Starts(b.command, kLightButton)) {
+    } else if (Command_Starts(b.command, kLightButton)) {
       Oprt_LoadLevelBar(&ind->brightness.bar, kLightButton, nullptr);
       light = true;
-    } else if (Starts(b.command, kPercentButton)) {
+    } else if (Command_Starts(b.command, kPercentButton)) {
       OprtBar* bar = &ind->power.percent;
       Oprt_LoadNamedBar(kPercentButton, bar, 0, nullptr, 0);
       const int32_t dx = b.rect.left - bar->rect.left, dy = b.rect.top - bar->rect.top;
       OffsetRect(&bar->rect, dx, dy);
       OffsetRect(&bar->textRect, dx, dy);
       ind->power.percentBar = 1;
-    } else if (Starts(b.command, kAcButton)) {
+    } else if (Command_Starts(b.command, kAcButton)) {
       ind->power.acButton = 1;
-    } else if (Starts(b.command, kPowerButton)) {
+    } else if (Command_Starts(b.command, kPowerButton)) {
       Oprt_LoadLevelBar(&ind->power.bar, kPowerButton, nullptr);
       ind->power.powerBar = 1;
     }
@@ -344,11 +341,11 @@ void Oprt_ReleasePageLevels(int32_t page) {
   if (!ind || !buttons) return;
   for (int32_t j = 0; j < kOprtButtons; ++j) {
     const OprtButton& b = buttons[j];
-    if (Starts(b.command, kLightButton)) {
+    if (Command_Starts(b.command, kLightButton)) {
       Oprt_FreeLevelBar(&ind->brightness.bar);
-    } else if (Starts(b.command, kAcButton)) {
+    } else if (Command_Starts(b.command, kAcButton)) {
       ind->power.acButton = 0;
-    } else if (Starts(b.command, kPercentButton)) {
+    } else if (Command_Starts(b.command, kPercentButton)) {
       Oprt_FreeNamedBar(&ind->power.percent);
       ind->power.percentBar = 0;
     }
@@ -364,13 +361,13 @@ void Oprt_DrawPageLevels(HDC dc, int32_t page) {
     OprtButton& b = record->buttons[j];
     if (!b.command[0] || b.enabled < 0) continue;
     const int32_t x = b.rect.left, y = b.rect.top;
-    if (Starts(b.command, kVolumeButton)) {
+    if (Command_Starts(b.command, kVolumeButton)) {
       int32_t left = 0, right = 0;
       if (Volume(&left, &right)) Oprt_DrawLevelBar(&ind->volume.bar, static_cast<float>(left), x, y, dc);
-    } else if (Starts(b.command, kLightButton)) {
+    } else if (Command_Starts(b.command, kLightButton)) {
       if (ind->brightness.value >= 0)
         Oprt_DrawLevelBar(&ind->brightness.bar, static_cast<float>(ind->brightness.value), x, y, dc);
-    } else if (Starts(b.command, kPercentButton)) {
+    } else if (Command_Starts(b.command, kPercentButton)) {
       if (Image_Usable(m->percent.image, m->percent.bitmap)) {
         if (m->known)
           std::snprintf(m->percent.text, sizeof m->percent.text, "%d%c", m->last.BatteryLifePercent, '%');
@@ -379,13 +376,13 @@ void Oprt_DrawPageLevels(HDC dc, int32_t page) {
         m->percent.format = kCentred;
         Oprt_DrawImageRecord(dc, 0, &m->percent);
       }
-    } else if (Starts(b.command, kAcButton)) {
+    } else if (Command_Starts(b.command, kAcButton)) {
       const int32_t checked = m->last.ACLineStatus == kOnMains ? 1 : 0;
       if (b.checked != checked) {
         b.checked = checked;
         if (auto draw = Panel_Services()->drawButton) draw(dc, page, j);
       }
-    } else if (Starts(b.command, kPowerButton)) {
+    } else if (Command_Starts(b.command, kPowerButton)) {
       const LevelBar* bar = &m->bar;
       const int32_t cells = LevelLayout_Cells(bar->layout);
       if (cells < 1 || bar->layout.sectionCount < 2) continue;

@@ -23,6 +23,7 @@
 #include "panel/module/panel_paint.h"
 #include "panel/pages/page_change.h"
 #include "panel/pages/page_table.h"
+#include "panel/view/route_line.h"
 #include "panel/view/settings_read.h"
 
 namespace {
@@ -87,6 +88,7 @@ int32_t Oprt_Init() {
   Oprt_InitPowerWindow();
   Oprt_LoadCenterCursor();
   Oprt_LoadRouteMarkers();
+  Oprt_ApplyRouteLine();
   Oprt_LoadCarImage();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordReady;

@@ -8,6 +8,7 @@
 #include "kit/busy.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_main.h"
+#include "panel/base/road_list.h"
 #include "panel/base/skin_file.h"
 #include "panel/base/skin_name.h"
 #include "panel/commands/dispatcher.h"
@@ -156,6 +157,24 @@ int32_t Oprt_DrawScaleGrade(HDC dc, const OprtButton* b) {
   return 1;
 }
 
+namespace {
+
+// A button of the road list shows the name of its road, right of the
+// button's icon square.
+void DrawRoadName(HDC dc, int32_t page, int32_t button, const OprtButton& b) {
+  PanelState* p = Panel();
+  const PanelRoad* road = RoadList_Road(p->roads, RoadList_Number(b.command));
+  if (!road || !road->name[0]) return;
+  const OprtPage* record = Panel_Page(page);
+  const bool focused = page == p->shared->currentPage && button == p->shared->focusedButton;
+  const int32_t height = b.rect.bottom - b.rect.top;
+  const RECT area{b.rect.left + height - 6, b.rect.top + 2, b.rect.right - 4, b.rect.bottom - 4};
+  Oprt_DrawText(dc, nullptr, road->name, &area, kCentred, record->captionSize,
+                focused ? record->focusCaptionColour : record->captionColour);
+}
+
+}  // namespace
+
 int32_t Oprt_DrawButton(HDC dc, int32_t page, int32_t button) {
   PanelState* p = Panel();
   OprtButton* b = Panel_Button(page, button);
@@ -179,6 +198,7 @@ int32_t Oprt_DrawButton(HDC dc, int32_t page, int32_t button) {
   }
   Oprt_DrawScaleGrade(dc, b);
   Oprt_DrawFocusFrame(dc, page, button);
+  DrawRoadName(dc, page, button, *b);
   return button;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "kit/busy.h"
+#include "panel/base/command_split.h"
+#include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_cursor.h"
 #include "panel/base/skin_name.h"
@@ -24,11 +26,9 @@ constexpr int32_t kPathBytes = 384;
 
 typedef int32_t (*PaintMapFn)(void* context, HWND window, HDC dc);
 
-// Was the handled command a zoom step? (compared over 7, 8, 4 and 4 bytes)
+// Was the handled command a zoom step?
 bool IsZoomCommand(const char* command) {
-  return std::strncmp(command, "Zoom In", 7) == 0 || std::strncmp(command, "Zoom Out", 8) == 0 ||
-         std::strncmp(command, "\xB7\xC5\xB4\xF3", 4) == 0 ||
-         std::strncmp(command, "\xCB\xF5\xD0\xA1", 4) == 0;
+  return Command_Is(command, gbk::kZoomIn, "Zoom In") || Command_Is(command, gbk::kZoomOut, "Zoom Out");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "common/config_writer.h"
 #include "kit/text_table.h"
+#include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_cursor.h"
 #include "panel/base/panel_main.h"
@@ -66,10 +67,6 @@ struct Reader {
   }
 };
 
-bool Starts(const char* key, const char* prefix) {
-  return std::strncmp(key, prefix, std::strlen(prefix)) == 0;
-}
-
 int32_t Control(int32_t code, void* object, void* value, void* old, intptr_t extra) {
   PanelState* p = Panel();
   return p->api->BaseApi_Control ? p->api->BaseApi_Control(code, object, value, old, extra) : 0;
@@ -86,12 +83,12 @@ bool Pages(const char* key, Reader& r) {
   int32_t* pages = nullptr;
   int32_t* buttons = nullptr;
   int32_t k = -1, count = 0;
-  if (Starts(key, "Start_Page_")) {
+  if (Command_Starts(key, "Start_Page_")) {
     k = Suffix(key, 11);
     pages = r.s->startPages;
     buttons = r.s->startButtons;
     count = kOprtStartSlots;
-  } else if (Starts(key, "Vari_Page_")) {
+  } else if (Command_Starts(key, "Vari_Page_")) {
     k = Suffix(key, 10);
     pages = r.s->variablePages;
     buttons = r.s->variableButtons;
@@ -117,12 +114,12 @@ bool Zoom(const char* key, Reader& r) {
     }
     return true;
   }
-  if (Starts(key, "Limit_City_ZoomIn")) {
+  if (Command_Starts(key, "Limit_City_ZoomIn")) {
     if (r.core && r.Float(&f)) r.core->catalog->scaleLimit = f;
     return true;
   }
-  if (Starts(key, "Limit_City_ZoomOut")) return true;
-  if (Starts(key, "AutoZoom_CalPara_")) {
+  if (Command_Starts(key, "Limit_City_ZoomOut")) return true;
+  if (Command_Starts(key, "AutoZoom_CalPara_")) {
     const int32_t row = Suffix(key, 17);
     if (row < 0 || row >= kAutoZoomRows || !r.p->settings) return true;
     float values[kAutoZoomColumns];
@@ -135,11 +132,11 @@ bool Zoom(const char* key, Reader& r) {
 }
 
 bool CarPoint(const char* key, Reader& r) {
-  if (!Starts(key, "Map_IXY_")) return false;
+  if (!Command_Starts(key, "Map_IXY_")) return false;
   static const char* const kForms[4] = {"North_2D_", "North_3D_", "CarDir_2D_", "CarDir_3D_"};
   const char* rest = key + 8;
   for (int32_t form = 0; form < 4; ++form) {
-    if (!Starts(rest, kForms[form])) continue;
+    if (!Command_Starts(rest, kForms[form])) continue;
     const char* pair = rest + std::strlen(kForms[form]);
     int32_t index = -1;
     if (std::strcmp(pair, "N") == 0) index = form * 2 + kOprtCarPairNormal;
@@ -256,7 +253,7 @@ bool MapKeys(const char* key, Reader& r) {
       Panel_ViewCommand(kPoiLabelCommand, v, 0, 0);
       Panel_SetRedraw();
     }
-  } else if (Starts(key, "ShowTx") && key[6] >= '0' && key[6] <= '9' && key[7] == '_') {
+  } else if (Command_Starts(key, "ShowTx") && key[6] >= '0' && key[6] <= '9' && key[7] == '_') {
     if (r.Int(&v))
       Oprt_ShowTxLayers(
           key, [](int32_t layer, void* user) { Oprt_SetLayerVisibility(layer, *static_cast<int32_t*>(user)); },
@@ -274,6 +271,16 @@ bool MapKeys(const char* key, Reader& r) {
     }
   } else if (std::strcmp(key, "ZW_WarnType") == 0) {
     if (r.Int(&v) && r.core) r.core->route->maneuverSwitch = v;
+  } else if (std::strcmp(key, "IsDrawElastic") == 0) {
+    // the elastic line from the car to the route when the car left it
+    if (r.Int(&v) && r.core) r.core->route->guideLineSwitch = v;
+  } else if (std::strcmp(key, "Elastic_Para") == 0) {
+    if (r.core) {
+      RouteRecord* route = r.core->route;
+      if (r.Int(&v)) route->guideLineWidth = v;
+      if (r.Int(&v)) route->guideLineAlpha = v;
+      route->guideLineColour = kit::Tok_ParseRgb(&r.cursor);
+    }
   } else if (std::strcmp(key, "Show_Zoom_ZW") == 0) {
     r.Int(&r.s->showZoomZw);
   } else if (std::strcmp(key, "Use_ClassZoom") == 0) {

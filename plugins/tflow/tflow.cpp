@@ -334,17 +334,17 @@ int32_t Tflow_OnDrawButtonHdc(HDC dc, int32_t phase, OprtButton* button, char* n
   const char* suffix = BusPlugin_NameSuffix(name, kTflowPrefix, &passive);
   if (!suffix) return 0;
   if (!s || !button || passive || phase != -1 || !Starts(suffix, "_DL_Process") ||
-      !DownloadQueue_Pending(&s->download.queue) || !button->normalImage || !button->normalBitmap)
+      !DownloadQueue_Pending(&s->download.queue) || !button->pressedImage || !button->pressedBitmap)
     return 1;
   const int32_t p = DownloadQueue_Progress(&s->download.queue);
   const int32_t w = button->rect.right - button->rect.left, h = button->rect.bottom - button->rect.top;
   if (w <= 0 || h <= 0) return 1;
   if (w >= h)
-    kit::Gfx_BlitToDC(dc, button->rect.left, button->rect.top, w * p / 100, h, button->normalImage,
-                      button->normalBitmap, 0, 0, SRCCOPY, 1, kBarKey);
+    kit::Gfx_BlitToDC(dc, button->rect.left, button->rect.top, w * p / 100, h, button->pressedImage,
+                      button->pressedBitmap, 0, 0, SRCCOPY, 1, kBarKey);
   else
-    kit::Gfx_BlitToDC(dc, button->rect.left, button->rect.top, w, h * (100 - p) / 100, button->normalImage,
-                      button->normalBitmap, 0, 0, SRCCOPY, 1, kBarKey);
+    kit::Gfx_BlitToDC(dc, button->rect.left, button->rect.top, w, h * (100 - p) / 100, button->pressedImage,
+                      button->pressedBitmap, 0, 0, SRCCOPY, 1, kBarKey);
   return 1;
 }
 

@@ -107,8 +107,9 @@ bool RouteInfo_ArrivalText(const SYSTEMTIME& utc, float zoneHours, float hours, 
                            size_t capacity) {
   out[0] = '\0';
   if (!std::isfinite(zoneHours) || zoneHours == kTimeZoneUnset || std::fabs(zoneHours) >= kDayHours) return false;
-  if (!std::isfinite(hours) || hours < 0.0f || hours >= kDayHours) return false;
-  // The zone first, then the trip: each shift stays within a day.
+  if (!std::isfinite(hours) || hours < 0.0f) return false;
+  // The zone first, then the trip, which carries a long drive into the days
+  // after.
   SYSTEMTIME zoned{}, local{};
   Time_UtcToLocal(utc, zoneHours, &zoned);
   Time_UtcToLocal(zoned, hours, &local);

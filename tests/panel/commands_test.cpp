@@ -130,12 +130,18 @@ TEST(PanelDispatch, FixedCommandsListsAndUnknownNames) {
   PanelRig rig;
   rig.WriteSkin();
   ASSERT_TRUE(rig.Load());
+  // The enable list acts on the page shown when the command runs.
+  rig.shared()->currentPage = 3;
+  Panel_Button(3, 4)->enabled = -1;
+  Panel_Button(2, 4)->enabled = -1;
   Seen().viewCalls.clear();
   EXPECT_EQ(Oprt_Dispatch("Zoom In+4", nullptr), 1);
   ASSERT_FALSE(Seen().viewCalls.empty());
   EXPECT_EQ(Seen().viewCalls.back().command, 104);
-  rig.shared()->currentPage = 3;
-  EXPECT_EQ(Panel_Button(3, 4)->enabled, 1);
+  EXPECT_EQ(Panel_Button(3, 4)->enabled, 1) << "button 4 of the page shown is enabled";
+  EXPECT_EQ(Panel_Button(2, 4)->enabled, -1) << "another page's button stays";
+  EXPECT_EQ(Oprt_Dispatch("Something unknown-4", nullptr), -1);
+  EXPECT_EQ(Panel_Button(3, 4)->enabled, -1) << "the lists apply when nothing matched";
   Seen().viewCalls.clear();
   EXPECT_EQ(Oprt_Dispatch("MoveMap_5", nullptr), 1);
   EXPECT_TRUE(Seen().viewCalls.empty());

@@ -400,6 +400,43 @@ TEST(PanelCursor, TheCursorStripRunsItsFramesInTurn) {
   }
 }
 
+// The shell's paint asks slot 15 for the cursor on every frame: it shows
+// only over a map window and never over a simulated drive, and the answer
+// is -1 either way.
+TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
+  PanelRig rig;
+  tools::BmpPicture p;
+  p.width = p.height = 40;
+  p.palette = {0x00FFFFFF, 0x000000FF};
+  p.indexes.assign(40 * 40, 1);
+  rig.skin.Add("Roavel_Map_Center_Cursor_A.B", tools::Bmp_Write8(p));
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  rig.core()->display->cursorScreen = POINT{200, 200};
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.lpszClassName = u"PanelCursorMap";
+  ASSERT_NE(RegisterClassW(&c), 0);
+  HWND window = CreateWindowExW(0, u"PanelCursorMap", u"", WS_POPUP, 0, 0, 800, 480, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  const struct {
+    bool window;
+    int32_t simulation;
+    bool drawn;
+  } cases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}, {true, 2, false}};
+  HDC dc = GetDC(nullptr);
+  for (const auto& c : cases) {
+    SetPixel(dc, 200, 200, RGB(0, 255, 0));
+    rig.core()->view->mapWindow = c.window ? window : nullptr;
+    rig.core()->settings->simulation = c.simulation;
+    EXPECT_EQ(rig.ops()->Oprt_DrawMapCursor(0, dc), -1);
+    EXPECT_EQ(PixelAt(200, 200) == 0xF800, c.drawn) << "window " << c.window << ", simulation " << c.simulation;
+  }
+  rig.core()->view->mapWindow = nullptr;
+  DestroyWindow(window);
+}
+
 // A memory DC over a fresh 16-bit picture of the given size and colour.
 struct SmallPicture {
   HBITMAP bitmap = nullptr;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
@@ -66,6 +68,48 @@ TEST(PanelSettings, KeysSetTheirFields) {
   EXPECT_EQ(Seen().layers[313], 1);
   EXPECT_EQ(s->buttonSound, -1);
   EXPECT_FLOAT_EQ(Panel()->settings->nightStart, 20.0f);
+}
+
+struct StyleCall {
+  int32_t style;
+  std::string prefix;
+};
+std::vector<StyleCall> g_styles;
+int32_t RecordStyle(int32_t code, void*, void* value, void*, intptr_t extra) {
+  if (code == 15)
+    g_styles.push_back({static_cast<int32_t>(reinterpret_cast<intptr_t>(value)), reinterpret_cast<const char*>(extra)});
+  return 0;
+}
+
+// A style the user chose is in their copy: the start hands it to the
+// engine with the skin's prefix, and the elastic line takes its switch,
+// width, blend and colour; style 0 leaves the engine's own.
+TEST(PanelSettings, TheSavedRouteLineStyleAndTheElasticLineReachTheEngineAtStart) {
+  for (const int32_t style : {3, 0}) {
+    PanelRig rig;
+    rig.skin.Add("RoavelOprt_Cfg.Cfg", tools::CfgText({{"IsDrawElastic", {"1"}},
+                                                       {"Elastic_Para", {"6", "160", "255", "0", "128"}}}));
+    rig.WriteSkin();
+    std::filesystem::create_directories(rig.Host("User/Skin"));
+    test::WriteHostFile(rig.Host("User/Skin/RoavelOprt_Cfg.Cfg"),
+                        tools::CfgText({{"RouteLineType", {std::to_string(style)}}}));
+    rig.api()->BaseApi_Control = RecordStyle;
+    g_styles.clear();
+    ASSERT_TRUE(rig.Load());
+    EXPECT_EQ(rig.shared()->routeLineType, style);
+    if (style > 0) {
+      ASSERT_EQ(g_styles.size(), 1u);
+      EXPECT_EQ(g_styles[0].style, style);
+      EXPECT_EQ(g_styles[0].prefix, rig.shared()->skinPrefix);
+    } else {
+      EXPECT_TRUE(g_styles.empty());
+    }
+    const RouteRecord* route = rig.core()->route;
+    EXPECT_EQ(route->guideLineSwitch, 1);
+    EXPECT_EQ(route->guideLineWidth, 6);
+    EXPECT_EQ(route->guideLineAlpha, 160);
+    EXPECT_EQ(route->guideLineColour, 0x008000FF);  // red 255, green 0, blue 128
+  }
 }
 
 TEST(PanelSettings, TheTimeZoneStaysUnsetUntilItsKeyIsRead) {

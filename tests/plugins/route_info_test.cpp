@@ -51,7 +51,9 @@ TEST(WaypathRouteInfo, ArrivalTimesReadInTheZoneAndClockOrNotAtAll) {
       {"the trip's hours added across midnight", 22, 0, 1.0f, 1.5f, false, "00:30"},
       {"a zone of 5.75 hours", 0, 0, 5.75f, 0.25f, false, "06:00"},
       {"the zone not set", 5, 10, -10000.0f, 1.0f, false, nullptr},
-      {"a day or more away", 5, 10, 8.0f, 24.0f, false, nullptr},
+      {"a day away: the same clock time", 5, 10, 8.0f, 24.0f, false, "13:10"},
+      {"more than a day away", 5, 10, 8.0f, 26.5f, true, "03:40 pm"},
+      {"a trip of no time at all", 5, 10, 8.0f, -1.0f, false, nullptr},
       {"a zone past a day", 5, 10, 30.0f, 1.0f, false, nullptr},
   };
   for (const Case& k : cases) {

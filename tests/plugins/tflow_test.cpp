@@ -4,6 +4,8 @@
 // The link index and traffic states come from our writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -12,10 +14,16 @@
 #include <vector>
 
 #include "core/base_api.h"
+#include "kit/bitmap_file.h"
+#include "kit/blit.h"
 #include "kit/draw_style.h"
+#include "kit/draw_surface.h"
 #include "panel/oprt_api.h"
+#include "platform/platform.h"
+#include "plugins/tflow/download_queue.h"
 #include "plugins/tflow/tflow.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/bmp_writer.h"
 #include "tools/lib/traffic_writer.h"
 
 namespace {
@@ -201,6 +209,67 @@ TEST_F(Tflow, OnlyItsOwnButtonsAreTakenAndTheirStatesFollowTheSettings) {
   EXPECT_EQ(button.type, -1) << "no job pending";
   EXPECT_EQ(Tflow_OnButtonStart(0, 0, "BusTF_HideA", nullptr), 0);
   EXPECT_TRUE(Draw(3.0).empty()) << "hidden";
+}
+
+// The progress bar of a download: the panel draws the button's "_U" face,
+// then the overlay lays the left part of its "_D" face over it (the top
+// part of a bar higher than wide), as much as the bytes received so far.
+TEST_F(Tflow, TheDownloadBarFillsWithItsPressedFaceAsTheBytesArrive) {
+  const std::string space = "tfbar" + std::to_string(::getpid()) + "_";
+  Platform_SetObjectNamespace(space.c_str());
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDownloadBlockBytes,
+                                      kDownloadBlockName);
+  auto* block = static_cast<DownloadBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(block, nullptr);
+  block->slotCount = 2;
+  ASSERT_EQ(DownloadQueue_Open(&s_->download.queue), 1);
+  const int32_t slot = DownloadQueue_PostPending(&s_->download.queue, "http://traffic/andorra", "\\User\\a.com");
+  ASSERT_GE(slot, 0);
+  const std::string up = tools::Bmp_WriteSolid8(100, 40, 0x00808080), down = tools::Bmp_WriteSolid8(100, 40, 0x0000C000);
+  const std::string tallUp = tools::Bmp_WriteSolid8(20, 100, 0x00808080),
+                    tallDown = tools::Bmp_WriteSolid8(20, 100, 0x0000C000);
+  struct Case {
+    int32_t received, total;
+    bool tall;
+    int32_t filled;  // pixels of the green face from the left (from the top when tall)
+  };
+  const Case cases[] = {{25, 100, false, 25}, {100, 100, false, 100}, {0, 100, false, 0},
+                        {150, 100, false, 0}, {30, 0, false, 0},      {40, 100, true, 60}};
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(200, 200, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, target);
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  for (const Case& c : cases) {
+    OprtButton b{};
+    const std::string& u = c.tall ? tallUp : up;
+    const std::string& d = c.tall ? tallDown : down;
+    kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(u.data()), static_cast<int32_t>(u.size()), nullptr,
+                        &b.normalImage, &b.normalBitmap, nullptr, nullptr);
+    kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(d.data()), static_cast<int32_t>(d.size()), nullptr,
+                        &b.pressedImage, &b.pressedBitmap, nullptr, nullptr);
+    const int32_t w = c.tall ? 20 : 100, h = c.tall ? 100 : 40;
+    b.rect = RECT{10, 20, 10 + w, 20 + h};
+    block->jobs[slot].total = c.total;
+    block->jobs[slot].received = c.received;
+    kit::Gfx_BlitToDC(dc, 10, 20, w, h, b.normalImage, b.normalBitmap, 0, 0, SRCCOPY, 1, 0x00FFFFFF);
+    char name[] = "BusTF_DL_Process";
+    EXPECT_EQ(Tflow_OnDrawButtonHdc(dc, -1, &b, name), 1);
+    const uint16_t green = 0x0600, grey = 0x8410;
+    for (int32_t k = 0; k < (c.tall ? h : w); ++k) {
+      const int32_t x = c.tall ? 15 : 10 + k, y = c.tall ? 20 + k : 40;
+      ASSERT_EQ(pixels[y * 200 + x], k < c.filled ? green : grey)
+          << c.received << " of " << c.total << (c.tall ? ", tall" : "") << ", at " << k;
+    }
+    kit::Bitmap_Free(&b.normalImage, &b.normalBitmap);
+    kit::Bitmap_Free(&b.pressedImage, &b.pressedBitmap);
+  }
+  DeleteDC(dc);
+  DeleteObject(target);
+  DownloadQueue_Cancel(&s_->download.queue);
+  DownloadQueue_Close(&s_->download.queue);
+  UnmapViewOfFile(block);
+  CloseHandle(mapping);
 }
 
 TEST_F(Tflow, ReloadingWhileTheMapDrawsFreesNoTableUnderTheDrawing) {

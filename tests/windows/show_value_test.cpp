@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/golden_picture.h"
 #include "tests/support/skin_pictures.h"
 #include "tests/support/test_support.h"
+#include "tools/lib/bmp_writer.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
 #include "tools/lib/skin_text.h"
@@ -109,6 +111,60 @@ TEST(ShowValue, SectionValuesReplaceTheCallersRangeOnlyWhenTheLayoutHasThem) {
   // The class goes with the library: a library loaded again (elsewhere in
   // memory) registers its own procedure rather than finding the old one.
   EXPECT_FALSE(GetClassInfoW(nullptr, u"RoavelShowValue_A", &info));
+}
+
+// How each translate mode lays the ground over what lies under a pop-up:
+// the screen holds four bars (white, orange, blue, black) under the window;
+// the ground picture is white at its left, light grey in the middle and
+// cyan at its right, and five of ten cells are lit. Mode 0 fills dark grey,
+// ANDs the screen in and inverts through mid-grey (a see-through dark
+// ground), then ANDs the picture in; mode 1 copies the screen and keys the
+// picture's white out; mode 2 copies the picture; mode 3 ANDs the picture
+// into a ground left as it was.
+TEST(ShowValue, EachTranslateModeLaysItsGroundOverTheScreenAsPictured) {
+  constexpr int32_t kX = 200, kY = 150;
+  tools::BmpPicture ground;
+  ground.width = test::kTenCellGroundWidth;
+  ground.height = test::kTenCellGroundHeight;
+  ground.palette = {0x00FFFFFF, 0x00C0C0C0, 0x00C0C000};
+  for (int32_t y = 0; y < ground.height; ++y)
+    for (int32_t x = 0; x < ground.width; ++x) ground.indexes.push_back(static_cast<uint8_t>(x * 3 / ground.width));
+  for (const int32_t mode : {0, 1, 2, 3}) {
+    Skin skin;
+    tools::LevelLayoutText l = test::TenCellLayout("volume", kX, kY);
+    l.translate = mode;
+    skin.pkg.Add("Vol.T", tools::LevelLayoutFileText(l));
+    skin.pkg.Add("Vol.B", tools::Bmp_Write8(ground));
+    for (const auto& [name, bytes] : test::TenCellPictures("Vol"))
+      if (name != "Vol.B") skin.pkg.Add(name, bytes);
+    skin.Save();
+    HDC screen = GetDC(nullptr);
+    const COLORREF bars[] = {0x00FFFFFF, 0x000080FF, 0x00FF4000, 0x00000000};
+    for (int32_t i = 0; i < 4; ++i) {
+      const RECT bar{kX + i * 30, kY - 10, kX + (i + 1) * 30, kY + 50};
+      HBRUSH brush = CreateSolidBrush(bars[i]);
+      FillRect(screen, &bar, brush);
+      DeleteObject(brush);
+    }
+    ReleaseDC(nullptr, screen);
+    ShowValueHandle* h = ShowValue_Load(nullptr);
+    ASSERT_NE(h, nullptr);
+    ShowValueParams p;
+    skin.Fill(&p, "Vol");
+    p.topmost = -1;
+    ASSERT_EQ(h->ops->RoavelShowValue_A__Create(h, &p), 1) << mode;
+    h->ops->RoavelShowValue_A__SetValue(&p, 45.0f, 0, nullptr);
+    SendMessageW(p.window, WM_PAINT, 0, 0);
+    const ShowValueWindow* w = p.record;
+    ASSERT_NE(w, nullptr);
+    const RECT area{0, 0, w->width, w->height};
+    EXPECT_EQ(test::CompareWithGolden(w->backDc, area,
+                                      test::GoldenPath("windows", "show-value-mode-" + std::to_string(mode) + ".png")),
+              "")
+        << "mode " << mode;
+    EXPECT_EQ(h->ops->RoavelShowValue_A__Close(h, &p), 1);
+    EXPECT_EQ(ShowValue_Exit(h), 1);
+  }
 }
 
 TEST(ShowValue, TextLinesKeepWhatFollowsTheirCommaAndANullTextKeepsTheLast) {

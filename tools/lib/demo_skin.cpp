@@ -253,6 +253,39 @@ void AddPlugInPages(SkinDescription* d) {
                         {SkinRgb(210, 40, 40), SkinIcon::kFlag, ""}}});
 }
 
+// The road page (33): the road bar's press lists the roads near the car,
+// one row each with the road's name, which the panel writes; a press on a
+// row puts the car on that road. Rows without a road are hidden. The map
+// stays visible around the list.
+constexpr int32_t kRoadsPage = 33;
+constexpr int32_t kRoadRows = 4;
+
+SkinPage RoadsPage(int32_t width) {
+  SkinPage page;
+  page.number = kRoadsPage;
+  page.title = "Roads";
+  const int32_t listWidth = 440, rowHeight = kTarget, rowGap = 8, titleHeight = kTitleHeight - 8;
+  const int32_t left = (width - listWidth) / 2, top = kMargin + kTarget + kMargin;
+  SkinButton backdrop = Button(left - kMargin, top, listWidth + 2 * kMargin,
+                               titleHeight + (kRoadRows + 1) * (rowHeight + rowGap) + kMargin, "DoNothing",
+                               kRoadsPage, SkinIcon::kNone, "您在哪条路上", "Which road?");
+  backdrop.type = 2;
+  page.buttons.push_back(backdrop);
+  for (int32_t i = 0; i < kRoadRows; ++i) {
+    char command[32];
+    std::snprintf(command, sizeof command, "ChangeOnRoad_%d", static_cast<int>(i));
+    SkinButton row = Button(left, top + titleHeight + i * (rowHeight + rowGap), listWidth, rowHeight, command,
+                            kRoadsPage, SkinIcon::kRoute);
+    row.textSlot = true;
+    page.buttons.push_back(row);
+  }
+  page.buttons.push_back(Button(left, top + titleHeight + kRoadRows * (rowHeight + rowGap), listWidth, rowHeight,
+                                "ChangeOnRoad_Back", kShowMap, SkinIcon::kBack, "返回", "Back"));
+  page.caption = {255, 255, 255};
+  page.focusCaption = {255, 214, 0};
+  return page;
+}
+
 }  // namespace
 
 SkinDescription DemoSkin(int32_t width, int32_t height) {
@@ -401,6 +434,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
       {"RemoteCtlSelColor", {"255", "214", "0"}},
   };
   AddPlugInPages(&d);
+  d.pages.push_back(RoadsPage(width));
   return d;
 }
 

@@ -46,6 +46,11 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
   c.RoundRect(0, 0, w, h, radius, fill).RoundFrame(0, 0, w, h, radius, 2, p.edge);
   if (state == State::kFocus) c.RoundFrame(0, 0, w, h, radius, kFocusRing, p.focus);
   const bool labels = !b.labelZh.empty() || !b.labelEn.empty();
+  if (!labels && b.textSlot) {
+    const float side = h * 0.5f;
+    SkinDrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
+    return c;
+  }
   if (!labels) {
     const float side = std::min(w, h) * 0.7f;
     SkinDrawIcon(c, b.icon, (w - side) / 2, (h - side) / 2, side, ink, p.accent);
@@ -244,6 +249,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
       } states[] = {{"U", State::kNormal}, {"D", State::kPressed}, {"F", State::kFocus},
                     {"Disab", State::kDisabled}};
       for (const auto& s : states) {
+        if (b.textSlot && s.state == State::kDisabled) continue;
         out->members[std::string(prefix) + s.suffix + ".B"] =
             Picture(PaintButton(b, s.state, palette, face), palette, options);
         out->members[std::string(prefix) + s.suffix + ".R"] = described;

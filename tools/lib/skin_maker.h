@@ -57,6 +57,10 @@ struct SkinButton {
   std::string labelZh;        // UTF-8
   std::string labelEn;
   bool shaped = false;        // hit area shaped by the picture (type + 100)
+  // The panel writes a text into the button (a road's name): the icon sits
+  // in the square at its left, and the button has no disabled face (the
+  // panel hides it while it has nothing to show).
+  bool textSlot = false;
 };
 
 struct SkinPage {

@@ -26,6 +26,8 @@ constexpr int32_t kBackgroundCopy = 2;
 constexpr int32_t kBlendKeyed = 1;
 constexpr int32_t kBlendCopy = 2;
 constexpr COLORREF kKeyWhite = 0x00FFFFFF;
+constexpr COLORREF kDarkFill = 0x00404040;
+constexpr COLORREF kInvertPattern = 0x00808080;
 constexpr int32_t kDefaultTextHeight = 16;
 constexpr int32_t kPathBytes = kit::kPkgPathMax;
 
@@ -177,23 +179,41 @@ void Blit(ShowValueWindow* w, int32_t x, int32_t y, int32_t cw, int32_t ch, cons
   kit::Gfx_BlitToDC(w->backDc, x, y, cw, ch, i.image, i.bitmap, sx, sy, SRCCOPY, mode, kKeyWhite);
 }
 
-// The pixels under the window: the parent's (the screen's for a pop-up).
-void CopyUnder(ShowValueWindow* w) {
+// The pixels under the window (the parent's, the screen's for a pop-up)
+// into the back buffer with a raster operation.
+void BlitUnder(ShowValueWindow* w, DWORD rop) {
   HWND parent = w->params.parent;
   HDC from = GetDC(parent);
   if (!from) return;
   const RECT& r = w->layout.rect;
-  BitBlt(w->backDc, 0, 0, w->width, w->height, from, r.left, r.top, SRCCOPY);
+  BitBlt(w->backDc, 0, 0, w->width, w->height, from, r.left, r.top, rop);
   ReleaseDC(parent, from);
 }
 
-void Darken(ShowValueWindow* w) {
-  const int32_t stride = (w->width + 1) / 2 * 2;
-  for (int32_t y = 0; y < w->height; ++y)
-    for (int32_t x = 0; x < w->width; ++x) {
-      uint16_t& p = w->backPixels[y * stride + x];
-      p = static_cast<uint16_t>((p >> 1) & 0x7BEF);
-    }
+// The darkened see-through ground: a dark grey rectangle (framed by the
+// DC's pen), the pixels under the window ANDed into it, then inverted
+// through a mid-grey pattern.
+void DarkGround(ShowValueWindow* w) {
+  HBRUSH fill = CreateSolidBrush(kDarkFill);
+  HGDIOBJ old = SelectObject(w->backDc, fill);
+  Rectangle(w->backDc, 0, 0, w->width, w->height);
+  BlitUnder(w, SRCAND);
+  HBRUSH pattern = CreateSolidBrush(kInvertPattern);
+  SelectObject(w->backDc, pattern);
+  PatBlt(w->backDc, 0, 0, w->width, w->height, PATINVERT);
+  SelectObject(w->backDc, old);
+  DeleteObject(pattern);
+  DeleteObject(fill);
+}
+
+// The background image ANDed into the ground.
+void AndBackground(ShowValueWindow* w) {
+  HDC source = CreateCompatibleDC(w->backDc);
+  if (!source) return;
+  HGDIOBJ old = SelectObject(source, w->background.bitmap);
+  BitBlt(w->backDc, 0, 0, w->width, w->height, source, 0, 0, SRCAND);
+  SelectObject(source, old);
+  DeleteDC(source);
 }
 
 void DrawCells(ShowValueWindow* w) {
@@ -253,15 +273,18 @@ void DrawText(ShowValueWindow* w) {
 void PaintBack(ShowValueWindow* w) {
   if (!w->backDc) return;
   const int32_t translate = w->layout.translate;
-  if (translate == kTranslateDarken) {
-    CopyUnder(w);
-    Darken(w);
-  } else if (translate == kTranslateCopy) {
-    CopyUnder(w);
+  if (translate == kTranslateDarken)
+    DarkGround(w);
+  else if (translate == kTranslateCopy)
+    BlitUnder(w, SRCCOPY);
+  if (Usable(w->background)) {
+    if (translate == kTranslateCopy)
+      Blit(w, 0, 0, w->width, w->height, w->background, 0, 0, kBlendKeyed);
+    else if (translate == kBackgroundCopy)
+      Blit(w, 0, 0, w->width, w->height, w->background, 0, 0, kBlendCopy);
+    else
+      AndBackground(w);
   }
-  if (Usable(w->background))
-    Blit(w, 0, 0, w->width, w->height, w->background, 0, 0,
-         translate == kTranslateCopy ? kBlendKeyed : translate == kBackgroundCopy ? kBlendCopy : kBlendKeyed);
   DrawCells(w);
   DrawStrip(w);
   DrawFlash(w);

@@ -1,0 +1,119 @@
+// The spoken route summary: the remaining distance, the travel time or the
+// arrival clock, and both together after a destination is set, as the
+// commands "Report_Dst_Dist" and "Report_Dst_Time" say them in Mandarin
+// (code-page variant 86001 only).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "panel/base/panel.h"
+#include "panel/base/settings_file.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/view/route_summary.h"
+#include "tests/panel/panel_rig.h"
+#include "tools/lib/text_codes.h"
+
+namespace {
+
+using paneltest::PanelRig;
+using paneltest::Seen;
+
+std::string Gbk(const char* utf8) { return tools::GbkOf(tools::Utf16Of(utf8)); }
+
+// A route of one leg with so much left, a GPS time of 2026-12-15 05:10 UTC
+// and the zone of UTC+8, on the Chinese code page.
+struct Rig {
+  PanelRig rig;
+  explicit Rig(float metres, float hours, int32_t variant = 86001) {
+    rig.WriteSkin();
+    rig.Load();
+    rig.HookSpeech();
+    SharedBlocks* core = rig.core();
+    core->draw->codePageVariant = variant;
+    core->route->legCount = 1;
+    core->route->remainingLength = metres;
+    core->route->remainingTime = hours;
+    core->gps->fixConfidence = 1;
+    core->gps->utcTime = SYSTEMTIME{2026, 12, 2, 15, 5, 10, 0, 0};
+    rig.shared()->timeZoneHours = 8.0f;
+    Seen().spoken.clear();
+  }
+};
+
+TEST(PanelRouteSummary, TheRemainingDistanceIsSaidInKilometres) {
+  const struct {
+    float metres;
+    const char* said;  // "" nothing
+  } cases[] = {
+      {8350.0f, "到达目的地的距离为 8.3公里 "},
+      {12600.0f, "到达目的地的距离为 12公里 "},
+      {10000.0f, "到达目的地的距离为 10公里 "},
+      {4020.0f, "到达目的地的距离为 4公里 "},
+      {80.0f, ""},
+  };
+  for (const auto& c : cases) {
+    Rig r(c.metres, 0.5f);
+    EXPECT_EQ(Oprt_Dispatch("Report_Dst_Dist", nullptr), 1);
+    if (!c.said[0]) {
+      EXPECT_TRUE(Seen().spoken.empty()) << c.metres;
+      continue;
+    }
+    ASSERT_EQ(Seen().spoken.size(), 1u) << c.metres;
+    EXPECT_EQ(Seen().spoken[0], Gbk(c.said)) << c.metres;
+  }
+}
+
+TEST(PanelRouteSummary, TheTravelTimeOrTheArrivalClockIsSaid) {
+  const struct {
+    float hours;
+    int32_t form;   // 0 travel time, 1 arrival clock
+    int32_t hour12;
+    const char* said;  // "" nothing
+  } cases[] = {
+      {1.5f, 0, 0, "预计行程 1小时 30分钟 "},
+      {0.25f, 0, 0, "预计行程 15分钟 "},
+      {2.0f, 0, 0, "预计行程 2小时 "},
+      {0.0f, 0, 0, ""},
+      {1.0f, 1, 0, "预计到达目的地的时间为 14点10分 "},
+      {1.0f, 1, 1, "预计到达目的地的时间为 下午 2点10分 "},
+      {16.0f, 1, 1, "预计到达目的地的时间为 16日 凌晨 5点10分 "},
+      {20.0f, 1, 1, "预计到达目的地的时间为 16日 上午 9点10分 "},
+      {6.0f, 1, 1, "预计到达目的地的时间为 晚上 7点10分 "},
+  };
+  for (const auto& c : cases) {
+    Rig r(5000.0f, c.hours);
+    Panel()->settings->arrivalForm = c.form;
+    r.rig.shared()->hour12 = c.hour12;
+    char text[256] = "";
+    const int32_t said = Oprt_SpeakArrival(text);
+    if (!c.said[0]) {
+      EXPECT_EQ(said, 0) << c.hours;
+      continue;
+    }
+    EXPECT_EQ(said, 1) << c.hours;
+    EXPECT_EQ(std::string(text), Gbk(c.said)) << c.hours << " h, form " << c.form;
+  }
+}
+
+TEST(PanelRouteSummary, TheSummarySaysBothAndOtherCodePagesSayNothing) {
+  {
+    Rig r(8350.0f, 1.5f);
+    Panel()->settings->arrivalForm = 0;
+    EXPECT_EQ(Oprt_SpeakRouteSummary(), 1);
+    ASSERT_EQ(Seen().spoken.size(), 1u);
+    EXPECT_EQ(Seen().spoken[0], Gbk("到达目的地的距离为 8.3公里 预计行程 1小时 30分钟 "));
+  }
+  {
+    Rig r(8350.0f, 1.5f, 86002);
+    EXPECT_EQ(Oprt_SpeakRouteSummary(), 1);
+    EXPECT_EQ(Oprt_SpeakRemainingDistance(nullptr), 1);
+    EXPECT_TRUE(Seen().spoken.empty());
+  }
+  {
+    Rig r(0.0f, 0.0f);
+    r.rig.core()->route->legCount = 0;
+    EXPECT_EQ(Oprt_SpeakRouteSummary(), 0) << "no route";
+  }
+}
+
+}  // namespace
