@@ -310,6 +310,15 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
   const char* name = call.name;
   LaunchRequest* launch = c->state->launch;
   const char* installDir = c->base->shared->catalog->installDir;
+  const ShellSettings* s = c->settings;
+  // A command that came over the network link starts no program, whatever
+  // its button is called: each command below that would start one is
+  // taken and does nothing.
+  if (NavCore_FromLink(c) && (After(name, "ExecFile") || After(name, "Camera_") ||
+                              (s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0))) {
+    std::fprintf(stderr, "SmartRoavelDll: a command from the network link would start a program: refused\n");
+    return true;
+  }
   if (const char* path = After(name, "ExecFile0")) {
     if (launch && NavCore_Load(launch->state) == kLaunchIdle && path[0] &&
         std::strlen(path) < sizeof launch->path) {
@@ -338,7 +347,6 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     }
     return true;
   }
-  const ShellSettings* s = c->settings;
   if (s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0) {
     NavCore_LaunchProgram(c->settings, s->portFields[kPortFieldCompanionTitle], installDir,
                           s->portFields[kPortFieldCompanionPath]);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/win_thread.h"
+
 namespace {
 
 NavCoreContext* g_context = nullptr;  // written on the window thread, read by the worker
@@ -32,3 +34,17 @@ bool NavCore_MapOpen(const NavCoreContext* c) {
 }
 
 WCHAR* NavCore_StartAtExitPath(NavCoreContext* context) { return context->state->startAtExit; }
+
+void NavCore_EnterLinkCommand(NavCoreContext* context) {
+  std::atomic_ref<DWORD>(context->state->linkCommandThread).store(GetCurrentThreadId());
+}
+
+void NavCore_LeaveLinkCommand(NavCoreContext* context) {
+  std::atomic_ref<DWORD>(context->state->linkCommandThread).store(0);
+}
+
+bool NavCore_FromLink(const NavCoreContext* context) {
+  if (!context || !context->state) return false;
+  const DWORD thread = std::atomic_ref<DWORD>(context->state->linkCommandThread).load();
+  return thread != 0 && thread == GetCurrentThreadId();
+}

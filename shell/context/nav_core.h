@@ -165,6 +165,10 @@ struct NavCoreState {
   int32_t planProgress;
   int32_t warnPoint;
   int32_t overSpeedFixes;
+  // The thread running a command that came over the network link (0: none),
+  // written around the link's button run: what that thread runs meanwhile
+  // never starts a program (NavCore_FromLink).
+  DWORD linkCommandThread;
 };
 
 // Module handles of the libraries bound by name whose records the shell does
@@ -227,3 +231,9 @@ bool NavCore_Running(const NavCoreContext* context);
 bool NavCore_MapOpen(const NavCoreContext* context);
 // The program to start at exit (empty: none); filled by button commands.
 WCHAR* NavCore_StartAtExitPath(NavCoreContext* context);
+// This thread is running a command that came over the network link.
+bool NavCore_FromLink(const NavCoreContext* context);
+// Marks this thread as running a command from the link, and unmarks it:
+// meanwhile the commands it runs start no program.
+void NavCore_EnterLinkCommand(NavCoreContext* context);
+void NavCore_LeaveLinkCommand(NavCoreContext* context);

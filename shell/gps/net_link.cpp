@@ -377,11 +377,15 @@ int32_t GpsLink_LinkCommand(NavCoreContext* c, const char* buffer, int32_t start
     const int32_t page = number(f), button = number(f);
     std::string_view name;
     if (!f.Next(&name) || !panel || !panel->ops->Oprt_RunButton) return 1;
-    // A remote partner never starts a program on this machine.
+    // A remote partner never starts a program on this machine: a launch
+    // command is refused here by its text, and whatever the button turns
+    // out to do, the commands it runs on this thread start nothing.
     if (StartsProgram(c, page, button, name)) return 1;
     char text[kOprtCommandSize];
     CopyCut(text, name);
+    NavCore_EnterLinkCommand(c);
     panel->ops->Oprt_RunButton(page, button, text);
+    NavCore_LeaveLinkCommand(c);
     return 1;
   }
   if (Starts(command, "GET_NAVI_RECT,")) {

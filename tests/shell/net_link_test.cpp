@@ -44,9 +44,11 @@ struct NetLink {
   std::unique_ptr<test::SocatPartner> partner;
   // The port name asks for every address: the link listens on loopback
   // all the same.
+  // The port line names a companion button "RunCompanion" that starts
+  // "companion.sh" of the install folder, as a host's may.
   explicit NetLink(std::vector<std::string> libraries = {kCore, kPanel}) : device(libraries) {
     fs::create_symlink(fs::path(BinFolder()) / "Roavel_Inet_A_Dll.so", device.Install("Roavel_Inet_A_Dll.so"));
-    device.WriteConfig({{"SendOprtBtn_Net", {"1"}}}, tools::PortLine{"QX_NET_01", "0.0.0.0", port, {}});
+    device.WriteConfig({{"SendOprtBtn_Net", {"1"}}}, tools::PortLine{"QX_NET_01", "0.0.0.0", port, {"RunCompanion", "Companion", "companion.sh"}});
     device.LinkMap(DemoCityPackage());
     shell = std::make_unique<StaticShell>();
     if (!ready()) return;
@@ -159,23 +161,81 @@ TEST_F(NetworkLink, PanelCommandsDriveThePageAndNeverStartAProgram) {
     const char* name;
     const char* sentence;
     int runs;
+    const char* reply;  // a button pressed is echoed to the partner
   };
   const Case cases[] = {
-      {"a named launch is refused", "$GPOPRT_EXECBTN,-1,-1,ExecFile0\\Windows\\calc.exe,*AA\r\n", 0},
-      {"the other launch commands likewise", "$GPOPRT_EXECBTN,-1,-1,ExecFile1calc.exe,*AA\r\n", 0},
-      {"and the launch at exit", "$GPOPRT_EXECBTN,-1,-1,ExecFile2calc.exe,*AA\r\n", 0},
-      {"a button whose own command launches is refused", "$GPOPRT_EXECBTN,3,2,Go,*AA\r\n", 0},
-      {"without the name field nothing runs", "$GPOPRT_EXECBTN,4,1*AA\r\n", 0},
-      {"an ordinary button runs", "$GPOPRT_EXECBTN,4,1,Go,*AA\r\n", 1},
+      {"a named launch is refused", "$GPOPRT_EXECBTN,-1,-1,ExecFile0\\Windows\\calc.exe,*AA\r\n", 0, ""},
+      {"the other launch commands likewise", "$GPOPRT_EXECBTN,-1,-1,ExecFile1calc.exe,*AA\r\n", 0, ""},
+      {"and the launch at exit", "$GPOPRT_EXECBTN,-1,-1,ExecFile2calc.exe,*AA\r\n", 0, ""},
+      {"a button whose own command launches is refused", "$GPOPRT_EXECBTN,3,2,Go,*AA\r\n", 0, ""},
+      {"without the name field nothing runs", "$GPOPRT_EXECBTN,4,1*AA\r\n", 0, ""},
+      {"an ordinary button runs", "$GPOPRT_EXECBTN,4,1,Go,*AA\r\n", 1, "$GP_OPRT_BTN,1,ZoomIn,,,*00\r\n"},
   };
   int runs = 0;
   for (const Case& k : cases) {
-    EXPECT_EQ(net_->Exchange(k.sentence), "") << k.name;
+    EXPECT_EQ(net_->Exchange(k.sentence), k.reply) << k.name;
     runs += k.runs;
     EXPECT_EQ(net_->Runs(), runs) << k.name;
   }
   EXPECT_TRUE(net_->Ran("panel run 4 1 Go"));
   EXPECT_EQ(net_->c()->state->launch->state, kLaunchIdle);
+}
+
+// Lines of the file a program appends to, once it has `count` of them (10 s
+// at most): what it has then.
+int LinesOnceThereAre(const std::string& path, int count) {
+  int lines = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    std::ifstream in(path);
+    std::string line;
+    lines = 0;
+    while (std::getline(in, line)) ++lines;
+    if (lines >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return lines;
+}
+
+// The companion button the port line names starts its program by its name
+// alone, so no text test can refuse it: whatever the button is called or
+// holds, a command from the link starts nothing, while the same command
+// run on the navigator's own starts the companion.
+TEST_F(NetworkLink, NoButtonRunFromTheLinkStartsAProgramWhateverItIsCalled) {
+  NetLink* net = net_.get();
+  const std::string runs = net->device.Install("companion.log");
+  {
+    std::ofstream script(net->device.Install("companion.sh"));
+    script << "#!/bin/sh\necho ran >> '" << runs << "'\n";
+  }
+  fs::permissions(net->device.Install("companion.sh"), fs::perms::owner_all);
+  OprtPageArea* pages = net->c()->panel->shared->pageTable;
+  std::snprintf(pages->pages[3].buttons[2].command, kOprtCommandSize, "RunCompanion");
+  std::snprintf(pages->pages[3].buttons[3].command, kOprtCommandSize, "Camera_Start");
+  struct Case {
+    const char* name;
+    const char* sentence;
+    const char* reply;  // a button pressed is echoed to the partner
+  };
+  const Case cases[] = {
+      {"the companion by its name", "$GPOPRT_EXECBTN,-1,-1,RunCompanion,*AA\r\n", ""},
+      {"a button whose command is the companion", "$GPOPRT_EXECBTN,3,2,Go,*AA\r\n",
+       "$GP_OPRT_BTN,1,RunCompanion,,,*00\r\n"},
+      {"the camera by its name", "$GPOPRT_EXECBTN,-1,-1,Camera_Start,*AA\r\n", ""},
+      {"a button whose command is the camera", "$GPOPRT_EXECBTN,3,3,Go,*AA\r\n",
+       "$GP_OPRT_BTN,1,Camera_Start,,,*00\r\n"},
+      {"a launch at exit", "$GPOPRT_EXECBTN,-1,-1,ExecFile2companion.sh,*AA\r\n", ""},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(net->Exchange(k.sentence), k.reply) << k.name;
+    EXPECT_EQ(net->c()->state->launch->state, kLaunchIdle) << k.name;
+    EXPECT_EQ(net->c()->state->startAtExit[0], 0) << k.name;
+  }
+  EXPECT_EQ(net->Runs(), 4) << "the link's presses reach the panel, which runs them";
+  // The navigator's own run of the command starts the companion once: the
+  // runs from the link, started before it, would have been there first.
+  EXPECT_EQ(Cmd_Dispatch(net->c(), static_cast<int32_t>(Oprt_EventWord(3, 2)), "RunCompanion", nullptr), 1);
+  EXPECT_EQ(LinesOnceThereAre(runs, 1), 1);
 }
 
 TEST_F(NetworkLink, TheThirtyThirdFriendDropsTheOldestAndARemovalKeepsTheOrder) {

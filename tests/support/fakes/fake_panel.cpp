@@ -48,8 +48,16 @@ int32_t GoToPage(int32_t code, int32_t button) {
   g_shared.focusedButton = button;
   return 1;
 }
+// As the panel runs a button: a page and button press it, without them
+// the text is run as a command; both reach the shell's event hook.
 int32_t RunButton(int32_t page, int32_t button, const char* text) {
   FakeLog("panel run %d %d %s", page, button, text ? text : "");
+  OprtEventHookFn hook = g_shared.eventHook;
+  if (!hook) return 1;
+  if (page >= 0 && button >= 0)
+    hook(OPRTEV_PRESS, Oprt_EventWord(page, button), 0, 0, 0);
+  else if (text && text[0])
+    hook(OPRTEV_COMMAND, reinterpret_cast<intptr_t>(text), 0, 0, 0);
   return 1;
 }
 int32_t CheckPage() {
