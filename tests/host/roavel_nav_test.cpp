@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -535,26 +537,31 @@ Picture Display() {
   return d;
 }
 
+// Without a display a test of the desktop window runs itself again under a
+// virtual one (Debian xvfb): true when it did, its result then reported.
+bool RanUnderVirtualDisplay(const char* test) {
+  if (std::getenv("DISPLAY")) return false;
+  test::DeviceRoot logs;
+  const std::string log = logs.Host("xvfb.txt");
+  // The test runs whole in the child, whatever shard the runner gave this one.
+  const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                  BinFolder() + "/host_tests' --gtest_filter=NavWindow." + test + " > '" + log +
+                                  "' 2>&1")
+                                     .c_str());
+  // The child's report, each line indented so that no line of it reads as
+  // this program's own summary.
+  std::string report;
+  std::istringstream lines(test::ReadHostFile(log));
+  for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
+  return true;
+}
+
 TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
-  if (!std::getenv("DISPLAY")) {
-    // Without a display the test runs itself again under a virtual one.
-    if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
-    test::DeviceRoot logs;
-    const std::string log = logs.Host("xvfb.txt");
-    // The test runs whole in the child, whatever shard the runner gave this one.
-    const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" + BinFolder() +
-                                    "/host_tests' --gtest_filter=NavWindow.* > '" + log + "' 2>&1")
-                                       .c_str());
-    // The child's report, each line indented so that no line of it reads as
-    // this program's own summary.
-    std::string report;
-    std::istringstream lines(test::ReadHostFile(log));
-    for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
-    return;
-  }
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("TheDesktopWindowShowsTheScreenAfterAScriptedDrag")) return;
   Install install;
   const std::string shots = install.scratch.Host("shots");
   // The window stays for a while after the shot, unchanged, and then ends.
@@ -602,6 +609,168 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   EXPECT_EQ(differ, 0);
   const std::string out = test::ReadHostFile(install.scratch.Host("out.txt"));
   EXPECT_NE(out.find("first frame "), std::string::npos) << out;
+}
+
+// A person at the desktop window: roavel_nav --window driven by the mouse
+// and the keyboard of the display (xdotool), each step looked at in the
+// window and compared with the same step of the same walk played headless
+// by a script.
+struct DesktopNav {
+  const Install& install;
+  std::string window;  // the X window's id
+  pid_t pid = -1;
+  std::thread runner;
+  std::string log;
+
+  explicit DesktopNav(const Install& in) : install(in), log(in.scratch.Host("window-out.txt")) {}
+  ~DesktopNav() { Stop(); }
+
+  static std::string Run(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  bool Start() {
+    const std::string pidFile = install.scratch.Host("window.pid");
+    const std::string command = "sh -c 'echo $$ > \"" + pidFile + "\"; ASAN_OPTIONS=detect_leaks=0 exec \"" +
+                                BinFolder() + "/roavel_nav\" --window \"" + install.folder + "\"' > '" + log +
+                                "' 2>&1";
+    runner = std::thread([command] { std::system(command.c_str()); });
+    // The window, once the map's first frame is in it.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      if (pid < 0 && fs::exists(pidFile)) pid = std::atoi(test::ReadHostFile(pidFile).c_str());
+      if (test::ReadHostFile(log).find("first frame") != std::string::npos) {
+        window = Run("xdotool search --name '^Roavel$' | head -1");
+        if (!window.empty()) return pid > 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Ends the navigator as Ctrl-C does; its exit status.
+  void Stop() {
+    if (pid > 0) ::kill(pid, SIGTERM);
+    pid = -1;
+    if (runner.joinable()) runner.join();
+  }
+  // The pen: the mouse pressed for a moment at a point of the window.
+  void Tap(int x, int y) const {
+    Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " mousedown 1 sleep 0.1 mouseup 1");
+  }
+  void Type(const std::string& text) const {
+    Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
+  }
+  void Key(const std::string& name) const {
+    Run("xdotool mousemove --window " + window + " 400 240 key " + name);
+  }
+  Picture Look() const {
+    Picture p;
+    const std::string file = install.scratch.Host("look.png");
+    if (std::system(("import -window " + window + " '" + file + "' 2>/dev/null").c_str()) == 0) p.Read(file);
+    return p;
+  }
+};
+
+// The map page's clock blinks its colon every second and tells the real
+// time: its place (left of the north pointer, top right) is left out.
+bool OnClock(int x, int y) { return x >= 800 - 200 && x < 800 - 64 && y < 72; }
+
+int64_t DifferingBesideTheClock(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
+  int64_t n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) n += !OnClock(x, y) && a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// The window as it stands once it has stopped changing (at most 20 s).
+Picture Settled(const DesktopNav& nav) {
+  Picture last = nav.Look();
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Picture now = nav.Look();
+    if (now.width > 0 && DifferingBesideTheClock(now, last) == 0) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// One step of the walk: what the person does, then the headless shot's name.
+struct WalkStep {
+  const char* shot;
+  const char* script;                       // the same step for roavel_nav --script
+  std::function<void(const DesktopNav&)> act;
+};
+
+TEST(NavWindow, APersonOpensTheRoadQueryWithTheMouseTypesPicksAndGoesThereAsTheScriptDoes) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonOpensTheRoadQueryWithTheMouseTypesPicksAndGoesThereAsTheScriptDoes")) return;
+  Install install;
+  test::WriteHostFile(install.folder + "/map/GB_PY_2.DAT",
+                      tools::PinyinTableBytes(tools::ParseUnihanReadings(
+                          "U+4E2D\tkMandarin\tzh\u014Dng\nU+5C71\tkMandarin\tsh\u0101n\n"
+                          "U+5317\tkMandarin\tb\u011Bi\nU+8DEF\tkMandarin\tl\u00F9\n")));
+  // 菜单 Menu, 查找 Search, 道路 Road; zsbl, the initials of 中山北路; 确定 OK
+  // twice (the list, then its first row); 去这里 Go here.
+  const std::vector<WalkStep> walk = {
+      {"1-menu", "tap 60 440\nwait 1500\n", [](const DesktopNav& n) { n.Tap(60, 440); }},
+      {"2-search", "tap 141 150\nwait 1500\n", [](const DesktopNav& n) { n.Tap(141, 150); }},
+      {"3-road", "tap 141 117\nwait 2000\n", [](const DesktopNav& n) { n.Tap(141, 117); }},
+      {"4-typed", "text zsbl\nwait 2000\n", [](const DesktopNav& n) { n.Type("zsbl"); }},
+      {"5-chosen", "tap 716 432\nwait 800\ntap 716 432\nwait 2000\n",
+       [](const DesktopNav& n) {
+         n.Tap(716, 432);
+         std::this_thread::sleep_for(std::chrono::milliseconds(800));
+         n.Tap(716, 432);
+       }},
+      {"6-route", "tap 657 247\nwait 5000\n", [](const DesktopNav& n) { n.Tap(657, 247); }},
+  };
+  std::string script = "wait 1500\n";
+  for (const WalkStep& step : walk) script += step.script + std::string("shot ") + step.shot + "\n";
+  script += "quit\n";
+  const NavRun headless = install.Play(script);
+  ASSERT_EQ(headless.status, 0) << headless.out;
+  std::map<std::string, Picture> shot;
+  for (const WalkStep& step : walk)
+    ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
+
+  // The same walk in the window, with the settings the headless run left
+  // behind put back as they were.
+  fs::remove(install.folder + "/SysPara.prm");
+  fs::remove(install.folder + "/RntAddr");
+  DesktopNav nav(install);
+  ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
+  Picture before = Settled(nav);
+  const int64_t pixels = int64_t{800} * 480;
+  for (const WalkStep& step : walk) {
+    step.act(nav);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture seen = Settled(nav);
+    ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
+    const std::string keep = install.Shots() + "/window-" + step.shot + ".png";
+    fs::copy_file(install.scratch.Host("look.png"), keep, fs::copy_options::overwrite_existing);
+    // The window moved on from the step before, and shows what the script's
+    // shot of this step shows.
+    EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
+    EXPECT_LT(DifferingBesideTheClock(shot[step.shot], seen), pixels / 100)
+        << step.shot << ": the window unlike the script's shot (" << keep << ")";
+    std::fprintf(stderr, "DEBUG %s %lld %lld\n", step.shot, (long long)DifferingBesideTheClock(before, seen), (long long)DifferingBesideTheClock(shot[step.shot], seen));  // DEBUG
+    before = seen;
+  }
+  nav.Stop();
+  std::system(("rm -rf /tmp/i52-shots; cp -r '" + install.Shots() + "' /tmp/i52-shots").c_str());  // DEBUG
+  EXPECT_NE(test::ReadHostFile(nav.log).find("frames painted"), std::string::npos)
+      << "the navigator ended as asked\n" << test::ReadHostFile(nav.log);
 }
 
 // The small windows' skins in the language folder, as roavel_democity
