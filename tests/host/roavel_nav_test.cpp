@@ -611,6 +611,24 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   EXPECT_NE(out.find("first frame "), std::string::npos) << out;
 }
 
+// The small windows' skins in the language folder, as roavel_democity
+// --install writes them; false without a label font.
+bool WriteWindowSkins(const Install& install) {
+  tools::LabelFace face;
+  if (!face.Open(tools::SkinLabelFontPath())) return false;
+  tools::SkinFiles routeList, satview;
+  if (!tools::MakeRouteListSkin({}, tools::DaySkinPalette(), face, {}, &routeList) ||
+      !tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, {}, &satview))
+    return false;
+  for (const auto& [files, name] : {std::pair{&routeList, "ROAVEL_ROUTE_LIST_A.PKG"}, {&satview, "ROAVEL_SAT_VIEW_A.PKG"}}) {
+    tools::PkgWriter pkg;
+    pkg.SetHeaderText(name);
+    for (const auto& [member, bytes] : files->members) pkg.Add(member, bytes);
+    pkg.Save(install.folder + "/cn/" + name);
+  }
+  return true;
+}
+
 // A person at the desktop window: roavel_nav --window driven by the mouse
 // and the keyboard of the display (xdotool), each step looked at in the
 // window and compared with the same step of the same walk played headless
@@ -667,8 +685,10 @@ struct DesktopNav {
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
+  // A key pressed for a moment, as a person presses it (the script's key
+  // too is released a step later).
   void Key(const std::string& name) const {
-    Run("xdotool mousemove --window " + window + " 400 240 key " + name);
+    Run("xdotool mousemove --window " + window + " 400 240 keydown " + name + " sleep 0.1 keyup " + name);
   }
   Picture Look() const {
     Picture p;
@@ -703,92 +723,107 @@ Picture Settled(const DesktopNav& nav) {
   return last;
 }
 
-// One step of the walk: what the person does, then the headless shot's name.
+// One step of the walk: what the person does (taps, typed text and keys,
+// each followed by a pause), the name of its shot, and how many pixels
+// beside the clock may differ from the script's shot: none on the pages
+// and dialogs; on the map a road's name may settle at another place along
+// its road.
 struct WalkStep {
   const char* shot;
-  const char* script;                       // the same step for roavel_nav --script
-  std::function<void(const DesktopNav&)> act;
+  std::vector<std::string> doing;  // "tap X Y", "text T", "key NAME", "wait MS"
+  int64_t tolerance = 64;
 };
 
-TEST(NavWindow, APersonOpensTheRoadQueryWithTheMouseTypesPicksAndGoesThereAsTheScriptDoes) {
+constexpr int kStepPauseMs = 1000;
+constexpr int64_t kMapTolerance = 2400;  // half a percent
+constexpr int64_t kTimeRowTolerance = 400;  // the satellite window's clock
+
+std::string ScriptOf(const std::vector<WalkStep>& walk) {
+  std::string script = "wait 1500\n";
+  for (const WalkStep& step : walk) {
+    for (const std::string& d : step.doing) script += d + "\nwait " + std::to_string(kStepPauseMs) + "\n";
+    script += "wait 1500\nshot " + std::string(step.shot) + "\n";
+  }
+  return script + "quit\n";
+}
+
+void Act(const DesktopNav& nav, const std::string& doing) {
+  std::istringstream words(doing);
+  std::string verb, a, b;
+  words >> verb >> a >> b;
+  if (verb == "tap") nav.Tap(std::stoi(a), std::stoi(b));
+  else if (verb == "text") nav.Type(a);
+  else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
+  else if (verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
+  else ADD_FAILURE() << "no such doing: " << doing;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
+}
+
+// Every screen of the road query, the route list, the nearby places, the
+// house numbers, the select-map dialog and the satellite window opened
+// with the mouse in the desktop window; the keyboard types
+// the street's initials and Escape closes what is open. Each picture in the
+// window is the picture the script's run of the same steps saved.
+TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
   if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
-  if (RanUnderVirtualDisplay("APersonOpensTheRoadQueryWithTheMouseTypesPicksAndGoesThereAsTheScriptDoes")) return;
+  if (RanUnderVirtualDisplay("APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees")) return;
   Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
   test::WriteHostFile(install.folder + "/map/GB_PY_2.DAT",
                       tools::PinyinTableBytes(tools::ParseUnihanReadings(
                           "U+4E2D\tkMandarin\tzh\u014Dng\nU+5C71\tkMandarin\tsh\u0101n\n"
                           "U+5317\tkMandarin\tb\u011Bi\nU+8DEF\tkMandarin\tl\u00F9\n")));
-  // 菜单 Menu, 查找 Search, 道路 Road; zsbl, the initials of 中山北路; 确定 OK
-  // twice (the list, then its first row); 去这里 Go here.
+  // 菜单 Menu (60 440); on its page 查找 Search (141 150), 路线 Route
+  // (400 150), 设置 Settings (140 345). On the search page 道路 Road
+  // (141 117), 附近 Nearby (657 117), 去这里
+  // Go here (657 247), 门牌 House no. (141 377); on the route page 路线列表
+  // Route list (400 150); on the settings page 选择地图 Maps (656 150). In
+  // the dialogs 确定 OK (716 432): from the edit to the list, then its first
+  // row. The GPS indicator (40 35) opens the satellite window.
   const std::vector<WalkStep> walk = {
-      {"1-menu", "tap 60 440\nwait 1500\n", [](const DesktopNav& n) { n.Tap(60, 440); }},
-      {"2-search", "tap 141 150\nwait 1500\n", [](const DesktopNav& n) { n.Tap(141, 150); }},
-      {"3-road", "tap 141 117\nwait 2000\n", [](const DesktopNav& n) { n.Tap(141, 117); }},
-      {"4-typed", "text zsbl\nwait 2000\n", [](const DesktopNav& n) { n.Type("zsbl"); }},
-      {"5-chosen", "tap 716 432\nwait 800\ntap 716 432\nwait 2000\n",
-       [](const DesktopNav& n) {
-         n.Tap(716, 432);
-         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-         n.Tap(716, 432);
-       }},
-      {"6-route", "tap 657 247\nwait 5000\n", [](const DesktopNav& n) { n.Tap(657, 247); }},
+      {"01-menu", {"tap 60 440"}},
+      {"02-search", {"tap 141 150"}},
+      {"03-road", {"tap 141 117"}},
+      {"04-typed", {"text zsbl"}},
+      {"05-chosen", {"tap 716 432", "tap 716 432"}},
+      {"06-route", {"tap 657 247", "wait 3000"}, kMapTolerance},
+      {"07-route-list", {"tap 60 440", "tap 400 150", "tap 400 150"}, kMapTolerance},
+      {"08-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
+      {"09-nearby", {"tap 60 440", "tap 141 150", "tap 657 117"}},
+      {"10-house", {"key ESCAPE", "tap 60 440", "tap 141 150", "tap 141 377"}},
+      {"11-select-map", {"key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
+      {"12-satellites", {"key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
+      {"13-map", {"key ESCAPE"}, kMapTolerance},
   };
-  std::string script = "wait 1500\n";
-  for (const WalkStep& step : walk) script += step.script + std::string("shot ") + step.shot + "\n";
-  script += "quit\n";
-  const NavRun headless = install.Play(script);
+  const NavRun headless = install.Play(ScriptOf(walk));
   ASSERT_EQ(headless.status, 0) << headless.out;
   std::map<std::string, Picture> shot;
   for (const WalkStep& step : walk)
     ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
 
-  // The same walk in the window, with the settings the headless run left
-  // behind put back as they were.
-  fs::remove(install.folder + "/SysPara.prm");
-  fs::remove(install.folder + "/RntAddr");
+  // The same walk in the window, from the settings the headless run found.
+  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak"}) fs::remove(install.folder + "/" + left);
   DesktopNav nav(install);
   ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
   Picture before = Settled(nav);
-  const int64_t pixels = int64_t{800} * 480;
   for (const WalkStep& step : walk) {
-    step.act(nav);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const std::string& d : step.doing) Act(nav, d);
     const Picture seen = Settled(nav);
     ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
-    const std::string keep = install.Shots() + "/window-" + step.shot + ".png";
-    fs::copy_file(install.scratch.Host("look.png"), keep, fs::copy_options::overwrite_existing);
+    const std::string kept = install.Shots() + "/window-" + step.shot + ".png";
+    fs::copy_file(install.scratch.Host("look.png"), kept, fs::copy_options::overwrite_existing);
     // The window moved on from the step before, and shows what the script's
     // shot of this step shows.
     EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
-    EXPECT_LT(DifferingBesideTheClock(shot[step.shot], seen), pixels / 100)
-        << step.shot << ": the window unlike the script's shot (" << keep << ")";
-    std::fprintf(stderr, "DEBUG %s %lld %lld\n", step.shot, (long long)DifferingBesideTheClock(before, seen), (long long)DifferingBesideTheClock(shot[step.shot], seen));  // DEBUG
+    EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
+        << step.shot << ": the window unlike the script's shot (" << kept << ")";
     before = seen;
   }
   nav.Stop();
-  std::system(("rm -rf /tmp/i52-shots; cp -r '" + install.Shots() + "' /tmp/i52-shots").c_str());  // DEBUG
   EXPECT_NE(test::ReadHostFile(nav.log).find("frames painted"), std::string::npos)
       << "the navigator ended as asked\n" << test::ReadHostFile(nav.log);
-}
-
-// The small windows' skins in the language folder, as roavel_democity
-// --install writes them; false without a label font.
-bool WriteWindowSkins(const Install& install) {
-  tools::LabelFace face;
-  if (!face.Open(tools::SkinLabelFontPath())) return false;
-  tools::SkinFiles routeList, satview;
-  if (!tools::MakeRouteListSkin({}, tools::DaySkinPalette(), face, {}, &routeList) ||
-      !tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, {}, &satview))
-    return false;
-  for (const auto& [files, name] : {std::pair{&routeList, "ROAVEL_ROUTE_LIST_A.PKG"}, {&satview, "ROAVEL_SAT_VIEW_A.PKG"}}) {
-    tools::PkgWriter pkg;
-    pkg.SetHeaderText(name);
-    for (const auto& [member, bytes] : files->members) pkg.Add(member, bytes);
-    pkg.Save(install.folder + "/cn/" + name);
-  }
-  return true;
 }
 
 // The list's side of the screen: the list's dark page with its light rows'
