@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -629,6 +630,25 @@ bool WriteWindowSkins(const Install& install) {
   return true;
 }
 
+// The input method beside the navigator, as the demo installs it: the
+// program, its keyboard layouts and a handwriting dictionary trained by
+// roavel_hwrtrain. Empty, or what went wrong.
+std::string InstallInputMethod(const Install& install) {
+  fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
+  tools::LabelFace face;
+  if (!face.Open(tools::SkinLabelFontPath())) return "no label font";
+  tools::PkgWriter keyboards;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &keyboards);
+  keyboards.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
+  const std::string trained = install.scratch.Host("hwrtrain.txt");
+  if (std::system(("'" + BinFolder() + "/roavel_hwrtrain' '" + install.folder + "/RoavelHwr.dic' > '" + trained +
+                   "' 2>&1")
+                      .c_str()) != 0)
+    return test::ReadHostFile(trained);
+  return {};
+}
+
 // A person at the desktop window: roavel_nav --window driven by the mouse
 // and the keyboard of the display (xdotool), each step looked at in the
 // window and compared with the same step of the same walk played headless
@@ -685,6 +705,24 @@ struct DesktopNav {
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
+  // A written stroke: the mouse pressed at the first point, moved along the
+  // others ten pixels at a time, let go at the last, as the script's stroke.
+  void Stroke(const std::string& points) const {
+    std::vector<std::pair<int, int>> at;
+    std::istringstream words(points);
+    for (std::string p; words >> p;) at.emplace_back(std::stoi(p), std::stoi(p.substr(p.find(',') + 1)));
+    if (at.empty()) return;
+    std::string command = "xdotool mousemove --window " + window + " " + std::to_string(at[0].first) + " " +
+                          std::to_string(at[0].second) + " mousedown 1";
+    for (size_t i = 1; i < at.size(); ++i) {
+      const int dx = at[i].first - at[i - 1].first, dy = at[i].second - at[i - 1].second;
+      const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 10);
+      for (int k = 1; k <= steps; ++k)
+        command += " sleep 0.03 mousemove --window " + window + " " + std::to_string(at[i - 1].first + dx * k / steps) +
+                   " " + std::to_string(at[i - 1].second + dy * k / steps);
+    }
+    Run(command + " mouseup 1");
+  }
   // A key pressed for a moment, as a person presses it (the script's key
   // too is released a step later).
   void Key(const std::string& name) const {
@@ -730,7 +768,9 @@ Picture Settled(const DesktopNav& nav) {
 // its road.
 struct WalkStep {
   const char* shot;
-  std::vector<std::string> doing;  // "tap X Y", "text T", "key NAME", "wait MS"
+  // "tap X Y", "text T", "key NAME", "wait MS", "pause MS" (real time for
+  // the input method in the script too), "stroke X,Y X,Y ..."
+  std::vector<std::string> doing;
   int64_t tolerance = 64;
 };
 
@@ -738,10 +778,12 @@ constexpr int kStepPauseMs = 1000;
 constexpr int64_t kMapTolerance = 2400;  // half a percent
 constexpr int64_t kTimeRowTolerance = 400;  // the satellite window's clock
 
-std::string ScriptOf(const std::vector<WalkStep>& walk) {
+std::string ScriptOf(const std::vector<WalkStep>& walk, bool inputMethod) {
   std::string script = "wait 1500\n";
+  const std::string gap = std::to_string(kStepPauseMs);
   for (const WalkStep& step : walk) {
-    for (const std::string& d : step.doing) script += d + "\nwait " + std::to_string(kStepPauseMs) + "\n";
+    for (const std::string& d : step.doing)
+      script += d + (inputMethod ? "\npause " + gap : "") + "\nwait " + gap + "\n";
     script += "wait 1500\nshot " + std::string(step.shot) + "\n";
   }
   return script + "quit\n";
@@ -754,9 +796,44 @@ void Act(const DesktopNav& nav, const std::string& doing) {
   if (verb == "tap") nav.Tap(std::stoi(a), std::stoi(b));
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
-  else if (verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
+  else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
+  else if (verb == "stroke") nav.Stroke(doing.substr(verb.size() + 1));
   else ADD_FAILURE() << "no such doing: " << doing;
   std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
+}
+
+// Plays the walk headless as a script, then does it in the desktop window
+// with the mouse and the keyboard and compares each step's pictures. With
+// `inputMethod` each doing of the script is followed by real time for the
+// input method (a program on the host's clock) as well.
+void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep>& walk, bool inputMethod) {
+  const NavRun headless = install.Play(ScriptOf(walk, inputMethod));
+  ASSERT_EQ(headless.status, 0) << headless.out;
+  std::map<std::string, Picture> shot;
+  for (const WalkStep& step : walk)
+    ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
+
+  // The same walk in the window, from the settings the headless run found.
+  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak"}) fs::remove(install.folder + "/" + left);
+  DesktopNav nav(install);
+  ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
+  Picture before = Settled(nav);
+  for (const WalkStep& step : walk) {
+    for (const std::string& d : step.doing) Act(nav, d);
+    const Picture seen = Settled(nav);
+    ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
+    const std::string kept = install.Shots() + "/window-" + step.shot + ".png";
+    fs::copy_file(install.scratch.Host("look.png"), kept, fs::copy_options::overwrite_existing);
+    // The window moved on from the step before, and shows what the script's
+    // shot of this step shows.
+    EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
+    EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
+        << step.shot << ": the window unlike the script's shot (" << kept << ")";
+    before = seen;
+  }
+  nav.Stop();
+  EXPECT_NE(test::ReadHostFile(nav.log).find("frames painted"), std::string::npos)
+      << "the navigator ended as asked\n" << test::ReadHostFile(nav.log);
 }
 
 // Every screen of the road query, the route list, the nearby places, the
@@ -797,33 +874,33 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"12-satellites", {"key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
       {"13-map", {"key ESCAPE"}, kMapTolerance},
   };
-  const NavRun headless = install.Play(ScriptOf(walk));
-  ASSERT_EQ(headless.status, 0) << headless.out;
-  std::map<std::string, Picture> shot;
-  for (const WalkStep& step : walk)
-    ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
+  WalkTheWindowAsTheScript(install, walk, false);
+}
 
-  // The same walk in the window, from the settings the headless run found.
-  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak"}) fs::remove(install.folder + "/" + left);
-  DesktopNav nav(install);
-  ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
-  Picture before = Settled(nav);
-  for (const WalkStep& step : walk) {
-    for (const std::string& d : step.doing) Act(nav, d);
-    const Picture seen = Settled(nav);
-    ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
-    const std::string kept = install.Shots() + "/window-" + step.shot + ".png";
-    fs::copy_file(install.scratch.Host("look.png"), kept, fs::copy_options::overwrite_existing);
-    // The window moved on from the step before, and shows what the script's
-    // shot of this step shows.
-    EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
-    EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
-        << step.shot << ": the window unlike the script's shot (" << kept << ")";
-    before = seen;
-  }
-  nav.Stop();
-  EXPECT_NE(test::ReadHostFile(nav.log).find("frames painted"), std::string::npos)
-      << "the navigator ended as asked\n" << test::ReadHostFile(nav.log);
+// The road query's keyboard and handwriting pad are the input method's, a
+// program of its own that draws into the navigator's screen: opened with
+// the mouse, 写 turns the keyboard into the pad, and 中 written on it with
+// the mouse, stroke by stroke, stands in the edit field with its
+// candidates beside the pad, as in the script's run.
+TEST(NavWindow, APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes")) return;
+  Install install;
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
+  // As scripts/handwriting_search.nav: 菜单 Menu, 查找 Search, 道路 Road;
+  // 写 (750 450) the pad; 中: 丨 then 𠃍 of the box, its bottom, the long
+  // middle stroke.
+  const std::vector<WalkStep> walk = {
+      {"1-keyboard", {"tap 60 440", "tap 141 150", "tap 141 117", "pause 3000"}},
+      {"2-pad", {"tap 750 450"}},
+      {"3-written",
+       {"stroke 148,320 148,400", "stroke 148,320 268,320 268,400", "stroke 148,396 268,396",
+        "stroke 208,270 208,456", "pause 2000"}},
+  };
+  WalkTheWindowAsTheScript(install, walk, true);
 }
 
 // The list's side of the screen: the list's dark page with its light rows'
@@ -938,19 +1015,8 @@ int64_t InkIn(const Picture& p, int x0, int y0, int x1, int y1) {
 // list, 中山北路 is chosen and made the destination.
 TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesItTheDestination) {
   Install install;
-  fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
-  tools::LabelFace face;
-  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath())) << "no label font";
-  tools::PkgWriter keyboards;
-  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
-    tools::Keyboard_AddLayout(l, face, &keyboards);
-  keyboards.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
-  const std::string trained = install.scratch.Host("hwrtrain.txt");
-  ASSERT_EQ(std::system(("'" + BinFolder() + "/roavel_hwrtrain' '" + install.folder + "/RoavelHwr.dic' > '" +
-                         trained + "' 2>&1")
-                            .c_str()),
-            0)
-      << test::ReadHostFile(trained);
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
   const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/handwriting_search.nav"));
   ASSERT_EQ(r.status, 0) << r.out;
   std::map<std::string, Picture> shot;
