@@ -782,8 +782,11 @@ std::string ScriptOf(const std::vector<WalkStep>& walk, bool inputMethod) {
   std::string script = "wait 1500\n";
   const std::string gap = std::to_string(kStepPauseMs);
   for (const WalkStep& step : walk) {
-    for (const std::string& d : step.doing)
-      script += d + (inputMethod ? "\npause " + gap : "") + "\nwait " + gap + "\n";
+    for (const std::string& d : step.doing) {
+      // The strokes of one character follow each other at once.
+      if (d.rfind("stroke", 0) == 0) script += d + "\n";
+      else script += d + (inputMethod ? "\npause " + gap : "") + "\nwait " + gap + "\n";
+    }
     script += "wait 1500\nshot " + std::string(step.shot) + "\n";
   }
   return script + "quit\n";
@@ -797,7 +800,7 @@ void Act(const DesktopNav& nav, const std::string& doing) {
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
   else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
-  else if (verb == "stroke") nav.Stroke(doing.substr(verb.size() + 1));
+  else if (verb == "stroke") return nav.Stroke(doing.substr(verb.size() + 1));
   else ADD_FAILURE() << "no such doing: " << doing;
   std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
 }
