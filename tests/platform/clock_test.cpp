@@ -305,4 +305,32 @@ TEST_F(VirtualClock, TheWaitHookRunsWhileItsThreadWaitsAndWhatItPostsEndsTheWait
   Platform_UseRealClock();
 }
 
+// A loop busy with messages never waits, and still runs the hook once each
+// period of the clock.
+std::atomic<int> g_busyRuns{0};
+void CountingHook() { ++g_busyRuns; }
+
+TEST_F(VirtualClock, ALoopThatAlwaysFindsAMessageRunsTheHookOnceAPeriod) {
+  Platform_UseVirtualClock(FALSE);
+  HWND window = Make(nullptr, WS_POPUP, {0, 0, 10, 10});
+  Platform_SetWaitHook(CountingHook, 10);
+  g_busyRuns = 0;
+  auto take = [&] {
+    ASSERT_TRUE(PostMessageW(window, WM_APP + 8, 0, 0));
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 8));
+  };
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 1) << "due at once";
+  take();
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 1) << "within its period";
+  ASSERT_TRUE(Platform_AdvanceClock(10));
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 2);
+  Platform_SetWaitHook(nullptr, 0);
+  DestroyWindow(window);
+}
+
 }  // namespace
