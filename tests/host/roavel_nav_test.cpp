@@ -861,7 +861,10 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
   // Go here (657 247), 门牌 House no. (141 377); on the route page 路线列表
   // Route list (400 150); on the settings page 选择地图 Maps (656 150). In
   // the dialogs 确定 OK (716 432): from the edit to the list, then its first
-  // row. The GPS indicator (40 35) opens the satellite window.
+  // row. The GPS indicator (40 35) opens the satellite window. A dialog
+  // opened from a page closes as Escape is pressed, and the page beneath it
+  // as the key is let go when the dialog has gone by then (a matter of
+  // timing in the window): Escape twice leaves the map either way.
   const std::vector<WalkStep> walk = {
       {"01-menu", {"tap 60 440"}},
       {"02-search", {"tap 141 150"}},
@@ -872,9 +875,9 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"07-route-list", {"tap 60 440", "tap 400 150", "tap 400 150"}, kMapTolerance},
       {"08-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
       {"09-nearby", {"tap 60 440", "tap 141 150", "tap 657 117"}},
-      {"10-house", {"key ESCAPE", "tap 60 440", "tap 141 150", "tap 141 377"}},
-      {"11-select-map", {"key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
-      {"12-satellites", {"key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
+      {"10-house", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 141 150", "tap 141 377"}},
+      {"11-select-map", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
+      {"12-satellites", {"key ESCAPE", "key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
       {"13-map", {"key ESCAPE"}, kMapTolerance},
   };
   WalkTheWindowAsTheScript(install, walk, false);
