@@ -17,6 +17,7 @@
 #include "host/shell_binding.h"
 #include "platform/platform.h"
 #include "platform/screen_window.h"
+#include "platform/wait_hook.h"
 
 namespace host {
 namespace {
@@ -31,7 +32,7 @@ constexpr UINT kScriptStartLimitMs = 30000;  // a script starts by then even wit
 constexpr int32_t kZoomIn = 4;
 constexpr int32_t kZoomOut = 5;
 constexpr uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkOemPlus = 0xBB, kVkOemMinus = 0xBD;
-constexpr DWORD kWindowPumpMs = 10;
+constexpr DWORD kWindowPumpMs = 16;  // about sixty pictures a second
 // A window invalid again as soon as it is painted (a panel page that draws
 // nothing asks for another paint from within its paint) is painted at most
 // once a frame's time, so the clock moves on and the script goes on.
@@ -81,6 +82,7 @@ struct HostState {
   std::vector<std::string> regions;
   int shots = 0;
   bool failed = false;
+  bool windowClosed = false;  // by its user
 };
 
 HostState* g_host = nullptr;
@@ -312,29 +314,28 @@ bool Prepare(HostState* h) {
   return true;
 }
 
+// The desktop window is shown and its input taken wherever this thread
+// waits: in this loop, and in every loop a dialog, a message box or the
+// route list runs while it is open, and while the input method in the
+// other process answers. Once its user has closed it, the navigator ends.
+void PumpDesktopWindow() {
+  HostState* h = g_host;
+  if (!h || h->windowClosed) return;
+  if (Platform_PumpScreenWindow()) return;
+  h->windowClosed = true;
+  g_interrupted.store(1);
+  PostMessageW(h->main, WM_COMMAND, kShellQuitCommand, 0);
+}
+
 void RunLoop(HostState* h) {
+  if (h->options.window) Platform_SetWaitHook(PumpDesktopWindow, kWindowPumpMs);
   MSG msg;
-  if (!h->options.window) {
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-      if (PaintedAndInvalidAgain(msg)) PauseAndRunTimers();
-    }
-    return;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (PaintedAndInvalidAgain(msg)) PauseAndRunTimers();
   }
-  for (;;) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-      if (PaintedAndInvalidAgain(msg)) {
-        PauseAndRunTimers();
-        break;  // the desktop window is pumped before the next paint
-      }
-    }
-    if (!Platform_PumpScreenWindow()) return;  // its user closed the window
-    Sleep(kWindowPumpMs);
-  }
+  Platform_SetWaitHook(nullptr, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/internal/sdl_library.h"
+#include "platform/internal/utf.h"
 #include "platform/win_input.h"
 #include "platform/win_message.h"
 #include "platform/win_screen.h"
@@ -67,11 +68,18 @@ WPARAM VirtualKey(SDL_Keycode k) {
     case SDLK_TAB: return VK_TAB;
     case SDLK_PAGEUP: return VK_PRIOR;
     case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
     default:
       if (k >= SDLK_a && k <= SDLK_z) return static_cast<WPARAM>('A' + (k - SDLK_a));
       if (k >= SDLK_0 && k <= SDLK_9) return static_cast<WPARAM>('0' + (k - SDLK_0));
       return 0;
   }
+}
+
+bool TypedByItsKey(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
+         unit == u' ';
 }
 
 bool Handle(const SDL_Event& e) {
@@ -97,13 +105,20 @@ bool Handle(const SDL_Event& e) {
       if (g_window.penDown) Pen(WM_MOUSEMOVE, e.motion.x, e.motion.y);
       return true;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (WPARAM vk = VirtualKey(e.key.keysym.sym))
-        Key(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk);
+    case SDL_KEYUP: {
+      const WPARAM vk = VirtualKey(e.key.keysym.sym);
+      // A shifted digit types a sign, which comes as text.
+      if (vk >= '0' && vk <= '9' && (e.key.keysym.mod & KMOD_SHIFT)) return true;
+      if (vk) Key(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk);
       return true;
+    }
     case SDL_TEXTINPUT:
-      for (const char* c = e.text.text; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 0x80) Key(WM_CHAR, static_cast<WPARAM>(*c));
+      // Typed in any script (an input method of the desktop's): the
+      // characters' UTF-16 units, as the device's keyboard sends them, but
+      // for those a key's press already types (letters, digits and the
+      // space, turned into characters by TranslateMessage).
+      for (const char16_t unit : platform::Utf8ToUtf16(e.text.text))
+        if (!TypedByItsKey(unit)) Key(WM_CHAR, static_cast<WPARAM>(unit));
       return true;
     default:
       return true;

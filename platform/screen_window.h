@@ -2,11 +2,13 @@
 // host asks for it: the window shows the screen's pixels, and its mouse and
 // keys become the pen and key messages a host would inject (a press, a drag
 // and a release of the left button; arrow keys, Return, Escape, Space,
-// Backspace, Tab, Page Up and Page Down, characters as WM_CHAR).
+// Backspace, Tab, Page Up and Page Down, characters as WM_CHAR in UTF-16).
 //
-// Threads: the host's. SDL wants its window and events on the thread that
-// made them, so the host pumps the window itself (Platform_PumpScreenWindow,
-// for example from its message loop or after each frame).
+// Threads: the host's window thread. SDL wants its window and events on the
+// thread that made them, so the host pumps the window from that thread
+// wherever it waits (Platform_PumpScreenWindow as its wait hook,
+// Platform_SetWaitHook in win_clock.h): a dialog's own loop keeps the
+// window drawn and its input coming as the host's loop does.
 #pragma once
 
 #include "platform/win_types.h"

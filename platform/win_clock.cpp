@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/internal/clock.h"
+#include "platform/wait_hook.h"
 #include "platform/win_base.h"
 
 namespace platform::clock {
@@ -71,7 +72,37 @@ Clock& TheClock() {
 
 std::atomic<int> g_running{0};
 
+// The one thread's wait hook (Platform_SetWaitHook).
+struct WaitHook {
+  std::atomic<PLATFORM_WAIT_HOOK> hook{nullptr};
+  std::atomic<std::thread::id> thread{};
+  std::atomic<uint64_t> periodMs{1};
+  std::atomic<uint64_t> lastRun{0};  // on the process clock
+};
+
+WaitHook g_waitHook;
+thread_local bool t_inWaitHook = false;
+
+bool HookedHere() {
+  return !t_inWaitHook && g_waitHook.hook.load() && g_waitHook.thread.load() == std::this_thread::get_id();
+}
+
+uint64_t HookDue() { return g_waitHook.lastRun.load() + g_waitHook.periodMs.load(); }
+
+void RunHook() {
+  PLATFORM_WAIT_HOOK hook = g_waitHook.hook.load();
+  if (!hook) return;
+  g_waitHook.lastRun.store(Now());
+  t_inWaitHook = true;
+  hook();
+  t_inWaitHook = false;
+}
+
 }  // namespace
+
+void RunWaitHookIfDue() {
+  if (HookedHere() && Now() >= HookDue()) RunHook();
+}
 
 int RunningThreads() { return g_running.load(); }
 
@@ -94,6 +125,7 @@ bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
   std::unique_lock<std::mutex> g(c.lock);
   Waiter self;
   c.waiters.push_back(&self);
+  const bool hooked = HookedHere();
   bool result = false;
   for (;;) {
     uint64_t now = Now();
@@ -103,6 +135,20 @@ bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
       break;
     }
     if (now >= deadline) break;
+    if (hooked) {
+      const uint64_t due = HookDue();
+      if (now >= due) {
+        // At work meanwhile, not waiting: the quiet clock waits for it.
+        c.waiters.erase(std::find(c.waiters.begin(), c.waiters.end(), &self));
+        c.settled.notify_all();
+        g.unlock();
+        RunHook();
+        g.lock();
+        c.waiters.push_back(&self);
+        continue;
+      }
+      wakeAt = std::min(wakeAt, due);
+    }
     self.deadline = std::max(std::min(wakeAt, deadline), now + 1);
     c.settled.notify_all();
     if (c.isVirtual.load() || self.deadline == kNever) c.wake.wait(g);
@@ -128,6 +174,10 @@ void Notify() {
 
 void SleepFor(DWORD milliseconds) {
   Clock& c = TheClock();
+  if (HookedHere() && milliseconds > 0 && !(c.isVirtual.load() && c.autoAdvance.load())) {
+    Wait(DeadlineAfter(milliseconds), nullptr, nullptr);
+    return;
+  }
   if (!c.isVirtual.load()) {
     if (milliseconds == 0) std::this_thread::yield();
     else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -285,3 +335,13 @@ PLATFORM_API BOOL Platform_SleepUnlessSet(const int32_t* flag, DWORD millisecond
 }
 
 PLATFORM_API void Platform_NotifyClock(void) { platform::clock::Notify(); }
+
+PLATFORM_API void Platform_SetWaitHook(PLATFORM_WAIT_HOOK hook, DWORD periodMs) {
+  auto& h = platform::clock::g_waitHook;
+  h.hook.store(nullptr);
+  if (!hook) return;
+  h.thread.store(std::this_thread::get_id());
+  h.periodMs.store(periodMs > 0 ? periodMs : 1);
+  h.lastRun.store(0);
+  h.hook.store(hook);
+}

@@ -250,6 +250,9 @@ PLATFORM_API BOOL GetMessageW(MSG* msg, HWND window, UINT first, UINT last) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return -1;
   }
+  // A loop that always finds a message never waits: it shows the window
+  // thread's desktop window here as well.
+  platform::clock::RunWaitHookIfDue();
   const DWORD me = GetCurrentThreadId();
   for (;;) {
     std::shared_ptr<SentMessage> sent;
@@ -271,6 +274,8 @@ PLATFORM_API BOOL PeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UIN
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A loop that polls shows the window thread's desktop window as one that waits.
+  platform::clock::RunWaitHookIfDue();
   const DWORD me = GetCurrentThreadId();
   for (;;) {
     std::shared_ptr<SentMessage> sent;

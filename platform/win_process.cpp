@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/internal/clock.h"
 #include "platform/internal/device_path_impl.h"
 #include "platform/internal/kernel_object.h"
 #include "platform/internal/session.h"
@@ -82,6 +83,7 @@ struct ProcessObject : KernelObject {
         if (EndedLocked(ms == INFINITE)) return true;
       }
       if (ms != INFINITE && std::chrono::steady_clock::now() >= end) return false;
+      platform::clock::RunWaitHookIfDue();
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
   }

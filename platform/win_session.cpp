@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "platform/internal/message_queue.h"
 #include "platform/internal/pen_input.h"
 #include "platform/internal/screen.h"
 #include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
+#include "platform/session_tag.h"
 #include "platform/win_base.h"
 #include "platform/win_input.h"
 #include "platform/win_paint.h"
@@ -111,4 +113,17 @@ PLATFORM_API BOOL Platform_EndSession(void) {
   platform::gdi::ScreenLeavesSession();
   platform::session::DropLayer();
   return TRUE;
+}
+
+PLATFORM_API int Platform_SessionTag(WCHAR* out, int chars) {
+  // The session's shared-memory name ends in "RoavelSession.<pid>.<n>".
+  const std::string name = platform::session::Name();
+  const std::string marker = "RoavelSession.";
+  const size_t at = name.rfind(marker);
+  if (!out || at == std::string::npos) return 0;
+  const std::string tag = name.substr(at + marker.size());
+  if (tag.empty() || chars <= 0 || tag.size() >= static_cast<size_t>(chars)) return 0;
+  for (size_t i = 0; i < tag.size(); ++i) out[i] = static_cast<WCHAR>(static_cast<unsigned char>(tag[i]));
+  out[tag.size()] = 0;
+  return static_cast<int>(tag.size());
 }

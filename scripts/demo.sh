@@ -61,10 +61,15 @@ cp build/release/bin/MyRoavelIM "$demo/navigator/MyRoavelIM.exe"
 cp build/release/bin/RoavelWakeUp "$demo/navigator/RoavelWakeUp.exe"
 build/release/bin/roavel_skinmake "$demo/keyboard-skin.pkg" --keyboards "$demo/navigator/ROAVEL_LOAD_A.PKG" >/dev/null
 hanzi=build/npm/node_modules/hanzi-writer-data
+handwriting="handwriting: the dictionary learnt from hanzi-writer-data (Arphic Public License, its text beside the dictionary)"
 if [[ -d $hanzi ]]; then
   build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic" --data "$hanzi"
+  for licence in "$hanzi/ARPHICPL.TXT" "$hanzi/LICENSE" "$hanzi/COPYING"; do
+    [[ -f $licence ]] && cp "$licence" "$demo/navigator/RoavelHwr.dic.LICENCE.txt" && break
+  done
 else
   build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic"
+  handwriting="handwriting is a TOY: the stroke data hanzi-writer-data is missing (npm installs it in scripts/setup.sh), so the pad knows twenty characters"
 fi
 build/release/bin/roavel_nav --script scripts/demo_city.nav --shots "$demo/navigator-shots" "$demo/navigator"
 # The road search with the input method's handwriting pad.
@@ -74,3 +79,4 @@ echo "pictures of the demo city: $demo/demo-city.png $demo/demo-city-3d.png"
 echo "the drive: $demo/drive/frame-*.png, video $demo/drive/drive.mp4 (with ffmpeg)," \
   "voice prompts $demo/drive/voice.wav"
 echo "the navigator: $demo/navigator-shots/*.png, with handwriting: $demo/handwriting-shots/*.png"
+echo "$handwriting"

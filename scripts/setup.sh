@@ -16,7 +16,7 @@ packages=(
   socat libespeak-ng-dev espeak-ng-data libcurl4-gnutls-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us
   routino geographiclib-tools libgeographiclib-dev
-  xvfb xauth ffmpeg
+  xvfb xauth xdotool ffmpeg
   maptool time
   libeigen3-dev libzinnia-dev zinnia-utils tegaki-zinnia-simplified-chinese
 )

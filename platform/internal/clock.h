@@ -45,6 +45,12 @@ void Notify();
 // Sleep on the process clock.
 void SleepFor(DWORD milliseconds);
 
+// On the thread that installed the wait hook (Platform_SetWaitHook), runs
+// the hook when its period has passed since it last ran; elsewhere, or
+// inside the hook, nothing. For waits that poll outside the clock (a peer's
+// answer, a child process's end); Wait and SleepFor run it themselves.
+void RunWaitHookIfDue();
+
 // Threads made by CreateThread that have not ended: CreateThread counts
 // each in before it starts and out once it has ended (win_thread.cpp), and
 // the quiet clock moves only while every one of them waits.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/internal/clock.h"
 #include "platform/internal/window_records.h"
 #include "platform/win_base.h"
 
@@ -319,6 +320,7 @@ bool Ask(int slot, Request q, Reply* r) {
       if (ready > 0) break;
       if (ready < 0 && errno != EINTR) break;
       if (g_services.serveSentToThisThread) g_services.serveSentToThisThread();
+      clock::RunWaitHookIfDue();
     }
     ok = ReadAll(fd, r, sizeof *r);
   }

@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -535,26 +538,31 @@ Picture Display() {
   return d;
 }
 
+// Without a display a test of the desktop window runs itself again under a
+// virtual one (Debian xvfb): true when it did, its result then reported.
+bool RanUnderVirtualDisplay(const char* test) {
+  if (std::getenv("DISPLAY")) return false;
+  test::DeviceRoot logs;
+  const std::string log = logs.Host("xvfb.txt");
+  // The test runs whole in the child, whatever shard the runner gave this one.
+  const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                  BinFolder() + "/host_tests' --gtest_filter=NavWindow." + test + " > '" + log +
+                                  "' 2>&1")
+                                     .c_str());
+  // The child's report, each line indented so that no line of it reads as
+  // this program's own summary.
+  std::string report;
+  std::istringstream lines(test::ReadHostFile(log));
+  for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
+  return true;
+}
+
 TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
-  if (!std::getenv("DISPLAY")) {
-    // Without a display the test runs itself again under a virtual one.
-    if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
-    test::DeviceRoot logs;
-    const std::string log = logs.Host("xvfb.txt");
-    // The test runs whole in the child, whatever shard the runner gave this one.
-    const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" + BinFolder() +
-                                    "/host_tests' --gtest_filter=NavWindow.* > '" + log + "' 2>&1")
-                                       .c_str());
-    // The child's report, each line indented so that no line of it reads as
-    // this program's own summary.
-    std::string report;
-    std::istringstream lines(test::ReadHostFile(log));
-    for (std::string line; std::getline(lines, line);) report += "  | " + line + "\n";
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
-    return;
-  }
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("TheDesktopWindowShowsTheScreenAfterAScriptedDrag")) return;
   Install install;
   const std::string shots = install.scratch.Host("shots");
   // The window stays for a while after the shot, unchanged, and then ends.
@@ -620,6 +628,285 @@ bool WriteWindowSkins(const Install& install) {
     pkg.Save(install.folder + "/cn/" + name);
   }
   return true;
+}
+
+// The input method beside the navigator, as the demo installs it: the
+// program, its keyboard layouts and a handwriting dictionary trained by
+// roavel_hwrtrain. Empty, or what went wrong.
+std::string InstallInputMethod(const Install& install) {
+  fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
+  tools::LabelFace face;
+  if (!face.Open(tools::SkinLabelFontPath())) return "no label font";
+  tools::PkgWriter keyboards;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &keyboards);
+  keyboards.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
+  const std::string trained = install.scratch.Host("hwrtrain.txt");
+  if (std::system(("'" + BinFolder() + "/roavel_hwrtrain' '" + install.folder + "/RoavelHwr.dic' > '" + trained +
+                   "' 2>&1")
+                      .c_str()) != 0)
+    return test::ReadHostFile(trained);
+  return {};
+}
+
+// A person at the desktop window: roavel_nav --window driven by the mouse
+// and the keyboard of the display (xdotool), each step looked at in the
+// window and compared with the same step of the same walk played headless
+// by a script.
+struct DesktopNav {
+  const Install& install;
+  std::string window;  // the X window's id
+  pid_t pid = -1;
+  std::thread runner;
+  std::string log;
+
+  explicit DesktopNav(const Install& in) : install(in), log(in.scratch.Host("window-out.txt")) {}
+  ~DesktopNav() { Stop(); }
+
+  static std::string Run(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  bool Start() {
+    const std::string pidFile = install.scratch.Host("window.pid");
+    const std::string command = "sh -c 'echo $$ > \"" + pidFile + "\"; ASAN_OPTIONS=detect_leaks=0 exec \"" +
+                                BinFolder() + "/roavel_nav\" --window \"" + install.folder + "\"' > '" + log +
+                                "' 2>&1";
+    runner = std::thread([command] { std::system(command.c_str()); });
+    // The window, once the map's first frame is in it.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      if (pid < 0 && fs::exists(pidFile)) pid = std::atoi(test::ReadHostFile(pidFile).c_str());
+      if (test::ReadHostFile(log).find("first frame") != std::string::npos) {
+        window = Run("xdotool search --name '^Roavel$' | head -1");
+        if (!window.empty()) return pid > 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // Ends the navigator as Ctrl-C does; its exit status.
+  void Stop() {
+    if (pid > 0) ::kill(pid, SIGTERM);
+    pid = -1;
+    if (runner.joinable()) runner.join();
+  }
+  // The pen: the mouse pressed for a moment at a point of the window.
+  void Tap(int x, int y) const {
+    Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " mousedown 1 sleep 0.1 mouseup 1");
+  }
+  void Type(const std::string& text) const {
+    Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
+  }
+  // A written stroke: the mouse pressed at the first point, moved along the
+  // others ten pixels at a time, let go at the last, as the script's stroke.
+  void Stroke(const std::string& points) const {
+    std::vector<std::pair<int, int>> at;
+    std::istringstream words(points);
+    for (std::string p; words >> p;) at.emplace_back(std::stoi(p), std::stoi(p.substr(p.find(',') + 1)));
+    if (at.empty()) return;
+    std::string command = "xdotool mousemove --window " + window + " " + std::to_string(at[0].first) + " " +
+                          std::to_string(at[0].second) + " mousedown 1";
+    for (size_t i = 1; i < at.size(); ++i) {
+      const int dx = at[i].first - at[i - 1].first, dy = at[i].second - at[i - 1].second;
+      const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 10);
+      for (int k = 1; k <= steps; ++k)
+        command += " sleep 0.03 mousemove --window " + window + " " + std::to_string(at[i - 1].first + dx * k / steps) +
+                   " " + std::to_string(at[i - 1].second + dy * k / steps);
+    }
+    Run(command + " mouseup 1");
+  }
+  // A key pressed for a moment, as a person presses it (the script's key
+  // too is released a step later).
+  void Key(const std::string& name) const {
+    Run("xdotool mousemove --window " + window + " 400 240 keydown " + name + " sleep 0.1 keyup " + name);
+  }
+  Picture Look() const {
+    Picture p;
+    const std::string file = install.scratch.Host("look.png");
+    if (std::system(("import -window " + window + " '" + file + "' 2>/dev/null").c_str()) == 0) p.Read(file);
+    return p;
+  }
+};
+
+// The map page's clock blinks its colon every second and tells the real
+// time: its place (left of the north pointer, top right) is left out.
+bool OnClock(int x, int y) { return x >= 800 - 200 && x < 800 - 64 && y < 72; }
+
+int64_t DifferingBesideTheClock(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
+  int64_t n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) n += !OnClock(x, y) && a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// The window as it stands once it has stopped changing (at most 20 s).
+Picture Settled(const DesktopNav& nav) {
+  Picture last = nav.Look();
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Picture now = nav.Look();
+    if (now.width > 0 && DifferingBesideTheClock(now, last) == 0) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// One step of the walk: what the person does (taps, typed text and keys,
+// each followed by a pause), the name of its shot, and how many pixels
+// beside the clock may differ from the script's shot: none on the pages
+// and dialogs; on the map a road's name may settle at another place along
+// its road.
+struct WalkStep {
+  const char* shot;
+  // "tap X Y", "text T", "key NAME", "wait MS", "pause MS" (real time for
+  // the input method in the script too), "stroke X,Y X,Y ..."
+  std::vector<std::string> doing;
+  int64_t tolerance = 64;
+};
+
+constexpr int kStepPauseMs = 1000;
+constexpr int64_t kMapTolerance = 2400;  // half a percent
+constexpr int64_t kTimeRowTolerance = 400;  // the satellite window's clock
+
+std::string ScriptOf(const std::vector<WalkStep>& walk, bool inputMethod) {
+  std::string script = "wait 1500\n";
+  const std::string gap = std::to_string(kStepPauseMs);
+  for (const WalkStep& step : walk) {
+    for (const std::string& d : step.doing) {
+      // The strokes of one character follow each other at once.
+      if (d.rfind("stroke", 0) == 0) script += d + "\n";
+      else script += d + (inputMethod ? "\npause " + gap : "") + "\nwait " + gap + "\n";
+    }
+    script += "wait 1500\nshot " + std::string(step.shot) + "\n";
+  }
+  return script + "quit\n";
+}
+
+void Act(const DesktopNav& nav, const std::string& doing) {
+  std::istringstream words(doing);
+  std::string verb, a, b;
+  words >> verb >> a >> b;
+  if (verb == "tap") nav.Tap(std::stoi(a), std::stoi(b));
+  else if (verb == "text") nav.Type(a);
+  else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
+  else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
+  else if (verb == "stroke") return nav.Stroke(doing.substr(verb.size() + 1));
+  else ADD_FAILURE() << "no such doing: " << doing;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
+}
+
+// Plays the walk headless as a script, then does it in the desktop window
+// with the mouse and the keyboard and compares each step's pictures. With
+// `inputMethod` each doing of the script is followed by real time for the
+// input method (a program on the host's clock) as well.
+void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep>& walk, bool inputMethod) {
+  const NavRun headless = install.Play(ScriptOf(walk, inputMethod));
+  ASSERT_EQ(headless.status, 0) << headless.out;
+  std::map<std::string, Picture> shot;
+  for (const WalkStep& step : walk)
+    ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
+
+  // The same walk in the window, from the settings the headless run found.
+  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak"}) fs::remove(install.folder + "/" + left);
+  DesktopNav nav(install);
+  ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
+  Picture before = Settled(nav);
+  for (const WalkStep& step : walk) {
+    for (const std::string& d : step.doing) Act(nav, d);
+    const Picture seen = Settled(nav);
+    ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
+    const std::string kept = install.Shots() + "/window-" + step.shot + ".png";
+    fs::copy_file(install.scratch.Host("look.png"), kept, fs::copy_options::overwrite_existing);
+    // The window moved on from the step before, and shows what the script's
+    // shot of this step shows.
+    EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
+    EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
+        << step.shot << ": the window unlike the script's shot (" << kept << ")";
+    before = seen;
+  }
+  nav.Stop();
+  EXPECT_NE(test::ReadHostFile(nav.log).find("frames painted"), std::string::npos)
+      << "the navigator ended as asked\n" << test::ReadHostFile(nav.log);
+}
+
+// Every screen of the road query, the route list, the nearby places, the
+// house numbers, the select-map dialog and the satellite window opened
+// with the mouse in the desktop window; the keyboard types
+// the street's initials and Escape closes what is open. Each picture in the
+// window is the picture the script's run of the same steps saved.
+TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  test::WriteHostFile(install.folder + "/map/GB_PY_2.DAT",
+                      tools::PinyinTableBytes(tools::ParseUnihanReadings(
+                          "U+4E2D\tkMandarin\tzh\u014Dng\nU+5C71\tkMandarin\tsh\u0101n\n"
+                          "U+5317\tkMandarin\tb\u011Bi\nU+8DEF\tkMandarin\tl\u00F9\n")));
+  // 菜单 Menu (60 440); on its page 查找 Search (141 150), 路线 Route
+  // (400 150), 设置 Settings (140 345). On the search page 道路 Road
+  // (141 117), 附近 Nearby (657 117), 去这里
+  // Go here (657 247), 门牌 House no. (141 377); on the route page 路线列表
+  // Route list (400 150); on the settings page 选择地图 Maps (656 150). In
+  // the dialogs 确定 OK (716 432): from the edit to the list, then its first
+  // row. The GPS indicator (40 35) opens the satellite window. A dialog
+  // opened from a page closes as Escape is pressed, and the page beneath it
+  // as the key is let go when the dialog has gone by then (a matter of
+  // timing in the window): Escape twice leaves the map either way.
+  const std::vector<WalkStep> walk = {
+      {"01-menu", {"tap 60 440"}},
+      {"02-search", {"tap 141 150"}},
+      {"03-road", {"tap 141 117"}},
+      {"04-typed", {"text zsbl"}},
+      {"05-chosen", {"tap 716 432", "tap 716 432"}},
+      {"06-route", {"tap 657 247", "wait 3000"}, kMapTolerance},
+      {"07-route-list", {"tap 60 440", "tap 400 150", "tap 400 150"}, kMapTolerance},
+      {"08-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
+      {"09-nearby", {"tap 60 440", "tap 141 150", "tap 657 117"}},
+      {"10-house", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 141 150", "tap 141 377"}},
+      {"11-select-map", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
+      {"12-satellites", {"key ESCAPE", "key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
+      {"13-map", {"key ESCAPE"}, kMapTolerance},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
+}
+
+// The road query's keyboard and handwriting pad are the input method's, a
+// program of its own that draws into the navigator's screen: opened with
+// the mouse, 写 turns the keyboard into the pad, and 中 written on it with
+// the mouse, stroke by stroke, stands in the edit field with its
+// candidates beside the pad, as in the script's run.
+TEST(NavWindow, APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes")) return;
+  Install install;
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
+  // As scripts/handwriting_search.nav: 菜单 Menu, 查找 Search, 道路 Road;
+  // 写 (750 450) the pad; 中: 丨 then 𠃍 of the box, its bottom, the long
+  // middle stroke.
+  const std::vector<WalkStep> walk = {
+      {"1-keyboard", {"tap 60 440", "tap 141 150", "tap 141 117", "pause 3000"}},
+      {"2-pad", {"tap 750 450"}},
+      {"3-written",
+       {"stroke 148,320 148,400", "stroke 148,320 268,320 268,400", "stroke 148,396 268,396",
+        "stroke 208,270 208,456", "pause 2000"}},
+  };
+  WalkTheWindowAsTheScript(install, walk, true);
 }
 
 // The list's side of the screen: the list's dark page with its light rows'
@@ -734,19 +1021,8 @@ int64_t InkIn(const Picture& p, int x0, int y0, int x1, int y1) {
 // list, 中山北路 is chosen and made the destination.
 TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesItTheDestination) {
   Install install;
-  fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
-  tools::LabelFace face;
-  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath())) << "no label font";
-  tools::PkgWriter keyboards;
-  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
-    tools::Keyboard_AddLayout(l, face, &keyboards);
-  keyboards.Save(install.folder + "/ROAVEL_LOAD_A.PKG");
-  const std::string trained = install.scratch.Host("hwrtrain.txt");
-  ASSERT_EQ(std::system(("'" + BinFolder() + "/roavel_hwrtrain' '" + install.folder + "/RoavelHwr.dic' > '" +
-                         trained + "' 2>&1")
-                            .c_str()),
-            0)
-      << test::ReadHostFile(trained);
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
   const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/handwriting_search.nav"));
   ASSERT_EQ(r.status, 0) << r.out;
   std::map<std::string, Picture> shot;

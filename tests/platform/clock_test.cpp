@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/wait_hook.h"
 #include "tests/platform/window_test_util.h"
 
 namespace {
@@ -244,6 +245,92 @@ TEST_F(VirtualClock, AThreadAtWorkHoldsTheQuietClockAndTheLatchTellsWhenAllWait)
   EXPECT_EQ(GetTickCount() - before, 50u);
   CloseHandle(busy);
   Platform_UseRealClock();
+}
+
+
+// A host's wait hook (the desktop window's pump): it runs on its own thread
+// every period that thread waits, in a sleep as in an idle message loop,
+// and what it posts (the window's input) reaches the loop that waits; a
+// wait inside the hook and another thread's waits leave it alone.
+struct HookRecord {
+  std::atomic<int> runs{0};
+  std::atomic<int> nested{0};  // runs that began inside a run
+  std::atomic<bool> inside{false};
+  std::atomic<int> postAtRun{0};
+  HWND window = nullptr;
+};
+HookRecord g_hook;
+
+void RecordingHook() {
+  if (g_hook.inside.exchange(true)) ++g_hook.nested;
+  const int run = ++g_hook.runs;
+  if (run == g_hook.postAtRun.load()) PostMessageW(g_hook.window, WM_APP + 7, run, 0);
+  Sleep(25);  // longer than the period: a wait inside the hook
+  g_hook.inside = false;
+}
+
+TEST_F(VirtualClock, TheWaitHookRunsWhileItsThreadWaitsAndWhatItPostsEndsTheWait) {
+  wintest::Watchdog dog("wait hook");
+  Platform_UseQuietClock(1);
+  g_hook.window = Make(nullptr, WS_POPUP, {0, 0, 10, 10});
+  Platform_SetWaitHook(RecordingHook, 10);
+  HANDLE other = CreateThread(
+      nullptr, 0, [](void*) -> DWORD {
+        Sleep(400);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  const DWORD start = GetTickCount();
+  Sleep(200);
+  const int inSleep = g_hook.runs.load();
+  // Each run lasts its own 25 ms sleep, more than the period: the next one
+  // follows at once, eight in the 200 ms.
+  EXPECT_GE(inSleep, 7);
+  EXPECT_LE(inSleep, 9);
+  EXPECT_GE(GetTickCount() - start, 200u);
+  // An idle loop: nothing comes but what the hook posts.
+  g_hook.postAtRun = inSleep + 3;
+  MSG msg{};
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 7));
+  EXPECT_EQ(static_cast<int>(msg.wParam), inSleep + 3);
+  Platform_SetWaitHook(nullptr, 0);
+  const int removed = g_hook.runs.load();
+  EXPECT_EQ(WaitForSingleObject(other, INFINITE), WAIT_OBJECT_0);
+  Sleep(100);
+  EXPECT_EQ(g_hook.runs.load(), removed) << "neither the other thread nor a removed hook";
+  EXPECT_EQ(g_hook.nested.load(), 0);
+  CloseHandle(other);
+  DestroyWindow(g_hook.window);
+  Platform_UseRealClock();
+}
+
+// A loop busy with messages never waits, and still runs the hook once each
+// period of the clock.
+std::atomic<int> g_busyRuns{0};
+void CountingHook() { ++g_busyRuns; }
+
+TEST_F(VirtualClock, ALoopThatAlwaysFindsAMessageRunsTheHookOnceAPeriod) {
+  Platform_UseVirtualClock(FALSE);
+  HWND window = Make(nullptr, WS_POPUP, {0, 0, 10, 10});
+  Platform_SetWaitHook(CountingHook, 10);
+  g_busyRuns = 0;
+  auto take = [&] {
+    ASSERT_TRUE(PostMessageW(window, WM_APP + 8, 0, 0));
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 8));
+  };
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 1) << "due at once";
+  take();
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 1) << "within its period";
+  ASSERT_TRUE(Platform_AdvanceClock(10));
+  take();
+  EXPECT_EQ(g_busyRuns.load(), 2);
+  Platform_SetWaitHook(nullptr, 0);
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -101,6 +101,49 @@ TEST_F(ScreenWindow, MouseAndKeysBecomePenAndKeyMessagesOfTheWindowUnderThePen) 
   EXPECT_EQ(Platform_ScreenWindowInputCount(), 5);
 }
 
+void PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+  PushEvent(&e);
+}
+
+void PushKeyWith(SDL_Keycode key, Uint16 mod) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
+  PushEvent(&e);
+}
+
+// The desktop sends a letter's press and its text both: each character
+// reaches the window once, shifted letters as capitals, shifted digits as
+// their signs, and characters of other scripts as their UTF-16 units.
+TEST_F(ScreenWindow, TypedTextReachesTheWindowOnceACharacter) {
+  HWND window = wintest::Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 160, 120});
+  SetFocus(window);
+  wintest::Drain();
+  ASSERT_TRUE(Platform_OpenScreenWindow("screen window test")) << Platform_ScreenWindowError();
+  Log::Get().Clear();
+  PushKey(SDLK_z);
+  PushText("z");
+  PushKeyWith(SDLK_LSHIFT, KMOD_LSHIFT);
+  PushKeyWith(SDLK_b, KMOD_LSHIFT);
+  PushText("B");
+  PushKeyWith(SDLK_1, KMOD_LSHIFT);
+  PushText("!");
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.keysym.sym = SDLK_LSHIFT;
+  PushEvent(&up);
+  PushText("\xC3\xB6\xE4\xB8\xAD");  // ö中
+  EXPECT_TRUE(Platform_PumpScreenWindow());
+  wintest::Drain();
+  std::u16string typed;
+  for (const Seen& c : Log::Get().Of({WM_CHAR})) typed += static_cast<char16_t>(c.wParam);
+  EXPECT_EQ(typed, u"zB!\u00F6\u4E2D");
+}
+
 TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
   if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
   HDC dc = GetDC(nullptr);

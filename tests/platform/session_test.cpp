@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/session_tag.h"
 #include "platform/win_session.h"
 #include "tests/support/test_support.h"
 
@@ -218,6 +219,23 @@ TEST_F(Session, ANamedMutexTellsASecondHolderInAnotherProcess) {
   HANDLE again = Start(line.c_str());
   EXPECT_EQ(ExitCodeWithin(again), 0u) << "released with its last handle";
   CloseHandle(again);
+}
+
+// The tag that names a session's own objects: none outside a session, and
+// another one for each session started, so that what one navigator's
+// programs hold never holds another's.
+TEST_F(Session, EachSessionHasATagOfItsOwnAndNoneIsOutside) {
+  WCHAR first[64] = {};
+  ASSERT_GT(Platform_SessionTag(first, 64), 0);
+  WCHAR tooSmall[2] = {};
+  EXPECT_EQ(Platform_SessionTag(tooSmall, 2), 0);
+  ASSERT_TRUE(Platform_EndSession());
+  WCHAR outside[64] = {};
+  EXPECT_EQ(Platform_SessionTag(outside, 64), 0);
+  ASSERT_TRUE(Platform_StartSession());
+  WCHAR second[64] = {};
+  ASSERT_GT(Platform_SessionTag(second, 64), 0);
+  EXPECT_NE(std::u16string(first), std::u16string(second));
 }
 
 }  // namespace

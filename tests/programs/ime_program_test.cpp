@@ -6,6 +6,7 @@
 // leaves the block as it was) and ends with 40001. Real processes run on the
 // real clock: waits are bounded polls.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -195,6 +196,26 @@ TEST_F(ImeProgram, OnlyCommandsAndKeysCrossIntoTheProgram) {
   EXPECT_TRUE(PostMessageW(window, WM_KEYDOWN, VK_RIGHT, 0));
   EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
   EXPECT_EQ(ExitCode(started_[0]), 0u);
+}
+
+// The program by hand: --help tells what it is and ends; outside a
+// navigator's session it says so and ends with 2 instead of waiting for
+// a navigator that never comes.
+TEST_F(ImeProgram, ByHandItHelpsOrSaysItWantsANavigatorAndEnds) {
+  const std::string program = folder_ + "/MyRoavelIM";
+  const std::string out = root_.Host("by-hand.txt");
+  auto run = [&](const std::string& arguments) {
+    const int status = std::system(("env -u ROAVEL_SESSION timeout 20 '" + program + "' " + arguments + " > '" +
+                                    out + "' 2>&1")
+                                       .c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(test::ReadHostFile(out).find("usage: MyRoavelIM"), std::string::npos) << test::ReadHostFile(out);
+  EXPECT_EQ(run(""), 2);
+  EXPECT_NE(test::ReadHostFile(out).find("not started by a navigator"), std::string::npos)
+      << test::ReadHostFile(out);
+  EXPECT_EQ(run("--bogus"), 1);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // in process on the virtual clock (the sound sink records the beep), and as
 // the program itself.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/platform.h"
 #include "programs/wakeup/wakeup.h"
@@ -41,6 +44,16 @@ TEST(WakeUp, StartedByHandTheProgramEndsWithZeroAfterASecond) {
   GetExitCodeProcess(info.hProcess, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(info.hProcess);
+}
+
+TEST(WakeUp, AskedForHelpTheProgramSaysWhatItIsAndEnds) {
+  test::DeviceRoot root;
+  const std::string out = root.Host("help.txt");
+  const int status =
+      std::system(("timeout 20 '" + std::string(ROAVEL_BIN_DIR) + "/RoavelWakeUp' --help > '" + out + "' 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(test::ReadHostFile(out).find("usage: RoavelWakeUp"), std::string::npos) << test::ReadHostFile(out);
 }
 
 }  // namespace
