@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr int32_t kCodePageGbk = 936;
+constexpr int32_t kCodePage952 = 952;
+
 NavCoreContext* g_context = nullptr;  // written on the window thread, read by the worker
 
 }  // namespace
@@ -32,3 +35,8 @@ bool NavCore_MapOpen(const NavCoreContext* c) {
 }
 
 WCHAR* NavCore_StartAtExitPath(NavCoreContext* context) { return context->state->startAtExit; }
+
+bool NavCore_ChineseCodePage(const NavCoreContext* c) {
+  const int32_t page = c && c->base ? c->base->shared->draw->codePage : 0;
+  return page == kCodePageGbk || page == kCodePage952;
+}

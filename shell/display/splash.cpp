@@ -102,8 +102,8 @@ void Splash_Raise(NavCoreContext* c) {
 }
 
 void Splash_TakeDown(NavCoreContext* c) {
-  if (!Shown(c)) return;
-  std::atomic_ref<int32_t>(c->splashShown).store(0);
+  // Once: the first run and the end of a route's planning may both ask.
+  if (std::atomic_ref<int32_t>(c->splashShown).exchange(0) != 1) return;
   ShowValueParams* p = &c->settings->splash;
   if (GetWindowThreadProcessId(p->window, nullptr) == GetCurrentThreadId())
     Handle(c)->ops->RoavelShowValue_A__Close(Handle(c), p);  // slot 1

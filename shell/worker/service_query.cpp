@@ -29,9 +29,8 @@ constexpr int32_t kControlPolyline = 5;
 constexpr int32_t kControlAppliedParams = 6;
 constexpr int32_t kControlRequestedParams = 7;
 constexpr int32_t kControlRoadQuery = 2;
-// The place-name service: its one mode and the records it fills at most.
+// The place-name service's one mode.
 constexpr int32_t kPlaceNameMode = -200;
-constexpr int32_t kPlaceNameRecords = 2;
 // A page or button number outside the table is replaced in place.
 constexpr int32_t kFallbackPage = 32;
 // Baud rates a port takes.
@@ -217,17 +216,17 @@ int32_t Svc_PlaceNameAt(int32_t mode, float lon, float lat, int32_t count, void*
   const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, nullptr, &query,
                                                    reinterpret_cast<intptr_t>(point));  // slot 145
   if (found <= 0) return found;
+  // The core names the one nearest road (control code 2 answers a single
+  // query): the first record gets it; a second record asked for is left as
+  // the caller gave it rather than given the same road again.
   name[sizeof name - 1] = 0;
-  auto* record = static_cast<RoutePointRecord*>(records);
-  for (int32_t i = 0; i < std::min(count, kPlaceNameRecords); ++i) {
-    RoutePointRecord& r = record[i];
-    std::memset(r.region, 0, sizeof r.region);
-    std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
-    r.lon = lon;
-    r.lat = lat;
-    r.x = x;
-    r.y = y;
-  }
+  RoutePointRecord& r = *static_cast<RoutePointRecord*>(records);
+  std::memset(r.region, 0, sizeof r.region);
+  std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
+  r.lon = lon;
+  r.lat = lat;
+  r.x = x;
+  r.y = y;
   return found;
 }
 

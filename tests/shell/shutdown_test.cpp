@@ -20,6 +20,7 @@
 #include "shell/context/frame_hold.h"
 #include "shell/events/map_drag.h"
 #include "shell/events/quit_request.h"
+#include "shell/links/plug_bus_host.h"
 #include "shell/voice/voice.h"
 #include "shell/worker/worker.h"
 #include "tests/shell/frame_in_progress.h"
@@ -236,6 +237,41 @@ TEST_F(Shutdown, TheWorkerRepaintsEvery90MsAndPollsTheGpsEvery300Ms) {
   s.windows.RunFor(2700);
   EXPECT_NEAR(s.windows.paintsDone() - paints, 30, 3) << "every 90 ms, and a few asked for by the core";
   EXPECT_NEAR(g_polls.load() - polls, 9, 1);
+}
+
+std::atomic<int> g_ticks{0};
+intptr_t TickCounter(int32_t) {
+  g_ticks.fetch_add(1);
+  return 0;
+}
+
+TEST_F(Shutdown, ThePluginsTickGoesOnWhileASimulationRunsAndOnlyThePollWaits) {
+  Device d({kCore});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s(PollCounter);
+  ASSERT_GE(s.readyMs, 0);
+  ::PlugBusHost* bus = s.c->bus;
+  std::atomic_ref<BusHookTable*>(bus->bound).store(&bus->table);
+  PlugBus_SetHook(s.c, kHookWorkerTick, reinterpret_cast<void*>(&TickCounter));
+  s.windows.RunFor(1500);
+  // A running simulation: the worker naps 500 ms a pass and neither polls
+  // nor repaints, but the plug-ins' tick still comes each pass.
+  int32_t& simulation = s.shared()->settings->simulation;
+  NavCore_Store(simulation, kSimRunning);
+  s.windows.RunFor(600);
+  int ticks = g_ticks.load();
+  const int polls = g_polls.load();
+  s.windows.RunFor(2000);
+  EXPECT_NEAR(g_ticks.load() - ticks, 4, 1) << "one a pass of 500 ms";
+  EXPECT_EQ(g_polls.load(), polls);
+  NavCore_Store(simulation, kSimOff);
+  s.windows.RunFor(600);
+  ticks = g_ticks.load();
+  s.windows.RunFor(900);
+  EXPECT_GT(g_ticks.load() - ticks, 20) << "one a pass of 30 ms";
+  EXPECT_GT(g_polls.load(), polls);
+  std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
 }
 
 }  // namespace
