@@ -29,8 +29,9 @@ constexpr int32_t kControlPolyline = 5;
 constexpr int32_t kControlAppliedParams = 6;
 constexpr int32_t kControlRequestedParams = 7;
 constexpr int32_t kControlRoadQuery = 2;
-// The place-name service's one mode.
+// The place-name service: its one mode and the records it fills at most.
 constexpr int32_t kPlaceNameMode = -200;
+constexpr int32_t kPlaceNameRecords = 2;
 // A page or button number outside the table is replaced in place.
 constexpr int32_t kFallbackPage = 32;
 // Baud rates a port takes.
@@ -208,25 +209,29 @@ int32_t Svc_PlaceNameAt(int32_t mode, float lon, float lat, int32_t count, void*
   base->api->Map_LonLatToMap(shared->catalog->currentMap, &x, &y, lon, lat);  // slot 40
   MapView* view = shared->view->mainView;
   if (mode != kPlaceNameMode || count <= 0 || !records || !view) return 0;
-  kit::ObjId road;
-  float distance = 0;
-  char name[kRoadQueryNameBytes] = {};
+  // One query a record, for the first one or two: the nearest named road
+  // and, asked for two, the nearest of another name.
+  const int32_t n = std::min(count, kPlaceNameRecords);
+  kit::ObjId roads[kPlaceNameRecords];
+  float distances[kPlaceNameRecords] = {};
+  char names[kPlaceNameRecords][kRoadQueryNameBytes] = {};
+  RoadQuery queries[kPlaceNameRecords];
+  for (int32_t i = 0; i < n; ++i) queries[i] = RoadQuery{&roads[i], &distances[i], names[i], 0, nullptr, nullptr};
   float point[2] = {x, y};
-  RoadQuery query{&road, &distance, name, 0, nullptr, nullptr};
-  const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, nullptr, &query,
-                                                   reinterpret_cast<intptr_t>(point));  // slot 145
-  if (found <= 0) return found;
-  // The core names the one nearest road (control code 2 answers a single
-  // query): the first record gets it; a second record asked for is left as
-  // the caller gave it rather than given the same road again.
-  name[sizeof name - 1] = 0;
-  RoutePointRecord& r = *static_cast<RoutePointRecord*>(records);
-  std::memset(r.region, 0, sizeof r.region);
-  std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
-  r.lon = lon;
-  r.lat = lat;
-  r.x = x;
-  r.y = y;
+  const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, reinterpret_cast<void*>(intptr_t{n}),
+                                                   queries, reinterpret_cast<intptr_t>(point));  // slot 145
+  auto* record = static_cast<RoutePointRecord*>(records);
+  for (int32_t i = 0; i < std::min(found, n); ++i) {
+    RoutePointRecord& r = record[i];
+    char* name = names[i];
+    name[kRoadQueryNameBytes - 1] = 0;
+    std::memset(r.region, 0, sizeof r.region);
+    std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
+    r.lon = lon;
+    r.lat = lat;
+    r.x = x;
+    r.y = y;
+  }
   return found;
 }
 

@@ -231,7 +231,7 @@ TEST_F(PlugBusHost, EveryServiceCodeAnswersAsItsTableSays) {
   NavCore_Store(settings->portChanged, 0);
 }
 
-TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneRoadNearestAPoint) {
+TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneOrTwoRoadsNearestAPoint) {
   Device d({kCore, kPanel});
   d.WriteConfig({});
   d.LinkMap(DemoCityPackage());
@@ -252,10 +252,8 @@ TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneRoadNearestAPoint) {
     int32_t filled;  // records written
   } cases[] = {
       {"one record at the centre", -200, kLon, kLat, 1, 1, 1},
-      // The core names the one nearest road: a second record is not given
-      // the same road again.
-      {"two records: the first", -200, kLon, kLat, 2, 1, 1},
-      {"more than two: the first", -200, kLon, kLat, 3, 1, 1},
+      {"two records: both roads of the crossing", -200, kLon, kLat, 2, 2, 2},
+      {"more than two: two", -200, kLon, kLat, 3, 2, 2},
       {"no record asked", -200, kLon, kLat, 0, 0, 0},
       {"another mode", 0, kLon, kLat, 1, 0, 0},
       {"far from every road", -200, 10.0f, 10.0f, 1, 0, 0},
@@ -278,6 +276,8 @@ TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneRoadNearestAPoint) {
       EXPECT_EQ(r.lat, k.lat);
       EXPECT_EQ(r.name[0], 'A') << "the point's own name is the caller's";
     }
+    if (k.filled == 2)
+      EXPECT_NE(std::string(records[0].region, 4), std::string(records[1].region, 4)) << "two roads, not one twice";
   }
   EXPECT_EQ(placeName(-200, kLon, kLat, 1, nullptr), 0);
 }
