@@ -43,8 +43,8 @@ enum NavEventCode : int32_t {
   NAVEV_PLAN_END = 9,
   NAVEV_POSITION = 11,
   NAVEV_STEP_CHANGED = 12,
-  NAVEV_LEG_END_REACHED = 14,
-  NAVEV_LEG_END_APPROACHING = 15,
+  NAVEV_LEG_END_NEAR = 14,     // a: side (1 right, 3 left, 0 not yet), b: metres to it
+  NAVEV_LEG_END_REACHED = 15,  // the route's end reached: a side, b 0
   NAVEV_ANNOUNCE = 16,
   NAVEV_ALERT = 17,
   NAVEV_OFF_ROUTE = 18,

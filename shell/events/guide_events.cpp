@@ -280,7 +280,7 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
       NavCore_Store(c->state->planProgress, 0);
       break;
     case NAVEV_LEG_END_REACHED:
-    case NAVEV_LEG_END_APPROACHING:
+    case NAVEV_LEG_END_NEAR:
       Guide_AnnounceLegEnd(c, static_cast<int32_t>(a), static_cast<int32_t>(b));
       {
         char notice[48];

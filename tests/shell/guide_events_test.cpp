@@ -126,7 +126,7 @@ class GuideEvents : public testing::Test {
 
 TEST_F(GuideEvents, ADestinationAheadOnTheRightIsSaidWithItsDistanceThenItsSide) {
   Said();
-  Event(NAVEV_LEG_END_REACHED, 1, 80);
+  Event(NAVEV_LEG_END_NEAR, 1, 80);
   const std::string keys = c_->base->api->Voice_SpokenDistance(c_->base->nav, 80);
   EXPECT_EQ(Said(), (std::vector<std::string>{keys + "zw000`", "zw000_1"}));
   Event(NAVEV_LEG_END_REACHED, 3, 0);
