@@ -7,6 +7,7 @@
 
 #include "common/strip_font.h"
 #include "kit/bitmap_file.h"
+#include "kit/draw_surface.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
 #include "panel/oprt_api.h"
@@ -22,7 +23,6 @@ constexpr char kWaitBarCommand[] = "Cancel_Cal_Route";
 constexpr int32_t kBarPage = 32;  // the map page
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int32_t kFullPercent = 100;
-constexpr WORD kCopyBits = 32;  // holds every screen colour as it is
 constexpr int32_t kBarTextPixels = 16;  // a bar that names no text size
 
 // The state's busy word, held for one change or drawing.
@@ -62,17 +62,11 @@ void DrawPicture(const RouteWaitState* wait, HDC dc) {
   DeleteDC(source);
 }
 
-// A 32-bit top-down DIB section of the given size (its bits the system's).
-HBITMAP CopySurface(HDC dc, int32_t width, int32_t height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = kCopyBits;
-  info.bmiHeader.biCompression = BI_RGB;
+// A copy surface of the window's size in the screen's RGB565, the format
+// the panel's image blits and the strip fonts draw into.
+HBITMAP CopySurface(int32_t width, int32_t height) {
   void* bits = nullptr;
-  return width > 0 && height > 0 ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  return kit::Gfx_CreateDib565(width, height, &bits);
 }
 
 void FreeSaved(RouteWaitState* wait) {
@@ -195,7 +189,7 @@ void RouteWait_Draw(NavCoreContext* c) {
   if (!window) return;
   HDC memory = CreateCompatibleDC(window);
   // The first drawing keeps the map under the picture and shows 1 %.
-  if (!wait->saved && (wait->saved = CopySurface(window, client.right, client.bottom))) {
+  if (!wait->saved && (wait->saved = CopySurface(client.right, client.bottom))) {
     wait->savedWidth = client.right;
     wait->savedHeight = client.bottom;
     HGDIOBJ old = SelectObject(memory, wait->saved);
@@ -206,7 +200,7 @@ void RouteWait_Draw(NavCoreContext* c) {
   if (progress <= 0) NavCore_Store(c->state->planProgress, progress = 1);
   progress = std::min(progress, kFullPercent);
   // In a copy of the window made from the saved map, then shown whole.
-  HBITMAP copy = CopySurface(window, client.right, client.bottom);
+  HBITMAP copy = CopySurface(client.right, client.bottom);
   if (!copy) {
     DeleteDC(memory);
     ReleaseDC(map, window);

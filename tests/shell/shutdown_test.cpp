@@ -257,15 +257,23 @@ TEST_F(Shutdown, ThePluginsTickGoesOnWhileASimulationRunsAndOnlyThePollWaits) {
   s.windows.RunFor(1500);
   // A running simulation: the worker naps 500 ms a pass and neither polls
   // nor repaints, but the plug-ins' tick still comes each pass.
+  // (A route across the city, and its simulated drive.)
+  const BaseApiTable* api = s.base()->api;
+  MapView* view = s.shared()->view->mainView;
+  ASSERT_NE(api->Api_SetStart(view, 112.27f, 30.0f), 0);
+  ASSERT_NE(api->Api_SetDestination(view, 112.33f, 30.005f), 0);
+  ASSERT_GE(s.windows.RunUntil([&] { return s.shared()->route->legCount > 0; }, 10000), 0);
   int32_t& simulation = s.shared()->settings->simulation;
-  NavCore_Store(simulation, kSimRunning);
+  ASSERT_EQ(api->Api_Simulate(view, 1), 1);
+  ASSERT_EQ(NavCore_Load(simulation), kSimRunning);
   s.windows.RunFor(600);
   int ticks = g_ticks.load();
   const int polls = g_polls.load();
   s.windows.RunFor(2000);
   EXPECT_NEAR(g_ticks.load() - ticks, 4, 1) << "one a pass of 500 ms";
+  EXPECT_EQ(NavCore_Load(simulation), kSimRunning) << "still driving";
   EXPECT_EQ(g_polls.load(), polls);
-  NavCore_Store(simulation, kSimOff);
+  api->Api_Simulate(view, 0);
   s.windows.RunFor(600);
   ticks = g_ticks.load();
   s.windows.RunFor(900);
