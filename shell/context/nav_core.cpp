@@ -2,10 +2,11 @@
 
 #include <atomic>
 
+#include "kit/code_page.h"
+
 namespace {
 
-constexpr int32_t kCodePageGbk = 936;
-constexpr int32_t kCodePage952 = 952;
+constexpr int32_t kCodePage952 = 952;  // the other Chinese code page
 
 NavCoreContext* g_context = nullptr;  // written on the window thread, read by the worker
 
@@ -38,5 +39,5 @@ WCHAR* NavCore_StartAtExitPath(NavCoreContext* context) { return context->state-
 
 bool NavCore_ChineseCodePage(const NavCoreContext* c) {
   const int32_t page = c && c->base ? c->base->shared->draw->codePage : 0;
-  return page == kCodePageGbk || page == kCodePage952;
+  return page == kit::kCodePageGbk || page == kCodePage952;
 }
