@@ -162,7 +162,9 @@ TEST_F(Splash, TheEndOfARoutesCalculationTakesTheSplashDown) {
   WriteLoadingPackage(d.Install(), true);
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
-  // A splash up again (as while a route is planned at the start).
+  // The first run's splash gone, a splash up again (as while a route is
+  // planned at the start).
+  s.windows.RunFor(100);
   NavCore_Splash(s.c);
   const HWND window = s.c->settings->splash.window;
   ASSERT_TRUE(IsWindow(window));
