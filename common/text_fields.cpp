@@ -15,6 +15,12 @@ char* Text_SplitAt(char** cursor, char separator) {
   return start;
 }
 
+const char* Text_After(const char* text, const char* prefix) {
+  if (!text || !prefix) return nullptr;
+  const size_t n = std::strlen(prefix);
+  return std::strncmp(text, prefix, n) == 0 ? text + n : nullptr;
+}
+
 RECT Text_ParseRect(RECT* rect, char** cursor, char separator) {
   RECT r{0, 0, 0, 0};
   if (cursor && *cursor) {

@@ -16,6 +16,10 @@
 // follows: the last field of a text needs its separator too.
 char* Text_SplitAt(char** cursor, char separator);
 
+// The rest of `text` after `prefix`, or null when the text does not begin
+// with it (or either is null).
+const char* Text_After(const char* text, const char* prefix);
+
 // Up to four numbers x, y, w, h, each read only when its separator follows
 // it: left = x, top = y, right = x + w, bottom = y + h. A missing x or y is
 // 0, a missing w or h leaves right or bottom 0; an empty field reads 0. The

@@ -34,7 +34,7 @@ struct GpsRecordWire {
   float altitude;
   float carLon;  // 36
   float carLat;
-  int32_t reserved44;
+  float carAltitude;  // 44
   float carX;  // 48
   float carY;
   int16_t speed;  // 56
@@ -67,6 +67,7 @@ static_assert(offsetof(GpsRecordWire, objectId) == 20);
 static_assert(offsetof(GpsRecordWire, lon) == 24);
 static_assert(offsetof(GpsRecordWire, altitude) == 32);
 static_assert(offsetof(GpsRecordWire, carLon) == 36);
+static_assert(offsetof(GpsRecordWire, carAltitude) == 44);
 static_assert(offsetof(GpsRecordWire, carX) == 48);
 static_assert(offsetof(GpsRecordWire, speed) == 56);
 static_assert(offsetof(GpsRecordWire, status) == 58);
@@ -103,7 +104,7 @@ inline void GpsRecord_CopyValues(const From& from, To* to) {
   to->altitude = from.altitude;
   to->carLon = from.carLon;
   to->carLat = from.carLat;
-  to->reserved44 = from.reserved44;
+  to->carAltitude = from.carAltitude;
   to->carX = from.carX;
   to->carY = from.carY;
   to->speed = from.speed;

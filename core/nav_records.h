@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "kit/geom_point.h"
@@ -42,8 +43,8 @@ enum NavEventCode : int32_t {
   NAVEV_PLAN_END = 9,
   NAVEV_POSITION = 11,
   NAVEV_STEP_CHANGED = 12,
-  NAVEV_LEG_END_REACHED = 14,
-  NAVEV_LEG_END_APPROACHING = 15,
+  NAVEV_LEG_END_NEAR = 14,     // a: side (1 right, 3 left, 0 not yet), b: metres to it
+  NAVEV_LEG_END_REACHED = 15,  // the route's end reached: a side, b 0
   NAVEV_ANNOUNCE = 16,
   NAVEV_ALERT = 17,
   NAVEV_OFF_ROUTE = 18,
@@ -177,7 +178,7 @@ struct GpsRecord {
   float altitude;
   float carLon;  // after the datum step
   float carLat;
-  int32_t reserved44;
+  float carAltitude;  // after the datum step (written by the shell)
   float carX;  // map units of the current map
   float carY;
   int16_t speed;  // km/h
@@ -315,6 +316,17 @@ struct GuidePanelState {
   int32_t shown;
 };
 
+// The look of the messages the shell draws over the map (the selection's
+// callout), as the panel's settings give it.
+struct MapMessageStyle {
+  int32_t textHeight;  // pixels, also the callout's line height
+  COLORREF border;     // 0x00BBGGRR
+  COLORREF fill;
+  COLORREF text;
+  int32_t blend;       // the level the balloon is blended onto the map at
+};
+static_assert(sizeof(MapMessageStyle) == 5 * sizeof(int32_t));
+
 // The shell's display state. The core reads only the map cursor's point on
 // the screen, where the destination guide line starts.
 struct DisplayBlock {
@@ -332,9 +344,21 @@ struct DisplayBlock {
   float cursorLat;
   POINT cursorScreen;
   int32_t lookupWord;
-  int32_t messageStyle[5];
-  uint8_t reserved[264];
+  // The panel's settings reader fills the style by its index; the shell
+  // reads it by name.
+  union {
+    int32_t messageStyle[5];
+    MapMessageStyle mapMessage;
+  };
+  uint8_t reserved[260];
+  int32_t calloutHidden;  // negative: the selection's callout is not drawn
 };
+// The selection record runs from `selection` to the block's end; the panel,
+// the dialogs and the plug-ins reach its words by their place in it.
+static_assert(offsetof(DisplayBlock, nameCount) - offsetof(DisplayBlock, selection) == 768);
+static_assert(offsetof(DisplayBlock, lookupWord) - offsetof(DisplayBlock, selection) == 788);
+static_assert(offsetof(DisplayBlock, mapMessage) - offsetof(DisplayBlock, selection) == 792);
+static_assert(offsetof(DisplayBlock, calloutHidden) - offsetof(DisplayBlock, selection) == 1072);
 
 // The caller's record of control request 23: the route fitted into a
 // rectangle as integer points for an overview picture.

@@ -17,11 +17,12 @@
 
 struct MapContext;
 
-// Control code 2 of slot 145 (the named road nearest to a point of a view,
-// on every road layer): a3 points at this record of six pointer-sized
-// words, a4 at the point (two floats, map units, replaced by the foot point
-// on the road). The caller says how many points its buffer holds: the
-// road's decoded points are copied within it, the count says how many were.
+// Control code 2 of slot 145 (the one or two named roads nearest to a point
+// of a view, on every road layer): a2 is the count, a3 points at that many
+// records of six pointer-sized words, a4 at the point (two floats, map
+// units, replaced by the foot point on the nearest road). The caller says
+// how many points its buffer holds: the road's decoded points are copied
+// within it, the count says how many were.
 inline constexpr int kRoadQueryNameBytes = 32;  // names are shorter than 31 bytes
 struct RoadQuery {
   kit::ObjId* roadId;      // out: the road, or invalid when none is near

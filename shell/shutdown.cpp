@@ -1,10 +1,6 @@
 #include "shell/shutdown.h"
 
-#include <atomic>
-#include <string>
-
 #include "platform/platform.h"
-#include "shell/context/frame_hold.h"
 #include "shell/context/nav_core.h"
 #include "shell/context/share_gps.h"
 #include "shell/context/show_window.h"
@@ -22,25 +18,8 @@
 
 namespace {
 
-constexpr int32_t kControlFontClose = 48;
 constexpr UINT kWmDestroy = 2;
 constexpr DWORD kStartRetryMs = 100;
-
-typedef void (*FontCloseFn)(kit::FontEngine* engine);
-
-// The TrueType engine of the core, freed once no frame draws with it.
-void FreeFontEngine(NavCoreContext* c) {
-  const BaseApiRecord* base = c->base;
-  DrawState* draw = base->shared->draw;
-  if (!std::atomic_ref<kit::FontEngine*>(draw->fontEngine).load()) return;
-  if (!NavCore_HoldFrames(c)) return;  // a frame that never ends: the engine is left, not freed under it
-  kit::FontEngine* engine = draw->fontEngine;
-  std::atomic_ref<kit::FontEngine*>(draw->fontEngine).store(nullptr);
-  NavCore_ReleaseFrames(c);
-  FontCloseFn close = nullptr;
-  base->api->BaseApi_Control(kControlFontClose, nullptr, nullptr, &close, 0);  // slot 145
-  if (close) close(engine);
-}
 
 void StartAtExit(const WCHAR* path) {
   for (int32_t attempt = 0; attempt < kStartAtExitTries; ++attempt) {
@@ -74,6 +53,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   // The core's worker sends map and navigation events into the panel and the
   // plug-ins: it ends before any of them is freed.
   if (c->base->ext && c->base->ext->NavEngine_StopWorker) c->base->ext->NavEngine_StopWorker(c->base->nav);
+  SoundCtl_NaviMsg(static_cast<const SoundCtlBinding*>(c->soundControl), nullptr);
   PlugBus_Close(c);
   GpsLink_ClosePort(c->settings);
   MapHandle map = c->base->shared->catalog->currentMap;
@@ -87,6 +67,8 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   Lib_FreeShowValue(c);
   if (!atExit[0]) CloseCompanion(c);
   NavCore_RemoveMapFont(c);
+  c->ttsSetLanguage = nullptr;
+  c->ttsSetRole = nullptr;
   Tts_Unbind(static_cast<TtsHandle*>(c->tts));
   c->tts = nullptr;
   // The libraries in the reverse order of their binding; the core last.
@@ -109,7 +91,7 @@ int32_t NavCore_Exit(NavCoreContext* c) {
   if (!c) return 0;
   if (HWND ime = FindWindowW(u"MyRoavelImeWndCls_Exe", u"MyRoavelImeWnd"))
     SendMessageW(ime, WM_COMMAND, kShellQuitCommand, 0);
-  FreeFontEngine(c);
+  NavCore_ReplaceFontEngine(c, nullptr);
   NavCore_RetireDotFonts(c);
   NavCore_Shutdown(c->holder);
   NavCore_FreeRecords(c->holder);

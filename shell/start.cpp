@@ -19,6 +19,7 @@
 #include "shell/links/lib_binders.h"
 #include "shell/links/outside_bindings.h"
 #include "shell/links/plug_bus_host.h"
+#include "shell/places/query_points.h"
 #include "shell/query/query_engine.h"
 #include "shell/voice/voice.h"
 #include "shell/worker/service_query.h"
@@ -75,6 +76,18 @@ void CopyText(char* field, size_t size, const char* text) {
   std::memcpy(field, text, n);
 }
 
+// The sound-control library learns the shell's instance and window (code
+// 5), its service function (8) and the panel's day-and-night switch (7).
+void HandSoundControlItsWords(NavCoreContext* c, HWND mainWindow, HWND mapWindow) {
+  auto* sound = static_cast<SoundCtlBinding*>(c->soundControl);
+  if (!sound || !sound->func) return;
+  sound->windowWords = SndWindowWords{c->state->moduleInstance, mainWindow ? mainWindow : mapWindow};
+  SoundCtl_Func(sound, kSndFuncWindow, reinterpret_cast<intptr_t>(&sound->windowWords));
+  SoundCtl_Func(sound, kSndFuncService, reinterpret_cast<intptr_t>(&NavCore_ServiceQuery));
+  if (c->panel && c->panel->ops->Oprt_SetDayNight)
+    SoundCtl_Func(sound, kSndFuncDayNight, reinterpret_cast<intptr_t>(c->panel->ops->Oprt_SetDayNight));
+}
+
 }  // namespace
 
 void Dialog_HandCallbacks(NavCoreContext* c) {
@@ -89,6 +102,8 @@ void Dialog_HandCallbacks(NavCoreContext* c) {
   host->mapListSelect = Query_LocateCurrent;
   host->mapListEnumerate = Query_Run;
   host->mapListFindCode = Query_SeekIndex;
+  host->onMapChosen = QueryPoint_SetArea;
+  host->onPostMapChosen = QueryPoint_SetAreaPostcode;
   host->currentMap = &c->state->currentQuery;
   host->serviceLookup = NavCore_ServiceQuery;
   host->onDialogEnd = PlugBus_DialogEndHook;
@@ -157,6 +172,8 @@ int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWind
   const BaseApiRecord* base = c->base;
   SharedBlocks* shared = base->shared;
   ShellSettings* s = c->settings;
+  // Before the view: the sound-control library's set-up.
+  HandSoundControlItsWords(c, mainWindow, mapWindow);
   // 1.
   s->mainWindow = mainWindow;
   SetFocus(mainWindow ? mainWindow : mapWindow);
@@ -191,10 +208,16 @@ int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWind
   shared->draw->mapEventFn = NavCore_OnGisEventHooked;
   // 9. Text-to-speech with the resource file of the install folder.
   if (!c->tts) {
-    const std::string folder = shared->catalog->installDir;
-    WCHAR path[MAX_PATH];
-    const std::string resource = folder + "TTS_Resource.dat";
-    if (MultiByteToWideChar(CP_ACP, 0, resource.c_str(), -1, path, MAX_PATH) > 0) c->tts = Tts_Bind(path);
+    const std::string resource = std::string(shared->catalog->installDir) + "TTS_Resource.dat";
+    WCHAR path[MAX_PATH] = {};
+    if (resource.size() < MAX_PATH &&
+        base->api->CodePage_AnsiToWideNoShape(base->engine->codePage, resource.c_str(),
+                                              static_cast<int32_t>(resource.size()), path) &&  // slot 83
+        path[0])
+      c->tts = Tts_Bind(path);
+    const auto* tts = static_cast<const TtsHandle*>(c->tts);
+    c->ttsSetLanguage = Tts_LanguageSetter(tts);
+    c->ttsSetRole = Tts_RoleSetter(tts);
   }
   // 10.
   NavCore_Store(c->ready, kShellViewReady);

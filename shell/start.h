@@ -3,8 +3,9 @@
 // the context, the libraries bound in their order, the shell's callbacks
 // written into the panel and the dialog library, the configuration read,
 // the companion program and the worker started) and the view setup behind
-// InitSmartRoavel_Dll_GisView (the windows and folders, the voice thread,
-// the map engine started with the shell's event callbacks). The context
+// InitSmartRoavel_Dll_GisView (the sound-control library's set-up codes 5,
+// 8 and 7 first, then the windows and folders, the voice thread, the map
+// engine started with the shell's event callbacks). The context
 // itself is made first (shell/context_records.h).
 //
 // Threads: the host's window thread.
@@ -18,8 +19,8 @@ struct NavCoreContext;
 
 inline constexpr DWORD kStartPauseMs = 100;
 
-// Writes the shell's callbacks into the bound dialog library's host record,
-// binds the query engine to the core and makes the state's current place
+// Writes the shell's callbacks into the bound dialog library's host record
+// (the map choosers among them), binds the query engine to the core and makes the state's current place
 // the one the engine locates; without the library only the engine is bound.
 void Dialog_HandCallbacks(NavCoreContext* context);
 // Unbinds the query engine (before the core goes).

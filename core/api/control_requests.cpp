@@ -166,7 +166,8 @@ int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t)
 
 int32_t MapEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4) {
   if (HandOutCode(code, a3)) return 0;
-  if (code == 2) return Api_RoadQuery(static_cast<MapView*>(a1), static_cast<RoadQuery*>(a3), a4);
+  if (code == 2)
+    return Api_RoadQuery(static_cast<MapView*>(a1), reinterpret_cast<intptr_t>(a2), static_cast<RoadQuery*>(a3), a4);
   if (code == 25) {
     if (a1) MapEngine_SelectMap(static_cast<MapEngine*>(a1), static_cast<MapView*>(a2));
     return 0;

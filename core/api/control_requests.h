@@ -29,9 +29,10 @@ int32_t BaseApi_Control(int32_t code, void* a1, void* a2, void* a3, intptr_t a4)
 // the PoiAroundRequest, search_slots.h); 88 a3 receives the held road
 // match's HeldRoadNames (nav_records.h). Returns 0.
 int32_t NavEngine_ParamCtl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4);
-// The engine stage: 2 the named road nearest to a point of view a1 on
-// every road layer (a3 the RoadQuery, search_records.h, a4 the address of
-// the point), whose result it returns; view words (3 show3D, 4 point layer a4 = 300..349, 9
+// The engine stage: 2 the one or two named roads nearest to a point of
+// view a1 on every road layer (a2 the count, a3 that many RoadQuery
+// records, search_records.h, a4 the address of the point), whose result it
+// returns; view words (3 show3D, 4 point layer a4 = 300..349, 9
 // icon blend, 16 spreadY), view records (8 screen bitmap, 15 route-line
 // style and its reload, 38 style block and list, 82 parameters), 25 map
 // selection, and the hand-outs 17, 26, 27, 28-31 and 80 (the maneuver

@@ -42,25 +42,35 @@ int32_t Api_EngineStart(MapEngine* engine) {
 
 static_assert(kRoadQueryNameBytes == kNearestRoadNameBytes);
 
-int32_t Api_RoadQuery(MapView* view, RoadQuery* query, intptr_t pointAddress) {
+int32_t Api_RoadQuery(MapView* view, intptr_t count, RoadQuery* queries, intptr_t pointAddress) {
   auto* point = reinterpret_cast<float*>(pointAddress);
-  if (!view || !query || !point) return 0;
-  kit::ObjId id;
-  kit::PointF p{point[0], point[1]};
-  float distance = 0;
-  char name[kRoadQueryNameBytes] = {};
-  int32_t count = 0;
-  const auto capacity = static_cast<int32_t>(
-      std::clamp<intptr_t>(query->points ? query->pointCapacity : 0, 0, INT32_MAX));
-  const int32_t found = Road_NearestNamedEngine(view, &id, name, &distance, &p, query->points,
-                                                capacity, &count);
-  if (query->roadId) *query->roadId = id;
-  if (query->pointCount) *query->pointCount = count;
-  if (found) {
-    point[0] = p.x;
-    point[1] = p.y;
-    if (query->distance) *query->distance = distance;
-    if (query->name) std::memcpy(query->name, name, sizeof name);
+  if (!view || !queries || !point) return 0;
+  // Callers that name no count ask for the one road.
+  const auto want = static_cast<int32_t>(std::clamp<intptr_t>(count, 1, kNearestRoadsMax));
+  NearestRoad roads[kNearestRoadsMax];
+  const int32_t found = Road_NearestNamedRoads(view, kit::PointF{point[0], point[1]}, want, roads);
+  for (int32_t i = 0; i < want; ++i) {
+    RoadQuery& q = queries[i];
+    if (i >= found) {
+      if (q.roadId) kit::ObjId_SetInvalid(q.roadId);
+      if (q.pointCount) *q.pointCount = 0;
+      continue;
+    }
+    const NearestRoad& r = roads[i];
+    const auto capacity = std::clamp<intptr_t>(q.points ? q.pointCapacity : 0, 0, INT32_MAX);
+    const size_t copied = std::min(r.points.size(), static_cast<size_t>(capacity));
+    for (size_t k = 0; k < copied; ++k) {
+      q.points[2 * k] = r.points[k].x;
+      q.points[2 * k + 1] = r.points[k].y;
+    }
+    if (q.roadId) *q.roadId = r.id;
+    if (q.pointCount) *q.pointCount = static_cast<int32_t>(copied);
+    if (q.distance) *q.distance = r.distance;
+    if (q.name) std::memcpy(q.name, r.name, sizeof r.name);
+  }
+  if (found > 0) {
+    point[0] = roads[0].foot.x;
+    point[1] = roads[0].foot.y;
   }
   return found;
 }

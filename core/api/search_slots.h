@@ -36,12 +36,14 @@ FoundFeature* Api_FindFeatureById(MapView* view, const kit::ObjId* id, const Map
 // view's skin copy), read through the map archive: the render passes' hook
 // of the style load. 1 loaded; a missing file leaves the table.
 int32_t Api_LoadPinyin(MapEngine* engine, const char* folder, const char* name);
-// Control code 2: Road_NearestNamedEngine on the view with the query's
-// outputs; `point` is the address of the point (two floats, map units),
-// replaced by the foot point. The road's points are copied within the
-// capacity the query gives. 1 found; 0 none, or a null view, query or
-// point.
-int32_t Api_RoadQuery(MapView* view, RoadQuery* query, intptr_t point);
+// Control code 2: the `count` (1 or 2; 0 counts as 1) nearest named roads
+// to the point on every road layer (Road_NearestNamedRoads), the n-th into
+// the n-th query of `queries`; `point` is the address of the point (two
+// floats, map units), replaced by the foot point on the nearest road. Each
+// road's points are copied within the capacity its query gives; a query
+// without a road gets an invalid id and no points. The roads found (0 to
+// count); 0 for a null view, query or point.
+int32_t Api_RoadQuery(MapView* view, intptr_t count, RoadQuery* queries, intptr_t point);
 // Slot 50: Pinyin_Match on the engine's table.
 int32_t Api_PinyinMatch(MapEngine* engine, const char* typed, const char* name, char* out);
 // Slot 51: Search_AreasAtPoint on the handle's map.

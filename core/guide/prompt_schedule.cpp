@@ -143,7 +143,7 @@ void Guide_CheckPrompts(PromptState& s) {
     stage = kEntered;
     first.announcing = 1;
     if (s.routeEndsHere && s.remainingMetres <= kLegEndNearMetres) {
-      Guide_PostEvent(s.route, NAVEV_LEG_END_REACHED, 0, kit::TruncI32(s.remainingMetres));
+      Guide_PostEvent(s.route, NAVEV_LEG_END_NEAR, 0, kit::TruncI32(s.remainingMetres));
       // The destination told: its own stages within reach are covered.
       if (target == kDestination) RememberSaid(*s.player, first, s.remainingMetres);
     }
@@ -183,9 +183,8 @@ void Guide_CheckPrompts(PromptState& s) {
         RememberSaid(*s.player, s.maneuvers[1], M + s.maneuvers[1].maneuverDistance);
     }
   } else {
-    Guide_PostEvent(s.route,
-                    target == kDestination ? NAVEV_LEG_END_REACHED : NAVEV_LEG_END_APPROACHING,
-                    stage == kNear ? s.legEndSide : 0, kit::TruncI32(M));
+    // The destination and a via point alike: the leg's end draws near.
+    Guide_PostEvent(s.route, NAVEV_LEG_END_NEAR, stage == kNear ? s.legEndSide : 0, kit::TruncI32(M));
     RememberSaid(*s.player, first, M);
   }
   if (stage == kNear) {

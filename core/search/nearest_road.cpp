@@ -27,23 +27,22 @@ constexpr int kNameMax = kNearestRoadNameBytes - 2;  // 30 bytes
 
 namespace {
 
-// The nearest named road; `drawnOnly`: among the layers the view draws.
-// The best road's points go to `best` when given.
-int32_t Nearest(MapView* view, bool drawnOnly, kit::ObjId* id, char* name, float* distance,
-                kit::PointF* point, std::vector<kit::PointF>* best) {
-  kit::ObjId_SetInvalid(id);
+// The `want` nearest named roads of distinct names, nearest first;
+// `drawnOnly`: among the layers the view draws. Their points are kept when
+// `keepPoints`.
+int32_t Nearest(MapView* view, bool drawnOnly, kit::PointF point, int32_t want, bool keepPoints,
+                NearestRoad* out) {
   const MapContext* map = view ? MapHandle_Context(view->mapCell) : nullptr;
   std::unique_ptr<FeaturePolyline> polyline(new (std::nothrow) FeaturePolyline);
-  if (!map || !point || !polyline) return 0;
+  want = std::clamp(want, 0, kNearestRoadsMax);
+  if (!map || !polyline || want == 0) return 0;
   Search_WaitForCatalog(view->engine);
   const double scale = view->requested.scale;
   const auto radius = static_cast<float>(scale * kPickReachPixels);
   std::vector<int32_t> cells(kCellListMax);
   cells.resize(static_cast<size_t>(
-      Geom_CellsInBox(map, point->x, point->y, radius, cells.data(), kCellListMax)));
-  float bestDistance = radius;
-  kit::PointF foot = *point;
-  bool found = false;
+      Geom_CellsInBox(map, point.x, point.y, radius, cells.data(), kCellListMax)));
+  int32_t found = 0;
   for (int32_t l = 0; l < kLayersPerKind; ++l) {
     if (drawnOnly && (Style_RoadMode(view->styleBlock, l) <= 0 ||
                       !(scale < Style_RoadScale(view->styleBlock, l))))
@@ -53,47 +52,52 @@ int32_t Nearest(MapView* view, bool drawnOnly, kit::ObjId* id, char* name, float
       for (auto* f = Layer_First(map, tile, kRoadFirst + l, &c); f; f = Layer_Next(map, &c)) {
         const int length = *f->nameLength;
         if (length < 1 || length > kNameMax) continue;
+        // Only a road nearer than the last one kept can take a place.
+        const float limit = found == want ? out[found - 1].distance : radius;
         const int32_t n = Feature_DecodePolyline(map, f, polyline.get());
         kit::PointF at{};
         int32_t index = 0;
         float d = 0;
-        if (!kit::Geom_PointOnPolyline(polyline->points, n, point->x, point->y, &at, &index,
-                                       bestDistance, &d) ||
-            !(d < bestDistance))
+        if (!kit::Geom_PointOnPolyline(polyline->points, n, point.x, point.y, &at, &index, limit,
+                                       &d) ||
+            !(d < limit))
           continue;
-        bestDistance = d;
-        foot = at;
-        std::memcpy(id, f->id, sizeof *id);
-        if (name) Name_Copy(name, kNearestRoadNameBytes, f->name, static_cast<size_t>(length));
-        if (best) best->assign(polyline->points, polyline->points + std::max(n, 0));
-        found = true;
+        char name[kNearestRoadNameBytes];
+        Name_Copy(name, sizeof name, f->name, static_cast<size_t>(length));
+        // A road of a name kept already replaces that one only when nearer.
+        int32_t same = 0;
+        while (same < found && std::strcmp(out[same].name, name) != 0) ++same;
+        if (same < found && !(d < out[same].distance)) continue;
+        int32_t slot = same < found ? same : std::min(found, want - 1);
+        if (same == found && found < want) ++found;
+        for (; slot > 0 && d < out[slot - 1].distance; --slot) out[slot] = std::move(out[slot - 1]);
+        NearestRoad& r = out[slot];
+        std::memcpy(&r.id, f->id, sizeof r.id);
+        std::memcpy(r.name, name, sizeof name);
+        r.distance = d;
+        r.foot = at;
+        if (keepPoints) r.points.assign(polyline->points, polyline->points + std::max(n, 0));
+        else r.points.clear();
       }
     }
   }
-  if (!found) return 0;
-  *point = foot;
-  if (distance) *distance = bestDistance;
-  return 1;
+  return found;
 }
 
 }  // namespace
 
 int32_t Road_NearestNamed(MapView* view, kit::ObjId* id, char* name, float* distance,
                           kit::PointF* point) {
-  return Nearest(view, true, id, name, distance, point, nullptr);
+  kit::ObjId_SetInvalid(id);
+  NearestRoad road;
+  if (!point || Nearest(view, true, *point, 1, false, &road) == 0) return 0;
+  *id = road.id;
+  if (name) std::memcpy(name, road.name, sizeof road.name);
+  *point = road.foot;
+  if (distance) *distance = road.distance;
+  return 1;
 }
 
-int32_t Road_NearestNamedEngine(MapView* view, kit::ObjId* id, char* name, float* distance,
-                                kit::PointF* point, float* points, int32_t capacity,
-                                int32_t* count) {
-  std::vector<kit::PointF> best;
-  const int32_t found = Nearest(view, false, id, name, distance, point, &best);
-  const size_t copied =
-      found && points && capacity > 0 ? std::min(best.size(), static_cast<size_t>(capacity)) : 0;
-  for (size_t i = 0; i < copied; ++i) {
-    points[2 * i] = best[i].x;
-    points[2 * i + 1] = best[i].y;
-  }
-  if (count) *count = static_cast<int32_t>(copied);
-  return found;
+int32_t Road_NearestNamedRoads(MapView* view, kit::PointF point, int32_t want, NearestRoad* out) {
+  return out ? Nearest(view, false, point, want, true, out) : 0;
 }

@@ -2,15 +2,15 @@
 // finds it for a tap on a road: within 48 pixels of the view's scale,
 // among the road layers the view draws (mode above 0 and the view's scale
 // below the layer's limit; every road layer for the engine's query of
-// control code 2) and roads with a name of 1 to 30 bytes. The decoded
-// polylines belong to the call; the engine's query copies the road's
-// points within the buffer its caller says the size of.
+// control code 2, which may ask for the two nearest) and roads with a name
+// of 1 to 30 bytes. The decoded polylines belong to the call.
 //
 // Threads: the caller's (the host's thread through the base API); no busy
 // word of its own (decoded polylines belong to the call).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kit/geom_point.h"
 #include "kit/obj_id.h"
@@ -24,9 +24,17 @@ inline constexpr int kNearestRoadNameBytes = 32;
 // written. 0 with *id invalid otherwise.
 int32_t Road_NearestNamed(MapView* view, kit::ObjId* id, char* name, float* distance,
                           kit::PointF* point);
-// The same over every road layer, drawn by the view or not (control code
-// 2), and the road's decoded points copied into `points` (x and y floats)
-// up to `capacity` points, their number to *count (0 when none was found).
-int32_t Road_NearestNamedEngine(MapView* view, kit::ObjId* id, char* name, float* distance,
-                                kit::PointF* point, float* points, int32_t capacity,
-                                int32_t* count);
+// The engine's query of control code 2: up to `want` (1 or 2) named roads
+// over every road layer, drawn by the view or not, nearest first, each of
+// another name than the ones before it (a second piece of the nearest road
+// is not a second road). Each found road's points are kept with it.
+struct NearestRoad {
+  kit::ObjId id;
+  char name[kNearestRoadNameBytes];
+  float distance;   // map units from the point
+  kit::PointF foot;  // the point on the road nearest to the given one
+  std::vector<kit::PointF> points;
+};
+inline constexpr int32_t kNearestRoadsMax = 2;
+// The roads found (0 to `want`, at most kNearestRoadsMax) into `out`.
+int32_t Road_NearestNamedRoads(MapView* view, kit::PointF point, int32_t want, NearestRoad* out);

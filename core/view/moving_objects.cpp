@@ -281,7 +281,7 @@ void MovingObject_Update(MovingObjectList* list, int32_t size, const GpsRecord* 
     e->altitude = r->altitude;
     e->carLon = r->carLon;
     e->carLat = r->carLat;
-    e->reserved44 = r->reserved44;
+    e->carAltitude = r->carAltitude;
     e->carX = r->carX;
     e->carY = r->carY;
     e->course = r->course;

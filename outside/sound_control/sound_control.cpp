@@ -1,4 +1,6 @@
 // The recording RoavelSndCtl (see sound_control_api.h).
+#include <bit>
+
 #include "outside/call_log/call_log_api.h"
 #include "outside/sound_control/sound_control_api.h"
 
@@ -30,10 +32,15 @@ OUTSIDE_EXPORT intptr_t SmartRoavel_Snd_Func(int32_t code, intptr_t argument) {
   return 1;
 }
 
-OUTSIDE_EXPORT int32_t Open_Navi_Snd_Ctl_With_NaviMsg(int32_t a, int32_t b, int32_t c, int32_t d,
-                                                      int32_t e, int32_t roadClass,
+OUTSIDE_EXPORT int32_t Open_Navi_Snd_Ctl_With_NaviMsg(int32_t valid, int32_t distanceWord,
+                                                      int32_t angleInWord, int32_t angleOutWord,
+                                                      int32_t turnClass, int32_t roadKind,
                                                       const char* roadName) {
-  g_log.Add("Open_Navi_Snd_Ctl_With_NaviMsg %d %d %d %d %d %d %.60s", a, b, c, d, e, roadClass,
+  // The distance and the angles are recorded as the floats their words hold.
+  g_log.Add("Open_Navi_Snd_Ctl_With_NaviMsg %d %g %g %g %d %d %.60s", valid,
+            static_cast<double>(std::bit_cast<float>(distanceWord)),
+            static_cast<double>(std::bit_cast<float>(angleInWord)),
+            static_cast<double>(std::bit_cast<float>(angleOutWord)), turnClass, roadKind,
             roadName ? roadName : "");
   return 1;
 }

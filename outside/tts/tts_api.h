@@ -21,6 +21,9 @@
 // of TTS_Set__ROLE: role / 1000 == 1 chooses English as well; an odd
 // role % 1000 speaks with a female variant of the voice.
 inline constexpr int32_t kTtsLanguageEnglish = 1;
+// A role number the navigator keeps is its language x 1000 plus the
+// library's role: TTS_Set__ROLE gets it modulo this.
+inline constexpr int32_t kTtsRolesPerLanguage = 1000;
 
 struct TtsHandle {
   intptr_t version;  // 1

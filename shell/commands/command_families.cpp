@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text_fields.h"
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/command_run.h"
@@ -20,6 +21,7 @@
 #include "shell/places/homes.h"
 #include "shell/places/query_points.h"
 #include "shell/places/trips.h"
+#include "shell/voice/voice.h"
 
 namespace {
 
@@ -37,11 +39,6 @@ bool Matches(const char* name, const char* word, Match how) {
 
 bool Either(const char* name, const char* english, const char* gbk, Match how) {
   return Matches(name, english, how) || Matches(name, gbk, how);
-}
-
-const char* After(const char* name, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 ? name + n : nullptr;
 }
 
 bool IsEsr(const char* name) { return std::strncmp(name, "ESR_", kEsrPrefixChars) == 0; }
@@ -248,7 +245,7 @@ bool Cmd_Favourite(CmdCall& call) {
     Cmd_RunDialog(call, r.plan);
     return true;
   }
-  if (const char* rest = After(call.name, kDealerPrefix)) {
+  if (const char* rest = Text_After(call.name, kDealerPrefix)) {
     const int32_t code = rest[0] && !rest[1] ? Cmd_DealerListCode(rest[0]) : -1;
     Cmd_RunDialog(call, CmdDialog{code, CmdOk::kPages, CmdCancel::kPages, CmdFill::kPoint});
     return true;
@@ -271,9 +268,9 @@ bool Cmd_WarnPoint(CmdCall& call) {
     Cmd_RunDialog(call, warnDialog);
     return true;
   }
-  const char* speed = After(name, "AddWarnPosSD_Gps_");
+  const char* speed = Text_After(name, "AddWarnPosSD_Gps_");
   const bool atCar = speed != nullptr;
-  if (!speed) speed = After(name, "AddWarnPosSD_Cur_");
+  if (!speed) speed = Text_After(name, "AddWarnPosSD_Cur_");
   if (speed) {
     if (atCar && !FixValid(call)) return true;
     if (atCar) CursorToCar(call);
@@ -314,12 +311,12 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
   // A command that came over the network link starts no program, whatever
   // its button is called: each command below that would start one is
   // taken and does nothing.
-  if (NavCore_FromLink(c) && (After(name, "ExecFile") || After(name, "Camera_") ||
+  if (NavCore_FromLink(c) && (Text_After(name, "ExecFile") || Text_After(name, "Camera_") ||
                               (s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0))) {
     std::fprintf(stderr, "SmartRoavelDll: a command from the network link would start a program: refused\n");
     return true;
   }
-  if (const char* path = After(name, "ExecFile0")) {
+  if (const char* path = Text_After(name, "ExecFile0")) {
     if (launch && NavCore_Load(launch->state) == kLaunchIdle && path[0] &&
         std::strlen(path) < sizeof launch->path) {
       std::snprintf(launch->path, sizeof launch->path, "%s", path);
@@ -328,7 +325,7 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     Cmd_GoToTarget(call);
     return true;
   }
-  if (const char* file = After(name, "ExecFile1")) {
+  if (const char* file = Text_After(name, "ExecFile1")) {
     if (launch && NavCore_Load(launch->state) == kLaunchIdle && PlainFileName(file)) {
       const int w = std::snprintf(launch->path, sizeof launch->path, "%s%s", installDir, file);
       if (w > 0 && w < static_cast<int>(sizeof launch->path)) NavCore_Store(launch->state, kLaunchStart);
@@ -336,14 +333,16 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     Cmd_GoToTarget(call);
     return true;
   }
-  if (const char* file = After(name, "ExecFile2")) {
+  if (const char* file = Text_After(name, "ExecFile2")) {
+    // The path is text of the map's code page: converted as such, so that
+    // a Chinese file name stays what it is.
     char path[MAX_PATH];
     const int w = std::snprintf(path, sizeof path, "%s%s", installDir, file);
     if (PlainFileName(file) && w > 0 && w < static_cast<int>(sizeof path)) {
-      WCHAR* atExit = NavCore_StartAtExitPath(c);
-      int32_t i = 0;
-      for (; path[i] && i + 1 < MAX_PATH; ++i) atExit[i] = static_cast<unsigned char>(path[i]);
-      atExit[i] = 0;
+      const BaseApiRecord* base = c->base;
+      WCHAR wide[MAX_PATH] = {};
+      if (base->api->CodePage_AnsiToWideNoShape(base->engine->codePage, path, w, wide) && wide[0])  // slot 83
+        std::memcpy(NavCore_StartAtExitPath(c), wide, sizeof wide);
     }
     return true;
   }
@@ -353,19 +352,19 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     return true;
   }
   if (s && s->portFields[3][0] && std::strcmp(name, s->portFields[3]) == 0) return true;
-  if (After(name, "Camera_")) {
+  if (Text_After(name, "Camera_")) {
     Camera_Call(c, kCameraStart, reinterpret_cast<intptr_t>(name));  // nothing without the camera library
     return true;
   }
-  if (const char* rest = After(name, "Snd_")) {
+  if (const char* rest = Text_After(name, "Snd_")) {
     if (rest[0] == 'G') return false;
     if (std::strcmp(name, "Snd_Exit_Navi") == 0) {
       NavCoreState* state = c->state;
       if (state->testDeadTime > 1) NavCore_Store(state->timerTicks, state->testDeadTime + 1);
       NavCore_DeleteTestMarker(c);
     }
-    const auto* sound = static_cast<const SoundCtlBinding*>(c->soundControl);
-    if (sound && sound->func) sound->func(6, reinterpret_cast<intptr_t>(name));
+    SoundCtl_Func(static_cast<const SoundCtlBinding*>(c->soundControl), kSndFuncButton,
+                  reinterpret_cast<intptr_t>(name));
     return true;
   }
   return false;
@@ -382,7 +381,7 @@ bool Cmd_AddressBook(CmdCall& call) {
     Cmd_RunDialog(call, CmdDialog{code, CmdOk::kPages, CmdCancel::kPages, CmdFill::kPoint});
     return true;
   }
-  if (std::strstr(name, kTxIndex) && !After(name, kTxNearIndex)) {
+  if (std::strstr(name, kTxIndex) && !Text_After(name, kTxNearIndex)) {
     const bool voice = IsEsr(name);
     const char* fields = name + (voice ? kEsrPrefixChars : 0) + (sizeof kTxIndex - 1);
     if (std::strlen(name) < static_cast<size_t>(fields - name)) return true;
@@ -401,7 +400,7 @@ bool Cmd_AddressBook(CmdCall& call) {
     Cmd_RunDialog(call, d);
     return true;
   }
-  if (const char* fields = After(name, kTxNearIndex)) {
+  if (const char* fields = Text_After(name, kTxNearIndex)) {
     const CmdIndexFields f = Cmd_ParseIndexFields(fields);
     if (f.n < 0 || f.n >= kNearCategories) return true;
     LocateWithKeys(call, f, true);
@@ -459,8 +458,7 @@ bool Cmd_Tts(CmdCall& call) {
   const char* name = call.name;
   OprtShared* shared = c->panel ? c->panel->shared : nullptr;
   if (std::strcmp(name, "With_TTS_1") == 0 || std::strcmp(name, "With_TTS_2") == 0) {
-    const DrawState* draw = c->base->shared->draw;
-    if (draw->codePage != 936 || draw->codePageVariant != 86001) return true;
+    if (!Voice_ChineseMap(c)) return true;
     if (shared) shared->withTts = 0;
     if (c->tts) {
       auto* tts = static_cast<TtsHandle*>(c->tts);
@@ -475,7 +473,7 @@ bool Cmd_Tts(CmdCall& call) {
     TtsLine(call, 1);
     return true;
   }
-  if (const char* rest = After(name, "With_TTS_3_")) {
+  if (const char* rest = Text_After(name, "With_TTS_3_")) {
     char* end = nullptr;
     const long language = std::strtol(rest, &end, 10);
     long role = 0;
@@ -485,9 +483,8 @@ bool Cmd_Tts(CmdCall& call) {
       shared->ttsLanguage = static_cast<int32_t>(language);
       shared->ttsRole = static_cast<int32_t>(role);
     }
-    const auto* tts = static_cast<const TtsHandle*>(c->tts);
-    if (TtsSetLanguageFn set = Tts_LanguageSetter(tts)) set(static_cast<int32_t>(language));
-    if (TtsSetRoleFn set = Tts_RoleSetter(tts)) set(static_cast<int32_t>(role % 1000));
+    if (c->ttsSetLanguage) c->ttsSetLanguage(static_cast<int32_t>(language));
+    if (c->ttsSetRole) c->ttsSetRole(static_cast<int32_t>(role % kTtsRolesPerLanguage));
     TtsLine(call, 1);
     std::snprintf(call.keys[call.lineCount], kCmdKeyBytes, "TTS_LANGUAGE_ID");
     std::snprintf(call.lines[call.lineCount], kCmdLineBytes, "%s,%d,%d,,,", "TTS_LANGUAGE_ID",

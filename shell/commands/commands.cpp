@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text_fields.h"
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/command_run.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr int32_t kDeclined = -1;
 constexpr int32_t kHandled = 1;
 constexpr int32_t kNoDialog = 277;         // opens nothing: every dialog closes
-
-const char* After(const char* name, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 ? name + n : nullptr;
-}
 
 bool Simulating(const NavCoreContext* c) {
   return NavCore_Load(c->base->shared->settings->simulation) != kSimOff;
@@ -151,14 +147,16 @@ int32_t Cmd_SecondAction(NavCoreContext* c, int32_t, const char* text) {
   else std::snprintf(parts.name, sizeof parts.name, "%s", text);
   const char* name = parts.name;
   const auto* sound = static_cast<const SoundCtlBinding*>(c->soundControl);
-  if (After(name, "Stop Simulation") || After(name, "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2")) {  // 停止模拟
+  if (Text_After(name, "Stop Simulation") || Text_After(name, "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2")) {  // 停止模拟
     SoundCtl_NaviMsg(sound, nullptr);
     return kDeclined;
   }
-  if (After(name, "Cancel Route") || After(name, "Del Route") ||
-      After(name, "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF")) {  // 取消路线
+  if (Text_After(name, "Cancel Route") || Text_After(name, "Del Route") ||
+      Text_After(name, "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF")) {  // 取消路线
+    // Saved where the start reads the settings back (the start marker's
+    // folder), as every other save is.
     MapHandle map = c->base->shared->catalog->currentMap;
-    if (map && *map) c->base->api->Settings_Save(c->base->nav, 0);  // slot 78
+    if (map && *map) c->base->api->Settings_Save(c->base->nav, 1);  // slot 78
     SoundCtl_NaviMsg(sound, nullptr);
     return kHandled;
   }

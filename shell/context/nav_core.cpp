@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include "kit/code_page.h"
 #include "platform/win_thread.h"
 
 namespace {
+
+constexpr int32_t kCodePage952 = 952;  // the other Chinese code page
 
 NavCoreContext* g_context = nullptr;  // written on the window thread, read by the worker
 
@@ -47,4 +50,9 @@ bool NavCore_FromLink(const NavCoreContext* context) {
   if (!context || !context->state) return false;
   const DWORD thread = std::atomic_ref<DWORD>(context->state->linkCommandThread).load();
   return thread != 0 && thread == GetCurrentThreadId();
+}
+
+bool NavCore_ChineseCodePage(const NavCoreContext* c) {
+  const int32_t page = c && c->base ? c->base->shared->draw->codePage : 0;
+  return page == kit::kCodePageGbk || page == kCodePage952;
 }

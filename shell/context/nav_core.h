@@ -21,6 +21,7 @@
 #include "core/base_api.h"
 #include "kit/point_list.h"
 #include "outside/camera/camera_api.h"
+#include "outside/tts/tts_api.h"
 #include "panel/oprt_api.h"
 #include "platform/win_types.h"
 #include "shell/context/shell_services.h"
@@ -211,6 +212,10 @@ struct NavCoreContext {
   // (shell/gps/camera_link.h): bound on the worker, read atomically by the
   // window and render threads.
   CameraSetFuncFn cameraSetFunc;
+  // The text-to-speech library's TTS_Set__LANGUAGE and TTS_Set__ROLE while
+  // it is bound (null otherwise), taken at its binding.
+  TtsSetLanguageFn ttsSetLanguage;
+  TtsSetRoleFn ttsSetRole;
   // What the layers below call of the layers above them, installed by the
   // composition root at start (shell/context/shell_services.h).
   ShellServices services;
@@ -237,3 +242,6 @@ bool NavCore_FromLink(const NavCoreContext* context);
 // meanwhile the commands it runs start no program.
 void NavCore_EnterLinkCommand(NavCoreContext* context);
 void NavCore_LeaveLinkCommand(NavCoreContext* context);
+// The map's code page is a Chinese one (936 or 952): the shell's own texts
+// on the road-name line are then Chinese.
+bool NavCore_ChineseCodePage(const NavCoreContext* context);

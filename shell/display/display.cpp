@@ -88,29 +88,6 @@ bool TakeRegisteredFace(const DrawState* draw, LOGFONTW* font) {
   return true;
 }
 
-// The core's TrueType engine reopened on the language folder's "map.ft":
-// the new engine is opened first, put in place while no frame is drawn and
-// the old one closed after.
-void ReopenFontEngine(NavCoreContext* c, const char* folder) {
-  const BaseApiRecord* base = c->base;
-  FontCloseFn close = nullptr;
-  FontOpenFn open = nullptr;
-  base->api->BaseApi_Control(kControlFontClose, nullptr, nullptr, &close, 0);  // slot 145
-  base->api->BaseApi_Control(kControlFontOpen, nullptr, nullptr, &open, 0);
-  if (!close || !open) return;
-  char path[kit::kPkgPathMax];
-  const int n = std::snprintf(path, sizeof path, "%s%s", folder, kTrueTypeFile);
-  kit::FontEngine* fresh = n > 0 && n < static_cast<int>(sizeof path) ? open(path) : nullptr;
-  DrawState* draw = base->shared->draw;
-  if (!NavCore_HoldFrames(c)) {  // a frame that never ends: the old engine stays under it
-    if (fresh) close(fresh);
-    return;
-  }
-  kit::FontEngine* old = std::atomic_ref<kit::FontEngine*>(draw->fontEngine).exchange(fresh);
-  NavCore_ReleaseFrames(c);
-  if (old) close(old);
-}
-
 // The map font's file name for a code page and region, and whether the
 // face name the core keeps is cleared with it.
 const char* MapFontFile(int32_t codePage, int32_t region, bool* clearFace) {
@@ -148,6 +125,30 @@ int32_t NavCore_LanguageFolder(int32_t codePage, int32_t region, char* output) {
   }
   std::snprintf(output, kLanguageFolderSize, "%s", folder);
   return 1;
+}
+
+void NavCore_ReplaceFontEngine(NavCoreContext* c, const char* folder) {
+  const BaseApiRecord* base = c->base;
+  DrawState* draw = base->shared->draw;
+  if (!folder && !std::atomic_ref<kit::FontEngine*>(draw->fontEngine).load()) return;
+  FontCloseFn close = nullptr;
+  FontOpenFn open = nullptr;
+  base->api->BaseApi_Control(kControlFontClose, nullptr, nullptr, &close, 0);  // slot 145
+  base->api->BaseApi_Control(kControlFontOpen, nullptr, nullptr, &open, 0);
+  if (!close || (folder && !open)) return;
+  kit::FontEngine* fresh = nullptr;
+  if (folder) {
+    char path[kit::kPkgPathMax];
+    const int n = std::snprintf(path, sizeof path, "%s%s", folder, kTrueTypeFile);
+    if (n > 0 && n < static_cast<int>(sizeof path)) fresh = open(path);
+  }
+  if (!NavCore_HoldFrames(c)) {  // a frame that never ends: the old engine stays under it
+    if (fresh) close(fresh);
+    return;
+  }
+  kit::FontEngine* old = std::atomic_ref<kit::FontEngine*>(draw->fontEngine).exchange(fresh);
+  NavCore_ReleaseFrames(c);
+  if (old) close(old);
 }
 
 void NavCore_RemoveMapFont(NavCoreContext* c) {
@@ -195,7 +196,7 @@ int32_t NavCore_RegisterFonts(NavCoreContext* c, int32_t codePage) {
   char path[sizeof display->languageFolder];
   if (Format(path, "%s%s", folder, kEngFontFile) && AddFont(c, path)) TakeRegisteredFace(draw, &draw->secondFont);
   NavCore_InstallDotFonts(c, folder);
-  ReopenFontEngine(c, folder);
+  NavCore_ReplaceFontEngine(c, folder);
 
   bool clearFace = false;
   const char* mapFont = MapFontFile(codePage, draw->codePageVariant, &clearFace);

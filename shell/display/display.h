@@ -42,6 +42,10 @@ int32_t NavCore_SetUiTexts(NavCoreContext* context, int32_t codePage);
 // The fonts of the language folder: its "Eng.tt" and map font registered,
 // the dot-matrix fonts and the TrueType engine loaded again.
 int32_t NavCore_RegisterFonts(NavCoreContext* context, int32_t codePage);
+// The core's TrueType engine replaced by one opened on `folder`'s
+// "map.ft" (none for a null folder, as at exit): the new engine is opened
+// first, put in place while no frame is drawn, and the old one closed after.
+void NavCore_ReplaceFontEngine(NavCoreContext* context, const char* folder);
 // Removes the map font the shell registered (the font path in the
 // DisplayBlock, when it names one).
 void NavCore_RemoveMapFont(NavCoreContext* context);

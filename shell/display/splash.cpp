@@ -41,6 +41,10 @@ bool SetSkin(ShowValueParams* p, const char* folder, const char* tail) {
 void NavCore_Splash(NavCoreContext* c) {
   ShellSettings* s = c->settings;
   ShowValueParams* p = &s->splash;
+  // A splash made again first closes the last one's record: a window taken
+  // down by WM_CLOSE leaves it for this Close, and the parameters are
+  // cleared below.
+  if (p->record && c->splash) Handle(c)->ops->RoavelShowValue_A__Close(Handle(c), p);  // slot 1
   std::memset(static_cast<void*>(p), 0, sizeof *p);
   p->instance = c->state->moduleInstance;
   p->parent = nullptr;
@@ -102,8 +106,8 @@ void Splash_Raise(NavCoreContext* c) {
 }
 
 void Splash_TakeDown(NavCoreContext* c) {
-  if (!Shown(c)) return;
-  std::atomic_ref<int32_t>(c->splashShown).store(0);
+  // Once: the first run and the end of a route's planning may both ask.
+  if (std::atomic_ref<int32_t>(c->splashShown).exchange(0) != 1) return;
   ShowValueParams* p = &c->settings->splash;
   if (GetWindowThreadProcessId(p->window, nullptr) == GetCurrentThreadId())
     Handle(c)->ops->RoavelShowValue_A__Close(Handle(c), p);  // slot 1

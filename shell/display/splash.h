@@ -23,7 +23,6 @@ struct ShowValueParams;
 
 inline constexpr char kSplashLayout[] = "RoavelShow_LoadRoavel_A";
 inline constexpr char kSplashPackage[] = "ROAVEL_LOAD_A.PKG,";
-inline constexpr DWORD kSplashFlashMs = 300;  // the worker's flash
 
 // Fills the settings' splash parameters, binds the library and creates the
 // window (from the package, else from loose files); an install folder that
@@ -39,6 +38,6 @@ void Splash_VoiceTick(NavCoreContext* context);
 void Splash_Flash(NavCoreContext* context);
 // The first run: brought to the foreground while the navigator starts.
 void Splash_Raise(NavCoreContext* context);
-// The first run done: the window goes (closed in place on its own thread,
-// else taken down by its thread through WM_CLOSE).
+// The first run done, or a route planned: the window goes, once (closed in
+// place on its own thread, else taken down by its thread through WM_CLOSE).
 void Splash_TakeDown(NavCoreContext* context);

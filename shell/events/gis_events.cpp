@@ -22,6 +22,10 @@ intptr_t NavCore_OnGisEvent(NavCoreContext* c, int32_t type, int32_t kind, intpt
     // The dialogs load their skin from the new language folder.
     const auto* dialogs = static_cast<const MsgDlgHandle*>(c->dialogs);
     if (dialogs && dialogs->ops && dialogs->ops->MsgDlgA_ReloadSkin) dialogs->ops->MsgDlgA_ReloadSkin();  // slot 0
+    // The speech library speaks again in the language and role the panel
+    // keeps.
+    if (panel && c->ttsSetLanguage && panel->ttsLanguage != 0) c->ttsSetLanguage(panel->ttsLanguage);
+    if (panel && c->ttsSetRole && panel->ttsRole != 0) c->ttsSetRole(panel->ttsRole % kTtsRolesPerLanguage);
   } else if (type == kGisEventListKind || type == kGisEventListRefill) {
     // The route list hears them as its own event types 4 and 5.
     NavCore_RouteListEvent(c, type + 1, kind, value);

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "shell/context/map_base.h"
 #include "shell/context/nav_core.h"
+#include "shell/display/splash.h"
 #include "shell/events/quit_request.h"
 #include "shell/events/route_wait.h"
 #include "shell/gps/net_link.h"
@@ -57,18 +58,7 @@ constexpr float kWarnZoneBase = 200.0f;       // map units
 constexpr float kKmhPerMetreSecond = 3.6f;
 constexpr int32_t kAlertWarnPoint = 201;
 
-bool ChineseCodePage(const NavCoreContext* c) {
-  const int32_t page = c->base->shared->draw->codePage;
-  return page == 936 || page == 952;
-}
-
 bool Simulating(const NavCoreContext* c) { return NavCore_Load(c->base->shared->settings->simulation) != kSimOff; }
-
-bool UsesTts(const NavCoreContext* c) {
-  const DrawState* draw = c->base->shared->draw;
-  return c->tts && NavCore_Load(c->panel->shared->withTts) == 1 && draw->codePage == 936 &&
-         draw->codePageVariant == 86001;
-}
 
 void SaveSettings(const NavCoreContext* c) {
   MapHandle map = c->base->shared->catalog->currentMap;
@@ -148,7 +138,7 @@ void Guide_AnnounceLegEnd(NavCoreContext* c, int32_t side, int32_t distance) {
     route->currentResult = nullptr;
     SaveSettings(c);
   }
-  const bool tts = UsesTts(c);
+  const bool tts = Voice_UsesTts(c);
   std::string phrase;
   if (distance != 0) {
     if (tts) {
@@ -201,19 +191,6 @@ void Guide_OnAlert(NavCoreContext* c, int32_t kind, intptr_t value) {
   }
 }
 
-// A wave of the skin's voice folder for a warning point; false when the
-// name would make it leave that folder or the path does not fit.
-static bool WarnWave(const NavCoreContext* c, const char* name, const char* key, char* out, size_t size) {
-  if (std::strpbrk(key, "\\/:") || std::strstr(key, "..")) return false;
-  const OprtShared* panel = c->panel->shared;
-  const DrawState* draw = c->base->shared->draw;
-  const int n = std::snprintf(out, size, "%s%.*s%.*s%s%s.wav", kVoiceWavePrefix,
-                              static_cast<int>(strnlen(panel->userFolder, sizeof panel->userFolder)),
-                              panel->userFolder, static_cast<int>(strnlen(draw->skinFolder, sizeof draw->skinFolder)),
-                              draw->skinFolder, name, key);
-  return n > 0 && static_cast<size_t>(n) < size;
-}
-
 // The zone of a user warning point around the view centre: the first point
 // within five seconds' drive and 200 map units is said once as the car
 // enters it; the panel shows it until the car leaves.
@@ -239,19 +216,18 @@ static void WarnPoints(NavCoreContext* c) {
   if (found >= 0 && NavCore_Load(warnPoint) < 0) {
     NavCore_Store(warnPoint, found);
     const kit::PointRecord& p = list->records[found];
-    char wave[kVoiceTextSize];
-    bool ok;
+    // "JSD_SD_" and the point's name as a search key, or "JSD01": a wave of
+    // the skin's voice folder, as long as the name keeps it there.
+    std::string wave = "JSD01";
     if (p.data[kUserPointTypeAt] == kUserPointWarnSpeed) {
       char name[kUserPointTypeAt - kUserPointNameAt + 1] = {};
       std::memcpy(name, p.data + kUserPointNameAt, sizeof name - 1);
       char key[kit::kCodePageKey] = {};
       const DrawState* draw = shared->draw;
       kit::CodePage_NormalizeKeyInto(draw->codePage, draw->codePageVariant, name, -1, key);
-      ok = WarnWave(c, "JSD_SD_", key, wave, sizeof wave);
-    } else {
-      ok = WarnWave(c, "JSD01", "", wave, sizeof wave);
+      wave = std::strpbrk(key, "\\/:") || std::strstr(key, "..") ? "" : std::string("JSD_SD_") + key;
     }
-    if (ok) Prompt_Request(c, 0, kVoiceCodeOrdinary, wave, -1);
+    if (!wave.empty()) Prompt_RequestSkinWave(c, wave.c_str());
     panel->alertKind = kAlertWarnPoint;
   } else if (found < 0 && NavCore_Load(warnPoint) >= 0) {
     NavCore_Store(warnPoint, -1);
@@ -299,18 +275,19 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
     case NAVEV_PLAN_END:
       if (panel->pageTable) panel->pageTable->tail.replanRequest = 0;
       RouteWait_Show(c, kRouteWaitRemove);
+      Splash_TakeDown(c);  // a route planned at start ends the loading splash
       SaveSettings(c);
       NavCore_Store(c->state->planProgress, 0);
       break;
     case NAVEV_LEG_END_REACHED:
-    case NAVEV_LEG_END_APPROACHING:
+    case NAVEV_LEG_END_NEAR:
       Guide_AnnounceLegEnd(c, static_cast<int32_t>(a), static_cast<int32_t>(b));
-      if (b < kNaviMsgClearBelow) SoundCtl_NaviMsg(sound, nullptr);
       {
         char notice[48];
         std::snprintf(notice, sizeof notice, "$GP_N_DEST,%d,,,*00\r\n", static_cast<int32_t>(b));
         NetLink_Notify(c, notice);
       }
+      if (b < kNaviMsgClearBelow) SoundCtl_NaviMsg(sound, nullptr);
       break;
     case NAVEV_ANNOUNCE: {
       const ManeuverEntry& m = base->shared->maneuvers[0];
@@ -322,7 +299,7 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
     }
     case NAVEV_ALERT: Guide_OnAlert(c, static_cast<int32_t>(a), b); break;
     case NAVEV_OFF_ROUTE:
-      base->api->Api_SetNamePair(base->engine, ChineseCodePage(c) ? kOffRouteChinese : "", "");  // slot 5
+      base->api->Api_SetNamePair(base->engine, NavCore_ChineseCodePage(c) ? kOffRouteChinese : "", "");  // slot 5
       if (b == kOffRouteSpoken) {
         Prompt_Request(c, 0, kVoiceCodeOrdinary, nullptr, kPromptOffRoute);
         Prompt_WaitIdle(c);
@@ -341,7 +318,7 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
     case NAVEV_PLAN_PROGRESS: {
       const int32_t progress = std::clamp<int32_t>(static_cast<int32_t>(a), 0, 100);
       NavCore_Store(c->state->planProgress, progress);
-      RouteWait_Draw(c, progress);
+      RouteWait_Draw(c);
       break;
     }
     case NAVEV_MAP_RESELECT_BEGIN: {

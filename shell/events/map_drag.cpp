@@ -103,13 +103,15 @@ void MapDrag_Up(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
 int32_t NavCore_OnPointer(NavCoreContext* c, int32_t kind, int32_t keyFlags, int32_t x, int32_t y) {
   if (!NavCore_Active(c)) return 0;
   if (kind == kPointerDown && NavCore_Load(c->state->clickGuard)) return 0;
-  if (PlugBus_Mouse(c, 0, kind, keyFlags, x, y) > 0) return 0;  // a plug-in took it
-  MapDragState* drag = c->drag;
-  if (kind == kPointerDown) MapDrag_Down(drag, keyFlags, x, y);
-  else if (kind == kPointerMove) MapDrag_Move(drag, keyFlags, x, y);
-  else MapDrag_Up(drag, keyFlags, x, y);
-  PlugBus_Mouse(c, 1, kind, keyFlags, x, y);
-  return 0;
+  // A plug-in that takes the event before the shell keeps it from the map;
+  // its hook hears the event after either way and gives the answer.
+  if (PlugBus_Mouse(c, 0, kind, keyFlags, x, y) <= 0) {
+    MapDragState* drag = c->drag;
+    if (kind == kPointerDown) MapDrag_Down(drag, keyFlags, x, y);
+    else if (kind == kPointerMove) MapDrag_Move(drag, keyFlags, x, y);
+    else MapDrag_Up(drag, keyFlags, x, y);
+  }
+  return static_cast<int32_t>(PlugBus_Mouse(c, 1, kind, keyFlags, x, y));
 }
 
 int32_t NavCore_OnKey(NavCoreContext* c, UINT message, WPARAM wParam, LPARAM lParam) {

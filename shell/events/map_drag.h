@@ -1,5 +1,5 @@
-// Pointer, key and timer events of the map window: the plug-in hook first
-// (none is bound yet), then the panel, then map dragging through the core's
+// Pointer, key and timer events of the map window: the plug-in hook first,
+// then the panel, then map dragging through the core's
 // view commands (1 drag the main view, 2 the second view; phases 1 down,
 // 2 move, 3 up, 11 a press on the map). The drag state is the panel's
 // OprtShared::dragMode, shared with it (shell/context/drag_mode.h).
@@ -26,8 +26,10 @@ inline constexpr int32_t kPointerUp = 2;
 
 // The shell is active: context, ready flag -1, main window shown.
 bool NavCore_Active(const NavCoreContext* context);
-// The three pointer exports: 0 when not active, else the plug-in hook's
-// answer after the event (0 without one).
+// The three pointer exports: 0 when not active (or a press while the click
+// guard is set), else the plug-in hook's answer after the event (0 without
+// one). A plug-in whose hook answers above 0 before the event keeps it from
+// the map.
 int32_t NavCore_OnPointer(NavCoreContext* context, int32_t kind, int32_t keyFlags, int32_t x,
                           int32_t y);
 void MapDrag_Down(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y);

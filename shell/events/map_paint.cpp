@@ -237,11 +237,12 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   auto* c = static_cast<NavCoreContext*>(static_cast<CallbackPair*>(pair)->context);
   NavCore_Store(c->state->clickGuard, 0);
   if (c->hostPaint) c->hostPaint(dc, scale);
-  PlugBus_PaintOverlay(c, dc, scale);
-  Camera_Frame(c, kCameraPaint, reinterpret_cast<intptr_t>(dc), scale);
   Overlay_PaintCallout(c, dc);
+  // The route list's window paints the frame for itself.
   if (NavCore_RouteListOverlay(c, dc, scale)) return 1;
   if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
+  PlugBus_PaintOverlay(c, dc, scale);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6
+  Camera_Frame(c, kCameraPaint, reinterpret_cast<intptr_t>(dc), scale);
   return 1;
 }

@@ -43,7 +43,11 @@ int32_t NavCore_PaintMap(NavCoreContext* context, HWND window, HDC dc);
 void NavCore_PlaceCursor(MapCursorFrame* last, DisplayBlock* display, const NavViewState* view);
 // Draw callback A (the frame's back buffer and scale).
 intptr_t NavCore_OnDrawMap(void* pair, HDC dc, double scale);
-// Paint callback B (the presented screen and scale).
+// Paint callback B (the presented screen and scale): the click guard
+// cleared, the host's paint function, the selection callout, then either
+// the route list's paint (while its window is open) or the panel's speech
+// buttons, the plug-ins' overlay hook, the panel's paint and the camera
+// library's frame.
 intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale);
 // Clears the follow flag and waits, at most kSimulationWaits steps of
 // 100 ms, while the simulation runs; the wait's end is the caller's cue

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr size_t kHiddenAt = 260;  // the hide word's place in the DisplayBlock's tail
 constexpr char kStyleLonLat[] = "00";
 constexpr char kStyleMapUnits[] = "01";
 constexpr char kStyleHome[] = "02";
@@ -89,16 +88,12 @@ SelectionView Selection_Of(DisplayBlock* d) {
   v.lon = &d->cursorLon;
   v.lat = &d->cursorLat;
   v.paintsLeft = &d->lookupWord;
-  v.lineHeight = &d->messageStyle[0];
-  v.fill = reinterpret_cast<COLORREF*>(&d->messageStyle[2]);
-  v.text = reinterpret_cast<COLORREF*>(&d->messageStyle[3]);
-  v.blend = &d->messageStyle[4];
-  std::memcpy(&v.hidden, d->reserved + kHiddenAt, sizeof v.hidden);
+  v.lineHeight = &d->mapMessage.textHeight;
+  v.fill = &d->mapMessage.fill;
+  v.text = &d->mapMessage.text;
+  v.blend = &d->mapMessage.blend;
+  v.hidden = d->calloutHidden;
   return v;
-}
-
-void Selection_SetHidden(DisplayBlock* d, int32_t value) {
-  std::memcpy(d->reserved + kHiddenAt, &value, sizeof value);
 }
 
 intptr_t Overlay_OnLayer(NavCoreContext* c, int32_t kind, int32_t layer, int32_t phase, HDC dc,

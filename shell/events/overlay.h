@@ -38,7 +38,7 @@ inline constexpr int32_t kWarnLabelSize = 16;
 inline constexpr int32_t kWarnLabelKind = 1;
 inline constexpr int32_t kLabelViewCode = 49;  // the first argument of the label slot
 
-// The selection record's fields within the DisplayBlock.
+// The selection record's fields within the DisplayBlock, by name.
 struct SelectionView {
   char (*lines)[kCalloutLineBytes];  // kCalloutLines lines
   int32_t* lineCount;                // 0: no callout
@@ -52,8 +52,6 @@ struct SelectionView {
   int32_t hidden;       // negative: the callout is not drawn
 };
 SelectionView Selection_Of(DisplayBlock* display);
-// Sets the word that hides the callout (negative hides it).
-void Selection_SetHidden(DisplayBlock* display, int32_t value);
 
 // After the host's layer function: at the overlay layer (kind 4, layer 0,
 // phase 0) the route, the warning points, the home points and the other

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "shell/context/nav_core.h"
 #include "shell/display/display.h"
+#include "shell/links/outside_bindings.h"
 #include "shell/links/plug_bus_host.h"
 
 int32_t NavCore_RequestQuit() {
@@ -10,6 +11,7 @@ int32_t NavCore_RequestQuit() {
   if (!c || !c->base) return 0;
   if (NavCore_Load(c->base->shared->settings->simulation) == kSimRunning) return 0;
   PlugBus_Close(c);
+  SoundCtl_NaviMsg(static_cast<const SoundCtlBinding*>(c->soundControl), nullptr);
   NavCore_RemoveMapFont(c);
   HWND target = c->settings->mainWindow ? c->settings->mainWindow : c->base->shared->view->mapWindow;
   if (target) SendMessageW(target, WM_COMMAND, kShellQuitCommand, 0);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/strip_font.h"
 #include "kit/bitmap_file.h"
+#include "kit/draw_surface.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
 #include "panel/oprt_api.h"
@@ -21,7 +23,7 @@ constexpr char kWaitBarCommand[] = "Cancel_Cal_Route";
 constexpr int32_t kBarPage = 32;  // the map page
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int32_t kFullPercent = 100;
-constexpr WORD kCopyBits = 32;  // holds every screen colour as it is
+constexpr int32_t kBarTextPixels = 16;  // a bar that names no text size
 
 // The state's busy word, held for one change or drawing.
 class Hold {
@@ -60,6 +62,38 @@ void DrawPicture(const RouteWaitState* wait, HDC dc) {
   DeleteDC(source);
 }
 
+// A copy surface of the window's size in the screen's RGB565, the format
+// the panel's image blits and the strip fonts draw into.
+HBITMAP CopySurface(int32_t width, int32_t height) {
+  void* bits = nullptr;
+  return kit::Gfx_CreateDib565(width, height, &bits);
+}
+
+void FreeSaved(RouteWaitState* wait) {
+  if (wait->saved) DeleteObject(wait->saved);
+  wait->saved = nullptr;
+  wait->savedWidth = wait->savedHeight = 0;
+}
+
+// The bar's percentage in its text rectangle, aligned as the bar says:
+// in its strip font when it has one, else as 8-bit text of its pixel size
+// and colour.
+void DrawPercent(const NavCoreContext* c, HDC dc, const OprtBar& bar, int32_t progress) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d%%", progress);
+  RECT box = bar.textRect;
+  const UINT align = bar.format & (DT_CENTER | DT_RIGHT);
+  const BaseApiRecord* base = c->base;
+  if (bar.font) {
+    const uint32_t flags = (align & DT_CENTER) ? kBmpFontCentre : (align & DT_RIGHT) ? kBmpFontRightToLeft : 0;
+    if (const WCHAR* wide = base->api->CodePage_AnsiToWideBuf(base->engine->codePage, text, n))  // slot 81
+      BmpFont_Draw(bar.font, dc, wide, 0, &box, flags);
+    return;
+  }
+  base->api->TextOut_DrawAnsi(base->engine, dc, text, n, &box, align | DT_VCENTER | DT_SINGLELINE,
+                              bar.textSize > 0 ? bar.textSize : kBarTextPixels, bar.textColour, 0);  // slot 11
+}
+
 // The bar moved by the picture's origin, its image cut to the progress, and
 // the percentage in its text rectangle.
 void DrawBar(const NavCoreContext* c, HDC dc, int32_t progress) {
@@ -72,12 +106,7 @@ void DrawBar(const NavCoreContext* c, HDC dc, int32_t progress) {
   bar.rect.right = bar.rect.left + full * progress / kFullPercent;
   if (bar.rect.right > bar.rect.left && c->panel->ops->Oprt_DrawImageRecord)
     c->panel->ops->Oprt_DrawImageRecord(dc, 0, &bar);  // slot 29
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d%%", progress);
-  RECT box = bar.textRect;
-  const UINT align = bar.format & (DT_CENTER | DT_RIGHT);
-  c->base->api->TextOut_DrawAnsi(c->base->engine, dc, text, n, &box, align | DT_VCENTER | DT_SINGLELINE,
-                                 bar.textSize > 0 ? bar.textSize : 16, bar.textColour, 0);  // slot 11
+  DrawPercent(c, dc, bar, progress);
 }
 
 }  // namespace
@@ -90,6 +119,7 @@ void RouteWait_Free(RouteWaitState* wait) {
   std::free(wait->bar);
   kit::Bitmap_Free(&wait->image, &wait->bitmap);
   kit::Pkg_Close(wait->archive);
+  FreeSaved(wait);
   std::free(wait);
 }
 
@@ -111,6 +141,7 @@ void RouteWait_Show(NavCoreContext* c, int32_t kind) {
       FreeBar(c);
       kit::Bitmap_Free(&wait->image, &wait->bitmap);
       wait->archive = kit::Pkg_Close(wait->archive);
+      FreeSaved(wait);
       std::atomic_ref<int32_t>(wait->shown).store(0);
       if (HWND map = MapWindow(c)) InvalidateRect(map, nullptr, FALSE);
       return;
@@ -138,39 +169,53 @@ void RouteWait_Show(NavCoreContext* c, int32_t kind) {
     const int32_t top = (client.bottom - client.top - wait->height) / 2;
     wait->place = RECT{left, top, left + wait->width, top + wait->height};
     std::atomic_ref<int32_t>(wait->shown).store(1);
+    // A press meant for the map under the picture is not taken for one on
+    // the picture until the map is painted again.
+    NavCore_Store(c->state->clickGuard, 1);
   }
-  RouteWait_Draw(c, 0);
+  RouteWait_Draw(c);
 }
 
-void RouteWait_Draw(NavCoreContext* c, int32_t progress) {
+void RouteWait_Draw(NavCoreContext* c) {
   if (!c || !c->base || !c->routeWait) return;
   HWND map = MapWindow(c);
   if (!map) return;
   RouteWaitState* wait = c->routeWait;
   Hold hold(wait);
   if (!wait->image || !wait->bitmap) return;
-  progress = std::clamp(progress, 1, kFullPercent);  // the first drawing shows 1
   RECT client{};
   GetClientRect(map, &client);
   HDC window = GetDC(map);
   if (!window) return;
-  // In a copy of the window, then shown whole.
   HDC memory = CreateCompatibleDC(window);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = client.right;
-  info.bmiHeader.biHeight = -client.bottom;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = kCopyBits;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP copy = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  // The first drawing keeps the map under the picture and shows 1 %.
+  if (!wait->saved && (wait->saved = CopySurface(client.right, client.bottom))) {
+    wait->savedWidth = client.right;
+    wait->savedHeight = client.bottom;
+    HGDIOBJ old = SelectObject(memory, wait->saved);
+    BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+  }
+  int32_t progress = NavCore_Load(c->state->planProgress);
+  if (progress <= 0) NavCore_Store(c->state->planProgress, progress = 1);
+  progress = std::min(progress, kFullPercent);
+  // In a copy of the window made from the saved map, then shown whole.
+  HBITMAP copy = CopySurface(client.right, client.bottom);
   if (!copy) {
+    DeleteDC(memory);
     ReleaseDC(map, window);
     return;
   }
   HGDIOBJ old = SelectObject(memory, copy);
-  BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+  if (wait->saved && wait->savedWidth == client.right && wait->savedHeight == client.bottom) {
+    HDC saved = CreateCompatibleDC(window);
+    HGDIOBJ oldSaved = SelectObject(saved, wait->saved);
+    BitBlt(memory, 0, 0, client.right, client.bottom, saved, 0, 0, SRCCOPY);
+    SelectObject(saved, oldSaved);
+    DeleteDC(saved);
+  } else {
+    BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+  }
   DrawPicture(wait, memory);
   DrawBar(c, memory, progress);
   BitBlt(window, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);

@@ -32,6 +32,10 @@ struct RouteWaitState {
   RECT place;  // the picture's place in the map window
   OprtBar* bar;
   int32_t shown;  // atomic: 1 while a picture is up
+  // The map window's content as the first drawing found it: every drawing
+  // starts from it, so the percentage never lands on an older one.
+  HBITMAP saved;
+  int32_t savedWidth, savedHeight;
 };
 
 inline constexpr int32_t kRouteWaitWithBar = 1;
@@ -47,11 +51,14 @@ void RouteWait_Free(RouteWaitState* wait);
 void RouteWait_OnPlanBegin(NavCoreContext* context);
 // Kind 1 loads the picture of the route type ("RoavelOprt_Wait<type>.B")
 // and the bar; every kind but -1 falls back to "RoavelOprt_Wait.B", then
-// "PleaseWaitMsg.B", centres the picture in the map window and draws it;
-// -1 frees both and has the map drawn again.
+// "PleaseWaitMsg.B", centres the picture in the map window, sets the click
+// guard (presses on the map are ignored until the next overlay paint) and
+// draws it; -1 frees both and has the map drawn again.
 void RouteWait_Show(NavCoreContext* context, int32_t kind);
-// Draws the picture with the bar cut to the progress (0 to 100) and its
-// percentage; nothing without a picture.
-void RouteWait_Draw(NavCoreContext* context, int32_t progress);
+// Draws the picture with the bar cut to the calculation's progress (the
+// state's planProgress, 0 to 100) and its percentage, in the bar's strip
+// font when it has one; nothing without a picture. The first drawing saves
+// the window's content and raises a progress of 0 to 1.
+void RouteWait_Draw(NavCoreContext* context);
 // Whether a picture is up.
 bool RouteWait_Shown(const NavCoreContext* context);

@@ -50,7 +50,7 @@ int32_t Camera_GetFix(float* lon, float* lat, float* alt, uint8_t* valid) {
   const GpsRecord* gps = c && c->base ? c->base->shared->gps : nullptr;
   if (lon) *lon = gps ? gps->carLon : 0;
   if (lat) *lat = gps ? gps->carLat : 0;
-  if (alt) *alt = gps ? gps->altitude : 0;
+  if (alt) *alt = gps ? gps->carAltitude : 0;
   if (valid) *valid = gps && gps->status == kFixValid ? 1 : 0;
   return 1;
 }

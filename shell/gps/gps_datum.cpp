@@ -14,16 +14,16 @@ uint32_t Pack(uint16_t low, uint16_t high) { return static_cast<uint32_t>(low) |
 
 }  // namespace
 
-void GpsLink_ConvertDatum(NavCoreContext* c, float lon, float lat, float alt, float* outLon,
+bool GpsLink_ConvertDatum(NavCoreContext* c, float lon, float lat, float alt, float* outLon,
                           float* outLat, float* outAlt) {
   // A plug-in may change the values that pass unconverted (not the ones
   // the host converts, taken before).
   const float inLon = lon, inLat = lat, inAlt = alt;
   PlugBus_ConvertFix(c, 0, &lon, &lat, &alt);
-  float rLon = lon, rLat = lat, rAlt = alt;
   const NavCoreState* state = c->state;
   HostDatumFn datum = state->datumCaller;
-  if (datum && state->coorPW == 1 && c->gpsLink) {
+  bool written = true;
+  if (datum && state->coorPW == kCoorPwHost && c->gpsLink) {
     const GpsRecord* gps = c->base->shared->gps;
     const int32_t x = static_cast<int32_t>(inLon * kDatumUnitsPerDegree);
     const int32_t y = static_cast<int32_t>(inLat * kDatumUnitsPerDegree);
@@ -40,14 +40,21 @@ void GpsLink_ConvertDatum(NavCoreContext* c, float lon, float lat, float alt, fl
     int32_t ox = 0, oy = 0;
     if (first.load() == 0 && datum(0, x, y, h, w0, w1, w2, w3, &ox, &oy) == 0) first.store(1);
     if (datum(first.load(), x, y, h, w0, w1, w2, w3, &ox, &oy) == 0) {
-      rLon = static_cast<float>(ox / kDatumUnitsPerDegree);
-      rLat = static_cast<float>(oy / kDatumUnitsPerDegree);
+      lon = static_cast<float>(ox / kDatumUnitsPerDegree);
+      lat = static_cast<float>(oy / kDatumUnitsPerDegree);
     }
+  } else if (state->coorPW == kCoorPwSecond && state->wgtomaxwell) {
+    // The second datum, which no function of the shell serves: the outputs
+    // stay as the caller has them.
+    written = false;
   }
-  // Every other case (no datum function, CoorPW 0, or CoorPW 2 with the
-  // second datum that no function serves) hands the fix on as received.
-  PlugBus_ConvertFix(c, 1, &rLon, &rLat, &rAlt);
-  *outLon = rLon;
-  *outLat = rLat;
-  if (outAlt) *outAlt = rAlt;
+  // Every other case (no datum function, CoorPW 0, or CoorPW 2 without the
+  // second datum) hands the fix on as received.
+  if (written) {
+    *outLon = lon;
+    *outLat = lat;
+    if (outAlt) *outAlt = alt;
+  }
+  PlugBus_ConvertFix(c, 1, outLon, outLat, outAlt);
+  return written;
 }

@@ -1,6 +1,7 @@
 // The datum step of the GPS link: a WGS-84 fix converted to the map datum
 // through the host's datum function (Set_wgtochina_Func_Address) when the
-// configuration's "CoorPW" is 1. The function takes the position in units of
+// configuration's "CoorPW" is 1; with "CoorPW" 2 and the second datum's flag
+// the fix is left to whoever serves that datum. The function takes the position in units of
 // 1/1024 arc-second (degrees x 3,686,400), the height in whole metres and
 // the fix's UTC time (the system's when the fix is not valid, 2010-10 for a
 // receiver that has not learnt the date yet), and answers 0 when it
@@ -21,7 +22,16 @@ inline constexpr int32_t kDatumFirstYear = 2006;
 inline constexpr int32_t kDatumDefaultYear = 2010;
 inline constexpr int32_t kDatumDefaultMonth = 10;
 
-// Converts one position; every output is written (unchanged values when no
-// conversion applies or the host's function refuses). outAlt may be null.
-void GpsLink_ConvertDatum(NavCoreContext* context, float lon, float lat, float alt, float* outLon,
+// "CoorPW": 1 the host's datum function converts; 2 with the flag of
+// Set_wgtomaxwell_Func_Address, a second datum the shell has no function
+// for.
+inline constexpr int32_t kCoorPwHost = 1;
+inline constexpr int32_t kCoorPwSecond = 2;
+
+// Converts one position: the outputs are written (unchanged values when no
+// conversion applies or the host's function refuses) and true comes back,
+// except under the second datum (CoorPW 2 with its flag), which leaves them
+// as they are: false. The plug-ins' hook sees the outputs after either way.
+// outAlt may be null.
+bool GpsLink_ConvertDatum(NavCoreContext* context, float lon, float lat, float alt, float* outLon,
                           float* outLat, float* outAlt);

@@ -22,7 +22,6 @@ namespace {
 // Reads a poll makes at most: each takes what fits in the receive buffer
 // and the scan empties it again, so a fast line is read whole.
 constexpr int32_t kReadsPerPoll = 16;
-constexpr int32_t kPromptCodeOrdinary = 1;
 constexpr DWORD kSimulationWaitMs = 100;
 constexpr int32_t kSimulationWaits = 100;
 constexpr char kNoSignalChinese[] = "\xCE\xDE\xD0\xC5\xBA\xC5";    // "无信号" in GBK
@@ -30,11 +29,6 @@ constexpr char kInvalidChinese[] = "\xCE\xB4\xB6\xA8\xCE\xBB";     // "未定位
 constexpr char kNoSignalSpeed[] = "xx";
 
 bool Named(const char* field, const char* name, size_t size) { return std::strncmp(field, name, size) == 0; }
-
-bool ChineseCodePage(const NavCoreContext* c) {
-  const int32_t page = c->base->shared->draw->codePage;
-  return page == 936 || page == 952;
-}
 
 void EmptyBuffer(GpsLinkState* link) {
   link->fill = 0;
@@ -58,16 +52,6 @@ void ReadSerial(NavCoreContext* c, GpsLinkState* link, int32_t* fresh) {
   }
 }
 
-void RequestClip(NavCoreContext* c, const char* clip) {
-  const OprtShared* panel = c->panel->shared;
-  char text[kVoiceTextSize];
-  int n = std::snprintf(text, sizeof text, "%s%.*s%.*s%s.wav", kVoiceWavePrefix,
-                        static_cast<int>(sizeof panel->userFolder), panel->userFolder,
-                        static_cast<int>(sizeof c->base->shared->draw->skinFolder), c->base->shared->draw->skinFolder,
-                        clip);
-  if (n > 0 && n < static_cast<int>(sizeof text)) Prompt_Request(nullptr, 0, kPromptCodeOrdinary, text, -1);
-}
-
 // The fix-gained and fix-lost clips: the counter starts at +-2 on a change
 // and plays at +-6, the fifth poll in a row with the new state.
 void FixChange(NavCoreContext* c, GpsLinkState* link, char status) {
@@ -78,10 +62,10 @@ void FixChange(NavCoreContext* c, GpsLinkState* link, char status) {
   else if (n < 0) --n;
   if (n >= kGpsFixClipCount) {
     n = 0;
-    RequestClip(c, "Gps_A");
+    Prompt_RequestSkinWave(nullptr, "Gps_A");
   } else if (n <= -kGpsFixClipCount) {
     n = 0;
-    RequestClip(c, "Gps_V");
+    Prompt_RequestSkinWave(nullptr, "Gps_V");
   }
 }
 
@@ -89,7 +73,7 @@ void NoSignal(NavCoreContext* c, GpsLinkState* link, GpsRecord* gps) {
   const BaseApiRecord* base = c->base;
   base->api->Api_ClearHeldMatch(base->nav);  // slot 122
   link->lastStatus = 'V';
-  base->api->Api_SetNamePair(base->engine, ChineseCodePage(c) ? kNoSignalChinese : "NO SIGNAL", "");  // slot 5
+  base->api->Api_SetNamePair(base->engine, NavCore_ChineseCodePage(c) ? kNoSignalChinese : "NO SIGNAL", "");  // slot 5
   std::memcpy(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed);
   gps->satellitesUsed = -1;
   base->api->MovingObject_Set(base->engine, gps);  // slot 63
@@ -102,7 +86,7 @@ void Follow(NavCoreContext* c, GpsRecord* gps, bool simulating) {
   SharedBlocks* shared = base->shared;
   if (NavCore_Load(*shared->engineMode) != 1 &&
       (gps->carLon < -180.0f || gps->carLon > 180.0f || gps->carLat < -90.0f || gps->carLat > 90.0f)) {
-    base->api->Api_SetNamePair(base->engine, ChineseCodePage(c) ? kInvalidChinese : "GPS Invalid", "");
+    base->api->Api_SetNamePair(base->engine, NavCore_ChineseCodePage(c) ? kInvalidChinese : "GPS Invalid", "");
     return;
   }
   NavSettings* settings = shared->settings;
@@ -175,8 +159,9 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
     }
   }
   const bool simulating = NavCore_Load(base->shared->settings->simulation) != kSimOff;
-  if (!simulating && fresh && gps->status == 'A') {
-    GpsLink_ConvertDatum(c, gps->lon, gps->lat, gps->altitude, &gps->carLon, &gps->carLat, nullptr);
+  if (!simulating && fresh && gps->status == 'A' &&
+      GpsLink_ConvertDatum(c, gps->lon, gps->lat, gps->altitude, &gps->carLon, &gps->carLat,
+                           &gps->carAltitude)) {
     gps->carLon += c->state->testDx;
     gps->carLat += c->state->testDy;
   }

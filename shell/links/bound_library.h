@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "platform/win_types.h"
+#include "platform/win_module.h"
 
 // One function of the record: the offset of its field, and its export name.
 struct BoundExport {
@@ -35,3 +35,9 @@ T* Bound_Load(const WCHAR* file, const BoundExport (&exports)[N]) {
 
 // Unloads the library and frees the record (either may be missing).
 void Bound_Free(void* record, HMODULE module);
+
+// One function of a loaded library by its export name, or null.
+template <class Fn>
+Fn Bound_Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(GetProcAddress(module, name));
+}

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "shell/context/nav_core.h"
+#include "shell/links/bound_library.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ typedef int32_t (*ExitLibraryFn)(void* handle);
 
 // The library, or null with the system error code kept.
 HMODULE Load(const WCHAR* name) { return LoadLibraryW(name); }
-
-template <class Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(GetProcAddress(module, name));
-}
 
 // FreeLibrary, retried with its message box while it fails; true once freed.
 bool FreeBounded(HMODULE module, const char* failFormat, bool withHandle) {
@@ -39,7 +35,7 @@ bool FreeBounded(HMODULE module, const char* failFormat, bool withHandle) {
 void* BindHandle(NavCoreContext* context, const WCHAR* file, const char* load, HMODULE* module) {
   *module = Load(file);
   if (!*module) return nullptr;
-  auto fn = Export<LoadLibraryHandleFn>(*module, load);
+  auto fn = Bound_Export<LoadLibraryHandleFn>(*module, load);
   void* handle = fn ? fn(context->base, context->state->moduleInstance) : nullptr;
   if (!handle) {
     FreeLibrary(*module);
@@ -49,7 +45,7 @@ void* BindHandle(NavCoreContext* context, const WCHAR* file, const char* load, H
 }
 
 void ExitHandle(HMODULE module, const char* exit, void* handle) {
-  if (auto fn = Export<ExitLibraryFn>(module, exit)) fn(handle);
+  if (auto fn = Bound_Export<ExitLibraryFn>(module, exit)) fn(handle);
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ void Lib_ReportLoadFailure(const char* format, unsigned long long first, unsigne
 bool Lib_LoadBase(NavCoreContext* context) {
   HMODULE module = Load(u"RoavelBaseDll.Dll");
   if (!module) return false;
-  auto load = Export<LoadRoavelBaseFn>(module, "Load_RoavelBase");
+  auto load = Bound_Export<LoadRoavelBaseFn>(module, "Load_RoavelBase");
   BaseApiRecord* record = load ? load() : nullptr;
   if (!record) {
     const DWORD error = load ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
@@ -85,7 +81,7 @@ bool Lib_FreeBase(NavCoreContext* context) {
   BaseApiRecord* record = context->base;
   if (!record) return true;
   HMODULE module = record->module;
-  if (auto exit = Export<ExitRoavelBaseFn>(module, "Exit_RoavelBase")) exit();
+  if (auto exit = Bound_Export<ExitRoavelBaseFn>(module, "Exit_RoavelBase")) exit();
   context->base = nullptr;
   return FreeBounded(module, "Free RoavelBase Fail %llu, handle: %llX", true);
 }
@@ -93,11 +89,11 @@ bool Lib_FreeBase(NavCoreContext* context) {
 bool Lib_LoadOprt(NavCoreContext* context) {
   HMODULE module = Load(u"RoavelOprt_A_Dll");
   if (!module) return false;
-  auto load = Export<LoadRoavelOprtAFn>(module, "Load_RoavelOprtA");
+  auto load = Bound_Export<LoadRoavelOprtAFn>(module, "Load_RoavelOprtA");
   OprtHandle* handle = load ? load(context->base, context->state->moduleInstance) : nullptr;
   if (!handle || !handle->shared || !handle->ops) {
     if (handle)
-      if (auto exit = Export<ExitRoavelOprtAFn>(module, "Exit_RoavelOprtA")) exit(handle);
+      if (auto exit = Bound_Export<ExitRoavelOprtAFn>(module, "Exit_RoavelOprtA")) exit(handle);
     FreeLibrary(module);
     return false;
   }
@@ -112,7 +108,7 @@ bool Lib_FreeOprt(NavCoreContext* context) {
   if (!handle) return true;
   HMODULE module = handle->shared->panelModule;
   context->panel = nullptr;
-  if (auto exit = Export<ExitRoavelOprtAFn>(module, "Exit_RoavelOprtA")) exit(handle);
+  if (auto exit = Bound_Export<ExitRoavelOprtAFn>(module, "Exit_RoavelOprtA")) exit(handle);
   FreeLibrary(module);
   return true;
 }
@@ -150,7 +146,7 @@ bool Lib_FreeSatview(NavCoreContext* context) {
 bool Lib_LoadRouteList(NavCoreContext* context) {
   HMODULE module = Load(u"RoavelRouteListDlg_A_Dll");
   if (!module) return false;
-  auto load = Export<LoadRouteListFn>(module, "Load_RoavelRouteListDlg_A");
+  auto load = Bound_Export<LoadRouteListFn>(module, "Load_RoavelRouteListDlg_A");
   void* handle = load ? load(context->base, context->state->moduleInstance, 0) : nullptr;
   if (!handle) {
     FreeLibrary(module);
@@ -173,7 +169,7 @@ bool Lib_FreeRouteList(NavCoreContext* context) {
 bool Lib_LoadShowValue(NavCoreContext* context) {
   HMODULE module = Load(u"RoavelShowValue_A_Dll");
   if (!module) return false;
-  auto load = Export<LoadRoavelShowValueFn>(module, "Load_RoavelShowValue_A");
+  auto load = Bound_Export<LoadRoavelShowValueFn>(module, "Load_RoavelShowValue_A");
   ShowValueHandle* handle = load ? load(context->base, context->state->moduleInstance) : nullptr;
   if (!handle || !handle->ops) {
     FreeLibrary(module);
@@ -191,7 +187,7 @@ bool Lib_FreeShowValue(NavCoreContext* context) {
   ShowValueParams* params = &context->settings->splash;
   if (params->record) handle->ops->RoavelShowValue_A__Close(handle, params);  // slot 1
   context->splash = nullptr;
-  auto exit = Export<ExitRoavelShowValueFn>(context->modules.splash, "Exit_RoavelShowValue_A");
+  auto exit = Bound_Export<ExitRoavelShowValueFn>(context->modules.splash, "Exit_RoavelShowValue_A");
   bool freed = false;
   if (exit && exit(handle) != 0) freed = FreeLibrary(context->modules.splash) != FALSE;
   context->modules.splash = nullptr;
@@ -202,7 +198,7 @@ bool Lib_LoadInet(NavCoreContext* context) {
   HMODULE module = Load(u"Roavel_Inet_A_Dll.dll");
   if (!module) return false;
   context->modules.link = module;
-  void* table = Export<void*>(module, "g_Roavel_Inet_Func");
+  void* table = Bound_Export<void*>(module, "g_Roavel_Inet_Func");
   context->state->linkTable = table;
   if (table) *static_cast<HMODULE*>(table) = module;
   return true;

@@ -1,18 +1,10 @@
 #include "shell/links/outside_bindings.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "platform/platform.h"
 #include "shell/links/bound_library.h"
-
-namespace {
-
-template <class Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(GetProcAddress(module, name));
-}
-
-}  // namespace
 
 constexpr BoundExport kSoundExports[] = {
     {offsetof(SoundCtlBinding, init), "InitRoavelSndDll"},
@@ -46,26 +38,29 @@ int32_t SoundCtl_Open(const SoundCtlBinding* b, const char* text) {
 
 int32_t SoundCtl_Close(const SoundCtlBinding* b) { return b && b->close ? b->close() : 0; }
 
+intptr_t SoundCtl_Func(const SoundCtlBinding* b, int32_t code, intptr_t argument) {
+  return b && b->func ? b->func(code, argument) : 0;
+}
+
 int32_t SoundCtl_NaviMsg(const SoundCtlBinding* b, const ManeuverEntry* m) {
   if (!b || !b->naviMsg) return 0;
   if (!m) {
     b->naviMsg(-1, 0, 0, 0, 0, 0, nullptr);
     return 0;
   }
-  // Valid word, distance, the angles in and out (whole units), turn, class
-  // and the name; a roundabout entered (class 9) before its exit (-9) gives
-  // the exit's angle out in place of its own.
-  float out = m->angleOut;
-  if (m->roadKind == 9 && m[1].roadKind == -9) out = m[1].angleOut;
-  b->naviMsg(m->valid, static_cast<int32_t>(m->maneuverDistance), static_cast<int32_t>(m->angleIn),
-             static_cast<int32_t>(out), m->turnClass, m->roadKind, m->roadName);
+  // The record's words as they lie: valid, the distance, the angles in and
+  // out, the turn, the road kind and the name. A roundabout entered (kind 9)
+  // before its exit (-9) gives the exit's angle out in place of its own.
+  const float out = m->roadKind == 9 && m[1].roadKind == -9 ? m[1].angleOut : m->angleOut;
+  b->naviMsg(m->valid, std::bit_cast<int32_t>(m->maneuverDistance), std::bit_cast<int32_t>(m->angleIn),
+             std::bit_cast<int32_t>(out), m->turnClass, m->roadKind, m->roadName);
   return 0;
 }
 
 TtsHandle* Tts_Bind(const WCHAR* resourcePath) {
   HMODULE module = LoadLibraryW(u"MyRoavelTTS.dll");
   if (!module) return nullptr;
-  auto init = Export<InitializeRoavelTtsFn>(module, "Initialize_RoavelTTS");
+  auto init = Bound_Export<InitializeRoavelTtsFn>(module, "Initialize_RoavelTTS");
   TtsHandle* handle = init ? init(resourcePath) : nullptr;
   if (!handle) {
     FreeLibrary(module);
@@ -78,14 +73,14 @@ TtsHandle* Tts_Bind(const WCHAR* resourcePath) {
 void Tts_Unbind(TtsHandle* handle) {
   if (!handle) return;
   HMODULE module = handle->module;
-  if (auto free = Export<FreeRoavelTtsFn>(module, "Free_RoavelTTS")) free(handle);
+  if (auto free = Bound_Export<FreeRoavelTtsFn>(module, "Free_RoavelTTS")) free(handle);
   FreeLibrary(module);
 }
 
 TtsSetLanguageFn Tts_LanguageSetter(const TtsHandle* handle) {
-  return handle ? Export<TtsSetLanguageFn>(handle->module, "TTS_Set__LANGUAGE") : nullptr;
+  return handle ? Bound_Export<TtsSetLanguageFn>(handle->module, "TTS_Set__LANGUAGE") : nullptr;
 }
 
 TtsSetRoleFn Tts_RoleSetter(const TtsHandle* handle) {
-  return handle ? Export<TtsSetRoleFn>(handle->module, "TTS_Set__ROLE") : nullptr;
+  return handle ? Bound_Export<TtsSetRoleFn>(handle->module, "TTS_Set__ROLE") : nullptr;
 }

@@ -27,6 +27,9 @@ struct SoundCtlBinding {
   SndFuncFn func;
   SndNaviMsgFn naviMsg;
   SndCloseFn close;
+  // Beyond the device's record: the two words whose address code 5 hands
+  // the library, kept while it is bound.
+  SndWindowWords windowWords;
 };
 
 // "RoavelSndCtl.dll" with its six functions; null when it is missing or
@@ -39,8 +42,12 @@ void SoundCtl_Unbind(SoundCtlBinding* binding);
 int32_t SoundCtl_Open(const SoundCtlBinding* binding, const char* text);
 int32_t SoundCtl_Close(const SoundCtlBinding* binding);
 
+// SmartRoavel_Snd_Func (code, argument); 0 without the library or the
+// function.
+intptr_t SoundCtl_Func(const SoundCtlBinding* binding, int32_t code, intptr_t argument);
 // The current maneuvers for the library's display (four records, the
-// first said), or (with null) its clearing: 0.
+// first said; its words passed as they lie), or (with null) its clearing:
+// 0.
 int32_t SoundCtl_NaviMsg(const SoundCtlBinding* binding, const ManeuverEntry* maneuvers);
 
 // "MyRoavelTTS.dll", Initialize_RoavelTTS(resource path): the handle with

@@ -166,7 +166,7 @@ void PlugBus_MapClick(NavCoreContext* c, int32_t keyFlags, int32_t x, int32_t y)
 int32_t PlugBus_DialogEndHook(int32_t result, int32_t dialogCode) {
   NavCoreContext* c = NavCore_Global();
   if (auto fn = c ? Hook<HookDialogEndFn>(c, kHookDialogEnd) : nullptr) fn(result, dialogCode);
-  return 0;
+  return 1;
 }
 
 int32_t PlugBus_DialogDrawHook(int32_t event, HDC dc, void* object, intptr_t, intptr_t) {

@@ -33,8 +33,8 @@ struct PlugBusHost {
 };
 
 // Binds "PlugBus.dll": the hook table zeroed and bound, the service function
-// (the context's ShellServices::serviceQuery) handed over (4097), the start function called (4098), the hooks of codes
-// 4099 to 4103 taken. 1 when the library was loaded, else 0.
+// (the context's ShellServices::serviceQuery) handed over (4097), the start
+// function called (4098), the hooks of codes 4099 to 4103 taken. 1 when the library was loaded, else 0.
 int32_t PlugBus_Load(NavCoreContext* context);
 // Unbinds the table, then tells the bus (4104); 1, or 0 when none was bound.
 // The library stays loaded.
@@ -84,7 +84,7 @@ intptr_t PlugBus_BusButton(NavCoreContext* context, void* button, void* point, i
 // A click released on the map (key flags, x, y).
 void PlugBus_MapClick(NavCoreContext* context, int32_t keyFlags, int32_t x, int32_t y);
 // The dialog library's hooks (handed to it): a dialog closed (result and
-// its code), returning 0; its draw events, returning the hook's result or
+// its code), returning 1; its draw events, returning the hook's result or
 // -1 when absent.
 int32_t PlugBus_DialogEndHook(int32_t result, int32_t dialogCode);
 int32_t PlugBus_DialogDrawHook(int32_t event, HDC dc, void* object, intptr_t zero1, intptr_t zero2);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/message_window.h"
+#include "common/text_fields.h"
 #include "shell/context/map_base.h"
 #include "shell/context/nav_core.h"
 
@@ -19,12 +20,6 @@ constexpr char kSureLayout[] = "HomeSureSetDlg";
 constexpr char kPleaseLayout[] = "HomePleaseSetDlg";
 constexpr int32_t kPathBytes = 260;
 constexpr int32_t kSelectionNameBytes = 128;
-
-// The text after a prefix, or null when the name does not begin with it.
-const char* After(const char* name, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 ? name + n : nullptr;
-}
 
 // The home number at the start of a text: 0 for an empty text, -1 for one
 // that is not a number of 0 to 7 (more digits than fit are refused too).
@@ -203,8 +198,8 @@ void Cmd_HomeFree(NavCoreContext* c) {
 }
 
 bool Cmd_Home(NavCoreContext* c, const char* name, const OprtButton* button) {
-  const char* rest = After(name, kSetHomeGbk);
-  if (!rest) rest = After(name, kSetHomeEnglish);
+  const char* rest = Text_After(name, kSetHomeGbk);
+  if (!rest) rest = Text_After(name, kSetHomeEnglish);
   if (rest) {
     const char* end = nullptr;
     const int32_t n = HomeNumber(rest, &end);
@@ -217,8 +212,8 @@ bool Cmd_Home(NavCoreContext* c, const char* name, const OprtButton* button) {
       GoToPage(c, button->targetPage, button->targetButton);
     return true;
   }
-  rest = After(name, kGoHomeGbk);
-  if (!rest) rest = After(name, kGoHomeEnglish);
+  rest = Text_After(name, kGoHomeGbk);
+  if (!rest) rest = Text_After(name, kGoHomeEnglish);
   if (!rest) return false;
   const char* end = nullptr;
   const int32_t n = HomeNumber(rest, &end);

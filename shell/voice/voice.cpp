@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kWaitIdleTries = 200;
 constexpr int32_t kEnglishRole = 1;
-constexpr int32_t kRoleLanguageDivisor = 1000;
 constexpr int32_t kTtsCodePage = 936;
 constexpr int32_t kTtsCodePageVariant = 86001;
 // Text-to-speech stops at a remark in brackets or a second form after a slash.
@@ -134,13 +133,6 @@ bool SoundOff(NavCoreContext* context) {
   return base && base->shared->settings && NavCore_Load(base->shared->settings->soundOff) != 0;
 }
 
-bool UseTts(const NavCoreContext* c) {
-  if (!c->tts || !c->panel || !c->base) return false;
-  const DrawState* draw = c->base->shared->draw;
-  return NavCore_Load(c->panel->shared->withTts) == 1 && draw->codePage == kTtsCodePage &&
-         draw->codePageVariant == kTtsCodePageVariant;
-}
-
 // The sentence of the current maneuvers, or their clip phrase.
 void ManeuverText(const NavCoreContext* c, int32_t path, char* out, int32_t capacity) {
   out[0] = 0;
@@ -176,8 +168,41 @@ void ManeuverText(const NavCoreContext* c, int32_t path, char* out, int32_t capa
 
 }  // namespace
 
+bool Voice_ChineseMap(const NavCoreContext* c) {
+  if (!c || !c->base) return false;
+  const DrawState* draw = c->base->shared->draw;
+  return draw->codePage == kTtsCodePage && draw->codePageVariant == kTtsCodePageVariant;
+}
+
+bool Voice_UsesTts(const NavCoreContext* c) {
+  return c && c->tts && c->panel && NavCore_Load(c->panel->shared->withTts) == 1 && Voice_ChineseMap(c);
+}
+
+bool Voice_SkinWave(const NavCoreContext* c, const char* name, char* out, size_t size) {
+  if (!c || !c->panel || !c->base || !name || !out || size == 0) return false;
+  const OprtShared* panel = c->panel->shared;
+  const DrawState* draw = c->base->shared->draw;
+  const int n = std::snprintf(out, size, "%.*s%.*s%s.wav",
+                              static_cast<int>(strnlen(panel->userFolder, sizeof panel->userFolder)),
+                              panel->userFolder,
+                              static_cast<int>(strnlen(draw->skinFolder, sizeof draw->skinFolder)),
+                              draw->skinFolder, name);
+  if (n > 0 && static_cast<size_t>(n) < size) return true;
+  out[0] = '\0';
+  return false;
+}
+
+int32_t Prompt_RequestSkinWave(NavCoreContext* context, const char* name) {
+  char text[kVoiceTextSize];
+  const size_t prefix = sizeof kVoiceWavePrefix - 1;
+  std::memcpy(text, kVoiceWavePrefix, prefix);
+  if (!Voice_SkinWave(context ? context : NavCore_Global(), name, text + prefix, sizeof text - prefix))
+    return 0;
+  return Prompt_Request(context, 0, kVoiceCodeOrdinary, text, -1);
+}
+
 bool Voice_English(const NavCoreContext* c) {
-  return c && c->panel && c->panel->shared->ttsRole / kRoleLanguageDivisor == kEnglishRole;
+  return c && c->panel && c->panel->shared->ttsRole / kTtsRolesPerLanguage == kEnglishRole;
 }
 
 const char* Voice_PromptText(const NavCoreContext* c, int32_t index) {
@@ -257,7 +282,7 @@ int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t 
   if (!v->thread) return 0;
   int32_t idle = kVoiceIdle;
   if (!StateOf(v).compare_exchange_strong(idle, kVoiceFilling)) return 0;
-  const int32_t path = UseTts(context) ? kVoicePathTts : kVoicePathClips;
+  const int32_t path = Voice_UsesTts(context) ? kVoicePathTts : kVoicePathClips;
   char built[kVoiceTextSize];
   const char* source = text ? text : "";
   if (promptIndex >= 0 && promptIndex < kVoicePrompts) {
@@ -270,17 +295,9 @@ int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t 
   v->code = code == kVoiceCodeManeuver ? kVoiceCodeOrdinary : code;
   std::memset(v->text, 0, sizeof v->text);
   Voice_CutText(source, kVoiceTextSize - 1, v->text);
+  // The skin's wave, when its path fits the field (else the prompt alone).
   v->pendingWave[0] = 0;
-  if (waveName && context->panel && context->base) {
-    // The skin's wave, when its path fits the field (else the prompt alone).
-    char path[MAX_PATH];
-    const OprtShared* panel = context->panel->shared;
-    const DrawState* draw = context->base->shared->draw;
-    const int n = std::snprintf(path, sizeof path, "%.*s%.*s%s.wav", static_cast<int>(sizeof panel->userFolder),
-                                panel->userFolder, static_cast<int>(sizeof draw->skinFolder), draw->skinFolder,
-                                waveName);
-    if (n > 0 && n < static_cast<int>(sizeof v->pendingWave)) std::memcpy(v->pendingWave, path, static_cast<size_t>(n) + 1);
-  }
+  if (waveName) Voice_SkinWave(context, waveName, v->pendingWave, sizeof v->pendingWave);
   StateOf(v).store(kVoicePending);
   return 1;
 }

@@ -23,6 +23,7 @@
 // the composition root installs (the splash lies above the voice).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_types.h"
@@ -94,6 +95,19 @@ void Prompt_StartThread(NavCoreContext* context);
 void Voice_Stop(VoiceState* voice, DWORD waitMs);
 // Whether prompts are worded in English (the panel's speech role / 1000 is 1).
 bool Voice_English(const NavCoreContext* context);
+// The map is the Chinese one text-to-speech speaks for (code page 936,
+// variant 86001).
+bool Voice_ChineseMap(const NavCoreContext* context);
+// Text-to-speech speaks the prompts: the panel asks for it, the library is
+// bound and the map is the Chinese one.
+bool Voice_UsesTts(const NavCoreContext* context);
+// The path of a wave of the skin's voice folder: the panel's user folder,
+// the core's skin and voice folder, `name` and ".wav" into `out`; false
+// (`out` emptied) without the panel or when it does not fit.
+bool Voice_SkinWave(const NavCoreContext* context, const char* name, char* out, size_t size);
+// Requests that wave as an ordinary prompt ("####" and its path), without
+// flushing; 0 when it was not posted (or the path does not fit).
+int32_t Prompt_RequestSkinWave(NavCoreContext* context, const char* name);
 // The fixed prompt `index` as text-to-speech says it, in the prompt language.
 const char* Voice_PromptText(const NavCoreContext* context, int32_t index);
 // Its clip keys.

@@ -209,18 +209,22 @@ int32_t Svc_PlaceNameAt(int32_t mode, float lon, float lat, int32_t count, void*
   base->api->Map_LonLatToMap(shared->catalog->currentMap, &x, &y, lon, lat);  // slot 40
   MapView* view = shared->view->mainView;
   if (mode != kPlaceNameMode || count <= 0 || !records || !view) return 0;
-  kit::ObjId road;
-  float distance = 0;
-  char name[kRoadQueryNameBytes] = {};
+  // One query a record, for the first one or two: the nearest named road
+  // and, asked for two, the nearest of another name.
+  const int32_t n = std::min(count, kPlaceNameRecords);
+  kit::ObjId roads[kPlaceNameRecords];
+  float distances[kPlaceNameRecords] = {};
+  char names[kPlaceNameRecords][kRoadQueryNameBytes] = {};
+  RoadQuery queries[kPlaceNameRecords];
+  for (int32_t i = 0; i < n; ++i) queries[i] = RoadQuery{&roads[i], &distances[i], names[i], 0, nullptr, nullptr};
   float point[2] = {x, y};
-  RoadQuery query{&road, &distance, name, 0, nullptr, nullptr};
-  const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, nullptr, &query,
-                                                   reinterpret_cast<intptr_t>(point));  // slot 145
-  if (found <= 0) return found;
-  name[sizeof name - 1] = 0;
+  const int32_t found = base->api->BaseApi_Control(kControlRoadQuery, view, reinterpret_cast<void*>(intptr_t{n}),
+                                                   queries, reinterpret_cast<intptr_t>(point));  // slot 145
   auto* record = static_cast<RoutePointRecord*>(records);
-  for (int32_t i = 0; i < std::min(count, kPlaceNameRecords); ++i) {
+  for (int32_t i = 0; i < std::min(found, n); ++i) {
     RoutePointRecord& r = record[i];
+    char* name = names[i];
+    name[kRoadQueryNameBytes - 1] = 0;
     std::memset(r.region, 0, sizeof r.region);
     std::memcpy(r.region, name, std::min(std::strlen(name), sizeof r.region - 1));
     r.lon = lon;

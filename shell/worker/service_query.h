@@ -45,11 +45,12 @@ int32_t Svc_ConvertFix(float lon, float lat, float alt, float* outLon, float* ou
 // The region map at a point, or -1.
 int32_t Svc_MapIndexAt(float lon, float lat);
 // (mode, longitude, latitude, count, records): the place at a point. In
-// mode -200 each of the first one or two RoutePointRecords of `records`
-// gets the name of the named road nearest to the point (in its region-name
-// field, cut to it) and the point itself; the core's answer, 1 when a road
-// was found, else 0 (records untouched). Other modes, or no main view or
-// records, answer 0.
+// mode -200 the first RoutePointRecord of `records` gets the name of the
+// named road nearest to the point and, when two are asked for (count 2 or
+// more), the second that of the nearest road of another name (each in its
+// region-name field, cut to it), both with the point itself. The core's
+// answer, the roads found (0 to 2; records without a road untouched).
+// Other modes, or no main view or records, answer 0.
 int32_t Svc_PlaceNameAt(int32_t mode, float lon, float lat, int32_t count, void* records);
 // (button record, layout name or null, user value, search function): the
 // plug-in's search dialog (2807) with the layout it names (cut to its

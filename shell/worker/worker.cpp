@@ -126,26 +126,34 @@ void Loop(NavCoreContext* c) {
     if ((NavCore_Load(engine->planningThrottle) > 0 || NavCore_Load(engine->loadingThrottle) > 0) &&
         Nap(c, kWorkerBusyMs))
       return;
-    if (NavCore_Load(base->shared->settings->simulation) == kSimRunning || NavCore_RouteListOpen(c)) {
+    // The plug-ins' tick comes every pass the worker is not held by the
+    // panel, the simulation and the route list included.
+    PlugBus_WorkerTick(c, kWorkerPassMs);
+    if (NavCore_Load(base->shared->settings->simulation) == kSimRunning) {
       if (Nap(c, kWorkerBusyMs)) return;
       continue;
     }
     while (panel && NavCore_Load(panel->pluginBusy) > 0)
       if (Nap(c, kWorkerPluginMs)) return;
+    if (NavCore_RouteListOpen(c)) {
+      if (Nap(c, kWorkerPassMs)) return;
+      continue;
+    }
     WatchLaunch(c);
-    PlugBus_WorkerTick(c, kWorkerPassMs);
-    // While a dialog is open its timer step runs (on the dialog's thread)
-    // in place of the GPS poll and the map's repaints.
-    if (counter % kSplashFlashMs == 0) Splash_Flash(c);
+    // While a dialog is open only its timer step runs (on the dialog's
+    // thread): no splash flash, GPS poll or repaint.
     if (!Dialog_TimerStep(c)) {
-      if (counter % kGpsPollMs == 0 && NavCore_Load(c->started)) {
-        GpsLink_Poll(c, nullptr);
-        // Once: a receiver that hears satellites but has no fix is told
-        // where and when it is.
-        const GpsRecord* gps = base->shared->gps;
-        ShellSettings* s = c->settings;
-        if (!s->startSentenceSent && gps->fixConfidence > 0 && gps->status != 'A')
-          s->startSentenceSent = GpsLink_SirfStart(s) ? 1 : 0;
+      if (counter % kGpsPollMs == 0) {
+        Splash_Flash(c);
+        if (NavCore_Load(c->started)) {
+          GpsLink_Poll(c, nullptr);
+          // Once: a receiver that hears satellites but has no fix is told
+          // where and when it is.
+          const GpsRecord* gps = base->shared->gps;
+          ShellSettings* s = c->settings;
+          if (!s->startSentenceSent && gps->fixConfidence > 0 && gps->status != 'A')
+            s->startSentenceSent = GpsLink_SirfStart(s) ? 1 : 0;
+        }
       }
       HWND map = base->shared->view->mapWindow;
       if (map && counter % (IsWindowVisible(map) ? kRepaintShownMs : kRepaintHiddenMs) == 0)

@@ -4,8 +4,10 @@
 // shown), then a 30 ms loop that polls the GPS every 300 ms, starts and
 // watches programs, and paces repaints (every 90 ms while the map window is
 // shown, every 900 ms while it is hidden), standing aside while the panel
-// blends or skips paints, the core plans or loads, a simulation runs or a
-// plug-in is busy.
+// blends or skips paints, the core plans or loads, a simulation runs, a
+// plug-in is busy or the route list is open. The plug-ins' worker tick
+// comes in every pass but the panel's; while a dialog is open only the
+// dialog's timer step runs.
 //
 // Threads: the worker; it ends on its stop flag (NavCore_StopThreads waits
 // at most ten polls of 100 ms, then joins it) or by itself when a program is

@@ -47,7 +47,8 @@ TEST_F(CameraLink, TheLibraryGetsItsCallbacksAtTheFirstRunAndTheyAnswerWithTheCa
   GpsRecord* gps = s.shared()->gps;
   gps->carLon = 112.3f;
   gps->carLat = 30.01f;
-  gps->altitude = 41.0f;
+  gps->altitude = 41.0f;      // as the receiver said it
+  gps->carAltitude = 38.5f;   // after the datum step
   gps->status = 'A';
   auto getFix = reinterpret_cast<CameraGetFixFn>(GetProcAddress(camera, "RoavelCamer_GetFix"));
   float lon = 0, lat = 0, alt = 0;
@@ -55,7 +56,7 @@ TEST_F(CameraLink, TheLibraryGetsItsCallbacksAtTheFirstRunAndTheyAnswerWithTheCa
   EXPECT_EQ(getFix(&lon, &lat, &alt, &valid), 1);
   EXPECT_EQ(lon, 112.3f);
   EXPECT_EQ(lat, 30.01f);
-  EXPECT_EQ(alt, 41.0f);
+  EXPECT_EQ(alt, 38.5f) << "the car's altitude, not the sentence's";
   EXPECT_EQ(valid, 1);
   gps->status = 'V';
   getFix(&lon, &lat, &alt, &valid);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "panel/oprt_api.h"
 #include "shell/commands/command_run.h"
 #include "shell/commands/commands.h"
+#include "shell/links/dialog_link.h"
 #include "shell/places/homes.h"
 #include "shell/places/query_points.h"
 #include "tests/shell/shell_fixtures.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using namespace shelltest;
+namespace fs = std::filesystem;
 
 typedef void (*AnswerFn)(int32_t result, int32_t item, int32_t data, const char* tripPath);
 
@@ -296,6 +299,49 @@ TEST_F(ShellCommands, WarningPointsAndTextToSpeechLines) {
   EXPECT_EQ(Cmd_SecondAction(rig.c(), 0, "Cancel Route2"), 1);
   EXPECT_EQ(Cmd_SecondAction(rig.c(), 0, "Stop Simulation"), -1);
   EXPECT_EQ(Cmd_SecondAction(rig.c(), 0, "Zoom Inner"), -1);
+}
+
+// A device path of the scratch device as the host's file.
+std::string HostPath(const Device& d, const std::string& devicePath) {
+  std::string path = d.root();
+  for (char ch : devicePath) path += ch == '\\' ? '/' : ch;
+  return path;
+}
+
+TEST_F(ShellCommands, CancelRouteSavesTheSettingsWhereTheStartReadsThem) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  const std::string kept = HostPath(rig.device, std::string(rig.shell->shared()->catalog->startMarkerDir) + "SysPara.prm");
+  const std::string stray = HostPath(rig.device, "\\Windows\\SysPara.prm");
+  fs::remove(kept);
+  fs::remove(stray);
+  EXPECT_EQ(Cmd_SecondAction(rig.c(), 0, "Cancel Route"), 1);
+  EXPECT_TRUE(fs::exists(kept)) << kept;
+  EXPECT_FALSE(fs::exists(stray)) << "no settings file left under \\Windows\\";
+}
+
+TEST_F(ShellCommands, AProgramToStartAtExitKeepsItsChineseName) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  NavCoreContext* c = rig.c();
+  // 导航.exe in GBK: the map's code page, not one byte a character.
+  EXPECT_EQ(rig.Run("ExecFile2\xB5\xBC\xBA\xBD.exe"), 1);
+  const std::string folder = c->base->shared->catalog->installDir;
+  const std::u16string expected = std::u16string(folder.begin(), folder.end()) + u"导航.exe";
+  EXPECT_EQ(std::u16string(NavCore_StartAtExitPath(c)), expected);
+  // A folder part is refused.
+  NavCore_StartAtExitPath(c)[0] = 0;
+  EXPECT_EQ(rig.Run("ExecFile2..\\Other.exe"), 1);
+  EXPECT_EQ(NavCore_StartAtExitPath(c)[0], 0);
+}
+
+TEST_F(ShellCommands, TheDialogLibraryGetsTheMapChoosers) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  const MsgDlgHostContext* host = Dialog_Host(rig.c());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->onMapChosen, &QueryPoint_SetArea);
+  EXPECT_EQ(host->onPostMapChosen, &QueryPoint_SetAreaPostcode);
 }
 
 }  // namespace

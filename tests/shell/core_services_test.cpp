@@ -7,6 +7,8 @@
 // row says how, and the users adapt.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -38,6 +40,37 @@ struct SlotRow {
 };
 
 void* const* Slots(const BaseApiTable* t) { return reinterpret_cast<void* const*>(t); }
+
+// A white 200 x 40 memory surface to draw on.
+struct Surface {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  Surface() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 200;
+    info.bmiHeader.biHeight = -40;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 200, 40, WHITENESS);
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  bool Unchanged() const {
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (GetPixel(dc, x, y) != 0x00FFFFFF) return false;
+    return true;
+  }
+};
 
 TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) {
   Platform_UseQuietClock(1);
@@ -76,7 +109,11 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            const char* t = e.api->Guide_FormatDistance(e.nav, 1500.0f);
            return t && *t;
          }},
-        {9, "Nav_DrawRouteOverlay(pair 5002, DC, scale)", [](Env& e) { return e.api->Nav_DrawRouteOverlay != nullptr; }},
+        {9, "Nav_DrawRouteOverlay(pair 5002, DC, scale) -> 1", [](Env& e) {
+           const CallbackPair pair{5002, e.nav};
+           Surface surface;
+           return e.api->Nav_DrawRouteOverlay(&pair, surface.dc, 1.0) == 1;
+         }},
         {10, "TextOut_MeasureAnsi(engine, DC, text, length, size, pixels)", [](Env& e) {
            SIZE size{1, 1};
            HDC dc = CreateCompatibleDC(nullptr);
@@ -84,8 +121,20 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            DeleteDC(dc);
            return size.cx == 0 && size.cy == 0;
          }, "without the dot fonts or a TrueType engine, both the shell's to load, a text measures 0 x 0"},
-        {11, "TextOut_DrawAnsi(engine, DC, text, length, rect, flags, pixels, colour, 0)", [](Env& e) { return e.api->TextOut_DrawAnsi != nullptr; }},
-        {12, "Text_DrawAnsi / 13 Text_DrawWide", [](Env& e) { return e.api->Text_DrawAnsi && e.api->Text_DrawWide; }},
+        {11, "TextOut_DrawAnsi(engine, DC, text, length, rect, flags, pixels, colour, 0)", [](Env& e) {
+           Surface surface;
+           RECT box{0, 0, 200, 40};
+           // Without the shell's fonts nothing is measured, so nothing is drawn.
+           e.api->TextOut_DrawAnsi(e.engine, surface.dc, "Roavel", 6, &box, 0, 16, 0x00000000, 0);
+           return surface.Unchanged();
+         }, "without the dot fonts or a TrueType engine, both the shell's to load, nothing is drawn"},
+        {12, "Text_DrawAnsi / 13 Text_DrawWide: the same text the same height", [](Env& e) {
+           Surface surface;
+           RECT a{0, 0, 200, 40}, w{0, 0, 200, 40};
+           const int32_t ansi = e.api->Text_DrawAnsi(e.engine->codePage, surface.dc, "Roavel", 6, &a, 0);
+           const int32_t wide = e.api->Text_DrawWide(e.engine->codePage, surface.dc, u"Roavel", -1, &w, 0);
+           return ansi > 0 && ansi == wide && !surface.Unchanged();
+         }},
         {15, "Sys_ModulePathAnsi(0, buffer, size): the running program's path", [](Env& e) {
            char path[260] = {};
            e.api->Sys_ModulePathAnsi(nullptr, path, sizeof path);
@@ -105,14 +154,20 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            const GisBase* g = e.api->Map_GetBaseRecord(e.map);
            return g && std::strlen(g->name) == 8 && g->texts.spokenName[0];
          }},
-        {29, "MapView_DrawLabel(view, 49, x, y, icon, text, 16, 1)", [](Env& e) { return e.api->MapView_DrawLabel != nullptr; }},
-        {30, "Api_PanView(DC, view, dx, dy, A, B, pair, 1)", [](Env& e) { return e.api->Api_PanView != nullptr; }},
+        {29, "MapView_DrawLabel(view, 49, x, y, icon, text, 16, 1)", [](Env& e) {
+           return e.api->MapView_DrawLabel(nullptr, 49, 0, 0, "", "A", 16, 1) == 0;
+         }, "a null view draws nothing and answers 0"},
+        {30, "Api_PanView(DC, view, dx, dy, A, B, pair, 1)", [](Env& e) {
+           Surface surface;
+           return e.api->Api_PanView(surface.dc, nullptr, 5, 5, nullptr, nullptr, nullptr, 1) == 0;
+         }, "a null view is refused (0)"},
         {31, "MapEngine_SetDataDir(engine, folder)", [](Env& e) {
            return std::string(e.api->MapEngine_SetDataDir(e.engine, e.shared->catalog->mapDir)) ==
                   e.shared->catalog->mapDir;
          }, "returns the data directory"},
-        {32, "MapEngine_Start(engine, 0)", [](Env& e) { return e.api->MapEngine_Start != nullptr; }, "takes the engine alone"},
-        {33, "NavEngine_Start(nav)", [](Env& e) { return e.api->NavEngine_Start != nullptr; }},
+        {32, "MapEngine_Start(engine, 0) / 33 NavEngine_Start(nav): started by the shell", [](Env& e) {
+           return e.engine->routeEngine != nullptr && e.shared->catalog->currentMap && *e.shared->catalog->currentMap;
+         }, "MapEngine_Start takes the engine alone"},
         {34, "Api_ViewCommand(view, command, a, b, c, A, B, pair); 1 without a view", [](Env& e) {
            return e.api->Api_ViewCommand(nullptr, 4, 1, 0, 0, nullptr, nullptr, nullptr) == 1;
          }, "a press on the map is sub-event 11, which the core also takes as the start of a held pointer that glides after 500 ms"},
@@ -154,10 +209,21 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            const int32_t hidden = e.api->Api_ShowGuidePanel(e.nav, 0);
            return unwanted == 0 && wanted == 1 && hidden == 0 && panel->shown == 0;
          }, "a show request shows the panel only while the user wants it (+60); otherwise it hides it"},
-        {49, "Api_FindFeatureByName(view, id, 0, 0) -> found feature", [](Env& e) { return e.api->Api_FindFeatureById != nullptr; },
-         "Api_FindFeatureById(view, object id, near point, half size)"},
-        {50, "Api_PinyinMatch(pinyin context, name, key, out)", [](Env& e) { return e.api->Api_PinyinMatch != nullptr; },
-         "(engine, typed key, name, out)"},
+        {49, "Api_FindFeatureByName(view, id, 0, 0) -> found feature, its name at byte 14", [&](Env& e) {
+           // The road nearest the demo city's centre (control code 2), then
+           // found by its id alone.
+           float point[2] = {0, 0};
+           e.api->Map_LonLatToMap(e.map, &point[0], &point[1], 112.30f, 30.00f);
+           kit::ObjId road{};
+           char name[kRoadQueryNameBytes] = {};
+           RoadQuery query{&road, nullptr, name, 0, nullptr, nullptr};
+           if (e.api->BaseApi_Control(2, e.view, nullptr, &query, reinterpret_cast<intptr_t>(point)) != 1) return false;
+           const FoundFeature* f = e.api->Api_FindFeatureById(e.view, &road, nullptr, 0);
+           return offsetof(FoundFeature, name) == 14 && f && std::string(f->name) == name;
+         }, "Api_FindFeatureById(view, object id, near point or 0, half size or 0): the id's feature with its name"},
+        {50, "Api_PinyinMatch(pinyin context, name, key, out)", [](Env& e) {
+           return e.api->Api_PinyinMatch(e.engine, "ZZZZ", "Roavel", nullptr) < 0;
+         }, "(engine, typed key, name, out)"},
         {51, "Api_AreasAtPoint(map, x, y, 3, ids, names)", [&](Env& e) {
            float x, y;
            e.api->Map_LonLatToMap(e.map, &x, &y, lon, lat);
@@ -169,8 +235,15 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            const char* k = e.api->CodePage_NormalizeKey(e.engine->codePage, 936, 86001, "a b c", 5);
            return k && std::string(k) == "abc";
          }},
-        {53, "Win_PatBlt / 56 WinText_SetWide", [](Env& e) { return e.api->Win_PatBlt && e.api->WinText_SetWide; }},
-        {58, "Api_PlanLeg(nav)", [](Env& e) { return e.api->Api_PlanLeg != nullptr; }},
+        {56, "WinText_SetWide / 57 WinText_GetWide: a window's text round trip", [](Env& e) {
+           HWND window = e.shell->windows.guide();
+           WCHAR kept[64] = {}, back[64] = {};
+           e.api->WinText_GetWide(e.engine, window, kept);
+           e.api->WinText_SetWide(e.engine, window, u"导航");
+           e.api->WinText_GetWide(e.engine, window, back);
+           e.api->WinText_SetWide(e.engine, window, kept);
+           return std::u16string(back) == u"导航";
+         }},
         {59, "Bitmap_LoadFile 0 for a missing file; 60 Bitmap_Free empty cells; 61/62 sizes 0", [](Env& e) {
            kit::PkgArchive* a = nullptr;
            kit::DibHeader* h = nullptr;
@@ -182,21 +255,37 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
         {63, "MovingObject_Set(engine, GPS record) -> 1", [](Env& e) { return e.api->MovingObject_Set(e.engine, e.shared->gps) == 1; }},
         {64, "Nmea_InputRmcVtg(nav, '$'.., limit, gps, 100) / 65 GGA / 66 GSV", [](Env& e) {
            GpsRecord scratch{};
-           const char gga[] = "$GPGGA,123519,3000.000,N,11218.600,E,1,08,0.9,545.4,M,46.9,M,,*7F";
-           e.api->Nmea_InputGga(e.nav, gga, static_cast<int32_t>(sizeof gga - 1), &scratch);
-           return e.api->Nmea_InputRmcVtg && e.api->Nmea_InputGsv;
+           const char gga[] = "$GPGGA,123519,3000.000,N,11218.600,E,1,08,0.9,545.4,M,46.9,M,,*4B";
+           const char rmc[] = "$GPRMC,123519,A,3000.000,N,11218.600,E,022.4,084.4,230394,003.1,W*66";
+           const char gsv[] = "$GPGSV,1,1,01,07,79,048,42*4B";
+           const int32_t gotGga = e.api->Nmea_InputGga(e.nav, gga, static_cast<int32_t>(sizeof gga - 1), &scratch);
+           const int32_t gotRmc =
+               e.api->Nmea_InputRmcVtg(e.nav, rmc, static_cast<int32_t>(sizeof rmc - 1), &scratch, 100);
+           const int32_t gotGsv = e.api->Nmea_InputGsv(e.nav, gsv, static_cast<int32_t>(sizeof gsv - 1), &scratch);
+           return gotGga == 1 && gotRmc == 1 && gotGsv == 0 && scratch.status == 'A' &&
+                  std::abs(scratch.lat - 30.0f) < 1e-3f && scratch.satellitesInView == 1;
          }},
-        {67, "Nav_FollowGps / 68 Follow_UpdateCarPosition", [](Env& e) { return e.api->Nav_FollowGps && e.api->Follow_UpdateCarPosition; }},
+        {68, "Follow_UpdateCarPosition(nav) -> 0", [](Env& e) { return e.api->Follow_UpdateCarPosition(e.nav) == 0; }},
         {69, "Track_Load(nav, path): 0 for a missing log", [](Env& e) { return e.api->Track_Load(e.nav, "\\NoSuch.tce") == 0; }},
         {70, "Api_ViewStyleBlock(view) / 71 Api_ClassStyle / 72 Api_RoadTypeOf", [](Env& e) {
-           return e.api->Api_ViewStyleBlock(e.view) != nullptr && e.api->Api_ClassStyle(e.view, 200) != nullptr &&
-                  e.api->Api_RoadTypeOf;
+           const char* street = e.api->Api_ClassStyle(e.view, 200);
+           const int32_t type = street ? e.api->Api_RoadTypeOf(e.view, street) : 0;
+           return e.api->Api_ViewStyleBlock(e.view) != nullptr && type >= 1 && type <= 9;
          }},
         {73, "Api_KeywordSearch(map, filter, fn, user, pattern, layer) -> features reported", [](Env& e) {
            return e.api->Api_KeywordSearch(e.map, nullptr, nullptr, nullptr, nullptr, 0) == 0;
          }, "the pattern is UTF-16 text, and a search answers 1, not the number of features"},
         {74, "Api_MatchKeywords / 75 Api_QueryMessage / 76 Api_EnumIndexRecords", [](Env& e) {
-           return e.api->Api_MatchKeywords && e.api->Api_QueryMessage(12345, nullptr) == 0 && e.api->Api_EnumIndexRecords;
+           const char* const inOrder[] = {"A", "C"};
+           const char* const reversed[] = {"C", "A"};
+           int32_t crossings = 0;
+           const kit::ObjId missing = 0x7FFFFFFF;
+           e.api->Api_EnumIndexRecords(e.map, &missing, [](void* user, const kit::ObjId*, const void*, float, float) {
+             return ++*static_cast<int32_t*>(user), 1;
+           }, &crossings);
+           return e.api->Api_MatchKeywords(e.map, 2, inOrder, "ABC", 3) == 1 &&
+                  e.api->Api_MatchKeywords(e.map, 2, reversed, "ABC", 3) == -1 &&
+                  e.api->Api_QueryMessage(12345, nullptr) == 0 && crossings == 0;
          }},
         {77, "Api_SetCodePage(engine, code page, region)", [](Env& e) { return e.api->Api_SetCodePage(e.engine, 936, 86001) >= 0; }},
         {78, "Settings_Save(nav, 1)", [](Env& e) { return e.api->Settings_Save(e.nav, 1) == 1; }},
@@ -241,20 +330,29 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
          }},
         {109, "MapView_PickPois / 110 PickAreas / 111 PickRoad", [](Env& e) {
            kit::ObjId ids[4];
-           return e.api->MapView_PickPois(nullptr, 0, 0, 4, ids) == 0 && e.api->MapView_PickAreas && e.api->MapView_PickRoad;
+           kit::ObjId road{};
+           float mx = 0, my = 0;
+           return e.api->MapView_PickPois(nullptr, 0, 0, 4, ids) == 0 &&
+                  e.api->MapView_PickAreas(nullptr, 0, 0, 4, ids) == 0 &&
+                  e.api->MapView_PickRoad(nullptr, 0, 0, &road, &mx, &my) == 0;
          }},
         {115, "Api_ReplanAll / 116 Nav_SetHeadingUp / 117 Track_Record / 118 Api_LoadViewStyles", [](Env& e) {
-           return e.api->Nav_SetHeadingUp(e.nav, 0) == 0 && e.api->Api_ReplanAll && e.api->Track_Record &&
-                  e.api->Api_LoadViewStyles(nullptr, 0, nullptr) == 0;
+           return e.api->Nav_SetHeadingUp(e.nav, 0) == 0 && e.api->Api_ReplanAll(nullptr) == -1 &&
+                  e.api->Track_Record(e.nav, 0) == 0 && e.api->Api_LoadViewStyles(nullptr, 0, nullptr) == 0;
          }},
         {119, "Api_GetVolume / 120 Api_SetVolume (two channel values)", [](Env& e) {
            int32_t left = 0, right = 0;
-           e.api->Api_GetVolume(e.nav, &left, &right);
-           return e.api->Api_SetVolume != nullptr;
+           const int32_t got = e.api->Api_GetVolume(e.nav, &left, &right);
+           const int32_t set = e.api->Api_SetVolume(e.nav, &left, &right);
+           int32_t left2 = 0, right2 = 0;
+           e.api->Api_GetVolume(e.nav, &left2, &right2);
+           return set == got && left2 == left && right2 == right;
          }},
-        {122, "Api_ClearHeldMatch / 124 Api_MatchGps / 125-127", [](Env& e) {
-           return e.api->Api_ClearHeldMatch(e.nav) == 1 && e.api->Api_MatchGps && e.api->Api_HoldMatch &&
-                  e.api->Api_ReplanFromHere && e.api->Api_MatchDetails;
+        {122, "Api_ClearHeldMatch -> 1; 124 Api_MatchGps / 125-127 refuse a null view", [](Env& e) {
+           int32_t count = -1;
+           return e.api->Api_ClearHeldMatch(e.nav) == 1 && e.api->Api_MatchGps(nullptr, &count) == nullptr &&
+                  e.api->Api_HoldMatch(nullptr, nullptr) == 0 && e.api->Api_ReplanFromHere(nullptr, nullptr) == 0 &&
+                  e.api->Api_MatchDetails(nullptr, nullptr) == 0;
          }},
         {128, "Voice_AnnounceNow(nav): 0 without a guided route", [](Env& e) { return e.api->Voice_AnnounceNow(e.nav) == 0; }},
         {130, "Route_LinkClassFactor: 100.0 without a map; 133 Route_SetRoadFactor -> 0", [](Env& e) {
@@ -266,12 +364,17 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
          [](Env& e) {
            const int32_t refused = e.api->Api_SetRoutePoint(e.view, 1, 7, 0, 0);
            e.api->Api_ClearRoute(e.view);
-           return refused == 0 && e.api->Api_SetDestination && e.api->Api_SetStart && e.api->Api_SetWaypoint;
+           return refused == 0 && e.api->Api_SetDestination(nullptr, 112.3f, 30.0f) == 0 &&
+                  e.api->Api_SetStart(nullptr, 112.3f, 30.0f) == 0 && e.api->Api_SetWaypoint(nullptr, 112.3f, 30.0f) == 0;
          }},
         {140, "Api_OptimiseWaypoints / 141 Api_FitRoute / 143 Api_Simulate", [](Env& e) {
-           return e.api->Api_OptimiseWaypoints && e.api->Api_FitRoute && e.api->Api_Simulate(e.view, 0) == 1;
+           return e.api->Api_OptimiseWaypoints(nullptr) == 0 && e.api->Api_FitRoute(nullptr) == 0 &&
+                  e.api->Api_Simulate(e.view, 0) == 1;
          }},
-        {144, "MapView_BlitBitmap", [](Env& e) { return e.api->MapView_BlitBitmap != nullptr; }},
+        {144, "MapView_BlitBitmap -> 1", [](Env& e) {
+           Surface surface;
+           return e.api->MapView_BlitBitmap(surface.dc, 0, 0, 4, 4, nullptr, nullptr, 0, 0, SRCCOPY, 0, 0) == 1;
+         }},
         {145, "BaseApi_Control: an unknown code answers 0", [](Env& e) {
            int32_t out = 7;
            return e.api->BaseApi_Control(424242, nullptr, nullptr, &out, 0) == 0 && out == 7;
@@ -344,13 +447,8 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
       end |= code == NAVEV_PLAN_END;
     }
     EXPECT_TRUE(begin && end) << "planning begins (8) and ends (9)";
-    EXPECT_EQ(NAVEV_REGION_SWITCHED, 1);
-    EXPECT_EQ(NAVEV_REGION_OPEN_FAILED, 3);
-    EXPECT_EQ(NAVEV_POSITION, 11);
-    EXPECT_EQ(NAVEV_PLAN_PROGRESS, 22);
-    EXPECT_EQ(NAVEV_SIM_DRAW_END, 26);
-    differences.push_back("events 5, 14, 15 and 19: the core posts 5 when a simulated drive arrives, "
-                          "14 when a leg's end is reached and 15 when it is near, 19 for a guidance refresh");
+    differences.push_back("events 5 and 19: the core posts 5 when a simulated drive arrives, "
+                          "19 for a guidance refresh");
 
     // The shared records' fields the users read, by name; byte layouts where
     // records cross into files or shared memory.

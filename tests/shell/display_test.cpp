@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dialogs/msgdlg_api.h"
 #include "kit/font_engine.h"
@@ -196,6 +197,43 @@ TEST_F(Display, PaintEventsHoldAndResumeThePanelsPaint) {
   EXPECT_EQ(panel->blendFloor, 7) << "the hold was on: the floor stays";
   NavCore_OnGisEventHooked(nullptr, kGisEventPaint, kGisPaintResume, 0);
   EXPECT_EQ(panel->blendFloor, 0) << "no hold: the floor is cleared too";
+}
+
+// The speech library's setters as the shell keeps them: what they were told.
+std::vector<int32_t> g_languages, g_roles;
+void SetLanguage(int32_t language) { g_languages.push_back(language); }
+void SetRole(int32_t role) { g_roles.push_back(role); }
+
+TEST_F(Display, AFontChangeSetsTheSpeechLanguageAndRoleAgainFromThePanel) {
+  Device d{{kCore, kPanel}};
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  ASSERT_NE(s.c->panel, nullptr);
+  OprtShared* panel = s.c->panel->shared;
+  struct Case {
+    const char* what;
+    int32_t language, role;
+    std::vector<int32_t> languages, roles;
+  } cases[] = {
+      {"both kept: the role within its language", 2, 1005, {2}, {5}},
+      {"no language or role chosen: neither is set", 0, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    g_languages.clear();
+    g_roles.clear();
+    panel->ttsLanguage = k.language;
+    panel->ttsRole = k.role;
+    s.c->ttsSetLanguage = SetLanguage;
+    s.c->ttsSetRole = SetRole;
+    EXPECT_EQ(NavCore_OnGisEvent(s.c, kGisEventCodePage, 936, 1), 1);
+    s.c->ttsSetLanguage = nullptr;
+    s.c->ttsSetRole = nullptr;
+    EXPECT_EQ(g_languages, k.languages);
+    EXPECT_EQ(g_roles, k.roles);
+  }
 }
 
 }  // namespace

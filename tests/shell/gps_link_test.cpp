@@ -482,7 +482,7 @@ int32_t Datum(int32_t mode, int32_t x, int32_t y, int32_t, uint32_t t0, uint32_t
   return 0;
 }
 
-TEST_F(GpsFixClips, TheDatumStepConvertsThroughTheHostAndWritesEveryOutput) {
+TEST_F(GpsFixClips, TheDatumStepConvertsThroughTheHostAndLeavesTheSecondDatumsFixAlone) {
   Link l(SerialLine(4800), {kCore}, &Reader);
   ASSERT_TRUE(l.ready());
   NavCoreState* state = l.c()->state;
@@ -494,12 +494,14 @@ TEST_F(GpsFixClips, TheDatumStepConvertsThroughTheHostAndWritesEveryOutput) {
     HostDatumFn datum;
     int32_t coorPW;
     intptr_t secondDatum;
+    bool written;
     float dLon, dLat;
   } cases[] = {
-      {"no datum function", nullptr, 1, 0, 0, 0},
-      {"converted", &Datum, 1, 0, 0.001f, -0.001f},
-      {"CoorPW 0", &Datum, 0, 0, 0, 0},
-      {"CoorPW 2 with the second datum", &Datum, 2, 1, 0, 0},
+      {"no datum function", nullptr, 1, 0, true, 0, 0},
+      {"converted", &Datum, 1, 0, true, 0.001f, -0.001f},
+      {"CoorPW 0", &Datum, 0, 0, true, 0, 0},
+      {"CoorPW 2 without the second datum's flag", &Datum, 2, 0, true, 0, 0},
+      {"CoorPW 2 with the second datum: left to whoever serves it", &Datum, 2, 1, false, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -507,11 +509,33 @@ TEST_F(GpsFixClips, TheDatumStepConvertsThroughTheHostAndWritesEveryOutput) {
     state->coorPW = k.coorPW;
     state->wgtomaxwell = k.secondDatum;
     float lon = -999, lat = -999, alt = -999;
-    GpsLink_ConvertDatum(l.c(), 1.5f, 42.5f, 1200.0f, &lon, &lat, &alt);
-    EXPECT_NEAR(lon, 1.5f + k.dLon, 2e-6);
-    EXPECT_NEAR(lat, 42.5f + k.dLat, 2e-6);
-    EXPECT_EQ(alt, 1200.0f);
+    EXPECT_EQ(GpsLink_ConvertDatum(l.c(), 1.5f, 42.5f, 1200.0f, &lon, &lat, &alt), k.written);
+    EXPECT_NEAR(lon, k.written ? 1.5f + k.dLon : -999.0f, 2e-6);
+    EXPECT_NEAR(lat, k.written ? 42.5f + k.dLat : -999.0f, 2e-6);
+    EXPECT_EQ(alt, k.written ? 1200.0f : -999.0f);
   }
+  // The poll writes the car's altitude with its position, and leaves all
+  // three to the second datum.
+  g_status = 'A';
+  state->coorPW = 1;
+  state->wgtomaxwell = 0;
+  state->datumCaller = nullptr;
+  gps->carAltitude = 0;
+  gps->altitude = 321.5f;
+  EXPECT_EQ(l.Poll(), 1);
+  EXPECT_EQ(gps->carAltitude, 321.5f);
+  EXPECT_EQ(gps->carLat, 30.0f);
+  state->coorPW = 2;
+  state->wgtomaxwell = 1;
+  gps->carLat = 7.0f;
+  gps->carAltitude = 8.0f;
+  EXPECT_EQ(l.Poll(), 1);
+  EXPECT_EQ(gps->carLat, 7.0f) << "the test offsets are not added to a fix left alone";
+  EXPECT_EQ(gps->carAltitude, 8.0f);
+  state->coorPW = 1;
+  state->wgtomaxwell = 0;
+  g_status = 'V';
+  state->datumCaller = &Datum;
   EXPECT_EQ(g_calls[0], 1) << "the set-up call once";
   EXPECT_EQ(g_seen.wYear, 2010) << "a fix dated 2005 goes as 2010-10";
   EXPECT_EQ(g_seen.wMonth, 10);

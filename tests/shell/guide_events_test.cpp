@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/strip_font.h"
+#include "kit/pkg.h"
 #include "kit/point_list.h"
 #include "panel/oprt_api.h"
+#include "shell/context/drag_mode.h"
 #include "shell/events/guide_events.h"
+#include "shell/events/map_drag.h"
+#include "shell/events/map_paint.h"
 #include "shell/events/nav_events.h"
 #include "shell/events/route_wait.h"
 #include "shell/links/plug_bus_host.h"
@@ -22,6 +28,7 @@
 #include "tests/shell/static_shell.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/skin_text.h"
 #include "windows/route_list/route_list_api.h"
 
 namespace {
@@ -52,6 +59,7 @@ class GuideEvents : public testing::Test {
     panel_ = c_->panel->shared;
   }
   void TearDown() override {
+    if (savedPrefix_) panel_->skinPrefix = savedPrefix_;
     if (c_) {
       c_->voice->onPlayed = nullptr;
       NavCore_Store(c_->base->shared->settings->simulation, kSimOff);
@@ -74,6 +82,41 @@ class GuideEvents : public testing::Test {
     CallbackPair pair{5003, c_};
     return static_cast<int32_t>(Guide_OnNaviEventHooked(&pair, code, a, b));
   }
+  // The skin's wait picture, a red box on white (white is transparent), and
+  // a strip font of the digits and '%' (each glyph 3 green columns), in the
+  // panel's skin folder of the install folder.
+  void UseWaitPicture() {
+    savedPrefix_ = panel_->skinPrefix;
+    panel_->skinPrefix = prefix_;
+    std::filesystem::create_directories(device_.Install("skin"));
+    tools::BmpPicture picture;
+    picture.width = 120;
+    picture.height = 60;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        picture.colours.push_back(x < 10 || x >= 110 ? 0x00FFFFFFu : 0x000000FFu);
+    test::WriteHostFile(device_.Install("skin/RoavelOprt_Wait.B"), tools::Bmp_WriteRgb(picture, 24));
+    const std::u16string codes = u"0123456789%";
+    tools::BmpPicture strip;
+    strip.width = 3 * static_cast<int32_t>(codes.size());
+    strip.height = 8;
+    strip.colours.assign(static_cast<size_t>(strip.width * strip.height), 0x0000FF00u);
+    test::WriteHostFile(device_.Install("skin/WaitFont.B"), tools::Bmp_WriteRgb(strip, 24));
+    std::vector<tools::StripGlyph> glyphs;
+    for (size_t i = 0; i < codes.size(); ++i) glyphs.push_back({codes[i], 3 * static_cast<int32_t>(i + 1)});
+    test::WriteHostFile(device_.Install("skin/WaitFont.R"), tools::StripFontWidthsText(glyphs));
+  }
+  std::string WaitFont() const { return std::string(prefix_) + "WaitFont"; }
+  COLORREF PixelAt(int x, int y) const {
+    HWND map = c_->base->shared->view->mapWindow;
+    HDC dc = GetDC(map);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(map, dc);
+    return colour;
+  }
+  // The skin folder: one of the install folder's, as the panel would name it.
+  char prefix_[16] = "\\Roavel\\skin\\";
+  char* savedPrefix_ = nullptr;
   Device device_{{kCore, kPanel}};
   std::unique_ptr<StaticShell> shell_;
   NavCoreContext* c_ = nullptr;
@@ -83,7 +126,7 @@ class GuideEvents : public testing::Test {
 
 TEST_F(GuideEvents, ADestinationAheadOnTheRightIsSaidWithItsDistanceThenItsSide) {
   Said();
-  Event(NAVEV_LEG_END_REACHED, 1, 80);
+  Event(NAVEV_LEG_END_NEAR, 1, 80);
   const std::string keys = c_->base->api->Voice_SpokenDistance(c_->base->nav, 80);
   EXPECT_EQ(Said(), (std::vector<std::string>{keys + "zw000`", "zw000_1"}));
   Event(NAVEV_LEG_END_REACHED, 3, 0);
@@ -282,33 +325,14 @@ TEST_F(GuideEvents, AWarningPointIsSaidAsTheCarEntersItsZoneAndShownUntilItLeave
   list->count = savedCount;
 }
 
-// The skin's wait picture: a red box on white (white is transparent), in
-// the panel's skin folder.
 TEST_F(GuideEvents, TheWaitPictureShowsOverTheMapWhileARouteIsCalculated) {
-  // The skin folder: one of the install folder's, as the panel would name it.
-  char prefix[] = "\\Roavel\\skin\\";
-  char* savedPrefix = panel_->skinPrefix;
-  panel_->skinPrefix = prefix;
-  const std::string host = device_.Install("skin/RoavelOprt_Wait.B");
-  std::filesystem::create_directories(device_.Install("skin"));
-  tools::BmpPicture picture;
-  picture.width = 120;
-  picture.height = 60;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      picture.colours.push_back(x < 10 || x >= 110 ? 0x00FFFFFFu : 0x000000FFu);
-  test::WriteHostFile(host, tools::Bmp_WriteRgb(picture, 24));
+  UseWaitPicture();
   HWND map = c_->base->shared->view->mapWindow;
   ASSERT_NE(map, nullptr);
   RECT client{};
   GetClientRect(map, &client);
   const int cx = client.right / 2, cy = client.bottom / 2;
-  auto at = [&](int x, int y) {
-    HDC dc = GetDC(map);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(map, dc);
-    return c;
-  };
+  auto at = [&](int x, int y) { return PixelAt(x, y); };
   const COLORREF edgeBefore = at(cx - 55, cy);
   Event(NAVEV_PLAN_BEGIN, 0, 0);
   EXPECT_TRUE(RouteWait_Shown(c_));
@@ -325,7 +349,49 @@ TEST_F(GuideEvents, TheWaitPictureShowsOverTheMapWhileARouteIsCalculated) {
   EXPECT_TRUE(RouteWait_Shown(c_));
   Event(NAVEV_TRACK_LOAD_END, 0, 0);
   EXPECT_FALSE(RouteWait_Shown(c_));
-  panel_->skinPrefix = savedPrefix;
+}
+
+TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapItFoundFirst) {
+  UseWaitPicture();
+  Event(NAVEV_PLAN_BEGIN, 0, 0);
+  ASSERT_TRUE(RouteWait_Shown(c_));
+  EXPECT_EQ(Guide_PlanProgress(c_), 1) << "the first drawing shows 1 %";
+  // A press meant for the map under the picture is not taken until the map
+  // is painted again.
+  EXPECT_EQ(NavCore_Load(c_->state->clickGuard), 1);
+  EXPECT_EQ(NavCore_OnPointer(c_, kPointerDown, 1, 100, 100), 0);
+  EXPECT_EQ(DragMode_Now(c_), kDragNone);
+  NavCore_OnPointer(c_, kPointerUp, 1, 100, 100);
+  HWND map = c_->base->shared->view->mapWindow;
+  HDC dc = GetDC(map);
+  CallbackPair pair{kViewPairId, c_};
+  NavCore_OnPaintOverlay(&pair, dc, 1.0);
+  ReleaseDC(map, dc);
+  EXPECT_EQ(NavCore_Load(c_->state->clickGuard), 0) << "cleared by the overlay paint";
+  // Each drawing starts from the map as the first one found it.
+  const COLORREF saved = PixelAt(5, 5);
+  dc = GetDC(map);
+  SetPixel(dc, 5, 5, saved == 0x00FF00FF ? 0x0000FFFF : 0x00FF00FF);
+  ReleaseDC(map, dc);
+  Event(NAVEV_PLAN_PROGRESS, 60, 0);
+  EXPECT_EQ(PixelAt(5, 5), saved);
+  // The percentage in the bar's strip font: green glyphs 3 pixels wide.
+  kit::PkgArchive* cache = nullptr;
+  auto* bar = static_cast<OprtBar*>(std::calloc(1, sizeof(OprtBar)));
+  ASSERT_NE(bar, nullptr);
+  bar->font = BmpFont_Create(&cache, WaitFont().c_str());
+  kit::Pkg_Close(cache);
+  ASSERT_NE(bar->font, nullptr);
+  bar->textRect = RECT{0, 20, 60, 40};  // from the picture's origin
+  c_->routeWait->bar = bar;
+  Event(NAVEV_PLAN_PROGRESS, 42, 0);
+  const RECT& place = c_->routeWait->place;
+  EXPECT_EQ(PixelAt(place.left + 1, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the 4";
+  EXPECT_EQ(PixelAt(place.left + 7, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the %";
+  EXPECT_NE(PixelAt(place.left + 10, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "nothing after it";
+  BmpFont_Free(&bar->font);  // the panel's stand-in frees no bar of its own
+  Event(NAVEV_PLAN_END, 0, 0);
+  EXPECT_EQ(c_->routeWait->bar, nullptr);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ class Overlay : public testing::Test {
     *sel.text = 0x00000000;
     *sel.blend = 1;  // every pixel but the white ones
     *sel.paintsLeft = 3;
-    Selection_SetHidden(display(), 0);
+    display()->calloutHidden = 0;
   }
   Device d_{{kCore}};
   std::unique_ptr<StaticShell> s_;
@@ -178,7 +178,7 @@ TEST_F(Overlay, TheCalloutWritesAPlacesChineseLines) {
   *sel.text = 0x00000000;
   *sel.blend = 1;
   *sel.paintsLeft = 3;
-  Selection_SetHidden(display(), 0);
+  display()->calloutHidden = 0;
   fonttest::Section section(800, 480);
   section.Fill(kPaper);
   RECT box{};
@@ -203,9 +203,9 @@ TEST_F(Overlay, TheCalloutShowsAtMostSixLinesAndNotWhenHiddenOrOffTheView) {
   ASSERT_EQ(Overlay_SelectionCallout(s_->c, section.dc(), POINT{400, 60}, &box), 1);
   EXPECT_EQ(box.bottom - box.top, 6 * 16 + 8);
   Select(2);
-  Selection_SetHidden(display(), -1);
+  display()->calloutHidden = -1;
   EXPECT_EQ(Overlay_SelectionCallout(s_->c, section.dc(), POINT{400, 60}, &box), 0);
-  Selection_SetHidden(display(), 0);
+  display()->calloutHidden = 0;
   EXPECT_EQ(Overlay_SelectionCallout(s_->c, section.dc(), POINT{900, 60}, &box), 0);
   EXPECT_EQ(Overlay_SelectionCallout(s_->c, section.dc(), POINT{400, -5}, &box), 0);
   Select(0);

@@ -4,6 +4,7 @@
 // dialog and map-click hooks are called where the shell meets them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "outside/plug_bus/plug_bus_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/commands.h"
+#include "shell/context/drag_mode.h"
 #include "shell/display/display.h"
 #include "shell/events/map_drag.h"
 #include "shell/links/plug_bus_host.h"
@@ -229,7 +231,7 @@ TEST_F(PlugBusHost, EveryServiceCodeAnswersAsItsTableSays) {
   NavCore_Store(settings->portChanged, 0);
 }
 
-TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheRoadNearestAPoint) {
+TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneOrTwoRoadsNearestAPoint) {
   Device d({kCore, kPanel});
   d.WriteConfig({});
   d.LinkMap(DemoCityPackage());
@@ -250,8 +252,8 @@ TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheRoadNearestAPoint) {
     int32_t filled;  // records written
   } cases[] = {
       {"one record at the centre", -200, kLon, kLat, 1, 1, 1},
-      {"two records: both", -200, kLon, kLat, 2, 1, 2},
-      {"more than two: two", -200, kLon, kLat, 3, 1, 2},
+      {"two records: both roads of the crossing", -200, kLon, kLat, 2, 2, 2},
+      {"more than two: two", -200, kLon, kLat, 3, 2, 2},
       {"no record asked", -200, kLon, kLat, 0, 0, 0},
       {"another mode", 0, kLon, kLat, 1, 0, 0},
       {"far from every road", -200, 10.0f, 10.0f, 1, 0, 0},
@@ -274,6 +276,8 @@ TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheRoadNearestAPoint) {
       EXPECT_EQ(r.lat, k.lat);
       EXPECT_EQ(r.name[0], 'A') << "the point's own name is the caller's";
     }
+    if (k.filled == 2)
+      EXPECT_NE(std::string(records[0].region, 4), std::string(records[1].region, 4)) << "two roads, not one twice";
   }
   EXPECT_EQ(placeName(-200, kLon, kLat, 1, nullptr), 0);
 }
@@ -335,7 +339,7 @@ TEST_F(PlugBusHost, ButtonDialogAndMapClickHooksAreCalledWhereTheShellMeetsThem)
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Cmd_OnOperatorEvent(OPRTEV_AFTER_PRESS, Oprt_EventWord(1, 0), 0, 0, 0), 1) << "the plug-in takes it";
   // The dialog library's hooks.
-  EXPECT_EQ(PlugBus_DialogEndHook(1, 2807), 0);
+  EXPECT_EQ(PlugBus_DialogEndHook(1, 2807), 1) << "a dialog end always answers 1";
   EXPECT_EQ(PlugBus_DialogDrawHook(4, nullptr, nullptr, 0, 0), 3);
   // A click released on the map (not a drag).
   NavCore_OnPointer(s.c, kPointerDown, 1, 300, 200);
@@ -343,6 +347,54 @@ TEST_F(PlugBusHost, ButtonDialogAndMapClickHooksAreCalledWhereTheShellMeetsThem)
   EXPECT_EQ(g_hooks, (std::vector<std::string>{"state BusWP_Test", "draw 1 BusWP_Test", "draw -1 BusWP_Test",
                                                 "hit 12", std::string("release ") + first->command, "end 1 2807",
                                                 "dialog draw 4", "click 1 300 200"}));
+  std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
+}
+
+// The pointer hook: before the shell (a result above 0 keeps the event from
+// the map), and after it in every case, its answer the export's.
+std::vector<std::string> g_mouse;
+intptr_t g_mouseBefore = 0, g_mouseAfter = 0;
+intptr_t MouseHook(int32_t phase, int32_t kind, int32_t, int32_t, int32_t) {
+  g_mouse.push_back(std::to_string(phase) + " " + std::to_string(kind));
+  return phase == 0 ? g_mouseBefore : g_mouseAfter;
+}
+
+TEST_F(PlugBusHost, TheMouseHookHearsEveryEventAfterTheShellEvenOneItTookBefore) {
+  Device d({kCore});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  ::PlugBusHost* bus = s.c->bus;
+  std::atomic_ref<BusHookTable*>(bus->bound).store(&bus->table);
+  PlugBus_SetHook(s.c, kHookMouse, reinterpret_cast<void*>(&MouseHook));
+  struct Case {
+    const char* what;
+    intptr_t before, after;
+    int32_t answer;
+    int32_t dragAfterDown;
+  } cases[] = {
+      {"a hook that takes the press keeps it from the map, hears it after and answers", 1, 5, 5, kDragNone},
+      {"one that lets it pass: the map drags, and its answer after is the export's", 0, 0, 0, kDragMap},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    g_mouse.clear();
+    g_mouseBefore = k.before;
+    g_mouseAfter = k.after;
+    EXPECT_EQ(NavCore_OnPointer(s.c, kPointerDown, 1, 400, 300), k.answer);
+    EXPECT_EQ(DragMode_Now(s.c), k.dragAfterDown);
+    EXPECT_EQ(NavCore_OnPointer(s.c, kPointerUp, 1, 400, 300), k.answer);
+    EXPECT_EQ(g_mouse, (std::vector<std::string>{"0 0", "1 0", "0 2", "1 2"}));
+  }
+  // While the click guard is set (the wait picture just shown) a press is
+  // not taken at all.
+  g_mouse.clear();
+  NavCore_Store(s.c->state->clickGuard, 1);
+  EXPECT_EQ(NavCore_OnPointer(s.c, kPointerDown, 1, 400, 300), 0);
+  EXPECT_TRUE(g_mouse.empty());
+  EXPECT_EQ(DragMode_Now(s.c), kDragNone);
+  NavCore_Store(s.c->state->clickGuard, 0);
   std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
 }
 

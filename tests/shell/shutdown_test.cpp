@@ -20,6 +20,7 @@
 #include "shell/context/frame_hold.h"
 #include "shell/events/map_drag.h"
 #include "shell/events/quit_request.h"
+#include "shell/links/plug_bus_host.h"
 #include "shell/voice/voice.h"
 #include "shell/worker/worker.h"
 #include "tests/shell/frame_in_progress.h"
@@ -236,6 +237,49 @@ TEST_F(Shutdown, TheWorkerRepaintsEvery90MsAndPollsTheGpsEvery300Ms) {
   s.windows.RunFor(2700);
   EXPECT_NEAR(s.windows.paintsDone() - paints, 30, 3) << "every 90 ms, and a few asked for by the core";
   EXPECT_NEAR(g_polls.load() - polls, 9, 1);
+}
+
+std::atomic<int> g_ticks{0};
+intptr_t TickCounter(int32_t) {
+  g_ticks.fetch_add(1);
+  return 0;
+}
+
+TEST_F(Shutdown, ThePluginsTickGoesOnWhileASimulationRunsAndOnlyThePollWaits) {
+  Device d({kCore});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s(PollCounter);
+  ASSERT_GE(s.readyMs, 0);
+  ::PlugBusHost* bus = s.c->bus;
+  std::atomic_ref<BusHookTable*>(bus->bound).store(&bus->table);
+  PlugBus_SetHook(s.c, kHookWorkerTick, reinterpret_cast<void*>(&TickCounter));
+  s.windows.RunFor(1500);
+  // A running simulation: the worker naps 500 ms a pass and neither polls
+  // nor repaints, but the plug-ins' tick still comes each pass.
+  // (A route across the city, and its simulated drive.)
+  const BaseApiTable* api = s.base()->api;
+  MapView* view = s.shared()->view->mainView;
+  ASSERT_NE(api->Api_SetStart(view, 112.27f, 30.0f), 0);
+  ASSERT_NE(api->Api_SetDestination(view, 112.33f, 30.005f), 0);
+  ASSERT_GE(s.windows.RunUntil([&] { return s.shared()->route->legCount > 0; }, 10000), 0);
+  int32_t& simulation = s.shared()->settings->simulation;
+  ASSERT_EQ(api->Api_Simulate(view, 1), 1);
+  ASSERT_EQ(NavCore_Load(simulation), kSimRunning);
+  s.windows.RunFor(600);
+  int ticks = g_ticks.load();
+  const int polls = g_polls.load();
+  s.windows.RunFor(2000);
+  EXPECT_NEAR(g_ticks.load() - ticks, 4, 1) << "one a pass of 500 ms";
+  EXPECT_EQ(NavCore_Load(simulation), kSimRunning) << "still driving";
+  EXPECT_EQ(g_polls.load(), polls);
+  api->Api_Simulate(view, 0);
+  s.windows.RunFor(600);
+  ticks = g_ticks.load();
+  s.windows.RunFor(900);
+  EXPECT_GT(g_ticks.load() - ticks, 20) << "one a pass of 30 ms";
+  EXPECT_GT(g_polls.load(), polls);
+  std::atomic_ref<BusHookTable*>(bus->bound).store(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "shell/display/splash.h"
+#include "shell/events/nav_events.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/skin_pictures.h"
@@ -152,6 +153,28 @@ TEST_F(Splash, ComesFromThePackageElseLooseFilesAndNeverWritesPastItsSkinField) 
     EXPECT_FALSE(IsWindow(window));
   }
   std::strcpy(installDir, kept.c_str());
+}
+
+TEST_F(Splash, TheEndOfARoutesCalculationTakesTheSplashDown) {
+  Device d({kCore, kPanel, kShowValue});
+  d.WriteConfig({{"CodePage", {"936", "86001"}}});
+  d.LinkMap(DemoCityPackage());
+  WriteLoadingPackage(d.Install(), true);
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  // The first run's splash gone, a splash up again (as while a route is
+  // planned at the start).
+  s.windows.RunFor(100);
+  NavCore_Splash(s.c);
+  const HWND window = s.c->settings->splash.window;
+  ASSERT_TRUE(IsWindow(window));
+  CallbackPair pair{kNavEventPairId, s.c};
+  Guide_OnNaviEventHooked(&pair, NAVEV_PLAN_END, 0, 0);
+  s.windows.RunFor(100);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(NavCore_Load(s.c->splashShown), 0);
+  // A second end finds nothing to take down.
+  Guide_OnNaviEventHooked(&pair, NAVEV_PLAN_END, 0, 0);
 }
 
 }  // namespace

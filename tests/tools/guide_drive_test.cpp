@@ -140,7 +140,7 @@ TEST_F(Drives, APromptIsSaidAtEachSpokenDistanceAndTheWavHoldsEveryClipPlayed) {
       {14, 3, 400, 410, "4`100`Meter`zw000`"},
       {14, 2, 200, 210, "2`100`Meter`zw000`"},
       {14, -1, 100, 110, "1`100`Meter`zw000`"},
-      {14, -1, 40, 50, "zw000`"},  // reached
+      {15, -1, 40, 50, "zw000`"},  // reached
   };
   ASSERT_EQ(d.prompts.size(), std::size(said));
   uint64_t frames = 0;

@@ -129,7 +129,8 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
   // maneuvers in route order, the destination last.
   std::vector<Heard> prompts;
   for (const Heard& h : listener.heard)
-    if (h.code == NAVEV_ANNOUNCE || h.code == NAVEV_LEG_END_REACHED) prompts.push_back(h);
+    if (h.code == NAVEV_ANNOUNCE || h.code == NAVEV_LEG_END_NEAR || h.code == NAVEV_LEG_END_REACHED)
+      prompts.push_back(h);
   ASSERT_GE(prompts.size(), 2u);
   int32_t announced = 0;
   for (size_t i = 0; i < prompts.size(); ++i) {
@@ -147,7 +148,7 @@ TEST(SimulatedGuidance, ADriveAlongAPlannedDemoCityRouteMovesTheStepAndSaysThePr
     }
   }
   EXPECT_GE(announced, 1) << "a turn was announced";
-  EXPECT_EQ(prompts.back().code, NAVEV_LEG_END_REACHED) << "the destination is said last";
+  EXPECT_EQ(prompts.back().code, NAVEV_LEG_END_REACHED) << "the arrival is said last";
 }
 
 }  // namespace

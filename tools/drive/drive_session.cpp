@@ -220,7 +220,7 @@ intptr_t Driver::OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr
   auto* d = static_cast<Driver*>(pair->context);
   if (code >= 0 && code < static_cast<int32_t>(d->events_.size())) ++d->events_[code];
   if (code != NAVEV_ANNOUNCE && code != NAVEV_LEG_END_REACHED &&
-      code != NAVEV_LEG_END_APPROACHING && code != NAVEV_ALERT)
+      code != NAVEV_LEG_END_NEAR && code != NAVEV_ALERT)
     return 0;
   const NavContext* nav = d->nav_;
   const DrawState* draw = nav->engine->draw;

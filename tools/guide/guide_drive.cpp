@@ -104,7 +104,7 @@ std::string PromptClips(const guide::DistanceVoice& voice, int32_t code, intptr_
     case NAVEV_ANNOUNCE:
       return maneuverPhrase ? maneuverPhrase : "";
     case NAVEV_LEG_END_REACHED:
-    case NAVEV_LEG_END_APPROACHING: {
+    case NAVEV_LEG_END_NEAR: {
       // The distance, then the destination ahead (or on which side at the end).
       char distance[256];
       guide::Voice_DistancePhrase(voice, static_cast<int32_t>(b), distance, sizeof distance);
@@ -280,7 +280,7 @@ DriveResult Drive(const RouteResult& leg, MapHandle h, const DriveOptions& o) {
       camera = guide::Camera_CheckA(cameras, route, cameraMap, x, y, static_cast<float>(o.speedKmh));
     for (const auto& [code, ab] : events.posted) {
       if (code != NAVEV_ANNOUNCE && code != NAVEV_LEG_END_REACHED &&
-          code != NAVEV_LEG_END_APPROACHING && code != NAVEV_ALERT)
+          code != NAVEV_LEG_END_NEAR && code != NAVEV_ALERT)
         continue;
       const double seconds = tick * o.tickSeconds;
       Prompt p;

@@ -307,6 +307,65 @@ TEST_F(SearchSlots, TheRoadQueryCopiesTheRoadsPointsWithinTheBufferItIsGiven) {
   EXPECT_EQ(Road_NearestNamed(view_, &id, nullptr, &d, &p), 0);
 }
 
+// Control code 2 asked for two roads: the nearest and the nearest of
+// another name, not a second piece of the first.
+TEST(RoadQueryTwo, TheSecondRoadIsTheNearestOfAnotherName) {
+  tools::RegionMap m("R1");
+  m.box = {0, 0, 1000, 1000};
+  m.styleName = "S1";
+  m.AddTile({0, 0, 1000, 1000});
+  const auto street = LayerCode(FeatureKind::kRoad, 0);
+  m.Add(1, street, Feature(0x64000003, Gbk(u"人民路"), {{100, 100}, {900, 100}}));  // 30 away
+  m.Add(1, street, Feature(0x64000004, Gbk(u"人民路"), {{100, 165}, {900, 165}}));  // 35: its other piece
+  m.Add(1, street, Feature(0x64000005, Gbk(u"解放路"), {{540, 0}, {540, 900}}));    // 40
+  m.Add(1, street, Feature(0x64000006, Gbk(u"中山路"), {{455, 0}, {455, 900}}));    // 45
+  searchtest::SearchWorld world(searchtest::PackageOf(m, Style(), {}), "R1");
+  MapView* view = world.View(Style(), 500, 500, 1.0);
+  struct Case {
+    const char* what;
+    intptr_t count;
+    int32_t answer;
+    uint32_t first, second;  // 0: the query's id left invalid
+  } cases[] = {
+      {"two: the nearest, then the nearest of another name", 2, 2, 0x64000003, 0x64000005},
+      {"one", 1, 1, 0x64000003, 0},
+      {"no count named: one", 0, 1, 0x64000003, 0},
+      {"more than two: two", 5, 2, 0x64000003, 0x64000005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::ObjId ids[2] = {7, 7};
+    float distances[2] = {-1, -1};
+    char names[2][kRoadQueryNameBytes] = {};
+    RoadQuery q[2] = {{&ids[0], &distances[0], names[0], 0, nullptr, nullptr},
+                      {&ids[1], &distances[1], names[1], 0, nullptr, nullptr}};
+    float at[2] = {500, 130};
+    EXPECT_EQ(BaseApi_Control(2, view, reinterpret_cast<void*>(c.count), q, reinterpret_cast<intptr_t>(at)),
+              c.answer);
+    EXPECT_EQ(ids[0], c.first);
+    EXPECT_FLOAT_EQ(distances[0], 30);
+    EXPECT_EQ(std::string(names[0]), Gbk(u"人民路"));
+    EXPECT_FLOAT_EQ(at[1], 100) << "the point moved to the nearest road";
+    if (c.second) {
+      EXPECT_EQ(ids[1], c.second);
+      EXPECT_FLOAT_EQ(distances[1], 40);
+      EXPECT_EQ(std::string(names[1]), Gbk(u"解放路"));
+    } else {
+      EXPECT_EQ(ids[1], 7u) << "a query not asked for is not touched";
+    }
+  }
+  // Near one road only: the second query's id invalid.
+  kit::ObjId ids[2] = {7, 7};
+  int32_t counts[2] = {-1, -1};
+  RoadQuery q[2] = {{&ids[0], nullptr, nullptr, 0, nullptr, &counts[0]},
+                    {&ids[1], nullptr, nullptr, 0, nullptr, &counts[1]}};
+  float at[2] = {100, 60};
+  EXPECT_EQ(BaseApi_Control(2, view, reinterpret_cast<void*>(intptr_t{2}), q, reinterpret_cast<intptr_t>(at)), 1);
+  EXPECT_EQ(ids[0], 0x64000003u);
+  EXPECT_EQ(kit::ObjId_IsValid(&ids[1]), 0);
+  EXPECT_EQ(counts[1], 0);
+}
+
 // Control code 24 with the route written straight into the route record.
 TEST_F(SearchSlots, PointsOfInterestAlongTheRouteGoToTheRequestsCallback) {
   auto route = std::make_unique<RouteRecord>();

@@ -31,7 +31,7 @@ GpsRecord Filled() {
   g.altitude = 545.5f;
   g.carLon = 11.75f;
   g.carLat = 48.5f;
-  g.reserved44 = 44;
+  g.carAltitude = 530.25f;
   g.carX = 1000.5f;
   g.carY = -2000.25f;
   g.speed = 599;
@@ -76,6 +76,7 @@ TEST(GpsRecordWire, EveryFieldLiesAtItsOffsetLittleEndianWithPointersWrittenAsZe
   EXPECT_EQ(kit::LoadLeF32(b + 32), 545.5f);
   EXPECT_EQ(kit::LoadLeF32(b + 36), 11.75f);
   EXPECT_EQ(kit::LoadLeF32(b + 40), 48.5f);
+  EXPECT_EQ(kit::LoadLeF32(b + 44), 530.25f) << "the car altitude after the datum step";
   EXPECT_EQ(kit::LoadLeF32(b + 48), 1000.5f);
   EXPECT_EQ(kit::LoadLeF32(b + 52), -2000.25f);
   EXPECT_EQ(kit::LoadLeU16(b + 56), 599);

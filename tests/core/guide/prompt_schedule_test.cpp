@@ -167,21 +167,25 @@ TEST(PromptSchedule, AManeuverToldAsTheThenOfTheOneBeforeIsNotToldAgainCloseBy) 
   }
 }
 
-TEST(PromptSchedule, TheDestinationIsAnnouncedWithItsSideAndReachedBelow50Metres) {
+TEST(PromptSchedule, TheDestinationIsNearWithItsSideAndReachedBelow50Metres) {
   Drive d;
   d.s.nextStep = d.s.lastStep;
   d.s.legEndSide = 3;
   d.At(500);
   d.At(100);
-  ASSERT_EQ(d.Count(NAVEV_LEG_END_REACHED), 2);
+  ASSERT_EQ(d.Count(NAVEV_LEG_END_NEAR), 2);
   EXPECT_EQ(d.events[1].a, 0) << "at the middle distance no side";
   EXPECT_EQ(d.events[1].b, 500);
   EXPECT_EQ(d.events.back().a, 3) << "at the near distance the side";
   EXPECT_EQ(d.Count(NAVEV_ANNOUNCE), 0);
+  EXPECT_EQ(d.Count(NAVEV_LEG_END_REACHED), 0) << "near is not reached";
   d.s.simulation = true;
   d.At(40);
   EXPECT_EQ(d.arrived, 1);
   EXPECT_EQ(d.resets, 1);
+  ASSERT_EQ(d.Count(NAVEV_LEG_END_REACHED), 1);
+  EXPECT_EQ(d.events.back().code, NAVEV_LEG_END_REACHED) << "the arrival";
+  EXPECT_EQ(d.events.back().b, 0);
 }
 
 TEST(PromptSchedule, ALegEndInAnotherMapRetriesTheSwitchBoundedAndThenGivesUp) {

@@ -65,6 +65,10 @@ int32_t CheckPage() {
   return 1;
 }
 void SetZoom(double factor, intptr_t, intptr_t) { FakeLog("panel zoom %.2f", factor); }
+int32_t SetDayNight(int32_t digit) {
+  FakeLog("panel daynight %d", digit);
+  return 1;
+}
 // A command's name is its text up to a '#' (its jump list).
 int32_t SplitCommand(const char* text, CommandParts* parts) {
   std::memset(parts, 0, sizeof *parts);
@@ -121,6 +125,7 @@ FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance
   g_ops.Oprt_RunButton = RunButton;
   g_ops.Oprt_CheckPage = CheckPage;
   g_ops.Oprt_SetZoom = SetZoom;
+  g_ops.Oprt_SetDayNight = SetDayNight;
   g_ops.Oprt_SplitCommand = SplitCommand;
   g_ops.Oprt_ApplyEnableList = ApplyEnableList;
   g_ops.Oprt_JumpByCondition = JumpByCondition;
