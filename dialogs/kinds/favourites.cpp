@@ -116,25 +116,13 @@ int32_t RepaintQuery(int32_t) { return Repaint(Self(kKindFavQuery)); }
 int32_t OnQueryListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   FavDialog* d = Self(kKindFavQuery);
   const kit::PointList* favourites = Favourites();
-  if (d && favourites && event == kit::kListAfterRows && dc && list->rowsPerPage > 0 &&
-      d->phoneColumn.rect.right > d->phoneColumn.rect.left) {
-    const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows; ++k) {
-      const int32_t i = first + k;
-      SkinButton cell = d->phoneColumn;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      OffsetRect(&cell.rect, 0, dy);
-      OffsetRect(&cell.textRect, 0, dy);
-      cell.up = DlgImage{};
-      cell.down = DlgImage{};
-      cell.caption[0] = '\0';
-      const int32_t record = i < d->rowCount ? g_dlg.rows[i].extra : -1;
-      if (record >= 0 && record < favourites->count)
-        Fav_Telephone(favourites->records[record], cell.caption, sizeof cell.caption);
-      cell.pressed = i == list->selected;
-      SkinButton_Draw(&cell, dc, kDlgFormatCentre);
-    }
-  }
+  if (d && favourites && event == kit::kListAfterRows)
+    SkinButton_DrawColumn(d->phoneColumn, *list, dc, d->rowCount, kDlgFormatCentre, false,
+                          [favourites](int32_t i, SkinButton* cell) {
+                            const int32_t record = g_dlg.rows[i].extra;
+                            if (record >= 0 && record < favourites->count)
+                              Fav_Telephone(favourites->records[record], cell->caption, sizeof cell->caption);
+                          });
   if (d && event == kit::kListAfterButtons && dc) SkinButton_DrawIfShown(&d->deleteButton, dc);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }

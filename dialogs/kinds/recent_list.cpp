@@ -1,5 +1,6 @@
 #include "dialogs/kinds/recent_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,28 +66,18 @@ int32_t RepaintTracks(int32_t) { return Repaint(Self(true)); }
 // The date and time cells of the visible recent rows.
 int32_t OnRecentListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   RecentListDialog* d = Self(false);
-  if (d && event == kit::kListAfterRows && dc && list->rowsPerPage > 0 && g_dlg.recentOpen) {
-    const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
+  if (d && event == kit::kListAfterRows && g_dlg.recentOpen) {
     const float zone = Recent_ZoneHours();
     const bool twelve = Recent_TwelveHour();
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows; ++k) {
-      const int32_t i = first + k;
-      if (i >= d->rowCount || i >= g_dlg.recent.count) break;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      for (SkinButton* column : {&d->dateColumn, &d->timeColumn}) {
-        if (column->rect.right <= column->rect.left) continue;
-        SkinButton cell = *column;
-        OffsetRect(&cell.rect, 0, dy);
-        OffsetRect(&cell.textRect, 0, dy);
-        cell.up = DlgImage{};
-        cell.down = DlgImage{};
-        char date[16], time[16];
-        Recent_CellTexts(g_dlg.recent.records[i], zone, twelve, date, sizeof date, time, sizeof time);
-        Dlg_CopyText(cell.caption, sizeof cell.caption, column == &d->dateColumn ? date : time, 16);
-        cell.pressed = i == list->selected;
-        SkinButton_Draw(&cell, dc, kDlgFormatCentre);
-      }
-    }
+    const int32_t count = std::min(d->rowCount, g_dlg.recent.count);
+    for (const bool date : {true, false})
+      SkinButton_DrawColumn(date ? d->dateColumn : d->timeColumn, *list, dc, count, kDlgFormatCentre, false,
+                            [&](int32_t i, SkinButton* cell) {
+                              char dateText[16], timeText[16];
+                              Recent_CellTexts(g_dlg.recent.records[i], zone, twelve, dateText, sizeof dateText,
+                                               timeText, sizeof timeText);
+                              Dlg_CopyText(cell->caption, sizeof cell->caption, date ? dateText : timeText, 16);
+                            });
   }
   if (d && event == kit::kListAfterButtons && dc) SkinButton_DrawIfShown(&d->deleteButton, dc);
   return DlgHook_ListEvent(event, list, dc, row, zero);

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "dialogs/kinds/road_kind.h"
+#include "dialogs/kinds/place_region.h"
 #include "dialogs/lists/voice_picker.h"
 #include "dialogs/records/dlg_records.h"
 
@@ -58,7 +59,7 @@ struct RoadQueryDialog {
   int32_t code;
   int32_t category;  // name queries: the TxIndex row
   int32_t restarting;
-  uint8_t region[3];
+  PlaceRegion region;  // the chosen place whose results are listed
   int32_t doneCount;
   char done[kRoadDoneRoads][32];  // roads already expanded
   float sameRoadUnits;  // pieces of one name this near are one road (map units)

@@ -201,8 +201,16 @@ int32_t MsgDlg_OpenInitial(MsgDlgHandle* handle) {
       first->own[kMsgDlgResultChars - 1] = 0;
       EditCtl_SetTextWide(first, host->resultText);
     }
+    // The tab that led to the dialog runs again, so that the dialog opens
+    // as the tab opens it (the favourites tab's 138 as 5).
+    const int32_t code = host->dialogCode;
+    if (code == MSGDLG_RECENT) SkinTabs_Run(kTabSelectRnt);
+    else if (code == MSGDLG_FAVOURITES_TAB) SkinTabs_Run(kTabSelectFav);
+    else if (code == MSGDLG_SELECT_MAP) SkinTabs_Run(kTabSelectMap);
+    // Only these lists get their row back.
     const DlgKindId kind = OpenKind();
-    if (kind != kKindNone && g_dlg.kinds[kind]->list && g_dlg.kinds[kind]->form) {
+    const bool rowKept = kind == kKindRecent || kind == kKindFavQuery || kind == kKindSelectMap || kind == kKindDealerList;
+    if (rowKept && g_dlg.kinds[kind]->list && g_dlg.kinds[kind]->form) {
       DlgList* list = g_dlg.kinds[kind]->list(g_dlg.objects[kind]);
       DlgForm* form = g_dlg.kinds[kind]->form(g_dlg.objects[kind]);
       if (list && form) {

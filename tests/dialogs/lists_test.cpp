@@ -120,6 +120,49 @@ TEST(RecentList, GoesToTheChosenPlace) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.core()->shared->display->selection)), "place 1");
 }
 
+// "Last Step": the shell sets the resume flag and opens code 0; the last
+// dialog comes back through the tab that leads to it (the favourites tab's
+// 138 as the favourites query 5) with its row chosen again.
+TEST(LastStep, ReopensTheLastListThroughItsTabWithItsRowChosen) {
+  DialogHost host;
+  host.core()->api->PointList_Delete(host.core()->shared->pointList, -1);
+  for (int i = 0; i < 3; ++i) AddFavourite(host, "Fav " + std::to_string(i), 0, 112.2f + 0.1f * i, 30.0f);
+  tools::PointListFile file;
+  for (int i = 0; i < 3; ++i) {
+    tools::PointListPoint p;
+    p.x = 112.2f + 0.1f * i;
+    p.y = 30.0f;
+    p.data = "place " + std::to_string(i);
+    file.points.push_back(p);
+  }
+  test::WriteHostFile(host.root() + "/Storage/RntAddr", tools::PointList_WriteFile(file));
+  struct Case {
+    const char* what;
+    int32_t code;
+    int32_t reopened;
+  } const cases[] = {{"recent destinations", MSGDLG_RECENT, MSGDLG_RECENT},
+                     {"the favourites tab", MSGDLG_FAVOURITES_TAB, MSGDLG_FAVOURITES}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(host.DoModal(c.code, [&](ModalDriver& d) {
+      d.Key(VK_DOWN);
+      d.Key(VK_DOWN);
+      d.Key(VK_RETURN);
+    }), kMsgDlgAccepted) << c.what;
+    ASSERT_EQ(host.host()->resultRow, 2) << c.what;
+    host.host()->resumeFlag = 1;
+    int32_t shown = 0;
+    const int32_t result = host.DoModal(0, [&](ModalDriver& d) {
+      shown = host.host()->dialogCode;
+      d.Key(VK_RETURN);  // the row chosen before
+    });
+    EXPECT_EQ(result, kMsgDlgAccepted) << c.what;
+    EXPECT_EQ(shown, c.reopened) << c.what;
+    EXPECT_EQ(host.host()->resultRow, 2) << c.what;
+    EXPECT_NEAR(host.core()->shared->view->centreLon, 112.4f, 1e-4) << c.what;
+    EXPECT_EQ(host.host()->resumeFlag, 0) << c.what;
+  }
+}
+
 TEST(TrackList, HandsTheChosenFilesPathToTheShellOrNoneWhenItWouldNotFit) {
   struct Case {
     const char* what;
