@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t kRowsHeld = kResultRowsRoom - 1;
 constexpr int32_t kFilterChars = 64;
 constexpr int32_t kScrollStep = 2;
-constexpr int32_t kCodePagePinyin = 952;
 constexpr int32_t kLayoutBytes = 10240;
 constexpr const char* kFieldFiles[kDealerFields] = {"Vek_Nam", "Vek_Tel", "Vek_Fax", "Vek_P_C", "Vek_LXR", "Vek_Addr"};
 constexpr const char* kFieldKeys[kDealerFields] = {"showVekName", "showVekTel", "showVekFax",
@@ -319,8 +318,7 @@ std::string Dealer_Folder() {
 
 void DealerList_Fill(DealerDialog* d, const char* text) {
   ListDialog_ClearRows(d);
-  const int32_t cp = Dlg_CodePage();
-  const bool doubleByte = cp == kit::kCodePageGbk || cp == kCodePagePinyin;
+  const bool doubleByte = Dlg_PinyinCodePage();
   bool narrow = text && text[0];
   for (const char* c = text; narrow && *c; ++c) narrow = static_cast<uint8_t>(*c) < 0x80;
   g_dlg.search.pinyinKey[0] = '\0';

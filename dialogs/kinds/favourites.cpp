@@ -28,7 +28,6 @@ constexpr int32_t kPhoneBytes = 17;
 constexpr int32_t kNameTypedMax = 29;   // characters pass while the name is shorter
 constexpr int32_t kPhoneTypedMax = 16;  // and the telephone at most this long
 constexpr int32_t kFilterChars = 64;
-constexpr int32_t kCodePagePinyin = 952;
 constexpr int32_t kAnswerDelete = 1, kAnswerEdit = 2, kAnswerAll = 3, kConfirm = 1;
 constexpr uint8_t kKindMapUnits = 1;
 constexpr int32_t kCodeMenu = 296, kCodeAdd = 291, kCodeEdit = 303, kCodeEdit2 = 295, kCodeDeleteOne = 299,
@@ -422,8 +421,7 @@ const DlgKindOps kFavQueryOps = {CreateQuery, Destroy, OnMessage, nullptr, FormO
 void Fav_FillRows(FavDialog* d, const char* text) {
   ListDialog_ClearRows(d);
   const kit::PointList* favourites = Favourites();
-  const int32_t cp = Dlg_CodePage();
-  const bool doubleByte = cp == kit::kCodePageGbk || cp == kCodePagePinyin;
+  const bool doubleByte = Dlg_PinyinCodePage();
   bool narrow = text && text[0];
   for (const char* c = text; narrow && *c; ++c) narrow = static_cast<uint8_t>(*c) < 0x80;
   g_dlg.search.pinyinKey[0] = '\0';

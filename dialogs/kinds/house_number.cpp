@@ -33,10 +33,6 @@ constexpr char kToggle[] = "RoavelMsgDlgHosn_Dist";
 
 MsgDlgHostContext* Host() { return g_dlg.handle->host; }
 HouseNoDialog* Self() { return static_cast<HouseNoDialog*>(g_dlg.objects[kKindHouseNumber]); }
-MapHandle CurrentMap() {
-  const MapCatalog* c = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return c && c->currentMap && *c->currentMap ? c->currentMap : nullptr;
-}
 bool EditFocused(HouseNoDialog* d) { return DlgForm_HasFocus(d->form, d->edit) == 1; }
 
 void WaitIdle(HouseNoDialog* d) {
@@ -254,7 +250,7 @@ int32_t HouseNo_Load(HouseNoDialog* d) {
   Dlg_CopyText(d->roadName, sizeof d->roadName, host->chosenRoadName, sizeof host->chosenRoadName);
   d->roadCount = 0;
   d->recordCount = 0;
-  MapHandle map = CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (map && g_dlg.api && std::strlen(d->roadName) >= static_cast<size_t>(kRoadNameMin)) {
     WCHAR wide[kEditChars + 1] = {};
     Dlg_ToWide(d->roadName, -1, wide, kEditChars + 1);

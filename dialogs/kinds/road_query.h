@@ -72,11 +72,6 @@ extern const DlgKindOps kRoadQueryOps;
 inline RoadQueryDialog* RoadQuery_Self() { return static_cast<RoadQueryDialog*>(g_dlg.objects[kKindRoadName]); }
 // True while a restart or a stop is asked for: the running search ends.
 inline bool RoadQuery_Stopping(const RoadQueryDialog* d) { return d->request > 0 || d->stopCounter > 0; }
-// The current region map, null when none is open.
-inline MapHandle RoadQuery_CurrentMap() {
-  const MapCatalog* c = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return c && c->currentMap && *c->currentMap ? c->currentMap : nullptr;
-}
 
 // The distance toggle pressed: rows nearest first (points only) or back.
 void RoadQuery_ToggleDistance(RoadQueryDialog* dialog);

@@ -58,7 +58,7 @@ int32_t OnNameResult(void* user, const uint8_t*, const kit::ObjId* id, const cha
   if (layer < kSkippedClassBelow || !PlaceRegion_Takes(&d->region, x, y)) return 1;
   int32_t position = -1;
   const char* pinyin = g_dlg.search.pinyinKey;
-  if (RoadQuery_DoubleByte() && pinyin[0] && !RoadQuery_IsCross2(d->code)) {
+  if (Dlg_PinyinCodePage() && pinyin[0] && !RoadQuery_IsCross2(d->code)) {
     char out[kit::kCodePageKey] = {};
     position = g_dlg.api ? g_dlg.api->Api_PinyinMatch(g_dlg.core->engine, pinyin, name, out) : -1;
     if (position < 0) return 1;
@@ -91,7 +91,7 @@ int32_t OnSearchResult(void* user, const uint8_t* region, const kit::ObjId* id, 
 }
 
 void SearchLayers(RoadQueryDialog* d, const char* filter, const WCHAR* pattern) {
-  MapHandle map = RoadQuery_CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (!map || !g_dlg.api) return;
   MsgDlgHostContext* host = Host();
   const RoadQueryKind kind = RoadQuery_KindOf(d->code);
@@ -138,7 +138,7 @@ int32_t RoadQuery_SearchAll(RoadQueryDialog* d, int32_t category, const WCHAR* t
   InvalidateRect(d->window, nullptr, FALSE);
   RoadQuery_RefreshCount(d, 0);
   d->crossing = 0;
-  MapHandle map = RoadQuery_CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   d->sameRoadUnits = map && g_dlg.api ? g_dlg.api->Geo_MetresToMapUnits(map, kSameRoadMetres) : 0.0f;
   PlaceRegion_Begin(&d->region, map, PlaceRegion_CurrentKey());
   WCHAR pattern[2 * kRoadEditChars + 2] = {};

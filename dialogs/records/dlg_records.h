@@ -318,3 +318,6 @@ extern DlgGlobals g_dlg;
 
 // The private message that carries the timer step to the window thread.
 inline constexpr UINT kMsgDlgTimerStep = WM_APP + 0x361;
+
+// The current region map, null when none is open.
+MapHandle Dlg_CurrentMap();

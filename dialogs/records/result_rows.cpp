@@ -13,16 +13,10 @@
 namespace {
 
 constexpr int32_t kMatchNameBytes = 30;  // of a row ordered by match
-constexpr int32_t kCodePagePinyin = 952;
 constexpr float kKmPerMetre = 0.001f;
 constexpr int32_t kRoadLayerFirst = 200, kRoadLayerLast = 249;
 constexpr int32_t kPointLayerFirst = 300;
 constexpr int32_t kTenthsPerKm = 10;
-
-bool DoubleByte() {
-  const int32_t cp = Dlg_CodePage();
-  return cp == kit::kCodePageGbk || cp == kCodePagePinyin;
-}
 
 void Fill(ResultRow* r, const uint8_t* areaCode, const char* name, size_t bytes, const int32_t* extra,
           float x, float y) {
@@ -91,7 +85,7 @@ int32_t Text_MatchPosition(const char* name, const char* key) {
 int32_t Text_MatchIndex(const char* name, const char* pinyinKey, const char* key) {
   char n[kit::kCodePageKey];
   Text_Normalize(name, n);
-  if (DoubleByte()) {
+  if (Dlg_PinyinCodePage()) {
     if (pinyinKey && pinyinKey[0]) {
       if (!g_dlg.api) return -1;
       char out[kit::kCodePageKey] = {};
