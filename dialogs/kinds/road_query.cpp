@@ -24,7 +24,6 @@
 namespace {
 
 constexpr DWORD kOpenMs = 200;
-constexpr int32_t kTypedBytesMax = 31;  // the edit holds at most 30 bytes
 constexpr char kDistToggle[] = "RoavelMsgDlgChk_Dist";
 constexpr char kDistColumn[] = "RoavelMsgDlgLst_Dist";
 constexpr char kNameLayout[] = "RoavelQueryName";
@@ -163,7 +162,7 @@ int32_t OnChar(RoadQueryDialog* d, const MSG* m) {
     return r;
   }
   RoadQuery_RestartSearch(d);
-  return ListDialog_CharFits(d, m, kTypedBytesMax);
+  return ListDialog_CharFits(d, m, kListEditTextMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {
