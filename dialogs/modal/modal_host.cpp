@@ -102,15 +102,11 @@ void TrackKeyboard(DlgForm* form) {
   MsgDlgModule* m = g_dlg.module;
   EditCtl* first = m->edits[0];
   if (!g_dlg.imeWindow || !first || !first->window) return;
-  RECT r;
-  GetWindowRect(first->window, &r);
-  const HWND under = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  if (m->keyboardShown && !IsEditWindow(under)) {
-    Ime_Hide(form);
-    m->keyboardCovered = 1;
-  } else if (!m->keyboardShown && m->keyboardCovered && under == first->window) {
-    Ime_Show(form, first->window);
-  }
+  EditCtl* second = m->edits[1];
+  const KeyboardCoverStep step = KeyboardCover_Step(&m->keyboardCover, first->window,
+                                                    second ? second->window : nullptr, m->keyboardShown != 0);
+  if (step == kKeyboardHide) Ime_Hide(form);
+  else if (step == kKeyboardShow) Ime_Show(form, first->window);
 }
 
 void CreateEdits(HWND dialog) {
