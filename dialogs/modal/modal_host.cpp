@@ -203,9 +203,19 @@ int32_t MsgDlg_OpenInitial(MsgDlgHandle* handle) {
     if (code == MSGDLG_RECENT) SkinTabs_Run(kTabSelectRnt);
     else if (code == MSGDLG_FAVOURITES_TAB) SkinTabs_Run(kTabSelectFav);
     else if (code == MSGDLG_SELECT_MAP) SkinTabs_Run(kTabSelectMap);
+    // Code 3 opens no dialog: the place tab runs (it opens the address
+    // index, or ends with its page), and the road list takes the focus and
+    // its row when a road or name query is open after it.
+    const bool placeTab = code == kDlgCodeRoadList;
+    if (placeTab) {
+      SkinTabs_Run(kTabSelectPoi);
+      m->skin.roadListFocus = 1;
+    }
     // Only these lists get their row back.
     const DlgKindId kind = OpenKind();
-    const bool rowKept = kind == kKindRecent || kind == kKindFavQuery || kind == kKindSelectMap || kind == kKindDealerList;
+    const bool rowKept = placeTab ? kind == kKindRoadName
+                                  : kind == kKindRecent || kind == kKindFavQuery || kind == kKindSelectMap ||
+                                        kind == kKindDealerList;
     if (rowKept && g_dlg.kinds[kind]->list && g_dlg.kinds[kind]->form) {
       DlgList* list = g_dlg.kinds[kind]->list(g_dlg.objects[kind]);
       DlgForm* form = g_dlg.kinds[kind]->form(g_dlg.objects[kind]);
