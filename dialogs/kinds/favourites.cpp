@@ -30,10 +30,10 @@ constexpr int32_t kPhoneTypedMax = 16;  // and the telephone at most this long
 constexpr int32_t kFilterChars = 64;
 constexpr int32_t kAnswerDelete = 1, kAnswerEdit = 2, kAnswerAll = 3, kConfirm = 1;
 constexpr uint8_t kKindMapUnits = 1;
-constexpr int32_t kCodeMenu = 296, kCodeAdd = 291, kCodeEdit = 303, kCodeEdit2 = 295, kCodeDeleteOne = 299,
+constexpr int32_t kCodeMenu = MSGDLG_FAVOURITE_MENU, kCodeAdd = MSGDLG_FAVOURITE_ADD, kCodeEdit = 303, kCodeEdit2 = 295, kCodeDeleteOne = 299,
                   kCodeDeleteAll = 300, kCodeQueryDelete = 298, kCodeQueryEdit = 302;
 constexpr const char* kMenuLines[] = {"ADD FAVOURITES", "EDIT FAVOURITES", "ERASE FAVOURITES", "CLEAR ALL FAVOURITES"};
-constexpr int32_t kMenuOpens[] = {297, kCodeQueryDelete, kCodeDeleteOne, kCodeDeleteAll};
+constexpr int32_t kMenuOpens[] = {MSGDLG_FAVOURITE_ADD_ALIAS, kCodeQueryDelete, kCodeDeleteOne, kCodeDeleteAll};
 
 enum class FavKind { kMenu, kEdit, kDelete, kQuery };
 
