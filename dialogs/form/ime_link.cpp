@@ -75,7 +75,7 @@ HWND StartIme() {
 int32_t Ime_Show(DlgForm* f, HWND editWindow) {
   if (MsgDlgModule* m = g_dlg.module) {
     m->keyboardShown = 1;
-    m->keyboardCovered = 0;
+    m->keyboardCover.hidden = 0;
   }
   const char* wanted = nullptr;
   for (EditDesc& e : f->edits)

@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t kRowsHeld = kResultRowsRoom - 1;
 constexpr int32_t kFilterChars = 64;
 constexpr int32_t kScrollStep = 2;
-constexpr int32_t kCodePagePinyin = 952;
 constexpr int32_t kLayoutBytes = 10240;
 constexpr const char* kFieldFiles[kDealerFields] = {"Vek_Nam", "Vek_Tel", "Vek_Fax", "Vek_P_C", "Vek_LXR", "Vek_Addr"};
 constexpr const char* kFieldKeys[kDealerFields] = {"showVekName", "showVekTel", "showVekFax",
@@ -69,23 +68,13 @@ int32_t RepaintDetail(int32_t) { return Repaint(Self(true)); }
 
 int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   DealerDialog* d = Self(false);
-  if (d && event == kit::kListAfterRows && dc && list->rowsPerPage > 0 &&
-      d->distColumn.rect.right > d->distColumn.rect.left) {
-    const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows && first + k < d->rowCount; ++k) {
-      const ResultRow& r = g_dlg.rows[first + k];
-      if (r.distance < 0.0f) continue;
-      SkinButton cell = d->distColumn;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      OffsetRect(&cell.rect, 0, dy);
-      OffsetRect(&cell.textRect, 0, dy);
-      cell.up = DlgImage{};
-      cell.down = DlgImage{};
+  if (d && event == kit::kListAfterRows)
+    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, false, [](int32_t i, SkinButton* cell) {
+      const ResultRow& r = g_dlg.rows[i];
+      if (r.distance < 0.0f) return;
       const int32_t tenths = static_cast<int32_t>(r.distance * 10.0f);
-      std::snprintf(cell.caption, sizeof cell.caption, "%d.%d", tenths / 10, tenths % 10);
-      SkinButton_Draw(&cell, dc, kDlgFormatRight);
-    }
-  }
+      std::snprintf(cell->caption, sizeof cell->caption, "%d.%d", tenths / 10, tenths % 10);
+    });
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }
 
@@ -126,6 +115,9 @@ void* CreateList(MsgDlgHandle* h, int32_t code, const char* layout, int32_t back
   SkinButton_Load("RoavelMsgDlgLst_Dist", &d->distColumn, nullptr);
   DlgForm_AddControl(d->form, 0, d->window, &d->cancel);
   DlgForm_AddControl(d->form, 0, d->window, &d->ok);
+  // The name filter is reached from the list (the up key on its first row)
+  // or the pen: OK there filters the list.
+  DlgForm_AddControl(d->form, 1, d->edit ? d->edit->window : nullptr, d->edit);
   DlgForm_AddControl(d->form, 0, d->window, &d->list);
   DealerList_Fill(d, "");
   if (d->edit && d->edit->window) EditCtl_Show(d->edit);
@@ -170,26 +162,42 @@ void Destroy(void* object) {
   std::free(d);
 }
 
-// Returns whether the text is too wide for its box (and so scrolls).
+// Returns whether the text is too wide for its box (and so scrolls). The
+// engine's text drawer at the field's text height, as every dialog text.
 bool DrawField(HDC dc, DealerField& f) {
-  if (!f.text[0] || f.rect.right <= f.rect.left) return false;
-  WCHAR wide[kDealerDetailBytes + 1];
-  Dlg_ToWide(f.text, -1, wide, kDealerDetailBytes + 1);
-  int32_t length = 0;
-  while (wide[length]) ++length;
-  SetTextColor(dc, f.colour);
-  SetBkMode(dc, TRANSPARENT);
+  if (!f.text[0] || f.rect.right <= f.rect.left || !g_dlg.api || !g_dlg.core) return false;
+  MapEngine* engine = g_dlg.core->engine;
+  const int32_t length = static_cast<int32_t>(std::strlen(f.text));
+  const UINT format = f.format ? f.format : kDlgFormatLeft;
   SIZE size{};
-  GetTextExtentExPointW(dc, wide, length, 0, nullptr, nullptr, &size);
-  const int32_t box = f.rect.right - f.rect.left;
+  g_dlg.api->TextOut_MeasureAnsi(engine, dc, f.text, length, &size, f.height);
+  const int32_t box = f.rect.right - f.rect.left, rows = f.rect.bottom - f.rect.top;
   RECT r = f.rect;
-  if (size.cx <= box) {
-    DrawTextW(dc, wide, length, &r, f.format ? f.format : kDlgFormatLeft);
+  if (size.cx <= box || rows <= 0) {
+    g_dlg.api->TextOut_DrawAnsi(engine, dc, f.text, length, &r, format, f.height, f.colour, 0);
     return false;
   }
-  // Too wide: drawn from the scroll offset, clipped to the box.
-  const int32_t top = r.top + (r.bottom - r.top - size.cy) / 2;
-  ExtTextOutW(dc, r.left - f.scroll, top, ETO_CLIPPED, &r, wide, static_cast<UINT>(length), nullptr);
+  // Too wide: drawn into an off-screen copy of the box shifted left by the
+  // scroll offset, then copied back.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = box;
+  info.bmiHeader.biHeight = -rows;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 16;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC off = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+  if (off) {
+    HGDIOBJ old = SelectObject(off, bitmap);
+    BitBlt(off, 0, 0, box, rows, dc, f.rect.left, f.rect.top, SRCCOPY);
+    RECT shifted{-f.scroll, 0, size.cx - f.scroll, rows};
+    g_dlg.api->TextOut_DrawAnsi(engine, off, f.text, length, &shifted, kDlgFormatLeft, f.height, f.colour, 0);
+    BitBlt(dc, f.rect.left, f.rect.top, box, rows, off, 0, 0, SRCCOPY);
+    SelectObject(off, old);
+    DeleteDC(off);
+  }
+  if (bitmap) DeleteObject(bitmap);
   f.scroll = DealerField_NextScroll(f.scroll, size.cx, box);
   return true;
 }
@@ -310,8 +318,7 @@ std::string Dealer_Folder() {
 
 void DealerList_Fill(DealerDialog* d, const char* text) {
   ListDialog_ClearRows(d);
-  const int32_t cp = Dlg_CodePage();
-  const bool doubleByte = cp == kit::kCodePageGbk || cp == kCodePagePinyin;
+  const bool doubleByte = Dlg_PinyinCodePage();
   bool narrow = text && text[0];
   for (const char* c = text; narrow && *c; ++c) narrow = static_cast<uint8_t>(*c) < 0x80;
   g_dlg.search.pinyinKey[0] = '\0';

@@ -28,13 +28,12 @@ constexpr int32_t kPhoneBytes = 17;
 constexpr int32_t kNameTypedMax = 29;   // characters pass while the name is shorter
 constexpr int32_t kPhoneTypedMax = 16;  // and the telephone at most this long
 constexpr int32_t kFilterChars = 64;
-constexpr int32_t kCodePagePinyin = 952;
 constexpr int32_t kAnswerDelete = 1, kAnswerEdit = 2, kAnswerAll = 3, kConfirm = 1;
 constexpr uint8_t kKindMapUnits = 1;
-constexpr int32_t kCodeMenu = 296, kCodeAdd = 291, kCodeEdit = 303, kCodeEdit2 = 295, kCodeDeleteOne = 299,
+constexpr int32_t kCodeMenu = MSGDLG_FAVOURITE_MENU, kCodeAdd = MSGDLG_FAVOURITE_ADD, kCodeEdit = 303, kCodeEdit2 = 295, kCodeDeleteOne = 299,
                   kCodeDeleteAll = 300, kCodeQueryDelete = 298, kCodeQueryEdit = 302;
 constexpr const char* kMenuLines[] = {"ADD FAVOURITES", "EDIT FAVOURITES", "ERASE FAVOURITES", "CLEAR ALL FAVOURITES"};
-constexpr int32_t kMenuOpens[] = {297, kCodeQueryDelete, kCodeDeleteOne, kCodeDeleteAll};
+constexpr int32_t kMenuOpens[] = {MSGDLG_FAVOURITE_ADD_ALIAS, kCodeQueryDelete, kCodeDeleteOne, kCodeDeleteAll};
 
 enum class FavKind { kMenu, kEdit, kDelete, kQuery };
 
@@ -116,25 +115,13 @@ int32_t RepaintQuery(int32_t) { return Repaint(Self(kKindFavQuery)); }
 int32_t OnQueryListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   FavDialog* d = Self(kKindFavQuery);
   const kit::PointList* favourites = Favourites();
-  if (d && favourites && event == kit::kListAfterRows && dc && list->rowsPerPage > 0 &&
-      d->phoneColumn.rect.right > d->phoneColumn.rect.left) {
-    const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows; ++k) {
-      const int32_t i = first + k;
-      SkinButton cell = d->phoneColumn;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      OffsetRect(&cell.rect, 0, dy);
-      OffsetRect(&cell.textRect, 0, dy);
-      cell.up = DlgImage{};
-      cell.down = DlgImage{};
-      cell.caption[0] = '\0';
-      const int32_t record = i < d->rowCount ? g_dlg.rows[i].extra : -1;
-      if (record >= 0 && record < favourites->count)
-        Fav_Telephone(favourites->records[record], cell.caption, sizeof cell.caption);
-      cell.pressed = i == list->selected;
-      SkinButton_Draw(&cell, dc, kDlgFormatCentre);
-    }
-  }
+  if (d && favourites && event == kit::kListAfterRows)
+    SkinButton_DrawColumn(d->phoneColumn, *list, dc, d->rowCount, kDlgFormatCentre, false,
+                          [favourites](int32_t i, SkinButton* cell) {
+                            const int32_t record = g_dlg.rows[i].extra;
+                            if (record >= 0 && record < favourites->count)
+                              Fav_Telephone(favourites->records[record], cell->caption, sizeof cell->caption);
+                          });
   if (d && event == kit::kListAfterButtons && dc) SkinButton_DrawIfShown(&d->deleteButton, dc);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }
@@ -434,8 +421,7 @@ const DlgKindOps kFavQueryOps = {CreateQuery, Destroy, OnMessage, nullptr, FormO
 void Fav_FillRows(FavDialog* d, const char* text) {
   ListDialog_ClearRows(d);
   const kit::PointList* favourites = Favourites();
-  const int32_t cp = Dlg_CodePage();
-  const bool doubleByte = cp == kit::kCodePageGbk || cp == kCodePagePinyin;
+  const bool doubleByte = Dlg_PinyinCodePage();
   bool narrow = text && text[0];
   for (const char* c = text; narrow && *c; ++c) narrow = static_cast<uint8_t>(*c) < 0x80;
   g_dlg.search.pinyinKey[0] = '\0';

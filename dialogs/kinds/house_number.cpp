@@ -33,10 +33,6 @@ constexpr char kToggle[] = "RoavelMsgDlgHosn_Dist";
 
 MsgDlgHostContext* Host() { return g_dlg.handle->host; }
 HouseNoDialog* Self() { return static_cast<HouseNoDialog*>(g_dlg.objects[kKindHouseNumber]); }
-MapHandle CurrentMap() {
-  const MapCatalog* c = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return c && c->currentMap && *c->currentMap ? c->currentMap : nullptr;
-}
 bool EditFocused(HouseNoDialog* d) { return DlgForm_HasFocus(d->form, d->edit) == 1; }
 
 void WaitIdle(HouseNoDialog* d) {
@@ -55,9 +51,9 @@ void FocusList(HouseNoDialog* d) {
 }
 
 // The road's pieces: keyword hits on road layers with exactly its name.
-int32_t OnPiece(void*, const uint8_t*, const kit::ObjId* id, const char* name, float, float) {
+int32_t OnPiece(void*, const uint8_t*, const kit::ObjId* id, const char* name, float x, float y) {
   HouseNoDialog* d = Self();
-  if (!d || !name || kit::ObjId_Class(id) / 100 != 2) return 1;
+  if (!d || !name || kit::ObjId_Class(id) / 100 != 2 || !PlaceRegion_Takes(&d->region, x, y)) return 1;
   if (std::strncmp(name, d->roadName, sizeof d->roadName) != 0) return 1;
   const int32_t road = static_cast<int32_t>(*id);
   for (int32_t i = 0; i < d->roadCount; ++i)
@@ -128,6 +124,13 @@ void Destroy(void* object) {
   std::free(d);
 }
 
+// The toggle button, by its key or a tap: pressed feedback, flipped, a new pass.
+void Toggle(HouseNoDialog* d) {
+  SkinButton_Press(&d->toggle, d->form);
+  d->toggle.pressed = !d->toggle.pressed;
+  Restart(d);
+}
+
 ListDialogSteps<HouseNoDialog> Steps() {
   ListDialogSteps<HouseNoDialog> steps;
   steps.ok = HouseNo_Ok;
@@ -135,9 +138,12 @@ ListDialogSteps<HouseNoDialog> Steps() {
   steps.plusKey = true;
   steps.ownKey = [](HouseNoDialog* d, int32_t key) {
     if (d->toggle.keyCode <= 0 || key != d->toggle.keyCode) return 1;
-    SkinButton_Press(&d->toggle, d->form);
-    d->toggle.pressed = !d->toggle.pressed;
-    Restart(d);
+    Toggle(d);
+    return 0;
+  };
+  steps.ownButtons = [](HouseNoDialog* d, POINT p) {
+    if (d->toggle.shown < 0 || !SkinButton_Hit(d->toggle, p)) return 1;
+    Toggle(d);
     return 0;
   };
   return steps;
@@ -244,10 +250,11 @@ int32_t HouseNo_Load(HouseNoDialog* d) {
   Dlg_CopyText(d->roadName, sizeof d->roadName, host->chosenRoadName, sizeof host->chosenRoadName);
   d->roadCount = 0;
   d->recordCount = 0;
-  MapHandle map = CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (map && g_dlg.api && std::strlen(d->roadName) >= static_cast<size_t>(kRoadNameMin)) {
     WCHAR wide[kEditChars + 1] = {};
     Dlg_ToWide(d->roadName, -1, wide, kEditChars + 1);
+    PlaceRegion_Begin(&d->region, map, PlaceRegion_KeyOfCode(host->chosenRegionCode));
     MsgDlg_OpenImeState();
     g_dlg.api->Api_KeywordSearch(map, nullptr, OnPiece, &Host()->searchWord, wide, 0);
     for (int32_t i = 0; i < d->roadCount; ++i) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "dialogs/kinds/place_region.h"
 #include "dialogs/records/dlg_records.h"
 
 inline constexpr int32_t kHouseRoads = 16;
@@ -39,6 +40,7 @@ struct HouseNoDialog {
   int32_t recordCount;
   HouseRecord* records;  // kHouseRecords
   SkinButton toggle;     // "RoavelMsgDlgHosn_Dist"
+  PlaceRegion region;    // the place of the road chosen: its pieces elsewhere are other streets
   DlgLayout layout;
   HFONT font;
   PageButton cancel;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kCountEvery = 50;
 constexpr int32_t kRowsHeld = 258;
-constexpr int32_t kCodePagePinyin = 952;
 constexpr char kByCodeMark[] = "____";
 
 MsgDlgHostContext* Host() { return g_dlg.handle->host; }
@@ -110,10 +109,9 @@ void MapList_SearchRows(MapRowsSearch* s, const WCHAR* text) {
   if (g_dlg.api) g_dlg.api->ListCtl_Clear(&s->list->list);
   ResultRows_Reset(s->rows, s->count);
   g_dlg.search.pinyinKey[0] = '\0';
-  const int32_t cp = Dlg_CodePage();
   bool latin = text && text[0];
   for (const WCHAR* p = text; latin && *p; ++p) latin = *p < 257;
-  if ((cp == kit::kCodePageGbk || cp == kCodePagePinyin) && latin)
+  if (Dlg_PinyinCodePage() && latin)
     Dlg_CopyText(g_dlg.search.pinyinKey, sizeof g_dlg.search.pinyinKey, s->key, sizeof s->key);
   MsgDlgHostContext* host = Host();
   if (host->mapListEnumerate && s->cursor && *s->cursor) {

@@ -36,10 +36,6 @@ DlgKindId KindId(IndexKind k) {
 }
 IndexDialog* Self(IndexKind k) { return static_cast<IndexDialog*>(g_dlg.objects[KindId(k)]); }
 int32_t Selection(IndexDialog* d) { return g_dlg.api ? g_dlg.api->ListCtl_GetSel(&d->list.list) : -1; }
-MapHandle CurrentMap() {
-  const MapCatalog* c = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return c && c->currentMap && *c->currentMap ? c->currentMap : nullptr;
-}
 
 void Count(IndexDialog* d) { CommonSkin_UpdateCount(0, Selection(d), d->rowCount); }
 
@@ -92,8 +88,8 @@ void FillTable(IndexDialog* d, const TextTable& table, bool mapName) {
   for (int32_t i = 0; i < table.count && i < kRowsHeld; ++i) {
     char line[kit::kListItemSize];
     Dlg_CopyText(line, sizeof line, table.rows[i].name, kTextTableField);
-    if (mapName && std::strcmp(table.rows[i].value, kSelectMap) == 0 && g_dlg.api && CurrentMap())
-      if (const GisBase* base = g_dlg.api->Map_GetBaseRecord(CurrentMap()))
+    if (mapName && std::strcmp(table.rows[i].value, kSelectMap) == 0 && g_dlg.api && Dlg_CurrentMap())
+      if (const GisBase* base = g_dlg.api->Map_GetBaseRecord(Dlg_CurrentMap()))
         Dlg_AppendText(line, sizeof line, base->texts.caption, sizeof base->texts.caption);
     if (g_dlg.api) g_dlg.api->ListCtl_Add(&d->list.list, line);
     ++d->rowCount;
@@ -267,7 +263,7 @@ int32_t NearbyQuery_Search(IndexDialog* d) {
   if (d->code < MSGDLG_NEARBY_FIRST || n >= g_dlg.txNearIndex.count) return 0;
   ListDialog_ClearRows(d);
   const char* filter = g_dlg.txNearIndex.rows[n].value;
-  MapHandle map = CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   const NavViewState* view = g_dlg.shared ? g_dlg.shared->view : nullptr;
   if (!map || !g_dlg.api || !view) return 0;
   MsgDlg_ShowWait();

@@ -75,6 +75,17 @@ void FocusList(PlugQueryDialog* d) {
 
 int32_t Repaint(int32_t);
 
+// The list's paint hook: the distance column of the points, as the road
+// query draws it, then the draw hook.
+int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
+  PlugQueryDialog* d = Self();
+  if (d && event == kit::kListAfterRows)
+    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true, [](int32_t i, SkinButton* cell) {
+      ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption);
+    });
+  return DlgHook_ListEvent(event, list, dc, row, zero);
+}
+
 void* Create(MsgDlgHandle* handle, int32_t, const char* layoutName, int32_t returnValue) {
   auto* d = kit::Zeroed<PlugQueryDialog>();
   if (!d) return nullptr;
@@ -93,6 +104,7 @@ void* Create(MsgDlgHandle* handle, int32_t, const char* layoutName, int32_t retu
                   Layout_OnDialogKey);
   Layout_LoadLstT(&d->list, layoutName);
   if (g_dlg.api) g_dlg.api->ListCtl_SetWindow(&d->list.list, d->window);
+  d->list.list.paintHook = OnListEvent;
   ResultRows_Reset(g_dlg.rows, &d->rowCount);
   d->edit = m->edits[0];
   d->form->primaryEdit = d->edit;

@@ -1,5 +1,6 @@
 #include "dialogs/kinds/recent_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,7 +54,49 @@ void SelectAfterDelete(RecentListDialog* d, int32_t row) {
   InvalidateRect(d->window, nullptr, FALSE);
 }
 
-void UpdateCount(RecentListDialog* d) { CommonSkin_UpdateCount(0, Selection(d), d->rowCount); }
+void UpdateCount(RecentListDialog* d) {
+  if (d->tracks) CommonSkin_UpdateCount(0, d->firstShown + Selection(d), d->nameCount);
+  else CommonSkin_UpdateCount(0, Selection(d), d->rowCount);
+}
+
+// How far a key or tap moves the list: 1 a line down, 2 a page down, -1
+// and -2 up, 0 neither.
+int32_t PagingMove(const kit::ListCtl& l, const MSG* m) {
+  if (m->message == WM_KEYDOWN) {
+    const int32_t key = static_cast<int32_t>(m->wParam);
+    if (l.keyLineDown >= 0 && key == l.keyLineDown) return 1;
+    if (l.pageDown.key >= 0 && key == l.pageDown.key) return 2;
+    if (l.keyLineUp >= 0 && key == l.keyLineUp) return -1;
+    if (l.pageUp.key >= 0 && key == l.pageUp.key) return -2;
+    return 0;
+  }
+  if (m->message != WM_LBUTTONDOWN && m->message != WM_LBUTTONDBLCLK) return 0;
+  const POINT p{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
+  if (PtInRect(&l.pageDown.rect, p)) return 2;
+  if (PtInRect(&l.pageUp.rect, p)) return -2;
+  return 0;
+}
+
+// Runs `step` (the list taking the key or tap); when the list stayed where
+// it was because its lines end there and more track names lie beyond, the
+// list shows the names a page further that way with the name a line or a
+// page on chosen.
+template <class Step>
+void PageThrough(RecentListDialog* d, const MSG* m, Step step) {
+  const kit::ListCtl& l = d->list.list;
+  const int32_t selected = l.selected, anchor = l.anchor;
+  step();
+  const int32_t move = d->tracks && d->names ? PagingMove(l, m) : 0;
+  if (move == 0 || l.selected != selected || l.anchor != anchor || selected < 0) return;
+  const int32_t page = std::max(l.rowsPerPage, 1);
+  const int32_t current = d->firstShown + selected;
+  const int32_t target = std::clamp(current + (move == 1 || move == -1 ? move : move / 2 * page), 0, d->nameCount - 1);
+  const int32_t last = d->firstShown + d->rowCount - 1;
+  if (target >= d->firstShown && target <= last) return;
+  const int32_t first = move > 0 ? std::max(d->firstShown + page, target - kit::kListItems + 1)
+                                 : std::min(d->firstShown - page, target);
+  TrackList_ShowFrom(d, first, target - std::clamp(first, 0, std::max(d->nameCount - kit::kListItems, 0)));
+}
 
 int32_t Repaint(RecentListDialog* d) {
   if (!d) return 0;
@@ -65,28 +108,18 @@ int32_t RepaintTracks(int32_t) { return Repaint(Self(true)); }
 // The date and time cells of the visible recent rows.
 int32_t OnRecentListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   RecentListDialog* d = Self(false);
-  if (d && event == kit::kListAfterRows && dc && list->rowsPerPage > 0 && g_dlg.recentOpen) {
-    const int32_t first = list->anchor - list->anchor % list->rowsPerPage;
+  if (d && event == kit::kListAfterRows && g_dlg.recentOpen) {
     const float zone = Recent_ZoneHours();
     const bool twelve = Recent_TwelveHour();
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows; ++k) {
-      const int32_t i = first + k;
-      if (i >= d->rowCount || i >= g_dlg.recent.count) break;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      for (SkinButton* column : {&d->dateColumn, &d->timeColumn}) {
-        if (column->rect.right <= column->rect.left) continue;
-        SkinButton cell = *column;
-        OffsetRect(&cell.rect, 0, dy);
-        OffsetRect(&cell.textRect, 0, dy);
-        cell.up = DlgImage{};
-        cell.down = DlgImage{};
-        char date[16], time[16];
-        Recent_CellTexts(g_dlg.recent.records[i], zone, twelve, date, sizeof date, time, sizeof time);
-        Dlg_CopyText(cell.caption, sizeof cell.caption, column == &d->dateColumn ? date : time, 16);
-        cell.pressed = i == list->selected;
-        SkinButton_Draw(&cell, dc, kDlgFormatCentre);
-      }
-    }
+    const int32_t count = std::min(d->rowCount, g_dlg.recent.count);
+    for (const bool date : {true, false})
+      SkinButton_DrawColumn(date ? d->dateColumn : d->timeColumn, *list, dc, count, kDlgFormatCentre, false,
+                            [&](int32_t i, SkinButton* cell) {
+                              char dateText[16], timeText[16];
+                              Recent_CellTexts(g_dlg.recent.records[i], zone, twelve, dateText, sizeof dateText,
+                                               timeText, sizeof timeText);
+                              Dlg_CopyText(cell->caption, sizeof cell->caption, date ? dateText : timeText, 16);
+                            });
   }
   if (d && event == kit::kListAfterButtons && dc) SkinButton_DrawIfShown(&d->deleteButton, dc);
   return DlgHook_ListEvent(event, list, dc, row, zero);
@@ -113,7 +146,16 @@ void* CreateKind(MsgDlgHandle* handle, int32_t code, const char* layoutName, int
   d->returnValue = returnValue;
   d->window = m->dialogWindow;
   d->form->window = m->dialogWindow;
-  if (!tracks) {
+  if (tracks) {
+    d->names = static_cast<char(*)[kit::kListItemSize]>(std::calloc(kTrackNamesHeld, kit::kListItemSize));
+    if (!d->names) {
+      g_dlg.objects[kKindTracks] = nullptr;
+      DlgForm_Free(d->form);
+      std::free(d);
+      return nullptr;
+    }
+    d->edit = m->edits[0];
+  } else {
     SkinButton_Load("RoavelMsgDlgRnt_Date", &d->dateColumn, nullptr);
     SkinButton_Load("RoavelMsgDlgRnt_Time", &d->timeColumn, nullptr);
   }
@@ -145,6 +187,7 @@ void Destroy(void* object) {
   SkinButton_Free(&d->timeColumn);
   SkinButton_Free(&d->deleteButton);
   DlgForm_Free(d->form);
+  std::free(d->names);
   std::free(d);
 }
 
@@ -186,8 +229,7 @@ void TrackDelete(RecentListDialog* d) {
     }
     SelectAfterDelete(d, sel);
   } else if (answer == kDeleteAll && Ask(kAskAllTracks) == kConfirm) {
-    for (int32_t i = 0; i < d->rowCount; ++i)
-      if (const char* line = g_dlg.api->ListCtl_GetItem(&d->list.list, i)) DeleteFileOf(line);
+    for (int32_t i = 0; i < d->nameCount; ++i) DeleteFileOf(d->names[i]);
     SelectAfterDelete(d, 0);
   }
 }
@@ -207,7 +249,7 @@ int32_t OnKeyDown(RecentListDialog* d, const MSG* m) {
   else if (key == VK_ESCAPE || (d->cancel.button.key >= 0 && key == d->cancel.button.key)) Cancel(d);
   else if (d->deleteButton.keyCode > 0 && key == d->deleteButton.keyCode) Delete(d);
   else {
-    DlgForm_OnListKey(d->form, nullptr, &d->list, m);
+    PageThrough(d, m, [&] { DlgForm_OnListKey(d->form, nullptr, &d->list, m); });
     UpdateCount(d);
     InvalidateRect(d->window, nullptr, FALSE);
   }
@@ -225,7 +267,16 @@ int32_t OnTap(RecentListDialog* d, const MSG* m) {
     return 0;
   };
   steps.rowTapped = [](RecentListDialog* d) { d->hold = 1; };
-  return ListDialog_Tap(d, m, steps);
+  int32_t taken = 1;
+  PageThrough(d, m, [&] { taken = ListDialog_Tap(d, m, steps); });
+  return taken;
+}
+
+// A character typed in the track list goes to its edit while the text is
+// at most 30 bytes; the list has the focus, so it is handed on here.
+int32_t OnTrackChar(RecentListDialog* d, const MSG* m) {
+  if (d->edit && ListDialog_CharFits(d, m, kListEditTextMax)) EditCtl_Send(d->edit, WM_CHAR, m->wParam, m->lParam);
+  return 0;
 }
 
 int32_t OnMessage(void* object, const MSG* m) {
@@ -239,6 +290,7 @@ int32_t OnMessage(void* object, const MSG* m) {
   handlers.paint = [](RecentListDialog* d) { Repaint(d); };
   handlers.keyDown = OnKeyDown;
   handlers.tap = OnTap;
+  if (d->tracks) handlers.character = OnTrackChar;
   return ListDialog_OnMessage(d, m, handlers);
 }
 
@@ -263,8 +315,7 @@ void RecentList_Fill(RecentListDialog* d) {
 }
 
 void TrackList_Fill(RecentListDialog* d) {
-  if (g_dlg.api) g_dlg.api->ListCtl_Clear(&d->list.list);
-  d->rowCount = 0;
+  d->nameCount = 0;
   for (const char* pattern : kTrackPatterns) {
     char path[MAX_PATH];
     Dlg_CopyText(path, sizeof path, TrackFolder(), 64);
@@ -276,13 +327,20 @@ void TrackList_Fill(RecentListDialog* d) {
     if (find == INVALID_HANDLE_VALUE) continue;
     int32_t listed = 0;
     do {
-      char name[kit::kListItemSize];
-      Dlg_ToAnsi(found.cFileName, name, sizeof name);
-      if (g_dlg.api && g_dlg.api->ListCtl_Add(&d->list.list, name) > 0) ++d->rowCount;
+      if (d->names && d->nameCount < kTrackNamesHeld) Dlg_ToAnsi(found.cFileName, d->names[d->nameCount++], kit::kListItemSize);
     } while (++listed < kRowsHeld && FindNextFileW(find, &found));
     FindClose(find);
   }
-  ListDialog_SelectFirst(d);
+  TrackList_ShowFrom(d, 0, 0);
+}
+
+void TrackList_ShowFrom(RecentListDialog* d, int32_t first, int32_t selected) {
+  if (g_dlg.api) g_dlg.api->ListCtl_Clear(&d->list.list);
+  d->rowCount = 0;
+  d->firstShown = std::clamp(first, 0, std::max(d->nameCount - kit::kListItems, 0));
+  for (int32_t i = d->firstShown; i < d->nameCount && d->rowCount < kit::kListItems; ++i)
+    if (g_dlg.api && g_dlg.api->ListCtl_Add(&d->list.list, d->names[i]) > 0) ++d->rowCount;
+  if (g_dlg.api && d->rowCount > 0) g_dlg.api->ListCtl_SetSel(&d->list.list, std::clamp(selected, 0, d->rowCount - 1));
 }
 
 void RecentList_Ok(RecentListDialog* d) {

@@ -1,8 +1,10 @@
 // The recent destinations list (code 4) and the track files list (304).
 // The recent list shows "RntAddr" newest first with each place's local
 // date and time, moves the map to the chosen one, and deletes one or all
-// of them; the track list shows the track folder's ".tce" and ".TUR" files,
-// hands the chosen file's path to the shell as the trip path, and deletes
+// of them; the track list shows the track folder's ".tce" and ".TUR" files
+// (up to 258 of each; the list holds 258 lines, so the dialog keeps the
+// names and the list shows 258 of them at a time, moved on by a page when a
+// line or page key or button goes past either end), hands the chosen file's path to the shell as the trip path, and deletes
 // one or all of them. Both ask through the generic message window, also
 // after the pen is held on a row for two timer messages.
 //
@@ -29,12 +31,22 @@ struct RecentListDialog {
   DlgList list;
   int32_t tracks;  // 1: the track list
   int32_t code;
+  EditCtl* edit;  // the track list's edit: typed into, its text not used
+  // The track list's file names, both kinds, and the first one the list shows.
+  char (*names)[kit::kListItemSize];
+  int32_t nameCount;
+  int32_t firstShown;
 };
+
+inline constexpr int32_t kTrackNamesHeld = 2 * kit::kListItems;
 
 extern const DlgKindOps kRecentListOps;
 extern const DlgKindOps kTrackListOps;
 
 void RecentList_Fill(RecentListDialog* dialog);
 void TrackList_Fill(RecentListDialog* dialog);
+// Shows the names from `first` (kept within the names) in the list, with
+// the list's `selected` line chosen.
+void TrackList_ShowFrom(RecentListDialog* dialog, int32_t first, int32_t selected);
 void RecentList_Ok(RecentListDialog* dialog);
 void RecentList_Delete(RecentListDialog* dialog);

@@ -37,6 +37,8 @@ int32_t OnCrossing(int32_t, void* record) {
     if (std::strncmp(g_dlg.rows[i].text, text, sizeof text) == 0) return 1;  // another piece of the road
   const int32_t at = d->rowCount;
   ResultRows_SetPlain(&g_dlg.rows[at], text, kResultRowTextMax, static_cast<int32_t>(hit->crossing), hit->x, hit->y);
+  if (const uint8_t* code = PlaceRegion_Code(&d->region))
+    std::memcpy(g_dlg.rows[at].region, code, sizeof g_dlg.rows[at].region);
   RoadQuery_SetListLine(d, at);
   ++d->rowCount;
   if (d->rowCount % kCrossRefreshEvery == 0) RoadQuery_RefreshCount(d, kCrossRefreshEvery);
@@ -50,7 +52,7 @@ void RoadQuery_ExpandRoad(RoadQueryDialog* d, const char* name) {
     if (std::strncmp(d->done[i], name, sizeof d->done[i]) == 0) return;
   if (d->doneCount < kRoadDoneRoads) Dlg_CopyText(d->done[d->doneCount++], sizeof d->done[0], name, 64);
   Dlg_CopyText(d->roadName, sizeof d->roadName, name, 64);
-  MapHandle map = RoadQuery_CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (!map || !g_dlg.api) return;
   SearchRequest request{};
   request.callback = OnCrossing;

@@ -11,8 +11,6 @@
 
 #include "dialogs/kinds/road_query.h"
 
-// Whether the map code page matches names by pinyin initials (936, 952).
-bool RoadQuery_DoubleByte();
 // The text of the search split into the pattern the core matches (into
 // `pattern` of `patternSize` characters) and the keys the rows are ordered
 // by (the dialog's and the module's search words).

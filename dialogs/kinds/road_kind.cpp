@@ -9,7 +9,7 @@ bool RoadQuery_IsCross2(int32_t code) { return code == MSGDLG_ROAD_CROSS2 || cod
 bool RoadQuery_IsCross1(int32_t code) { return code == MSGDLG_ROAD_CROSS || code == 10288; }
 
 RoadQueryKind RoadQuery_KindOf(int32_t code) {
-  if (code == 275 || code == 285 || code == 10274 || code == 10284) return kRoadKindRoad;
+  if (code == MSGDLG_ROAD || code == 285 || code == 10274 || code == 10284) return kRoadKindRoad;
   if (RoadQuery_IsCross1(code)) return kRoadKindCross1;
   if (RoadQuery_IsCross2(code)) return kRoadKindCross2;
   if ((code >= MSGDLG_NAME_FIRST && code <= MSGDLG_NAME_LAST) || (code >= 10145 && code <= 10273))

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr DWORD kOpenMs = 200;
-constexpr int32_t kTypedBytesMax = 31;  // the edit holds at most 30 bytes
 constexpr char kDistToggle[] = "RoavelMsgDlgChk_Dist";
 constexpr char kDistColumn[] = "RoavelMsgDlgLst_Dist";
 constexpr char kNameLayout[] = "RoavelQueryName";
@@ -55,8 +54,6 @@ bool LoadLayout(RoadQueryDialog* d, const char* name) {
   }
   return own;
 }
-
-int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero);
 
 void* Create(MsgDlgHandle* handle, int32_t code, const char* layoutName, int32_t returnValue) {
   auto* d = kit::Zeroed<RoadQueryDialog>();
@@ -95,7 +92,7 @@ void* Create(MsgDlgHandle* handle, int32_t code, const char* layoutName, int32_t
     EditCtl_SetTextWide(d->edit, text);
   }
   if (g_dlg.api) g_dlg.api->ListCtl_SetWindow(&d->list.list, d->window);
-  d->list.list.paintHook = OnListEvent;
+  d->list.list.paintHook = RoadRows_Format;
   ResultRows_Reset(g_dlg.rows, &d->rowCount);
   DlgForm_AddControl(d->form, 0, d->window, &d->cancel);
   DlgForm_AddControl(d->form, 0, d->window, &d->ok);
@@ -165,7 +162,7 @@ int32_t OnChar(RoadQueryDialog* d, const MSG* m) {
     return r;
   }
   RoadQuery_RestartSearch(d);
-  return ListDialog_CharFits(d, m, kTypedBytesMax);
+  return ListDialog_CharFits(d, m, kListEditTextMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {
@@ -190,30 +187,6 @@ int32_t OnTimer(void* object) {
   if (request == kRoadRequestVoice) RoadQueryVoice_Run(d);
   else RoadQuery_SearchAll(d, d->category, nullptr, 1);
   return 1;
-}
-
-// The distance column of point rows, after the list's rows are drawn.
-int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
-  RoadQueryDialog* d = RoadQuery_Self();
-  if (d && event == kit::kListAfterRows && dc && d->distColumn.rect.right > d->distColumn.rect.left) {
-    const int32_t first = list->anchor - list->anchor % std::max(list->rowsPerPage, 1);
-    for (int32_t k = 0; k < list->rowsPerPage && k < kit::kListRows; ++k) {
-      const int32_t i = first + k;
-      if (i >= d->rowCount) break;
-      const ResultRow& r = g_dlg.rows[i];
-      if (r.distance < 0.0f) continue;
-      SkinButton cell = d->distColumn;
-      const int32_t dy = list->rows[k].rect.top - list->rows[0].rect.top;
-      OffsetRect(&cell.rect, 0, dy);
-      OffsetRect(&cell.textRect, 0, dy);
-      const int32_t tenths = static_cast<int32_t>(r.distance * 10.0f);
-      std::snprintf(cell.caption, sizeof cell.caption, "%d.%d", tenths / 10, tenths % 10);
-      cell.up = DlgImage{};
-      cell.down = DlgImage{};
-      SkinButton_Draw(&cell, dc, kDlgFormatRight);
-    }
-  }
-  return DlgHook_ListEvent(event, list, dc, row, zero);
 }
 
 DlgForm* FormOf(void* object) { return static_cast<RoadQueryDialog*>(object)->form; }

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "dialogs/kinds/road_kind.h"
+#include "dialogs/kinds/place_region.h"
 #include "dialogs/lists/voice_picker.h"
 #include "dialogs/records/dlg_records.h"
 
@@ -58,7 +59,7 @@ struct RoadQueryDialog {
   int32_t code;
   int32_t category;  // name queries: the TxIndex row
   int32_t restarting;
-  uint8_t region[3];
+  PlaceRegion region;  // the chosen place whose results are listed
   int32_t doneCount;
   char done[kRoadDoneRoads][32];  // roads already expanded
   float sameRoadUnits;  // pieces of one name this near are one road (map units)
@@ -71,11 +72,6 @@ extern const DlgKindOps kRoadQueryOps;
 inline RoadQueryDialog* RoadQuery_Self() { return static_cast<RoadQueryDialog*>(g_dlg.objects[kKindRoadName]); }
 // True while a restart or a stop is asked for: the running search ends.
 inline bool RoadQuery_Stopping(const RoadQueryDialog* d) { return d->request > 0 || d->stopCounter > 0; }
-// The current region map, null when none is open.
-inline MapHandle RoadQuery_CurrentMap() {
-  const MapCatalog* c = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return c && c->currentMap && *c->currentMap ? c->currentMap : nullptr;
-}
 
 // The distance toggle pressed: rows nearest first (points only) or back.
 void RoadQuery_ToggleDistance(RoadQueryDialog* dialog);

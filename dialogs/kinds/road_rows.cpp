@@ -1,9 +1,12 @@
 #include "dialogs/kinds/road_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dialogs/form/common_skin.h"
 #include "dialogs/records/result_rows.h"
+#include "dialogs/skin/dialog_paint.h"
+#include "dialogs/skin/skin_button.h"
 
 namespace {
 
@@ -40,15 +43,17 @@ void RoadQuery_SyncList(RoadQueryDialog* d) {
 int32_t RoadQuery_AddRow(RoadQueryDialog* d, const char* name, const kit::ObjId* id, float x, float y, int32_t position) {
   if (d->rowCount >= kRowsHeld) return -1;
   const int32_t extra = id ? static_cast<int32_t>(*id) : -1;
+  const uint8_t* region = PlaceRegion_Code(&d->region);
   int32_t at;
   if (d->distanceOn) {
-    at = ResultRows_InsertByDistance(nullptr, name, &extra, x, y, &d->rowCount, g_dlg.rows);
+    at = ResultRows_InsertByDistance(region, name, &extra, x, y, &d->rowCount, g_dlg.rows);
   } else if (d->key[0]) {
     int32_t length = -1;
-    at = ResultRows_InsertByMatch(nullptr, name, d->key, &position, &length, &extra, x, y, &d->rowCount, g_dlg.rows);
+    at = ResultRows_InsertByMatch(region, name, d->key, &position, &length, &extra, x, y, &d->rowCount, g_dlg.rows);
   } else {
     at = d->rowCount;
     ResultRows_SetPlain(&g_dlg.rows[at], name, kNameBytes, extra, x, y);
+    if (region) std::memcpy(g_dlg.rows[at].region, region, sizeof g_dlg.rows[at].region);
   }
   if (at < kResultRowsKept) RoadQuery_SetListLine(d, at);
   if (d->rowCount < kResultRowsKept) ++d->rowCount;
@@ -59,4 +64,13 @@ void RoadQuery_ClearRows(RoadQueryDialog* d) {
   ResultRows_Reset(g_dlg.rows, &d->rowCount);
   if (g_dlg.api) g_dlg.api->ListCtl_Clear(&d->list.list);
   d->seen = 0;
+}
+
+int32_t RoadRows_Format(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
+  RoadQueryDialog* d = RoadQuery_Self();
+  if (d && event == kit::kListAfterRows)
+    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true, [](int32_t i, SkinButton* cell) {
+      ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption);
+    });
+  return DlgHook_ListEvent(event, list, dc, row, zero);
 }

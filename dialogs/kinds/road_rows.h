@@ -22,3 +22,7 @@ void RoadQuery_SyncList(RoadQueryDialog* dialog);
 // 256 rows are kept; drawn at once when the count is a multiple of `every`.
 void RoadQuery_RefreshCount(RoadQueryDialog* dialog, int32_t every);
 void RoadQuery_ClearRows(RoadQueryDialog* dialog);
+// The list's paint hook: after the rows, the distance column (kilometres
+// of the points of interest, nothing for other rows; the selected row's
+// cell pressed), then the draw hook.
+int32_t RoadRows_Format(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero);

@@ -55,10 +55,10 @@ int32_t OnNameResult(void* user, const uint8_t*, const kit::ObjId* id, const cha
   if (!d || RoadQuery_Stopping(d) || MsgDlg_IsInputBusy()) return 0;
   if (!name || !name[0]) return 1;
   const int32_t layer = kit::ObjId_Class(id);
-  if (layer < kSkippedClassBelow) return 1;
+  if (layer < kSkippedClassBelow || !PlaceRegion_Takes(&d->region, x, y)) return 1;
   int32_t position = -1;
   const char* pinyin = g_dlg.search.pinyinKey;
-  if (RoadQuery_DoubleByte() && pinyin[0] && !RoadQuery_IsCross2(d->code)) {
+  if (Dlg_PinyinCodePage() && pinyin[0] && !RoadQuery_IsCross2(d->code)) {
     char out[kit::kCodePageKey] = {};
     position = g_dlg.api ? g_dlg.api->Api_PinyinMatch(g_dlg.core->engine, pinyin, name, out) : -1;
     if (position < 0) return 1;
@@ -85,12 +85,13 @@ int32_t OnSearchResult(void* user, const uint8_t* region, const kit::ObjId* id, 
   RoadQueryDialog* d = RoadQuery_Self();
   if (!d || !d->voice || d->voice->phase != 1) return OnNameResult(user, region, id, name, x, y);
   if (RoadQuery_Stopping(d) || MsgDlg_IsInputBusy() || d->voice->cancel) return 0;
-  if (!name || !name[0] || kit::ObjId_Class(id) < kSkippedClassBelow) return 1;
+  if (!name || !name[0] || kit::ObjId_Class(id) < kSkippedClassBelow || !PlaceRegion_Takes(&d->region, x, y))
+    return 1;
   return VoicePicker_AddName(d->voice, name);
 }
 
 void SearchLayers(RoadQueryDialog* d, const char* filter, const WCHAR* pattern) {
-  MapHandle map = RoadQuery_CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (!map || !g_dlg.api) return;
   MsgDlgHostContext* host = Host();
   const RoadQueryKind kind = RoadQuery_KindOf(d->code);
@@ -108,7 +109,7 @@ void SearchLayers(RoadQueryDialog* d, const char* filter, const WCHAR* pattern) 
   }
   if (d->distanceOn) return;
   for (int32_t i = 0; i < kClassesPerKind && !halted(); ++i)
-    if (!filter[0] || kind == kRoadKindName || RoadQuery_FilterTakes(filter, ClassName(kRoadFirst + i).c_str(), false))
+    if (!filter[0] || RoadQuery_FilterTakes(filter, ClassName(kRoadFirst + i).c_str(), false))
       run(kRoadFirst + i);
 }
 
@@ -137,8 +138,9 @@ int32_t RoadQuery_SearchAll(RoadQueryDialog* d, int32_t category, const WCHAR* t
   InvalidateRect(d->window, nullptr, FALSE);
   RoadQuery_RefreshCount(d, 0);
   d->crossing = 0;
-  MapHandle map = RoadQuery_CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   d->sameRoadUnits = map && g_dlg.api ? g_dlg.api->Geo_MetresToMapUnits(map, kSameRoadMetres) : 0.0f;
+  PlaceRegion_Begin(&d->region, map, PlaceRegion_CurrentKey());
   WCHAR pattern[2 * kRoadEditChars + 2] = {};
   RoadQuery_PrepareKeyword(d, typed, pattern, sizeof pattern / sizeof pattern[0]);
   MsgDlg_OpenImeState();

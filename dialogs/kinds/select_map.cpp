@@ -24,7 +24,6 @@ constexpr DWORD kOpenMs = 200;
 constexpr DWORD kStopPollMs = 100;
 constexpr int32_t kStopPolls = 10;
 constexpr DWORD kWaitSearchMs = 30;
-constexpr int32_t kTypedBytesMax = 31;
 constexpr int32_t kEditChars = 64;
 constexpr int32_t kViewCommandFit = 10;
 constexpr int32_t kControlSelectMap = 25;
@@ -164,7 +163,7 @@ int32_t OnChar(SelectMapDialog* d, const MSG* m) {
   if (const int32_t taken = ListDialog_Char(d, m, Steps()); taken >= 0) return taken;
   RestartSearch(d);
   if (Dlg_CodePage() == kit::kCodePageArabic) return EditCtl_OnCharOwn(d->edit, m);
-  return ListDialog_CharFits(d, m, kTypedBytesMax);
+  return ListDialog_CharFits(d, m, kListEditTextMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {

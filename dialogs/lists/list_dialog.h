@@ -28,6 +28,9 @@
 
 inline constexpr int32_t kListHitRow = 3;  // a row with data (ListCtl_HitTest)
 inline constexpr UINT kListHoldBeep = 64;  // MB_ICONASTERISK: the press is held
+// A typed character goes on to a dialog's edit while its text is at most
+// 30 bytes (shorter than this).
+inline constexpr int32_t kListEditTextMax = 31;
 
 template <class Dialog>
 struct ListDialogSteps {

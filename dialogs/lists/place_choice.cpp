@@ -13,17 +13,13 @@ constexpr int32_t kDisplayNameSize = 128;
 constexpr int32_t kSelectionText = 128;  // the selection's first name
 constexpr int32_t kPendingCalloutPaints = 32;
 
-MapHandle CurrentMap() {
-  const MapCatalog* catalog = g_dlg.shared ? g_dlg.shared->catalog : nullptr;
-  return catalog && catalog->currentMap && *catalog->currentMap ? catalog->currentMap : nullptr;
-}
 
 }  // namespace
 
 float Place_ZoomWidthUnits(int32_t entry) {
   const NavSettings* settings = g_dlg.shared ? g_dlg.shared->settings : nullptr;
   const NavViewState* view = g_dlg.shared ? g_dlg.shared->view : nullptr;
-  MapHandle map = CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   // The table is the settings' to fill: without it, or without the entry,
   // the zoom stays.
   if (!settings || !settings->speedTable || entry < 0 || entry >= settings->speedTableCount || !map ||
@@ -38,7 +34,7 @@ float Place_ZoomWidthUnits(int32_t entry) {
 
 int32_t Place_CentreOn(const ResultRow& row, int32_t zoomEntry) {
   NavViewState* view = g_dlg.shared ? g_dlg.shared->view : nullptr;
-  MapHandle map = CurrentMap();
+  MapHandle map = Dlg_CurrentMap();
   if (!view || !map || !g_dlg.api) return 0;
   float lon = 0, lat = 0;
   g_dlg.api->Map_MapToLonLat(map, row.x, row.y, &lon, &lat);

@@ -102,15 +102,11 @@ void TrackKeyboard(DlgForm* form) {
   MsgDlgModule* m = g_dlg.module;
   EditCtl* first = m->edits[0];
   if (!g_dlg.imeWindow || !first || !first->window) return;
-  RECT r;
-  GetWindowRect(first->window, &r);
-  const HWND under = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  if (m->keyboardShown && !IsEditWindow(under)) {
-    Ime_Hide(form);
-    m->keyboardCovered = 1;
-  } else if (!m->keyboardShown && m->keyboardCovered && under == first->window) {
-    Ime_Show(form, first->window);
-  }
+  EditCtl* second = m->edits[1];
+  const KeyboardCoverStep step = KeyboardCover_Step(&m->keyboardCover, first->window,
+                                                    second ? second->window : nullptr, m->keyboardShown != 0);
+  if (step == kKeyboardHide) Ime_Hide(form);
+  else if (step == kKeyboardShow) Ime_Show(form, first->window);
 }
 
 void CreateEdits(HWND dialog) {
@@ -201,8 +197,26 @@ int32_t MsgDlg_OpenInitial(MsgDlgHandle* handle) {
       first->own[kMsgDlgResultChars - 1] = 0;
       EditCtl_SetTextWide(first, host->resultText);
     }
+    // The tab that led to the dialog runs again, so that the dialog opens
+    // as the tab opens it (the favourites tab's 138 as 5).
+    const int32_t code = host->dialogCode;
+    if (code == MSGDLG_RECENT) SkinTabs_Run(kTabSelectRnt);
+    else if (code == MSGDLG_FAVOURITES_TAB) SkinTabs_Run(kTabSelectFav);
+    else if (code == MSGDLG_SELECT_MAP) SkinTabs_Run(kTabSelectMap);
+    // Code 3 opens no dialog: the place tab runs (it opens the address
+    // index, or ends with its page), and the road list takes the focus and
+    // its row when a road or name query is open after it.
+    const bool placeTab = code == kDlgCodeRoadList;
+    if (placeTab) {
+      SkinTabs_Run(kTabSelectPoi);
+      m->skin.roadListFocus = 1;
+    }
+    // Only these lists get their row back.
     const DlgKindId kind = OpenKind();
-    if (kind != kKindNone && g_dlg.kinds[kind]->list && g_dlg.kinds[kind]->form) {
+    const bool rowKept = placeTab ? kind == kKindRoadName
+                                  : kind == kKindRecent || kind == kKindFavQuery || kind == kKindSelectMap ||
+                                        kind == kKindDealerList;
+    if (rowKept && g_dlg.kinds[kind]->list && g_dlg.kinds[kind]->form) {
       DlgList* list = g_dlg.kinds[kind]->list(g_dlg.objects[kind]);
       DlgForm* form = g_dlg.kinds[kind]->form(g_dlg.objects[kind]);
       if (list && form) {

@@ -12,6 +12,11 @@ int32_t Dlg_CodePage() {
   return draw ? draw->codePage : kit::kCodePageGbk;
 }
 
+bool Dlg_PinyinCodePage() {
+  const int32_t cp = Dlg_CodePage();
+  return cp == kit::kCodePageGbk || cp == kCodePagePinyin;
+}
+
 bool Dlg_IsLeadByte(int32_t codePage, uint8_t byte) {
   return codePage == kit::kCodePageGbk && byte >= 0x81 && byte <= 0xFE;
 }

@@ -14,6 +14,10 @@
 
 // The map code page (936 when the core is not bound).
 int32_t Dlg_CodePage();
+inline constexpr int32_t kCodePagePinyin = 952;  // names matched by pinyin initials too
+// True at the code pages whose names are also found by their pinyin
+// initials (936 and 952).
+bool Dlg_PinyinCodePage();
 // True for a lead byte of a double-byte character of the code page.
 bool Dlg_IsLeadByte(int32_t codePage, uint8_t byte);
 // The length of the longest start of `text` (read up to `textMax` bytes or

@@ -14,6 +14,7 @@
 
 #include "common/strip_font.h"
 #include "dialogs/msgdlg_api.h"
+#include "dialogs/records/keyboard_cover.h"
 #include "kit/list_ctl.h"
 #include "kit/point_list.h"
 #include "platform/platform.h"
@@ -200,7 +201,7 @@ struct MsgDlgModule {
   PageButton next;
   CommonSkin skin;
   int32_t keyboardShown;
-  int32_t keyboardCovered;  // 1 while hidden because the first edit is covered
+  KeyboardCover keyboardCover;  // hidden while the first edit is covered
 };
 
 struct TextTableRow {
@@ -318,3 +319,6 @@ extern DlgGlobals g_dlg;
 
 // The private message that carries the timer step to the window thread.
 inline constexpr UINT kMsgDlgTimerStep = WM_APP + 0x361;
+
+// The current region map, null when none is open.
+MapHandle Dlg_CurrentMap();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "dialogs/records/dialog_text.h"
@@ -12,14 +13,10 @@
 namespace {
 
 constexpr int32_t kMatchNameBytes = 30;  // of a row ordered by match
-constexpr int32_t kCodePagePinyin = 952;
 constexpr float kKmPerMetre = 0.001f;
 constexpr int32_t kRoadLayerFirst = 200, kRoadLayerLast = 249;
-
-bool DoubleByte() {
-  const int32_t cp = Dlg_CodePage();
-  return cp == kit::kCodePageGbk || cp == kCodePagePinyin;
-}
+constexpr int32_t kPointLayerFirst = 300;
+constexpr int32_t kTenthsPerKm = 10;
 
 void Fill(ResultRow* r, const uint8_t* areaCode, const char* name, size_t bytes, const int32_t* extra,
           float x, float y) {
@@ -88,7 +85,7 @@ int32_t Text_MatchPosition(const char* name, const char* key) {
 int32_t Text_MatchIndex(const char* name, const char* pinyinKey, const char* key) {
   char n[kit::kCodePageKey];
   Text_Normalize(name, n);
-  if (DoubleByte()) {
+  if (Dlg_PinyinCodePage()) {
     if (pinyinKey && pinyinKey[0]) {
       if (!g_dlg.api) return -1;
       char out[kit::kCodePageKey] = {};
@@ -182,4 +179,15 @@ int32_t ResultRows_InsertByDistance(const uint8_t* areaCode, const char* name, c
   rows[at].matchPosition = -1;
   rows[at].nameLength = static_cast<int32_t>(std::strlen(rows[at].text));
   return at;
+}
+
+void ResultRows_DistanceCaption(ResultRow* row, char* caption, size_t size) {
+  if (size == 0) return;
+  caption[0] = '\0';
+  const kit::ObjId id = static_cast<kit::ObjId>(row->extra);
+  if (kit::ObjId_Class(&id) < kPointLayerFirst) return;
+  if (row->distance < 0.0f) row->distance = ResultRows_DistanceKm(row->x, row->y);
+  if (row->distance < 0.0f) return;
+  const int32_t tenths = static_cast<int32_t>(row->distance * kTenthsPerKm);
+  std::snprintf(caption, size, "%d.%d", tenths / kTenthsPerKm, tenths % kTenthsPerKm);
 }

@@ -41,3 +41,7 @@ int32_t ResultRows_FindSameRoad(const char* name, float x, float y, float radius
                                 int32_t count);
 // The straight distance in km from the reference point to a map point.
 float ResultRows_DistanceKm(float x, float y);
+// The distance column's caption of a row: for a point of interest (layer
+// 300 and up, and the rows of no layer: the fixed places of the map list) "%d.%d" km, its distance computed the first time and kept in
+// the row; "" for the rows of other layers and while no distance is known.
+void ResultRows_DistanceCaption(ResultRow* row, char* caption, size_t size);

@@ -315,7 +315,11 @@ void Dlg_CompleteVisibleAreas(kit::ListCtl* list, ResultRow* rows, int32_t count
     char line[kit::kListItemSize];
     Dlg_CopyText(line, sizeof line, r.text, sizeof r.text);
     const uint8_t* code = r.region[0] == 0xFF ? nullptr : r.region;
-    Dlg_AppendText(line, sizeof line, Dlg_AreaNameAt(r.x, r.y, code, cursor), kit::kListItemSize);
+    const char* area = Dlg_AreaNameAt(r.x, r.y, code, cursor);
+    // The row keeps what its text holds of the area names; the list line
+    // all of them.
+    Dlg_AppendText(r.text, sizeof r.text, area, kit::kListItemSize);
+    Dlg_AppendText(line, sizeof line, area, kit::kListItemSize);
     if (char* item = g_dlg.api->ListCtl_GetItem(list, i)) Dlg_CopyText(item, kit::kListItemSize, line, sizeof line);
   }
 }

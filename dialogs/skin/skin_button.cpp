@@ -147,6 +147,27 @@ int32_t SkinButton_Load(const char* name, SkinButton* b, SkinButton** tabs) {
   return result;
 }
 
+void SkinButton_DrawColumn(const SkinButton& column, const kit::ListCtl& list, HDC dc, int32_t count, UINT format,
+                           bool images, const std::function<void(int32_t, SkinButton*)>& caption) {
+  if (!dc || list.rowsPerPage <= 0 || column.rect.right <= column.rect.left) return;
+  const int32_t first = list.anchor - list.anchor % list.rowsPerPage;
+  for (int32_t k = 0; k < list.rowsPerPage && k < kit::kListRows && first + k < count; ++k) {
+    const int32_t i = first + k;
+    SkinButton cell = column;
+    const int32_t dy = list.rows[k].rect.top - list.rows[0].rect.top;
+    OffsetRect(&cell.rect, 0, dy);
+    OffsetRect(&cell.textRect, 0, dy);
+    if (!images) {
+      cell.up = DlgImage{};
+      cell.down = DlgImage{};
+    }
+    cell.caption[0] = '\0';
+    cell.pressed = i == list.selected;
+    caption(i, &cell);
+    SkinButton_Draw(&cell, dc, format);
+  }
+}
+
 void SkinButton_Draw(SkinButton* b, HDC dc, UINT format) {
   if (b->rect.left == b->rect.right) return;
   const DlgImage& image = b->pressed == 1 && b->down.bitmap ? b->down : b->up;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "dialogs/records/dlg_records.h"
 
@@ -30,6 +31,12 @@ void SkinButton_Free(SkinButton* button);
 bool SkinButton_ParseRegion(char* text, SkinButton* button, SkinButton** tabs);
 // Draws the image and the caption; format 0 takes 36, or 38 at code page 1256.
 void SkinButton_Draw(SkinButton* button, HDC dc, UINT format);
+// A column of the list's page: a copy of `column` moved onto each visible
+// row below `count` (by the row's offset from the first row), pressed on the
+// selected row, its caption set by `caption` (row index, the copy), drawn
+// with `format`. Without `images` only the captions are drawn.
+void SkinButton_DrawColumn(const SkinButton& column, const kit::ListCtl& list, HDC dc, int32_t count, UINT format,
+                           bool images, const std::function<void(int32_t, SkinButton*)>& caption);
 // Draws when shown, the caption centred.
 void SkinButton_DrawIfShown(SkinButton* button, HDC dc);
 bool SkinButton_Hit(const SkinButton& button, POINT point);

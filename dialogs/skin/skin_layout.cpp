@@ -298,6 +298,9 @@ void Layout_ParseLstT(DlgList* dl, char* text) {
     } else if (n == 2) {
       ReplaceFont(&list->font, MakeFont(&cursor),
                   Module() ? Module()->listTemplate.list.font : nullptr);
+      // The row-text drawer's text size: the font's height.
+      LOGFONTW font{};
+      if (list->font && GetObjectW(list->font, sizeof font, &font)) list->ownerValue = std::abs(font.lfHeight);
     } else if (n == 3) {
       ReadColour(&cursor, &list->textNormal);
     } else if (n == 4) {
@@ -375,6 +378,10 @@ int32_t Layout_LoadLstT(DlgList* dl, const char* name) {
   if (catalog) Dlg_CopyText(list->soundDir, sizeof list->soundDir, catalog->installDir, sizeof catalog->installDir);
   if (draw) Dlg_AppendText(list->soundDir, sizeof list->soundDir, draw->skinFolder, sizeof draw->skinFolder);
   list->paintHook = DlgHook_ListEvent;
+  // Rows are drawn by the dialogs' row-text drawer: the selected row keeps
+  // a scroll offset, so a row too long for its cell scrolls.
+  list->textHook = List_DrawTextClipped;
+  list->ownerDrawMode = kit::kListStateSelectedRow;
   bool found = false;
   std::vector<char> text(2 * kSkinTextFileBytes + 1);
   if (Skin_ReadText(std::string(name) + "Lst", text.data(), static_cast<int32_t>(text.size())) >= 0) {

@@ -31,13 +31,13 @@ DlgCodeEntry DlgCode_Entry(int32_t code, std::string_view plugLayout) {
     return {kKindRoadName, "RoavelQueryName" + TwoDigits(code - MSGDLG_NAME_FIRST), kTabSelectPoi};
   if (code >= 10145 && code <= 10273)
     return {kKindRoadName, "RoavelQueryEsrName" + TwoDigits(code - 10145), kTabSelectPoi};
-  if (OneOf(code, {275, 285})) return {kKindRoadName, "RoavelQueryRoad", kTabRds};
+  if (OneOf(code, {MSGDLG_ROAD, 285})) return {kKindRoadName, "RoavelQueryRoad", kTabRds};
   if (OneOf(code, {10274, 10284})) return {kKindRoadName, "RoavelQueryEsrRoad", kTabRds};
-  if (OneOf(code, {289, 10288})) return {kKindRoadName, "RoavelQueryRoadC1", kTabRds};
-  if (OneOf(code, {290, 10289})) return {kKindRoadName, "RoavelQueryRoadC2", kTabRds};
+  if (OneOf(code, {MSGDLG_ROAD_CROSS, 10288})) return {kKindRoadName, "RoavelQueryRoadC1", kTabRds};
+  if (OneOf(code, {MSGDLG_ROAD_CROSS2, 10289})) return {kKindRoadName, "RoavelQueryRoadC2", kTabRds};
   if (code == MSGDLG_HOUSE_NUMBER) return {kKindHouseNumber, "RoavelQueryHosn", kTabNone};
   if (code == MSGDLG_POST_MAP) return {kKindSelectMap, "RoavelQueryPostMap", kTabNone};
-  if (OneOf(code, {5, 138})) return {kKindFavQuery, "RoavelQueryFav", kTabSelectFav};
+  if (OneOf(code, {MSGDLG_FAVOURITES, MSGDLG_FAVOURITES_TAB})) return {kKindFavQuery, "RoavelQueryFav", kTabSelectFav};
   if (code == 298) return {kKindFavQuery, "RoavelFav_Q_Del", kTabSelectFav};
   if (code == 302) return {kKindFavQuery, "RoavelFav_Q_Edit", kTabSelectFav};
   if (code == 294) return {kKindFavQuery, "RoavelFav_Q_JSDSD", kTabNone};
@@ -47,11 +47,11 @@ DlgCodeEntry DlgCode_Entry(int32_t code, std::string_view plugLayout) {
     return {detail ? kKindDealerDetail : kKindDealerList,
             "RoavelQueryVek" + DlgCode_DealerSuffix(cat) + (detail ? "_S" : ""), kTabNone};
   }
-  if (OneOf(code, {137, 279, 280, 281, 284, 10136, 10137, 10138, 10278, 10279, 10280, 10283}))
+  if (OneOf(code, {MSGDLG_SELECT_MAP, 279, 280, 281, 284, 10136, 10137, 10138, 10278, 10279, 10280, 10283}))
     return {kKindSelectMap, "RoavelSelect_MapA", kTabSelectMap};
   if (code == MSGDLG_FAVOURITE_MENU) return {kKindFavMenu, "RoavelFav_Menu", kTabNone};
   if (OneOf(code, {299, 300})) return {kKindFavDelete, "RoavelFav_Del", kTabNone};
-  if (OneOf(code, {291, 297})) return {kKindFavEdit, "RoavelFav_Add", kTabNone};
+  if (OneOf(code, {MSGDLG_FAVOURITE_ADD, MSGDLG_FAVOURITE_ADD_ALIAS})) return {kKindFavEdit, "RoavelFav_Add", kTabNone};
   if (code == 295) return {kKindFavEdit, "RoavelFav_E_JSDSD", kTabNone};
   if (code == 303) return {kKindFavEdit, "RoavelFav_Edit", kTabNone};
   if (code == MSGDLG_RECENT) return {kKindRecent, "RoavelQueryRnt", kTabSelectRnt};

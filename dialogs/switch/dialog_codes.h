@@ -10,6 +10,10 @@
 
 #include "dialogs/records/dlg_records.h"
 
+// A code with no dialog of its own that the road and name lists answer to:
+// "Last Step" after it runs the place tab and gives the road list its row.
+inline constexpr int32_t kDlgCodeRoadList = 3;
+
 enum DlgTab : int32_t { kTabNone, kTabSelectPoi, kTabSelectMap, kTabSelectFav, kTabSelectRnt, kTabRds };
 
 struct DlgCodeEntry {

@@ -89,8 +89,15 @@ int32_t MsgDlg_OpenByCode(MsgDlgHandle* handle, int32_t returnValue, int32_t cod
     tab->pressed = 0;
   host->dialogCode = code;
   MsgDlg_StopSearches();
+  const DlgKindId kept = code == MSGDLG_NEARBY_INDEX     ? kKindNearbyIndex
+                         : code == MSGDLG_FAVOURITE_MENU ? kKindFavMenu
+                                                         : kKindNone;
   if (code < 0) {
     MsgDlg_Accept();
+  } else if (kept != kKindNone && g_dlg.objects[kept]) {
+    // An open nearby index or favourites menu stays as it is (its choice
+    // too): its code only repaints it.
+    if (m->dialogWindow) InvalidateRect(m->dialogWindow, nullptr, TRUE);
   } else {
     for (EditCtl* e : m->edits) EditCtl_Hide(e);
     MsgDlg_CloseAll();

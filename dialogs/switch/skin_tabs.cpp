@@ -83,6 +83,18 @@ void ClearFirstEdit() { EditCtl_Clear(g_dlg.module->edits[0]); }
 
 }  // namespace
 
+void SkinTabs_Run(DlgTab tab) {
+  if (!g_dlg.module) return;
+  CommonSkin& s = Skin();
+  SkinButton* b = tab == kTabSelectPoi   ? &s.selectPoi
+                  : tab == kTabSelectMap ? &s.selectMap
+                  : tab == kTabSelectFav ? &s.selectFav
+                  : tab == kTabSelectRnt ? &s.selectRnt
+                  : tab == kTabRds       ? &s.selectRds
+                                         : nullptr;
+  if (b) RunTab(b);
+}
+
 int32_t SkinTabs_OnClick(int32_t x, int32_t y) {
   if (!g_dlg.module || !kit::Busy_TryEnter(&g_dlg.tabTapBusy)) return -1;
   const POINT p{x, y};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dialogs/records/dlg_records.h"
+#include "dialogs/switch/dialog_codes.h"
 
 // The tabs and go-to-map buttons under a tap: 1 when one ran, -1 otherwise
 // (also while another tap is being handled).
@@ -17,3 +18,6 @@ int32_t SkinTabs_OnClick(int32_t x, int32_t y);
 int32_t SkinTabs_OnKey(int32_t key);
 // The offer of a message to the common skin: above 0 when it took it.
 int32_t MsgDlg_OnSkinMessage(const MSG* message);
+// A tab's action, as a tap on the tab runs it ("Last Step" replays the tab
+// that led to a dialog).
+void SkinTabs_Run(DlgTab tab);

@@ -11,6 +11,7 @@
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/dealer_writer.h"
+#include "tools/lib/text_codes.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ TEST_F(DealerDialogs, TheListIsNearestFirstAndTheDetailGoesToTheDealer) {
       EXPECT_EQ(chosen, (std::vector<std::string>{"Near", "Middle", "Far", "Nowhere"}));
     }
   }
+}
+
+// The name filter: from the list's first row the up key reaches the edit,
+// the typed part of a name and OK there list the dealers whose names hold
+// it, and OK in the list then opens the one left (Enter in the edit belongs
+// to the input method).
+TEST_F(DealerDialogs, UpFromTheFirstRowReachesTheNameFilterAndOkThereFilters) {
+  DialogHost host(test::DemoCity(), {}, 1);
+  const std::string far = tools::GbkOf(u"远方车行"), middle = tools::GbkOf(u"中途车行");
+  WriteDealers(host, {{far, "", "", "", "", "", 3000, 0}, {middle, "", "", "", "", "", 500, 0}}, tools::DealerTextForm::kFixed, 2);
+  const int32_t result = host.DoModal(MsgDlg_DealerListCode(1), [&](ModalDriver& d) {
+    d.Key(VK_UP);  // from the first row to the edit
+    d.Type(u"远");
+    d.Tap(test::skin_at::kOkX, test::skin_at::kOkY);  // OK: the filter, back to the list
+    d.Key(VK_RETURN);  // the detail of the one row
+    d.Key(VK_RETURN);  // its OK
+  });
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Selection(host), far) << "the nearer one filtered out";
 }
 
 TEST_F(DealerDialogs, ADamagedCountListsNothing) {

@@ -241,4 +241,14 @@ int32_t DialogHost::DoModal(int32_t code, const std::function<void(ModalDriver&)
                     [&] { drive(driver); });
 }
 
+std::u16string DialogEditText(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_ID) == 1001) {
+      WCHAR text[128] = {};
+      GetWindowTextW(c, text, 128);
+      return text;
+    }
+  return u"<none>";
+}
+
 }  // namespace test

@@ -80,4 +80,7 @@ const std::string& DemoCity();
 // The pinyin table of the characters the tests type (中 山 北 南 路 人 民 大 街 解 放 ...).
 std::string TestPinyinTable();
 
+// The text of the open dialog's first edit field (id 1001), or "<none>".
+std::u16string DialogEditText(HWND dialog);
+
 }  // namespace test

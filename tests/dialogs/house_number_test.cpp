@@ -4,6 +4,8 @@
 // demo city after the road query showed a street.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +88,37 @@ TEST(HouseNumberQuery, AfterTheRoadQueryShowsAStreetTypingANumberChoosesThatHous
       std::string(reinterpret_cast<const char*>(host.core()->shared->display->selection)));
   EXPECT_EQ(selection, "3");
   EXPECT_NEAR(host.core()->shared->view->centreLat, 30.014786, 0.0005);
+}
+
+// The house numbers of the road chosen in a place: the road query kept the
+// place's region code with the road; a road of that name elsewhere is
+// another street, whose numbers are not listed.
+TEST(HouseNumberQuery, OnlyThePiecesOfTheRoadInThePlaceOfTheChosenRowGiveNumbers) {
+  if (test::DemoCity().empty()) GTEST_SKIP() << "no demo city in this build";
+  test::SkinOptions skin;
+  skin.mapTables = true;
+  DialogHost host(test::DemoCity(), skin, 0);
+  std::snprintf(host.host()->chosenRoadName, sizeof host.host()->chosenRoadName, "%s",
+                tools::GbkOf(u"中山北路").c_str());
+  // Region codes of the tests' place list: rank 4, the district's order.
+  constexpr uint32_t kWest = 4u | 3u << 8 | 0xFFu << 24, kEast = 4u | 2u << 8 | 0xFFu << 24;
+  struct Case {
+    const char* what;
+    uint32_t code;
+    int32_t result;
+  } const cases[] = {{"no place", 0xFFFFFFFFu, kMsgDlgAccepted},
+                     {"the western district, where the street is", kWest, kMsgDlgAccepted},
+                     {"the eastern district, without such a street", kEast, kMsgDlgClosed}};
+  for (const Case& c : cases) {
+    host.host()->chosenRegionCode = static_cast<int32_t>(c.code);
+    const int32_t result = host.DoModal(MSGDLG_HOUSE_NUMBER, [&](ModalDriver& d) {
+      host.Tick(d);
+      d.Key(VK_RETURN);  // to the list
+      d.Key(VK_RETURN);  // its first number, when there is one
+      if (host.host()->dialogWindow) d.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, c.result) << c.what;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,49 @@ TEST(RecentList, GoesToTheChosenPlace) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.core()->shared->display->selection)), "place 1");
 }
 
+// "Last Step": the shell sets the resume flag and opens code 0; the last
+// dialog comes back through the tab that leads to it (the favourites tab's
+// 138 as the favourites query 5) with its row chosen again.
+TEST(LastStep, ReopensTheLastListThroughItsTabWithItsRowChosen) {
+  DialogHost host;
+  host.core()->api->PointList_Delete(host.core()->shared->pointList, -1);
+  for (int i = 0; i < 3; ++i) AddFavourite(host, "Fav " + std::to_string(i), 0, 112.2f + 0.1f * i, 30.0f);
+  tools::PointListFile file;
+  for (int i = 0; i < 3; ++i) {
+    tools::PointListPoint p;
+    p.x = 112.2f + 0.1f * i;
+    p.y = 30.0f;
+    p.data = "place " + std::to_string(i);
+    file.points.push_back(p);
+  }
+  test::WriteHostFile(host.root() + "/Storage/RntAddr", tools::PointList_WriteFile(file));
+  struct Case {
+    const char* what;
+    int32_t code;
+    int32_t reopened;
+  } const cases[] = {{"recent destinations", MSGDLG_RECENT, MSGDLG_RECENT},
+                     {"the favourites tab", MSGDLG_FAVOURITES_TAB, MSGDLG_FAVOURITES}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(host.DoModal(c.code, [&](ModalDriver& d) {
+      d.Key(VK_DOWN);
+      d.Key(VK_DOWN);
+      d.Key(VK_RETURN);
+    }), kMsgDlgAccepted) << c.what;
+    ASSERT_EQ(host.host()->resultRow, 2) << c.what;
+    host.host()->resumeFlag = 1;
+    int32_t shown = 0;
+    const int32_t result = host.DoModal(0, [&](ModalDriver& d) {
+      shown = host.host()->dialogCode;
+      d.Key(VK_RETURN);  // the row chosen before
+    });
+    EXPECT_EQ(result, kMsgDlgAccepted) << c.what;
+    EXPECT_EQ(shown, c.reopened) << c.what;
+    EXPECT_EQ(host.host()->resultRow, 2) << c.what;
+    EXPECT_NEAR(host.core()->shared->view->centreLon, 112.4f, 1e-4) << c.what;
+    EXPECT_EQ(host.host()->resumeFlag, 0) << c.what;
+  }
+}
+
 TEST(TrackList, HandsTheChosenFilesPathToTheShellOrNoneWhenItWouldNotFit) {
   struct Case {
     const char* what;
@@ -141,6 +184,77 @@ TEST(TrackList, HandsTheChosenFilesPathToTheShellOrNoneWhenItWouldNotFit) {
     const int32_t result = host.DoModal(MSGDLG_TRACKS, [&](ModalDriver& d) { d.Key(VK_RETURN); });
     EXPECT_EQ(result, kMsgDlgAccepted) << c.what;
     EXPECT_EQ(std::string(host.core()->shared->display->tripPath), c.expected) << c.what;
+  }
+}
+
+
+// The track folder as the shell's track state names it, made on the host.
+std::string MakeTrackFolder(DialogHost& host, const std::vector<std::string>& files) {
+  const std::string folder = "\\Storage\\Track\\";
+  std::string hostFolder = host.root() + "/Storage/Track/";
+  std::filesystem::create_directories(hostFolder);
+  for (const std::string& name : files) test::WriteHostFile(hostFolder + name, "x");
+  std::strncpy(host.core()->shared->track->folder, folder.c_str(), sizeof host.core()->shared->track->folder - 1);
+  return folder;
+}
+
+// The list holds 258 lines: past them the keys and the page button go on
+// through the rest of the names (258 of each kind, the tours after the
+// tracks, in name order), and back.
+TEST(TrackList, PagesThroughTheToursThatFollowAFullListOfTracks) {
+  struct Step {
+    unsigned key;  // 0: a tap on the page-down button
+    int times;
+  };
+  struct Case {
+    const char* what;
+    int tracks, tours;
+    std::vector<Step> steps;
+    const char* chosen;
+  } const cases[] = {
+      {"a few of each, down to the end", 3, 2, {{VK_DOWN, 10}}, "r1001.TUR"},
+      {"300 tracks: the 259th line is the first tour", 300, 2, {{VK_DOWN, 258}}, "r1000.TUR"},
+      {"from the tours, page keys back to the top", 300, 2, {{VK_DOWN, 258}, {VK_PRIOR, 60}}, "t1000.tce"},
+      {"page keys to the last of 258 tours; the page button there stays", 300, 300,
+       {{VK_NEXT, 105}, {VK_DOWN, 3}, {0, 2}}, "r1257.TUR"},
+  };
+  for (const Case& c : cases) {
+    DialogHost host;
+    std::vector<std::string> files;
+    for (int i = 0; i < c.tracks; ++i) files.push_back("t" + std::to_string(1000 + i) + ".tce");
+    for (int i = 0; i < c.tours; ++i) files.push_back("r" + std::to_string(1000 + i) + ".TUR");
+    const std::string folder = MakeTrackFolder(host, files);
+    const int32_t result = host.DoModal(MSGDLG_TRACKS, [&](ModalDriver& d) {
+      for (const Step& step : c.steps)
+        for (int i = 0; i < step.times; ++i) {
+          if (step.key) d.Key(step.key);
+          else d.Tap(test::skin_at::kPageDownX, test::skin_at::kPageDownY);
+        }
+      d.Key(VK_RETURN);
+    });
+    EXPECT_EQ(result, kMsgDlgAccepted) << c.what;
+    EXPECT_EQ(std::string(host.core()->shared->display->tripPath), folder + c.chosen) << c.what;
+  }
+}
+
+// Characters typed in the track list reach its edit while its text is at
+// most 30 bytes.
+TEST(TrackList, TypedCharactersStopAtThirtyOneBytes) {
+  struct Case {
+    const char* what;
+    size_t typed;
+    size_t kept;
+  } const cases[] = {{"a short name", 5, 5}, {"thirty", 30, 30}, {"forty", 40, 31}};
+  for (const Case& c : cases) {
+    DialogHost host;
+    MakeTrackFolder(host, {"a.tce"});
+    std::u16string text;
+    host.DoModal(MSGDLG_TRACKS, [&](ModalDriver& d) {
+      d.Type(std::u16string(c.typed, u'k'));
+      text = test::DialogEditText(host.host()->dialogWindow);
+      d.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(text, std::u16string(c.kept, u'k')) << c.what;
   }
 }
 

@@ -130,6 +130,22 @@ TEST(ModalHost, TheGoToMapButtonEndsWithItsPageAndTheTabsSwitchDialogs) {
   EXPECT_EQ(afterKey, MSGDLG_SELECT_MAP);
 }
 
+// "Last Step" after code 3, which has no dialog: the place tab runs again
+// and opens the address index, as a tap on it does.
+TEST(ModalHost, LastStepAfterCode3RunsThePlaceTab) {
+  DialogHost host;
+  ASSERT_EQ(host.DoModal(3, [&](ModalDriver& d) { d.Key(VK_ESCAPE); }), kMsgDlgClosed);
+  ASSERT_EQ(host.host()->lastDialogCode, 3);
+  host.host()->resumeFlag = 1;
+  int32_t shown = 0;
+  host.DoModal(0, [&](ModalDriver& d) {
+    shown = host.host()->dialogCode;
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(shown, MSGDLG_ADDRESS_INDEX);
+  EXPECT_EQ(host.host()->resumeFlag, 0);
+}
+
 TEST(ModalHost, AQuitClosesTheDialogsWindowsAndIsPassedOnToTheHostsLoop) {
   DialogHost host(Maker());
   const DWORD me = GetCurrentThreadId();

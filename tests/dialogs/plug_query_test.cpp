@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/dialogs/dialog_host.h"
 
 namespace {
@@ -76,6 +77,50 @@ TEST(PlugQuery, WithoutASelectionTheChosenRowIsMinusOne) {
   });
   EXPECT_EQ(result, kMsgDlgClosed);
   EXPECT_EQ(host.host()->plugChosenRow, -1);
+}
+
+const char* g_rowText = "";
+
+// The pixels of the list's first row (the test skin's row rectangle).
+std::vector<uint16_t> FirstRow() {
+  LONG stride = 0;
+  const uint16_t* screen = Platform_ScreenPixels(&stride);
+  std::vector<uint16_t> row;
+  for (int y = 95; y < 159; ++y)
+    for (int x = 20; x < 540; ++x) row.push_back(screen[y * (stride / 2) + x]);
+  return row;
+}
+
+// A selected row too long for its cell scrolls: every repaint of the
+// dialog's timer shows it further on; a row that fits stands still.
+TEST(PlugQuery, TheSelectedRowTooLongForItsCellScrollsAtEveryRepaint) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool moves;
+  } const cases[] = {{"a long row", "A stop list whose name is far too long for the row of this list", true},
+                     {"a short row", "Stops", false}};
+  for (const Case& c : cases) {
+    DialogHost host;
+    g_rowText = c.text;
+    host.host()->plugSearch = [](intptr_t, const char* key, MsgDlgPlugRowFn row) -> int32_t {
+      if (key) row(-2, g_rowText, 100.0f, 200.0f);
+      return 1;
+    };
+    host.host()->plugAddRecent = -1;
+    std::vector<uint16_t> first, second;
+    host.DoModal(MSGDLG_PLUGIN_SEARCH, [&](ModalDriver& d) {
+      host.Tick(d);
+      d.Key(VK_RETURN);  // to the list, its first row chosen
+      host.Tick(d);
+      first = FirstRow();
+      host.Tick(d);
+      second = FirstRow();
+      d.Key(VK_ESCAPE);
+    });
+    ASSERT_FALSE(first.empty()) << c.what;
+    EXPECT_EQ(first != second, c.moves) << c.what;
+  }
 }
 
 }  // namespace

@@ -117,4 +117,53 @@ TEST(ResultRows, APieceOfAStreetAlreadyListedNearbyIsFoundAsThatRow) {
   EXPECT_EQ(ResultRows_FindSameRoad("Main Street", 100, 100, 0.0f, rows, count), -1) << "no radius, no merging";
 }
 
+// The distance column of a list: a point of interest shows its straight
+// distance from the reference point in kilometres and tenths, computed the
+// first time and kept in the row; rows of roads and areas show nothing.
+TEST(ResultRows, APointOfInterestShowsItsKilometresOnceAndOtherRowsNothing) {
+  const DlgGlobals saved = g_dlg;
+  BaseApiTable api{};
+  static int measured = 0;
+  measured = 0;
+  api.Geo_MapUnitsToMetres = [](MapHandle, float units) {
+    ++measured;
+    return units;  // a map unit a metre
+  };
+  MapContext* context = nullptr;
+  MapCatalog catalog{};
+  catalog.currentMap = &context;
+  SharedBlocks shared{};
+  shared.catalog = &catalog;
+  MsgDlgHostContext host{};
+  host.viewPointX = 100.0f;
+  MsgDlgHandle handle{};
+  handle.host = &host;
+  g_dlg.api = &api;
+  g_dlg.shared = &shared;
+  g_dlg.handle = &handle;
+  struct Case {
+    const char* what;
+    int32_t layer;
+    float x;
+    const char* caption;
+  } const cases[] = {{"a point of interest 1,234 m away", 305, 1334.0f, "1.2"},
+                     {"a point 50 m away", 300, 150.0f, "0.0"},
+                     {"a point 12.06 km away", 349, 12160.0f, "12.0"},
+                     {"a road", 210, 1334.0f, ""},
+                     {"an area", 120, 1334.0f, ""}};
+  for (const Case& c : cases) {
+    ResultRow row{};
+    const int32_t id = (c.layer - 100) << 24 | 7;
+    ResultRows_SetPlain(&row, "name", 30, id, c.x, 0.0f);
+    measured = 0;
+    char caption[16] = "x";
+    ResultRows_DistanceCaption(&row, caption, sizeof caption);
+    EXPECT_STREQ(caption, c.caption) << c.what;
+    ResultRows_DistanceCaption(&row, caption, sizeof caption);
+    EXPECT_STREQ(caption, c.caption) << c.what << ", drawn again";
+    EXPECT_EQ(measured, c.caption[0] ? 1 : 0) << c.what << ": measured once, when shown";
+  }
+  g_dlg = saved;
+}
+
 }  // namespace

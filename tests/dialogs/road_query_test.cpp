@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,68 @@ TEST_F(RoadQuery, AStreetKeptInPiecesIsListedOnceAndUnnamedAreasAddNoAreaText) {
     EXPECT_EQ(c.name, "中山北路");
     EXPECT_EQ(Utf8(host.host()->chosenAreaText, sizeof host.host()->chosenAreaText), "");
   }
+}
+
+// The districts of the tests' place list (rank 4 of map 1) and the one a
+// point lies in: the nearest, on the ground (a degree of longitude is
+// shorter than one of latitude here).
+struct District {
+  const char* name;
+  uint16_t order;
+  float lon, lat;
+};
+constexpr District kDistricts[] = {{"老城区", 1, 112.29f, 30.00f}, {"城东区", 2, 112.36f, 30.00f},
+                                   {"城西区", 3, 112.24f, 30.00f}, {"江北区", 4, 112.30f, 30.04f},
+                                   {"城南区", 5, 112.29f, 29.97f}, {"高新区", 6, 112.39f, 30.00f}};
+const District& DistrictAt(double lon, double lat) {
+  const District* best = &kDistricts[0];
+  double bestSquared = 1e30;
+  for (const District& d : kDistricts) {
+    const double dx = (lon - d.lon) * 0.866, dy = lat - d.lat;
+    if (dx * dx + dy * dy < bestSquared) {
+      bestSquared = dx * dx + dy * dy;
+      best = &d;
+    }
+  }
+  return *best;
+}
+
+void ChooseDistrict(DialogHost& host, const District* d) {
+  QueryCursor& place = host.currentPlace();
+  QueryKey_Reset(&place.key);
+  if (!d) return;
+  place.key.mapId = 1;
+  place.key.rank = 4;
+  place.key.order = d->order;
+  place.lon = d->lon;
+  place.lat = d->lat;
+}
+
+// A street name found all over the west of the city: with no place chosen
+// its rows lie in several districts; once a district is the current place
+// every row lies in it and the chosen row carries the district's code.
+TEST_F(RoadQuery, AChosenDistrictListsOnlyTheResultsThatLieInIt) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  const NavViewState* view = host.core()->shared->view;
+  constexpr int kRows = 6;
+  std::set<std::string> seen;
+  for (int row = 0; row < kRows; ++row) {
+    if (Choose(host, MSGDLG_ROAD, u"路", row).result != kMsgDlgAccepted) break;
+    seen.insert(DistrictAt(view->centreLon, view->centreLat).name);
+    EXPECT_EQ(host.host()->chosenRegionCode, -1) << "no place chosen, no region code";
+  }
+  ASSERT_GT(seen.size(), 1u) << "the street names of several districts";
+  for (const District& district : kDistricts) {
+    if (!seen.count(district.name)) continue;
+    ChooseDistrict(host, &district);
+    for (int row = 0; row < kRows; ++row) {
+      const Choice c = Choose(host, MSGDLG_ROAD, u"路", row);
+      ASSERT_EQ(c.result, kMsgDlgAccepted) << district.name;
+      EXPECT_STREQ(DistrictAt(view->centreLon, view->centreLat).name, district.name) << c.name;
+      EXPECT_EQ(host.host()->chosenRegionCode, static_cast<int32_t>(4u | district.order << 8 | 0xFFu << 24));
+    }
+  }
+  ChooseDistrict(host, nullptr);
 }
 
 TEST_F(RoadQuery, OneCharacterKeyOrdersRowsByPositionThenLength) {

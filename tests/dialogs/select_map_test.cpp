@@ -166,16 +166,6 @@ TEST(SelectMapVoice, TheGrammarAndThePlaceRowsGrowAndKeepTheirLinesInStep) {
 
 namespace {
 
-// The first edit field of the open dialog (id 1001).
-std::u16string EditText(HWND dialog) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (GetWindowLongW(c, GWL_ID) == 1001) {
-      WCHAR text[128] = {};
-      GetWindowTextW(c, text, 128);
-      return text;
-    }
-  return u"<none>";
-}
 
 TEST(SelectMapDialog, TheMakersSkinShowsTheDialogAndItsKeyCellsTypeIntoTheEdit) {
   test::SkinOptions maker;
@@ -187,9 +177,9 @@ TEST(SelectMapDialog, TheMakersSkinShowsTheDialogAndItsKeyCellsTypeIntoTheEdit) 
     host.Tick(d);
     d.Type(u"城");
     d.Tap(46, 404);  // the soft keyboard's 路
-    typed = EditText(host.host()->dialogWindow);
+    typed = test::DialogEditText(host.host()->dialogWindow);
     d.Tap(376, 404);  // its backspace
-    afterErase = EditText(host.host()->dialogWindow);
+    afterErase = test::DialogEditText(host.host()->dialogWindow);
     host.Tick(d);
     Shot("select_map_maker_skin.png");
     d.Key(VK_ESCAPE);

@@ -60,4 +60,39 @@ TEST(DialogSwitch, AnotherThreadWaitsUntilTheSwitchIsFree) {
   MsgDlg_Exit(handle);
 }
 
+int g_made = 0, g_freed = 0;
+int g_object = 0;
+void* CountingCreate(MsgDlgHandle*, int32_t, const char*, int32_t) {
+  ++g_made;
+  return &g_object;
+}
+void CountingDestroy(void*) { ++g_freed; }
+const DlgKindOps kCounting = {CountingCreate, CountingDestroy, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// The nearby index and the favourites menu, when open, are kept by their
+// own code (only repainted); any other code closes them.
+TEST(DialogSwitch, AnOpenNearbyIndexOrFavouritesMenuIsKeptByItsOwnCode) {
+  struct Case {
+    int32_t code;
+    DlgKindId kind;
+  } const cases[] = {{MSGDLG_NEARBY_INDEX, kKindNearbyIndex}, {MSGDLG_FAVOURITE_MENU, kKindFavMenu}};
+  for (const Case& c : cases) {
+    MsgDlgHandle* handle = MsgDlg_Load(nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    g_dlg.kinds[c.kind] = &kCounting;
+    g_made = g_freed = 0;
+    MsgDlg_OpenByCode(handle, -1, c.code);
+    MsgDlg_OpenByCode(handle, -1, c.code);
+    EXPECT_EQ(g_made, 1) << c.code;
+    EXPECT_EQ(g_freed, 0) << c.code;
+    EXPECT_EQ(g_dlg.objects[c.kind], &g_object) << c.code;
+    EXPECT_EQ(handle->host->dialogCode, c.code);
+    MsgDlg_OpenByCode(handle, -1, 3);
+    EXPECT_EQ(g_freed, 1) << c.code << ": another code closes it";
+    MsgDlg_OpenByCode(handle, -1, c.code);
+    EXPECT_EQ(g_made, 2) << c.code << ": made again once closed";
+    MsgDlg_Exit(handle);
+  }
+}
+
 }  // namespace

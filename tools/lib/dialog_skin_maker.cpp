@@ -249,6 +249,9 @@ bool MakeDialogSkin(const DialogSkinLayout& l, const SkinPalette& palette, const
   // Tabs, labels and the go-to-map button.
   w.Label("RoavelMsgDlgLab_MapName", s.Rect(488, 10, 788, 40));
   w.Label("RoavelMsgDlgLab_RstNumb", s.Rect(488, 42, 788, 72));
+  // The distance column of the result lists: kilometres at the right end of
+  // the first row, moved onto every row.
+  w.Label("RoavelMsgDlgLst_Dist", s.Rect(380, 80, 464, 144));
   struct Tab {
     const char* name;
     SkinRect rect;
