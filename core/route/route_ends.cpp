@@ -181,20 +181,20 @@ void RouteEnds_Init(RouteEnds* ends, MapEngine* engine) {
 
 int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t* classCodes,
                               float x, float y, float radius, bool preferOrdinary,
-                              kit::PointF* point, kit::ObjId* road) {
+                              kit::PointF* point, kit::ObjId* road, const LinkFilter* filter) {
   if (!map || classCount <= 0 || !classCodes) return 0;
   Attr_EnsureLoaded(map);  // so roads marked drawn only are passed
   LinkCandidate found[kCandidates];
   int32_t n = 0;
   if (radius >= 0) {
-    n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, radius, kCandidates, found);
+    n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, radius, kCandidates, found, filter);
   } else {
     const float metres = map->base.extent >= kLargeMapExtent ? kLargeMapRadiusMetres
                                                                : kFirstRadiusMetres;
     float r = Geo_MetresToUnits(map, metres);
     for (int32_t k = 2; n == 0; ++k) {
       if (!(r <= kRadiusLimit)) return 0;
-      n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, r, kCandidates, found);
+      n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, r, kCandidates, found, filter);
       r *= static_cast<float>(k);
     }
   }

@@ -233,7 +233,9 @@ TEST_F(AndorraRoutes, RouteLengthsAgreeWithGeodesicLengthsOfTheirPoints) {
 #endif
 
 // Shortest routes between ordinary nodes of the network as written cost
-// what the flat Dijkstra finds over it.
+// what the flat Dijkstra finds over it. A node no way leads to (a one-way
+// road out of a road closed to cars) is not reached: the route ends at the
+// node reached nearest to it, or none is found.
 TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
   const tools::RouteNetRec& net = *package_->maps[0].routing;
   std::vector<tools::FlatNode> candidates;
@@ -257,9 +259,19 @@ TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
     const routeplan::Route got =
         planner_->PlanInUnits(package_->maps[0].name, na.at.x, na.at.y, nb.at.x, nb.at.y, 1);
     ++compared;
-    EXPECT_EQ(got.found, want.has_value()) << got.failure << " from (" << na.at.x << "," << na.at.y
-                                           << ") to (" << nb.at.x << "," << nb.at.y << ")";
-    if (!got.found || !want) continue;
+    if (!want) {
+      const RouteResult& leg = planner_->LastLeg();
+      if (got.found && leg.pointCount > 0) {
+        const MapPointF end = leg.points[leg.pointCount - 1];
+        EXPECT_GT(std::hypot(end.x - nb.at.x, end.y - nb.at.y), 1.0f)
+            << "a route reaches a node no way leads to, from (" << na.at.x << "," << na.at.y << ") to ("
+            << nb.at.x << "," << nb.at.y << ")";
+      }
+      continue;
+    }
+    EXPECT_TRUE(got.found) << got.failure << " from (" << na.at.x << "," << na.at.y << ") to (" << nb.at.x
+                           << "," << nb.at.y << ")";
+    if (!got.found) continue;
     ++found;
     // One metre a map unit: the flat cost is in map units.
     EXPECT_NEAR(got.metres, want->cost, 1e-5 * want->cost)

@@ -111,7 +111,7 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   build.tileSize = options.tileSize;
   build.styleName = kDefaultStyleName;
   PackageBuilder builder(projection, build);
-  NameEncoder names(kGbkCodePage, false);
+  NameEncoder names(options.codePage, false);
   Writer w(&builder, &names);
 
   const double s = options.spacing, o = kRuralOrigin;
@@ -204,8 +204,10 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   grid.longWood = {static_cast<float>(wx0), static_cast<float>(wy0), static_cast<float>(wx1), static_cast<float>(wy1)};
 
   grid.package = builder.Build(&grid.stats);
-  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(), NameKeysOf(grid.package, kGbkCodePage));
-  AddDefaultStyle(&grid.package, build.styleName, kGbkCodePage);
+  AddCodePageTable(&grid.package, names);
+  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(),
+                   NameKeysOf(grid.package, options.codePage));
+  AddDefaultStyle(&grid.package, build.styleName, options.codePage);
   return grid;
 }
 

@@ -16,6 +16,7 @@
 // route command can plan in longitude and latitude as well.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct RuralGridOptions {
   double regionSize = 0;    // 0: one region map
   double borderMargin = 0;  // each region map also draws its neighbours' features this near
   std::string version = "2.0.0.2";
+  int32_t codePage = 936;  // of the names and class labels: GBK, or a single-byte page (1252)
 };
 
 struct RuralGrid {
