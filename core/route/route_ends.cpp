@@ -127,11 +127,12 @@ bool AlwaysBanned(const RouteRegion& r, int32_t g, int32_t i, int32_t t) {
   const int16_t jn = r.nodeJunction ? r.nodeJunction[g] : -1;
   if (jn >= 0 && jn < r.junctionCount) {
     const RouteJunction& j = r.junctions[jn];
-    int32_t k = -1, arms = 0;
-    for (int32_t a = 0; a < kJunctionArms && j.arm[a] >= 0; ++a) {
-      ++arms;
-      if (j.arm[a] == t) k = a;
-    }
+    int32_t arms = 0;
+    while (arms < kJunctionArms && j.arm[arms] >= 0) ++arms;
+    // The arm from g to t (a loop road between two members of the junction
+    // has an arm to t from each).
+    const int32_t arm = RouteJunction_ArmTo(j, t, g);
+    const int32_t k = arm < kJunctionArms ? arm : -1;
     if (k >= 0 && j.ban[k] == kEveryArm) return true;
     if (arms <= 1 || k < 0) return false;
     for (int32_t w = 0; w < arms; ++w)

@@ -136,12 +136,9 @@ class LinkSearch {
     if (HasJunction(r_, h)) {
       const RouteJunction& j = r_.junctions[r_.nodeJunction[h]];
       const int32_t from = u < kNodeArcs ? r_.nodes[h].next[u] : -1;
-      int32_t w = kNoArm;
-      for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k)
-        if (j.arm[k] == from) {
-          w = k;
-          break;
-        }
+      // The arm the route came in by: the one from that node joined to h.
+      const int32_t arm = from >= 0 ? RouteJunction_ArmTo(j, from, h) : kJunctionArms;
+      const int32_t w = arm < kJunctionArms ? arm : kNoArm;
       for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k) {
         const int32_t n = j.arm[k], c = j.armArc[k], s = j.memberSlot[k];
         if (c > 3 || s == kNoArmByte || s >= j.memberCount || Settled(w_, n, c)) continue;

@@ -349,7 +349,7 @@ class AndorraRouteTypes : public ::testing::TestWithParam<Cut> {};
 // The extract as one map, cut at 20 km and at 8 km: all six route types plan
 // for 100 seeded pairs, and every route begins at its start and ends at its
 // destination (the pairs are junctions of roads, so a route's ends lie on
-// them). The maps carry border costs for types 1 and 2 only.
+// them). The maps carry border costs for all six types.
 TEST_P(AndorraRouteTypes, EveryTypePlansEveryPairFromItsStart) {
   if (!std::filesystem::exists(kExtract)) GTEST_SKIP() << kExtract << " is missing";
   test::DeviceRoot root;

@@ -91,6 +91,15 @@ double TypeCost(const routeplan::Route& route, int32_t type) {
   return cost;
 }
 
+bool OnMajorRoads(const routeplan::Route& route) {
+  static const std::map<int, int> kRoadTypes = tools::RoadTypesOfPlan();
+  for (const routeplan::Step& s : route.steps) {
+    const auto t = kRoadTypes.find(s.roadClass);
+    if (t != kRoadTypes.end() && (t->second == 2 || t->second == 3 || t->second == 8) && s.metres > 0) return true;
+  }
+  return false;
+}
+
 std::string MapHolding(const tools::MapPackage& package, float x, float y) {
   for (const tools::RegionMap& m : package.maps)
     if (m.routing && x >= m.box.minX && x <= m.box.maxX && y >= m.box.minY && y <= m.box.maxY) return m.name;

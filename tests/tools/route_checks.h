@@ -45,6 +45,10 @@ std::vector<MapPointF> DeadEnds(const tools::MapPackage& package);
 inline constexpr double kStepAllowanceSeconds = 8;
 double TypeCost(const routeplan::Route& route, int32_t type);
 
+// Whether a route drives on a road that "avoid major roads" (type 3)
+// keeps off: road types 2, 3 and 8 (motorways, elevated and fast roads).
+bool OnMajorRoads(const routeplan::Route& route);
+
 // The region map (by name) whose box holds a point in map units, empty for
 // none; maps without a routing network (the overview) are passed.
 std::string MapHolding(const tools::MapPackage& package, float x, float y);

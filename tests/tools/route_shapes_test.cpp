@@ -115,17 +115,12 @@ TEST_P(RoutesOverCuts, EveryTypePlansWithoutTurningBackAndCostsWhatOneMapCosts) 
       EXPECT_TRUE(away.empty()) << "turns back at " << routeshape::Where(away.front()) << ", "
                                 << away.size() << " times in all";
       EXPECT_EQ(shape.repeated, 0) << "drives a stretch twice";
-      if (!away.empty() && getenv("I53_DUMP")) {
-        for (int32_t k = 0; k < leg.pointCount; ++k)
-          if (std::hypot(leg.points[k].x - away.front().x, leg.points[k].y - away.front().y) < 300)
-            printf("  point %d %.1f,%.1f\n", k, leg.points[k].x, leg.points[k].y);
-        for (int32_t k = 0; k < leg.stepCount; ++k)
-          printf("  step %d first %d len %.0f map %d node %d class %d\n", k, leg.steps[k].firstPoint, leg.steps[k].length, leg.steps[k].mapId, leg.steps[k].nodeIndex, leg.steps[k].roadClass);
+      if (type == 3 && !routeshape::OnMajorRoads(whole)) {
+        EXPECT_FALSE(routeshape::OnMajorRoads(cut)) << "avoiding major roads takes one across the cut";
       }
       // Each step more where the cut splits a road costs its allowance.
       const double moreSteps = std::max(0, cut.networkSteps - whole.networkSteps) * routeshape::kStepAllowanceSeconds;
       const double wholeCost = routeshape::TypeCost(whole, type), cutCost = routeshape::TypeCost(cut, type);
-      if (getenv("I53_DUMP")) printf("type %d whole %.0f m %.0f s cost %.1f steps %d | cut %.0f m %.0f s cost %.1f steps %d\n", type, whole.metres, whole.seconds, wholeCost, whole.networkSteps, cut.metres, cut.seconds, cutCost, cut.networkSteps);
       EXPECT_LE(cutCost, wholeCost * (1 + kCutShare) + kCutSlack[type] + (type == 1 ? 0 : moreSteps))
           << "one map " << whole.metres << " m " << whole.seconds << " s, cut " << cut.metres << " m "
           << cut.seconds << " s";

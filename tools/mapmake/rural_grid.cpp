@@ -44,8 +44,9 @@ class Writer {
  public:
   Writer(PackageBuilder* builder, NameEncoder* names) : builder_(builder), names_(names) {}
 
-  void Road(Line line, int layer, const std::string& name, uint8_t flags, int speed) {
+  void Road(Line line, int layer, const std::string& name, uint8_t flags, int speed, bool noCars = false) {
     SourceFeature f;
+    f.noCars = noCars;
     f.layerCode = LayerCode(FeatureKind::kRoad, layer);
     f.name = names_->Encode(name, kLineNameLimit);
     f.points = std::move(line.points);
@@ -196,6 +197,16 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
       w.Road(Straight(c, {c.x + d, c.y + d}, key(i, j), 0), rl::kResidential, name + " Street", 0, kVillageSpeed);
       w.Place({c.x + d / 2, c.y + d / 2 + 30}, name);
     }
+
+  // A private lane (closed to cars) from a crossing half way into the block
+  // north-east of it.
+  {
+    const PlanePoint c = at(columns / 2 + 1, 1);
+    const PlanePoint end{c.x + 0.7 * s, c.y + 0.7 * s};
+    w.Road(Straight(c, end, key(columns / 2 + 1, 1), 0), rl::kUnclassified, "Private Lane", 0, kFarmSpeed, true);
+    grid.privateLane = {static_cast<float>((c.x + end.x) / 2), static_cast<float>((c.y + end.y) / 2)};
+    grid.privateLaneCrossing = {static_cast<float>(c.x), static_cast<float>(c.y)};
+  }
 
   // A long wood between the first two rows of farm roads from the west,
   // 14 km long: centred in the west half, it reaches far into the east.

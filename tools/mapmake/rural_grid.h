@@ -5,7 +5,7 @@
 // diagonally over the grid on bridges (it meets the grid only at its two
 // interchanges), and a divided trunk road across the middle whose two
 // one-way carriageways lie 30 units apart, joined to each farm road it
-// crosses, and a wood 14 km long across the south (centred in the west
+// crosses, a lane closed to cars into one block, and a wood 14 km long across the south (centred in the west
 // half, reaching far into the east: cut into region maps, its map is a
 // western one). Built through the map compiler's package builder (its tiling:
 // tiles of at most `tileSize` units, the routing regions), so roads pass
@@ -53,6 +53,9 @@ struct RuralGrid {
   };
   std::vector<Carriageway> carriageways;
   tools::MapBox longWood{};  // the long wood's box
+  // A lane closed to cars (drawn, not routed) into the block north-east of
+  // a crossing: its middle, and the crossing it leaves from.
+  tools::MapPoint privateLane{}, privateLaneCrossing{};
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.
