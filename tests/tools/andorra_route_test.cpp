@@ -341,6 +341,20 @@ double PlaneMetres(double lon1, double lat1, double lon2, double lat2) {
   return std::hypot((lon2 - lon1) * kPerDegree * std::cos(lat1 * 3.14159265358979 / 180), (lat2 - lat1) * kPerDegree);
 }
 
+// A start on a private road (drawn, closed to cars, so no arc of the
+// network) between villages in the south-west: the route leaves from the
+// residential street 13.5 m away and goes on to the north (Routino: 24.3 km).
+TEST_F(AndorraRoutes, AStartOnAPrivateRoadLeavesFromTheNearestStreetOpenToCars) {
+  const routeplan::LonLat from{1.499319, 42.450158}, to{1.520989, 42.570257};
+  for (int32_t type = 1; type <= 2; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const routeplan::Route r = planner_->Plan({from, to}, type);
+    ASSERT_TRUE(r.found) << r.failure;
+    EXPECT_LT(PlaneMetres(r.points.front().lon, r.points.front().lat, from.lon, from.lat), 20);
+    EXPECT_NEAR(r.metres, 24300, 0.05 * 24300);
+  }
+}
+
 struct Cut {
   double regionKm;
   double marginKm;
