@@ -129,6 +129,11 @@ struct Planning {
     ClearNode(&sr->nodes[s + 1]);
     RouteEnds_SplitLink(start, startRegion, s + 1, s, ends.startSave);
     ends.startImage = sr->nodes[s];
+    // A start on a node is that node: its image joins nothing, so the
+    // destination's arc must not end at it (a destination just past such a
+    // start was joined to the image and reached only from its far side).
+    startNode = NodeAt(*sr, sx, sy);
+    if (startNode >= 0) ClearNode(&sr->nodes[s]);
     const int32_t e = er->nodeCount + er->borderCount;
     if (end != start || endRegion != startRegion) ClearNode(&er->nodes[e]);
     OffBorder(*er, &ends.endImage);
@@ -136,7 +141,6 @@ struct Planning {
     RouteEnds_SplitLink(end, endRegion, e + 2, e + 1, ends.endSave);
     ends.endImage = er->nodes[e + 1];
 
-    startNode = NodeAt(*sr, sx, sy);
     if (startNode < 0) {
       startNode = s;
       startAttached = RouteEnds_AttachStart(match, start, startRegion, s, ends.startSave) != 0;

@@ -8,7 +8,8 @@
 // destination a little ahead along it and one a little behind are reached
 // along the road, not round the loop the other way; from one half of the
 // loop to the other the route passes the junction; and every destination
-// off the loop is reached.
+// off the loop is reached. A start beside a node of the through road
+// reaches a destination just ahead of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +131,25 @@ TEST_P(RouteStarts, ARouteFromHalfToHalfOfTheLoopPassesTheJunction) {
                                                      static_cast<float>(b.x), static_cast<float>(b.y), type);
       ASSERT_TRUE(r.found) << r.failure;
       EXPECT_LT(r.metres, 300) << "the route goes round by the north street";
+    }
+}
+
+// A start a unit or two past a node starts at the node; a destination a
+// little further along the same road is reached straight on, whichever
+// node of the through road the start lies by (a plain node, or a junction).
+TEST_P(RouteStarts, AStartBesideANodeReachesADestinationJustAhead) {
+  const tools::MapPackage package = LoopPackage(GetParam());
+  test::DeviceRoot root;
+  tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
+  routeplan::RoutePlanner planner(root.dir());
+  const std::string map = package.maps[0].name;
+  for (const PlanePoint& node : {kLoopNode, kSouthLoopNode})
+    for (float side : {1.0f, -1.0f}) {
+      const float x = static_cast<float>(node.x), y = static_cast<float>(node.y);
+      SCOPED_TRACE(std::to_string(x) + " " + std::to_string(side));
+      const routeplan::Route r = planner.PlanInUnits(map, x + side * 2, y, x + side * 40, y, 1);
+      ASSERT_TRUE(r.found) << r.failure;
+      EXPECT_LT(r.metres, 60) << "the route passes its destination and comes back";
     }
 }
 
