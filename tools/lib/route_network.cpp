@@ -304,15 +304,6 @@ class Builder {
         stopPlace_[r][j] = {p, p};
       }
     }
-    // A node on the map's border where roads of this map only meet the line
-    // (a road that ends there or touches it) while a road of the
-    // neighbouring map ends there: a border node too, when it is one node
-    // (two road passes at most), so that the neighbour's border node at the
-    // same point pairs with it. As an ordinary node it joined nothing beyond
-    // the border.
-    for (Place& p : places_)
-      if (!p.border && !p.passes.empty() && p.passes.size() <= 2 && p.region >= 1 && OnMapBorder(p.at))
-        p.border = true;
     MakeNodes();
     slotPlace_.clear();
     for (size_t q = 0; q < places_.size(); ++q) {
@@ -382,7 +373,7 @@ class Builder {
       p.slot = static_cast<int>(r.borders.size());  // made a slot below
       BorderRec b;
       b.node.at = p.at;
-      for (size_t i = 0; i < p.passes.size() && i < 2; ++i) b.node.road[i] = roads_[p.passes[i].road].id;
+      b.node.road[0] = roads_[p.passes[0].road].id;
       r.borders.push_back(b);
     }
     for (size_t r = 0; r < net_.regions.size(); ++r) {
@@ -393,12 +384,8 @@ class Builder {
     for (Place& p : places_) {
       if (!p.border || p.passes.empty() || p.region < 1) continue;
       p.slot += static_cast<int>(net_.regions[static_cast<size_t>(p.region)].nodes.size());
-      for (size_t i = 0; i < p.passes.size() && i < 2; ++i) {
-        const Pass& pass = p.passes[i];
-        const int pair = static_cast<int>(i);
-        passOf_[PassKey(pass.road, pass.stop, pass.ahead)] = {p.slot, pair};
-        if (pass.behind && pass.ahead) passOf_[PassKey(pass.road, pass.stop, false)] = {p.slot, pair};
-      }
+      const Pass& pass = p.passes[0];
+      passOf_[PassKey(pass.road, pass.stop, pass.ahead)] = {p.slot, 0};
     }
     for (Place& p : places_) {
       if (!p.border || p.slot < 0) continue;
