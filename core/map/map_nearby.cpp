@@ -82,7 +82,7 @@ bool Geom_NearestOnPolyline(const kit::PointF* points, int32_t count, float x, f
 
 int32_t Geom_NearestLinksInBox(const MapContext* map, int32_t codeCount, const int32_t* layerCodes,
                                float x, float y, float halfSize, int32_t wanted,
-                               LinkCandidate* out) {
+                               LinkCandidate* out, const LinkFilter* filter) {
   if (!out || wanted <= 0) return 0;
   std::fill(out, out + wanted, EmptyCandidate());
   if (!map || !layerCodes || codeCount <= 0) return 0;
@@ -108,6 +108,7 @@ int32_t Geom_NearestLinksInBox(const MapContext* map, int32_t codeCount, const i
             !(best.distance < last.distance))
           continue;
         std::memcpy(&best.id, f->id, sizeof best.id);
+        if (filter && !filter->keep(filter->user, best.id, best.footX, best.footY)) continue;
         InsertCandidate(out, wanted, best);
         held = std::min(held + 1, wanted);
         if (held == wanted) box = SquareAround(x, y, last.distance);

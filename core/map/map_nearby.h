@@ -40,14 +40,22 @@ SquareBox SquareAround(float x, float y, float halfSize);
 int32_t Geom_CellsInBox(const MapContext* map, float x, float y, float halfSize, int32_t* cells,
                         int32_t room);
 
+// A caller's test of a candidate (its id and foot): only those it keeps
+// are candidates.
+struct LinkFilter {
+  bool (*keep)(void* user, kit::ObjId id, float footX, float footY);
+  void* user;
+};
+
 // The features of the layer codes nearest to (x, y) within h: up to `wanted`
 // candidates in `out`, ascending by distance (a later find goes before an
 // equal distance). Roads marked drawn only (while the map's attributes are
-// loaded) are passed. Every entry of `out` is set, the unfilled ones empty.
-// Returns the number filled; 0 for no room, no codes or no map.
+// loaded) are passed, and so are those `filter` (when given) does not keep.
+// Every entry of `out` is set, the unfilled ones empty. Returns the number
+// filled; 0 for no room, no codes or no map.
 int32_t Geom_NearestLinksInBox(const MapContext* map, int32_t codeCount, const int32_t* layerCodes,
                                float x, float y, float halfSize, int32_t wanted,
-                               LinkCandidate* out);
+                               LinkCandidate* out, const LinkFilter* filter = nullptr);
 
 // One polyline's part of the search: over the segments that meet `box`, the
 // hit of kit::Geom_PointOnPolyline within `tolerance` nearest to (x, y) and

@@ -128,9 +128,9 @@ void Clb_ResetUse(ClbCache* cache);
 // The key whose matrices stand for `key` in map `mapIndex`'s province: the
 // key itself when the province holds it (or cannot be told); for a time key
 // (2 to 6) it does not hold, fastest (2) when held, as the leg estimates
-// take it. The packages this project writes carry types 1 and 2 only, and
-// a route of another type still crosses maps by fastest costs (each map's
-// own part is searched by its own type).
+// take it. The packages this project's map compiler writes carry all six
+// types; a package with types 1 and 2 only still crosses maps by fastest
+// costs for the others (each map's own part is searched by its own type).
 int32_t Clb_CostKey(const ClbCache* cache, int32_t mapIndex, int32_t key);
 // The matrix of a map read into its record: its size in bytes, 0 when
 // nothing was read. Cells that cannot be true are made unreachable.

@@ -209,6 +209,9 @@ struct Stage {
       }
       const float factor = Factor(b);
       for (int32_t j = 0; j < b.count; ++j) {
+        // Out where it came in is a turn back across the border, never a
+        // way through the map (whatever the matrix says of its diagonal).
+        if (j == local) continue;
         const BorderNode& other = b.nodes[j];
         const MapBorders* tb = Borders(other.twinMap);
         if (!tb || tb->firstIndex < 0) continue;
@@ -346,8 +349,11 @@ struct Stage {
     const bool sameMap = start == end;
     if (sameMap && startRegion == endRegion) Route_ExpandRegion(work, end, key, endRegion, startNode, 0);
     int32_t reached = endNode, arc = 0;
+    // A destination no way reaches: the route ends at the node reached
+    // nearest to it.
     if (Route_SearchLinksChecked(work, end, endRegion, &reached, &arc, slots, key, bordersFrom,
-                                 bordersEnd) != 1)
+                                 bordersEnd) != 1 &&
+        !Route_NearestReached(work, end, endRegion, endNode, &reached, &arc))
       return -2;
     // From the start in its own region the path ends at the start node.
     int32_t first = sameMap && startRegion == endRegion ? startNode : -1;
@@ -360,7 +366,7 @@ struct Stage {
     if (region->borders[x].neighbourRegion >= 1) {
       const int32_t slot = Route_WalkRegions(work, end, key, &walked, x, result, 0, none);
       const RouteRegion* w = RouteNet_Region(end, walked);
-      if (slot <= 0 || !w) return -2;
+      if (slot < 0 || !w) return -2;
       x = slot - w->nodeCount;
       if (x < 0 || x >= w->borderCount) return -2;
       region = RouteNet_Region(end, walked);
@@ -527,7 +533,7 @@ int32_t Route_CorridorSearch(MapEngine* engine, float radius, RouteWorkArea* wor
   return stage.Search(radius);
 }
 
-void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int32_t startRegion,
+bool Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int32_t startRegion,
                        int32_t key, int32_t startNode, RouteResult* result) {
   MapEngine* engine = endMap->engine;
   CrossMapState* s = engine->crossMap;
@@ -538,7 +544,7 @@ void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
     s->legPoints[0] = result->pointCount > 0 ? result->points[0] : MapPointF{0, 0};
     s->legCount = 1;
     if (result->stepCount > 0) result->steps[result->stepCount - 1].firstPoint = result->pointCount - 1;
-    return;
+    return true;
   }
   int32_t slot = kCrossMapLegs - 1;
   s->legs[slot] = {endIndex, c, -1, result->stepCount, result->time, result->length, kLegDetailed};
@@ -578,16 +584,18 @@ void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
   CrossMapLeg& first = s->legs[0];
   const float time0 = result->time, length0 = result->length;
   const int32_t steps0 = result->stepCount;
+  bool planned = true;
   if (count > 1 && first.map == startMap->catalogIndex && first.exitNode >= 0 &&
       first.exitNode < clb->borders[first.map].count) {
     const MapPointF at = clb->borders[first.map].points[first.exitNode];
     int32_t region = -1, border = -1;
     RouteWorkArea* work = RouteWork_Get(engine);
+    planned = false;
     if (work && MapBorderAt(startMap, at.x, at.y, &region, &border)) {
       RouteRegion* rr = RouteNet_EnsureRegion(startMap, region);
       if (rr && rr->nodes)
-        Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
-                        result, 0, startNode, rr->nodeCount + border);
+        planned = Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
+                                  result, 0, startNode, rr->nodeCount + border) == 1;
     }
     RouteWork_Release(engine);
     first.entryNode = -1;
@@ -601,6 +609,7 @@ void Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
     if (s->legs[i].stepIndex > 0) s->legs[i].stepIndex += added;
   s->legs[count - 1].stepIndex = result->stepCount;
   if (result->stepCount > 0) result->steps[result->stepCount - 1].firstPoint = result->pointCount - 1;
+  return planned;
 }
 
 int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t startRegion,
@@ -645,8 +654,11 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
     s->failure = "no route reaches the destination from the borders of its map";
     Clb_Release(s->clb);
     return 0;
-  } else {
-    Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result);
+  } else if (!Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result)) {
+    s->failure = "no route leads from the start to where the route leaves its map";
+    s->legCount = 0;
+    Clb_Release(s->clb);
+    return 0;
   }
   Progress(engine, kProgressDestination);
   Clb_Release(s->clb);

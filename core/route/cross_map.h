@@ -85,8 +85,10 @@ bool Route_TotalAddsUp(const MapEngine* engine, const RouteResult& route, const 
 bool CrossMap_ChooseMemoryMode(MapContext* start, MapContext* end);
 
 // The legs from the border node `entry` of the end map back to the start
-// map (or one leg for the whole route when entry < 0).
-void Route_ExtractLegs(MapContext* endMap, int32_t entry, MapContext* startMap, int32_t startRegion,
+// map (or one leg for the whole route when entry < 0). False when the start
+// map's piece, from the start to where the route leaves the map, cannot be
+// planned: the route would jump from its start to the border.
+bool Route_ExtractLegs(MapContext* endMap, int32_t entry, MapContext* startMap, int32_t startRegion,
                        int32_t modeKey, int32_t startNode, RouteResult* result);
 
 // Details the estimated legs through `map` (on the render thread when it

@@ -77,20 +77,15 @@ bool Route_LinkCost(const RoadPreference* preference, const MapContext* map, int
   if (std::isnan(*cost)) return true;
   if (type == kRouteFastest) return false;
   const int32_t c = classCode >= 0 ? classCode : kit::ObjId_Class(&road);
+  if (Route_TypeExcludesClass(map, type, c)) return true;
+  const int32_t t = Route_RoadTypeOfClass(map, c);
+  if ((type == 4 && (t == 3 || t == 8)) || (type == 6 && t == 2)) *cost *= kPreferredFactor;
+  return false;
+}
+
+bool Route_TypeExcludesClass(const MapContext* map, int32_t type, int32_t c) {
+  if (type == kRouteShortest || type == kRouteFastest) return false;
   if (c < kFirstRoadClass || c > kLastRoadClass) return true;
   const int32_t t = Route_RoadTypeOfClass(map, c);
-  switch (type) {
-    case 3:
-      return t == 2 || t == 3 || t == 8;
-    case 4:
-      if (t == 3 || t == 8) *cost *= kPreferredFactor;
-      return false;
-    case 5:
-      return t == 2;
-    case 6:
-      if (t == 2) *cost *= kPreferredFactor;
-      return false;
-    default:
-      return false;
-  }
+  return (type == 3 && (t == 2 || t == 3 || t == 8)) || (type == 5 && t == 2);
 }

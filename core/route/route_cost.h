@@ -43,6 +43,10 @@ int32_t Route_RoadTypeOfClass(const MapContext* map, int32_t classCode);
 float Route_ClassFactorOfId(const MapContext* map, kit::ObjId roadId);
 float Route_ClassCodeFactor(const MapContext* map, int32_t classCode);
 
+// Whether the route type never uses roads of class code c: a class outside
+// 200-249 for types 3 to 6, or a road type the type avoids.
+bool Route_TypeExcludesClass(const MapContext* map, int32_t type, int32_t classCode);
+
 // The cost of arc `arc` of `node`: *cost comes in as the arc length x 10 and
 // goes out as the link-level cost of the route type. Returns true when the
 // arc is excluded: a class outside 200-249 for types 3 to 6, an avoided road

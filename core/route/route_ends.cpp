@@ -71,6 +71,30 @@ void Save(const RouteRegion& r, int32_t slot, EndSave* save) {
   }
 }
 
+// Whether node n has an arc along `road` ahead (the road's direction) or
+// behind.
+bool ArcAlongRoad(const RouteNode& n, kit::ObjId road, bool ahead) {
+  for (int32_t p = 0; p < 2; ++p)
+    if (n.road[p] == road && n.next[2 * p + (ahead ? 0 : 1)] >= 0) return true;
+  return false;
+}
+
+// Of node n and the other members of its junction, the one with an arc
+// along `road` ahead (or behind); n when none has. Members share a point:
+// where a loop road leaves and joins its junction, the member it leaves
+// from has only an arc ahead and the one it ends at only an arc behind.
+int32_t MemberAlong(const RouteRegion& r, int32_t n, kit::ObjId road, bool ahead) {
+  if (n < 0 || n >= r.nodeCount || ArcAlongRoad(r.nodes[n], road, ahead)) return n;
+  const int16_t jn = r.nodeJunction ? r.nodeJunction[n] : -1;
+  if (jn < 0 || jn >= r.junctionCount) return n;
+  const RouteJunction& j = r.junctions[jn];
+  for (int32_t m = 0; m < j.memberCount; ++m) {
+    const int32_t slot = j.member[m];
+    if (slot >= 0 && slot < r.nodeCount && ArcAlongRoad(r.nodes[slot], road, ahead)) return slot;
+  }
+  return n;
+}
+
 // An arc of `from` to t along road id pair b, placed by the side t lies on.
 void ArcAlong(MapContext* map, RouteNode* from, const RouteNode& t, int32_t tSlot,
               FeaturePolyline* line) {
@@ -127,11 +151,12 @@ bool AlwaysBanned(const RouteRegion& r, int32_t g, int32_t i, int32_t t) {
   const int16_t jn = r.nodeJunction ? r.nodeJunction[g] : -1;
   if (jn >= 0 && jn < r.junctionCount) {
     const RouteJunction& j = r.junctions[jn];
-    int32_t k = -1, arms = 0;
-    for (int32_t a = 0; a < kJunctionArms && j.arm[a] >= 0; ++a) {
-      ++arms;
-      if (j.arm[a] == t) k = a;
-    }
+    int32_t arms = 0;
+    while (arms < kJunctionArms && j.arm[arms] >= 0) ++arms;
+    // The arm from g to t (a loop road between two members of the junction
+    // has an arm to t from each).
+    const int32_t arm = RouteJunction_ArmTo(j, t, g);
+    const int32_t k = arm < kJunctionArms ? arm : -1;
     if (k >= 0 && j.ban[k] == kEveryArm) return true;
     if (arms <= 1 || k < 0) return false;
     for (int32_t w = 0; w < arms; ++w)
@@ -181,20 +206,20 @@ void RouteEnds_Init(RouteEnds* ends, MapEngine* engine) {
 
 int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t* classCodes,
                               float x, float y, float radius, bool preferOrdinary,
-                              kit::PointF* point, kit::ObjId* road) {
+                              kit::PointF* point, kit::ObjId* road, const LinkFilter* filter) {
   if (!map || classCount <= 0 || !classCodes) return 0;
   Attr_EnsureLoaded(map);  // so roads marked drawn only are passed
   LinkCandidate found[kCandidates];
   int32_t n = 0;
   if (radius >= 0) {
-    n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, radius, kCandidates, found);
+    n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, radius, kCandidates, found, filter);
   } else {
     const float metres = map->base.extent >= kLargeMapExtent ? kLargeMapRadiusMetres
                                                                : kFirstRadiusMetres;
     float r = Geo_MetresToUnits(map, metres);
     for (int32_t k = 2; n == 0; ++k) {
       if (!(r <= kRadiusLimit)) return 0;
-      n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, r, kCandidates, found);
+      n = Geom_NearestLinksInBox(map, classCount, classCodes, x, y, r, kCandidates, found, filter);
       r *= static_cast<float>(k);
     }
   }
@@ -264,6 +289,17 @@ void RouteEnds_SplitLink(MapContext* map, int32_t region, int32_t next, int32_t 
       }
     }
   }
+  // A neighbour in a junction whose members lie at one point (a loop road
+  // leaves and joins the junction there): the node ahead of t is the
+  // member the road arrives at (an arc behind), the node behind the one it
+  // leaves from (an arc ahead).
+  for (int32_t b = 0; b < 2; ++b) {
+    const int32_t ahead = 2 * b, behind = 2 * b + 1;
+    if (node.next[ahead] >= 0)
+      node.next[ahead] = static_cast<int16_t>(MemberAlong(*r, node.next[ahead], node.road[b], false));
+    if (node.next[behind] >= 0)
+      node.next[behind] = static_cast<int16_t>(MemberAlong(*r, node.next[behind], node.road[b], true));
+  }
   Save(*r, node.next[0], &save[0]);
   Save(*r, node.next[1], &save[1]);
 }
@@ -279,13 +315,15 @@ int32_t RouteEnds_Attach(MapContext* map, int32_t region, int32_t t, EndSave* sa
     const int32_t other = save[1 - s].index;
     if (saved.index < 0 || saved.junctionIndex < 0 || other < 0) continue;
     RouteJunction& j = r->junctions[saved.junctionIndex];
-    for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k) {
-      if (j.arm[k] != other) continue;
-      j.arm[k] = static_cast<int16_t>(t);
-      j.armArc[k] = static_cast<uint8_t>(s);
-      for (int32_t m = 0; m < j.memberCount; ++m)
-        if (j.member[m] == saved.index) j.memberSlot[k] = static_cast<uint8_t>(m);
-    }
+    // Only the arm of the member the end's arc leaves from: a road whose
+    // two ends meet the junction (a loop) has an arm to `other` from
+    // another member too, which stays as it is.
+    const int32_t k = RouteJunction_ArmTo(j, other, saved.index);
+    if (k >= kJunctionArms) continue;
+    j.arm[k] = static_cast<int16_t>(t);
+    j.armArc[k] = static_cast<uint8_t>(s);
+    for (int32_t m = 0; m < j.memberCount; ++m)
+      if (j.member[m] == saved.index) j.memberSlot[k] = static_cast<uint8_t>(m);
   }
   std::unique_ptr<FeaturePolyline> line(new (std::nothrow) FeaturePolyline);
   for (int32_t pair = 0; pair < 2; ++pair) {

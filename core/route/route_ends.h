@@ -13,6 +13,7 @@
 #include "core/route/route_net.h"
 #include "kit/geom_point.h"
 
+struct LinkFilter;
 struct MapEngine;
 
 // What a planning needs of the car's road match (map matching keeps it):
@@ -50,9 +51,11 @@ void RouteEnds_Init(RouteEnds* ends, MapEngine* engine);
 // times until something is found or it passes 1,000,000 map units. With
 // `preferOrdinary`, an ordinary road (road type 1) within 300 of the
 // nearest one is taken instead of a special one. 1 found, 0 none.
+// With `filter`, only roads it keeps are candidates.
 int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t* classCodes,
                               float x, float y, float radius, bool preferOrdinary,
-                              kit::PointF* point, kit::ObjId* road);
+                              kit::PointF* point, kit::ObjId* road,
+                              const LinkFilter* filter = nullptr);
 
 // Connects temporary node t of working region r to the nodes among the
 // first `next` slots on its roads (arcs 0/1 ahead and behind on its first

@@ -44,6 +44,17 @@ int32_t RouteNet_RegionOfBorder(const MapContext* map, int32_t global) {
   return global < r.firstBorder + r.borderCount ? lo : -1;
 }
 
+int32_t RouteJunction_ArmTo(const RouteJunction& j, int32_t node, int32_t member) {
+  int32_t other = kJunctionArms;
+  for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k) {
+    if (j.arm[k] != node) continue;
+    const int32_t s = j.memberSlot[k];
+    if (s < j.memberCount && j.member[s] == member) return k;
+    if (other == kJunctionArms) other = k;
+  }
+  return other;
+}
+
 int32_t RouteNode_ArcTo(const RouteNode& n, int32_t slot) {
   for (int32_t i = 0; i < kNodeArcs; ++i)
     if (n.next[i] == slot) return i;

@@ -113,6 +113,13 @@ struct RouteJunction {
 };
 static_assert(sizeof(RouteJunction) == kJunctionBytes);
 
+// The arm of junction j whose node is `node`, joined to member `member`:
+// two members may have arms to one node (a loop road out of the junction
+// and back to it through one node), and the bans of each are its own. An
+// arm to `node` joined to no member, or to another member, when none is
+// joined to `member`; kJunctionArms when no arm leads to `node`.
+int32_t RouteJunction_ArmTo(const RouteJunction& j, int32_t node, int32_t member);
+
 // A banned path: the move from entry n-2 into entry n-1 is banned after the
 // path arrived at n-2 through entries 0 .. n-3. Entries are (region << 16) | node.
 struct TurnRecord {

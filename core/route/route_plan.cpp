@@ -6,8 +6,10 @@
 
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
+#include "core/map/map_nearby.h"
 #include "core/map/map_table.h"
 #include "core/route/cross_map.h"
+#include "core/route/route_cost.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
@@ -103,15 +105,13 @@ struct Planning {
     return false;
   }
 
-  // The nearest road of an end: the image's position and road, its region.
+  // The nearest road of an end the route may use: the image's position
+  // and road, its region.
   bool Locate(MapContext* map, float x, float y, RouteNode* image, int32_t* region,
               const char* noRoad) {
-    const RouteNetHeader& h = RouteNet_Of(map)->header;
     kit::PointF at{};
     kit::ObjId road = 0;
-    if (!Route_FindNearestLink(map, h.classCount, h.classCodes, x, y, kAutomaticRadius, true, &at,
-                               &road))
-      return Fail(noRoad);
+    if (!Route_FindUsableLink(map, type, x, y, &at, &road)) return Fail(noRoad);
     image->x = at.x;
     image->y = at.y;
     image->road[0] = road;
@@ -129,6 +129,11 @@ struct Planning {
     ClearNode(&sr->nodes[s + 1]);
     RouteEnds_SplitLink(start, startRegion, s + 1, s, ends.startSave);
     ends.startImage = sr->nodes[s];
+    // A start on a node is that node: its image joins nothing, so the
+    // destination's arc must not end at it (a destination just past such a
+    // start was joined to the image and reached only from its far side).
+    startNode = NodeAt(*sr, sx, sy);
+    if (startNode >= 0) ClearNode(&sr->nodes[s]);
     const int32_t e = er->nodeCount + er->borderCount;
     if (end != start || endRegion != startRegion) ClearNode(&er->nodes[e]);
     OffBorder(*er, &ends.endImage);
@@ -136,7 +141,6 @@ struct Planning {
     RouteEnds_SplitLink(end, endRegion, e + 2, e + 1, ends.endSave);
     ends.endImage = er->nodes[e + 1];
 
-    startNode = NodeAt(*sr, sx, sy);
     if (startNode < 0) {
       startNode = s;
       startAttached = RouteEnds_AttachStart(match, start, startRegion, s, ends.startSave) != 0;
@@ -166,7 +170,7 @@ struct Planning {
     // the cross-map data ready the stage plans that too.
     if (start == end && !(multi && CrossMap_CoversMap(start)))
       return Route_SearchMap(work, start, startRegion, endRegion, type, callbacks, leg, 0,
-                             startNode, endNode) == 1 ||
+                             startNode, endNode, true) == 1 ||
              Fail(RouteNet_Of(start)->failure ? RouteNet_Of(start)->failure
                                               : "no route joins the start and the destination");
     // Short of memory the end map gives its road tables up for the stage;
@@ -195,7 +199,50 @@ struct WorkTaking {
   RouteWorkArea* work;
 };
 
+// Keeps the roads a route of `type` may start or end on: a class the type
+// uses, and a road with an arc in the network of the region its foot lies
+// in (a road closed to cars is drawn but not routed). The last road asked
+// about is remembered: a road is often met again in the next tile.
+struct UsableRoads {
+  MapContext* map;
+  int32_t type;
+  kit::ObjId lastRoad;
+  int32_t lastRegion;
+  bool lastUsable;
+
+  static bool Keep(void* user, kit::ObjId road, float x, float y) {
+    auto* u = static_cast<UsableRoads*>(user);
+    if (Route_TypeExcludesClass(u->map, u->type, kit::ObjId_Class(&road))) return false;
+    const int32_t r = RouteNet_RegionAt(u->map, x, y);
+    if (r < 0) return false;
+    if (road == u->lastRoad && r == u->lastRegion) return u->lastUsable;
+    u->lastRoad = road;
+    u->lastRegion = r;
+    u->lastUsable = false;
+    const RouteRegion* region = RouteNet_EnsureRegion(u->map, r);
+    if (!region || !region->nodes) return false;
+    const int32_t real = region->nodeCount + region->borderCount;
+    for (int32_t k = 0; k < real && !u->lastUsable; ++k) {
+      const RouteNode& n = region->nodes[k];
+      for (int32_t b = 0; b < 2; ++b)
+        if (n.road[b] == road && (n.next[2 * b] >= 0 || n.next[2 * b + 1] >= 0)) u->lastUsable = true;
+    }
+    return u->lastUsable;
+  }
+};
+
 }  // namespace
+
+int32_t Route_FindUsableLink(MapContext* map, int32_t type, float x, float y, kit::PointF* point,
+                             kit::ObjId* road) {
+  const RouteNetwork* net = RouteNet_Of(map);
+  if (!net || !net->loaded) return 0;
+  UsableRoads usable{map, type, 0, -1, false};
+  kit::ObjId_SetInvalid(&usable.lastRoad);
+  const LinkFilter filter{UsableRoads::Keep, &usable};
+  return Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, kAutomaticRadius,
+                               true, point, road, &filter);
+}
 
 RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle startMap, int32_t,
                              MapHandle endMap, float startX, float startY, float endX, float endY,

@@ -16,6 +16,8 @@
 
 #include "core/map/map_engine.h"
 #include "core/route/route_assemble.h"
+#include "kit/geom_point.h"
+#include "kit/obj_id.h"
 
 struct RouteResult;
 struct RouteStartMatch;
@@ -47,6 +49,14 @@ RouteResult* Route_PlanInMap(int32_t passThrough, const RouteStartMatch* match, 
                              int32_t unused, MapHandle endMap, float startX, float startY,
                              float endX, float endY, int32_t type, RouteNameFn name,
                              RouteRoadFn road, RouteResult* leg);
+
+// Where a route end at (x, y) goes: the nearest road the route type may use
+// that the map's routing network routes (a road closed to cars, or one the
+// type avoids, is passed for the next one), preferring an ordinary road as
+// Route_FindNearestLink does. Reads routing regions of the map (it becomes
+// one of them working). 1 found, 0 none.
+int32_t Route_FindUsableLink(MapContext* map, int32_t type, float x, float y, kit::PointF* point,
+                             kit::ObjId* road);
 
 // Why the engine's last planning found no route, or null after a route.
 const char* RoutePlan_Failure(const MapEngine* engine);

@@ -136,12 +136,9 @@ class LinkSearch {
     if (HasJunction(r_, h)) {
       const RouteJunction& j = r_.junctions[r_.nodeJunction[h]];
       const int32_t from = u < kNodeArcs ? r_.nodes[h].next[u] : -1;
-      int32_t w = kNoArm;
-      for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k)
-        if (j.arm[k] == from) {
-          w = k;
-          break;
-        }
+      // The arm the route came in by: the one from that node joined to h.
+      const int32_t arm = from >= 0 ? RouteJunction_ArmTo(j, from, h) : kJunctionArms;
+      const int32_t w = arm < kJunctionArms ? arm : kNoArm;
       for (int32_t k = 0; k < kJunctionArms && j.arm[k] >= 0; ++k) {
         const int32_t n = j.arm[k], c = j.armArc[k], s = j.memberSlot[k];
         if (c > 3 || s == kNoArmByte || s >= j.memberCount || Settled(w_, n, c)) continue;
@@ -154,9 +151,12 @@ class LinkSearch {
       return;
     }
     const RouteNode& node = r_.nodes[h];
+    // A border node's road goes on beyond the border: the route never turns
+    // back there, whatever its bans say (a node of one arc is no dead end).
+    const bool border = h >= r_.nodeCount && h < r_.nodeCount + r_.borderCount;
     for (int32_t i = 0; i < kNodeArcs; ++i) {
       const int32_t n = node.next[i];
-      if (n < 0 || n >= slots_ || node.length[i] == kNoArc) continue;
+      if (n < 0 || n >= slots_ || node.length[i] == kNoArc || (border && i == u)) continue;
       const int32_t j = RouteNode_ArcTo(r_.nodes[n], h);
       if (j < 0 || Settled(w_, n, j) || Banned(node.ban[i], u)) continue;
       Move(l, h, u, base, node, i, n, j);
@@ -296,6 +296,29 @@ int32_t Route_SearchLinks(bool turns, RouteWorkArea* work, MapContext* map, int3
   return -1;
 }
 
+bool Route_NearestReached(const RouteWorkArea* work, const MapContext* map, int32_t r, int32_t target,
+                          int32_t* node, int32_t* arc) {
+  const RouteRegion* region = RouteNet_Region(map, r);
+  if (!work || !region || !region->nodes) return false;
+  const int32_t slots = RouteRegion_Slots(*region);
+  if (target < 0 || target >= slots) return false;
+  const RouteNode& t = region->nodes[target];
+  int64_t best = -1;
+  for (int32_t l = 0; l < work->openCount; ++l) {
+    const int32_t h = work->openNode[l];
+    if (h < 0 || h >= slots || WorkEntry(h, work->openArc[l]) < 0) continue;
+    const int64_t dx = static_cast<int64_t>(region->nodes[h].x - t.x);
+    const int64_t dy = static_cast<int64_t>(region->nodes[h].y - t.y);
+    const int64_t d = dx * dx + dy * dy;
+    if (best < 0 || d <= best) {
+      best = d;
+      *node = h;
+      *arc = work->openArc[l];
+    }
+  }
+  return best >= 0;
+}
+
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
                              int32_t start) {
   RouteNetwork* net = RouteNet_Of(map);
@@ -340,7 +363,9 @@ int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t ty
     const float base = CostOf(work, d, e);
     for (int32_t j = 0; j < region.borderCount; ++j) {
       const int32_t h = region.firstBorder + j;
-      if (Settled(work, h, 1) || row[j] == kUnreachable) continue;
+      // Out of the region where the route came in is a turn back across
+      // the border.
+      if (h == d || Settled(work, h, 1) || row[j] == kUnreachable) continue;
       const float next = base + static_cast<float>(row[j]) * matrixUnit;
       if (Relax(work, i + 1, h, 1, next, d, e)) {
         borders[h].costIn = ToLinkLevel(map, type, next);
@@ -394,13 +419,13 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
                           const RouteCallbacks& callbacks) {
   RouteNetwork* net = RouteNet_Of(map);
   RouteResultBuffer* buffer = ResultOf(map);
-  if (!net || !buffer) return 0;
+  if (!net || !buffer) return -1;
   int32_t r = *region;
   // Corrupt predecessors could lead round in a circle: a route crosses each
   // border at most once.
   for (int32_t crossings = 0; crossings <= net->totalBorders; ++crossings) {
     const RouteRegion* here = RouteNet_Region(map, r);
-    if (!here || x < 0 || x >= here->borderCount) return 0;
+    if (!here || x < 0 || x >= here->borderCount) return -1;
     const RegionBorder& border = here->borders[x];
     const int32_t from = border.neighbourRegion, t = border.twin;
     // A border of the map itself: the route came in from another map here.
@@ -409,7 +434,7 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
       return here->nodeCount + x;
     }
     const RouteRegion* there = RouteNet_Region(map, from);
-    if (from < 1 || !there || t < 0 || t >= there->borderCount) return 0;
+    if (from < 1 || !there || t < 0 || t >= there->borderCount) return -1;
     const int32_t d = there->borders[t].predecessor;
     if (d < 0) {
       *region = from;
@@ -417,17 +442,17 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
     }
     // The route entered `from` through border d and left it through the twin.
     const int32_t dl = d - there->firstBorder;
-    if (dl < 0 || dl >= there->borderCount) return 0;
+    if (dl < 0 || dl >= there->borderCount) return -1;
     RouteRegion* walked = RouteNet_EnsureRegion(map, from);
-    if (!walked || !walked->nodes) return 0;
+    if (!walked || !walked->nodes) return -1;
     int32_t first = walked->nodeCount + dl, target = walked->nodeCount + t, arc = 0;
-    if (!SearchPiece(work, map, type, from, first, &target, &arc)) return 0;
+    if (!SearchPiece(work, map, type, from, first, &target, &arc)) return -1;
     Route_AssembleInRegion(work, map, from, &first, &target, arc, callbacks, first, first + 1);
-    if (Route_AppendSteps(map, result, stepIndex, &buffer->result).sourcePoints < 0) return 0;
+    if (Route_AppendSteps(map, result, stepIndex, &buffer->result).sourcePoints < 0) return -1;
     r = from;
     x = dl;
   }
-  return 0;
+  return -1;
 }
 
 int32_t Route_PlanToExit(RouteWorkArea* work, MapContext* map, int32_t type, int32_t a,

@@ -44,6 +44,15 @@ inline int32_t Route_SearchLinksChecked(RouteWorkArea* work, MapContext* map, in
   return Route_SearchLinks(true, work, map, r, target, arc, slots, type, firstBorder, endBorder);
 }
 
+// After a target-mode search of working region r that did not reach
+// `target`: the entry of the open list whose node lies nearest to the
+// target's (by the whole map units of their differences; a later entry wins
+// a tie), in *node and *arc, so that a route may end where the target's
+// road can be reached from (a destination on a one-way stub no road leads
+// into). False when the list holds none.
+bool Route_NearestReached(const RouteWorkArea* work, const MapContext* map, int32_t r, int32_t target,
+                          int32_t* node, int32_t* arc);
+
 // From the start node of region r to every border of r, then the region
 // level seeded with those borders. Returns 1.
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
@@ -60,8 +69,9 @@ int32_t Route_SearchRegions(RouteWorkArea* work, MapContext* map, int32_t type, 
 // Walks back from border x of region *region (where the route entered it)
 // through the regions the route crossed, inserting each region's piece at
 // `stepIndex` of `result`. Returns the node slot, in the region the walk
-// ended in (*region), of the border where the route left that region; 0
-// when a region's piece could not be found.
+// ended in (*region), of the border where the route left that region (slot
+// 0 in a region made only of border nodes); -1 when a region's piece could
+// not be found.
 int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, int32_t* region,
                           int32_t x, RouteResult* result, int32_t stepIndex,
                           const RouteCallbacks& callbacks);
@@ -69,9 +79,11 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
 // Searches the map from node `start` of region a: to every border of the
 // map when b < 0 (returns the crossing count), else to node `target` of
 // region b, inserting the route at `stepIndex` of `result` (1 found, 0 not).
+// A route's destination (`destination`) that no way reaches is replaced by
+// the nearest node reached in its region (Route_NearestReached).
 int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t b, int32_t type,
                         const RouteCallbacks& callbacks, RouteResult* result, int32_t stepIndex,
-                        int32_t start, int32_t target);
+                        int32_t start, int32_t target, bool destination = false);
 
 // From node `start` of region a to the border slot `exit` of a, where the
 // route leaves the region: the piece inserted at `stepIndex` of `result`.

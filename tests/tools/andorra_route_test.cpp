@@ -20,6 +20,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/tools/osm_reference.h"
+#include "tests/tools/route_checks.h"
 #include "tools/lib/route_flat.h"
 #include "tools/lib/routino_peer.h"
 #include "tools/mapmake/osm_compiler.h"
@@ -233,7 +234,9 @@ TEST_F(AndorraRoutes, RouteLengthsAgreeWithGeodesicLengthsOfTheirPoints) {
 #endif
 
 // Shortest routes between ordinary nodes of the network as written cost
-// what the flat Dijkstra finds over it.
+// what the flat Dijkstra finds over it. A node no way leads to (a one-way
+// road out of a road closed to cars) is not reached: the route ends at the
+// node reached nearest to it, or none is found.
 TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
   const tools::RouteNetRec& net = *package_->maps[0].routing;
   std::vector<tools::FlatNode> candidates;
@@ -257,9 +260,19 @@ TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
     const routeplan::Route got =
         planner_->PlanInUnits(package_->maps[0].name, na.at.x, na.at.y, nb.at.x, nb.at.y, 1);
     ++compared;
-    EXPECT_EQ(got.found, want.has_value()) << got.failure << " from (" << na.at.x << "," << na.at.y
-                                           << ") to (" << nb.at.x << "," << nb.at.y << ")";
-    if (!got.found || !want) continue;
+    if (!want) {
+      const RouteResult& leg = planner_->LastLeg();
+      if (got.found && leg.pointCount > 0) {
+        const MapPointF end = leg.points[leg.pointCount - 1];
+        EXPECT_GT(std::hypot(end.x - nb.at.x, end.y - nb.at.y), 1.0f)
+            << "a route reaches a node no way leads to, from (" << na.at.x << "," << na.at.y << ") to ("
+            << nb.at.x << "," << nb.at.y << ")";
+      }
+      continue;
+    }
+    EXPECT_TRUE(got.found) << got.failure << " from (" << na.at.x << "," << na.at.y << ") to (" << nb.at.x
+                           << "," << nb.at.y << ")";
+    if (!got.found) continue;
     ++found;
     // One metre a map unit: the flat cost is in map units.
     EXPECT_NEAR(got.metres, want->cost, 1e-5 * want->cost)
@@ -328,38 +341,65 @@ double PlaneMetres(double lon1, double lat1, double lon2, double lat2) {
   return std::hypot((lon2 - lon1) * kPerDegree * std::cos(lat1 * 3.14159265358979 / 180), (lat2 - lat1) * kPerDegree);
 }
 
+// A start on a private road (drawn, closed to cars, so no arc of the
+// network) between villages in the south-west: the route leaves from the
+// residential street 13.5 m away and goes on to the north (Routino: 24.3 km).
+TEST_F(AndorraRoutes, AStartOnAPrivateRoadLeavesFromTheNearestStreetOpenToCars) {
+  const routeplan::LonLat from{1.499319, 42.450158}, to{1.520989, 42.570257};
+  for (int32_t type = 1; type <= 2; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const routeplan::Route r = planner_->Plan({from, to}, type);
+    ASSERT_TRUE(r.found) << r.failure;
+    EXPECT_LT(PlaneMetres(r.points.front().lon, r.points.front().lat, from.lon, from.lat), 20);
+    EXPECT_NEAR(r.metres, 24300, 0.05 * 24300);
+  }
+}
+
 struct Cut {
   double regionKm;
+  double marginKm;
+  int32_t codePage;
 };
 
 class AndorraRouteTypes : public ::testing::TestWithParam<Cut> {};
 
-// The extract as one map, cut at 20 km and at 8 km: all six route types plan
-// for 100 seeded pairs, and every route begins at its start and ends at its
-// destination (the pairs are junctions of roads, so a route's ends lie on
-// them). The maps carry border costs for types 1 and 2 only.
+// The extract as one map and cut into region maps of 20, 8 and 3 km (the
+// last with a margin of 1 km), written in code pages 1252 and 936: all six
+// route types plan for 100 seeded pairs; every route begins at its start
+// and ends at its destination (the pairs are junctions of roads, so a
+// route's ends lie on them); no route turns back on itself (a U-turn only
+// at a dead end of the network) or drives a stretch twice; and "avoid major
+// roads" takes none (its ends are put on roads it may use). The maps carry
+// border costs for all six types.
 TEST_P(AndorraRouteTypes, EveryTypePlansEveryPairFromItsStart) {
   if (!std::filesystem::exists(kExtract)) GTEST_SKIP() << kExtract << " is missing";
   test::DeviceRoot root;
+  tools::MapPackage package;
   mapmake::CompileOptions o;
   o.input = kExtract;
   o.output = root.Host("ROAVEL_MAP_A_2.PKG");
-  o.codePage = 1252;
+  o.codePage = GetParam().codePage;
   o.regionKm = GetParam().regionKm;
+  o.marginKm = GetParam().marginKm;
   o.pinyin = false;
+  o.package = &package;
   mapmake::CompileOsm(o);
-  routeplan::RoutePlanner planner(root.dir());
+  const std::vector<MapPointF> deadEnds = routeshape::DeadEnds(package);
+  routeplan::RoutePlanner planner(root.dir(), o.codePage);
   mapmake::RoutePairOptions pairs;
   pairs.seed = 30;
   pairs.count = 100;
-  int found = 0, planned = 0, away = 0;
+  constexpr float kBeside = 1.0f;  // map units: metres
+  int found = 0, planned = 0, away = 0, turning = 0, major = 0;
   for (const mapmake::RoutePair& p : mapmake::RoutePairs(kExtract, pairs))
     for (int32_t type = 1; type <= 6; ++type) {
       ++planned;
       const routeplan::Route r = planner.Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}}, type);
+      const std::string pair = "type " + std::to_string(type) + " " + std::to_string(p.from.lon) + "," +
+                               std::to_string(p.from.lat) + " -> " + std::to_string(p.to.lon) + "," +
+                               std::to_string(p.to.lat);
       if (!r.found) {
-        ADD_FAILURE() << "type " << type << " " << p.from.lon << "," << p.from.lat << " -> " << p.to.lon << ","
-                      << p.to.lat << ": " << r.failure;
+        ADD_FAILURE() << pair << ": " << r.failure;
         continue;
       }
       ++found;
@@ -367,18 +407,35 @@ TEST_P(AndorraRouteTypes, EveryTypePlansEveryPairFromItsStart) {
       const double end = PlaneMetres(r.points.back().lon, r.points.back().lat, p.to.lon, p.to.lat);
       if (start > 5 || end > 5) {
         ++away;
-        ADD_FAILURE() << "type " << type << " " << p.from.lon << "," << p.from.lat << " -> " << p.to.lon << ","
-                      << p.to.lat << ": begins " << start << " m from its start, ends " << end
+        ADD_FAILURE() << pair << ": begins " << start << " m from its start, ends " << end
                       << " m from its destination";
       }
+      const RouteResult& leg = planner.LastLeg();
+      const routeshape::Shape shape = routeshape::ShapeOf(leg.points, leg.pointCount, kBeside);
+      const auto back = routeshape::TurnBacksAway(shape, deadEnds, kBeside);
+      if (!back.empty() || shape.repeated > 0) {
+        ++turning;
+        ADD_FAILURE() << pair << ": turns back at " << (back.empty() ? "-" : routeshape::Where(back.front()))
+                      << " (" << back.size() << " in all), " << shape.repeated << " stretches driven twice";
+      }
+      if (type == 3 && routeshape::OnMajorRoads(r)) {
+        ++major;
+        ADD_FAILURE() << pair << ": avoiding major roads takes one";
+      }
     }
-  std::printf("region maps of %.0f km: %d of %d routes found, %d away from their ends\n", GetParam().regionKm,
-              found, planned, away);
+  std::printf("region maps of %.0f km (margin %.0f km), code page %d: %d of %d routes found, %d away from "
+              "their ends, %d turning back, %d avoiding major roads on one\n",
+              GetParam().regionKm, GetParam().marginKm, GetParam().codePage, found, planned, away, turning, major);
   EXPECT_EQ(found, planned);
   EXPECT_EQ(away, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, AndorraRouteTypes, ::testing::Values(Cut{0}, Cut{20}, Cut{8}),
-                         [](const auto& info) { return "RegionKm" + std::to_string(static_cast<int>(info.param.regionKm)); });
+INSTANTIATE_TEST_SUITE_P(Cuts, AndorraRouteTypes,
+                         ::testing::Values(Cut{0, 0, 1252}, Cut{20, 0, 1252}, Cut{8, 0, 1252}, Cut{3, 1, 1252},
+                                           Cut{0, 0, 936}, Cut{8, 0, 936}, Cut{3, 1, 936}),
+                         [](const auto& info) {
+                           return "RegionKm" + std::to_string(static_cast<int>(info.param.regionKm)) + "CodePage" +
+                                  std::to_string(info.param.codePage);
+                         });
 
 }  // namespace

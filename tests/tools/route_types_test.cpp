@@ -2,9 +2,9 @@
 // preferences) plans on every map this project's tools write: the demo
 // city's two region maps, the rural grid as one map and cut into four, each
 // between network nodes drawn with a fixed seed, within a map and across
-// maps. The packages carry border costs for types 1 and 2 only; the other
-// types cross maps by fastest costs and search each map by their own. Every
-// route begins at its start and ends at its destination.
+// maps. The packages carry border costs for all six types (across maps
+// and within them). Every route begins at its start and ends at its
+// destination.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -323,19 +323,35 @@ void Driver::Bind() {
   }
 }
 
-void Driver::Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap) {
+void Driver::Plan(float fromX, float fromY, float toX, float toY) {
   float fromLon, fromLat, toLon, toLat;
   if (!Map_MapToLonLat(map_, fromX, fromY, &fromLon, &fromLat) ||
       !Map_MapToLonLat(map_, toX, toY, &toLon, &toLat))
     throw std::runtime_error("the route's ends cannot be placed on the map");
+  Plan(routeplan::LonLat{fromLon, fromLat}, routeplan::LonLat{toLon, toLat});
+}
+
+void Driver::Plan(routeplan::LonLat from, routeplan::LonLat to) {
+  const float fromLon = static_cast<float>(from.lon), fromLat = static_cast<float>(from.lat);
+  const float toLon = static_cast<float>(to.lon), toLat = static_cast<float>(to.lat);
+  // Each end goes on the road of the region map the route command chooses
+  // (across a border when a neighbouring map's road is nearer), so that the
+  // drive, roavel_route and roavel_guide plan the same route.
+  const routeplan::MapOpener open = [this](const std::string& name) {
+    return name == session_.MapName() ? map_ : session_.OpenMap(name);
+  };
+  const std::string startName = routeplan::MapOfEnd(session_, open, from, o_.routeType);
+  const std::string endName = routeplan::MapOfEnd(session_, open, to, o_.routeType);
+  if (startName.empty() || endName.empty())
+    throw std::runtime_error("a route end lies in no region map of the package");
   RouteRecord* route = nav_->route;
   RouteResult& leg = route->legs[0];
   leg.points = route->points[0];
   leg.steps = route->steps[0];
   leg.length = -1.0f;
   RoutePlanRequest q{};
-  q.startMap = map_;
-  q.endMap = endMap ? endMap : map_;
+  q.startMap = open(startName);
+  q.endMap = open(endName);
   q.startLon = fromLon;
   q.startLat = fromLat;
   q.endLon = toLon;

@@ -20,6 +20,7 @@
 #include "core/nav_records.h"
 #include "tools/lib/track_file.h"
 #include "tools/render/map_session.h"
+#include "tools/route/route_planner.h"
 
 struct NavContext;
 struct MapView;
@@ -102,10 +103,13 @@ class Driver {
   Driver& operator=(const Driver&) = delete;
   // The navigator's view variables, main view, current map and layer hook.
   void Bind();
-  // Plans the route between two points in map units, the destination in
-  // `endMap` when it lies in another region map; throws std::runtime_error
-  // when there is none.
-  void Plan(float fromX, float fromY, float toX, float toY, MapHandle endMap = nullptr);
+  // Plans the route between two points as roavel_route and roavel_guide
+  // plan it: each end put on the road of the region map routeplan::MapOfEnd
+  // chooses, the legs between detailed; throws std::runtime_error when
+  // there is none.
+  void Plan(routeplan::LonLat from, routeplan::LonLat to);
+  // The same with the ends in map units of the view's map.
+  void Plan(float fromX, float fromY, float toX, float toY);
   // Starts the simulated drive with a first frame.
   void Start();
   // One step of the simulated drive; false once it has arrived (the step

@@ -194,25 +194,24 @@ int main(int argc, char** argv) {
     drive::Driver driver(o, session, out);
     driver.Bind();
     MapHandle map = session.View()->mapCell;
-    auto toUnits = [&](bool units, double x, double y, float* ux, float* uy) {
-      if (units) {
-        *ux = static_cast<float>(x);
-        *uy = static_cast<float>(y);
-        return;
-      }
-      if (!Map_LonLatToMap(map, ux, uy, static_cast<float>(x), static_cast<float>(y)))
+    // The ends as given, in degrees (an end given in map units, or the
+    // default ends around the view's centre, converted once): planned as
+    // roavel_route plans them, each in the region map that holds its road.
+    auto toDegrees = [&](bool units, double x, double y) {
+      if (!units) return routeplan::LonLat{x, y};
+      float lon = 0, lat = 0;
+      if (!Map_MapToLonLat(map, static_cast<float>(x), static_cast<float>(y), &lon, &lat))
         throw std::runtime_error("a route end lies off the map");
+      return routeplan::LonLat{lon, lat};
     };
-    float fx = session.CentreX() - Geo_MetresToMapUnits(map, 400), fy = session.CentreY();
-    float tx = session.CentreX() + Geo_MetresToMapUnits(map, 400),
-          ty = session.CentreY() + Geo_MetresToMapUnits(map, 200);
-    if (o.fromGiven) toUnits(o.fromUnits, o.fromX, o.fromY, &fx, &fy);
-    if (o.toGiven) toUnits(o.toUnits, o.toX, o.toY, &tx, &ty);
-    // A destination in another region map: the route crosses into it.
-    const render::RegionInfo* endRegion = session.RegionAt(tx, ty);
-    MapHandle endMap =
-        endRegion && endRegion->name != session.MapName() ? session.OpenMap(endRegion->name) : nullptr;
-    driver.Plan(fx, fy, tx, ty, endMap);
+    const routeplan::LonLat from =
+        o.fromGiven ? toDegrees(o.fromUnits, o.fromX, o.fromY)
+                    : toDegrees(true, session.CentreX() - Geo_MetresToMapUnits(map, 400), session.CentreY());
+    const routeplan::LonLat to =
+        o.toGiven ? toDegrees(o.toUnits, o.toX, o.toY)
+                  : toDegrees(true, session.CentreX() + Geo_MetresToMapUnits(map, 400),
+                              session.CentreY() + Geo_MetresToMapUnits(map, 200));
+    driver.Plan(from, to);
     if (replay)
       driver.Replay(fixes);
     else

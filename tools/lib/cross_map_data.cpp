@@ -183,6 +183,8 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
       FlatCosts costs;
       costs.type = key;
       costs.lengthFactor = map.lengthFactor;
+      for (const auto& [code, type] : net.roadTypes)
+        if (code >= 200 && code <= 249) costs.roadTypes[static_cast<size_t>(code - 200)] = type;
       FlatRouter router(net, costs);
       std::vector<uint16_t> matrix(n * n, kProvinceUnreachable), lengths(n * n, kProvinceUnreachable),
           times(n * n, kProvinceUnreachable);
@@ -191,7 +193,9 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
       for (const auto& [r, i] : entries)
         ends.push_back({r, static_cast<int>(net.regions[static_cast<size_t>(r)].nodes.size()) + i});
       for (size_t a = 0; a < n; ++a) {
-        matrix[a * n + a] = lengths[a * n + a] = times[a * n + a] = 0;
+        // In and out of the map at one border node is a turn back across
+        // the border: never a way through the map.
+        matrix[a * n + a] = lengths[a * n + a] = times[a * n + a] = kProvinceUnreachable;
         // One search from each entry reaches every other; a pair the turn
         // records leave unconnected is read off a search without them.
         std::vector<FlatNode> others;

@@ -81,6 +81,42 @@ const char* LatinLabel(std::string_view label) {
   return nullptr;
 }
 
+namespace {
+
+// The words of the road types, UTF-8 and English, in the order they are
+// tested.
+struct RoadTypeWords {
+  int type;
+  const char* chinese;
+  const char* english;
+};
+constexpr RoadTypeWords kRoadTypeWords[] = {
+    {2, "高速", "HIGHWAY"}, {3, "高架", "MOTORWAY"}, {4, "立交", "CROSSROAD"}, {5, "隧道", "TUNNEL"},
+    {6, "渡", "FERRY"},     {7, "桥", "BRIDGE"},     {8, "快速", "FASTWAY"},  {9, "环岛", "CIRCLE"},
+};
+
+}  // namespace
+
+int RoadTypeOfLabel(std::string_view label) {
+  for (const RoadTypeWords& w : kRoadTypeWords)
+    if (label.find(w.chinese) != std::string_view::npos || label.find(w.english) != std::string_view::npos)
+      return w.type;
+  return 1;
+}
+
+const char* RoadTypeWord(int roadType) {
+  for (const RoadTypeWords& w : kRoadTypeWords)
+    if (w.type == roadType) return w.english;
+  return nullptr;
+}
+
+std::map<int, int> RoadTypesOfPlan() {
+  std::map<int, int> types;
+  for (const LayerClass& c : LayerClasses())
+    if (c.kind == FeatureKind::kRoad) types[LayerCode(c.kind, c.layer)] = RoadTypeOfLabel(c.label);
+  return types;
+}
+
 std::array<uint8_t, 3> RoadAttributes(int layer, uint8_t flags, int speedKmh) {
   return {static_cast<uint8_t>(layer), flags, ByteOf(speedKmh)};
 }

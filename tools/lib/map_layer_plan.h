@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,17 @@ const std::vector<LayerClass>& LayerClasses();
 const LayerClass* FindLayerClass(int layerCode);
 // The Latin form of a class label, or null for a text that is no label.
 const char* LatinLabel(std::string_view label);
+
+// The road type a class label names for route types 3 to 6 (the first of
+// these words found in it wins): 2 highway (高速), 3 motorway (高架, an
+// elevated road), 4 crossroad (立交), 5 tunnel (隧道), 6 ferry (渡), 7 bridge
+// (桥), 8 fastway (快速), 9 circle (环岛); 1 for every other label. Its
+// English word is what a label in a single-byte code page carries instead,
+// so that the routes read the same road types there (null for type 1).
+int RoadTypeOfLabel(std::string_view label);
+const char* RoadTypeWord(int roadType);
+// The road type of each road layer code (200-249) of the plan.
+std::map<int, int> RoadTypesOfPlan();
 
 // Bits of a road's second attribute byte.
 enum RoadFlag : uint8_t {

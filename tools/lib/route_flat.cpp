@@ -253,12 +253,15 @@ struct FlatRouter::Search {
     if (j >= 0) {
       const JunctionRec& jn = rr.junctions[j];
       const int from = router.Node(r, h).next[u];
+      // The arm the route came in by: the one from that node joined to h
+      // (two members may have arms to one node), else any to that node.
       int w = 8;
-      for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k)
-        if (jn.arm[k] == from) {
-          w = k;
-          break;
-        }
+      for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k) {
+        if (jn.arm[k] != from) continue;
+        const bool joined = jn.memberSlot[k] < jn.members.size() && jn.members[jn.memberSlot[k]] == h;
+        if (w == 8 || joined) w = k;
+        if (joined) break;
+      }
       for (int k = 0; k < 8 && jn.arm[k] >= 0; ++k) {
         const int n = jn.arm[k], c = jn.armArc[k], slot = jn.memberSlot[k];
         if (c > 3 || slot == 255 || slot >= static_cast<int>(jn.members.size())) continue;

@@ -47,6 +47,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,11 @@ struct RouteNetRec {
   float timeDivisor = 3.6f;
   float distanceScale = 10.0f;
   std::vector<int32_t> modeKeys;
+  // The road type of each road layer code for route types 3 to 6 (1 when
+  // absent): the matrices of those types were computed by it, and so are
+  // the costs across region maps. Not written: the map's style labels say
+  // it to the engine.
+  std::map<int, int> roadTypes;
   std::vector<RouteRegionRec> regions;  // region r is tile r; regions[0] empty
   // Per mode key, all regions' matrices region by region (border count
   // squared values each).

@@ -701,16 +701,18 @@ class Builder {
   void Finish() {
     for (size_t r = 0; r < net_.regions.size(); ++r) {
       RouteRegionRec& region = net_.regions[r];
-      // U-turns are banned except at nodes with one arc.
-      auto uTurns = [](RouteNodeRec& n) {
+      // U-turns are banned except at dead ends: nodes with one arc that are
+      // no border node (a border node's road goes on beyond the border, so
+      // turning back there is turning on the open road).
+      auto uTurns = [](RouteNodeRec& n, bool border) {
         int arcs = 0;
         for (int16_t v : n.next) arcs += v >= 0;
-        if (arcs < 2) return;
+        if (arcs < 2 && !border) return;
         for (int a = 0; a < 4; ++a)
           if (n.next[static_cast<size_t>(a)] >= 0) n.ban[static_cast<size_t>(a)] |= static_cast<uint8_t>(1u << a);
       };
-      for (RouteNodeRec& n : region.nodes) uTurns(n);
-      for (BorderRec& b : region.borders) uTurns(b.node);
+      for (RouteNodeRec& n : region.nodes) uTurns(n, false);
+      for (BorderRec& b : region.borders) uTurns(b.node, true);
       if (!region.junctions.empty()) region.nodeJunction.resize(region.nodes.size(), -1);
       if (!region.nodeRestrictions.empty()) region.nodeRestrictions.resize(static_cast<size_t>(region.slots()), -1);
       stats_.nodes += static_cast<int64_t>(region.nodes.size());
@@ -752,6 +754,7 @@ class Builder {
 
 void ComputeBorderMatrices(RouteNetRec* net, const NetworkOptions& options) {
   net->modeKeys = options.modeKeys;
+  net->roadTypes = options.roadTypes;
   net->matrices.clear();
   const float k = static_cast<float>(options.metresPerUnit);
   for (int32_t key : options.modeKeys) {

@@ -10,8 +10,17 @@ void AddDefaultStyle(tools::MapPackage* package, const std::string& styleName, i
   NameEncoder labels(codePage, false);
   // A single-byte page lacks the labels' characters: their Latin forms, kept
   // with the plan, write the same bytes without making the transliterator.
+  // A label that names a road type (the motorway's, a fast road's, the
+  // ferry's) carries the type's English word instead: route types 3 to 6
+  // and the guidance read the type from the label.
   auto encode = [&labels, codePage](std::string_view utf8, size_t limit) {
-    const char* latin = codePage != kGbkCodePage ? tools::LatinLabel(utf8) : nullptr;
+    const char* latin = nullptr;
+    if (codePage != kGbkCodePage) {
+      for (const tools::LayerClass& c : tools::LayerClasses())
+        if (c.kind == tools::FeatureKind::kRoad && utf8 == c.label)
+          latin = tools::RoadTypeWord(tools::RoadTypeOfLabel(utf8));
+      if (!latin) latin = tools::LatinLabel(utf8);
+    }
     return labels.Encode(latin ? std::string_view(latin) : utf8, limit);
   };
   const tools::MapStyleSet day = tools::DefaultDayStyle(encode);

@@ -530,6 +530,7 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   tools::NetworkOptions networkOptions;
   networkOptions.classSpeeds = options_.classSpeeds;
   networkOptions.modeKeys = options_.modeKeys;
+  networkOptions.roadTypes = tools::RoadTypesOfPlan();
   networkOptions.metresPerUnit = projection_.record().metresPerUnit;
   networkOptions.mapBorders = cellCuts_;
   std::vector<NetworkSources> networks(cells.size());

@@ -103,7 +103,7 @@ struct BuildOptions {
   std::map<int, int> classSpeeds = DefaultClassSpeeds();
   // Route modes whose border matrices are written; the engine computes the
   // others when a route needs them.
-  std::vector<int32_t> modeKeys = {1, 2};
+  std::vector<int32_t> modeKeys = {1, 2, 3, 4, 5, 6};
 };
 
 // The routing networks of all region maps together.

@@ -44,8 +44,9 @@ class Writer {
  public:
   Writer(PackageBuilder* builder, NameEncoder* names) : builder_(builder), names_(names) {}
 
-  void Road(Line line, int layer, const std::string& name, uint8_t flags, int speed) {
+  void Road(Line line, int layer, const std::string& name, uint8_t flags, int speed, bool noCars = false) {
     SourceFeature f;
+    f.noCars = noCars;
     f.layerCode = LayerCode(FeatureKind::kRoad, layer);
     f.name = names_->Encode(name, kLineNameLimit);
     f.points = std::move(line.points);
@@ -111,7 +112,7 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   build.tileSize = options.tileSize;
   build.styleName = kDefaultStyleName;
   PackageBuilder builder(projection, build);
-  NameEncoder names(kGbkCodePage, false);
+  NameEncoder names(options.codePage, false);
   Writer w(&builder, &names);
 
   const double s = options.spacing, o = kRuralOrigin;
@@ -199,6 +200,16 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
                                {static_cast<float>(c.x + d / 2), static_cast<float>(c.y + d / 2 + 30)}});
     }
 
+  // A private lane (closed to cars) from a crossing half way into the block
+  // north-east of it.
+  {
+    const PlanePoint c = at(columns / 2 + 1, 1);
+    const PlanePoint end{c.x + 0.7 * s, c.y + 0.7 * s};
+    w.Road(Straight(c, end, key(columns / 2 + 1, 1), 0), rl::kUnclassified, "Private Lane", 0, kFarmSpeed, true);
+    grid.privateLane = {static_cast<float>((c.x + end.x) / 2), static_cast<float>((c.y + end.y) / 2)};
+    grid.privateLaneCrossing = {static_cast<float>(c.x), static_cast<float>(c.y)};
+  }
+
   // A long wood between the first two rows of farm roads from the west,
   // 14 km long: centred in the west half, it reaches far into the east.
   const double wx0 = o + 0.75 * s, wx1 = o + 7.75 * s, wy0 = o + 1.15 * s, wy1 = o + 1.45 * s;
@@ -206,8 +217,10 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
   grid.longWood = {static_cast<float>(wx0), static_cast<float>(wy0), static_cast<float>(wx1), static_cast<float>(wy1)};
 
   grid.package = builder.Build(&grid.stats);
-  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(), NameKeysOf(grid.package, kGbkCodePage));
-  AddDefaultStyle(&grid.package, build.styleName, kGbkCodePage);
+  AddCodePageTable(&grid.package, names);
+  AddSearchIndexes(&grid.package, builder.junctions(), builder.addresses(),
+                   NameKeysOf(grid.package, options.codePage));
+  AddDefaultStyle(&grid.package, build.styleName, options.codePage);
   return grid;
 }
 

@@ -5,7 +5,7 @@
 // diagonally over the grid on bridges (it meets the grid only at its two
 // interchanges), and a divided trunk road across the middle whose two
 // one-way carriageways lie 30 units apart, joined to each farm road it
-// crosses, and a wood 14 km long across the south (centred in the west
+// crosses, a lane closed to cars into one block, and a wood 14 km long across the south (centred in the west
 // half, reaching far into the east: cut into region maps, its map is a
 // western one). Built through the map compiler's package builder (its tiling:
 // tiles of at most `tileSize` units, the routing regions), so roads pass
@@ -16,6 +16,7 @@
 // route command can plan in longitude and latitude as well.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct RuralGridOptions {
   double regionSize = 0;    // 0: one region map
   double borderMargin = 0;  // each region map also draws its neighbours' features this near
   std::string version = "2.0.0.2";
+  int32_t codePage = 936;  // of the names and class labels: GBK, or a single-byte page (1252)
 };
 
 struct RuralGrid {
@@ -57,6 +59,9 @@ struct RuralGrid {
     tools::MapPoint place;
   };
   std::vector<Village> villages;
+  // A lane closed to cars (drawn, not routed) into the block north-east of
+  // a crossing: its middle, and the crossing it leaves from.
+  tools::MapPoint privateLane{}, privateLaneCrossing{};
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.

@@ -144,6 +144,67 @@ void ExpandLegs(render::MapSession& session, MapEngine* engine) {
   }
 }
 
+std::string MapAt(render::MapSession& session, const MapOpener& open, LonLat g) {
+  const BaseApiTable* api = BaseApi_Record()->api;
+  std::string best;
+  double bestDistance = kMapReach;
+  for (const render::RegionInfo& r : session.Regions()) {
+    if (r.overview) continue;
+    float x = 0, y = 0;
+    if (!api->Map_LonLatToMap(open(r.name), &x, &y, static_cast<float>(g.lon),
+                              static_cast<float>(g.lat)))  // slot 40
+      continue;
+    // Every map of a package shares its projection: one conversion serves.
+    if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
+    const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
+    const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
+    const double d = std::hypot(dx, dy);
+    if (d <= bestDistance) {
+      bestDistance = d;
+      best = r.name;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// Map units from a point to the nearest road of a region map a route of
+// the type may start or end on (its own roads, routed, not a margin's
+// copies), or kNoRoad.
+constexpr float kNoRoad = 1e30f;
+float NearestRoad(MapHandle h, float x, float y, int32_t type) {
+  MapContext* map = MapHandle_Context(h);
+  kit::PointF foot{};
+  kit::ObjId road = 0;
+  if (!map || !Route_FindUsableLink(map, type, x, y, &foot, &road)) return kNoRoad;
+  return std::hypot(foot.x - x, foot.y - y);
+}
+
+}  // namespace
+
+std::string MapOfEnd(render::MapSession& session, const MapOpener& open, LonLat g, int32_t type) {
+  const BaseApiTable* api = BaseApi_Record()->api;
+  std::string chosen = MapAt(session, open, g);
+  if (chosen.empty()) return chosen;
+  float x = 0, y = 0;
+  if (!api->Map_LonLatToMap(open(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
+    return chosen;
+  float best = NearestRoad(open(chosen), x, y, type);
+  for (const render::RegionInfo& r : session.Regions()) {
+    if (r.overview || r.name == chosen) continue;
+    const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
+    const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
+    if (!(std::hypot(dx, dy) < best)) continue;
+    const float d = NearestRoad(open(r.name), x, y, type);
+    if (d < best) {
+      best = d;
+      chosen = r.name;
+    }
+  }
+  return chosen;
+}
+
 struct RoutePlanner::Impl {
   render::MapSession session;
   const BaseApiTable* api;
@@ -218,69 +279,12 @@ struct RoutePlanner::Impl {
     return g;
   }
 
-  // The region map whose own cell holds the position (the session's lookup
-  // by boxes and boundaries), else the one whose box lies nearest to it
-  // within kMapReach map units (a point a little off a map's edge still
-  // finds its roads).
   std::string MapAt(LonLat g) {
-    std::string best;
-    double bestDistance = kMapReach;
-    for (const render::RegionInfo& r : session.Regions()) {
-      if (r.overview) continue;
-      float x = 0, y = 0;
-      if (!api->Map_LonLatToMap(Handle(r.name), &x, &y, static_cast<float>(g.lon),
-                                static_cast<float>(g.lat)))  // slot 40
-        continue;
-      // Every map of a package shares its projection: one conversion serves.
-      if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
-      const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
-      const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
-      const double d = std::hypot(dx, dy);
-      if (d <= bestDistance) {
-        bestDistance = d;
-        best = r.name;
-      }
-    }
-    return best;
+    return routeplan::MapAt(session, [this](const std::string& name) { return Handle(name); }, g);
   }
 
-  // Map units from a point to the nearest routed road of a region map (its
-  // own roads, not a margin's copies), or kNoRoad.
-  static constexpr float kNoRoad = 1e30f;
-  float NearestRoad(const std::string& name, float x, float y) {
-    MapContext* map = MapHandle_Context(Handle(name));
-    const RouteNetwork* net = map ? RouteNet_Of(map) : nullptr;
-    if (!net || !net->loaded) return kNoRoad;
-    kit::PointF foot{};
-    kit::ObjId road = 0;
-    if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, -1, true, &foot, &road))
-      return kNoRoad;
-    return std::hypot(foot.x - x, foot.y - y);
-  }
-
-  // The region map a route end is put on a road of: the one whose cell holds
-  // it, unless another map has a road nearer to the point than that map's
-  // nearest (a point near a border, or off the roads of its own cell): the
-  // end goes on the nearer road, across the border, as on a map not cut.
-  std::string MapOfEnd(LonLat g) {
-    std::string chosen = MapAt(g);
-    if (chosen.empty()) return chosen;
-    float x = 0, y = 0;
-    if (!api->Map_LonLatToMap(Handle(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
-      return chosen;
-    float best = NearestRoad(chosen, x, y);
-    for (const render::RegionInfo& r : session.Regions()) {
-      if (r.overview || r.name == chosen) continue;
-      const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
-      const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
-      if (!(std::hypot(dx, dy) < best)) continue;
-      const float d = NearestRoad(r.name, x, y);
-      if (d < best) {
-        best = d;
-        chosen = r.name;
-      }
-    }
-    return chosen;
+  std::string MapOfEnd(LonLat g, int32_t type) {
+    return routeplan::MapOfEnd(session, [this](const std::string& name) { return Handle(name); }, g, type);
   }
 
   // One leg appended to the route; false with the failure when none.
@@ -399,7 +403,7 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
   }
   std::vector<std::string> maps;
   for (const LonLat& s : stops) {
-    const std::string map = impl_->MapOfEnd(s);
+    const std::string map = impl_->MapOfEnd(s, routeType);
     if (map.empty()) {
       char where[64];
       std::snprintf(where, sizeof where, "%.6f,%.6f", s.lon, s.lat);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ class RoutePlanner {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Opens (or finds open) a region map of the session by name.
+using MapOpener = std::function<MapHandle(const std::string& name)>;
+// The region map whose own cell holds a position (the session's lookup by
+// boxes and boundaries), else the one whose box lies nearest to it within
+// 500 map units (a point a little off a map's edge still finds its roads);
+// empty for none.
+std::string MapAt(render::MapSession& session, const MapOpener& open, LonLat g);
+// The region map a route end is put on a road of: the one whose cell holds
+// it, unless another map has a road the route type may use nearer to the
+// point than that map's nearest (a point near a border, or off the roads of
+// its own cell): the end goes on the nearer road, across the border, as on
+// a map not cut.
+std::string MapOfEnd(render::MapSession& session, const MapOpener& open, LonLat g, int32_t type);
 
 // Prepares the engine's cross-map data for a route type (the province
 // costs, the neighbour table), as the navigator's worker makes them, so

@@ -349,7 +349,7 @@ TEST(Predecessors, ChainsThatCircleAreCutShort) {
   Leg leg;
   int32_t region = 2;
   const int32_t end = Route_WalkRegions(w, m, 1, &region, 0, &leg.result, 0, none);
-  EXPECT_EQ(end, 0);
+  EXPECT_EQ(end, -1);
 }
 
 // Entries the cross-map stage seeds (predecessor -10000) are expanded in
