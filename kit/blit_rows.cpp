@@ -272,17 +272,21 @@ BLIT_INLINE V Kept(V s, V key) {
   return reinterpret_cast<V>(s != key);
 }
 
-// Pixel565_Blend per lane for alpha 1 to 254: each channel s + floor((t - s)
-// * k / 64), as Weighted565 makes it.
+// One channel of the weighted mix per lane: s + floor((t - s) * k / 64).
+// (Every helper here is always inlined, even unoptimised: a call would pass
+// the wide vectors under the build's own calling convention.)
+template <class V, class S>
+BLIT_INLINE V MixChannelWide(V tc, V sc, S k) {
+  const S ts = reinterpret_cast<S>(tc), ss = reinterpret_cast<S>(sc);
+  return reinterpret_cast<V>(ss + (((ts - ss) * k) >> 6));
+}
+
+// Pixel565_Blend per lane for alpha 1 to 254, as Weighted565 makes it.
 template <class V, class S>
 BLIT_INLINE V WeightedWide(V t, V s, S k) {
-  auto mix = [&](V tc, V sc) {
-    const S ts = reinterpret_cast<S>(tc), ss = reinterpret_cast<S>(sc);
-    return reinterpret_cast<V>(ss + (((ts - ss) * k) >> 6));
-  };
-  const V r = mix(t >> 11, s >> 11);
-  const V g = mix((t >> 5) & 0x3F, (s >> 5) & 0x3F);
-  const V b = mix(t & 0x1F, s & 0x1F);
+  const V r = MixChannelWide<V, S>(t >> 11, s >> 11, k);
+  const V g = MixChannelWide<V, S>((t >> 5) & 0x3F, (s >> 5) & 0x3F, k);
+  const V b = MixChannelWide<V, S>(t & 0x1F, s & 0x1F, k);
   return (r << 11) | (g << 5) | b;
 }
 
