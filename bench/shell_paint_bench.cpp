@@ -15,8 +15,9 @@
 
 #include "bench/map_fixtures.h"
 #include "bench/scratch_root.h"
-#include "shell/map_paint.h"
-#include "shell/nav_core.h"
+#include "shell/context/nav_core.h"
+#include "shell/context_records.h"
+#include "shell/events/map_paint.h"
 #include "shell/shutdown.h"
 #include "shell/start.h"
 #include "tools/lib/install_writer.h"

@@ -4,22 +4,20 @@
 #include <cstring>
 #include <new>
 
-#include "dialogs/common_skin.h"
-#include "dialogs/edit_ctl.h"
-#include "dialogs/modal_host.h"
-#include "dialogs/result_rows.h"
-#include "dialogs/dealer_dialogs.h"
-#include "dialogs/favourites.h"
-#include "dialogs/house_number.h"
-#include "dialogs/nearby.h"
-#include "dialogs/plug_query.h"
-#include "dialogs/recent_list.h"
-#include "dialogs/road_query.h"
-#include "dialogs/select_map.h"
+#include "dialogs/form/common_skin.h"
+#include "dialogs/form/edit_ctl.h"
+#include "dialogs/kinds/dealer_dialogs.h"
+#include "dialogs/kinds/favourites.h"
+#include "dialogs/kinds/house_number.h"
+#include "dialogs/kinds/nearby.h"
+#include "dialogs/kinds/plug_query.h"
+#include "dialogs/kinds/recent_list.h"
+#include "dialogs/kinds/road_query.h"
+#include "dialogs/kinds/select_map.h"
+#include "dialogs/modal/modal_host.h"
+#include "dialogs/records/result_rows.h"
 #include "kit/pkg.h"
 #include "kit/zeroed.h"
-
-DlgGlobals g_dlg;
 
 namespace {
 

@@ -4,28 +4,34 @@
 #include <cstring>
 
 #include "kit/zeroed.h"
-#include "panel/bar_set.h"
-#include "panel/center_cursor.h"
-#include "panel/clock.h"
-#include "panel/command_lists.h"
-#include "panel/command_split.h"
-#include "panel/dispatcher.h"
-#include "panel/indicators.h"
-#include "panel/map_mode.h"
-#include "panel/next_turn.h"
-#include "panel/page_change.h"
-#include "panel/page_table.h"
-#include "panel/panel.h"
-#include "panel/panel_cursor.h"
-#include "panel/panel_init.h"
-#include "panel/panel_input.h"
-#include "panel/panel_main.h"
-#include "panel/panel_paint.h"
-#include "panel/scale_zoom.h"
-#include "panel/settings_file.h"
-#include "panel/skin_file.h"
-#include "panel/traffic.h"
-#include "panel/volume_power.h"
+#include "panel/base/command_split.h"
+#include "panel/base/panel.h"
+#include "panel/base/panel_cursor.h"
+#include "panel/base/panel_main.h"
+#include "panel/base/panel_scale.h"
+#include "panel/base/settings_file.h"
+#include "panel/base/skin_file.h"
+#include "panel/base/traffic.h"
+#include "panel/commands/command_lists.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/draw/named_bar.h"
+#include "panel/draw/scrolled_image.h"
+#include "panel/indicators/center_cursor.h"
+#include "panel/indicators/clock.h"
+#include "panel/indicators/indicators.h"
+#include "panel/indicators/next_turn.h"
+#include "panel/indicators/scale_zoom.h"
+#include "panel/indicators/volume_power.h"
+#include "panel/module/panel_init.h"
+#include "panel/module/panel_input.h"
+#include "panel/module/panel_paint.h"
+#include "panel/module/press.h"
+#include "panel/pages/enable_list.h"
+#include "panel/pages/page_change.h"
+#include "panel/pages/page_table.h"
+#include "panel/view/cursor_point.h"
+#include "panel/view/map_mode.h"
+#include "panel/view/route_points.h"
 
 namespace {
 
@@ -95,6 +101,15 @@ void FillOps(OprtOps* o) {
   o->Oprt_SetDestName = Oprt_SetDestName;
 }
 
+// What the lower layers call of the higher ones (base/panel_services.h).
+void InstallServices(PanelState* p) {
+  PanelServices* s = &p->services;
+  s->runCommand = Oprt_Dispatch;
+  s->pageImagesLoaded = Oprt_LoadPageLevels;
+  s->pageImagesReleased = Oprt_ReleasePageLevels;
+  s->drawButton = Oprt_DrawButton;
+}
+
 void FreeState(PanelState* p) {
   if (p->traffic) Traffic_Release(p->traffic);
   std::free(p->main);
@@ -147,6 +162,7 @@ OprtHandle* Oprt_Load(BaseApiRecord* base, HINSTANCE hostInstance) {
   p->settings->nightEnd = kNightUnset;
   Oprt_InitPageTable(p->pages);
   Oprt_InitScaleClasses(p->scale);
+  InstallServices(p);
   std::memset(static_cast<void*>(&g_shared), 0, sizeof g_shared);
   SetDefaults(&g_shared);
   g_shared.hostInstance = hostInstance;

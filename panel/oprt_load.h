@@ -1,9 +1,12 @@
-// Making and freeing the panel: the work of the library's two exports. One
-// panel is loaded at a time; its OprtShared and OprtOps are the library's
-// own records.
+// The panel's composition root: making and freeing the panel, the work of
+// the library's two exports. It makes the module objects, fills the 34
+// operations from every layer and installs the services through which the
+// lower layers call the higher ones (base/panel_services.h). One panel is
+// loaded at a time; its OprtShared and OprtOps are the library's own
+// records.
 //
 // Threads: the host's window thread, like the rest of the panel
-// (panel/panel.h), from Load_RoavelOprtA and Exit_RoavelOprtA only.
+// (panel/base/panel.h), from Load_RoavelOprtA and Exit_RoavelOprtA only.
 #pragma once
 
 #include "panel/oprt_api.h"

@@ -69,7 +69,15 @@ Clock& TheClock() {
   return *clock;
 }
 
+std::atomic<int> g_running{0};
+
 }  // namespace
+
+int RunningThreads() { return g_running.load(); }
+
+void ThreadStarts() { g_running.fetch_add(1); }
+
+void ThreadEnds() { g_running.fetch_sub(1); }
 
 uint64_t Now() {
   Clock& c = TheClock();

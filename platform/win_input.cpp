@@ -1,27 +1,15 @@
 #include "platform/win_input.h"
 
 #include "platform/internal/clock.h"
+#include "platform/internal/pen_input.h"
 #include "platform/internal/session.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
+#include "platform/win_message.h"
 #include "platform/win_thread.h"
 
 namespace platform::win {
 namespace {
-
-// Guarded by the window system's lock.
-struct InputState {
-  HWND capture = nullptr;
-  HWND focus = nullptr;
-  POINT pen{0, 0};
-  bool penDown = false;
-  bool shift = false;  // as the message loops saw the shift key go
-};
-
-InputState& Input() {
-  static InputState state;
-  return state;
-}
 
 bool PenMessage(UINT message) {
   return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
@@ -53,14 +41,6 @@ WPARAM CharOf(WPARAM key, bool shift) {
 }
 
 }  // namespace
-
-void ForgetInput(HWND window) {
-  if (Input().capture == window) Input().capture = nullptr;
-  if (Input().focus == window) Input().focus = nullptr;
-}
-
-POINT PenPosition() { return Input().pen; }
-
 }  // namespace platform::win
 
 using namespace platform::win;
@@ -127,7 +107,9 @@ PLATFORM_API BOOL Platform_InjectPen(UINT message, LONG x, LONG y) {
     return FALSE;
   }
   BOOL delivered = FALSE;
-  if (platform::session::RoutePen(message, x, y, &delivered)) return delivered;
+  // While a window of ours holds the pen, it stays here.
+  if (platform::session::Active() && !GetCapture() && platform::session::RoutePen(message, x, y, &delivered))
+    return delivered;
   return InjectPenHere(message, x, y);
 }
 

@@ -1,58 +1,18 @@
 #include "platform/win_message.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/message_queue.h"
 #include "platform/internal/session.h"
+#include "platform/internal/timer_queue.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
-#include "platform/win_gdi_draw.h"
-#include "platform/win_paint.h"
 #include "platform/win_thread.h"
 
 namespace platform::win {
 namespace {
-
-const HWND kThreadOnly = reinterpret_cast<HWND>(intptr_t{-1});
-
-// Never destroyed, like the window table.
-std::unordered_map<DWORD, std::unique_ptr<Queue>>& Queues() {
-  static auto* queues = new std::unordered_map<DWORD, std::unique_ptr<Queue>>;
-  return *queues;
-}
-
-// The windows of a thread that ends go with it, silently (its procedures
-// can no longer run), and messages still waiting for it answer 0.
-void ThreadEnded(DWORD thread) {
-  {
-    std::lock_guard<std::mutex> g(Lock());
-    std::vector<HWND> mine;
-    for (HWND top : TopLevel()) {
-      std::vector<HWND> stack{top};
-      while (!stack.empty()) {
-        Window* w = Find(stack.back());
-        stack.pop_back();
-        if (w->thread == thread) mine.push_back(w->handle);
-        else stack.insert(stack.end(), w->children.begin(), w->children.end());
-      }
-    }
-    for (HWND h : mine) Unlink(h);
-    auto it = Queues().find(thread);
-    if (it != Queues().end()) {
-      for (auto& sent : it->second->sent) sent->done = true;
-      Queues().erase(it);
-    }
-  }
-  clock::Notify();
-}
-
-struct QueueOwner {
-  DWORD thread;
-  ~QueueOwner() { ThreadEnded(thread); }
-};
 
 bool InRange(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
@@ -143,30 +103,6 @@ bool BadFilter(HWND filter) {
 
 }  // namespace
 
-Queue* QueueOf(DWORD thread, bool create) {
-  auto& queues = Queues();
-  auto it = queues.find(thread);
-  if (it != queues.end()) return it->second.get();
-  if (!create || thread != GetCurrentThreadId()) return nullptr;
-  thread_local QueueOwner owner{thread};  // removes the queue when the thread ends
-  auto q = std::make_unique<Queue>();
-  q->thread = thread;
-  return queues.emplace(thread, std::move(q)).first->second.get();
-}
-
-Queue* QueueFor(HWND window) {
-  DWORD thread = GetCurrentThreadId();
-  if (window) {
-    Window* w = Find(window);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    thread = w->thread;
-  }
-  return QueueOf(thread, true);
-}
-
 bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESULT* result) {
   auto request = std::make_shared<SentMessage>();
   request->window = window;
@@ -217,14 +153,6 @@ bool ServeSentToThisThread() {
   }
   Serve(sent);
   return true;
-}
-
-bool PassesFilter(HWND window, HWND filter) {
-  if (!filter) return true;
-  if (filter == kThreadOnly) return window == nullptr;
-  if (window == filter) return true;
-  Window* w = window ? Find(window) : nullptr;
-  return w && Within(*w, filter);
 }
 
 }  // namespace platform::win
@@ -392,36 +320,4 @@ PLATFORM_API void PostQuitMessage(int exitCode) {
 PLATFORM_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam,
                                      LPARAM lParam) {
   return proc ? proc(window, message, wParam, lParam) : 0;
-}
-
-PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      if (BeginPaint(window, &paint)) EndPaint(window, &paint);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      HBRUSH brush;
-      {
-        std::lock_guard<std::mutex> g(Lock());
-        Window* w = Find(window);
-        brush = w ? w->cls->info.hbrBackground : nullptr;
-      }
-      RECT client;
-      if (!brush || !GetClientRect(window, &client)) return 0;
-      return FillRect(reinterpret_cast<HDC>(wParam), &client, brush) ? 1 : 0;
-    }
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_SETTEXT:
-      return SetWindowTextW(window, reinterpret_cast<const WCHAR*>(lParam));
-    case WM_GETTEXT:
-      return GetWindowTextW(window, reinterpret_cast<WCHAR*>(lParam),
-                            static_cast<int>(std::min<WPARAM>(wParam, INT32_MAX)));
-    case WM_GETTEXTLENGTH:
-      return GetWindowTextLengthW(window);
-  }
-  return 0;
 }

@@ -1,71 +1,12 @@
 #include "platform/win_paint.h"
 
-#include <algorithm>
-
 #include "platform/internal/clock.h"
-#include "platform/internal/window_dc.h"
 #include "platform/internal/session.h"
+#include "platform/internal/window_dc.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 #include "platform/win_message.h"
 #include "platform/win_screen.h"
-
-namespace platform::win {
-namespace {
-
-RECT Clip(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return r.right <= r.left || r.bottom <= r.top ? RECT{0, 0, 0, 0} : r;
-}
-
-// A DC over the screen with its origin at `origin` and writes kept inside `clip`.
-HDC ScreenDc(POINT origin, const RECT& clip) {
-  auto dc = gdi::NewDc(false);
-  dc->bitmap = gdi::ScreenBitmap();
-  dc->origin = origin;
-  dc->clip = clip;
-  return gdi::Register(dc);
-}
-
-}  // namespace
-
-HDC WindowDc(HWND window) {
-  RECT at, visible;
-  {
-    std::lock_guard<std::mutex> g(Lock());
-    Window* w = Find(window);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    at = ScreenRect(*w);
-    visible = VisibleRect(*w);
-  }
-  return ScreenDc(POINT{at.left, at.top}, visible);
-}
-
-void RepaintChildrenUnder(HWND window, const RECT& drawn) {
-  bool any = false;
-  {
-    std::lock_guard<std::mutex> g(Lock());
-    Window* w = Find(window);
-    if (!w || !(w->style & WS_CLIPCHILDREN)) return;
-    for (HWND c : w->children) {
-      Window* child = Find(c);
-      if (!child || child->destroying) continue;
-      const RECT hit = Clip(VisibleRect(*child), drawn);
-      if (hit.right <= hit.left) continue;
-      const RECT at = ScreenRect(*child);
-      AddUpdate(*child, RECT{hit.left - at.left, hit.top - at.top, hit.right - at.left, hit.bottom - at.top},
-                false);
-      any = true;
-    }
-  }
-  if (any) platform::clock::Notify();
-}
-
-}  // namespace platform::win
 
 using namespace platform::win;
 
@@ -127,7 +68,7 @@ PLATFORM_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   RECT onScreen{update.left + at.left, update.top + at.top, update.right + at.left,
                 update.bottom + at.top};
   *paint = PAINTSTRUCT{};
-  paint->hdc = ScreenDc(POINT{at.left, at.top}, Clip(onScreen, visible));
+  paint->hdc = ScreenDc(POINT{at.left, at.top}, Intersect(onScreen, visible));
   paint->rcPaint = update;
   if (erase)
     paint->fErase =

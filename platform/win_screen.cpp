@@ -5,8 +5,8 @@
 
 #include "platform/internal/gdi_object.h"
 #include "platform/internal/png_library.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/session.h"
-#include "platform/internal/window_dc.h"
 #include "platform/win_base.h"
 
 using namespace platform::gdi;
@@ -106,23 +106,6 @@ void platform::gdi::ScreenJoinsSession() {
   auto s = SessionScreen();
   std::lock_guard<std::mutex> g(g_lock);
   if (s) g_screen = std::move(s);
-}
-
-PLATFORM_API HDC GetDC(HWND window) {
-  if (window) return platform::win::WindowDc(window);
-  auto dc = NewDc(false);
-  dc->bitmap = Screen();
-  dc->clip = RECT{0, 0, dc->bitmap->width, dc->bitmap->height};
-  return Register(dc);
-}
-
-PLATFORM_API int ReleaseDC(HWND window, HDC hdc) {
-  auto dc = Lookup<Dc>(hdc, Kind::Dc);
-  if (!dc || dc->memory) return 0;
-  if (window) platform::win::RepaintChildrenUnder(window, dc->clip);
-  ReleaseDcObjects(*dc);
-  Unregister(hdc);
-  return 1;
 }
 
 PLATFORM_API BOOL Platform_SetScreenSize(LONG width, LONG height) {

@@ -9,7 +9,7 @@
 #include "platform/win_gdi_types.h"
 
 // `window` null: a DC over the whole screen; else a DC at the window's place
-// (win_paint.h).
+// (win_paint.h). Both go with the painting (internal/window_dc.cpp).
 PLATFORM_API HDC GetDC(HWND window);
 // 1 when the DC came from GetDC and is now released, else 0. Releasing a
 // DC of a window with WS_CLIPCHILDREN has its shown children under the DC's

@@ -14,7 +14,6 @@ namespace platform {
 namespace {
 
 std::atomic<DWORD> g_nextId{1};
-std::atomic<int> g_running{0};
 thread_local DWORD t_id = 0;
 
 struct ThreadState {
@@ -56,10 +55,6 @@ std::shared_ptr<ThreadObject> ThreadOf(HANDLE h) {
 
 }  // namespace
 
-namespace clock {
-int RunningThreads() { return g_running.load(); }
-}  // namespace clock
-
 }  // namespace platform
 
 using platform::ThreadState;
@@ -74,7 +69,7 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
   std::shared_ptr<ThreadState> st = obj->state;
   st->id = platform::g_nextId.fetch_add(1);
   st->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
-  platform::g_running.fetch_add(1);
+  platform::clock::ThreadStarts();
   obj->thread = std::thread([st, start, param] {
     platform::t_id = st->id;
     {
@@ -91,7 +86,7 @@ PLATFORM_API HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, vo
     // Those waiting on this thread look again while it still counts as
     // running, so the quiet clock cannot move before they have seen it end.
     platform::clock::Notify();
-    platform::g_running.fetch_sub(1);
+    platform::clock::ThreadEnds();
     platform::clock::Notify();
   });
   if (threadId) *threadId = st->id;

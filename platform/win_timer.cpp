@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/timer_queue.h"
 #include "platform/internal/window_table.h"
 #include "platform/win_base.h"
 
@@ -27,12 +28,6 @@ bool DueTimer(Queue& q, uint64_t now, HWND filter, bool take, MSG* msg, uint64_t
              static_cast<DWORD>(now), PenPosition()};
   if (take) next->due = now + next->elapse;
   return true;
-}
-
-void DropTimersOf(Queue& q, HWND window) {
-  q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
-                                [window](const Timer& t) { return t.window == window; }),
-                 q.timers.end());
 }
 
 }  // namespace platform::win

@@ -3,68 +3,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/message_queue.h"
 #include "platform/internal/session.h"
-#include "platform/internal/window_table.h"
 #include "platform/internal/utf.h"
+#include "platform/internal/window_table.h"
 #include "platform/win_base.h"
-#include "platform/win_edit.h"
 #include "platform/win_input.h"
-#include "platform/win_screen.h"
+#include "platform/win_message.h"
 #include "platform/win_thread.h"
 
 namespace platform::win {
 namespace {
 
-constexpr ATOM kFirstAtom = 0xC000;
 constexpr int kBytesPerCell = 4;  // window bytes of the device per pointer-sized cell
-
-// Never destroyed: threads may still use windows while the process exits.
-struct Table {
-  std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
-  std::vector<HWND> topLevel;
-  std::vector<std::shared_ptr<WindowClass>> classes;
-  uintptr_t nextHandle = 0;  // from the process's span (internal/session.h), apart from kernel and GDI handles
-  ATOM nextAtom = kFirstAtom;
-};
-
-// The system's own classes, there before any window is made.
-void AddSystemClasses(Table* t) {
-  auto edit = std::make_shared<WindowClass>();
-  edit->name = u"Edit";
-  edit->atom = t->nextAtom++;
-  edit->info.style = CS_DBLCLKS;
-  edit->info.lpfnWndProc = Platform_EditProc;
-  t->classes.push_back(edit);
-}
-
-Table& TheTable() {
-  static Table* table = [] {
-    auto* t = new Table;
-    AddSystemClasses(t);
-    return t;
-  }();
-  return *table;
-}
 
 template <class T>
 T Fail(DWORD code, T value) {
   SetLastError(code);
   return value;
 }
-
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return Empty(r) ? RECT{0, 0, 0, 0} : r;
-}
-
-RECT Offset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 LONG ClampLong(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -149,132 +108,6 @@ void DestroyTree(HWND root) {
 }
 
 }  // namespace
-
-std::mutex& Lock() { return TheTable().lock; }
-
-Window* Find(HWND window) {
-  auto& t = TheTable();
-  auto it = t.windows.find(reinterpret_cast<uintptr_t>(window));
-  return it == t.windows.end() ? nullptr : it->second.get();
-}
-
-std::vector<HWND>& TopLevel() { return TheTable().topLevel; }
-
-std::vector<HWND>& Siblings(const Window& w) {
-  if (w.Child()) {
-    if (Window* p = Find(w.parent)) return p->children;
-  }
-  return TopLevel();
-}
-
-RECT ScreenRect(const Window& w) {
-  if (!w.Child()) return w.rect;
-  Window* p = Find(w.parent);
-  if (!p) return w.rect;
-  RECT parent = ScreenRect(*p);
-  return Offset(w.rect, parent.left, parent.top);
-}
-
-bool Shown(const Window& w) {
-  for (const Window* v = &w; v; v = v->Child() ? Find(v->parent) : nullptr)
-    if (!(v->style & WS_VISIBLE)) return false;
-  return true;
-}
-
-RECT VisibleRect(const Window& w) {
-  if (!Shown(w)) return RECT{0, 0, 0, 0};
-  RECT r = Intersect(ScreenRect(w), ScreenBounds());
-  for (const Window* v = w.Child() ? Find(w.parent) : nullptr; v;
-       v = v->Child() ? Find(v->parent) : nullptr)
-    r = Intersect(r, ScreenRect(*v));
-  return r;
-}
-
-bool Within(const Window& w, HWND ancestor) {
-  for (const Window* v = &w; v; v = v->Child() ? Find(v->parent) : nullptr)
-    if (v->handle == ancestor) return true;
-  return false;
-}
-
-void AddUpdate(Window& w, const RECT& client, bool erase) {
-  RECT r = Intersect(client, RECT{0, 0, w.Width(), w.Height()});
-  if (Empty(r)) return;
-  if (w.dirty) {
-    r = RECT{std::min(r.left, w.update.left), std::min(r.top, w.update.top),
-             std::max(r.right, w.update.right), std::max(r.bottom, w.update.bottom)};
-  }
-  w.update = r;
-  w.dirty = true;
-  w.erase = w.erase || erase;
-}
-
-void Expose(const RECT& screen, HWND except) {
-  if (Empty(screen)) return;
-  for (auto& [key, w] : TheTable().windows) {
-    if (w->destroying || (except && Within(*w, except))) continue;
-    RECT hit = Intersect(VisibleRect(*w), screen);
-    if (Empty(hit)) continue;
-    RECT at = ScreenRect(*w);
-    AddUpdate(*w, Offset(hit, -at.left, -at.top), true);
-  }
-}
-
-RECT ScreenBounds() {
-  LONG width = 0, height = 0;
-  Platform_ScreenSize(&width, &height);
-  return RECT{0, 0, width, height};
-}
-
-void Unlink(HWND window) {
-  auto& t = TheTable();
-  auto it = t.windows.find(reinterpret_cast<uintptr_t>(window));
-  if (it == t.windows.end()) return;
-  std::shared_ptr<Window> w = it->second;
-  std::vector<HWND> children = w->children;
-  for (HWND c : children) Unlink(c);
-  auto& siblings = Siblings(*w);
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  if (Queue* q = QueueOf(w->thread, false)) {
-    DropTimersOf(*q, window);
-    auto& posted = q->posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [window](const MSG& m) { return m.hwnd == window; }),
-                 posted.end());
-  }
-  ForgetInput(window);
-  if (!w->Child()) platform::session::Withdraw(window);
-  w->cls->windows--;
-  t.windows.erase(it);
-}
-
-HWND HitTest(POINT p) {
-  auto inside = [&](const Window& w) {
-    RECT r = ScreenRect(w);
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-  };
-  auto screen = ScreenBounds();
-  if (p.x < screen.left || p.x >= screen.right || p.y < screen.top || p.y >= screen.bottom)
-    return nullptr;
-  for (HWND top : TopLevel()) {
-    Window* w = Find(top);
-    if (!(w->style & WS_VISIBLE) || !inside(*w)) continue;
-    if (w->style & WS_DISABLED) return nullptr;
-    for (bool deeper = true; deeper;) {
-      deeper = false;
-      for (HWND c : w->children) {
-        Window* child = Find(c);
-        if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && inside(*child)) {
-          w = child;
-          deeper = true;
-          break;
-        }
-      }
-    }
-    return w->handle;
-  }
-  return nullptr;
-}
-
 }  // namespace platform::win
 
 using namespace platform::win;

@@ -26,10 +26,6 @@ from collections import defaultdict
 # a cycle within one of them is listed and passes; a cycle anywhere else, or
 # one that leaves its folder, fails. Break them, then take the folder off.
 STILL_TO_BREAK = {
-    "platform": "the platform's windows, messages, painting, clock and threads",
-    "panel": "the panel's pages, buttons and painting",
-    "dialogs": "the dialogs' module, forms, skins and painting",
-    "shell": "the shell's core, display, events, voice, worker and shutdown",
 }
 
 # Folders of the source tree whose objects are not part of a deliverable.

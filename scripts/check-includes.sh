@@ -50,6 +50,9 @@ sources |
       # chief header (every layer may include it) and its composition root
       # (the exports and the wiring, above every layer).
       layered("core", "map view draw guide,route,gps,search nav api")
+      layered("shell", "context,query links places,voice display,gps events commands worker")
+      layered("dialogs", "records skin form switch,lists kinds modal")
+      layered("panel", "base draw,view pages indicators commands module")
       bad = 0
     }
     function layered(folder, order,   levels, names, n, m, i, j) {

@@ -3,26 +3,26 @@
 // exports and the two pre-translators does nothing and answers 0.
 #include <atomic>
 
-#include "shell/map_base.h"
-#include "shell/map_drag.h"
-#include "shell/map_paint.h"
-#include "shell/nav_core.h"
-#include "shell/plug_bus_host.h"
-#include "shell/service_query.h"
-#include "shell/show_window.h"
+#include "shell/context/map_base.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/show_window.h"
+#include "shell/context_records.h"
+#include "shell/events/map_drag.h"
+#include "shell/events/map_paint.h"
+#include "shell/links/plug_bus_host.h"
 #include "shell/shutdown.h"
 #include "shell/start.h"
+#include "shell/worker/service_query.h"
 
 #define ROAVEL_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-HostDatumFn g_hostDatum = nullptr;
-
 // Passes the ten words on to the host's datum function unchanged.
 int32_t DatumCaller(int32_t mode, int32_t x, int32_t y, int32_t height, uint32_t t0, uint32_t t1,
                     uint32_t t2, uint32_t t3, int32_t* outX, int32_t* outY) {
-  HostDatumFn fn = std::atomic_ref<HostDatumFn>(g_hostDatum).load();
+  NavCoreContext* c = NavCore_Global();
+  HostDatumFn fn = c ? std::atomic_ref<HostDatumFn>(c->state->hostDatum).load() : nullptr;
   return fn ? fn(mode, x, y, height, t0, t1, t2, t3, outX, outY) : -1;
 }
 
@@ -186,7 +186,7 @@ ROAVEL_EXPORT int32_t Set_RoavelMap_DrawEvent(HostLayerFn layer, HostDrawFn draw
 ROAVEL_EXPORT HostDatumFn Set_wgtochina_Func_Address(HostDatumFn datum) {
   NavCoreContext* c = NavCore_Global();
   if (!c) return nullptr;
-  std::atomic_ref<HostDatumFn>(g_hostDatum).store(datum);
+  std::atomic_ref<HostDatumFn>(c->state->hostDatum).store(datum);
   c->state->datumCaller = DatumCaller;
   return DatumCaller;
 }

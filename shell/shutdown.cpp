@@ -3,23 +3,22 @@
 #include <atomic>
 #include <string>
 
-#include "kit/busy.h"
 #include "platform/platform.h"
-#include "shell/dialog_link.h"
-#include "shell/display.h"
-#include "shell/dot_fonts.h"
-#include "shell/esr_link.h"
-#include "shell/gps_port.h"
-#include "shell/lib_binders.h"
-#include "shell/map_paint.h"
-#include "shell/nav_core.h"
-#include "shell/outside_bindings.h"
-#include "shell/plug_bus_host.h"
-#include "shell/share_gps.h"
-#include "shell/show_window.h"
-#include "shell/test_marker.h"
-#include "shell/voice.h"
-#include "shell/worker.h"
+#include "shell/context/frame_hold.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/share_gps.h"
+#include "shell/context/show_window.h"
+#include "shell/context/test_marker.h"
+#include "shell/context_records.h"
+#include "shell/display/display.h"
+#include "shell/display/dot_fonts.h"
+#include "shell/gps/gps_port.h"
+#include "shell/links/esr_link.h"
+#include "shell/links/lib_binders.h"
+#include "shell/links/outside_bindings.h"
+#include "shell/links/plug_bus_host.h"
+#include "shell/start.h"
+#include "shell/worker/worker.h"
 
 namespace {
 
@@ -68,30 +67,6 @@ void CloseCompanion(NavCoreContext* c) {
 
 }  // namespace
 
-bool NavCore_HoldFrames(NavCoreContext* c) {
-  int32_t* busy = &c->base->engine->busy;
-  for (int32_t i = 0; i < kFontSwapWaits; ++i) {
-    if (kit::BusyState_TryEnter(busy, kEngineBusyShell)) return true;
-    Sleep(kFontSwapPollMs);
-  }
-  return false;
-}
-
-void NavCore_ReleaseFrames(NavCoreContext* c) {
-  kit::BusyState_Leave(&c->base->engine->busy, kEngineBusyShell);
-}
-
-int32_t NavCore_RequestQuit() {
-  NavCoreContext* c = NavCore_Global();
-  if (!c || !c->base) return 0;
-  if (NavCore_Load(c->base->shared->settings->simulation) == kSimRunning) return 0;
-  PlugBus_Close(c);
-  NavCore_RemoveMapFont(c);
-  HWND target = c->settings->mainWindow ? c->settings->mainWindow : c->base->shared->view->mapWindow;
-  if (target) SendMessageW(target, WM_COMMAND, kShellQuitCommand, 0);
-  return 1;
-}
-
 int32_t NavCore_Shutdown(NavCoreContext** holder) {
   NavCoreContext* c = *holder;
   NavCore_DeleteTestMarker(c);
@@ -103,7 +78,7 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
   GpsLink_ClosePort(c->settings);
   MapHandle map = c->base->shared->catalog->currentMap;
   if (map && *map) c->base->api->Settings_Save(c->base->nav, 1);  // slot 78
-  const WCHAR* atExit = NavCore_StartAtExitPath();
+  const WCHAR* atExit = NavCore_StartAtExitPath(c);
   if (atExit[0]) {
     StartAtExit(atExit);
     Sleep(kShutdownPauseMs);

@@ -4,34 +4,50 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/msgdlg_api.h"
 #include "platform/platform.h"
-#include "shell/dialog_link.h"
-#include "shell/esr_link.h"
-#include "shell/gps_port.h"
-#include "shell/host_config.h"
-#include "shell/lib_binders.h"
-#include "shell/nav_core.h"
-#include "shell/nav_events.h"
-#include "shell/outside_bindings.h"
-#include "shell/plug_bus_host.h"
+#include "shell/context/host_config.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/show_window.h"
+#include "shell/display/splash.h"
+#include "shell/events/map_paint.h"
+#include "shell/events/nav_events.h"
+#include "shell/events/quit_request.h"
+#include "shell/gps/gps_port.h"
+#include "shell/links/dialog_link.h"
+#include "shell/links/esr_link.h"
+#include "shell/links/lib_binders.h"
+#include "shell/links/outside_bindings.h"
+#include "shell/links/plug_bus_host.h"
 #include "shell/query/query_engine.h"
-#include "shell/service_query.h"
-#include "shell/show_window.h"
-#include "shell/shutdown.h"
-#include "shell/splash.h"
-#include "shell/voice.h"
-#include "shell/worker.h"
+#include "shell/voice/voice.h"
+#include "shell/worker/service_query.h"
+#include "shell/worker/worker.h"
 
 namespace {
 
 constexpr uint16_t kAnyMap = 0xFFFF;
 
+// What the layers below call of the layers above them.
+void InstallServices(NavCoreContext* c) {
+  ShellServices services{};
+  services.serviceQuery = NavCore_ServiceQuery;
+  services.drawMap = NavCore_OnDrawMap;
+  services.paintOverlay = NavCore_OnPaintOverlay;
+  services.splashTick = Splash_VoiceTick;
+  c->services = services;
+}
+
+// The panel and the dialog library speak through the voice of the context
+// they pass (the dialogs pass none: the global context's).
+int32_t Speak(void* context, int32_t flush, int32_t code, const char* text, int32_t promptIndex) {
+  return Prompt_Request(static_cast<NavCoreContext*>(context), flush, code, text, promptIndex);
+}
+
 // Writes the shell's callbacks into the panel's shared record.
 void HandCallbacksToPanel(NavCoreContext* c) {
   OprtShared* shared = c->panel->shared;
-  shared->speak = [](void* context, int32_t flush, int32_t code, const char* text, int32_t index) {
-    return Prompt_Request(static_cast<NavCoreContext*>(context), flush, code, text, index);
-  };
+  shared->speak = Speak;
   shared->writeHostCfgKey = NavCore_WriteHostCfgLine;
   shared->setCodePage = [](int32_t codePage, int32_t region) {
     NavCoreContext* g = NavCore_Global();
@@ -61,13 +77,43 @@ void CopyText(char* field, size_t size, const char* text) {
 
 }  // namespace
 
+void Dialog_HandCallbacks(NavCoreContext* c) {
+  QueryEngine_Bind(c->base->engine);
+  QueryEngine_SetCurrentPlace(&c->state->currentQuery);
+  MsgDlgHostContext* host = Dialog_Host(c);
+  if (!host) return;
+  host->module = c->modules.dialogs;
+  host->speak = Speak;
+  host->mapListOpen = Query_Open;
+  host->mapListClose = Query_Close;
+  host->mapListSelect = Query_LocateCurrent;
+  host->mapListEnumerate = Query_Run;
+  host->mapListFindCode = Query_SeekIndex;
+  host->currentMap = &c->state->currentQuery;
+  host->serviceLookup = NavCore_ServiceQuery;
+  host->onDialogEnd = PlugBus_DialogEndHook;
+  host->drawHook = PlugBus_DialogDrawHook;
+  if (c->panel) {
+    OprtShared* shared = c->panel->shared;
+    host->timeZone = &shared->timeZoneHours;
+    host->twelveHour = &shared->hour12;
+    host->waveSwitch = &shared->buttonSound;
+  }
+}
+
+void Dialog_Unbind(NavCoreContext*) {
+  QueryEngine_SetCurrentPlace(nullptr);
+  QueryEngine_Bind(nullptr);
+}
+
 int32_t NavCore_Start(NavCoreContext** holder, const WCHAR* startText, HostGpsReaderFn reader) {
   NavCoreContext* c = *holder;
   NavCoreState* state = c->state;
   const BaseApiRecord* base = c->base;
   SharedBlocks* shared = base->shared;
-  // 1.
-  NavCore_StartAtExitPath()[0] = 0;
+  // 1. The seams first: the libraries bound below are handed them.
+  InstallServices(c);
+  NavCore_StartAtExitPath(c)[0] = 0;
   state->hostGpsReader = reader;
   shared->catalog->startWords[0] = 0;
   shared->catalog->startWords[1] = 0;

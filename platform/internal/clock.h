@@ -45,7 +45,11 @@ void Notify();
 // Sleep on the process clock.
 void SleepFor(DWORD milliseconds);
 
-// Threads made by CreateThread that have not ended (win_thread.cpp).
+// Threads made by CreateThread that have not ended: CreateThread counts
+// each in before it starts and out once it has ended (win_thread.cpp), and
+// the quiet clock moves only while every one of them waits.
 int RunningThreads();
+void ThreadStarts();
+void ThreadEnds();
 
 }  // namespace platform::clock

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/internal/kept_glyphs.h"
+
 namespace platform::text {
 namespace {
 

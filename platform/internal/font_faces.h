@@ -45,7 +45,7 @@ FaceChoice ChooseFaces(const LOGFONTW& log);
 // it does not open. A file registered again counts once more.
 int AddFontFile(const std::string& hostPath);
 // Takes one registration back; false when the file is not registered.
-// Glyphs kept for its faces are dropped when the faces close.
+// The kept glyphs (kept_glyphs.h) are dropped before its faces close.
 bool RemoveFontFile(const std::string& hostPath);
 
 // A face as a font enumeration reports it.
@@ -65,9 +65,5 @@ struct FaceInfo {
 // that family (matched without case). The registered files come first,
 // the latest registered first, then the system's.
 std::vector<FaceInfo> ListFaces(const WCHAR* family, size_t capacity);
-
-// Forgets every measured and rendered glyph kept by the text drawing
-// (text_render.cpp); called before faces close.
-void ForgetGlyphs();
 
 }  // namespace platform::text

@@ -1,10 +1,16 @@
 // The session inside the platform library: what the window system, the
 // screen and the input need of the other processes of one device (see
-// win_session.h for the form).
+// win_session.h for the form): the shared block with its slots and window
+// registry, the pictures of the screen, and the requests to a peer
+// (internal/session.cpp). It lies below the window system: what it needs of
+// the windows above it (a peer's request carried out here, messages served
+// while a peer answers) it calls through the Services the platform's
+// wiring installs (wiring.cpp).
 //
-// Threads: any. Calls that take the window system's lock may be made with
-// it held (lock order: the window system's lock, then the session block's);
-// the calls that reach another process are made without it.
+// Threads: any; a receiver thread of its own serves the peers. Calls that
+// take the window system's lock may be made with it held (lock order: the
+// window system's lock, then the session block's); the calls that reach
+// another process are made without it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +23,39 @@ struct Window;
 }
 
 namespace platform::session {
+
+// What another process asks of a window of this one.
+enum class Op : uint32_t { Post = 1, Send, Show, Invalidate, Alive, Pen };
+
+// What the session calls of the window system above it. The platform's
+// wiring installs it when the library loads, before any thread of the
+// session runs; an entry that is null is skipped (a peer's request is
+// refused, nothing is served while a peer answers).
+struct Services {
+  // Carries out a peer's request on this process's window, on the
+  // receiver thread: the result, with *error (ERROR_SUCCESS on entry) as
+  // the peer is to see it. Post, Send: the message and its parameters;
+  // Show: the command in wParam; Invalidate: erase in wParam; Pen: the
+  // message at the screen point (wParam, lParam).
+  LRESULT (*serve)(Op op, UINT message, HWND window, WPARAM wParam, LPARAM lParam, DWORD* error);
+  // Serves one message another thread of this process sent the calling
+  // one, if any; called while the calling thread waits for a peer.
+  bool (*serveSentToThisThread)();
+};
+void InstallServices(const Services& services);
+
+// Services::serve as the window system carries it out (win_session.cpp).
+LRESULT ServeRequest(Op op, UINT message, HWND window, WPARAM wParam, LPARAM lParam, DWORD* error);
+
+// Host: makes a session at the screen's size with this process as its
+// first member; FALSE with ERROR_ALREADY_EXISTS when one is joined.
+BOOL Start(LONG width, LONG height);
+// Host: leaves the session this process started (FALSE with
+// ERROR_INVALID_PARAMETER when it started none): its windows leave the
+// registry, its peers lose it and their pictures are let go. Its own
+// picture stays mapped until DropLayer, once the screen has left it.
+BOOL Leave();
+void DropLayer();
 
 // The span of window handles each process slot owns: a handle names the
 // process it belongs to.
@@ -53,9 +92,10 @@ BOOL Show(HWND window, int command);
 BOOL Invalidate(HWND window, BOOL erase);
 BOOL Alive(HWND window);
 
-// Pen input: TRUE with *handled set when another process takes this pen
+// Pen input: TRUE with *delivered set when another process takes this pen
 // message (the window under the point, or the one that took the pen down,
-// is theirs). Without the lock.
+// is theirs); the caller asks only while no window of its own has the
+// capture. Without the lock.
 bool RoutePen(UINT message, LONG x, LONG y, BOOL* delivered);
 
 // The screen: this process's own picture lives in the session (null when

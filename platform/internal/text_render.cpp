@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/internal/kept_glyphs.h"
 
 namespace platform::text {
 namespace {
@@ -47,55 +48,6 @@ bool Load(const FaceChoice& faces, GlyphRef g, const FT_Matrix* matrix, FT_Vecto
 
 int32_t LoadedAdvance(FT_Face face) {
   return static_cast<int32_t>((face->glyph->metrics.horiAdvance + 32) >> 6);
-}
-
-// What a drawn glyph leaves: its advance and, when it loaded, its bitmap
-// (rows top-down at a positive pitch) and where the bitmap sits.
-struct DrawnGlyph {
-  bool loaded = false;
-  int32_t advance = 0;
-  FT_Int left = 0, top = 0;
-  FT_Bitmap bitmap{};  // buffer points into `bits`
-  std::vector<uint8_t> bits;
-};
-
-// Key of a kept glyph: face, glyph, size, boldness, and for a drawn one the
-// turn and the sub-pixel offset.
-struct GlyphKey {
-  FT_Face face;
-  FT_UInt index;
-  int32_t pixels;
-  bool embolden;
-  FT_Fixed xx, xy;
-  FT_Pos dx, dy;
-  bool operator==(const GlyphKey&) const = default;
-};
-
-struct GlyphKeyHash {
-  size_t operator()(const GlyphKey& k) const {
-    uint64_t h = reinterpret_cast<uintptr_t>(k.face);
-    for (uint64_t v : {uint64_t{k.index}, uint64_t(static_cast<uint32_t>(k.pixels)), uint64_t{k.embolden},
-                       static_cast<uint64_t>(k.xx), static_cast<uint64_t>(k.xy),
-                       static_cast<uint64_t>(k.dx), static_cast<uint64_t>(k.dy)})
-      h = (h ^ v) * 0x100000001B3ull;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-};
-
-struct KeptGlyphs {
-  std::unordered_map<GlyphKey, int32_t, GlyphKeyHash> advances;
-  std::unordered_map<GlyphKey, DrawnGlyph, GlyphKeyHash> drawn;
-};
-
-KeptGlyphs& Kept() {
-  static KeptGlyphs kept;
-  return kept;
-}
-
-// Room for one more entry in a map: it starts again when full.
-template <class Map>
-void MakeRoom(Map& map) {
-  if (map.size() >= kKeptGlyphs) map.clear();
 }
 
 // Copies the rendered slot's bitmap into a kept glyph.
@@ -214,11 +166,6 @@ LineMetrics MetricsOf(const FaceChoice& faces) {
   m.ascent = static_cast<int32_t>((s.ascender + 63) >> 6);
   m.descent = static_cast<int32_t>((-s.descender + 63) >> 6);
   return m;
-}
-
-void ForgetGlyphs() {
-  Kept().advances.clear();
-  Kept().drawn.clear();
 }
 
 int32_t AdvanceOf(const FaceChoice& faces, char16_t c) {

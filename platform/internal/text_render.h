@@ -5,10 +5,8 @@
 // the text colour. A line's origin is the top-left corner of its cell; with
 // an angle the line turns about that corner, counter-clockwise.
 //
-// Advances and rendered glyphs are kept (by face, glyph, size, boldness,
-// turn and sub-pixel offset), so text measured and then drawn, or drawn
-// again at the same place, loads each glyph once; up to kKeptGlyphs of each,
-// started again when full, and dropped when a face closes.
+// Advances and rendered glyphs are kept (kept_glyphs.h), so text measured
+// and then drawn, or drawn again at the same place, loads each glyph once.
 // Internal to the platform library; callers hold the text lock.
 //
 // Threads: any; the caller holds the text lock (text::Lock(), font_faces.h)
@@ -21,8 +19,6 @@
 #include "platform/internal/gdi_object.h"
 
 namespace platform::text {
-
-constexpr size_t kKeptGlyphs = 4096;
 
 struct LineMetrics {
   int32_t ascent = 0;   // pixels above the baseline

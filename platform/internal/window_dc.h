@@ -1,24 +1,17 @@
-// Window DCs: DCs over the in-memory screen placed at a window.
+// Window DCs: DCs over the in-memory screen (internal/screen.h) placed at a
+// window, and GetDC and ReleaseDC, which make and let go of them
+// (internal/window_dc.cpp, below the painting that takes them too).
 //
 // Threads: any; a DC is used by one thread at a time; the screen has its own
-// lock.
+// lock, the window table its own (taken here, never held across a call out).
 #pragma once
 
-#include <memory>
-
-#include "platform/internal/gdi_object.h"
 #include "platform/win_types.h"
 
-namespace platform::gdi {
-// The in-memory screen (win_screen.cpp).
-std::shared_ptr<Bitmap> ScreenBitmap();
-// The session started: the screen becomes this process's picture in it.
-void ScreenJoinsSession();
-// The session ended: a screen of the process's own, of the same size.
-void ScreenLeavesSession();
-}  // namespace platform::gdi
-
 namespace platform::win {
+// A DC over the screen with its origin at `origin` (screen coordinates)
+// and its writes kept inside `clip`.
+HDC ScreenDc(POINT origin, const RECT& clip);
 // A DC drawing at the window's client origin, clipped to the part of the
 // screen the window may draw on; null with ERROR_INVALID_WINDOW_HANDLE for
 // a bad window.

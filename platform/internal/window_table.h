@@ -1,89 +1,46 @@
 // The window system inside the platform library: the window table, the
-// classes, the per-thread queues with their timers, and the input state,
-// all guarded by one lock.
+// classes, the per-thread queues with their timers, and the input state
+// (internal/window_records.h), all guarded by one lock, with what is done
+// on the records alone: finding windows, their places on the screen, what
+// is to be painted, filters, unlinking a window or a thread that ends
+// (internal/window_table.cpp). The calls that make up the window system
+// are layered above it: timers, then the message queue, then input and
+// window DCs, then windows and painting (see the README's layout).
 //
 // Threads: any thread. Window procedures are always called without the lock
 // held, and a holder of the lock never waits or notifies the clock
 // (internal/clock.h): it changes the table, lets go, then notifies.
 #pragma once
 
-#include <deque>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "platform/win_message.h"
-#include "platform/win_timer.h"
+#include "platform/internal/window_records.h"
 
 namespace platform::win {
 
-struct WindowClass {
-  std::u16string name;
-  ATOM atom = 0;
-  WNDCLASSW info{};  // the name fields are not kept
-  int windows = 0;   // windows of the class alive
+// A retrieval filter that takes only the messages without a window.
+inline const HWND kThreadOnly = reinterpret_cast<HWND>(intptr_t{-1});
+
+// Everything the lock guards. Never destroyed: threads may still use
+// windows while the process exits.
+struct Table {
+  static constexpr ATOM kFirstAtom = 0xC000;
+
+  std::mutex lock;
+  std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+  std::vector<HWND> topLevel;  // topmost first
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  uintptr_t nextHandle = 0;  // from the process's span (internal/session.h), apart from kernel and GDI handles
+  ATOM nextAtom = kFirstAtom;
+  std::unordered_map<DWORD, std::unique_ptr<Queue>> queues;  // by thread
+  InputState input;
 };
 
-struct Window {
-  HWND handle = nullptr;
-  std::shared_ptr<WindowClass> cls;
-  WNDPROC proc = nullptr;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  HWND parent = nullptr;        // WS_CHILD windows
-  HWND owner = nullptr;         // top-level windows created with a parent
-  std::vector<HWND> children;   // z-order, topmost first
-  RECT rect{};                  // in the parent's client area, or on the screen
-  std::u16string text;
-  LONG_PTR userData = 0;
-  LONG_PTR id = 0;
-  HINSTANCE instance = nullptr;
-  std::vector<LONG_PTR> cells;  // the class's window bytes, one cell per 4
-  DWORD thread = 0;
-  bool destroying = false;
-  int64_t zstamp = 0;                  // raise order among the session's windows
-  std::vector<UINT> acceptFromOthers;  // messages taken from other processes
-  // What is to be painted, client coordinates.
-  bool dirty = false;
-  RECT update{};
-  bool erase = false;
-
-  bool Child() const { return (style & WS_CHILD) != 0; }
-  LONG Width() const { return rect.right - rect.left; }
-  LONG Height() const { return rect.bottom - rect.top; }
-};
-
-struct SentMessage {
-  HWND window;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  LRESULT result = 0;
-  bool done = false;
-  std::function<LRESULT()> call;  // run in place of the window procedure
-};
-
-struct Timer {
-  HWND window;
-  UINT_PTR id;
-  UINT elapse;
-  uint64_t due;  // on the process clock
-  TIMERPROC proc;
-};
-
-struct Queue {
-  DWORD thread = 0;
-  std::deque<MSG> posted;
-  std::deque<std::shared_ptr<SentMessage>> sent;
-  bool quit = false;
-  int quitCode = 0;
-  std::vector<Timer> timers;
-  // The thread's last look for a message found nothing sent, posted or to
-  // paint (a timer may have been due): what it was given before is handled.
-  bool caughtUp = false;
-};
+Table& TheTable();
 
 // The one lock of the window system.
 std::mutex& Lock();
@@ -91,7 +48,8 @@ std::mutex& Lock();
 // Everything below is called with the lock held.
 Window* Find(HWND window);
 // The thread's queue; `create` makes it (and arranges its removal when the
-// thread ends).
+// thread ends: its windows go with it, silently, and messages still
+// waiting for it answer 0).
 Queue* QueueOf(DWORD thread, bool create);
 // The queue of the window's thread, or the calling thread's for a null
 // window; null with ERROR_INVALID_WINDOW_HANDLE set for a bad window.
@@ -116,40 +74,23 @@ void AddUpdate(Window& w, const RECT& client, bool erase);
 void Expose(const RECT& screen, HWND except);
 // The screen's size.
 RECT ScreenBounds();
+// The deepest shown window taking the pen at a screen point (see WindowFromPoint).
+HWND HitTest(POINT screen);
 
 // Takes a window and whatever children it still has out of the table,
 // without messages: its timers, posted messages, capture and focus go too.
 void Unlink(HWND window);
-// A message of `window` passes a retrieval filter (null: any; (HWND)-1:
+// A message of `window` passes a retrieval filter (null: any; kThreadOnly:
 // none; else the window and its children).
 bool PassesFilter(HWND window, HWND filter);
 
-// Timers (win_timer.cpp): the next due WM_TIMER of the queue for a message
-// filter, taken (rescheduled) when `take`; else lowers *wakeAt to the next due time.
-bool DueTimer(Queue& q, uint64_t now, HWND filter, bool take, MSG* msg, uint64_t* wakeAt);
-void DropTimersOf(Queue& q, HWND window);
-
-// Messages (win_message.cpp), for the session's receiver: runs `call` on
-// the window's thread as a sent message is run, waiting (on the real
-// clock, never the process clock) until it is done; false for a bad window
-// or when its thread ends first. Without the lock.
-bool CallOnWindowThread(HWND window, const std::function<LRESULT()>& call, LRESULT* result);
-// Queues `call` for the window's thread, which runs it as a sent message
-// the next time it takes messages; nobody waits for it. False for a bad
-// window or a thread without a queue. Without the lock.
-bool QueueOnWindowThread(HWND window, std::function<LRESULT()> call);
-// Serves one message sent to the calling thread, if any. Without the lock.
-bool ServeSentToThisThread();
-
-// Input (win_input.cpp): a pen message for this process's windows only
-// (see Platform_InjectPen); `holder`, when not null, takes it in place of
-// the window under the point unless a window has the capture. Without the lock.
-BOOL InjectPenHere(UINT message, LONG x, LONG y, HWND holder = nullptr);
-// Forgets a window leaving the table.
-void ForgetInput(HWND window);
+// The input state.
+InputState& Input();
 // The pen's last position on the screen.
 POINT PenPosition();
-// The deepest shown window taking the pen at a screen point (see WindowFromPoint).
-HWND HitTest(POINT screen);
+
+// The common part of two rectangles, all zero when they do not meet. Any
+// thread, with or without the lock.
+RECT Intersect(const RECT& a, const RECT& b);
 
 }  // namespace platform::win

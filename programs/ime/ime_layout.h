@@ -91,4 +91,10 @@ bool Ime_ParseLayout(std::string text, Layout* layout);
 // The key at a window point (the first whose rectangle holds it), -1 none.
 int Ime_KeyAt(const Layout& layout, POINT p);
 
+// Whether a point lies inside a rectangle, its edges excluded: the pad and
+// the candidate grid take a point so.
+inline bool Ime_StrictlyInside(const RECT& r, POINT p) {
+  return p.x > r.left && p.x < r.right && p.y > r.top && p.y < r.bottom;
+}
+
 }  // namespace ime

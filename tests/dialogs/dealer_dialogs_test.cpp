@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dealer_dialogs.h"
+#include "dialogs/kinds/dealer_dialogs.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/dealer_writer.h"

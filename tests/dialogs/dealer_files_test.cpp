@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dealer_files.h"
+#include "dialogs/records/dealer_files.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/dealer_writer.h"
 #include "tools/lib/map_layer_plan.h"

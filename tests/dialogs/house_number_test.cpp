@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/house_number.h"
+#include "dialogs/kinds/house_number.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/text_codes.h"
 

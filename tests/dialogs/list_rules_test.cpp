@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/list_rules.h"
+#include "dialogs/records/list_rules.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/list_rules.h"
+#include "dialogs/records/list_rules.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/point_list_writer.h"
 #include "tools/lib/text_codes.h"

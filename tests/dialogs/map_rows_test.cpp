@@ -1,14 +1,14 @@
 // The select-map dialog's rows from place query entries whose text fields
 // fill their whole fields (no zero in them): every text is read within its
 // field and the row's text within its own.
-#include "dialogs/map_rows.h"
+#include "dialogs/kinds/map_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "dialogs/result_rows.h"
+#include "dialogs/records/result_rows.h"
 #include "tools/lib/text_codes.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_paint.h"
 #include "dialogs/msgdlg_module.h"
+#include "dialogs/skin/dialog_paint.h"
+#include "dialogs/skin/wave_prompt.h"
 #include "kit/font_engine.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"

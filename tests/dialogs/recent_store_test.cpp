@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/base_api.h"
-#include "dialogs/dlg_records.h"
-#include "dialogs/recent_store.h"
+#include "dialogs/records/dlg_records.h"
+#include "dialogs/records/recent_store.h"
 #include "kit/point_list.h"
 #include "tests/support/test_support.h"
 

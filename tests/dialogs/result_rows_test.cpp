@@ -1,4 +1,4 @@
-#include "dialogs/result_rows.h"
+#include "dialogs/records/result_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_text.h"
+#include "dialogs/records/dialog_text.h"
 #include "tools/lib/text_codes.h"
 
 namespace {

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/road_query.h"
-#include "dialogs/voice_picker.h"
+#include "dialogs/kinds/road_kind.h"
+#include "dialogs/kinds/road_query.h"
+#include "dialogs/lists/voice_picker.h"
 #include "outside/esr/esr_api.h"
 #include "programs/ime/ime_api.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
-#include "tools/lib/text_codes.h"
 #include "tools/lib/map_package_writer.h"
+#include "tools/lib/text_codes.h"
 #include "tools/mapmake/demo_city.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST(VoicePickerGrammar, NamesGoInBatchesCutAtTheirBracketAndTheStepStopsAtEight
   int32_t given = 0;
   for (; given < 8000; ++given) {
     const std::string name = "Carrer " + std::to_string(given) + (given % 2 ? " (nou)" : "");
-    if (VoicePicker_AddName(&dialog, name.c_str()) == 0) break;
+    if (VoicePicker_AddName(dialog.voice, name.c_str()) == 0) break;
   }
   EXPECT_EQ(given, 8000) << "fewer than eight heard: the search goes on";
   ASSERT_GE(FakeRecogniser::grammars.size(), 2u);
@@ -268,10 +269,10 @@ TEST(VoicePickerGrammar, NamesGoInBatchesCutAtTheirBracketAndTheStepStopsAtEight
   int32_t answer = 1;
   for (int32_t i = 0; i < 20 && answer != 0; ++i) {
     FakeRecogniser::heard = "Heard " + std::to_string(i);
-    answer = VoicePicker_AddName(&dialog, FakeRecogniser::heard.c_str());
+    answer = VoicePicker_AddName(dialog.voice, FakeRecogniser::heard.c_str());
     for (const size_t batches = FakeRecogniser::grammars.size();
          answer != 0 && FakeRecogniser::grammars.size() == batches;)
-      answer = VoicePicker_AddName(&dialog, "Padding");
+      answer = VoicePicker_AddName(dialog.voice, "Padding");
   }
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(dialog.voice->candidateCount, kVoiceCandidates);

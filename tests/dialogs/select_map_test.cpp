@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogs/kinds/select_map.h"
+#include "dialogs/kinds/select_map_voice.h"
 #include "platform/platform.h"
-#include "dialogs/select_map.h"
-#include "dialogs/select_map_voice.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
 #include "tools/lib/text_codes.h"

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "core/base_api.h"
-#include "dialogs/dialog_text.h"
-#include "dialogs/dlg_records.h"
+#include "dialogs/kinds/road_kind.h"
 #include "dialogs/msgdlg_module.h"
-#include "dialogs/road_query.h"
-#include "dialogs/skin_files.h"
+#include "dialogs/records/dialog_text.h"
+#include "dialogs/records/dlg_records.h"
+#include "dialogs/skin/skin_files.h"
 #include "kit/code_page_file.h"
 #include "platform/platform.h"
 #include "tests/dialogs/skin_fixture.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/dlg_records.h"
 #include "dialogs/msgdlg_module.h"
-#include "dialogs/skin_button.h"
-#include "dialogs/skin_files.h"
-#include "dialogs/skin_layout.h"
+#include "dialogs/records/dlg_records.h"
+#include "dialogs/skin/skin_button.h"
+#include "dialogs/skin/skin_files.h"
+#include "dialogs/skin/skin_layout.h"
 #include "tools/lib/dialog_skin_writer.h"
 #include "tools/lib/text_codes.h"
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "dialogs/dialog_switch.h"
 #include "dialogs/msgdlg_module.h"
+#include "dialogs/switch/dialog_switch.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogs/dealer_files.h"
+#include "dialogs/records/dealer_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@
 
 #include "kit/draw_surface.h"
 #include "platform/platform.h"
-#include "shell/dot_fonts.h"
+#include "shell/display/dot_fonts.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/dot_font_writer.h"
 #include "tools/lib/font_file_writer.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "outside/inet/inet_api.h"
-#include "shell/gps_link.h"
-#include "shell/nav_core.h"
-#include "shell/net_link.h"
+#include "shell/context/nav_core.h"
+#include "shell/gps/gps_link.h"
+#include "shell/gps/net_link.h"
 
 namespace {
 

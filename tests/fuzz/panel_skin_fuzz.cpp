@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "panel/bar_set.h"
-#include "panel/image_loader.h"
-#include "panel/hit_test.h"
+#include "panel/base/image_loader.h"
+#include "panel/base/panel.h"
+#include "panel/base/skin_name.h"
+#include "panel/draw/named_bar.h"
+#include "panel/module/hit_test.h"
 #include "panel/oprt_load.h"
-#include "panel/page_table.h"
-#include "panel/panel.h"
-#include "panel/settings_file.h"
-#include "panel/skin_name.h"
+#include "panel/pages/page_table.h"
+#include "panel/view/settings_read.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_text.h"

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "panel/bar_set.h"
-#include "panel/dispatcher.h"
-#include "panel/map_mode.h"
-#include "panel/panel.h"
-#include "panel/scale_zoom.h"
-#include "panel/settings_file.h"
-#include "panel/show_tx.h"
+#include "panel/base/panel.h"
+#include "panel/base/settings_file.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/indicators/bar_set.h"
+#include "panel/indicators/scale_zoom.h"
+#include "panel/view/map_mode.h"
+#include "panel/view/show_tx.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/skin_text.h"
 

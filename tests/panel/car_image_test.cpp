@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kit/bitmap_file.h"
-#include "panel/car_image.h"
-#include "panel/dispatcher.h"
-#include "panel/panel.h"
+#include "panel/base/car_image.h"
+#include "panel/base/panel.h"
+#include "panel/commands/dispatcher.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/bmp_writer.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kit/pkg.h"
-#include "panel/bar_set.h"
-#include "panel/panel.h"
+#include "panel/base/panel.h"
+#include "panel/indicators/bar_set.h"
 #include "tests/panel/panel_rig.h"
 
 namespace {

@@ -5,13 +5,15 @@
 #include <atomic>
 #include <cstring>
 
-#include "panel/bar_set.h"
-#include "panel/command_lists.h"
-#include "panel/command_split.h"
-#include "panel/dispatcher.h"
-#include "panel/page_change.h"
-#include "panel/panel.h"
-#include "panel/panel_init.h"
+#include "panel/base/command_split.h"
+#include "panel/base/panel.h"
+#include "panel/commands/command_lists.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/indicators/bar_set.h"
+#include "panel/module/panel_init.h"
+#include "panel/module/press.h"
+#include "panel/pages/enable_list.h"
+#include "panel/pages/page_change.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/skin_text.h"
 

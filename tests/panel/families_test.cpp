@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "panel/command_families.h"
-#include "panel/dispatcher.h"
-#include "panel/map_mode.h"
-#include "panel/page_change.h"
-#include "panel/panel.h"
+#include "panel/base/panel.h"
+#include "panel/commands/command_families.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/pages/page_change.h"
+#include "panel/view/map_mode.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/skin_text.h"
 

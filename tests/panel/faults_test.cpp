@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "kit/draw_surface.h"
-#include "panel/image_loader.h"
-#include "panel/needle.h"
-#include "panel/night.h"
-#include "panel/panel.h"
-#include "panel/press.h"
+#include "panel/base/image_loader.h"
+#include "panel/base/panel.h"
+#include "panel/indicators/needle.h"
+#include "panel/indicators/night.h"
+#include "panel/module/press.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/skin_text.h"

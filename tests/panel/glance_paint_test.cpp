@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kit/draw_surface.h"
-#include "panel/panel.h"
+#include "panel/base/panel.h"
 #include "platform/platform.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/glance_skin.h"

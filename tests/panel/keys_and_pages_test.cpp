@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "kit/list_ctl.h"
-#include "panel/auto_press.h"
-#include "panel/dispatcher.h"
-#include "panel/focus.h"
-#include "panel/page_change.h"
-#include "panel/page_table.h"
-#include "panel/panel.h"
-#include "panel/panel_cursor.h"
-#include "panel/panel_input.h"
+#include "panel/base/panel.h"
+#include "panel/base/panel_cursor.h"
+#include "panel/commands/dispatcher.h"
+#include "panel/module/auto_press.h"
+#include "panel/module/focus.h"
+#include "panel/module/panel_input.h"
+#include "panel/pages/page_change.h"
+#include "panel/pages/page_table.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/skin_text.h"
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "panel/indicators.h"
-#include "panel/page_table.h"
-#include "panel/panel.h"
-#include "panel/volume_power.h"
+#include "panel/base/panel.h"
+#include "panel/indicators/indicators.h"
+#include "panel/indicators/volume_power.h"
+#include "panel/pages/page_table.h"
 #include "platform/platform.h"
 #include "tests/panel/panel_rig.h"
 #include "tests/support/skin_pictures.h"

@@ -5,15 +5,15 @@
 
 #include <cstring>
 
-#include "panel/hit_test.h"
-#include "panel/page_change.h"
-#include "panel/page_table.h"
-#include "panel/panel.h"
-#include "panel/press.h"
+#include "panel/base/image_loader.h"
+#include "panel/base/panel.h"
+#include "panel/base/skin_file.h"
+#include "panel/module/hit_test.h"
+#include "panel/module/press.h"
+#include "panel/pages/page_change.h"
+#include "panel/pages/page_table.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/bmp_writer.h"
-#include "panel/image_loader.h"
-#include "panel/skin_file.h"
 #include "tools/lib/skin_text.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/list_ctl.h"
-#include "panel/page_change.h"
-#include "panel/panel.h"
+#include "panel/base/panel.h"
+#include "panel/pages/page_change.h"
 #include "platform/platform.h"
 #include "tests/panel/panel_rig.h"
 

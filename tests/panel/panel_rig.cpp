@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "panel/module/panel_init.h"
 #include "panel/oprt_load.h"
-#include "panel/panel_init.h"
 
 namespace paneltest {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "panel/map_mode.h"
-#include "panel/panel.h"
-#include "panel/settings_file.h"
+#include "panel/base/panel.h"
+#include "panel/base/settings_file.h"
+#include "panel/view/map_mode.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/skin_text.h"
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "panel/panel.h"
-#include "panel/traffic.h"
+#include "panel/base/panel.h"
+#include "panel/base/traffic.h"
 #include "platform/platform.h"
 #include "tests/panel/panel_rig.h"
 

@@ -146,8 +146,13 @@ namespace {
 // The host file of a named mapping: /dev/shm/<name> on Linux.
 std::string ShmFile(const std::string& name) { return "/dev/shm/" + name; }
 
+// A namespace of this test process's own, so that test runs side by side
+// (of other checkouts too) never meet in /dev/shm.
+std::string OwnSpace(const std::string& test) { return test + std::to_string(::getpid()) + "."; }
+
 TEST(NamedMapping, AnotherProcessReadsWhatThisOneWrites) {
-  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest."));
+  const std::string space = OwnSpace("mappingtest1.");
+  ASSERT_TRUE(Platform_SetObjectNamespace(space.c_str()));
   HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024, u"ShareGpsData");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
@@ -156,12 +161,12 @@ TEST(NamedMapping, AnotherProcessReadsWhatThisOneWrites) {
   std::strcpy(view, "ShareGpsData_Ver1.0");
   view[1023] = 'z';
   struct stat st;
-  ASSERT_EQ(::stat(ShmFile("mappingtest.ShareGpsData").c_str(), &st), 0);
+  ASSERT_EQ(::stat(ShmFile(space + "ShareGpsData").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "this user's alone";
   EXPECT_EQ(st.st_size, 1024);
   if (test::HaveProgram("python3")) {
     const std::string read = test::CommandOutput(
-        "python3 -c \"import mmap,os; f=os.open('" + ShmFile("mappingtest.ShareGpsData") +
+        "python3 -c \"import mmap,os; f=os.open('" + ShmFile(space + "ShareGpsData") +
         "', os.O_RDONLY); m=mmap.mmap(f, 0, prot=mmap.PROT_READ); "
         "print(m[:19].decode(), m[1023:1024].decode(), len(m))\"");
     EXPECT_EQ(read, "ShareGpsData_Ver1.0 z 1024");
@@ -181,7 +186,7 @@ TEST(NamedMapping, AnotherProcessReadsWhatThisOneWrites) {
   UnmapViewOfFile(again);
   // The last holder's close takes the name; its view keeps the memory.
   EXPECT_TRUE(CloseHandle(m));
-  EXPECT_NE(::stat(ShmFile("mappingtest.ShareGpsData").c_str(), &st), 0);
+  EXPECT_NE(::stat(ShmFile(space + "ShareGpsData").c_str(), &st), 0);
   EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"ShareGpsData"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(view[1023], 'z');
@@ -204,22 +209,24 @@ struct OutsideHolder {
 };
 
 TEST(NamedMapping, TheNameLastsWhileAnyHolderHoldsIt) {
-  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest3."));
+  const std::string space = OwnSpace("mappingtest3.");
+  ASSERT_TRUE(Platform_SetObjectNamespace(space.c_str()));
   struct stat st;
   HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Held");
   ASSERT_NE(m, nullptr);
   HANDLE o = OpenFileMappingW(FILE_MAP_READ, FALSE, u"Held");
   ASSERT_NE(o, nullptr);
   EXPECT_TRUE(CloseHandle(m));
-  EXPECT_EQ(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the opener holds it";
+  EXPECT_EQ(::stat(ShmFile(space + "Held").c_str(), &st), 0) << "the opener holds it";
   EXPECT_TRUE(CloseHandle(o));
-  EXPECT_NE(::stat(ShmFile("mappingtest3.Held").c_str(), &st), 0) << "the last holder took it";
+  EXPECT_NE(::stat(ShmFile(space + "Held").c_str(), &st), 0) << "the last holder took it";
   Platform_SetObjectNamespace("");
 }
 
 TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
-  ASSERT_TRUE(Platform_SetObjectNamespace("mappingtest4."));
-  const std::string object = "/mappingtest4.Left";
+  const std::string space = OwnSpace("mappingtest4.");
+  ASSERT_TRUE(Platform_SetObjectNamespace(space.c_str()));
+  const std::string object = "/" + space + "Left";
   auto leave = [&](const char* text) {
     const int fd = ::shm_open(object.c_str(), O_CREAT | O_RDWR, 0600);
     ASSERT_GE(fd, 0);
@@ -231,7 +238,7 @@ TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
   leave("stale");
   EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Left"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+  EXPECT_NE(::stat(ShmFile(space + "Left").c_str(), &st), 0);
   leave("stale");
   HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
   ASSERT_NE(m, nullptr);
@@ -247,7 +254,7 @@ TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
     OutsideHolder other(object);
     ASSERT_GE(other.fd, 0);
     EXPECT_TRUE(CloseHandle(m));
-    ASSERT_EQ(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+    ASSERT_EQ(::stat(ShmFile(space + "Left").c_str(), &st), 0);
     m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, u"Left");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
@@ -257,7 +264,7 @@ TEST(NamedMapping, AnObjectHeldByNoProcessIsGoneAndMadeAfresh) {
     UnmapViewOfFile(again);
   }
   EXPECT_TRUE(CloseHandle(m));
-  EXPECT_NE(::stat(ShmFile("mappingtest4.Left").c_str(), &st), 0);
+  EXPECT_NE(::stat(ShmFile(space + "Left").c_str(), &st), 0);
   Platform_SetObjectNamespace("");
 }
 

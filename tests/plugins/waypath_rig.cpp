@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "kit/draw_surface.h"
-#include "panel/command_split.h"
+#include "panel/base/command_split.h"
 
 namespace waypathtest {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "outside/camera/camera_api.h"
-#include "shell/camera_link.h"
-#include "shell/nav_core.h"
-#include "shell/service_query.h"
+#include "shell/context/nav_core.h"
+#include "shell/gps/camera_link.h"
+#include "shell/worker/service_query.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 
@@ -74,7 +74,7 @@ TEST_F(CameraLink, TheLibraryGetsItsCallbacksAtTheFirstRunAndTheyAnswerWithTheCa
   NavCore_SetExportTable(nullptr);
   EXPECT_EQ(g_centre[0], 112.28f);
   EXPECT_EQ(g_centre[1], 29.99f);
-  EXPECT_EQ(Camera_Call(kCameraStart, reinterpret_cast<intptr_t>("Camera_Rear")), 1);
+  EXPECT_EQ(Camera_Call(s.c, kCameraStart, reinterpret_cast<intptr_t>("Camera_Rear")), 1);
   reinterpret_cast<CameraLogFn>(GetProcAddress(camera, "RoavelCamer_Log"))(log, sizeof log);
   EXPECT_NE(std::string(log).find("\n1 Camera_Rear\n"), std::string::npos) << log;
 }
@@ -87,8 +87,8 @@ TEST_F(CameraLink, WithoutTheLibraryNothingIsCalled) {
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   EXPECT_EQ(GetModuleHandleW(u"RoavelCamer_A_Dll"), nullptr);
-  EXPECT_EQ(Camera_Call(kCameraStart, 0), 0);
-  Camera_Frame(kCameraPaint, 0, 1.0);
+  EXPECT_EQ(Camera_Call(s.c, kCameraStart, 0), 0);
+  Camera_Frame(s.c, kCameraPaint, 0, 1.0);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 #include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
-#include "shell/command_run.h"
-#include "shell/commands.h"
-#include "shell/homes.h"
-#include "shell/query_points.h"
+#include "shell/commands/command_run.h"
+#include "shell/commands/commands.h"
+#include "shell/places/homes.h"
+#include "shell/places/query_points.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 

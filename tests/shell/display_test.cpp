@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/font_engine.h"
 #include "dialogs/msgdlg_api.h"
-#include "shell/dialog_link.h"
-#include "shell/display.h"
-#include "shell/dot_fonts.h"
-#include "shell/nav_events.h"
+#include "kit/font_engine.h"
+#include "shell/display/display.h"
+#include "shell/display/dot_fonts.h"
+#include "shell/events/gis_events.h"
+#include "shell/events/nav_events.h"
+#include "shell/links/dialog_link.h"
 #include "tests/kit/font_support.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kit/busy.h"
-#include "shell/dot_fonts.h"
+#include "shell/display/dot_fonts.h"
 #include "tests/kit/font_support.h"
 #include "tests/shell/frame_in_progress.h"
 #include "tests/shell/shell_fixtures.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "panel/oprt_api.h"
-#include "shell/esr_link.h"
-#include "shell/nav_core.h"
+#include "shell/context/nav_core.h"
+#include "shell/links/esr_link.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "panel/oprt_api.h"
-#include "shell/gps_datum.h"
-#include "shell/gps_link.h"
-#include "shell/gps_port.h"
-#include "shell/nmea_scanner.h"
-#include "shell/voice.h"
+#include "shell/gps/gps_datum.h"
+#include "shell/gps/gps_link.h"
+#include "shell/gps/gps_port.h"
+#include "shell/gps/nmea_scanner.h"
+#include "shell/voice/voice.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/json_fields.h"

@@ -13,11 +13,11 @@
 
 #include "kit/point_list.h"
 #include "panel/oprt_api.h"
-#include "shell/guide_events.h"
-#include "shell/nav_events.h"
-#include "shell/plug_bus_host.h"
-#include "shell/route_wait.h"
-#include "shell/voice.h"
+#include "shell/events/guide_events.h"
+#include "shell/events/nav_events.h"
+#include "shell/events/route_wait.h"
+#include "shell/links/plug_bus_host.h"
+#include "shell/voice/voice.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/test_support.h"
@@ -149,10 +149,10 @@ TEST_F(GuideEvents, OffRouteLineProgressAndQuitOnAFailedSwitch) {
   EXPECT_EQ(Said(), (std::vector<std::string>{"TS111"}));
   for (const auto& [given, kept] : std::vector<std::pair<int, int>>{{40, 40}, {250, 100}, {-5, 0}}) {
     Event(NAVEV_PLAN_PROGRESS, given, 0);
-    EXPECT_EQ(Guide_PlanProgress(), kept);
+    EXPECT_EQ(Guide_PlanProgress(c_), kept);
   }
   Event(NAVEV_PLAN_END, 0, 0);
-  EXPECT_EQ(Guide_PlanProgress(), 0);
+  EXPECT_EQ(Guide_PlanProgress(c_), 0);
   Event(NAVEV_REGION_OPEN_FAILED, 0, 0);
   shell_->windows.RunFor(100);
   EXPECT_TRUE(shell_->windows.quitAsked());
@@ -311,20 +311,20 @@ TEST_F(GuideEvents, TheWaitPictureShowsOverTheMapWhileARouteIsCalculated) {
   };
   const COLORREF edgeBefore = at(cx - 55, cy);
   Event(NAVEV_PLAN_BEGIN, 0, 0);
-  EXPECT_TRUE(RouteWait_Shown());
+  EXPECT_TRUE(RouteWait_Shown(c_));
   EXPECT_EQ(at(cx, cy) & 0x00F8FCF8, 0x000000F8u) << "the picture's red in the middle";
   EXPECT_EQ(at(cx - 55, cy), edgeBefore) << "its white edge lets the map through";
   Event(NAVEV_PLAN_PROGRESS, 50, 0);
   EXPECT_EQ(at(cx, cy) & 0x00F8FCF8, 0x000000F8u);
   Event(NAVEV_PLAN_END, 0, 0);
-  EXPECT_FALSE(RouteWait_Shown());
+  EXPECT_FALSE(RouteWait_Shown(c_));
   shell_->windows.RunFor(300);
   EXPECT_NE(at(cx, cy) & 0x00F8FCF8, 0x000000F8u) << "the map painted again";
   // A track's loading shows the picture alone, and its end removes it.
   Event(NAVEV_TRACK_LOAD_BEGIN, 0, 0);
-  EXPECT_TRUE(RouteWait_Shown());
+  EXPECT_TRUE(RouteWait_Shown(c_));
   Event(NAVEV_TRACK_LOAD_END, 0, 0);
-  EXPECT_FALSE(RouteWait_Shown());
+  EXPECT_FALSE(RouteWait_Shown(c_));
   panel_->skinPrefix = savedPrefix;
 }
 

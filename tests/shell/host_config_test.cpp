@@ -3,7 +3,7 @@
 // the GPS port line of the ".txt" file, the memory division, the test marker
 // (only a plain name, only a file that is a marker), the wake-up program's
 // installation, and one key line written back.
-#include "shell/host_config.h"
+#include "shell/context/host_config.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,10 @@
 
 #include "common/config_writer.h"
 #include "platform/platform.h"
-#include "shell/lib_binders.h"
-#include "shell/nav_core.h"
-#include "shell/test_marker.h"
+#include "shell/context/nav_core.h"
+#include "shell/context/test_marker.h"
+#include "shell/context_records.h"
+#include "shell/links/lib_binders.h"
 #include "tests/support/shell_rig.h"
 
 namespace {

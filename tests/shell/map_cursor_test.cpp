@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "panel/oprt_api.h"
-#include "shell/map_paint.h"
+#include "shell/events/map_paint.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 

@@ -11,12 +11,12 @@
 
 #include "outside/plug_bus/plug_bus_api.h"
 #include "panel/oprt_api.h"
-#include "shell/commands.h"
-#include "shell/display.h"
-#include "shell/map_drag.h"
-#include "shell/plug_bus_host.h"
+#include "shell/commands/commands.h"
+#include "shell/display/display.h"
+#include "shell/events/map_drag.h"
+#include "shell/links/plug_bus_host.h"
 #include "shell/query/query_engine.h"
-#include "shell/service_query.h"
+#include "shell/worker/service_query.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "panel/oprt_api.h"
-#include "shell/map_drag.h"
-#include "shell/voice.h"
+#include "shell/events/map_drag.h"
+#include "shell/voice/voice.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tools/mapmake/demo_city.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands.h"
-#include "shell/route_list.h"
+#include "shell/commands/commands.h"
+#include "shell/links/route_list.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/golden_picture.h"

@@ -17,9 +17,11 @@
 
 #include "kit/busy.h"
 #include "kit/font_engine.h"
-#include "shell/map_drag.h"
-#include "shell/voice.h"
-#include "shell/worker.h"
+#include "shell/context/frame_hold.h"
+#include "shell/events/map_drag.h"
+#include "shell/events/quit_request.h"
+#include "shell/voice/voice.h"
+#include "shell/worker/worker.h"
 #include "tests/shell/frame_in_progress.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
@@ -149,15 +151,14 @@ TEST_F(Shutdown, AProgramToStartAtExitMakesTheWorkerAskToQuitAndStartsAtShutdown
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   std::u16string path = u"\\After.exe";
-  std::copy(path.begin(), path.end(), NavCore_StartAtExitPath());
-  NavCore_StartAtExitPath()[path.size()] = 0;
+  std::copy(path.begin(), path.end(), NavCore_StartAtExitPath(s.c));
+  NavCore_StartAtExitPath(s.c)[path.size()] = 0;
   ASSERT_GE(s.windows.RunUntil([&] { return s.windows.quitAsked(); }, 2000), 0);
   EXPECT_GE(s.windows.RunUntil(
                 [&] { return !std::atomic_ref<HANDLE>(s.c->state->workerThread).load(); }, 1000),
             0)
       << "the worker ended by itself";
   EXPECT_EQ(s.Exit(), 1);
-  NavCore_StartAtExitPath()[0] = 0;
   for (int i = 0; i < 500 && !fs::exists(d.root() + "/after.txt"); ++i) ::usleep(10000);
   EXPECT_EQ(test::ReadHostFile(d.root() + "/after.txt"), "started\n");
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/splash.h"
+#include "shell/display/splash.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/skin_pictures.h"

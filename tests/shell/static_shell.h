@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "shell/map_paint.h"
-#include "shell/nav_core.h"
+#include "shell/context/nav_core.h"
+#include "shell/context_records.h"
+#include "shell/events/map_paint.h"
 #include "shell/shutdown.h"
 #include "shell/start.h"
 #include "tests/support/shell_rig.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "plugins/tflow/tflow.h"
-#include "shell/plug_bus_host.h"
-#include "shell/service_query.h"
+#include "shell/links/plug_bus_host.h"
+#include "shell/worker/service_query.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tools/lib/traffic_writer.h"

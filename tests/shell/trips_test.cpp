@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogs/msgdlg_api.h"
-#include "shell/trips.h"
+#include "shell/places/trips.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tools/mapmake/osm_compiler.h"

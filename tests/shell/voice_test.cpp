@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "panel/oprt_api.h"
-#include "shell/nav_core.h"
-#include "shell/speech_words.h"
-#include "shell/voice.h"
+#include "shell/context/nav_core.h"
+#include "shell/voice/speech_words.h"
+#include "shell/voice/voice.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 

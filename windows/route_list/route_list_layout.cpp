@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/rect_fields.h"
+#include "common/skin_window.h"
 #include "kit/saturate.h"
 #include "kit/text_table.h"
 
@@ -24,10 +25,6 @@ bool Begins(const char* line, const char* key) { return std::strncmp(line, key, 
 void Colour(COLORREF* out, char** cursor) {
   const int32_t c = kit::Tok_ParseRgb(cursor);
   if (c >= 0) *out = static_cast<COLORREF>(c);
-}
-
-bool Inside(const RECT& r, int32_t x, int32_t y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 RECT Offset(const RECT& r, const RECT& origin) {
@@ -131,9 +128,9 @@ void RouteListLayout_Parse(RouteListLayout* l, char* text) {
 }
 
 int32_t RouteListLayout_PartAt(const RouteListSlot& s, int32_t x, int32_t y) {
-  if (Inside(s.mark, x, y)) return 0;
-  if (Inside(s.icon, x, y)) return 1;
-  if (Inside(s.road, x, y)) return 2;
-  if (Inside(s.distance, x, y)) return 3;
+  if (SkinWindow_Inside(s.mark, x, y)) return 0;
+  if (SkinWindow_Inside(s.icon, x, y)) return 1;
+  if (SkinWindow_Inside(s.road, x, y)) return 2;
+  if (SkinWindow_Inside(s.distance, x, y)) return 3;
   return -1;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/skin_source.h"
-#include "common/window_records.h"
+#include "common/skin_window.h"
 #include "kit/blit.h"
 #include "kit/busy.h"
 #include "kit/pkg.h"
@@ -25,10 +25,6 @@ constexpr char kStartEnd[] = "RouteList_P_StartEnd";
 
 int32_t Load(const int32_t& word) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(); }
 void Store(int32_t& word, int32_t value) { std::atomic_ref<int32_t>(word).store(value); }
-
-bool Inside(const RECT& r, int32_t x, int32_t y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
 
 void FreeImage(RouteListState* s, RouteListImage* image) {
   Skin_FreeImage(s->api, &image->header, &image->bitmap);
@@ -213,42 +209,57 @@ void RestoreView(NavViewState* view, int32_t perspective) {
   Store(view->perspectiveValue, perspective);
 }
 
+// The loop's look at each message before it is dispatched: a key may press
+// a button.
+bool BeforeDispatch(void* user, const MSG& msg) {
+  if (msg.message == WM_KEYDOWN) RouteList_OnKey(static_cast<RouteListState*>(user), static_cast<int32_t>(msg.wParam));
+  return true;
+}
+
+// And after: taps and drags on the map window go to the map-side buttons
+// and the map; the list's own paints and taps to the list, whose
+// destruction ends the loop.
+bool AfterDispatch(void* user, const MSG& msg) {
+  auto* s = static_cast<RouteListState*>(user);
+  const HWND map = MapWindow(s);
+  const int32_t x = PointX(msg.lParam), y = PointY(msg.lParam);
+  if (msg.hwnd == map) {
+    if (msg.message == WM_LBUTTONDOWN && kit::Busy_TryEnter(&s->busy)) {
+      RouteList_OnButtons(s, 0, x, y);
+      kit::Busy_Leave(&s->busy);
+    } else if (msg.message == WM_MOUSEMOVE && s->layout.dragging) {
+      ViewCommand(s, kViewDrag, kPhaseMove, x, y);
+    } else if (msg.message == WM_LBUTTONUP && s->layout.dragging) {
+      ReleaseCapture();
+      s->layout.dragging = 0;
+      ViewCommand(s, kViewDrag, kPhaseEnd, x, y);
+      InvalidateRect(map, nullptr, FALSE);
+    }
+  } else if (msg.hwnd == s->window) {
+    if (msg.message == WM_PAINT) Paint(s);
+    else if (msg.message == WM_LBUTTONDOWN) RouteList_OnClick(s, x, y);
+    else if (msg.message == WM_DESTROY) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RouteListHandle* RouteList_Load(BaseApiRecord* base, HINSTANCE instance) {
-  WindowRecords records{};
-  if (!base || !WindowRecords_Make(&records, sizeof(RouteListHandle), sizeof(RouteListWindow),
-                                   sizeof(RouteListOps), sizeof(RouteListState)))
-    return nullptr;
-  auto* handle = static_cast<RouteListHandle*>(records.handle);
-  auto* window = static_cast<RouteListWindow*>(records.window);
-  auto* ops = static_cast<RouteListOps*>(records.table);
-  auto* state = static_cast<RouteListState*>(records.state);
-  HDC imageDc = records.imageDc;
-  std::memcpy(window->className, kRouteListClass, sizeof kRouteListClass);
-  window->instance = instance;
-  ops->RouteList_OnEvent = RouteList_OnEvent;
-  ops->RouteList_DrawOverlay = RouteList_DrawOverlay;
-  ops->RoavelRouteListDlg_A__Do_Modal = RouteList_DoModal;
-  state->handle = handle;
-  state->api = base->api;
-  state->shared = base->shared;
-  state->imageDc = imageDc;
-  handle->window = window;
-  handle->ops = ops;
-  handle->state = state;
-  handle->base = base;
-  Window_RegisterSkinClass(RouteList_WndProc, instance, window->className);
-  return handle;
+  SkinWindowParts<RouteListHandle, RouteListWindow, RouteListOps, RouteListState> p{};
+  if (!SkinWindow_Make(&p, base, instance, kRouteListClass, RouteList_WndProc)) return nullptr;
+  p.table->RouteList_OnEvent = RouteList_OnEvent;
+  p.table->RouteList_DrawOverlay = RouteList_DrawOverlay;
+  p.table->RoavelRouteListDlg_A__Do_Modal = RouteList_DoModal;
+  *p.handle = RouteListHandle{p.window, p.table, p.state, base};
+  return p.handle;
 }
 
 int32_t RouteList_Exit(RouteListHandle* handle) {
   if (!handle) return 1;
-  RouteListState* s = handle->state;
-  UnregisterClassW(handle->window->className, handle->window->instance);
-  RouteList_Close(s);
-  WindowSurface_Free(&s->surface);
-  WindowRecords_Free(WindowRecords{handle, handle->window, handle->ops, s, s->imageDc});
+  RouteList_Close(handle->state);
+  SkinWindow_Free(SkinWindowParts<RouteListHandle, RouteListWindow, RouteListOps, RouteListState>{
+      handle, handle->window, handle->ops, handle->state});
   return 1;
 }
 
@@ -393,7 +404,7 @@ void RouteList_Press(RouteListState* s, int32_t index) {
 int32_t RouteList_OnButtons(RouteListState* s, int32_t onList, int32_t x, int32_t y) {
   for (int32_t i = 0; i < kRouteListButtons; ++i) {
     const RouteListButton& b = s->layout.buttons[i];
-    if (b.onList == onList && b.action && Inside(b.rect, x, y)) {
+    if (b.onList == onList && b.action && SkinWindow_Inside(b.rect, x, y)) {
       RouteList_Press(s, i);
       return 1;
     }
@@ -445,8 +456,7 @@ int32_t RouteList_DoModal(RouteListHandle* handle, intptr_t) {
   const HWND map = view->mapWindow;
   const int32_t perspective = view->perspective ? Load(*view->perspective) : 0;
   RestoreView(view, 0);
-  HWND window = CreateWindowExW(0, record->className, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                                0, CW_USEDEFAULT, CW_USEDEFAULT, map, nullptr, record->instance, nullptr);
+  HWND window = SkinWindow_CreateOverMap(map, record->className, record->instance, 0);
   if (!window) {
     RestoreView(view, perspective);
     return -1;
@@ -464,45 +474,14 @@ int32_t RouteList_DoModal(RouteListHandle* handle, intptr_t) {
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   InvalidateRect(map, nullptr, FALSE);
-  MSG msg{};
-  bool quit = false;
-  for (;;) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      break;
-    }
-    if (got < 0) break;
-    if (msg.message == WM_KEYDOWN) RouteList_OnKey(s, static_cast<int32_t>(msg.wParam));
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    const int32_t x = PointX(msg.lParam), y = PointY(msg.lParam);
-    if (msg.hwnd == map) {
-      if (msg.message == WM_LBUTTONDOWN && kit::Busy_TryEnter(&s->busy)) {
-        RouteList_OnButtons(s, 0, x, y);
-        kit::Busy_Leave(&s->busy);
-      } else if (msg.message == WM_MOUSEMOVE && s->layout.dragging) {
-        ViewCommand(s, kViewDrag, kPhaseMove, x, y);
-      } else if (msg.message == WM_LBUTTONUP && s->layout.dragging) {
-        ReleaseCapture();
-        s->layout.dragging = 0;
-        ViewCommand(s, kViewDrag, kPhaseEnd, x, y);
-        InvalidateRect(map, nullptr, FALSE);
-      }
-    } else if (msg.hwnd == window) {
-      if (msg.message == WM_PAINT) Paint(s);
-      else if (msg.message == WM_LBUTTONDOWN) RouteList_OnClick(s, x, y);
-      else if (msg.message == WM_DESTROY) break;
-    }
-  }
+  const SkinWindowEnd end = SkinWindow_RunLoop(SkinWindowLoop{BeforeDispatch, AfterDispatch, s});
   std::atomic_ref<HWND>(record->window).store(nullptr);
   RouteList_Close(s);
   DestroyWindow(window);
   s->window = nullptr;
   RestoreView(view, perspective);
   InvalidateRect(map, nullptr, FALSE);
-  // The host's loop still has to see the quit that ended this one.
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  SkinWindow_PassQuit(end);
   return 1;
 }
 

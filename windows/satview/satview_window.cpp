@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "common/dates.h"
 #include "common/skin_source.h"
-#include "common/window_records.h"
+#include "common/skin_window.h"
 #include "kit/blit.h"
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
@@ -24,10 +23,6 @@ constexpr UINT kNumberFlags = 5;                 // centred both ways
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int32_t kKeyedCopy = 1;  // blit mode: all but the key colour
 constexpr int32_t kFieldChars = 16;  // of a text drawn with the strip font
-
-bool Inside(const RECT& r, int32_t x, int32_t y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
 
 template <size_t N>
 bool Format(char (&out)[N], const char* a, const char* b, const char* c = "") {
@@ -127,42 +122,43 @@ void Paint(SatviewDrawState* s) {
   WindowSurface_Show(s->surface, s->window);
 }
 
+// The loop's look at each message before it is dispatched: a key pressed
+// anywhere, or the window's destruction, closes the window; the host's
+// timer repaints it.
+bool BeforeDispatch(void* user, const MSG& msg) {
+  auto* s = static_cast<SatviewDrawState*>(user);
+  if (msg.message == WM_KEYDOWN) return false;
+  if (msg.hwnd == s->window) {
+    if (msg.message == WM_PAINT) {
+      Paint(s);
+    } else if (msg.message == WM_LBUTTONDOWN) {
+      Satview_OnTap(s, static_cast<int16_t>(LOWORD(msg.lParam)), static_cast<int16_t>(HIWORD(msg.lParam)));
+    } else if (msg.message == WM_DESTROY) {
+      return false;
+    }
+  }
+  if (msg.message == WM_TIMER) InvalidateRect(s->window, nullptr, FALSE);
+  return true;
+}
+
 }  // namespace
 
 SatviewHandle* Satview_Load(BaseApiRecord* base, HINSTANCE instance) {
-  WindowRecords records{};
-  if (!base || !WindowRecords_Make(&records, sizeof(SatviewHandle), sizeof(SatviewWindow),
-                                   sizeof(SatviewShowTable), sizeof(SatviewDrawState)))
-    return nullptr;
-  auto* handle = static_cast<SatviewHandle*>(records.handle);
-  auto* window = static_cast<SatviewWindow*>(records.window);
-  auto* table = static_cast<SatviewShowTable*>(records.table);
-  auto* state = static_cast<SatviewDrawState*>(records.state);
-  HDC imageDc = records.imageDc;
-  std::memcpy(window->className, kSatviewClass, sizeof kSatviewClass);
-  window->instance = instance;
-  table->Satview_Show = Satview_Show;
-  state->handle = handle;
-  state->shared = base->shared;
-  state->api = base->api;
-  state->imageDc = imageDc;
-  handle->window = window;
-  handle->table = table;
-  handle->draw = state;
-  handle->base = base;
-  Window_RegisterSkinClass(Satview_WndProc, instance, window->className);
-  return handle;
+  SkinWindowParts<SatviewHandle, SatviewWindow, SatviewShowTable, SatviewDrawState> p{};
+  if (!SkinWindow_Make(&p, base, instance, kSatviewClass, Satview_WndProc)) return nullptr;
+  p.table->Satview_Show = Satview_Show;
+  *p.handle = SatviewHandle{p.window, p.table, p.state, base};
+  return p.handle;
 }
 
 int32_t Satview_Exit(SatviewHandle* handle) {
   if (!handle) return 1;
   SatviewDrawState* s = handle->draw;
-  UnregisterClassW(handle->window->className, handle->window->instance);
   BmpFont_Free(&s->textFont);
   BmpFont_Free(&s->numberFont);
   CloseLayout(s);
-  WindowSurface_Free(&s->surface);
-  WindowRecords_Free(WindowRecords{handle, handle->window, handle->table, s, s->imageDc});
+  SkinWindow_Free(SkinWindowParts<SatviewHandle, SatviewWindow, SatviewShowTable, SatviewDrawState>{
+      handle, handle->window, handle->table, s});
   return 1;
 }
 
@@ -243,10 +239,10 @@ void Satview_OnTap(SatviewDrawState* s, int32_t x, int32_t y) {
     FreeImage(s, &l.pressed);
     Satview_LoadLayout(s, kSatviewLayoutMain);
     l.mapView = 0;
-  } else if (Inside(l.mapRect, x, y)) {
+  } else if (SkinWindow_Inside(l.mapRect, x, y)) {
     Satview_SwitchLayout(s, kSatviewLayoutMap);
     l.mapView = 1;
-  } else if (Inside(l.returnRect, x, y)) {
+  } else if (SkinWindow_Inside(l.returnRect, x, y)) {
     if (l.pressed.bitmap) {
       HDC dc = GetDC(s->window);
       const RECT& r = l.returnRect;
@@ -264,44 +260,20 @@ int32_t Satview_Show(SatviewHandle* handle, intptr_t) {
   if (!handle) return 0;
   SatviewDrawState* s = handle->draw;
   SatviewWindow* record = handle->window;
-  HWND window = CreateWindowExW(kDialogModalFrame, record->className, u"",
-                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, CW_USEDEFAULT,
-                                CW_USEDEFAULT, s->shared->view->mapWindow, nullptr,
-                                record->instance, nullptr);
+  HWND window = SkinWindow_CreateOverMap(s->shared->view->mapWindow, record->className, record->instance,
+                                         kDialogModalFrame);
   if (!window) return 1;
   s->window = window;
   record->window = window;
   Satview_SwitchLayout(s, kSatviewLayoutMain);
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
-  MSG msg{};
-  bool quit = false;
-  for (;;) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      break;
-    }
-    if (got < 0 || msg.message == WM_KEYDOWN) break;
-    if (msg.hwnd == window) {
-      if (msg.message == WM_PAINT) {
-        Paint(s);
-      } else if (msg.message == WM_LBUTTONDOWN) {
-        Satview_OnTap(s, static_cast<int16_t>(LOWORD(msg.lParam)), static_cast<int16_t>(HIWORD(msg.lParam)));
-      } else if (msg.message == WM_DESTROY) {
-        break;
-      }
-    }
-    if (msg.message == WM_TIMER) InvalidateRect(window, nullptr, FALSE);
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  const SkinWindowEnd end = SkinWindow_RunLoop(SkinWindowLoop{BeforeDispatch, nullptr, s});
   CloseLayout(s);
   DestroyWindow(window);
   s->window = nullptr;
   record->window = nullptr;
-  // The host's loop still has to see the quit that ended this one.
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  SkinWindow_PassQuit(end);
   return 1;
 }
 

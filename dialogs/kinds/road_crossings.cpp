@@ -1,0 +1,62 @@
+#include "dialogs/kinds/road_crossings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/form/ime_link.h"
+#include "dialogs/kinds/road_rows.h"
+#include "dialogs/records/dialog_text.h"
+#include "dialogs/records/result_rows.h"
+
+namespace {
+
+constexpr int32_t kCrossRefreshEvery = 10;
+
+// A crossing of the road being expanded: its name looked up by id, kept
+// when it matches the crossing text, as "road + crossing".
+int32_t OnCrossing(int32_t, void* record) {
+  RoadQueryDialog* d = RoadQuery_Self();
+  auto* hit = static_cast<CrossroadHit*>(record);
+  if (!d || !hit || RoadQuery_Stopping(d) || MsgDlg_IsInputBusy() || d->rowCount >= kRoadCrossingRows) return 0;
+  const NavViewState* view = g_dlg.shared->view;
+  if (!view->mainView || !g_dlg.api) return 0;
+  const MapPointF near{hit->x, hit->y};
+  const FoundFeature* f = g_dlg.api->Api_FindFeatureById(view->mainView, &hit->crossing, &near, 0.0f);
+  if (!f || !f->id) return 1;
+  char name[kFoundNameBytes + 1] = {};
+  Dlg_CopyText(name, sizeof name, f->name, kFoundNameBytes);
+  if (!name[0] || std::strncmp(name, d->roadName, sizeof d->roadName) == 0) return 1;
+  if (d->crossText[0]) {
+    const char* pinyin = g_dlg.search.crossPinyinKey[0] ? g_dlg.search.crossPinyinKey : nullptr;
+    if (Text_MatchIndex(name, pinyin, d->crossText) < 0) return 1;
+  }
+  char text[2 * kResultRowTextSize];
+  std::snprintf(text, sizeof text, "%s + %s", d->roadName, name);
+  text[kResultRowTextMax] = '\0';
+  for (int32_t i = 0; i < d->rowCount; ++i)
+    if (std::strncmp(g_dlg.rows[i].text, text, sizeof text) == 0) return 1;  // another piece of the road
+  const int32_t at = d->rowCount;
+  ResultRows_SetPlain(&g_dlg.rows[at], text, kResultRowTextMax, static_cast<int32_t>(hit->crossing), hit->x, hit->y);
+  RoadQuery_SetListLine(d, at);
+  ++d->rowCount;
+  if (d->rowCount % kCrossRefreshEvery == 0) RoadQuery_RefreshCount(d, kCrossRefreshEvery);
+  return 1;
+}
+
+}  // namespace
+
+void RoadQuery_ExpandRoad(RoadQueryDialog* d, const char* name) {
+  for (int32_t i = 0; i < d->doneCount; ++i)
+    if (std::strncmp(d->done[i], name, sizeof d->done[i]) == 0) return;
+  if (d->doneCount < kRoadDoneRoads) Dlg_CopyText(d->done[d->doneCount++], sizeof d->done[0], name, 64);
+  Dlg_CopyText(d->roadName, sizeof d->roadName, name, 64);
+  MapHandle map = RoadQuery_CurrentMap();
+  if (!map || !g_dlg.api) return;
+  SearchRequest request{};
+  request.callback = OnCrossing;
+  request.map = map;
+  request.user = d;
+  std::memset(request.crossing.category, kCategoryAny, sizeof request.crossing.category);
+  Dlg_CopyText(request.crossing.roadName, sizeof request.crossing.roadName, name, kSearchRoadNameBytes - 1);
+  g_dlg.api->Api_QueryMessage(kQueryCrossroads, &request);
+}

@@ -1,0 +1,3 @@
+#include "dialogs/records/dlg_records.h"
+
+DlgGlobals g_dlg;

@@ -1,0 +1,78 @@
+#include "panel/base/command_split.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "panel/base/panel.h"
+#include "panel/base/skin_name.h"
+
+void Oprt_CutAt(char* text, const char* marker, char* tail) {
+  char* at = std::strstr(text, marker);
+  if (!at) {
+    tail[0] = '\0';
+    return;
+  }
+  Text_Copy(tail, kOprtCommandSize, at);
+  *at = '\0';
+}
+
+void Oprt_CutAtHash(char* text, char* tail) { Oprt_CutAt(text, "#", tail); }
+
+void Oprt_CutEnableList(char* text, char* tail) {
+  char* plus = std::strchr(text, '+');
+  char* minus = nullptr;
+  for (char* c = text; *c; ++c) {
+    if (*c == '-' && (c == text || c[-1] != '|')) {
+      minus = c;
+      break;
+    }
+  }
+  char* at = plus && (!minus || plus < minus) ? plus : minus;
+  if (!at) {
+    tail[0] = '\0';
+    return;
+  }
+  Text_Copy(tail, kOprtCommandSize, at);
+  *at = '\0';
+}
+
+int32_t Oprt_SplitCommand(const char* text, CommandParts* parts) {
+  if (!parts) return 1;
+  std::memset(parts, 0, sizeof *parts);
+  char work[kOprtCommandSize];
+  Text_Copy(work, sizeof work, text);
+  char dropped[kOprtCommandSize];
+  Oprt_CutAt(work, "%_A", dropped);
+  Oprt_CutAt(work, "^", parts->animation);
+  Oprt_CutEnableList(work, parts->enable);
+  Oprt_CutAtHash(work, parts->jump);
+  Oprt_CutAt(work, "!", parts->effect);
+  Oprt_CutAt(work, "@", parts->freePart);
+  Text_Copy(parts->name, sizeof parts->name, work);
+  PanelState* p = Panel();
+  if (parts->name[0] && p && p->shared)
+    Text_Copy(p->shared->effectText, sizeof p->shared->effectText, parts->effect);
+  return 1;
+}
+
+bool Oprt_ScrollTail(const char* command, int32_t* mode, int32_t* length, int32_t* speed) {
+  const char* tail = command ? std::strstr(command, "%_A") : nullptr;
+  if (!tail) return false;
+  const char* s = tail + 3;
+  char* end = nullptr;
+  *mode = static_cast<int32_t>(std::strtol(s, &end, 10));
+  *length = 0;
+  *speed = 0;
+  if (*end != '_') return true;
+  *length = static_cast<int32_t>(std::strtol(end + 1, &end, 10));
+  if (*end == '_') ++end;
+  if (*end == 'T') *speed = static_cast<int32_t>(std::strtol(end + 1, &end, 10));
+  return true;
+}
+
+void Oprt_ApplyScrollLength(RECT* rect, int32_t mode, int32_t length) {
+  if (mode == 0 || mode == 1 || mode == 3)
+    rect->right = rect->left + length;
+  else
+    rect->bottom = rect->top + length;
+}

@@ -1,0 +1,31 @@
+// Reading the skin: text members and bitmaps of the skin package (or loose
+// files), through the panel's package cache, which stays open between reads
+// and is closed when the panel unloads.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/base/panel.h); opened and closed with the panel.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace kit {
+struct DibHeader;
+}  // namespace kit
+
+// Reads up to capacity - 1 bytes of the member or plain file an archive path
+// names into `buffer` and terminates it (the rest of the buffer zeroed);
+// returns the bytes read, or -1 when it is missing.
+int32_t Skin_ReadText(const char* path, char* buffer, int32_t capacity);
+
+// Loads "<skin prefix><name>.B"; 1 when loaded, 0 when missing (both slots
+// cleared). What the slots held is freed first.
+int32_t Skin_LoadImage(const char* name, kit::DibHeader** header, HBITMAP* bitmap,
+                       int32_t* width, int32_t* height);
+
+// Frees a loaded image and clears its slots.
+void Skin_FreeImage(kit::DibHeader** header, HBITMAP* bitmap);
+
+// Closes the package cache.
+void Skin_ClosePackage();

@@ -1,0 +1,187 @@
+// The route family: the start point, the destination and the stops set at
+// the map cursor, the route cleared, shown whole, its stops reordered and
+// planned again, and the availability of the route and simulation buttons.
+#include <cstdlib>
+#include <cstring>
+
+#include "panel/base/panel.h"
+#include "panel/base/skin_name.h"
+#include "panel/commands/command_families.h"
+#include "panel/pages/page_change.h"
+#include "panel/view/route_points.h"
+
+namespace {
+
+constexpr int32_t kMaxLegs = 6;
+constexpr int32_t kSpeedSteps = 64;
+constexpr int32_t kSelectionNameBytes = 128;
+
+constexpr char kStartPointGbk[] = "\xC9\xE8\xCE\xAA\xC6\xF0\xB5\xE3";   // 设为起点
+constexpr char kDestinationGbk[] = "\xC9\xE8\xCE\xAA\xC4\xBF\xB1\xEA";  // 设为目标
+constexpr char kCancelRouteGbk[] = "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF";  // 取消路线
+constexpr char kRouteMapGbk[] = "\xC2\xB7\xCF\xDF\xC8\xAB\xCD\xBC";     // 路线全图
+constexpr char kRouteMenuGbk[] = "\xC2\xB7\xCF\xDF\xB2\xCB\xB5\xA5";    // 路线菜单
+constexpr char kRouteListGbk[] = "\xC2\xB7\xCF\xDF\xD0\xC5\xCF\xA2";    // 路线信息
+constexpr char kAddStopGbk[] = "\xBC\xD3\xCD\xBE\xBE\xAD\xB5\xD8";      // 加途经地
+constexpr char kAddStop2Gbk[] = "\xCD\xBE\xBE\xAD\xB5\xD8\xB5\xE3";     // 途经地点
+constexpr char kSequenceGbk[] = "\xD7\xD4\xB6\xAF\xC5\xC5\xD0\xF2";     // 自动排序
+constexpr char kSequence2Gbk[] = "\xCD\xBE\xBE\xAD\xC5\xC5\xD0\xF2";    // 途经排序
+constexpr char kDelStopGbk[] = "\xCD\xBE\xBE\xAD\xC9\xBE\xB3\xFD";      // 途经删除
+constexpr char kRerouteGbk[] = "\xBB\xD6\xB8\xB4\xC2\xB7\xCF\xDF";      // 恢复路线
+constexpr char kSimulationGbk[] = "\xD0\xD0\xB3\xB5\xC4\xA3\xC4\xE2";   // 行车模拟
+constexpr char kStopSimulationGbk[] = "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2";  // 停止模拟
+
+bool Starts(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+bool Is(const char* text, const char* gbk, const char* english) {
+  return Starts(text, gbk) || Starts(text, english);
+}
+
+void Rename(char* name, const char* to) {
+  if (name) std::memcpy(name, to, std::strlen(to) + 1);
+}
+
+const RouteRecord* Route() { return Panel()->core->route; }
+
+bool Routed() {
+  const RouteRecord* r = Route();
+  return r->legCount >= 1 && r->legs[0].pointCount > 1;
+}
+
+bool SameMaps() {
+  const RouteRecord* r = Route();
+  return r->planStartMapIndex == r->planDestMapIndex;
+}
+
+// The map cursor's position and the first name found there.
+void Cursor(float* lon, float* lat, char* name, size_t size) {
+  const DisplayBlock* d = Panel()->core->display;
+  *lon = d->cursorLon;
+  *lat = d->cursorLat;
+  size_t n = 0;
+  while (n + 1 < size && n < static_cast<size_t>(kSelectionNameBytes) && d->selection[n]) ++n;
+  std::memcpy(name, d->selection, n);
+  name[n] = '\0';
+}
+
+OprtPageTail* Tail() { return &Panel()->pages->area.tail; }
+
+}  // namespace
+
+int32_t Oprt_RouteState(char* name, const OprtButton*, int32_t* type, int32_t* checked) {
+  PanelState* p = Panel();
+  if (!p || !p->core || !name) return 0;
+  const RouteRecord* r = Route();
+  const NavSettings* n = p->core->settings;
+  const bool simulating = Panel_Simulation() != 0;
+  const int32_t legs = r->legCount;
+  bool live = false;
+  if (Is(name, kRouteMenuGbk, "Route Menu") || Is(name, kRouteMapGbk, "Route Map")) {
+    live = Routed();
+  } else if (Is(name, kCancelRouteGbk, "Cancel Route")) {
+    live = legs > 0 || r->currentResult != nullptr;
+  } else if (Starts(name, "Del Route") || Is(name, kRouteListGbk, "Route List")) {
+    live = Routed() && !simulating;
+  } else if (Is(name, kAddStopGbk, "Add Stop") || Starts(name, kAddStop2Gbk)) {
+    live = SameMaps() && r->planStartMapIndex == p->core->catalog->currentIndex && !simulating &&
+           legs > 0 && legs < kMaxLegs;
+  } else if (Is(name, kSequence2Gbk, "Stop Sequence") || Starts(name, kSequenceGbk)) {
+    live = !simulating && legs > 2;
+  } else if (Is(name, kDelStopGbk, "Del Stop")) {
+    live = !simulating && legs > 1;
+  } else if (Starts(name, "Simulation2") || Starts(name, "Simulation3")) {
+    return 1;
+  } else if (Is(name, kSimulationGbk, "Simulation")) {
+    live = Routed();
+    if (simulating) Rename(name, "Stop Simulation");
+  } else if (Starts(name, "Stop Simulation2")) {
+    live = simulating;
+  } else if (Is(name, kStopSimulationGbk, "Stop Simulation")) {
+    live = Routed();
+    if (!simulating) Rename(name, "Simulation");
+  } else if (Starts(name, "MoniSpeed_")) {
+    const char* rest = name + 10;
+    if (Starts(rest, "Increase")) {
+      live = simulating && n->simSpeedStep < kSpeedSteps;
+    } else if (Starts(rest, "Decrease")) {
+      live = simulating && n->simSpeedStep > 1;
+    } else {
+      live = simulating;
+      *checked = std::atoi(rest) == n->simSpeedStep ? 1 : 0;
+    }
+  } else {
+    return 0;
+  }
+  *type = live ? 1 : -1;
+  return 1;
+}
+
+int32_t Oprt_RouteRun(const char* name, const OprtButton* button) {
+  PanelState* p = Panel();
+  if (!p || !p->core || !name) return 0;
+  const BaseApiTable* api = p->api;
+  MapView* view = Panel_MainView();
+  float lon = 0, lat = 0;
+  char place[kSelectionNameBytes];
+  Cursor(&lon, &lat, place, sizeof place);
+  if (Is(name, kStartPointGbk, "Start Point")) {
+    Oprt_SetStartPoint(lon, lat, place);
+  } else if (Is(name, kDestinationGbk, "Destination")) {
+    Oprt_SetDestName(lon, lat, place);
+  } else if (Is(name, kCancelRouteGbk, "Cancel Route") || Starts(name, "Del Route")) {
+    Oprt_ClearRoute();
+  } else if (const char* rest = Starts(name, kRouteMapGbk)   ? name + std::strlen(kRouteMapGbk)
+                                : Starts(name, "Route Map") ? name + 9
+                                                            : nullptr) {
+    if (rest[0] != '_' && view && api->Api_FitRoute) api->Api_FitRoute(view);  // 141
+  } else if (Is(name, kAddStopGbk, "Add Stop") || Starts(name, kAddStop2Gbk)) {
+    Oprt_AddStopPoint(lon, lat, place);
+  } else if (Is(name, kSequenceGbk, "Stop Sequence") || Starts(name, kSequence2Gbk)) {
+    if (!SameMaps()) return 0;
+    if (view && api->Api_OptimiseWaypoints) api->Api_OptimiseWaypoints(view);  // 140
+  } else if (Is(name, kRerouteGbk, "Reroute")) {
+    if (Route()->legCount > 0 && view && api->Api_ReplanAll) api->Api_ReplanAll(view);  // 115
+  } else {
+    return 0;
+  }
+  if (button) Oprt_GoToPage(button->targetPage, button->targetButton);
+  return 1;
+}
+
+int32_t Oprt_SetStartPoint(float lon, float lat, const char* name) {
+  PanelState* p = Panel();
+  MapView* view = Panel_MainView();
+  if (!p || !p->core || !view || !p->api->Api_SetStart) return 0;
+  const int32_t result = p->api->Api_SetStart(view, lon, lat);  // 137
+  if (result) Oprt_FillRoutePoint(&Tail()->routePoints[0], lon, lat, name, p->core->catalog->currentIndex);
+  return result;
+}
+
+int32_t Oprt_AddStopPoint(float lon, float lat, const char* name) {
+  PanelState* p = Panel();
+  MapView* view = Panel_MainView();
+  if (!p || !p->core || !view || !p->api->Api_SetWaypoint) return 0;
+  const RouteRecord* r = Route();
+  if (r->legCount >= kMaxLegs || !SameMaps() || r->planStartMapIndex != p->core->catalog->currentIndex)
+    return 0;
+  const int32_t result = p->api->Api_SetWaypoint(view, lon, lat);  // 138
+  const int32_t legs = Route()->legCount;
+  if (result && legs >= 2 && legs < kOprtRoutePoints)
+    Oprt_FillRoutePoint(&Tail()->routePoints[legs], lon, lat, name, p->core->catalog->currentIndex);
+  return result;
+}
+
+int32_t Oprt_ClearRoute() {
+  PanelState* p = Panel();
+  if (!p) return 1;
+  MapView* view = Panel_MainView();
+  if (p->core && view && p->api->Api_ClearRoute) p->api->Api_ClearRoute(view);  // 142
+  if (!p->pages) return 1;
+  for (int32_t i = 1; i < kOprtRoutePoints; ++i) {
+    RoutePointRecord& r = Tail()->routePoints[i];
+    r.mapIndex = -1;
+    r.name[0] = '\0';
+  }
+  return 1;
+}

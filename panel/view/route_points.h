@@ -1,0 +1,27 @@
+// The route points and the query point the panel keeps in the page
+// table's tail (OprtPageTail): the destination set by name (slot 33), the
+// route-point records with their map and region, the country and city of
+// the place a query found.
+//
+// Threads: the host's window thread, like the rest of the panel
+// (panel/base/panel.h); no busy word of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "panel/oprt_api.h"
+
+// Slot 33: the destination at a position with its name; the name is saved
+// as key "DSTNAME" whether or not the core took the point. Returns 1.
+int32_t Oprt_SetDestName(float lon, float lat, const char* name);
+// Fills a route-point record: name, position, map units and region name.
+void Oprt_FillRoutePoint(RoutePointRecord* record, float lon, float lat, const char* name,
+                         int32_t mapIndex);
+// A text that is to stand as one value of a settings line: line breaks and
+// commas are left out, and it is cut to fit.
+void Oprt_SettingValue(const char* text, char* out, size_t size);
+// The current map's name from its base record (empty without a map).
+void Oprt_QueryMapName(char* out, size_t size);
+// The city of the query point becomes the current place's name.
+void Oprt_QueryCityFromPlace();

@@ -1,0 +1,20 @@
+// The recognizer's dictionary: one file read whole into the context at the
+// first layout that names it, and kept for the process.
+//
+// Threads: the window thread loads it before the first stroke; the pen-up
+// thread reads it after.
+#pragma once
+
+#include <string>
+
+#include "programs/ime/ime_context.h"
+
+namespace ime {
+
+// The dictionary at `path`, else the file of that name in the program's
+// folder; refused when larger than the recognizer takes or when its classes
+// do not hold together. Tried once, for the first path given; later calls
+// do nothing.
+void ImeDictionary_Load(ImeContext* context, const std::string& path);
+
+}  // namespace ime

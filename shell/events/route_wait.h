@@ -1,0 +1,57 @@
+// The route calculation's wait picture: the skin's picture centred over the
+// map with the panel's named bar "RoavelOprt_CalRouteBar" showing the
+// calculation's progress and its percentage. Shown when a calculation (or a
+// track's loading) begins, drawn again at each progress report, removed at
+// the end; a skin without the picture shows nothing, one without the bar
+// shows the picture alone.
+//
+// Threads: the thread that posts the planning events (the window thread
+// through a command, the worker when a fix plans); the picture's state is
+// the context's RouteWaitState, taken with its busy word (an atomic
+// test-and-set) for each change and drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+struct NavCoreContext;
+struct OprtBar;
+namespace kit {
+struct DibHeader;
+struct PkgArchive;
+}  // namespace kit
+
+// The picture's state (NavCoreContext::routeWait).
+struct RouteWaitState {
+  int32_t busy;  // atomic test-and-set, held for each change and drawing
+  kit::PkgArchive* archive;
+  kit::DibHeader* image;
+  HBITMAP bitmap;
+  int32_t width, height;
+  RECT place;  // the picture's place in the map window
+  OprtBar* bar;
+  int32_t shown;  // atomic: 1 while a picture is up
+};
+
+inline constexpr int32_t kRouteWaitWithBar = 1;
+inline constexpr int32_t kRouteWaitPictureOnly = 2;
+inline constexpr int32_t kRouteWaitRemove = -1;
+
+// A zeroed state, or null when memory is short.
+RouteWaitState* RouteWait_Create();
+// Frees the picture, its bar's record and the state (at shutdown, after the
+// panel is gone).
+void RouteWait_Free(RouteWaitState* wait);
+// A calculation begins: the picture with its bar, when the panel is loaded.
+void RouteWait_OnPlanBegin(NavCoreContext* context);
+// Kind 1 loads the picture of the route type ("RoavelOprt_Wait<type>.B")
+// and the bar; every kind but -1 falls back to "RoavelOprt_Wait.B", then
+// "PleaseWaitMsg.B", centres the picture in the map window and draws it;
+// -1 frees both and has the map drawn again.
+void RouteWait_Show(NavCoreContext* context, int32_t kind);
+// Draws the picture with the bar cut to the progress (0 to 100) and its
+// percentage; nothing without a picture.
+void RouteWait_Draw(NavCoreContext* context, int32_t progress);
+// Whether a picture is up.
+bool RouteWait_Shown(const NavCoreContext* context);

@@ -1,0 +1,286 @@
+#include "shell/voice/voice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "panel/oprt_api.h"
+#include "platform/platform.h"
+#include "shell/context/nav_core.h"
+#include "shell/links/outside_bindings.h"
+#include "shell/voice/speech_words.h"
+
+namespace {
+
+constexpr int32_t kWaitIdleTries = 200;
+constexpr int32_t kEnglishRole = 1;
+constexpr int32_t kRoleLanguageDivisor = 1000;
+constexpr int32_t kTtsCodePage = 936;
+constexpr int32_t kTtsCodePageVariant = 86001;
+// Text-to-speech stops at a remark in brackets or a second form after a slash.
+constexpr WCHAR kTtsCutAt[] = u"(/";
+
+struct Prompt {
+  const char* chinese;  // GBK
+  const char* english;
+  const char* clips;
+};
+const Prompt kPrompts[kVoicePrompts] = {
+    {"\xC4\xBF\xB5\xC4\xB5\xD8\xD2\xD1\xBD\xD3\xBD\xFC",  // 目的地已接近
+     " you are nearing your destination", "zw000`"},
+    {"\xC4\xBF\xB5\xC4\xB5\xD8\xCE\xBB\xD3\xDA\xC4\xFA\xD3\xD2\xB2\xE0",  // 目的地位于您右侧
+     " the destination is on the right hand side", "zw000_1"},
+    {"\xC4\xBF\xB5\xC4\xB5\xD8\xCE\xBB\xD3\xDA\xC4\xFA\xD7\xF3\xB2\xE0",  // 目的地位于您左侧
+     " the destination is on the left hand side", "zw000_3"},
+    {"\xC7\xEB\xB7\xC5\xC2\xFD\xD0\xD0\xB3\xB5\xCB\xD9\xB6\xC8",  // 请放慢行车速度
+     " please decrease your speed", "zw333"},
+    {"\xBD\xF8\xC8\xEB\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8", nullptr, "zw555"},  // 进入雷达测速区
+    {"\xD0\xD0\xB3\xB5\xD2\xD1\xC6\xAB\xC0\xEB\xBA\xBD\xCF\xF2", nullptr, "TS111"},  // 行车已偏离航向
+    {"\xD2\xD1\xC0\xEB\xBF\xAA\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8", nullptr, "zw666"},  // 已离开雷达测速区
+    {"\xBD\xF8\xC8\xEB\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8", nullptr, "zw777"},  // 进入违章监控区
+    {"\xD2\xD1\xC0\xEB\xBF\xAA\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8", nullptr, "zw888"},  // 已离开违章监控区
+    {"\xC2\xB7\xBE\xB6\xB5\xBC\xBA\xBD\xBF\xAA\xCA\xBC \xC7\xEB\xD0\xA1\xD0\xC4\xBC\xDD\xCA\xBB",  // 路径导航开始 请小心驾驶
+     nullptr, "zw999"},
+};
+// The clip phrase of a maneuver still far away.
+constexpr char kFarClips[] = "zw0`";
+constexpr int32_t kFarsiCodePage = 1256;
+constexpr int32_t kFarsiVariant = 98001;
+
+std::atomic_ref<int32_t> StateOf(VoiceState* v) { return std::atomic_ref<int32_t>(v->state); }
+
+// Plays a wave file through the system and waits for its end.
+void PlayWave(const char* path) {
+  WCHAR wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) <= 0) return;
+  PlaySoundW(wide, nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
+  PlaySoundW(nullptr, nullptr, 0);
+}
+
+// Speaks a text through the text-to-speech library and waits while it is
+// heard (at most 24 s).
+void TtsSpeak(VoiceState* v, const char* text) {
+  NavCoreContext* c = v->owner;
+  auto* tts = static_cast<TtsHandle*>(c->tts);
+  if (!tts || !c->base) return;
+  char cut[kTtsTextBytes + 1];
+  const int32_t n = Voice_CutText(text, kTtsTextBytes, cut);
+  WCHAR wide[kTtsTextBytes + 1] = {};
+  const BaseApiRecord* base = c->base;
+  if (!base->api->CodePage_AnsiToWideNoShape(base->engine->codePage, cut, n, wide)) return;  // slot 83
+  wide[kTtsTextBytes] = 0;
+  for (WCHAR* w = wide; *w; ++w)
+    if (std::char_traits<char16_t>::find(kTtsCutAt, 2, *w)) *w = 0;
+  if (!wide[0]) return;
+  tts->speak(wide);
+  for (int32_t i = 0; i < kTtsPolls && tts->isSpeaking() == 1; ++i)
+    if (Platform_SleepUnlessSet(&v->stopFlag, kTtsPollMs)) return;
+  Platform_SleepUnlessSet(&v->stopFlag, kTtsPollMs);
+}
+
+// Plays one request from the thread's own copy: its wave first, if any.
+void Play(VoiceState* v, int32_t path, int32_t code, const char* text, const char* wave) {
+  NavCoreContext* c = v->owner;
+  auto* sound = static_cast<SoundCtlBinding*>(c->soundControl);
+  SoundCtl_Open(sound, text);
+  if (wave[0]) PlayWave(wave);
+  if (std::strncmp(text, kVoiceWavePrefix, sizeof kVoiceWavePrefix - 1) == 0) {
+    PlayWave(text + sizeof kVoiceWavePrefix - 1);
+  } else if (path == kVoicePathClips) {
+    if (c->base) c->base->api->Voice_Play(c->base->nav, code, text);  // slot 1
+  } else {
+    TtsSpeak(v, text);
+  }
+  std::memcpy(v->lastPlayed, text, sizeof v->lastPlayed);
+  if (v->onPlayed) v->onPlayed(v->onPlayedContext, path, code, text);
+  SoundCtl_Close(sound);
+  std::atomic_ref<int32_t>(v->played).fetch_add(1);
+}
+
+DWORD VoiceThread(void* param) {
+  auto* v = static_cast<VoiceState*>(param);
+  char text[kVoiceTextSize];
+  char wave[sizeof v->pendingWave + 1];
+  DWORD sinceSplashStep = 0;
+  while (!Platform_SleepUnlessSet(&v->stopFlag, kVoicePollMs)) {
+    sinceSplashStep += kVoicePollMs;
+    if (sinceSplashStep >= kSplashStepMs && v->owner) {
+      sinceSplashStep = 0;
+      if (auto tick = v->owner->services.splashTick) tick(v->owner);
+    }
+    // The request is copied under the filling state, which no waiter
+    // forces: once it is speaking, a waiter may give the slot up and a
+    // poster fill it anew while this copy plays.
+    int32_t pending = kVoicePending;
+    if (!StateOf(v).compare_exchange_strong(pending, kVoiceFilling)) continue;
+    const int32_t path = v->outputPath, code = v->code;
+    std::memcpy(text, v->text, sizeof text);
+    text[kVoiceTextSize - 1] = 0;
+    std::memcpy(wave, v->pendingWave, sizeof v->pendingWave);
+    wave[sizeof v->pendingWave] = 0;
+    v->pendingWave[0] = 0;
+    StateOf(v).store(kVoiceSpeaking);
+    Play(v, path, code, text, wave);
+    int32_t speaking = kVoiceSpeaking;
+    StateOf(v).compare_exchange_strong(speaking, kVoiceIdle);
+  }
+  return 0;
+}
+
+bool SoundOff(NavCoreContext* context) {
+  const BaseApiRecord* base = context->base;
+  return base && base->shared->settings && NavCore_Load(base->shared->settings->soundOff) != 0;
+}
+
+bool UseTts(const NavCoreContext* c) {
+  if (!c->tts || !c->panel || !c->base) return false;
+  const DrawState* draw = c->base->shared->draw;
+  return NavCore_Load(c->panel->shared->withTts) == 1 && draw->codePage == kTtsCodePage &&
+         draw->codePageVariant == kTtsCodePageVariant;
+}
+
+// The sentence of the current maneuvers, or their clip phrase.
+void ManeuverText(const NavCoreContext* c, int32_t path, char* out, int32_t capacity) {
+  out[0] = 0;
+  if (!c->base) return;
+  const SharedBlocks* shared = c->base->shared;
+  const ManeuverEntry* m = shared->maneuvers;
+  if (path == kVoicePathTts) {
+    const RouteRecord* route = shared->route;
+    const RouteResult* result = route->currentResult;
+    const char* previous = nullptr;
+    if (result && result->steps && route->currentStep > 0 && route->currentStep <= result->stepCount)
+      previous = result->steps[route->currentStep - 1].roadName;
+    SpeechRoute r{m, previous};
+    (Voice_English(c) ? Speech_ManeuverEn : Speech_ManeuverCn)(r, out, capacity);
+    return;
+  }
+  const DrawState* draw = shared->draw;
+  if (m[0].maneuverDistance > m[0].spokenDistances[0]) {
+    std::strncpy(out, kFarClips, static_cast<size_t>(capacity) - 1);
+    out[capacity - 1] = 0;
+  } else if (draw->codePage == kFarsiCodePage && draw->codePageVariant == kFarsiVariant) {
+    // The Farsi voice is worded here, from the core's distance keys.
+    const auto keys = [](void* base, int32_t metres) -> const char* {
+      const auto* b = static_cast<const BaseApiRecord*>(base);
+      return b->api->Voice_SpokenDistance(b->nav, metres);  // slot 84
+    };
+    Speech_ClipKeys(m, keys, const_cast<BaseApiRecord*>(c->base), out, capacity);
+  } else {
+    Voice_CutText(shared->route->maneuverPhrase,
+                  std::min<int32_t>(capacity - 1, sizeof shared->route->maneuverPhrase - 1), out);
+  }
+}
+
+}  // namespace
+
+bool Voice_English(const NavCoreContext* c) {
+  return c && c->panel && c->panel->shared->ttsRole / kRoleLanguageDivisor == kEnglishRole;
+}
+
+const char* Voice_PromptText(const NavCoreContext* c, int32_t index) {
+  if (index < 0 || index >= kVoicePrompts) return "";
+  const Prompt& p = kPrompts[index];
+  return Voice_English(c) && p.english ? p.english : p.chinese;
+}
+
+const char* Voice_PromptClips(int32_t index) {
+  return index >= 0 && index < kVoicePrompts ? kPrompts[index].clips : "";
+}
+
+int32_t Voice_CutText(const char* text, int32_t count, char* out) {
+  int32_t n = 0;
+  while (n < count && text[n]) {
+    // A lead byte of the double-byte code page takes its trail byte along.
+    const int32_t w = static_cast<unsigned char>(text[n]) >= 0x81 && text[n + 1] ? 2 : 1;
+    if (n + w > count) break;
+    n += w;
+  }
+  std::memcpy(out, text, static_cast<size_t>(n));
+  out[n] = 0;
+  return n;
+}
+
+VoiceState* Voice_Create(NavCoreContext* owner) {
+  auto* v = static_cast<VoiceState*>(std::calloc(1, sizeof(VoiceState)));
+  if (v) {
+    v->owner = owner;
+    v->outputPath = kVoicePathClips;
+  }
+  return v;
+}
+
+void Voice_Free(VoiceState* voice) {
+  if (!voice) return;
+  Voice_Stop(voice, 1000);
+  std::free(voice);
+}
+
+void Prompt_StartThread(NavCoreContext* context) {
+  VoiceState* v = context ? context->voice : nullptr;
+  if (!v || v->thread) return;
+  v->thread = CreateThread(nullptr, 0, VoiceThread, v, 0, nullptr);
+  if (v->thread) SetThreadPriority(v->thread, THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+void Voice_Stop(VoiceState* voice, DWORD waitMs) {
+  if (!voice || !voice->thread) return;
+  Platform_StopThread(voice->thread, &voice->stopFlag, waitMs);
+  CloseHandle(voice->thread);
+  voice->thread = nullptr;
+  std::atomic_ref<int32_t>(voice->stopFlag).store(0);
+}
+
+void Prompt_WaitIdle(NavCoreContext* context) {
+  if (!context) context = NavCore_Global();
+  VoiceState* v = context ? context->voice : nullptr;
+  if (!v) return;
+  for (int32_t i = 0; i < kWaitIdleTries && StateOf(v).load() != kVoiceIdle; ++i) Sleep(kVoicePollMs);
+  // A stuck request is given up; one being filled belongs to its poster.
+  for (int32_t stuck : {kVoicePending, kVoiceSpeaking}) StateOf(v).compare_exchange_strong(stuck, kVoiceIdle);
+}
+
+int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
+                       int32_t promptIndex) {
+  return Prompt_RequestAfterWave(context, flush, code, text, promptIndex, nullptr);
+}
+
+int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
+                                int32_t promptIndex, const char* waveName) {
+  if (!context) context = NavCore_Global();
+  VoiceState* v = context ? context->voice : nullptr;
+  if (!v) return 0;
+  if (flush) Prompt_WaitIdle(context);
+  if (SoundOff(context)) return 1;
+  if (!v->thread) return 0;
+  int32_t idle = kVoiceIdle;
+  if (!StateOf(v).compare_exchange_strong(idle, kVoiceFilling)) return 0;
+  const int32_t path = UseTts(context) ? kVoicePathTts : kVoicePathClips;
+  char built[kVoiceTextSize];
+  const char* source = text ? text : "";
+  if (promptIndex >= 0 && promptIndex < kVoicePrompts) {
+    source = path == kVoicePathTts ? Voice_PromptText(context, promptIndex) : Voice_PromptClips(promptIndex);
+  } else if (code == kVoiceCodeManeuver) {
+    ManeuverText(context, path, built, sizeof built);
+    source = built;
+  }
+  v->outputPath = path;
+  v->code = code == kVoiceCodeManeuver ? kVoiceCodeOrdinary : code;
+  std::memset(v->text, 0, sizeof v->text);
+  Voice_CutText(source, kVoiceTextSize - 1, v->text);
+  v->pendingWave[0] = 0;
+  if (waveName && context->panel && context->base) {
+    // The skin's wave, when its path fits the field (else the prompt alone).
+    char path[MAX_PATH];
+    const OprtShared* panel = context->panel->shared;
+    const DrawState* draw = context->base->shared->draw;
+    const int n = std::snprintf(path, sizeof path, "%.*s%.*s%s.wav", static_cast<int>(sizeof panel->userFolder),
+                                panel->userFolder, static_cast<int>(sizeof draw->skinFolder), draw->skinFolder,
+                                waveName);
+    if (n > 0 && n < static_cast<int>(sizeof v->pendingWave)) std::memcpy(v->pendingWave, path, static_cast<size_t>(n) + 1);
+  }
+  StateOf(v).store(kVoicePending);
+  return 1;
+}
