@@ -40,10 +40,12 @@ class Noting : public Reporter {
   void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
     if (counts_) {
       for (const auto& r : runs) {
-        if (r.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration) continue;
-        // Repetitions of a benchmark count once.
-        if (!tally_->ran.insert(r.benchmark_name()).second) continue;
-        if (r.error_occurred) tally_->failed.push_back({r.benchmark_name(), r.error_message});
+        // Repetitions of a benchmark and their aggregates (all a run shows
+        // with --benchmark_report_aggregates_only) count once, by the
+        // benchmark's own name.
+        const std::string name = r.run_name.str();
+        if (!tally_->ran.insert(name).second) continue;
+        if (r.error_occurred) tally_->failed.push_back({name, r.error_message});
       }
     }
     Reporter::ReportRuns(runs);
