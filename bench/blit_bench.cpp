@@ -2,8 +2,9 @@
 // block move), the keyed and the blended paths, and the palette blits,
 // against memcpy of the same bytes. Each per-pixel path runs twice: through
 // the SSE2 row kernels (/1, what the system runs) and pixel by pixel (/0);
-// the opaque and keyed palette blits also through the SSE2 kernels without
-// the wide lookups (/2; /1 is the same where the processor lacks them).
+// each also through the SSE2 kernels alone, without the wide kernels the
+// processor offers (/2: the 16-bit rows in AVX2's or AVX-512's vectors,
+// the palette's wide lookups; /1 is the same where it lacks them).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -90,19 +91,20 @@ void BM_Blit16Opaque800x480(benchmark::State& state) {
 BENCHMARK(BM_Blit16Opaque800x480);
 
 // The row kernels on (1) or off (0) for one benchmark; 2 is the kernels
-// without the wide palette lookups (SSE2 only).
+// without the wide ones (SSE2 only).
 class Kernels {
  public:
   explicit Kernels(const benchmark::State& state)
       : was_(kit::Gfx_SetBlitRowKernels(state.range(0) != 0)),
-        wideWas_(kit::blit_rows::SetWideLookups(state.range(0) != 2)) {}
+        wideWas_(kit::blit_rows::SetWidestVectors(state.range(0) == 2 ? 128 : kit::blit_rows::kWidestVectors)) {}
   ~Kernels() {
     kit::Gfx_SetBlitRowKernels(was_);
-    kit::blit_rows::SetWideLookups(wideWas_);
+    kit::blit_rows::SetWidestVectors(wideWas_);
   }
 
  private:
-  bool was_, wideWas_;
+  bool was_;
+  int32_t wideWas_;
 };
 
 // Mode 1 with a key.
@@ -115,7 +117,7 @@ void BM_Blit16Keyed800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(2)->Arg(0);
 
 // The half mix (mode 128), and a weighted blend (mode 200).
 void BM_Blit16Half800x480(benchmark::State& state) {
@@ -127,7 +129,7 @@ void BM_Blit16Half800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(2)->Arg(0);
 
 void BM_Blit16Weighted800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
@@ -138,7 +140,7 @@ void BM_Blit16Weighted800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(2)->Arg(0);
 
 // Palette blits: opaque, keyed (the key is the colour of entry 7) and the
 // half mix.
@@ -157,6 +159,6 @@ void BM_BlitPal8Keyed800x480(benchmark::State& state) { PaletteBlit(state, 1, RG
 void BM_BlitPal8Half800x480(benchmark::State& state) { PaletteBlit(state, 128, kNoKey); }
 BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(2)->Arg(0);
 BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(2)->Arg(0);
-BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(0);
+BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(2)->Arg(0);
 
 }  // namespace

@@ -44,7 +44,9 @@ int32_t FirstPaintHook(int32_t event, HDC, void*, intptr_t, intptr_t) {
 }
 
 void BM_DialogOpenToFirstPaint(benchmark::State& state) {
-  DialogBenchData& d = SharedFixture<DialogBenchData>();
+  const auto owned = Own<DialogBenchData>(state);
+  if (!owned) return;
+  DialogBenchData& d = *owned;
   g_host = d.host->host();
   g_host->drawHook = FirstPaintHook;
   for (auto _ : state) {
@@ -58,6 +60,7 @@ void BM_DialogOpenToFirstPaint(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(g_firstPaint - start).count());
   }
   g_host->drawHook = nullptr;
+  g_host = nullptr;
 }
 BENCHMARK(BM_DialogOpenToFirstPaint)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +104,8 @@ struct ScreenDib {
 
 // The peer: a window of the screen's size and one frame composed for it.
 void BM_PlainWindowOpenToFirstFrame(benchmark::State& state) {
-  SharedFixture<DialogBenchData>();  // the same screen and platform state
+  const auto same = Own<DialogBenchData>(state);  // the same screen and platform state
+  if (!same) return;
   RegisterPlainClass();
   ScreenDib frame;
   ScreenDib backBuffer;
@@ -119,7 +123,8 @@ BENCHMARK(BM_PlainWindowOpenToFirstFrame)->UseManualTime()->Iterations(200)->Uni
 
 // What both pay next: one 800 x 480 frame copied to a window.
 void BM_FrameCopyToWindow(benchmark::State& state) {
-  SharedFixture<DialogBenchData>();
+  const auto same = Own<DialogBenchData>(state);
+  if (!same) return;
   RegisterPlainClass();
   ScreenDib frame;
   HWND w = CreateWindowExW(0, u"BenchPlainWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,

@@ -97,13 +97,15 @@ struct Drive {
   }
 };
 
-Drive* Ready(benchmark::State& state) {
-  Drive& d = SharedFixture<Drive>();
-  if (!d.error.empty()) {
-    state.SkipWithError(d.error.c_str());
+// The drive of one benchmark (its core session ends with it), or null with
+// the benchmark failed.
+std::unique_ptr<Drive> Ready(benchmark::State& state) {
+  auto d = Own<Drive>(state);
+  if (d && !d->error.empty()) {
+    state.SkipWithError(d->error.c_str());
     return nullptr;
   }
-  return &d;
+  return d;
 }
 
 void Report(benchmark::State& state, size_t count) {
@@ -115,7 +117,7 @@ void Report(benchmark::State& state, size_t count) {
 }
 
 void BM_MatchPerFixAndorraTown(benchmark::State& state) {
-  Drive* d = Ready(state);
+  const auto d = Ready(state);
   if (!d) return;
   size_t k = 0, matched = 0;
   for (auto _ : state) {
@@ -130,7 +132,7 @@ void BM_MatchPerFixAndorraTown(benchmark::State& state) {
 }
 
 void BM_FollowPerFixAndorraTown(benchmark::State& state) {
-  Drive* d = Ready(state);
+  const auto d = Ready(state);
   if (!d) return;
   NavContext* nav = d->session->Engine()->nav;
   RouteRecord* r = nav->route;
@@ -159,7 +161,7 @@ void BM_FollowPerFixAndorraTown(benchmark::State& state) {
 
 // The peer: the plain nearest-road search of the map module.
 void BM_NearestRoadPeerAndorraTown(benchmark::State& state) {
-  Drive* d = Ready(state);
+  const auto d = Ready(state);
   if (!d) return;
   MapContext* map = MapHandle_Context(d->map);
   const RouteNetHeader& head = RouteNet_Of(map)->header;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,30 +47,31 @@ std::string Tokens(const std::string& utf8) {
   return out;
 }
 
-struct LargeCityDialog {
+// The enlarged city's package and SQLite's table of its names, made once.
+struct LargeCity {
   std::string folder;
-  std::unique_ptr<test::DialogHost> host;
+  std::string package;
   sqlite3* db = nullptr;
   sqlite3_stmt* prefix = nullptr;
   size_t names = 0;
   size_t matches = 0;  // names holding the typed character
-  LargeCityDialog() {
+  LargeCity() {
     char scratch[] = "/tmp/roavel-bench-XXXXXX";
-    if (!::mkdtemp(scratch)) std::abort();
+    if (!::mkdtemp(scratch)) throw std::runtime_error("no scratch folder in /tmp");
     folder = scratch;
     mapmake::DemoCityOptions options;
     options.size = kBusinessesPerBlock;
     mapmake::DemoCityReport report;
-    const tools::MapPackage package = mapmake::DemoCityPackage(options, &report);
-    const std::string path = folder + "/" + tools::kMapPackageFile;
-    tools::SaveMapPackage(package, path);
+    const tools::MapPackage city = mapmake::DemoCityPackage(options, &report);
+    package = folder + "/" + tools::kMapPackageFile;
+    tools::SaveMapPackage(city, package);
     // The same names for SQLite: every named feature of the region map.
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK) std::abort();
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) throw std::runtime_error("SQLite does not open");
     sqlite3_exec(db, "CREATE VIRTUAL TABLE names USING fts5(name)", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO names(name) VALUES (?)", -1, &insert, nullptr);
-    const tools::RegionMap& map = package.maps.at(kRegionMap);
+    const tools::RegionMap& map = city.maps.at(kRegionMap);
     for (tools::FeatureKind kind : {tools::FeatureKind::kPoint, tools::FeatureKind::kArea, tools::FeatureKind::kRoad})
       for (int tile = 0; tile <= map.tileCount(); ++tile)
         for (int layer = 0; layer < 50; ++layer)
@@ -89,42 +91,55 @@ struct LargeCityDialog {
     sqlite3_prepare_v2(db, "SELECT count(*) FROM names WHERE names MATCH '\"人\"'", -1, &count, nullptr);
     if (sqlite3_step(count) == SQLITE_ROW) matches = static_cast<size_t>(sqlite3_column_int64(count, 0));
     sqlite3_finalize(count);
-    test::SkinOptions skin;
-    skin.mapTables = true;
-    host = std::make_unique<test::DialogHost>(path, skin, kRegionMap);
   }
-  ~LargeCityDialog() {
-    host.reset();
+  ~LargeCity() {
     sqlite3_finalize(prefix);
     sqlite3_close(db);
     fs::remove_all(folder);
   }
 };
 
+// The dialogs' host with the city's map open, for one benchmark.
+struct CityDialog {
+  test::DialogHost host;
+  explicit CityDialog(const LargeCity& city) : host(city.package, MapTables(), kRegionMap) {}
+  static test::SkinOptions MapTables() {
+    test::SkinOptions skin;
+    skin.mapTables = true;
+    return skin;
+  }
+};
+
 // The keystrokes: 人 typed, then Backspace, alternately; the time of each
 // 人 until the list is painted again.
 void BM_NameQueryKeystrokeToList(benchmark::State& state) {
-  LargeCityDialog& d = SharedFixture<LargeCityDialog>();
+  LargeCity* city = SharedFixtureFor<LargeCity>(state);
+  if (!city) return;
+  const auto dialog = Own<CityDialog>(state, *city);
+  if (!dialog) return;
+  test::DialogHost& host = dialog->host;
   const std::u16string typed = u"人";
-  d.host->DoModal(MSGDLG_NAME_FIRST, [&](test::ModalDriver& driver) {
-    d.host->Tick(driver);  // the first search of the empty edit
+  host.DoModal(MSGDLG_NAME_FIRST, [&](test::ModalDriver& driver) {
+    host.Tick(driver);  // the first search of the empty edit
     for (auto _ : state) {
       const Clock::time_point start = Clock::now();
       driver.Char(typed[0]);
-      d.host->Tick(driver);
+      host.Tick(driver);
       state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
       driver.Char(u'\b');
-      d.host->Tick(driver);
+      host.Tick(driver);
     }
     driver.Key(VK_ESCAPE);
   });
-  state.counters["names"] = static_cast<double>(d.names);
-  state.counters["matches"] = static_cast<double>(d.matches);
+  state.counters["names"] = static_cast<double>(city->names);
+  state.counters["matches"] = static_cast<double>(city->matches);
 }
 BENCHMARK(BM_NameQueryKeystrokeToList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_NameQuerySqlitePrefix(benchmark::State& state) {
-  LargeCityDialog& d = SharedFixture<LargeCityDialog>();
+  LargeCity* city = SharedFixtureFor<LargeCity>(state);
+  if (!city) return;
+  LargeCity& d = *city;
   const std::string query = "\"人\"*";
   int64_t rows = 0;
   for (auto _ : state) {

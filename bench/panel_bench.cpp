@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/shared_fixture.h"
@@ -25,31 +26,48 @@ namespace {
 
 constexpr int32_t kWidth = 800, kHeight = 480;
 
-// A panel loaded with the demo skin over fake core records, made once.
+// The demo skin's members, made once.
+struct DemoSkinFiles {
+  tools::SkinFiles skin;
+  bool made = false;
+  DemoSkinFiles() {
+    tools::LabelFace face;
+    tools::SkinOptions options;
+    options.lz77 = true;
+    made = face.Open(tools::SkinLabelFontPath()) &&
+           tools::MakeSkin(tools::DemoSkin(kWidth, kHeight), tools::DaySkinPalette(), face, options, &skin);
+  }
+};
+
+// A panel loaded with the demo skin over fake core records, for one
+// benchmark (the panel library is unloaded when it goes).
 class LoadedPanel {
  public:
-  friend LoadedPanel& SharedFixture<LoadedPanel>();
+  LoadedPanel() {
+    Platform_SetScreenSize(kWidth, kHeight);
+    const DemoSkinFiles& files = SharedFixture<DemoSkinFiles>();
+    if (!files.made) return;
+    for (const auto& [name, bytes] : files.skin.members) rig_.skin.Add(name, bytes);
+    rig_.WriteSkin();
+    ready_ = rig_.Load() != nullptr;
+  }
   paneltest::PanelRig& rig() { return rig_; }
   bool ready() const { return ready_; }
 
  private:
-  LoadedPanel() {
-    Platform_SetScreenSize(kWidth, kHeight);
-    tools::LabelFace face;
-    tools::SkinFiles skin;
-    tools::SkinOptions options;
-    options.lz77 = true;
-    if (!face.Open(tools::SkinLabelFontPath()) ||
-        !tools::MakeSkin(tools::DemoSkin(kWidth, kHeight), tools::DaySkinPalette(), face, options,
-                         &skin))
-      return;
-    for (const auto& [name, bytes] : skin.members) rig_.skin.Add(name, bytes);
-    rig_.WriteSkin();
-    ready_ = rig_.Load() != nullptr;
-  }
   paneltest::PanelRig rig_;
   bool ready_ = false;
 };
+
+// The panel of one benchmark, or null with the benchmark failed.
+std::unique_ptr<LoadedPanel> Loaded(benchmark::State& state) {
+  auto p = Own<LoadedPanel>(state);
+  if (p && !p->ready()) {
+    state.SkipWithError("no demo skin (label font missing)");
+    return nullptr;
+  }
+  return p;
+}
 
 void FrameMemcpy(benchmark::State& state) {
   std::vector<uint16_t> from(kWidth * kHeight, 0x4E89), to(kWidth * kHeight);
@@ -62,11 +80,9 @@ void FrameMemcpy(benchmark::State& state) {
 BENCHMARK(FrameMemcpy);
 
 void PaintMapPage(benchmark::State& state) {
-  LoadedPanel& p = SharedFixture<LoadedPanel>();
-  if (!p.ready()) {
-    state.SkipWithError("no demo skin (label font missing)");
-    return;
-  }
+  const auto loaded = Loaded(state);
+  if (!loaded) return;
+  LoadedPanel& p = *loaded;
   p.rig().ops()->Oprt_GoToPage(-1, 0);
   HDC dc = GetDC(nullptr);
   for (auto _ : state) p.rig().ops()->Oprt_Paint(dc, 2.0);
@@ -79,11 +95,9 @@ BENCHMARK(PaintMapPage)->Unit(benchmark::kMicrosecond);
 // and the turn after it, the clock; with argument 1 in 3D, with the sky and
 // its fog. The goal is under 1.5 ms at 800 x 480 (FrameMemcpy is the peer).
 void PaintMapPageDriving(benchmark::State& state) {
-  LoadedPanel& p = SharedFixture<LoadedPanel>();
-  if (!p.ready()) {
-    state.SkipWithError("no demo skin (label font missing)");
-    return;
-  }
+  const auto loaded = Loaded(state);
+  if (!loaded) return;
+  LoadedPanel& p = *loaded;
   paneltest::PanelRig& rig = p.rig();
   SharedBlocks* core = rig.core();
   RouteResult result{};
@@ -130,11 +144,9 @@ BENCHMARK(PaintMapPageDriving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Each switch leaves a page whose pictures are then released and enters
 // one whose pictures load from the package.
 void PageSwitchFromPackage(benchmark::State& state) {
-  LoadedPanel& p = SharedFixture<LoadedPanel>();
-  if (!p.ready()) {
-    state.SkipWithError("no demo skin (label font missing)");
-    return;
-  }
+  const auto loaded = Loaded(state);
+  if (!loaded) return;
+  LoadedPanel& p = *loaded;
   HDC dc = GetDC(nullptr);
   int32_t page = 2;
   for (auto _ : state) {
@@ -148,11 +160,8 @@ void PageSwitchFromPackage(benchmark::State& state) {
 BENCHMARK(PageSwitchFromPackage)->Unit(benchmark::kMillisecond);
 
 void DispatchCommands(benchmark::State& state) {
-  LoadedPanel& p = SharedFixture<LoadedPanel>();
-  if (!p.ready()) {
-    state.SkipWithError("no demo skin (label font missing)");
-    return;
-  }
+  const auto loaded = Loaded(state);  // the dispatcher's tables come with the panel
+  if (!loaded) return;
   const char* const commands[] = {"Key Move Map", "Key Move Mouse+3-4", "No such name", "DoNothing",
                                   "Short Time_OnlyType", "Zoom In Area#7|9"};
   size_t i = 0;

@@ -18,8 +18,9 @@
 // printing its route; their time is each child's processor time (wall
 // time a counter). roavel_route --help alone likewise.
 //
-// The engine runs one core session a process: run these benchmarks on
-// their own (--benchmark_filter=Route).
+// The maps, pairs and Routino's database are kept for the run; each
+// benchmark starts the core on them for itself (one core session a process
+// at a time) and ends it when it returns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "bench/child_process.h"
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "tools/lib/grid_city.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/lib/route_flat.h"
@@ -45,10 +47,9 @@ namespace {
 const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 constexpr int kPairs = 200;
 
-// One planner at a time: the data of the benchmark running now.
+// The data of the benchmark running now (one map at a time).
 struct Current {
   std::string key;
-  std::unique_ptr<routeplan::RoutePlanner> planner;
   std::unique_ptr<ScratchRoot> root;
   std::unique_ptr<tools::GridCity> city;
   std::vector<std::pair<tools::MapPoint, tools::MapPoint>> ends;
@@ -81,7 +82,6 @@ Current& Grid(int side) {
   o.modeKeys = {1, 2};
   c.city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
   tools::SaveMapPackage(c.city->package, c.root->Host(tools::kMapPackageFile));
-  c.planner = std::make_unique<routeplan::RoutePlanner>(c.root->dir());
   const tools::RouteNetRec& net = *c.city->package.maps[0].routing;
   std::map<std::pair<float, float>, tools::FlatNode> at;
   for (size_t r = 1; r < net.regions.size(); ++r)
@@ -102,18 +102,20 @@ Current& Grid(int side) {
 
 void BM_RouteGridEngine(benchmark::State& state) {
   Current& c = Grid(static_cast<int>(state.range(0)));
-  const auto before = c.planner->SearchCounts();
+  const auto planner = Own<routeplan::RoutePlanner>(state, c.root->dir());
+  if (!planner) return;
+  const auto before = planner->SearchCounts();
   size_t i = 0, routes = 0;
   double metres = 0;
   for (auto _ : state) {
     const auto& e = c.ends[i++ % c.ends.size()];
-    const routeplan::Route r = c.planner->PlanInUnits(tools::kGridMapName, e.first.x, e.first.y, e.second.x,
+    const routeplan::Route r = planner->PlanInUnits(tools::kGridMapName, e.first.x, e.first.y, e.second.x,
                                                       e.second.y, static_cast<int32_t>(state.range(1)));
     if (!r.found) state.SkipWithError(r.failure.c_str());
     metres += r.metres;
     ++routes;
   }
-  const auto after = c.planner->SearchCounts();
+  const auto after = planner->SearchCounts();
   state.counters["settled"] = static_cast<double>(after.settledEntries - before.settledEntries) / routes;
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;
@@ -154,24 +156,28 @@ Current* Andorra(benchmark::State& state, bool peer) {
     return nullptr;
   }
   Current& c = Data();
-  if (c.key != "andorra") {
-    c = Current{};
-    c.key = "andorra";
-    c.root = std::make_unique<ScratchRoot>();
-    mapmake::CompileOptions o;
-    o.input = kExtract;
-    o.output = c.root->Host(tools::kMapPackageFile);
-    o.codePage = 1252;
-    o.regionKm = 0;
-    o.pinyin = false;
-    mapmake::CompileOsm(o);
-    c.planner = std::make_unique<routeplan::RoutePlanner>(c.root->dir());
-    c.pairs = mapmake::RoutePairs(kExtract);
-  }
-  if (peer && !c.peer) {
-    c.peer = std::make_unique<tools::RoutinoPeer>(kExtract, c.root->Host("routino"));
-    // Its database into the page cache.
-    c.peer->Time({c.pairs[0].from, c.pairs[0].to}, true);
+  try {
+    if (c.key != "andorra") {
+      c = Current{};
+      c.root = std::make_unique<ScratchRoot>();
+      mapmake::CompileOptions o;
+      o.input = kExtract;
+      o.output = c.root->Host(tools::kMapPackageFile);
+      o.codePage = 1252;
+      o.regionKm = 0;
+      o.pinyin = false;
+      mapmake::CompileOsm(o);
+      c.pairs = mapmake::RoutePairs(kExtract);
+      c.key = "andorra";
+    }
+    if (peer && !c.peer) {
+      c.peer = std::make_unique<tools::RoutinoPeer>(kExtract, c.root->Host("routino"));
+      // Its database into the page cache.
+      c.peer->Time({c.pairs[0].from, c.pairs[0].to}, true);
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
   }
   return &c;
 }
@@ -179,17 +185,19 @@ Current* Andorra(benchmark::State& state, bool peer) {
 void BM_RouteAndorraEngine(benchmark::State& state) {
   Current* c = Andorra(state, false);
   if (!c) return;
-  const auto before = c->planner->SearchCounts();
+  const auto planner = Own<routeplan::RoutePlanner>(state, c->root->dir());
+  if (!planner) return;
+  const auto before = planner->SearchCounts();
   size_t i = 0, routes = 0;
   double metres = 0;
   for (auto _ : state) {
     const auto& p = c->pairs[i++ % c->pairs.size()];
-    const routeplan::Route r = c->planner->Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}},
+    const routeplan::Route r = planner->Plan({{p.from.lon, p.from.lat}, {p.to.lon, p.to.lat}},
                                                 static_cast<int32_t>(state.range(0)));
     metres += r.metres;
     ++routes;
   }
-  const auto after = c->planner->SearchCounts();
+  const auto after = planner->SearchCounts();
   state.counters["settled"] = static_cast<double>(after.settledEntries - before.settledEntries) / routes;
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;

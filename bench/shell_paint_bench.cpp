@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/map_fixtures.h"
+#include "bench/scratch_root.h"
 #include "shell/context/nav_core.h"
 #include "shell/context_records.h"
 #include "shell/events/map_paint.h"
@@ -45,16 +46,17 @@ void RunFor(HWND window, DWORD ms) {
   KillTimer(window, kRunTimer);
 }
 
-// The navigator on the demo city through the shell, its install folder in
-// the scratch root, ready and painting.
+// The navigator on the demo city through the shell, for one benchmark: its
+// install folder in a scratch root of its own, ready and painting; the
+// navigator is shut down and the real clock back when it goes.
 struct Navigator {
-  std::unique_ptr<DemoCityFolder> city = std::make_unique<DemoCityFolder>();
+  ScratchRoot root;
   HWND main = nullptr, map = nullptr;
   NavCoreContext* c = nullptr;
-  Navigator() {
-    const fs::path install = fs::path(city->root.dir()) / "Roavel";
+  explicit Navigator(const DemoCityFolder& city) {
+    const fs::path install = fs::path(root.dir()) / "Roavel";
     fs::create_directories(install / "map");
-    fs::create_symlink(city->root.Host(tools::kMapPackageFile), install / "map" / tools::kMapPackageFile);
+    fs::create_symlink(city.root.Host(tools::kMapPackageFile), install / "map" / tools::kMapPackageFile);
     fs::create_symlink(fs::path(ProgramPath()).parent_path() / "RoavelBaseDll.so", install / "RoavelBaseDll.so");
     tools::WriteHostConfig(install.string(), fs::path(ProgramPath()).filename().string(),
                            {{"CodePage", {"936", "86001"}}}, {});
@@ -86,14 +88,22 @@ struct Navigator {
   }
 };
 
-Navigator& Shared() { return SharedFixture<Navigator>(); }
+// The navigator of one benchmark, or null with the benchmark failed.
+std::unique_ptr<Navigator> Started(benchmark::State& state) {
+  const DemoCityFolder* city = SharedFixtureFor<DemoCityFolder>(state);
+  if (!city) return nullptr;
+  auto n = Own<Navigator>(state, *city);
+  if (n && (!n->c || !NavCore_Running(n->c))) {
+    state.SkipWithError("the navigator did not start");
+    return nullptr;
+  }
+  return n;
+}
 
 void ShellPaint(benchmark::State& state) {
-  Navigator& n = Shared();
-  if (!n.c || !NavCore_Running(n.c)) {
-    state.SkipWithError("the navigator did not start");
-    return;
-  }
+  const auto started = Started(state);
+  if (!started) return;
+  Navigator& n = *started;
   HDC dc = GetDC(n.map);
   for (auto _ : state) {
     NavCore_Store(n.c->base->shared->view->redrawFlag, 1);
@@ -104,11 +114,9 @@ void ShellPaint(benchmark::State& state) {
 BENCHMARK(ShellPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CoreFrame(benchmark::State& state) {
-  Navigator& n = Shared();
-  if (!n.c || !NavCore_Running(n.c)) {
-    state.SkipWithError("the navigator did not start");
-    return;
-  }
+  const auto started = Started(state);
+  if (!started) return;
+  Navigator& n = *started;
   const BaseApiRecord* base = n.c->base;
   MapView* view = base->shared->view->mainView;
   HDC dc = GetDC(n.map);

@@ -157,20 +157,37 @@ struct Blend {
 
 #if defined(BLIT_WIDE)
 
-// Asked at the first wide-enough palette row, not as the program starts
-// (libgcc's processor model would ask at every start, and under a
-// hypervisor each question is a costly exit).
-bool ProcessorHasWideLookups() {
+// What the processor offers beyond SSE2, asked at the first wide-enough
+// row, not as the program starts (libgcc's processor model would ask at
+// every start, and under a hypervisor each question is a costly exit).
+struct Processor {
+  bool avx2 = false;      // 256-bit integer vectors
+  bool avx512 = false;    // 512-bit vectors of 16-bit lanes with masks
+  bool permutes = false;  // and byte permutes over two registers
+};
+
+Processor AskProcessor() {
+  Processor p;
   unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
-  // The system saves the SSE, AVX, mask and both upper vector states.
-  constexpr unsigned kVectorStates = 0xE6;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return p;
+  // The system saves the SSE and AVX states, and for AVX-512 the mask and
+  // both upper vector states too.
+  constexpr unsigned kAvxStates = 0x06, kAvx512States = 0xE6;
   unsigned low, high;
   __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & kVectorStates) != kVectorStates) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+  if ((low & kAvxStates) != kAvxStates || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return p;
+  p.avx2 = (b & bit_AVX2) != 0;
+  p.avx512 = (low & kAvx512States) == kAvx512States && (b & bit_AVX512F) && (b & bit_AVX512BW);
+  p.permutes = p.avx512 && (c & bit_AVX512VBMI);
+  return p;
 }
+
+const Processor& TheProcessor() {
+  static const Processor p = AskProcessor();
+  return p;
+}
+
+bool ProcessorHasWideLookups() { return TheProcessor().permutes; }
 
 #define WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
@@ -225,6 +242,131 @@ WIDE_TARGET void PaletteWide(uint16_t* target, const uint8_t* indexes, int64_t c
   }
 }
 
+// The 16-bit rows in 256-bit (AVX2) or 512-bit (AVX-512) vectors, the
+// width chosen when the program runs. The kernels are written once over
+// the compiler's generic vectors and compiled for each width; each takes
+// the row's whole vectors and leaves the rest to the SSE2 loops.
+// (The helpers are always inlined into the kernels of their width, so the
+// calling convention their vector signatures would have is never used:
+// kit/CMakeLists.txt quiets the compiler's note on it.)
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
+typedef int16_t Signed16 __attribute__((vector_size(32)));
+typedef uint16_t Pixels32 __attribute__((vector_size(64)));
+typedef int16_t Signed32 __attribute__((vector_size(64)));
+
+template <class V>
+BLIT_INLINE V LoadWide(const uint16_t* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+BLIT_INLINE void StoreWide(uint16_t* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// All ones in the lanes whose source pixel is not the key.
+template <class V>
+BLIT_INLINE V Kept(V s, V key) {
+  return reinterpret_cast<V>(s != key);
+}
+
+// One channel of the weighted mix per lane: s + floor((t - s) * k / 64).
+// (Every helper here is always inlined, even unoptimised: a call would pass
+// the wide vectors under the build's own calling convention.)
+template <class V, class S>
+BLIT_INLINE V MixChannelWide(V tc, V sc, S k) {
+  const S ts = reinterpret_cast<S>(tc), ss = reinterpret_cast<S>(sc);
+  return reinterpret_cast<V>(ss + (((ts - ss) * k) >> 6));
+}
+
+// Pixel565_Blend per lane for alpha 1 to 254, as Weighted565 makes it.
+template <class V, class S>
+BLIT_INLINE V WeightedWide(V t, V s, S k) {
+  const V r = MixChannelWide<V, S>(t >> 11, s >> 11, k);
+  const V g = MixChannelWide<V, S>((t >> 5) & 0x3F, (s >> 5) & 0x3F, k);
+  const V b = MixChannelWide<V, S>(t & 0x1F, s & 0x1F, k);
+  return (r << 11) | (g << 5) | b;
+}
+
+template <class V>
+BLIT_INLINE int64_t KeyedWideBody(uint16_t* target, const uint16_t* source, int64_t count, uint16_t key) {
+  constexpr int64_t kStep = sizeof(V) / sizeof(uint16_t);
+  const V k = V{} + key;
+  int64_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const V s = LoadWide<V>(source + i);
+    const V keep = Kept(s, k);
+    StoreWide(target + i, (s & keep) | (LoadWide<V>(target + i) & ~keep));
+  }
+  return i;
+}
+
+// The blend of one alpha: 0 the half mix, 1 the weighted mix; the key's
+// test only in the keyed loop.
+template <class V, class S, int kMix, bool kKeyed>
+BLIT_INLINE int64_t BlendWideBody(uint16_t* target, const uint16_t* source, int64_t count, int32_t k,
+                                  uint16_t key) {
+  constexpr int64_t kStep = sizeof(V) / sizeof(uint16_t);
+  const V keyed = V{} + key;
+  const S weight = S{} + static_cast<int16_t>(k);
+  int64_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const V s = LoadWide<V>(source + i), t = LoadWide<V>(target + i);
+    V mixed;
+    if constexpr (kMix == 0) {
+      mixed = ((t >> 1) & 0x7BEF) + ((s >> 1) & 0x7BEF);
+    } else {
+      mixed = WeightedWide<V, S>(t, s, weight);
+    }
+    if constexpr (kKeyed) {
+      const V keep = Kept(s, keyed);
+      mixed = (mixed & keep) | (t & ~keep);
+    }
+    StoreWide(target + i, mixed);
+  }
+  return i;
+}
+
+template <class V, class S>
+BLIT_INLINE int64_t BlendWideAny(uint16_t* target, const uint16_t* source, int64_t count, bool half, int32_t k,
+                                 bool keyed, uint16_t key) {
+  if (half) {
+    return keyed ? BlendWideBody<V, S, 0, true>(target, source, count, k, key)
+                 : BlendWideBody<V, S, 0, false>(target, source, count, k, key);
+  }
+  return keyed ? BlendWideBody<V, S, 1, true>(target, source, count, k, key)
+               : BlendWideBody<V, S, 1, false>(target, source, count, k, key);
+}
+
+#define AVX2_TARGET __attribute__((target("avx2")))
+#define AVX512_TARGET __attribute__((target("avx512f,avx512bw")))
+
+AVX2_TARGET int64_t KeyedAvx2(uint16_t* target, const uint16_t* source, int64_t count, uint16_t key) {
+  return KeyedWideBody<Pixels16>(target, source, count, key);
+}
+// With AVX-512 the key's pixels are masked out of the stores, so the
+// target is never read.
+AVX512_TARGET int64_t KeyedAvx512(uint16_t* target, const uint16_t* source, int64_t count, uint16_t key) {
+  constexpr int64_t kStep = 32;
+  const __m512i k = _mm512_set1_epi16(static_cast<int16_t>(key));
+  int64_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const __m512i s = _mm512_loadu_si512(source + i);
+    _mm512_mask_storeu_epi16(target + i, _mm512_cmpneq_epi16_mask(s, k), s);
+  }
+  return i;
+}
+AVX2_TARGET int64_t BlendAvx2(uint16_t* target, const uint16_t* source, int64_t count, bool half, int32_t k,
+                              bool keyed, uint16_t key) {
+  return BlendWideAny<Pixels16, Signed16>(target, source, count, half, k, keyed, key);
+}
+AVX512_TARGET int64_t BlendAvx512(uint16_t* target, const uint16_t* source, int64_t count, bool half, int32_t k,
+                                  bool keyed, uint16_t key) {
+  return BlendWideAny<Pixels32, Signed32>(target, source, count, half, k, keyed, key);
+}
+
 #else
 
 bool ProcessorHasWideLookups() { return false; }
@@ -236,37 +378,83 @@ bool HasWideLookups() {
   return has;
 }
 
-std::atomic<bool> g_wideOn{true};
+std::atomic<int32_t> g_widest{kWidestVectors};
+
+int32_t Widest() { return g_widest.load(std::memory_order_relaxed); }
+
+#if defined(BLIT_WIDE)
+// The width of the vectors the 16-bit wide kernels take a row in: 512,
+// 256, or 0 for none (the SSE2 loops alone).
+int32_t VectorBits() {
+  const int32_t widest = Widest();
+  if (widest >= 512 && TheProcessor().avx512) return 512;
+  if (widest >= 256 && TheProcessor().avx2) return 256;
+  return 0;
+}
+#endif
+
+// The shortest row worth a wide kernel's set-up.
+constexpr int64_t kWideVectorRow = 32;
 
 }  // namespace
 
-bool WideLookups() { return HasWideLookups() && g_wideOn.load(std::memory_order_relaxed); }
+bool WideLookups() { return Widest() >= 512 && HasWideLookups(); }
 
-bool SetWideLookups(bool on) { return g_wideOn.exchange(on); }
+int32_t SetWidestVectors(int32_t bits) { return g_widest.exchange(bits); }
 
 void Keyed(uint16_t* target, const uint16_t* source, int64_t count, bool keyed, uint16_t key) {
+  if (!keyed) {
+    if (count > 0) std::memcpy(target, source, static_cast<size_t>(count) * sizeof(uint16_t));
+    return;
+  }
   int64_t i = 0;
+#if defined(BLIT_WIDE)
+  if (count >= kWideVectorRow) {
+    const int32_t bits = VectorBits();
+    if (bits == 512) {
+      i = KeyedAvx512(target, source, count, key);
+    } else if (bits == 256) {
+      i = KeyedAvx2(target, source, count, key);
+    }
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
   for (; i + kLanes <= count; i += kLanes) {
     const __m128i s = Load(source + i);
-    Store(target + i, keyed ? Select(_mm_cmpeq_epi16(s, k), Load(target + i), s) : s);
+    Store(target + i, Select(_mm_cmpeq_epi16(s, k), Load(target + i), s));
   }
 #endif
   for (; i < count; ++i)
-    if (!keyed || source[i] != key) target[i] = source[i];
+    if (source[i] != key) target[i] = source[i];
 }
 
 void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t alpha, bool keyed,
               uint16_t key) {
   int64_t i = 0;
+#if defined(BLIT_WIDE)
+  // Alpha 0 and 255 (whole source, whole target) are left to the SSE2 loop.
+  const int32_t clamped = pixel_mix::ClampAlpha(alpha);
+  const bool half = alpha == kHalf;
+  if (count >= kWideVectorRow && (half || (clamped > 0 && clamped < 255))) {
+    const int32_t bits = VectorBits();
+    if (bits == 512) {
+      i = BlendAvx512(target, source, count, half, clamped >> 2, keyed, key);
+    } else if (bits == 256) {
+      i = BlendAvx2(target, source, count, half, clamped >> 2, keyed, key);
+    }
+  }
+#endif
 #if defined(__SSE2__)
   const Blender565 blend(alpha);
   const __m128i k = _mm_set1_epi16(static_cast<int16_t>(key));
-  for (; i + kLanes <= count; i += kLanes) {
-    const __m128i s = Load(source + i), t = Load(target + i);
-    const __m128i mixed = blend(t, s);
-    Store(target + i, keyed ? Select(_mm_cmpeq_epi16(s, k), t, mixed) : mixed);
+  if (keyed) {
+    for (; i + kLanes <= count; i += kLanes) {
+      const __m128i s = Load(source + i), t = Load(target + i);
+      Store(target + i, Select(_mm_cmpeq_epi16(s, k), t, blend(t, s)));
+    }
+  } else {
+    for (; i + kLanes <= count; i += kLanes) Store(target + i, blend(Load(target + i), Load(source + i)));
   }
 #endif
   for (; i < count; ++i)

@@ -1,6 +1,7 @@
 // The row kernels of the blits (kit/blit.cpp): one row of a 16-bit source,
 // or of an 8-bit source through its palette's pixels, into a 16-bit
-// target, eight pixels at a time with SSE2 and the last few one by one.
+// target, eight pixels at a time with SSE2 and the last few one by one;
+// 16-bit rows 16 or 32 at a time where the processor has AVX2 or AVX-512.
 // Where the processor has AVX-512's byte permutes, 8-bit rows are looked up
 // 64 indexes at a time from the palette held in registers, without memory
 // lookups (the palette's lookups, not the moves, bound those blits).
@@ -59,11 +60,14 @@ void PaletteBlend565(uint16_t* target, const uint8_t* indexes, int64_t count, co
 // The shortest row the wide lookups take.
 constexpr int64_t kWideRow = 64;
 // Whether Palette looks its indexes up 64 at a time: the processor has
-// AVX-512's byte permutes and they are not switched off.
+// AVX-512's byte permutes and the widest vectors allowed are 512 bits.
 bool WideLookups();
-// Switches the wide lookups on (the default where the processor has them)
-// or off, so that tests hold them against the SSE2 kernels and benchmarks
-// time both. Returns the setting it replaces.
-bool SetWideLookups(bool on);
+// The widest vectors, in bits, the kernels may take where the processor
+// has them: 512 (the default: AVX-512, the palette's wide lookups among
+// them), 256 (AVX2) or 128 (SSE2 alone), so that tests hold each width
+// against the others and benchmarks time them. Returns the width it
+// replaces.
+constexpr int32_t kWidestVectors = 512;
+int32_t SetWidestVectors(int32_t bits);
 
 }  // namespace kit::blit_rows

@@ -104,6 +104,12 @@ HBITMAP Gfx_CreateDib565(int32_t width, int32_t height, void** bits) {
 }
 
 void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value) {
+  // A value of two equal bytes (white, black, a depth cleared to 0) is the
+  // C library's fill, which takes the widest stores the processor has.
+  if ((value >> 8) == (value & 0xFF)) {
+    std::memset(words, value & 0xFF, count * sizeof(uint16_t));
+    return;
+  }
   while (count > 0 && (reinterpret_cast<uintptr_t>(words) & 7) != 0) {
     *words++ = value;
     --count;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "kit/clip_segment.h"
 #include "kit/depth_plot.h"
@@ -120,20 +121,117 @@ int32_t Gfx3D_EdgeSide(POINT start, POINT end, int32_t side) {
   return (side == 1 && !same) || (side == 2 && same) ? 3 : 1;
 }
 
+namespace {
+
+// How an edge's pixels meet what lies under them: written, mixed through
+// RGB565's blend (inline) or through another format's.
+enum class EdgeMix { kWrite, k565, kOther };
+
+// Gfx3D_PlotNeighbour then Gfx3D_PlotMix at one edge pixel, the surface's
+// rows looked up once for the edge and the mix and the depth rule chosen
+// once for it. Walks are clipped to kWalkLimit, so every pixel and its
+// neighbour lie in 32-bit range.
+template <EdgeMix kMix, bool kDepth>
+struct EdgePlot {
+  const SurfaceRows& rows;
+  int64_t nx, ny;
+  bool neighbour;
+  const int16_t* depth;
+  uint16_t fillPixel, edgePixel;
+  PixelBlendFn blend;
+
+  [[gnu::always_inline]] uint16_t Mixed(uint16_t p, uint16_t q, int32_t w) const {
+    if constexpr (kMix == EdgeMix::k565) return Pixel565_Blend(p, q, w);
+    return blend(p, q, w);
+  }
+  [[gnu::always_inline]] bool Pass(int64_t row, int64_t x) const {
+    if constexpr (!kDepth) return true;
+    int16_t& d = rows.DepthRow(row)[x];
+    if (d > *depth) return false;
+    d = *depth;
+    return true;
+  }
+  // The rows of a pixel some steps ahead, asked for before they are needed
+  // (an edge crosses a row of both buffers at almost every step).
+  [[gnu::always_inline]] void Prefetch(int64_t x, int64_t y) const {
+    if (!rows.Inside(x, -y)) return;
+    __builtin_prefetch(rows.Row(-y) + x, 1);
+    if constexpr (kDepth) __builtin_prefetch(rows.DepthRow(-y) + x, 1);
+  }
+  [[gnu::always_inline]] void operator()(int64_t x, int64_t y, int32_t w) const {
+    if (neighbour) {
+      const int64_t ax = x + nx, ay = y + ny;
+      if (rows.Inside(ax, -ay) && Pass(-ay, ax)) {
+        uint16_t& at = rows.Row(-ay)[ax];
+        at = kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2);
+      }
+    }
+    if (rows.Inside(x, -y) && Pass(-y, x))
+      rows.Row(-y)[x] = kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2);
+  }
+};
+
+// The walk of an edge from `start` to `end` (clipped, not one point): each
+// pixel plotted with its weight, and the boundary one pixel inside written
+// into the span table on the edge's side.
+constexpr int64_t kAhead = 6;  // steps
+
+template <class Plot>
+void WalkEdge(const SurfaceSpans& spans, int64_t sx, int64_t sy, int64_t ex, int64_t ey, int32_t side,
+              const Plot& plots) {
+  auto boundary = [&](int64_t y, int64_t x) {
+    if (side == 1) {
+      spans.SetLeft(y, x + 1);
+    } else {
+      spans.SetRight(y, x - 1);
+    }
+  };
+  const int64_t dx = ex - sx, dy = ey - sy;
+  if (std::abs(dx) < std::abs(dy)) {
+    const int64_t slope = dx * 512 / std::abs(dy), step = Sign(dy);
+    int64_t position = sx * 512 + 256;
+    for (int64_t row = sy;; row += step, position += slope) {
+      const int64_t x = position >> 9;
+      const auto f = static_cast<int32_t>(position & 511);
+      plots.Prefetch((position + kAhead * slope) >> 9, row + kAhead * step);
+      boundary(row, x);
+      plots(x, row, slope < 0 ? f : 512 - f);
+      if (row == ey) return;
+    }
+  }
+  const int64_t slope = dy * 512 / std::abs(dx), step = Sign(dx);
+  int64_t position = sy * 512 + 256;
+  int64_t lastRow = 0;
+  for (int64_t column = sx;; column += step, position += slope) {
+    const int64_t row = position >> 9;
+    const auto f = static_cast<int32_t>(position & 511);
+    plots.Prefetch(column + kAhead * step, (position + kAhead * slope) >> 9);
+    plots(column, row, slope < 0 ? 512 - f : f);
+    if (column == sx || row != lastRow) boundary(row, column);
+    lastRow = row;
+    if (column == ex) return;
+  }
+}
+
+template <EdgeMix kMix, bool kDepth>
+void WalkEdgeWith(const SurfaceSpans& spans, const SurfaceRows& rows, int64_t sx, int64_t sy, int64_t ex,
+                  int64_t ey, int32_t side, int64_t nx, int64_t ny, const int16_t* depth, uint16_t fillPixel,
+                  uint16_t edgePixel, PixelBlendFn blend) {
+  const EdgePlot<kMix, kDepth> plot{rows, nx, ny, nx != 0 || ny != 0, depth, fillPixel, edgePixel, blend};
+  WalkEdge(spans, sx, sy, ex, ey, side, plot);
+}
+
+}  // namespace
+
 void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeDepth,
                     uint16_t fillPixel, uint16_t edgePixel, const PixelOps* ops, int32_t side) {
   const SurfaceSpans spans(surface);
   if (spans.rows() == 0 || (a.x == b.x && a.y == b.y)) return;
   const int32_t direction = Gfx3D_EdgeSide(a, b, side);
   const bool fromA = (side == 1 && b.x >= a.x) || (side == 2 && b.x < a.x);
-  struct End {
-    int64_t x, y;
-  } start{fromA ? a.x : b.x, fromA ? a.y : b.y}, end{fromA ? b.x : a.x, fromA ? b.y : a.y};
-  if (!Gfx_ClipSegment(&start.x, &start.y, &end.x, &end.y, kWalkLimit)) return;
-  if (start.x == end.x && start.y == end.y) return;
-  const int64_t dx = end.x - start.x, dy = end.y - start.y;
-  // Gfx3D_PlotNeighbour then Gfx3D_PlotMix at each edge pixel, with the
-  // surface's rows looked up once for the edge.
+  int64_t sx = fromA ? a.x : b.x, sy = fromA ? a.y : b.y, ex = fromA ? b.x : a.x, ey = fromA ? b.y : a.y;
+  if (!Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
+  if (sx == ex && sy == ey) return;
   SurfaceRows rows;
   if (!Gfx_SurfaceRows(surface, &rows)) return;
   const PixelBlendFn blend = ops ? ops->blend : nullptr;
@@ -145,52 +243,21 @@ void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeD
     case 4: nx = -1; break;
     default: break;
   }
-  const bool neighbour = nx != 0 || ny != 0;
-  // The 565 blend inline, any other through its pointer.
-  const bool blend565 = blend == Pixel565_Blend;
-  auto mix = [&](uint16_t p, uint16_t q, int32_t weight) {
-    return blend565 ? Pixel565_Blend(p, q, weight) : blend(p, q, weight);
-  };
-  auto plots = [&](int64_t x, int64_t y, int32_t w) {
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
-    const int64_t ax = x + nx, ay = y + ny;
-    if (neighbour && ax >= INT32_MIN && ax <= INT32_MAX && ay >= INT32_MIN && ay <= INT32_MAX &&
-        rows.Inside(ax, -ay) && Gfx_DepthPass(rows.DepthRow(-ay), ax, edgeDepth)) {
-      uint16_t& at = rows.Row(-ay)[ax];
-      at = blend ? mix(at, edgePixel, w / 2) : edgePixel;
-    }
-    if (rows.Inside(x, -y) && Gfx_DepthPass(rows.DepthRow(-y), x, edgeDepth)) {
-      rows.Row(-y)[x] = blend ? mix(edgePixel, fillPixel, w / 2) : fillPixel;
-    }
-  };
-  auto boundary = [&](int64_t y, int64_t x) {
-    if (side == 1) {
-      spans.SetLeft(y, x + 1);
+  const bool depth = rows.depth && edgeDepth;
+  auto walk = [&](auto mix) {
+    constexpr EdgeMix kMix = decltype(mix)::value;
+    if (depth) {
+      WalkEdgeWith<kMix, true>(spans, rows, sx, sy, ex, ey, side, nx, ny, edgeDepth, fillPixel, edgePixel, blend);
     } else {
-      spans.SetRight(y, x - 1);
+      WalkEdgeWith<kMix, false>(spans, rows, sx, sy, ex, ey, side, nx, ny, edgeDepth, fillPixel, edgePixel, blend);
     }
   };
-  if (std::abs(dx) < std::abs(dy)) {
-    const int64_t slope = dx * 512 / std::abs(dy), step = Sign(dy);
-    int64_t position = start.x * 512 + 256;
-    for (int64_t row = start.y;; row += step, position += slope) {
-      const int64_t x = position >> 9;
-      const auto f = static_cast<int32_t>(position & 511);
-      boundary(row, x);
-      plots(x, row, slope < 0 ? f : 512 - f);
-      if (row == end.y) return;
-    }
-  }
-  const int64_t slope = dy * 512 / std::abs(dx), step = Sign(dx);
-  int64_t position = start.y * 512 + 256;
-  int64_t lastRow = 0;
-  for (int64_t column = start.x;; column += step, position += slope) {
-    const int64_t row = position >> 9;
-    const auto f = static_cast<int32_t>(position & 511);
-    plots(column, row, slope < 0 ? 512 - f : f);
-    if (column == start.x || row != lastRow) boundary(row, column);
-    lastRow = row;
-    if (column == end.x) return;
+  if (!blend) {
+    walk(std::integral_constant<EdgeMix, EdgeMix::kWrite>{});
+  } else if (blend == Pixel565_Blend) {
+    walk(std::integral_constant<EdgeMix, EdgeMix::k565>{});
+  } else {
+    walk(std::integral_constant<EdgeMix, EdgeMix::kOther>{});
   }
 }
 

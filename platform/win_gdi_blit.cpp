@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/internal/gdi_object.h"
 #include "platform/win_base.h"
@@ -50,13 +55,95 @@ struct Rop {
   }
 };
 
+// The red, green and blue fields of a format without a palette.
+bool FieldsOf(const Bitmap& b, uint32_t fields[3]) {
+  if (b.bpp == 24) {
+    fields[0] = 0xFF0000;
+    fields[1] = 0x00FF00;
+    fields[2] = 0x0000FF;
+    return true;
+  }
+  if (b.bpp != 16 && b.bpp != 32) return false;
+  for (int c = 0; c < 3; ++c) fields[c] = b.masks[c];
+  return true;
+}
+
+// A field's lowest bit and its width, for a field of one run of 1 to 8
+// bits (the formats a bitmap takes); false for any other.
+bool FieldShape(uint32_t field, int* shift, int* width) {
+  if (field == 0) return false;
+  *shift = __builtin_ctz(field);
+  const uint32_t run = field >> *shift;
+  if ((run & (run + 1)) != 0 || run > 0xFF) return false;
+  *width = __builtin_ctz(~run);
+  return true;
+}
+
+// Raw values of one format without a palette as values of another, made
+// once a blit: each channel's bits moved into the target's field and cut
+// to its width, exactly as the colour in between (ToColour, FromColour)
+// gives them, without a colour a pixel.
+class FieldMove {
+ public:
+  // False where a format has a palette or an unusual field.
+  bool Between(const Bitmap& src, const Bitmap& dst) {
+    uint32_t from[3], to[3];
+    if (!FieldsOf(src, from) || !FieldsOf(dst, to)) return false;
+    for (int c = 0; c < 3; ++c) {
+      int fromShift, fromWidth, toShift, toWidth;
+      if (!FieldShape(from[c], &fromShift, &fromWidth) || !FieldShape(to[c], &toShift, &toWidth)) return false;
+      // The channel's top bit lands on the target field's top bit; bits
+      // below the field fall away.
+      const int by = (toShift + toWidth) - (fromShift + fromWidth);
+      from_[c] = from[c];
+      right_[c] = by < 0 ? -by : 0;
+      left_[c] = by > 0 ? by : 0;
+      to_[c] = to[c];
+    }
+    return true;
+  }
+  uint32_t operator()(uint32_t raw) const {
+    return ((((raw & from_[0]) >> right_[0]) << left_[0]) & to_[0]) |
+           ((((raw & from_[1]) >> right_[1]) << left_[1]) & to_[1]) |
+           ((((raw & from_[2]) >> right_[2]) << left_[2]) & to_[2]);
+  }
+  // Between two 16-bit formats: eight pixels at a time with SSE2.
+  void Run16(const uint16_t* from, uint16_t* to, int64_t count) const {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    __m128i fields[3], targets[3], rights[3], lefts[3];
+    for (int c = 0; c < 3; ++c) {
+      fields[c] = _mm_set1_epi16(static_cast<int16_t>(from_[c]));
+      targets[c] = _mm_set1_epi16(static_cast<int16_t>(to_[c]));
+      rights[c] = _mm_cvtsi32_si128(right_[c]);
+      lefts[c] = _mm_cvtsi32_si128(left_[c]);
+    }
+    for (; i + 8 <= count; i += 8) {
+      const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      __m128i out = _mm_setzero_si128();
+      for (int c = 0; c < 3; ++c) {
+        const __m128i moved = _mm_sll_epi16(_mm_srl_epi16(_mm_and_si128(raw, fields[c]), rights[c]), lefts[c]);
+        out = _mm_or_si128(out, _mm_and_si128(moved, targets[c]));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+    }
+#endif
+    for (; i < count; ++i) to[i] = static_cast<uint16_t>((*this)(from[i]));
+  }
+
+ private:
+  uint32_t from_[3] = {}, to_[3] = {};
+  int right_[3] = {}, left_[3] = {};
+};
+
 // Source pixels as values of the target's format.
 class Converter {
  public:
   Converter(const Bitmap* src, const Bitmap* dst)
-      : src_(src), dst_(dst), same_(src && src->SameFormat(*dst)) {}
+      : src_(src), dst_(dst), same_(src && src->SameFormat(*dst)), moved_(src && !same_ && move_.Between(*src, *dst)) {}
   uint32_t operator()(uint32_t raw) {
     if (same_) return raw;
+    if (moved_) return move_(raw);
     COLORREF c = src_->ToColour(raw);
     if (!cached_ || c != lastColour_) {
       lastColour_ = c;
@@ -66,15 +153,83 @@ class Converter {
     return lastRaw_;
   }
   bool Same() const { return same_; }
+  // The field move between the formats, or null when they convert through
+  // colours.
+  const FieldMove* Move() const { return moved_ ? &move_ : nullptr; }
 
  private:
   const Bitmap* src_;
   const Bitmap* dst_;
   bool same_;
+  FieldMove move_;
+  bool moved_;
   bool cached_ = false;
   COLORREF lastColour_ = 0;
   uint32_t lastRaw_ = 0;
 };
+
+// Pixels of `Bytes` bytes in a row.
+template <int kBytes>
+uint32_t Load(const uint8_t* row, int64_t x) {
+  const uint8_t* p = row + x * kBytes;
+  if constexpr (kBytes == 1) {
+    return *p;
+  } else if constexpr (kBytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else if constexpr (kBytes == 3) {
+    return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+  } else {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+}
+
+template <int kBytes>
+void Store(uint8_t* row, int64_t x, uint32_t raw) {
+  uint8_t* p = row + x * kBytes;
+  if constexpr (kBytes == 1) {
+    *p = static_cast<uint8_t>(raw);
+  } else if constexpr (kBytes == 2) {
+    const uint16_t v = static_cast<uint16_t>(raw);
+    std::memcpy(p, &v, 2);
+  } else if constexpr (kBytes == 3) {
+    p[0] = static_cast<uint8_t>(raw);
+    p[1] = static_cast<uint8_t>(raw >> 8);
+    p[2] = static_cast<uint8_t>(raw >> 16);
+  } else {
+    std::memcpy(p, &raw, 4);
+  }
+}
+
+// Calls `f` with the pixel sizes of two formats as constants.
+template <class F>
+void WithBytes(int bytes, F f) {
+  switch (bytes) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    default:
+      return f(std::integral_constant<int, 4>{});
+  }
+}
+
+// A run of `count` source pixels converted into the target's format: the
+// copy between formats without palettes, one row at a time.
+template <int kFrom, int kTo>
+void MoveRun(const uint8_t* from, uint8_t* to, int64_t count, const FieldMove& move) {
+  if constexpr (kFrom == 2 && kTo == 2) {
+    // DIB rows are 4-byte aligned, so 16-bit pixels are aligned too.
+    move.Run16(reinterpret_cast<const uint16_t*>(from), reinterpret_cast<uint16_t*>(to), count);
+  } else {
+    for (int64_t i = 0; i < count; ++i) Store<kTo>(to, i, move(Load<kFrom>(from, i)));
+  }
+}
 
 // Which source pixels are the transparent colour.
 class KeyTest {
@@ -142,11 +297,17 @@ BOOL Run(HDC dstDc, HDC srcDc, const Transfer& t) {
     cols[static_cast<size_t>(x - left)] = inside ? c : -1;
   }
   Converter convert(withSource ? st.bmp : nullptr, &db);
-  const bool plainCopy = t.rop.code == 0xCC && !t.keyed && t.w == t.sw && convert.Same();
+  const bool identity = t.w == t.sw;
+  const bool plainCopy = t.rop.code == 0xCC && !t.keyed && identity && convert.Same();
+  // A copy between formats without palettes converts a row at a time.
+  const FieldMove* move = t.rop.code == 0xCC && !t.keyed && identity ? convert.Move() : nullptr;
   std::optional<KeyTest> key;
   if (t.keyed) key.emplace(*st.bmp, t.key);
   const uint32_t valueMask = db.ValueMask();
   const size_t pixelBytes = db.bpp / 8u;
+  // At identity scale the columns inside the source are one run.
+  const auto first = std::find_if(cols.begin(), cols.end(), [](int64_t c) { return c >= 0; });
+  const auto last = std::find_if(first, cols.end(), [](int64_t c) { return c < 0; });
   // Copies within one bitmap read each source row before it is overwritten.
   bool upward = withSource && st.bmp == &db && sy0 < y0;
   std::vector<uint32_t> line(cols.size());
@@ -156,14 +317,18 @@ BOOL Run(HDC dstDc, HDC srcDc, const Transfer& t) {
     if (withSource && (sr < st.clip.top || sr >= st.clip.bottom)) continue;
     uint8_t* drow = db.Row(static_cast<LONG>(y));
     const uint8_t* srow = withSource ? st.bmp->Row(static_cast<LONG>(sr)) : nullptr;
-    if (plainCopy) {
-      // Identity scale: the valid columns are one run.
-      auto first = std::find_if(cols.begin(), cols.end(), [](int64_t c) { return c >= 0; });
-      auto last = std::find_if(first, cols.end(), [](int64_t c) { return c < 0; });
+    if (plainCopy || move) {
       if (first == last) continue;
-      std::memmove(drow + static_cast<size_t>(left + (first - cols.begin())) * pixelBytes,
-                   srow + static_cast<size_t>(*first) * pixelBytes,
-                   static_cast<size_t>(last - first) * pixelBytes);
+      uint8_t* to = drow + static_cast<size_t>(left + (first - cols.begin())) * pixelBytes;
+      const int64_t count = last - first;
+      if (plainCopy) {
+        std::memmove(to, srow + static_cast<size_t>(*first) * pixelBytes, static_cast<size_t>(count) * pixelBytes);
+        continue;
+      }
+      const uint8_t* from = srow + static_cast<size_t>(*first) * (st.bmp->bpp / 8u);
+      WithBytes(st.bmp->bpp / 8, [&](auto fromBytes) {
+        WithBytes(db.bpp / 8, [&](auto toBytes) { MoveRun<decltype(fromBytes)::value, decltype(toBytes)::value>(from, to, count, *move); });
+      });
       continue;
     }
     for (size_t k = 0; k < cols.size(); ++k) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "core/draw/overlay_labels.h"
 #include "core/map/layer_cursor.h"
@@ -275,9 +277,21 @@ kit::BuildingPoint ExtrudedPoint(MapView* view, PointF map, double height) {
   return {px.x, px.y, static_cast<int32_t>(std::clamp(h, -1.0e9, 1.0e9))};
 }
 
+// A thread's scratch of a polyline's points and one more, from the heap at
+// its first use (null when memory ran out): an array of the thread's own
+// would be zeroed at the start of every thread, the program's first among
+// them, whether it draws buildings or not.
+template <class Point>
+Point* PolylineScratch() {
+  thread_local std::unique_ptr<Point[]> scratch;
+  if (!scratch) scratch.reset(new (std::nothrow) Point[kPolylinePoints + 1]);
+  return scratch.get();
+}
+
 void DrawBuilding(MapView* view, const PointF* points, int32_t count, int16_t roofDepth,
                   int16_t stripe, double height, COLORREF wall, COLORREF edge) {
-  thread_local kit::BuildingPoint screen[kPolylinePoints];
+  kit::BuildingPoint* screen = PolylineScratch<kit::BuildingPoint>();
+  if (!screen) return;
   for (int32_t i = 0; i < count; ++i) screen[i] = ExtrudedPoint(view, points[i], height);
   const kit::Building b{screen, static_cast<int16_t>(count), roofDepth, stripe, wall, edge};
   kit::Gfx_ExtrudedPolygon(&view->back, &b, kDepthAlpha);
@@ -333,7 +347,8 @@ void Render_AreaLayer(MapView* view, MapHandle handle, int32_t layer, const Styl
 
 void Render_Building3D(MapView* view, int32_t count, const PointF* points, int32_t index) {
   if (!view->requested.perspective || count >= kPolylinePoints || count < 1) return;
-  thread_local PointF ring[kPolylinePoints + 1];
+  PointF* ring = PolylineScratch<PointF>();
+  if (!ring) return;
   int32_t n = 0;
   const int32_t q = view->scaleQuarter;
   auto far = [q](const PointF& a, const PointF& b) {

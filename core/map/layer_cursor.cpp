@@ -184,20 +184,53 @@ bool SeatAt(const MapContext* map, bool points, int32_t index, uint32_t nameOffs
 
 }  // namespace
 
-const FeatureView* Layer_At(const MapContext* map, int32_t tile, int32_t layerCode, int32_t index,
-                            uint32_t nameOffset, LayerCursor* cursor) {
-  const FeatureView* v = Layer_First(map, tile, layerCode, cursor);
-  if (!v || !SeatAt(map, false, index, nameOffset, cursor)) return nullptr;
+namespace {
+
+// The cursor at the first feature of `first`'s run in the table loaded now:
+// `first` itself while its table stays, else found afresh (the table was
+// released, or read back elsewhere, since `first` was made).
+template <class Cursor, class Find>
+bool FirstNow(const MapContext* map, const Cursor& first, Find find, Cursor* cursor) {
+  LayerKind kind;
+  const LayerTable* t = Layer_KindOf(first.layerCode, &kind) ? LayerTable_Walkable(map, kind) : nullptr;
+  if (!t) return false;
+  if (first.geometryRun >= t->geometry && first.geometryRun < t->geometry + t->geometrySize) {
+    *cursor = first;
+    return true;
+  }
+  return find(map, first.tile, first.layerCode, cursor) != nullptr;
+}
+
+}  // namespace
+
+const FeatureView* Layer_AtFrom(const MapContext* map, const LayerCursor& first, int32_t index,
+                                uint32_t nameOffset, LayerCursor* cursor) {
+  if (!FirstNow(map, first, Layer_First, cursor) || !SeatAt(map, false, index, nameOffset, cursor))
+    return nullptr;
   cursor->feature.pointCount += index;
   cursor->feature.points = nullptr;
   return &cursor->feature;
 }
 
+const PointFeatureView* PointLayer_AtFrom(const MapContext* map, const PointCursor& first, int32_t index,
+                                          uint32_t nameOffset, PointCursor* cursor) {
+  if (!FirstNow(map, first, PointLayer_First, cursor) || !SeatAt(map, true, index, nameOffset, cursor))
+    return nullptr;
+  return &cursor->feature;
+}
+
+const FeatureView* Layer_At(const MapContext* map, int32_t tile, int32_t layerCode, int32_t index,
+                            uint32_t nameOffset, LayerCursor* cursor) {
+  LayerCursor first;
+  if (!Layer_First(map, tile, layerCode, &first)) return nullptr;
+  return Layer_AtFrom(map, first, index, nameOffset, cursor);
+}
+
 const PointFeatureView* PointLayer_At(const MapContext* map, int32_t tile, int32_t layerCode,
                                       int32_t index, uint32_t nameOffset, PointCursor* cursor) {
-  const PointFeatureView* v = PointLayer_First(map, tile, layerCode, cursor);
-  if (!v || !SeatAt(map, true, index, nameOffset, cursor)) return nullptr;
-  return &cursor->feature;
+  PointCursor first;
+  if (!PointLayer_First(map, tile, layerCode, &first)) return nullptr;
+  return PointLayer_AtFrom(map, first, index, nameOffset, cursor);
 }
 
 int32_t Feature_Position(const MapContext* map, const FeatureView* feature, kit::PointF* out) {

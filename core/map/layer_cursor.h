@@ -73,6 +73,13 @@ const FeatureView* Layer_At(const MapContext* map, int32_t tile, int32_t layerCo
                             uint32_t nameOffset, LayerCursor* cursor);
 const PointFeatureView* PointLayer_At(const MapContext* map, int32_t tile, int32_t layerCode,
                                       int32_t index, uint32_t nameOffset, PointCursor* cursor);
+// The same from a cursor a walk's First left at the run's first feature
+// (copied into *cursor first), for several features of one run: the run is
+// found once.
+const FeatureView* Layer_AtFrom(const MapContext* map, const LayerCursor& first, int32_t index,
+                                uint32_t nameOffset, LayerCursor* cursor);
+const PointFeatureView* PointLayer_AtFrom(const MapContext* map, const PointCursor& first, int32_t index,
+                                          uint32_t nameOffset, PointCursor* cursor);
 
 // The feature's position: the float pair in tile 0, decoded in tiles 1..n.
 // Returns 1, or 0 when the tile is unknown.

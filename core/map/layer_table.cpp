@@ -5,13 +5,6 @@
 #include "core/map/map_context.h"
 #include "kit/le_bytes.h"
 
-bool Layer_KindOf(int32_t layerCode, LayerKind* kind) {
-  int32_t k = layerCode / 100 - 1;
-  if (layerCode < 100 || k >= kLayerKinds || layerCode % 100 >= kLayersPerKind) return false;
-  *kind = static_cast<LayerKind>(k);
-  return true;
-}
-
 int32_t LayerTable_Entry(LayerKind kind, TableRole role) {
   return kTableAreaGeometry + 2 * kind + (role == TableRole::kNames ? 1 : 0);
 }

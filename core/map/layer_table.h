@@ -37,8 +37,13 @@ inline constexpr int kLayersPerKind = 50;
 inline constexpr uint32_t kEmptyNamesSize = 8;
 
 // The kind of a layer code (100-149 areas, 200-249 roads, 300-349 points);
-// false for any other code.
-bool Layer_KindOf(int32_t layerCode, LayerKind* kind);
+// false for any other code. (Inline: every step of a layer's walk asks.)
+inline bool Layer_KindOf(int32_t layerCode, LayerKind* kind) {
+  const int32_t k = layerCode / 100 - 1;
+  if (layerCode < 100 || k >= kLayerKinds || layerCode % 100 >= kLayersPerKind) return false;
+  *kind = static_cast<LayerKind>(k);
+  return true;
+}
 
 // Where a run begins in the geometry and the name table, and how many
 // features of the kind come before it. Entry t x 50 is tile t's start.

@@ -162,7 +162,7 @@ MemPool* MemPool_InitWith(const WCHAR* library) {
     return shared;
   }
   MemPool* pool = LoadOtherMem(library) ? reinterpret_cast<MemPool*>(g_other.module)
-                                        : new (std::nothrow) MemPool();
+                                        : new (std::nothrow) MemPool;
   if (!pool) return nullptr;
   g_shared = pool;
   g_users = 1;

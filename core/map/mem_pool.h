@@ -38,9 +38,11 @@ struct MemPoolSlot {
   WCHAR name[kMemPoolNameSize];  // the slot's index, upper-case hexadecimal
 };
 
-// The pool record of inside mode.
+// The pool record of inside mode. Slots past the high-water mark are never
+// read, so a new record leaves them as they come (its 40 KB are not
+// written, and cost no pages until used).
 struct MemPool {
-  int32_t slotCount;  // slots ever used (a high-water mark)
+  int32_t slotCount = 0;  // slots ever used (a high-water mark)
   MemPoolSlot slots[kMemPoolSlots];
   std::mutex lock;  // guards slotCount and slots
 };

@@ -4,6 +4,7 @@
 // Computing them by searches is route_matrix_compute.cpp's, above the search.
 #include "core/route/route_matrix.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 using routefile::Table;
 
 constexpr int kModeTableWord = 4;  // packed routing sub-header: the per-mode tables
-constexpr size_t kRunSlack = 16;
+constexpr int64_t kRunSlack = 16;
 
 int32_t ModeIndex(const RouteNetHeader& h, int32_t key) {
   for (int32_t i = 0; i < h.modeCount; ++i)
@@ -53,7 +54,15 @@ bool ReadPacked(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int3
                      static_cast<int64_t>(mode) * regions * 8;
   if (!routefile::Read(cell, member, at, pairs.data(), static_cast<int64_t>(pairs.size())))
     return false;
-  void* scratchBlock = MemPool_Alloc(map->engine->pool, kMatrixScratch);
+  // The scratch holds the longest run, no more than all the packed
+  // matrices (a small map's fit a few pages of the heap, not a mapping).
+  int64_t packedBytes = kRunSlack;
+  for (int32_t q = 0; q < regions; ++q)
+    if (net->regions[q].borderCount > 0)
+      packedBytes += std::clamp<int64_t>(kit::LoadLeI32(pairs.data() + 8 * q + 4), 0, static_cast<int64_t>(kMatrixScratch)) +
+                     kHuffHeaderSize;
+  const size_t scratchBytes = static_cast<size_t>(std::min<int64_t>(packedBytes, static_cast<int64_t>(kMatrixScratch)));
+  void* scratchBlock = MemPool_Alloc(map->engine->pool, scratchBytes);
   if (!scratchBlock) return false;
   auto* scratch = static_cast<uint8_t*>(scratchBlock);
   auto* out = reinterpret_cast<uint8_t*>(net->matrices);
@@ -73,7 +82,7 @@ bool ReadPacked(kit::PkgArchive** cell, MapContext* map, RouteNetwork* net, int3
       const int64_t size = kit::LoadLeI32(pairs.data() + 8 * end + 4);
       if (net->regions[end].borderCount == 0 && end > r) break;
       if (size < 0 || offset != runStart + runBytes ||
-          static_cast<size_t>(runBytes + size) + kRunSlack > kMatrixScratch)
+          static_cast<size_t>(runBytes + size + kRunSlack) > scratchBytes)
         break;
       runBytes += size + kHuffHeaderSize;
       ++end;

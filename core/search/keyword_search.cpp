@@ -17,10 +17,17 @@ namespace {
 
 constexpr int32_t kAreaFirst = 100, kRoadFirst = 200, kPointFirst = 300;
 
-// Where `part` occurs in `text` from `from` on, or null.
+// Where `part` occurs in `text` from `from` on, or null. Keys are a name's
+// few bytes: a plain scan, whose set-up is nothing, finds a part sooner than
+// the library's wide search, whose set-up is most of a key's scan.
 const char* FindPart(const char* from, const char* part, bool gbk) {
   const size_t n = std::strlen(part);
-  if (!(gbk && n == 2 && static_cast<unsigned char>(part[0]) >= 0x80)) return std::strstr(from, part);
+  if (n == 0) return from;
+  if (!(gbk && n == 2 && static_cast<unsigned char>(part[0]) >= 0x80)) {
+    for (const char* p = from; *p; ++p)
+      if (*p == part[0] && std::strncmp(p, part, n) == 0) return p;
+    return nullptr;
+  }
   for (const char* p = from; *p;) {
     if (p[0] == part[0] && p[1] == part[1]) return p;
     p += static_cast<unsigned char>(*p) >= 0x80 && p[1] ? 2 : 1;
@@ -53,8 +60,8 @@ struct LineWalk {
   static int32_t Position(const MapContext* m, const FeatureView* f, kit::PointF* p) {
     return Feature_Position(m, f, p);
   }
-  static const FeatureView* At(const MapContext* m, const NameGramEntry& e, int32_t code, Cursor* c) {
-    return Layer_At(m, e.tile, code, e.index, e.nameOffset, c);
+  static const FeatureView* At(const MapContext* m, const Cursor& first, const NameGramEntry& e, Cursor* c) {
+    return Layer_AtFrom(m, first, e.index, e.nameOffset, c);
   }
   static constexpr bool kShortNamesOnly = true;
 };
@@ -70,8 +77,9 @@ struct PointWalk {
   static int32_t Position(const MapContext* m, const PointFeatureView* f, kit::PointF* p) {
     return PointFeature_Position(m, f, p);
   }
-  static const PointFeatureView* At(const MapContext* m, const NameGramEntry& e, int32_t code, Cursor* c) {
-    return PointLayer_At(m, e.tile, code, e.index, e.nameOffset, c);
+  static const PointFeatureView* At(const MapContext* m, const Cursor& first, const NameGramEntry& e,
+                                    Cursor* c) {
+    return PointLayer_AtFrom(m, first, e.index, e.nameOffset, c);
   }
   static constexpr bool kShortNamesOnly = false;
 };
@@ -100,14 +108,17 @@ int32_t SearchCandidates(const MapContext* map, const NameGrams* grams, const Na
   char name[kKeywordNameBytes];
   int32_t tile = -1;
   const uint8_t* attributes = nullptr;
+  typename Walk::Cursor run;  // the tile's run, at its first feature
+  bool inRun = false;
   for (const uint32_t* p = span.first; p != span.last && Search_Running(); ++p) {
     const NameGramEntry& e = NameGrams_Entry(grams, layerCode, *p);
     if (e.tile != tile) {
       tile = e.tile;
       attributes = Attr_Locate(map, tile, layerCode);
+      inRun = Walk::First(map, tile, layerCode, &run) != nullptr;
     }
     typename Walk::Cursor cursor;
-    const auto* f = Walk::At(map, e, layerCode, &cursor);
+    const auto* f = inRun ? Walk::At(map, run, e, &cursor) : nullptr;
     if (!f) continue;  // the table is not loaded now
     const uint8_t* own = attributes ? attributes + kAttrBytes * static_cast<size_t>(e.index) : nullptr;
     Search_CountFeature();
@@ -160,6 +171,23 @@ int32_t SearchLayer(const MapContext* map, const NameGrams* grams, int32_t partC
 int32_t SearchKind(MapContext* map, const NameGrams* grams, int32_t first, int32_t partCount,
                    const char* const* parts, const uint8_t* category, KeywordHitFn callback, void* user) {
   int32_t hits = 0, more = 1;
+  // The index's candidates of the kind, chosen once for its 50 layers and
+  // taken layer by layer in their order (the layers without any are passed).
+  LayerKind kind = kLayerArea;
+  Layer_KindOf(first, &kind);
+  NameGramSpan rest{};
+  if (map && NameGrams_KindCandidates(grams, kind, partCount, parts, &rest)) {
+    for (int32_t l = 0; l < kLayersPerKind && rest.first != rest.last && more && Search_Running(); ++l) {
+      const int32_t code = first + l;
+      const NameGramSpan span = NameGrams_InLayer(grams, code, rest);
+      rest.first = span.last;
+      if (span.first == span.last) continue;
+      hits += first == kPointFirst
+                  ? SearchCandidates<PointWalk>(map, grams, span, partCount, parts, code, category, callback, user, &more)
+                  : SearchCandidates<LineWalk>(map, grams, span, partCount, parts, code, category, callback, user, &more);
+    }
+    return hits;
+  }
   for (int32_t l = 0; l < kLayersPerKind && more && Search_Running(); ++l) {
     const int32_t code = first + l;
     hits += first == kPointFirst

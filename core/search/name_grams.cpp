@@ -207,24 +207,40 @@ NameGrams* NameGrams_Ensure(MapContext* map) {
   return grams;
 }
 
-bool NameGrams_Candidates(const NameGrams* grams, int32_t layerCode, int32_t partCount,
-                          const char* const* parts, NameGramSpan* span) {
-  int32_t layer = 0;
-  const GramKind* k = KindOf(grams, layerCode, &layer);
-  if (!k || !k->built || !parts) return false;
+bool NameGrams_KindCandidates(const NameGrams* grams, LayerKind kind, int32_t partCount,
+                              const char* const* parts, NameGramSpan* span) {
+  if (!grams || kind < 0 || kind >= kLayerKinds || !parts) return false;
+  const GramKind& k = grams->kinds[kind];
+  if (!k.built) return false;
   bool found = false;
   NameGramSpan best{nullptr, nullptr};
   for (int32_t i = 0; i < partCount; ++i)
     for (const char* p = parts[i]; p && p[0] && p[1]; ++p) {
-      const NameGramSpan postings = PostingsOf(*k, PairOf(p));
+      const NameGramSpan postings = PostingsOf(k, PairOf(p));
       if (!found || postings.last - postings.first < best.last - best.first) {
         found = true;
         best = postings;
       }
     }
-  if (!found) return false;
-  span->first = std::lower_bound(best.first, best.last, k->layerFirst[layer]);
-  span->last = std::lower_bound(span->first, best.last, k->layerFirst[layer + 1]);
+  if (found) *span = best;
+  return found;
+}
+
+NameGramSpan NameGrams_InLayer(const NameGrams* grams, int32_t layerCode, const NameGramSpan& kindSpan) {
+  int32_t layer = 0;
+  const GramKind* k = KindOf(grams, layerCode, &layer);
+  if (!k || kindSpan.first == kindSpan.last) return {kindSpan.first, kindSpan.first};
+  const uint32_t* first = std::lower_bound(kindSpan.first, kindSpan.last, k->layerFirst[layer]);
+  return {first, std::lower_bound(first, kindSpan.last, k->layerFirst[layer + 1])};
+}
+
+bool NameGrams_Candidates(const NameGrams* grams, int32_t layerCode, int32_t partCount,
+                          const char* const* parts, NameGramSpan* span) {
+  LayerKind kind;
+  NameGramSpan all{};
+  if (!Layer_KindOf(layerCode, &kind) || !NameGrams_KindCandidates(grams, kind, partCount, parts, &all))
+    return false;
+  *span = NameGrams_InLayer(grams, layerCode, all);
   return true;
 }
 

@@ -56,6 +56,12 @@ NameGrams* NameGrams_Ensure(MapContext* map);
 // never built: the caller walks the layer instead.
 bool NameGrams_Candidates(const NameGrams* grams, int32_t layerCode, int32_t partCount,
                           const char* const* parts, NameGramSpan* span);
+// The same in two steps, for a search of every layer of a kind: the
+// features of the whole kind that hold the rarest pair (chosen once), then
+// those of one layer among them.
+bool NameGrams_KindCandidates(const NameGrams* grams, LayerKind kind, int32_t partCount,
+                              const char* const* parts, NameGramSpan* span);
+NameGramSpan NameGrams_InLayer(const NameGrams* grams, int32_t layerCode, const NameGramSpan& kindSpan);
 
 // Entry `at` of a layer code's kind and its key.
 const NameGramEntry& NameGrams_Entry(const NameGrams* grams, int32_t layerCode, uint32_t at);

@@ -22,7 +22,11 @@ int32_t Search_Run() { return g_run.load(); }
 bool Search_Running() { return g_run.load() > 0; }
 
 void Search_CountFeature() {
-  if (g_examined.fetch_add(1, std::memory_order_relaxed) + 1 <= kSearchYieldEvery) return;
+  // A count, not a tally: a read and a write, no locked add (two searches at
+  // once may lose a feature of the count; a yield then comes a little later).
+  const int32_t examined = g_examined.load(std::memory_order_relaxed) + 1;
+  g_examined.store(examined, std::memory_order_relaxed);
+  if (examined <= kSearchYieldEvery) return;
   g_examined.store(0, std::memory_order_relaxed);
   if (const uint32_t pause = g_pauseMs.load(std::memory_order_relaxed)) Sleep(pause);
 }

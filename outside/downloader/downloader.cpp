@@ -6,9 +6,8 @@
 // as they come and the outcome after the file is complete.
 //
 // Threads: one; jobs run one after another. Ends on SIGTERM or SIGINT,
-// setting the slot count back to 0 first.
-#include <curl/curl.h>
-
+// setting the slot count back to 0 first. libcurl is bound when the first
+// job starts (curl_calls.h).
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/downloader/curl_calls.h"
 #include "outside/downloader/downloader_api.h"
 #include "platform/platform.h"
 
@@ -85,34 +85,40 @@ bool Fetch(DownloadJob* job, long timeoutSeconds) {
   if (!Field(job->address, sizeof job->address, &address) ||
       !Field(job->localFile, sizeof job->localFile, &local) || !HostPath(local, &host))
     return false;
+  const char* why = nullptr;
+  const downloader::CurlCalls* c = downloader::Curl_Load(&why);
+  if (!c) {
+    std::cerr << "RoavelDownloader: " << why << "\n";
+    return false;
+  }
   const std::string part = host + ".part";
   FILE* out = std::fopen(part.c_str(), "wb");
   if (!out) return false;
-  CURL* curl = curl_easy_init();
+  CURL* curl = c->easy_init();
   if (!curl) {
     std::fclose(out);
     std::remove(part.c_str());
     return false;
   }
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job);
-  const CURLcode result = curl_easy_perform(curl);
+  c->easy_setopt(curl, CURLOPT_URL, address.c_str());
+  c->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  c->easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
+  c->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+  c->easy_setopt(curl, CURLOPT_WRITEDATA, out);
+  c->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  c->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  c->easy_setopt(curl, CURLOPT_XFERINFODATA, job);
+  const CURLcode result = c->easy_perform(curl);
   curl_off_t size = 0;
-  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &size);
-  curl_easy_cleanup(curl);
+  c->easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &size);
+  c->easy_cleanup(curl);
   const bool written = std::fclose(out) == 0;
   if (result != CURLE_OK || !written || std::rename(part.c_str(), host.c_str()) != 0) {
-    if (result != CURLE_OK) std::cerr << "RoavelDownloader: " << address << ": " << curl_easy_strerror(result) << "\n";
+    if (result != CURLE_OK) std::cerr << "RoavelDownloader: " << address << ": " << c->easy_strerror(result) << "\n";
     std::remove(part.c_str());
     return false;
   }
@@ -158,7 +164,6 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGTERM, Stop);
   std::signal(SIGINT, Stop);
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return 1;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDownloadBlockBytes,
                                       kDownloadBlockName);
   auto* block = mapping ? static_cast<DownloadBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
@@ -186,6 +191,6 @@ int main(int argc, char** argv) {
   std::atomic_ref<int32_t>(block->slotCount).store(0, std::memory_order_release);
   UnmapViewOfFile(block);
   CloseHandle(mapping);
-  curl_global_cleanup();
+  downloader::Curl_End();
   return 0;
 }

@@ -2,7 +2,8 @@
 // same blit with the kernels and without them leaves every word of the
 // target (its row padding too) the same, over odd widths, clipped edges,
 // every mode and key, both 16-bit formats and both source depths; the
-// palette's wide lookups (where the processor has them) both on and off.
+// vectors of every width the processor has (AVX-512 with the palette's
+// wide lookups, AVX2, SSE2 alone).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,7 +21,7 @@ using drawtest::Surface;
 
 constexpr COLORREF kNoKey = 0xFFFFFFFFu;
 constexpr COLORREF kKey = 0x00FF00FF;
-constexpr int32_t kSourceWidth = 37, kSourceHeight = 9;
+constexpr int32_t kSourceWidth = 83, kSourceHeight = 9;
 
 // A 16-bit source of random pixels, a tenth of them the key colour, and an
 // 8-bit one of random indexes into a palette of 200 random colours (the
@@ -79,6 +80,7 @@ const RowCase kPlaces[] = {
     {"cut at the source's right and bottom", 50, 12, 3, 2, 60, 60, 20, 4},
     {"negative source corner", 29, 9, 4, 0, 29, 9, -3, -1},
     {"one pixel", 9, 9, 8, 8, 1, 1, 36, 8},
+    {"wider than two wide vectors and a tail", 80, 9, 1, 0, 79, 9, 0, 0},
 };
 
 struct ModeCase {
@@ -96,6 +98,20 @@ const ModeCase kModes[] = {
 
 const DWORD kMasks565[3] = {0xF800, 0x07E0, 0x001F};
 const DWORD kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
+
+// The widest vectors the kernels may take, for a scope.
+class Widest {
+ public:
+  explicit Widest(int32_t bits) : was_(kit::blit_rows::SetWidestVectors(bits)) {}
+  ~Widest() { kit::blit_rows::SetWidestVectors(was_); }
+
+ private:
+  int32_t was_;
+};
+
+// AVX-512, AVX2 and SSE2 alone (a width the processor lacks gives the
+// next narrower one).
+constexpr int32_t kWidths[] = {512, 256, 128};
 
 // Every word of the target's buffer, padding included.
 std::vector<uint16_t> Words(Surface& s) {
@@ -129,12 +145,14 @@ void ExpectKernelsMatchTheWalk(int32_t width, int32_t height, uint32_t seed, con
 TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
   Sources src;
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+  for (int32_t bits : kWidths) {
+  const Widest widest(bits);
   for (const DWORD* masks : {kMasks565, kMasks555}) {
     for (const RowCase& place : kPlaces) {
       for (const ModeCase& m : kModes) {
         for (int depth : {16, 8}) {
           SCOPED_TRACE(testing::Message() << place.what << ", " << m.what << ", " << depth << "-bit source, "
-                                          << (masks == kMasks565 ? "565" : "555"));
+                                          << (masks == kMasks565 ? "565" : "555") << ", " << bits << "-bit vectors");
           ExpectKernelsMatchTheWalk(place.targetWidth, place.targetHeight, 11, [&](Surface& t) {
             DIBSECTION target = *t.section();
             std::copy(masks, masks + 3, target.dsBitfields);
@@ -148,17 +166,8 @@ TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
       }
     }
   }
+  }
 }
-
-// The wide lookups switched on or off for a scope.
-class WideLookups {
- public:
-  explicit WideLookups(bool on) : was_(kit::blit_rows::SetWideLookups(on)) {}
-  ~WideLookups() { kit::blit_rows::SetWideLookups(was_); }
-
- private:
-  bool was_;
-};
 
 // Palette blits of 65,536 pixels and more look the indexes up two at a
 // time, through a table of every pair, where the wide lookups do not take
@@ -166,10 +175,10 @@ class WideLookups {
 TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
   const Sources src(331, 211);
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
-  for (bool wide : {true, false}) {
-    const WideLookups lookups(wide);
+  for (int32_t bits : {512, 128}) {  // the lookups: wide, or SSE2 through the pair table
+    const Widest widest(bits);
     for (const ModeCase& m : kModes) {
-      SCOPED_TRACE(testing::Message() << m.what << (wide ? ", wide lookups" : ", SSE2 lookups"));
+      SCOPED_TRACE(testing::Message() << m.what << ", " << bits << "-bit vectors");
       ExpectKernelsMatchTheWalk(335, 213, 3, [&](Surface& t) {
         return kit::Gfx_BlitPal8(t.section(), 3, 1, 400, 400, &eight, 0, 0, SRCCOPY, m.mode, m.key, 200,
                                  kit::Dib_Palette(src.eight.header));
@@ -202,10 +211,10 @@ TEST(BlitRowKernels, WidePaletteLookupsGiveThePixelsOfThePixelWalk) {
   for (const WideCase& c : cases) {
     const Sources src(c.width + c.sx, c.height, c.drawn);
     const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
-    for (bool wide : {true, false}) {
-      const WideLookups lookups(wide);
+    for (int32_t bits : {512, 128}) {  // the wide lookups and the SSE2 kernels
+      const Widest widest(bits);
       for (const ModeCase& m : modes) {
-        SCOPED_TRACE(testing::Message() << c.what << ", " << m.what << (wide ? ", wide" : ", SSE2"));
+        SCOPED_TRACE(testing::Message() << c.what << ", " << m.what << ", " << bits << "-bit vectors");
         ExpectKernelsMatchTheWalk(c.width + c.dx + 3, c.height, 9, [&](Surface& t) {
           return kit::Gfx_BlitPal8(t.section(), c.dx, 0, c.width, c.height, &eight, c.sx, 0, SRCCOPY, m.mode,
                                    m.key, 200, kit::Dib_Palette(src.eight.header));

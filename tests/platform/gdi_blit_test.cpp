@@ -239,3 +239,64 @@ TEST(GdiBlit, PixelsOutsideTheBitmapAreNotTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formats a copy converts between: 16 bits as 565, 555 and 444, 24 bits,
+// and 32 bits in both channel orders.
+DibShape Format(const char* name, int w, int h) {
+  const std::string n = name;
+  if (n == "565") return Rgb565(w, h);
+  if (n == "555") return gditest::Dib(w, h, 16);
+  if (n == "444") return DibShape{w, h, 16, BI_BITFIELDS, {0x0F00, 0x00F0, 0x000F}, {}};
+  if (n == "888") return gditest::Dib(w, h, 24);
+  if (n == "x888") return gditest::Dib(w, h, 32);
+  return DibShape{w, h, 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, {}};  // "bgr"
+}
+
+// The bits of a format's pixels that hold its colour.
+uint32_t Bits(const char* name) {
+  const std::string n = name;
+  if (n == "565") return 0xFFFF;
+  if (n == "555") return 0x7FFF;
+  if (n == "444") return 0x0FFF;
+  return 0xFFFFFF;
+}
+
+// The pixel a copy must give for a source pixel: its colour as SetPixel
+// puts it into a bitmap of the target's format.
+uint32_t ThroughColour(const Surface& src, int x, int y, const char* format) {
+  Surface one(Format(format, 1, 1));
+  SetPixel(one.dc(), 0, 0, GetPixel(src.dc(), x, y));
+  return one.Raw(0, 0);
+}
+
+}  // namespace
+
+TEST(GdiBlit, CopiesBetweenFormatsGiveEachPixelItsColour) {
+  const char* formats[] = {"565", "555", "444", "888", "x888", "bgr"};
+  // A plain copy (rows at a time) and an operation a pixel at a time (onto
+  // zero: the source's pixel as it is).
+  const DWORD operations[] = {SRCCOPY, SRCPAINT};
+  constexpr int kWide = 37, kHigh = 3;  // rows of whole vectors and a few pixels more
+  uint32_t seed = 1;
+  for (const char* from : formats) {
+    for (const char* to : formats) {
+      for (const DWORD rop : operations) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to << (rop == SRCCOPY ? " copied" : " or-ed"));
+        Surface src(Format(from, kWide, kHigh)), dst(Format(to, kWide + 4, -kHigh));
+        for (int y = 0; y < kHigh; ++y)
+          for (int x = 0; x < kWide; ++x) src.SetRaw(x, y, ((seed = seed * 1103515245u + 12345u) >> 4) & Bits(from));
+        dst.Fill(rop == SRCCOPY ? 0x5A5A5A : 0);
+        const uint32_t beside = dst.Raw(0, 0);
+        ASSERT_TRUE(BitBlt(dst.dc(), 2, 0, kWide, kHigh, src.dc(), 0, 0, rop));
+        for (int y = 0; y < kHigh; ++y) {
+          for (int x = 0; x < kWide; ++x)
+            ASSERT_EQ(dst.Raw(x + 2, y), ThroughColour(src, x, y, to)) << x << "," << y;
+          EXPECT_EQ(dst.Raw(1, y), beside) << "the columns beside the copy stay";
+          EXPECT_EQ(dst.Raw(kWide + 2, y), beside);
+        }
+      }
+    }
+  }
+}

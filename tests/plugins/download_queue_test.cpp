@@ -22,6 +22,7 @@
 #include "plugins/tflow/traffic_download.h"
 #include "tests/support/socat_partner.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/loaded_libraries.h"
 #include "tools/lib/traffic_writer.h"
 
 extern char** environ;
@@ -138,6 +139,17 @@ class WithDownloader : public DownloadQueueTest {
   uint16_t port_ = 0;
   std::unique_ptr<Child> server_, downloader_;
 };
+
+// libcurl (and the TLS and name libraries it pulls in) comes with the first
+// download: the help alone maps none of it; the jobs below load it.
+TEST(Downloader, AnswersHelpWithoutLoadingLibcurl) {
+  const std::string downloader = std::string(ROAVEL_BIN_DIR) + "/RoavelDownloader";
+  if (!fs::exists(downloader)) GTEST_SKIP() << "RoavelDownloader is not built (libcurl4-gnutls-dev missing)";
+  const auto libraries = loaded::LibrariesOf(downloader + " --help");
+  ASSERT_TRUE(libraries.count("libc.so.6")) << "the loader's report was read";
+  const char* const curl[] = {"libcurl", "libgnutls", "libnghttp2", "libssh2"};
+  EXPECT_EQ(loaded::FirstOf(libraries, curl), "");
+}
 
 TEST_F(WithDownloader, AJobReachesStateFourAndItsFileIsInPlace) {
   d_.downloadNow = 1;

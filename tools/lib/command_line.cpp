@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
 
 namespace tools {
@@ -40,7 +39,7 @@ void AddFileArgument(const std::string& argument, std::vector<std::string>* file
 }
 
 int UsageError(const std::string& program, const std::string& message) {
-  std::cerr << program << ": " << message << "\n(" << program << " --help shows the options)\n";
+  std::fprintf(stderr, "%s: %s\n(%s --help shows the options)\n", program.c_str(), message.c_str(), program.c_str());
   return 2;
 }
 
@@ -92,7 +91,7 @@ int OptionParser::Parse(int argc, char** argv, std::vector<std::string>* argumen
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
       if (a == "-h" || a == "--help") {
-        std::cout << help_;
+        std::fputs(help_.c_str(), stdout);
         return 0;
       }
       if (const Option* o = Find(a)) {

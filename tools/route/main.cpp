@@ -1,9 +1,11 @@
 // roavel_route: plans a route in a map package through the navigator's
 // planning entry and prints its steps.
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,11 @@ std::string Padded(const std::string& s, size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap grows by what is asked, no more: the core's large zero-filled
+  // records then come from fresh pages, which the allocator leaves as the
+  // system zeroed them instead of writing zeros over pages it holds in
+  // reserve (each page first written costs a fault; a route takes ~250).
+  mallopt(M_TOP_PAD, 0);
   std::vector<std::string> files;
   std::vector<routeplan::LonLat> vias;
   routeplan::LonLat from{}, to{};
@@ -107,22 +114,26 @@ int main(int argc, char** argv) {
     planner.KeepPositions(!gpx.empty() || !geojson.empty());
     const routeplan::Route route = planner.Plan(stops, type);
     if (!route.found) {
-      std::cerr << kProgram << ": no route: " << route.failure << "\n";
+      std::fprintf(stderr, "%s: no route: %s\n", kProgram, route.failure.c_str());
       return 1;
     }
     if (!quiet) {
       for (const routeplan::Step& s : route.steps) {
         char figures[64];
         std::snprintf(figures, sizeof figures, "%8ld m %6ld s", std::lround(s.metres), std::lround(s.seconds));
-        std::cout << Padded(s.turn, 13) << " " << Padded(s.road.empty() ? "-" : s.road, 32) << figures
-                  << "\n";
+        std::printf("%s %s%s\n", Padded(s.turn, 13).c_str(), Padded(s.road.empty() ? "-" : s.road, 32).c_str(),
+                    figures);
       }
     }
-    std::cout << "total: " << std::lround(route.metres) << " m, " << std::lround(route.seconds) << " s\n";
+    std::printf("total: %ld m, %ld s\n", std::lround(route.metres), std::lround(route.seconds));
     if (!gpx.empty()) tools::SaveBytes(gpx, routeplan::GpxOf(route));
     if (!geojson.empty()) tools::SaveBytes(geojson, routeplan::GeoJsonOf(route));
+    // The route is told: the process ends here and the system takes its
+    // memory back in one step. Taking the core down first, unmapping its
+    // blocks one by one, cost as much as planning the route.
+    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": " << e.what() << "\n";
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return 1;
   }
   return 0;
