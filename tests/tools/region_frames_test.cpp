@@ -223,7 +223,6 @@ DriveSeen DriveAcross(const std::string& folder, const DriveEnds& ends, const st
     MapHandle start = session.OpenMap(session.MapName());
     EXPECT_TRUE(Map_LonLatToMap(start, &fx, &fy, fx, fy) && Map_LonLatToMap(start, &tx, &ty, tx, ty));
   }
-  const std::string start = session.MapName();
   drive::Driver driver(o, session, dir.string());
   driver.Bind();
   const render::RegionInfo* end = session.RegionAt(tx, ty);
@@ -231,7 +230,10 @@ DriveSeen DriveAcross(const std::string& folder, const DriveEnds& ends, const st
     ADD_FAILURE() << "no region map holds the destination";
     return seen;
   }
-  driver.Plan(fx, fy, tx, ty, end->name != start ? session.OpenMap(end->name) : nullptr);
+  if (ends.lonLat)
+    driver.Plan(routeplan::LonLat{ends.fromX, ends.fromY}, routeplan::LonLat{ends.toX, ends.toY});
+  else
+    driver.Plan(fx, fy, tx, ty);
   NavContext* nav = driver.Nav();
   MapView* v = session.View();
 
