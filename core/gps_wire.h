@@ -48,7 +48,8 @@ struct GpsRecordWire {
   uint8_t markerColour[3];  // 664
   uint8_t textColour[3];
   SYSTEMTIME utcTime;  // 670
-  uint16_t reserved686;
+  int8_t lonFine;  // 686
+  int8_t latFine;
   float course;  // 688
   float iconRotation;
   uint32_t carBitmap;  // 696
@@ -79,6 +80,7 @@ static_assert(offsetof(GpsRecordWire, label) == 648);
 static_assert(offsetof(GpsRecordWire, markerColour) == 664);
 static_assert(offsetof(GpsRecordWire, textColour) == 667);
 static_assert(offsetof(GpsRecordWire, utcTime) == 670);
+static_assert(offsetof(GpsRecordWire, lonFine) == 686);
 static_assert(offsetof(GpsRecordWire, course) == 688);
 static_assert(offsetof(GpsRecordWire, iconRotation) == 692);
 static_assert(offsetof(GpsRecordWire, carBitmap) == 696);
@@ -118,7 +120,8 @@ inline void GpsRecord_CopyValues(const From& from, To* to) {
   std::copy(std::begin(from.markerColour), std::end(from.markerColour), to->markerColour);
   std::copy(std::begin(from.textColour), std::end(from.textColour), to->textColour);
   to->utcTime = from.utcTime;
-  to->reserved686 = from.reserved686;
+  to->lonFine = from.lonFine;
+  to->latFine = from.latFine;
   to->course = from.course;
   to->iconRotation = from.iconRotation;
   to->imageWidth = from.imageWidth;

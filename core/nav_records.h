@@ -7,7 +7,9 @@
 // by the words named beside them (NavContext::busy, the navigator's word).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -192,7 +194,12 @@ struct GpsRecord {
   uint8_t markerColour[3];
   uint8_t textColour[3];
   SYSTEMTIME utcTime;
-  uint16_t reserved686;
+  // The received position's fine part: what lon and lat (floats, up to
+  // 0.8 m off) leave of the sentence's value, in kGpsFineDegrees; 0 from a
+  // source that fills only the floats. Readers add it through
+  // GpsRecord_ReceivedLon/Lat.
+  int8_t lonFine;
+  int8_t latFine;
   float course;  // radians clockwise from north
   float iconRotation;
   void* carBitmap;  // moving-object drawing state
@@ -205,6 +212,30 @@ struct GpsRecord {
   SYSTEMTIME localTime;
   int32_t fixConfidence;  // 0 to 10
 };
+
+// The unit of the fine part: 2^-24 degrees (6e-8, under 7 mm). A float
+// holds a degree value below 256 to 2^-16 degrees, so the part left over
+// fits the fine byte (kept within it at the far end).
+inline constexpr double kGpsFineDegrees = 1.0 / (1 << 24);
+
+inline int8_t GpsFine_Of(double exact, float coarse) {
+  const double units = std::round((exact - static_cast<double>(coarse)) / kGpsFineDegrees);
+  return static_cast<int8_t>(std::clamp(units, -127.0, 127.0));
+}
+
+// Stores a received position with the resolution of its sentence.
+inline void GpsRecord_SetReceived(GpsRecord* gps, double lon, double lat) {
+  gps->lon = static_cast<float>(lon);
+  gps->lat = static_cast<float>(lat);
+  gps->lonFine = GpsFine_Of(lon, gps->lon);
+  gps->latFine = GpsFine_Of(lat, gps->lat);
+}
+inline double GpsRecord_ReceivedLon(const GpsRecord& gps) {
+  return static_cast<double>(gps.lon) + gps.lonFine * kGpsFineDegrees;
+}
+inline double GpsRecord_ReceivedLat(const GpsRecord& gps) {
+  return static_cast<double>(gps.lat) + gps.latFine * kGpsFineDegrees;
+}
 
 // The view's width in degrees (NavViewState's visibleWidthDeg) counts a
 // degree as 111,000 m wherever a scale in metres sets it (the route's fit,

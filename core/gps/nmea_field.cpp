@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,30 +59,35 @@ bool NmeaField_Float(const NmeaField& field, float* value) {
 bool NmeaSpeed_KmhFromKnots(double knots, int16_t* kmh) {
   *kmh = 0;
   const double v = knots * kKmhPerKnot;
-  // Whole km/h from 0 to 600 are taken: a value truncating to one of them.
-  if (!(v > -1.0 && v < kNmeaSpeedMax + 1.0)) return false;
-  *kmh = static_cast<int16_t>(v);
+  // Whole km/h from 0 to 600 are taken: a value rounding to one of them.
+  // Rounded, not cut: 1.65 km/h is 2, and a car creeping at 0.9 km/h moves.
+  if (!(v >= -0.5 && v < kNmeaSpeedMax + 0.5)) return false;
+  *kmh = static_cast<int16_t>(std::lround(v));
   return true;
 }
 
-bool NmeaField_Degrees(const NmeaField& field, float* degrees) {
-  double text;
-  if (!NmeaField_Real(field, &text) || std::fabs(text) > kDegreesTextMax) return false;
-  const float v = static_cast<float>(text);
+bool NmeaField_Degrees(const NmeaField& field, double* degrees) {
+  double v;
+  if (!NmeaField_Real(field, &v) || std::fabs(v) > kDegreesTextMax) return false;
+  // Read whole: a 32-bit float of "17512.3456" would be 3.6 m off.
   const int whole = static_cast<int>(v * 0.01);
-  *degrees = static_cast<float>((v - 100.0 * whole) * (1.0 / 60.0) + whole);
+  *degrees = (v - 100.0 * whole) * (1.0 / 60.0) + whole;
   return true;
 }
 
-bool NmeaField_ClockTime(const NmeaField& field, WORD* hour, WORD* minute, WORD* second) {
+bool NmeaField_ClockTime(const NmeaField& field, NmeaClock* clock) {
   if (field.length < 6) return false;
   for (int i = 0; i < 6; ++i)
     if (!IsDigit(field.text[i])) return false;
   const int h = TwoDigits(field.text), m = TwoDigits(field.text + 2), s = TwoDigits(field.text + 4);
   if (h > 23 || m > 59 || s > 59) return false;
-  *hour = static_cast<WORD>(h);
-  *minute = static_cast<WORD>(m);
-  *second = static_cast<WORD>(s);
+  // The fraction's first four digits, in tenths of a millisecond.
+  int tenths = 0, scale = 1000;
+  if (field.length > 6 && field.text[6] == '.')
+    for (int i = 7; i < field.length && IsDigit(field.text[i]) && scale > 0; ++i, scale /= 10)
+      tenths += (field.text[i] - '0') * scale;
+  *clock = NmeaClock{static_cast<WORD>(h), static_cast<WORD>(m), static_cast<WORD>(s),
+                     static_cast<WORD>(std::min((tenths + 5) / 10, 999))};
   return true;
 }
 

@@ -23,22 +23,28 @@ bool NmeaField_Real(const NmeaField& field, double* value);
 // The same, also false beyond the range of a 32-bit float.
 bool NmeaField_Float(const NmeaField& field, float* value);
 
-// Knots to whole km/h, truncated: false (and 0) for a speed below 0 or above
-// 600 km/h, which the record does not take.
+// Knots to whole km/h, rounded: false (and 0) for a speed that rounds below
+// 0 or above 600 km/h, which the record does not take.
 inline constexpr int32_t kNmeaSpeedMax = 600;  // km/h
 bool NmeaSpeed_KmhFromKnots(double knots, int16_t* kmh);
 
 // Whole degrees to the record's course in radians.
 inline constexpr double kNmeaRadiansPerDegree = 0.0174533;
 
-// A position field "dddmm.mmmm" as degrees: the text read as a 32-bit float
-// v, degrees d = (int)(v x 0.01), value = (v - 100 d) / 60 + d. False for a
-// number too large to be a position (the value is then unusable).
-bool NmeaField_Degrees(const NmeaField& field, float* degrees);
+// A position field "dddmm.mmmm" as degrees, with all the digits it has:
+// degrees d = (int)(v x 0.01) of the number v, value = (v - 100 d) / 60 + d.
+// False for a number too large to be a position (the value is then
+// unusable).
+bool NmeaField_Degrees(const NmeaField& field, double* degrees);
 
-// "hhmmss" (more may follow): false for fewer than six characters, a
-// character that is not a digit, or an hour, minute or second out of range.
-bool NmeaField_ClockTime(const NmeaField& field, WORD* hour, WORD* minute, WORD* second);
+// "hhmmss" with the fraction of a second that may follow (".sss", more
+// digits rounded to milliseconds, a fraction that rounds up to the next
+// second kept at 999): false for fewer than six characters, a character
+// that is not a digit, or an hour, minute or second out of range.
+struct NmeaClock {
+  WORD hour, minute, second, milliseconds;
+};
+bool NmeaField_ClockTime(const NmeaField& field, NmeaClock* clock);
 // "ddmmyy", exactly six digits, yy below 70 in the 2000s: false for another
 // form or a day that is not in its month (month 13, 31 April, 29 February
 // 2001).

@@ -1,6 +1,7 @@
 #include "core/gps/nmea_parser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,22 +16,25 @@ namespace {
 constexpr int32_t kCourseSpeedMin = 8;        // km/h: the course is kept at or below it
 constexpr int32_t kClockConfidenceMin = 6;    // without a valid fix the clock needs this much
 constexpr float kSnrConfident = 60.0f;        // dB: a signal below it (and above 0) counts
+// Whole sets of other systems after which a system that sends none has
+// gone quiet (a receiver switched it off): its satellites leave the table.
+constexpr int32_t kSkyStaleSets = 8;
 
 // The position fields of RMC and GGA: latitude, N/S, longitude, E/W. An
 // empty number keeps the variable's value (0 at the start of the sentence);
 // the hemisphere makes it negative unless it is N or E.
 struct Position {
-  float lat = 0.0f;
-  float lon = 0.0f;
+  double lat = 0.0;
+  double lon = 0.0;
   bool usable = true;  // false once a number was too large to be a position
 };
 
-void ReadDegrees(const NmeaField& number, float* value, bool* usable) {
+void ReadDegrees(const NmeaField& number, double* value, bool* usable) {
   if (number.empty()) return;
   if (!NmeaField_Degrees(number, value)) *usable = false;
 }
 
-void ApplyHemisphere(const NmeaField& hemisphere, char positive, float* value) {
+void ApplyHemisphere(const NmeaField& hemisphere, char positive, double* value) {
   if (hemisphere.text[0] != positive) *value = -std::fabs(*value);
 }
 
@@ -51,11 +55,9 @@ bool ReadPosition(NmeaSentence& sentence, Position* p) {
 // The position as received, when it lies on the globe and is not the empty
 // 0, 0 of a receiver without a fix. True when it was stored.
 bool StorePosition(const Position& p, GpsRecord* gps) {
-  if (!p.usable || p.lon < -180.0f || p.lon > 180.0f || p.lat < -90.0f || p.lat > 90.0f)
-    return false;
-  if (gps->status != 'A' && p.lon == 0.0f && p.lat == 0.0f) return false;
-  gps->lon = p.lon;
-  gps->lat = p.lat;
+  if (!p.usable || p.lon < -180.0 || p.lon > 180.0 || p.lat < -90.0 || p.lat > 90.0) return false;
+  if (gps->status != 'A' && p.lon == 0.0 && p.lat == 0.0) return false;
+  GpsRecord_SetReceived(gps, p.lon, p.lat);
   return true;
 }
 
@@ -63,15 +65,22 @@ constexpr int32_t kSecondsPerDay = 24 * 3600;
 
 // The record's time of day set to a fix's; when that moves the time by more
 // than half a day, midnight passed between the two and the date follows.
-void SetTimeOfDay(GpsRecord* gps, WORD hour, WORD minute, WORD second) {
+// Before any sentence brought a date, the record holds none (a date of 0),
+// not the host's.
+void SetTimeOfDay(const NmeaParser* parser, GpsRecord* gps, const NmeaClock& clock) {
   SYSTEMTIME& t = gps->utcTime;
-  const int32_t before = t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
-  const int32_t after = hour * 3600 + minute * 60 + second;
-  if (before - after > kSecondsPerDay / 2) Nmea_StepDay(&t, 1);
-  if (after - before > kSecondsPerDay / 2) Nmea_StepDay(&t, -1);
-  t.wHour = hour;
-  t.wMinute = minute;
-  t.wSecond = second;
+  if (!parser->dateTaken) {
+    t.wYear = t.wMonth = t.wDayOfWeek = t.wDay = 0;
+  } else {
+    const int32_t before = t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+    const int32_t after = clock.hour * 3600 + clock.minute * 60 + clock.second;
+    if (before - after > kSecondsPerDay / 2) Nmea_StepDay(&t, 1);
+    if (after - before > kSecondsPerDay / 2) Nmea_StepDay(&t, -1);
+  }
+  t.wHour = clock.hour;
+  t.wMinute = clock.minute;
+  t.wSecond = clock.second;
+  t.wMilliseconds = clock.milliseconds;
 }
 
 void RaiseConfidence(GpsRecord* gps) {
@@ -112,6 +121,45 @@ void PaceClock(NmeaParser* parser, int32_t interval) {
   }
 }
 
+// A satellite's number as gpsd numbers it: a talker of one system may send
+// its own numbering (GLONASS 1-24, Galileo 1-36, BeiDou 1-63 or 201-263).
+int32_t SatelliteNumber(NmeaSystem system, int32_t prn) {
+  switch (system) {
+    case kNmeaGlonass:
+      return prn >= 1 && prn <= 32 ? prn + 64 : prn;
+    case kNmeaGalileo:
+      return prn >= 1 && prn <= 36 ? prn + 300 : prn;
+    case kNmeaBeidou:
+      if (prn >= 1 && prn <= 63) return prn + 400;
+      return prn >= 201 && prn <= 263 ? prn + 200 : prn;
+    default:
+      return prn;
+  }
+}
+
+// The record's table: every system's last whole set, in the systems' order,
+// up to the table's size; the entries past it are cleared.
+void PublishSky(const NmeaParser* parser, GpsRecord* gps) {
+  int32_t count = 0;
+  for (const NmeaSkySet& set : parser->sky)
+    for (int32_t i = 0; i < set.heard && count < kNmeaSatellitesMax; ++i)
+      gps->satellites[count++] = set.whole[i];
+  std::fill(gps->satellites + count, gps->satellites + kNmeaSatellitesMax, SatelliteInfo{});
+  gps->satellitesInView = count;
+}
+
+// The satellites used of an epoch: each system's GGA brings its own (a
+// "$GN" one all of them), and a new time of day starts a new epoch.
+int32_t SatellitesUsed(NmeaParser* parser, int32_t system, int32_t second, int32_t used) {
+  if (second != parser->ggaSecond || second < 0) std::fill_n(parser->ggaUsed, kNmeaSystems, 0);
+  parser->ggaSecond = second;
+  parser->ggaUsed[system] = used;
+  if (system == kNmeaCombined) return used;
+  int64_t sum = 0;
+  for (int32_t s = 0; s < kNmeaCombined; ++s) sum += parser->ggaUsed[s];
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 bool Simulating(const NmeaParser* parser) {
   const NavContext* nav = parser->context;
   return nav && nav->settings && kit::Busy_Read(&nav->settings->simulation) != 0;
@@ -124,6 +172,7 @@ NmeaParser* NmeaParser_Create(NavContext* context) {
   if (!parser) return nullptr;
   parser->context = context;
   parser->clockCounter = kNmeaClockCountdown;
+  parser->ggaSecond = -1;
   return parser;
 }
 
@@ -132,21 +181,22 @@ void NmeaParser_Free(NmeaParser* parser) { std::free(parser); }
 int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps,
                       int32_t clockInterval) {
   NmeaSentence sentence(text, length);
-  if (sentence.HasTag("$GPVTG,")) return Nmea_ParseVtg(parser, text, length, gps);
-  if (!sentence.HasTag("$GPRMC,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  if (sentence.System("VTG") >= 0) return Nmea_ParseVtg(parser, text, length, gps);
+  if (sentence.System("RMC") < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
   PaceClock(parser, clockInterval);
   parser->courseTaken = 0;
 
   NmeaField f;
   SYSTEMTIME time{};
   if (!sentence.Next(&f)) return 1;
-  WORD hour, minute, second;
-  const bool timeValid = NmeaField_ClockTime(f, &hour, &minute, &second);
+  NmeaClock clock;
+  const bool timeValid = NmeaField_ClockTime(f, &clock);
   if (timeValid) {
-    GetSystemTime(&time);
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
+    // The time is the sentence's, to its milliseconds; the date comes below.
+    time.wHour = clock.hour;
+    time.wMinute = clock.minute;
+    time.wSecond = clock.second;
+    time.wMilliseconds = clock.milliseconds;
   }
 
   if (!sentence.Next(&f)) return 1;
@@ -169,6 +219,7 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
   if (!NmeaField_Date(f, &time.wYear, &time.wMonth, &time.wDay)) return 1;
   time.wDayOfWeek = Nmea_DayOfWeek(time.wYear, time.wMonth, time.wDay);
   gps->utcTime = time;
+  parser->dateTaken = 1;
 
   if (gps->status == 'A') {
     RaiseConfidence(gps);
@@ -181,7 +232,7 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
 
 int32_t Nmea_ParseVtg(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
-  if (!sentence.HasTag("$GPVTG,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  if (sentence.System("VTG") < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
   parser->courseTaken = 0;
   NmeaField f;
   if (!sentence.Next(&f)) return 1;
@@ -195,11 +246,12 @@ int32_t Nmea_ParseVtg(NmeaParser* parser, const char* text, int32_t length, GpsR
 
 int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
-  if (!sentence.HasTag("$GPGGA,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  const int32_t system = sentence.System("GGA");
+  if (system < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
   NmeaField f;
   if (!sentence.Next(&f)) return 0;
-  WORD hour, minute, second;
-  const bool timeValid = NmeaField_ClockTime(f, &hour, &minute, &second);
+  NmeaClock clock;
+  const bool timeValid = NmeaField_ClockTime(f, &clock);
   Position position;
   if (!ReadPosition(sentence, &position)) return 0;
 
@@ -214,10 +266,10 @@ int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsR
   const bool noneUsed = usedRead && used == 0;
   gps->status = quality && !noneUsed ? 'A' : 'V';
   if (!Simulating(parser) && StorePosition(position, gps) && timeValid)
-    SetTimeOfDay(gps, hour, minute, second);
+    SetTimeOfDay(parser, gps, clock);
 
   if (!usedField) return 0;
-  gps->satellitesUsed = used;
+  gps->satellitesUsed = SatellitesUsed(parser, system, timeValid ? clock.hour * 3600 + clock.minute * 60 + clock.second : -1, used);
 
   float value = 0.0f;
   if (!sentence.Next(&f)) return 1;
@@ -229,31 +281,37 @@ int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsR
 
 int32_t Nmea_ParseGsv(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
-  if (!sentence.HasTag("$GPGSV,") || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  const int32_t system = sentence.System("GSV");
+  if (system < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  NmeaSkySet& set = parser->sky[system];
+  parser->gsvSetDone = 0;
   NmeaField f;
   int32_t messages, message;
   if (!sentence.Next(&f) || f.empty() || !NmeaField_Int(f, &messages) || !sentence.Next(&f) ||
       f.empty() || !NmeaField_Int(f, &message)) {
     // No set to go on with: the next message starts afresh.
-    parser->gsvEntered = 0;
-    parser->gsvMessages = 0;
-    parser->gsvMessage = 0;
+    set.entered = set.messages = set.message = 0;
+    parser->gsvEntered = parser->gsvMessages = parser->gsvMessage = 0;
     return 0;
   }
-  // The set goes on with the next message of the same count; any other
-  // message (a first one, or one after a message was lost or repeated)
-  // starts the table over.
-  const bool next = message == parser->gsvMessage + 1 && messages == parser->gsvMessages;
-  parser->gsvMessages = messages;
-  parser->gsvMessage = message;
-  if (message <= 1 || !next) parser->gsvEntered = 0;
+  // The set goes on with the next message of the same count; a first
+  // message starts it over. Any other message (one after a message was
+  // lost or repeated) spoils the set: it never reaches the record.
+  const bool next = message == set.message + 1 && messages == set.messages && set.message > 0;
+  if (message <= 1) {
+    set.entered = 0;
+    set.message = 1;
+  } else {
+    set.message = next ? message : -1;  // -1: spoilt until a first message
+  }
+  set.messages = messages;
 
   // Satellites in view (not used), then groups of PRN, elevation, azimuth
   // and signal strength. A satellite without a strength is not entered: the
   // next one takes its entry.
-  if (sentence.Next(&f)) {
-    while (parser->gsvEntered < kNmeaSatellitesMax) {
-      SatelliteInfo& entry = gps->satellites[parser->gsvEntered];
+  if (set.message >= 0 && sentence.Next(&f)) {
+    while (set.entered < kNmeaSatellitesMax) {
+      SatelliteInfo& entry = set.reading[set.entered];
       int32_t* words[] = {&entry.prn, &entry.elevation, &entry.azimuth};
       bool ended = false;
       for (int32_t* word : words) {
@@ -267,13 +325,25 @@ int32_t Nmea_ParseGsv(NmeaParser* parser, const char* text, int32_t length, GpsR
       if (ended || !sentence.Next(&f)) break;
       float snr;
       if (f.empty() || !NmeaField_Float(f, &snr)) continue;
+      entry.prn = SatelliteNumber(static_cast<NmeaSystem>(system), entry.prn);
       entry.snr = snr;
       if (snr > 0.0f && snr < kSnrConfident) RaiseConfidence(gps);
-      gps->satellitesInView = ++parser->gsvEntered;
+      ++set.entered;
     }
   }
-  // The set's last message leaves the table's count at the set's, also
-  // when none of its satellites had a strength.
-  if (message >= messages) gps->satellitesInView = parser->gsvEntered;
+  parser->gsvMessages = messages;
+  parser->gsvMessage = message;
+  parser->gsvEntered = set.message >= 0 ? set.entered : 0;
+  // The set's last message, the set whole: the record's table follows.
+  if (set.message >= 1 && message >= messages) {
+    std::copy_n(set.reading, set.entered, set.whole);
+    set.heard = set.entered;
+    set.setsSince = 0;
+    for (int32_t s = 0; s < kNmeaSystems; ++s)
+      if (s != system && parser->sky[s].heard > 0 && ++parser->sky[s].setsSince > kSkyStaleSets)
+        parser->sky[s].heard = 0;  // that system went quiet
+    PublishSky(parser, gps);
+    parser->gsvSetDone = 1;
+  }
   return 0;
 }

@@ -30,14 +30,12 @@ bool NmeaSentence_ChecksumPasses(const char* text, int32_t length) {
 }
 
 NmeaSentence::NmeaSentence(const char* text, int32_t length)
-    : text_(text), length_(text ? std::max(length, 0) : 0), end_(0), pos_(kNmeaTagLength) {
+    : text_(text), length_(text ? std::max(length, 0) : 0), end_(0), pos_(kNmeaHeadLength) {
   while (end_ < length_ && !EndsData(text_[end_])) ++end_;
   if (pos_ > end_) pos_ = -1;
 }
 
-bool NmeaSentence::HasTag(const char* tag) const {
-  return end_ >= kNmeaTagLength && std::memcmp(text_, tag, kNmeaTagLength) == 0;
-}
+int32_t NmeaSentence::System(const char* type) const { return Nmea_TalkerSystem(text_, end_, type); }
 
 bool NmeaSentence::Next(NmeaField* field) {
   field->length = 0;

@@ -11,9 +11,10 @@
 
 #include <cstdint>
 
+#include "core/nmea_talker.h"
+
 // The longest field the parsers take: a longer one stops the parse.
 inline constexpr int32_t kNmeaFieldMax = 255;
-inline constexpr int32_t kNmeaTagLength = 7;
 
 // A field's text, NUL-terminated.
 struct NmeaField {
@@ -33,8 +34,9 @@ class NmeaSentence {
   // examines none). The data ends at the first '*', CR or LF, or at the length.
   NmeaSentence(const char* text, int32_t length);
 
-  // Whether the sentence begins with `tag` (kNmeaTagLength characters).
-  bool HasTag(const char* tag) const;
+  // The system of the sentence's talker when it is one of the three-letter
+  // `type` ("RMC") from a talker the parsers take; -1 otherwise.
+  int32_t System(const char* type) const;
 
   // The next field after the tag; false once the data has ended, and for a
   // field longer than kNmeaFieldMax (which ends the sentence there).

@@ -129,6 +129,8 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
   ShellSettings* s = c->settings;
   int32_t fresh = 0;
   if (HostGpsReaderFn reader = c->state->hostGpsReader) {
+    // The host fills the floats alone: no fine part of an older fix stays.
+    gps->lonFine = gps->latFine = 0;
     fresh = reader(gps, s->portName, s->baudRate) ? 1 : 0;
   } else if (!Named(s->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork)) {
     if (s->portHandle == -1) {

@@ -465,7 +465,7 @@ int32_t GpsLink_LinkReceive(FriendTable* table, int32_t* newData, char* buffer, 
   if (result > capacity - *fill) return -1;
   *fill += result;
   buffer[*fill] = '\0';
-  if (scratch) std::memset(scratch, 0, sizeof *scratch);
+  if (scratch) GpsLink_ClearScratch(scratch);
   int32_t start = -1;
   for (int32_t i = 0; i < *fill - 4; ++i) {
     if (std::memcmp(buffer + i, kPrefix, 3) == 0) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/nmea_talker.h"
 #include "shell/context/nav_core.h"
 #include "shell/gps/gps_link.h"
 
@@ -15,13 +16,13 @@ bool Dispatch(NavCoreContext* c, GpsLinkState* link, const char* sentence, int32
   const BaseApiRecord* base = c->base;
   const BaseApiTable* api = base->api;
   GpsRecord* gps = base->shared->gps;
-  if (length < 7) return false;
+  if (length < kNmeaHeadLength) return false;
   std::atomic_ref<int64_t>(link->sentences).fetch_add(1);
-  if (std::strncmp(sentence, "$GPGGA,", 7) == 0)
+  if (Nmea_IsType(sentence, length, "GGA"))
     return api->Nmea_InputGga(base->nav, sentence, length, gps) != 0;  // slot 65
-  if (std::strncmp(sentence, "$GPRMC,", 7) == 0 || std::strncmp(sentence, "$GPVTG,", 7) == 0)
+  if (Nmea_IsType(sentence, length, "RMC") || Nmea_IsType(sentence, length, "VTG"))
     return api->Nmea_InputRmcVtg(base->nav, sentence, length, gps, 100) != 0;  // slot 64
-  if (std::strncmp(sentence, "$GPGSV,", 7) == 0) {
+  if (Nmea_IsType(sentence, length, "GSV")) {
     link->scratch.fixConfidence = gps->fixConfidence;
     int32_t r = api->Nmea_InputGsv(base->nav, sentence, length, &link->scratch);  // slot 66
     // The parser raises the count of satellites heard with a signal in the
@@ -34,18 +35,24 @@ bool Dispatch(NavCoreContext* c, GpsLinkState* link, const char* sentence, int32
 
 }  // namespace
 
+void GpsLink_ClearScratch(GpsRecord* scratch) {
+  std::memset(scratch, 0, sizeof *scratch);
+  scratch->satellitesInView = kNoWholeSky;
+}
+
 void GpsLink_ScanNmea(NavCoreContext* c, GpsLinkState* link, int32_t* newData) {
-  std::memset(&link->scratch, 0, sizeof link->scratch);
+  GpsLink_ClearScratch(&link->scratch);
   char* b = link->buffer;
   for (bool again = true; again;) {
     again = false;
     int32_t start = -1;
-    for (int32_t i = 0; i < link->fill - 4; ++i) {
+    for (int32_t i = 0; i + 3 < link->fill; ++i) {
       if (b[i] == '$') {
         start = i;
         continue;
       }
-      if (b[i] != '*' || b[i + 3] != '\r' || b[i + 4] != '\n') continue;
+      // A line ends in CR LF, CR or LF alone, as receivers send them.
+      if (b[i] != '*' || (b[i + 3] != '\r' && b[i + 3] != '\n')) continue;
       if (start >= 0 && Dispatch(c, link, b + start, i + 3 - start) && newData) *newData = 1;
       // Everything up to the '*' goes; the scan starts again at the front.
       link->fill -= i + 1;
@@ -76,9 +83,20 @@ void GpsLink_AgeSatellites(GpsLinkState* link, GpsRecord* gps, const GpsRecord& 
     std::memset(slots, 0, sizeof gps->satellites);
     inView = 0;
   }
+  // A whole sky came: a satellite it leaves out has gone.
+  const int32_t reported = std::clamp(scratch.satellitesInView, 0, kGpsSatelliteSlots);
+  if (scratch.satellitesInView != kNoWholeSky) {
+    for (int32_t s = 0; s < kGpsSatelliteSlots; ++s) {
+      if (slots[s].prn == 0) continue;
+      bool listed = false;
+      for (int32_t i = 0; i < reported && !listed; ++i) listed = scratch.satellites[i].prn == slots[s].prn;
+      if (listed) continue;
+      slots[s] = SatelliteInfo{};
+      inView = std::max(inView - 1, 0);
+    }
+  }
   // A count past the table or a satellite without a number (an entry the
   // parser left empty) is never taken: PRN 0 marks an empty slot.
-  const int32_t reported = std::clamp(scratch.satellitesInView, 0, kGpsSatelliteSlots);
   for (int32_t i = 0; i < reported; ++i) {
     const SatelliteInfo& sat = scratch.satellites[i];
     if (sat.prn <= 0) continue;

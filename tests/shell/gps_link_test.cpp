@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "tests/shell/static_shell.h"
 #include "tests/support/json_fields.h"
 #include "tests/support/pty_pair.h"
+#include "tools/lib/nmea_writer.h"
 
 namespace {
 
@@ -155,6 +157,35 @@ TEST_F(GpsLink, SentencesAreCutOutWholeAcrossReadsAndOnlyWithTheirChecksumRight)
   EXPECT_EQ(l.link()->fill, 0);
 }
 
+TEST_F(GpsLink, LinesEndedByLfOrCrAloneAndEveryTalkerBringTheirFixes) {
+  Link l(SerialLine(4800), {kCore}, nullptr, &pty_);
+  ASSERT_TRUE(l.ready());
+  struct Case {
+    const char* what;
+    tools::NmeaStyle style;
+  } cases[] = {
+      {"GPS, CR LF", {"GP", "\r\n"}},      {"GPS, LF alone", {"GP", "\n"}},
+      {"GPS, CR alone", {"GP", "\r"}},      {"combined, LF alone", {"GN", "\n"}},
+      {"GLONASS", {"GL", "\n"}},            {"Galileo", {"GA", "\n"}},
+      {"BeiDou", {"GB", "\n"}},             {"BeiDou, the older talker", {"BD", "\r\n"}},
+  };
+  int second = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    tools::NmeaFix fix;
+    fix.hour = 12, fix.second = ++second;
+    fix.lat = 30.5 + second * 0.001, fix.lon = 112.25, fix.knots = 10;
+    const std::string bytes = tools::Nmea_Gga(fix, k.style) + tools::Nmea_Rmc(fix, k.style);
+    const int64_t before = l.link()->sentences;
+    l.Send(bytes, bytes.size());
+    EXPECT_EQ(l.Poll(), 1);
+    EXPECT_EQ(l.link()->sentences - before, 2) << "both sentences reach the parsers";
+    EXPECT_EQ(l.gps()->utcTime.wSecond, second);
+    EXPECT_EQ(l.gps()->status, 'A');
+    EXPECT_NEAR(l.gps()->lat, fix.lat, 1e-5);
+  }
+}
+
 TEST_F(GpsLink, TwoAndAHalfThousandWaitingBytesLoseNothing) {
   Link l(SerialLine(115200), {kCore}, nullptr, &pty_);
   ASSERT_TRUE(l.ready());
@@ -242,8 +273,8 @@ TEST_F(GpsLink, TheReaderThreadPortTakesAFastLineWhole) {
   EXPECT_EQ(s->portHandle, -1);
 }
 
-// gpsd's fixes of a capture: whole-second time of day -> the positions it
-// reported for that second (a GGA and an RMC of one second may differ in
+// gpsd's fixes of a capture: time of day in milliseconds -> the positions
+// it reported for that time (a GGA and an RMC of one time may differ in
 // their last digits).
 std::map<int, std::vector<std::pair<double, double>>> GpsdFixes(const std::string& capture) {
   std::map<int, std::vector<std::pair<double, double>>> fixes;
@@ -255,22 +286,16 @@ std::map<int, std::vector<std::pair<double, double>>> GpsdFixes(const std::strin
         !test::JsonNumber(line, "mode", &mode) || mode < 2 || !test::JsonNumber(line, "lat", &lat) ||
         !test::JsonNumber(line, "lon", &lon) || time.size() < 19)
       continue;
-    const int s = std::stoi(time.substr(11, 2)) * 3600 + std::stoi(time.substr(14, 2)) * 60 +
-                  std::stoi(time.substr(17, 2));
-    fixes[s].push_back({lat, lon});
+    const double s = std::stoi(time.substr(11, 2)) * 3600 + std::stoi(time.substr(14, 2)) * 60 +
+                     std::strtod(time.c_str() + 17, nullptr);
+    fixes[static_cast<int>(std::lround(s * 1000))].push_back({lat, lon});
   }
   return fixes;
 }
 
-// The record's rounding: "dddmm.mmmm" read as a float, degrees kept as one.
-double Tolerance(double degrees) {
-  const double a = std::fabs(degrees), whole = std::floor(a);
-  const auto step = [](double x) {
-    const auto f = static_cast<float>(std::fabs(x));
-    return static_cast<double>(std::nextafter(f, INFINITY) - f);
-  };
-  return step(whole * 100 + (a - whole) * 60) / 60 + step(a) + 1e-9;
-}
+// The record keeps a received position to 2^-24 degrees (its float and its
+// fine part); gpsd prints 1e-9: a centimetre apart at most.
+constexpr double kPositionTolerance = 1e-7;
 
 class GpsLinkCaptures : public GpsLink, public testing::WithParamInterface<int> {};
 
@@ -294,11 +319,12 @@ TEST_P(GpsLinkCaptures, RealReceiversThroughThePortGiveGpsdsFixes) {
     if (entry.path().extension() != ".log") continue;
     SCOPED_TRACE(entry.path().filename().string());
     const auto gpsd = GpsdFixes(entry.path().string());
-    std::ifstream in(entry.path());
+    // The sentences with their own line ends: most receivers end lines
+    // with LF alone, some with CR LF.
+    std::ifstream in(entry.path(), std::ios::binary);
     std::string line, text;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] != '$') continue;
-      if (line.back() != '\r') line += '\r';
       text += line + "\n";
     }
     // Line ends after the last sentence, so that the last poll finds the
@@ -309,6 +335,7 @@ TEST_P(GpsLinkCaptures, RealReceiversThroughThePortGiveGpsdsFixes) {
     // fix may have no report: a fix unlike gpsd's is a fault only when a
     // later one agreed.
     size_t lastAgreed = 0;
+    int fixes = 0, agreed = 0;  // of this capture
     std::vector<std::pair<size_t, std::string>> disagreed;
     for (size_t at = 0; at < text.size(); at += perPoll) {
       const std::string chunk = text.substr(at, perPoll);
@@ -317,31 +344,37 @@ TEST_P(GpsLinkCaptures, RealReceiversThroughThePortGiveGpsdsFixes) {
       const GpsRecord* g = l.gps();
       if (!fresh || g->status != 'A') continue;
       const SYSTEMTIME& t = g->utcTime;
-      const auto it = gpsd.find(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
+      ++fixes;
+      const auto it = gpsd.find((t.wHour * 3600 + t.wMinute * 60 + t.wSecond) * 1000 + t.wMilliseconds);
       if (it == gpsd.end()) continue;
       bool near = false;
       for (const auto& [lat, lon] : it->second)
-        near |= std::fabs(g->lat - lat) <= Tolerance(lat) && std::fabs(g->lon - lon) <= Tolerance(lon);
+        near |= std::fabs(GpsRecord_ReceivedLat(*g) - lat) <= kPositionTolerance &&
+                std::fabs(GpsRecord_ReceivedLon(*g) - lon) <= kPositionTolerance;
       if (near) {
         ++checked;
+        ++agreed;
         lastAgreed = at + 1;
       } else {
         disagreed.push_back({at + 1, std::to_string(g->lat) + ", " + std::to_string(g->lon)});
       }
     }
     for (const auto& [when, what] : disagreed) EXPECT_GT(when, lastAgreed) << "record " << what;
-    // Every sentence of the capture ("$", then "*hh" and CR LF; a line a
-    // receiver garbled with a second '$' is one sentence from that '$') reached
-    // the scanner: nothing was lost on the way.
+    // Every sentence of the capture ("$", then "*hh" and its line end; a
+    // line a receiver garbled with a second '$' is one sentence from that
+    // '$') reached the scanner: nothing was lost on the way.
     int expected = 0;
-    for (size_t i = 0, start = std::string::npos; i + 4 < text.size(); ++i) {
+    for (size_t i = 0, start = std::string::npos; i + 3 < text.size(); ++i) {
       if (text[i] == '$') start = i;
-      if (text[i] == '*' && text[i + 3] == '\r' && text[i + 4] == '\n') {
+      if (text[i] == '*' && (text[i + 3] == '\r' || text[i + 3] == '\n')) {
         expected += start != std::string::npos && i + 3 - start >= 7;
         start = std::string::npos;
       }
     }
     EXPECT_EQ(l.link()->sentences - before, expected);
+    EXPECT_GT(fixes, 0) << "every capture's receiver had a fix";
+    std::printf("%6d baud %-36s %3d polls with a fix, %3d of them equal to gpsd's\n", baud,
+                entry.path().filename().c_str(), fixes, agreed);
     bytes += static_cast<int64_t>(text.size());
     sentences += l.link()->sentences - before;
     ++captures;
@@ -552,6 +585,38 @@ TEST_F(GpsFixClips, TheDatumStepConvertsThroughTheHostAndLeavesTheSecondDatumsFi
   state->datumCaller = nullptr;
 }
 
+TEST_F(GpsLink, ASatelliteTheReceiversWholeSetLeavesOutLeavesTheTableAtThatPoll) {
+  Link l(SerialLine(9600), {kCore}, nullptr, &pty_);
+  ASSERT_TRUE(l.ready());
+  const auto prns = [&] {
+    std::set<int32_t> out;
+    for (const SatelliteInfo& s : l.gps()->satellites)
+      if (s.prn) out.insert(s.prn);
+    EXPECT_EQ(l.gps()->satellitesInView, static_cast<int32_t>(out.size()));
+    return out;
+  };
+  std::vector<tools::NmeaSatellite> gps = {{3, 40, 10, 35}, {8, 20, 100, 30}, {11, 60, 200, 41},
+                                           {17, 15, 300, 25}, {22, 70, 50, 44}};
+  const std::vector<tools::NmeaSatellite> glonass = {{71, 30, 30, 28}, {80, 50, 80, 33}};
+  const auto send = [&](const std::string& bytes) {
+    l.Send(bytes + std::string(11, '\n'), bytes.size() + 11);
+    l.Poll();
+  };
+  send(tools::Nmea_Gsv(gps, {"GP", "\n"}) + tools::Nmea_Gsv(glonass, {"GL", "\n"}));
+  EXPECT_EQ(prns(), (std::set<int32_t>{3, 8, 11, 17, 22, 71, 80}));
+  gps[1].snr = -1;             // no longer heard
+  gps.erase(gps.begin() + 3);  // left out of the set
+  send(tools::Nmea_Gsv(gps, {"GP", "\n"}));
+  EXPECT_EQ(prns(), (std::set<int32_t>{3, 11, 22, 71, 80})) << "gone at once, GLONASS kept";
+  // Half a set changes nothing until the set is whole.
+  gps.push_back({30, 10, 10, 20});
+  const std::string set = tools::Nmea_Gsv(gps, {"GP", "\n"});
+  send(set.substr(0, set.find('\n') + 1));
+  EXPECT_EQ(prns(), (std::set<int32_t>{3, 11, 22, 71, 80}));
+  send(set.substr(set.find('\n') + 1));
+  EXPECT_EQ(prns(), (std::set<int32_t>{3, 11, 22, 30, 71, 80}));
+}
+
 TEST(GpsSatellites, AgesPrnsAndCountsStayWithinTheTable) {
   auto link = std::unique_ptr<GpsLinkState, decltype(&GpsLink_Free)>(GpsLink_Create(), GpsLink_Free);
   GpsRecord gps{}, scratch{};
@@ -563,11 +628,17 @@ TEST(GpsSatellites, AgesPrnsAndCountsStayWithinTheTable) {
   reported({5, 12, 30}, 3);
   GpsLink_AgeSatellites(link.get(), &gps, scratch);
   EXPECT_EQ(gps.satellitesInView, 3);
-  // PRN 0 and negative numbers are no satellites; the same PRN keeps its slot.
+  // PRN 0 and negative numbers are no satellites; the same PRN keeps its
+  // slot; a whole sky leaves out 5 and 30, which go.
   reported({0, -4, 12, 7}, 4);
   GpsLink_AgeSatellites(link.get(), &gps, scratch);
-  EXPECT_EQ(gps.satellitesInView, 4);
+  EXPECT_EQ(gps.satellitesInView, 2);
+  EXPECT_EQ(gps.satellites[1].prn, 12);
   for (const SatelliteInfo& s : gps.satellites) EXPECT_GE(s.prn, 0);
+  // A scan without a whole sky removes nothing.
+  GpsLink_ClearScratch(&scratch);
+  GpsLink_AgeSatellites(link.get(), &gps, scratch);
+  EXPECT_EQ(gps.satellitesInView, 2);
   // A count past the table reads no further than its 36 entries.
   std::vector<int32_t> many;
   for (int32_t p = 1; p <= 36; ++p) many.push_back(100 + p);

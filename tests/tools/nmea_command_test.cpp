@@ -39,7 +39,7 @@ TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
   std::string capture = "# a comment line\n" + tools::Nmea_Rmc(fix) + tools::Nmea_Gga(fix);
   capture += tools::Nmea_Gsv({{5, 45, 347, 44}, {12, 39, 2, -1}, {30, 60, 311, 40}});
   capture += "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n";  // bad sum
-  capture += "$GNRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,,\n";
+  capture += "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n";
   const std::string file = root.Host("capture.log");
   test::WriteHostFile(file, capture);
   ASSERT_EQ(Shell(Command() + " " + file + " > " + root.Host("out") + " 2> " + root.Host("err")), 0);
@@ -47,8 +47,8 @@ TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
   const std::vector<std::string> out = Lines(test::ReadHostFile(root.Host("out")));
   ASSERT_EQ(out.size(), 4u) << test::ReadHostFile(root.Host("out"));
   const std::string tpv =
-      "{\"class\":\"TPV\",\"mode\":2,\"time\":\"1994-03-23T12:35:19Z\",\"lat\":48.1173019,"
-      "\"lon\":-11.5166664,\"speed\":11.389";
+      "{\"class\":\"TPV\",\"mode\":2,\"time\":\"1994-03-23T12:35:19.000Z\",\"lat\":48.1173000,"
+      "\"lon\":-11.5166667,\"speed\":11.389";
   EXPECT_EQ(out[0], tpv + ",\"track\":84.0000}") << "after RMC: 41 km/h, whole degrees";
   EXPECT_EQ(out[1], tpv + "}") << "after GGA, which brings no course";
   EXPECT_EQ(out[2], "{\"class\":\"SKY\",\"uSat\":8,\"hdop\":0.90}");
@@ -58,6 +58,38 @@ TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
       << "a satellite without a strength is not kept";
   EXPECT_EQ(test::ReadHostFile(root.Host("err")),
             "roavel_nmea: 5 sentences, 3 taken, 1 dropped (checksum), 1 skipped\n");
+}
+
+TEST(NmeaCommand, ReadsLinesEndedByLfOrCrAloneFromEveryTalker) {
+  test::DeviceRoot root;
+  tools::NmeaFix fix;
+  fix.hour = 3, fix.minute = 7, fix.second = 19;
+  fix.lat = -33.8568, fix.lon = 151.2153, fix.knots = 12;
+  std::vector<std::string> outputs;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const std::string capture =
+        tools::Nmea_Gga(fix, {"GN", end}) + tools::Nmea_Rmc(fix, {"GN", end}) +
+        tools::Nmea_Gsv({{5, 45, 347, 44}}, {"GP", end}) + tools::Nmea_Gsv({{3, 20, 90, 30}}, {"GA", end}) +
+        tools::Nmea_Gsv({{12, 60, 180, 35}}, {"GB", end});
+    const std::string file = root.Host("capture.log");
+    test::WriteHostFile(file, capture);
+    ASSERT_EQ(Shell(Command() + " " + file + " > " + root.Host("out") + " 2> " + root.Host("err")), 0);
+    EXPECT_EQ(test::ReadHostFile(root.Host("err")),
+              "roavel_nmea: 5 sentences, 5 taken, 0 dropped (checksum), 0 skipped\n");
+    outputs.push_back(test::ReadHostFile(root.Host("out")));
+  }
+  const std::vector<std::string> out = Lines(outputs[0]);
+  ASSERT_EQ(out.size(), 6u) << outputs[0];
+  EXPECT_NE(out[0].find("\"mode\":2"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find("\"lat\":-33.85680"), std::string::npos) << out[0];
+  EXPECT_EQ(out[5],
+            "{\"class\":\"SKY\",\"uSat\":8,\"nSat\":3,\"satellites\":["
+            "{\"PRN\":5,\"el\":45,\"az\":347,\"ss\":44.0},{\"PRN\":303,\"el\":20,\"az\":90,\"ss\":30.0},"
+            "{\"PRN\":412,\"el\":60,\"az\":180,\"ss\":35.0}]}")
+      << "GPS, Galileo and BeiDou, numbered as gpsd numbers them";
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
 }
 
 TEST(NmeaCommand, ExplainsItselfAndRefusesWrongUse) {

@@ -1,6 +1,8 @@
 // NMEA 0183 sentences as a receiver sends them: "$", the body, "*" and the
-// two hex digits of the XOR of the body's bytes, then CR LF. Whole RMC, GGA
-// and GSV sentences are made from a fix and a sky of satellites.
+// two hex digits of the XOR of the body's bytes, then the line end. Whole
+// RMC, VTG, GGA and GSV sentences are made from a fix and a sky of
+// satellites, by default from a GPS receiver ("$GP") ending lines in CR LF;
+// a style gives another talker ("GN", "GL", "GA", "GB", "BD") or line end.
 #pragma once
 
 #include <string>
@@ -25,10 +27,17 @@ struct NmeaFix {
   double altitude = 0;  // metres
 };
 
-// "$GPRMC,..." and "$GPGGA,..." of the fix, each ending in CR LF;
-// positions in degrees and minutes with four decimals of a minute.
-std::string Nmea_Rmc(const NmeaFix& fix);
-std::string Nmea_Gga(const NmeaFix& fix);
+struct NmeaStyle {
+  std::string talker = "GP";
+  std::string lineEnd = "\r\n";
+  int minuteDecimals = 4;  // of the positions' minutes
+};
+
+// "$GPRMC,...", "$GPVTG,..." and "$GPGGA,..." of the fix, each ending in the
+// line end; positions in degrees and minutes.
+std::string Nmea_Rmc(const NmeaFix& fix, const NmeaStyle& style = {});
+std::string Nmea_Vtg(const NmeaFix& fix, const NmeaStyle& style = {});
+std::string Nmea_Gga(const NmeaFix& fix, const NmeaStyle& style = {});
 
 struct NmeaSatellite {
   int prn = 0;
@@ -38,7 +47,8 @@ struct NmeaSatellite {
 };
 
 // The "$GPGSV," messages of one set, four satellites a message, each
-// ending in CR LF.
-std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky);
+// ending in the line end. The numbers are the talker's own (GLONASS 65-96,
+// Galileo and BeiDou from 1).
+std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky, const NmeaStyle& style = {});
 
 }  // namespace tools

@@ -17,8 +17,8 @@ namespace {
 constexpr int32_t kNoClock = 0;
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
-bool StartsWith(const std::string& line, const char* tag) {
-  return line.compare(0, std::strlen(tag), tag) == 0;
+bool Is(const std::string& line, const char* type) {
+  return Nmea_IsType(line.data(), static_cast<int32_t>(line.size()), type);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -48,10 +48,11 @@ std::string GpsdReport::Tpv(bool withCourse, const std::string& extra) const {
   std::string out = Format("{\"class\":\"TPV\",\"mode\":%d", fix ? 2 : 1);
   const SYSTEMTIME& t = g.utcTime;
   if (t.wYear)
-    out += Format(",\"time\":\"%04u-%02u-%02uT%02u:%02u:%02uZ\"", t.wYear, t.wMonth, t.wDay,
-                  t.wHour, t.wMinute, t.wSecond);
+    out += Format(",\"time\":\"%04u-%02u-%02uT%02u:%02u:%02u.%03uZ\"", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   if (fix) {
-    out += Format(",\"lat\":%.7f,\"lon\":%.7f,\"speed\":%.3f", g.lat, g.lon,
+    out += Format(",\"lat\":%.7f,\"lon\":%.7f,\"speed\":%.3f", GpsRecord_ReceivedLat(g),
+                  GpsRecord_ReceivedLon(g),
                   g.speed / kKmhPerMetrePerSecond);
     if (withCourse) out += Format(",\"track\":%.4f", g.course / kNmeaRadiansPerDegree);
   }
@@ -64,9 +65,9 @@ std::vector<std::string> GpsdReport::Take(const std::string& line) {
   ++counts_.lines;
   const char* text = line.data();
   const auto length = static_cast<int32_t>(line.size());
-  const bool rmc = StartsWith(line, "$GPRMC,") || StartsWith(line, "$GPVTG,");
-  const bool gga = StartsWith(line, "$GPGGA,");
-  const bool gsv = StartsWith(line, "$GPGSV,");
+  const bool rmc = Is(line, "RMC") || Is(line, "VTG");
+  const bool gga = Is(line, "GGA");
+  const bool gsv = Is(line, "GSV");
   if (!rmc && !gga && !gsv) {
     ++counts_.skipped;
     return out;
@@ -77,7 +78,7 @@ std::vector<std::string> GpsdReport::Take(const std::string& line) {
   }
   ++counts_.taken;
   if (rmc && Nmea_ParseRmc(parser_, text, length, &gps_, kNoClock)) {
-    const bool fixOfRmc = StartsWith(line, "$GPRMC,");
+    const bool fixOfRmc = Is(line, "RMC");
     out.push_back(Tpv(parser_->courseTaken != 0,
                       fixOfRmc && roadFields_ && gps_.status == 'A' ? roadFields_(gps_) : ""));
   }
@@ -88,7 +89,7 @@ std::vector<std::string> GpsdReport::Take(const std::string& line) {
   }
   if (gsv) {
     Nmea_ParseGsv(parser_, text, length, &gps_);
-    if (parser_->gsvMessages > 0 && parser_->gsvMessage >= parser_->gsvMessages) {
+    if (parser_->gsvSetDone) {
       std::string sky = Format("{\"class\":\"SKY\",\"uSat\":%d,\"nSat\":%d,\"satellites\":[",
                                gps_.satellitesUsed, gps_.satellitesInView);
       for (int i = 0; i < gps_.satellitesInView && i < kNmeaSatellitesMax; ++i) {

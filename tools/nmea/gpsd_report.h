@@ -1,7 +1,7 @@
 // What roavel_nmea prints after each line of a capture: the sentence handed
-// to the navigator's parsers as the shell hands it on ("$GPRMC," and
-// "$GPVTG," to the RMC parser, "$GPGGA," to the GGA parser, "$GPGSV," to
-// the GSV parser) and what the GPS record then holds, as JSON objects named
+// to the navigator's parsers as the shell hands it on (RMC and VTG to the
+// RMC parser, GGA to the GGA parser, GSV to the GSV parser, from every
+// talker the parsers take) and what the GPS record then holds, as JSON objects named
 // as gpsd names them (TPV and SKY), so the two decodings of a capture can
 // be laid side by side.
 //
@@ -41,7 +41,8 @@ class GpsdReport {
   //    and with a fix lat, lon, speed (m/s) and, when this sentence brought
   //    it, track (degrees);
   //  - after a GGA, SKY with the satellites used and the HDOP;
-  //  - after the last GSV message of a set, SKY with the satellites heard.
+  //  - after the last GSV message of a whole set, SKY with the satellites
+  //    heard.
   std::vector<std::string> Take(const std::string& line);
   const ReportCounts& Counts() const { return counts_; }
   const GpsRecord& Record() const { return gps_; }

@@ -22,30 +22,35 @@ constexpr char kUsage[] =
     "usage: roavel_nmea [--match <data folder>] <capture.log>\n"
     "       roavel_nmea [--match <data folder>] -   (reads the capture from standard input)\n"
     "\n"
-    "Reads NMEA 0183 sentences, one a line, through the navigator's parsers,\n"
-    "as the shell hands them on: \"$GPRMC,\" and \"$GPVTG,\" to the RMC parser,\n"
-    "\"$GPGGA,\" to the GGA parser, \"$GPGSV,\" to the GSV parser. Other sentences\n"
-    "(other talkers such as $GN and $GL, GSA, GLL, ZDA, ...) and lines starting\n"
-    "with '#' are skipped. A sentence whose checksum fails is dropped.\n"
+    "Reads NMEA 0183 sentences, one a line (lines ended by CR LF, LF or CR),\n"
+    "through the navigator's parsers, as the shell hands them on: RMC and VTG\n"
+    "to the RMC parser, GGA to the GGA parser, GSV to the GSV parser, from the\n"
+    "talkers GP (GPS), GL (GLONASS), GA (Galileo), GB and BD (BeiDou) and GN\n"
+    "(combined), e.g. \"$GPRMC,\" or \"$GNRMC,\". Other sentences (GSA, GLL,\n"
+    "ZDA, ...) and lines starting with '#' are skipped. A sentence whose\n"
+    "checksum fails is dropped.\n"
     "\n"
     "Prints one JSON object a line, with gpsd's field names:\n"
     "  after each RMC, VTG and GGA sentence taken, the fix:\n"
-    "    {\"class\":\"TPV\",\"mode\":M,\"time\":\"yyyy-mm-ddThh:mm:ssZ\",\"lat\":..,\n"
+    "    {\"class\":\"TPV\",\"mode\":M,\"time\":\"yyyy-mm-ddThh:mm:ss.sssZ\",\"lat\":..,\n"
     "     \"lon\":..,\"speed\":..,\"track\":..}\n"
     "    mode 1 without a fix (status V, or a GGA that uses no satellite;\n"
     "    position, speed and track are then left out), 2 with one (the record\n"
     "    does not tell 2D from 3D fixes);\n"
-    "    time is UTC in whole seconds, of the sentence that brought the fix: an\n"
-    "    RMC's time and date, a GGA's time with the last RMC's date;\n"
-    "    lat and lon in degrees, speed in m/s (the record keeps whole km/h),\n"
+    "    time is UTC to the millisecond, of the sentence that brought the fix:\n"
+    "    an RMC's time and date, a GGA's time with the last RMC's date (no time\n"
+    "    before an RMC brought a date);\n"
+    "    lat and lon in degrees, speed in m/s (the record keeps km/h, rounded),\n"
     "    track in degrees clockwise from true north (whole degrees), only after\n"
     "    an RMC or VTG that brought one the record took (above 8 km/h): a course\n"
     "    held from before is left out;\n"
     "  after each GGA sentence, {\"class\":\"SKY\",\"uSat\":N,\"hdop\":H}, the\n"
     "    satellites used;\n"
-    "  after the last GSV message of a set, {\"class\":\"SKY\",\"uSat\":N,\"nSat\":S,\n"
-    "    \"satellites\":[{\"PRN\":..,\"el\":..,\"az\":..,\"ss\":..},...]}, the\n"
-    "    satellites seen: the record keeps those with a signal strength.\n"
+    "  after the last GSV message of a whole set, {\"class\":\"SKY\",\"uSat\":N,\n"
+    "    \"nSat\":S,\"satellites\":[{\"PRN\":..,\"el\":..,\"az\":..,\"ss\":..},...]},\n"
+    "    the satellites seen: each system's last whole set, those with a signal\n"
+    "    strength, numbered as gpsd numbers them (GLONASS 65-96, Galileo\n"
+    "    301-336, BeiDou 401-463).\n"
     "A summary goes to standard error.\n"
     "\n"
     "Captures with gpsd's own decoding beside them (.chk files) show where the\n"
@@ -96,11 +101,21 @@ nmea::ReportCounts Read(std::istream& in, nmea::RoadMatcher* matcher, MatchCount
   std::function<std::string(const GpsRecord&)> road;
   if (matcher) road = [&](const GpsRecord& g) { return RoadFields(matcher, g, matches); };
   nmea::GpsdReport report(road);
+  // A line ends at CR LF, CR or LF alone, as receivers end them (the empty
+  // line between a CR and its LF is no sentence).
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  const auto take = [&] {
     for (const std::string& object : report.Take(line)) std::printf("%s\n", object.c_str());
+    line.clear();
+  };
+  for (char c; in.get(c);) {
+    if (c == '\r' || c == '\n') {
+      take();
+    } else {
+      line += c;
+    }
   }
+  take();
   return report.Counts();
 }
 

@@ -45,7 +45,8 @@ GpsRecord Filled() {
   std::memcpy(g.markerColour, "\x01\x02\x03", 3);
   std::memcpy(g.textColour, "\x04\x05\x06", 3);
   g.utcTime = {2024, 2, 4, 29, 23, 59, 58, 999};
-  g.reserved686 = 686;
+  g.lonFine = -127;
+  g.latFine = 86;
   g.course = 1.25f;
   g.iconRotation = -0.5f;
   g.carBitmap = reinterpret_cast<void*>(uintptr_t{0x9abc});
@@ -96,7 +97,8 @@ TEST(GpsRecordWire, EveryFieldLiesAtItsOffsetLittleEndianWithPointersWrittenAsZe
   EXPECT_EQ(std::vector<uint8_t>(b + 664, b + 670), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
   const uint16_t utc[] = {2024, 2, 4, 29, 23, 59, 58, 999};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(kit::LoadLeU16(b + 670 + 2 * i), utc[i]);
-  EXPECT_EQ(kit::LoadLeU16(b + 686), 686);
+  EXPECT_EQ(static_cast<int8_t>(b[686]), -127);
+  EXPECT_EQ(static_cast<int8_t>(b[687]), 86);
   EXPECT_EQ(kit::LoadLeF32(b + 688), 1.25f);
   EXPECT_EQ(kit::LoadLeF32(b + 692), -0.5f);
   EXPECT_EQ(kit::LoadLeI32(b + 704), 360);

@@ -3,26 +3,28 @@
 // printed after each sentence). Sentences go to the parsers as the shell
 // hands them on; where gpsd printed its report right after a sentence, that
 // report is held against the GPS record:
-//  - RMC with a fix: position, whole-second time, speed and course;
+//  - RMC with a fix: position, time to the millisecond, speed and course;
 //  - GGA with a fix: position, altitude and the satellites used;
 //  - the last GSV message of a set: the satellites heard (those with a
-//    signal strength, which the record keeps), with PRN and strength.
+//    signal strength, which the record keeps) of every system, with PRN
+//    and strength.
+// Every talker is taken ("$GP", "$GN", "$GL", ...), as the shell takes them.
 // Tolerances are those of the record's own rounding:
-//  - positions: the record reads "dddmm.mmmm" as a 32-bit float and keeps
-//    degrees as one, so it may differ by one float step of the minutes'
-//    number (divided by 60) and one of the degrees: 1.2e-5 degrees at 48
-//    degrees, 3.2e-5 (about 3.5 m) at longitudes above 128;
-//  - speed: the record keeps whole km/h, truncated: gpsd's speed in km/h
-//    minus the record's lies in [0, 1), widened by gpsd's printed rounding
-//    (0.0005 m/s);
+//  - positions: the record keeps the sentence's value as a float and its
+//    fine part (2^-24 degrees), so it lies within half of that of gpsd's
+//    (printed to 1e-9 degrees): 1e-7 degrees, about a centimetre;
+//  - speed: the record keeps whole km/h, rounded: gpsd's speed in km/h
+//    minus the record's lies in [-0.5, 0.5], widened by gpsd's printed
+//    rounding (0.0005 m/s);
 //  - course: whole degrees, truncated: the record's equals gpsd's track
 //    rounded down;
-//  - time: whole seconds (the record's milliseconds are the clock's);
+//  - time: to the millisecond, as the sentence has it;
 //  - altitude: one float step; satellite counts, PRNs and strengths exact.
 // Skipped when the captures are absent.
 //
 // And a drive written by our NMEA writer (1 Hz fixes at changing speeds and
-// headings in all four hemispheres, across midnight) decoded by gpsd's
+// headings in all four hemispheres, across midnight, from GPS and combined
+// talkers, lines ended by CR LF or LF alone) decoded by gpsd's
 // gpsdecode (Debian's gpsd-clients), held against the record fix by fix
 // with the same tolerances. Skipped without gpsdecode.
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,13 +87,8 @@ double FloatStep(double x) {
   return std::nextafter(f, INFINITY) - f;
 }
 
-// How far the record's degrees may lie from the exact value (see above).
-double PositionTolerance(double degrees) {
-  const double a = std::fabs(degrees);
-  const double whole = std::floor(a);
-  const double minutesText = whole * 100 + (a - whole) * 60;  // "dddmm.mmmm"
-  return FloatStep(minutesText) / 60 + FloatStep(a) + 1e-9;
-}
+// How far the record's degrees may lie from gpsd's (see above).
+constexpr double kPositionTolerance = 1e-7;
 
 struct Tally {
   int positions = 0, times = 0, speeds = 0, courses = 0, altitudes = 0, used = 0, skies = 0;
@@ -115,6 +113,10 @@ double IsoDaySeconds(const std::string& iso) {
 struct Epoch {
   double seconds = -1;
   bool position = false, time = false, speed = false, course = false, altitude = false;
+  // gpsd reports each GGA's own satellites used; the record adds those of
+  // the epoch's systems up (a "$GN" GGA counts them all).
+  double usedBefore = 0;
+  bool ggaCombined = false;
 };
 
 class GpsdCapture : public nmeatest::NmeaTest {
@@ -123,7 +125,7 @@ class GpsdCapture : public nmeatest::NmeaTest {
   Tally Check(const fs::path& chk) {
     Tally tally;
     Epoch epoch;
-    bool setComplete = false;  // the last GPS GSV message ended its set
+    bool setComplete = false;  // the last GSV message ended a whole set
     bool afterGga = false;     // the line before was a GGA we took
     std::ifstream in(chk);
     for (std::string line; std::getline(in, line);) {
@@ -136,34 +138,44 @@ class GpsdCapture : public nmeatest::NmeaTest {
       afterGga = false;
       if (line.empty() || line[0] != '$') continue;
       const bool passes = NmeaSentence_ChecksumPasses(line.data(), static_cast<int32_t>(line.size()));
-      const bool rmc = line.rfind("$GPRMC,", 0) == 0, gga = line.rfind("$GPGGA,", 0) == 0;
+      const auto is = [&](const char* type) {
+        return Nmea_IsType(line.data(), static_cast<int32_t>(line.size()), type);
+      };
+      const bool rmc = is("RMC"), gga = is("GGA");
       if (passes && (rmc || gga)) {
         const double t = DaySeconds(line.substr(7, line.find(',', 7) - 7));
         if (t != epoch.seconds) epoch = Epoch{t};
       }
       const GpsRecord before = gps_;
-      if (rmc || line.rfind("$GPVTG,", 0) == 0) {
+      if (rmc || is("VTG")) {
         if (Rmc(line) && passes) {
-          epoch.position |= rmc && (gps_.lat != before.lat || gps_.lon != before.lon);
-          epoch.time |= rmc && std::memcmp(&gps_.utcTime, &before.utcTime, sizeof before.utcTime);
+          epoch.position |= rmc && (GpsRecord_ReceivedLat(gps_) != GpsRecord_ReceivedLat(before) || GpsRecord_ReceivedLon(gps_) != GpsRecord_ReceivedLon(before));
+          // The RMC stored its time when the record holds it with a date
+          // (a GGA of the epoch may have brought the same time before).
+          const SYSTEMTIME& u = gps_.utcTime;
+          epoch.time |= rmc && u.wYear != 0 &&
+                        std::fabs(u.wHour * 3600 + u.wMinute * 60 + u.wSecond + u.wMilliseconds / 1000.0 -
+                                  epoch.seconds) < 1e-4;
           epoch.speed = true;
           epoch.course |= gps_.course != before.course;
         }
       } else if (gga) {
         if (Gga(line) && passes) {
-          epoch.position |= gps_.lat != before.lat || gps_.lon != before.lon;
+          epoch.position |= GpsRecord_ReceivedLat(gps_) != GpsRecord_ReceivedLat(before) ||
+                            GpsRecord_ReceivedLon(gps_) != GpsRecord_ReceivedLon(before);
           epoch.altitude = true;
+          epoch.ggaCombined = line.compare(1, 2, "GN") == 0;
           afterGga = true;
         }
-      } else if (line.rfind("$GPGSV,", 0) == 0 && passes) {
+      } else if (is("GSV") && passes) {
         Gsv(line);
-        setComplete = parser_->gsvMessages > 0 && parser_->gsvMessage >= parser_->gsvMessages;
+        setComplete = parser_->gsvSetDone != 0;
       }
     }
     return tally;
   }
 
-  void Report(const std::string& json, const Epoch& epoch, bool setComplete, bool afterGga,
+  void Report(const std::string& json, Epoch& epoch, bool setComplete, bool afterGga,
               Tally* tally) {
     if (IsClass(json, "TPV")) {
       std::string time;
@@ -176,8 +188,10 @@ class GpsdCapture : public nmeatest::NmeaTest {
       double used;
       if (afterGga && Number(json, "uSat", &used)) {
         ++tally->used;
-        EXPECT_EQ(gps_.satellitesUsed, used);
-        tally->mismatches += gps_.satellitesUsed != used;
+        const double expected = epoch.ggaCombined ? used : epoch.usedBefore + used;
+        if (!epoch.ggaCombined) epoch.usedBefore += used;
+        EXPECT_EQ(gps_.satellitesUsed, expected);
+        tally->mismatches += gps_.satellitesUsed != expected;
       }
       if (setComplete && json.find("\"satellites\":") != std::string::npos) Sky(json, tally);
     }
@@ -188,25 +202,27 @@ class GpsdCapture : public nmeatest::NmeaTest {
     if (epoch.position && gps_.status == 'A' && Number(json, "lat", &lat) &&
         Number(json, "lon", &lon)) {
       ++tally->positions;
-      const bool near = std::fabs(gps_.lat - lat) <= PositionTolerance(lat) &&
-                        std::fabs(gps_.lon - lon) <= PositionTolerance(lon);
-      EXPECT_TRUE(near) << "record " << gps_.lat << ", " << gps_.lon << " gpsd " << lat << ", " << lon;
+      const double ourLat = GpsRecord_ReceivedLat(gps_), ourLon = GpsRecord_ReceivedLon(gps_);
+      const bool near = std::fabs(ourLat - lat) <= kPositionTolerance &&
+                        std::fabs(ourLon - lon) <= kPositionTolerance;
+      EXPECT_TRUE(near) << std::setprecision(10) << "record " << ourLat << ", " << ourLon << " gpsd "
+                        << lat << ", " << lon;
       tally->mismatches += !near;
     }
     if (epoch.time && !time.empty()) {
       ++tally->times;
       char ours[64];
       const SYSTEMTIME& t = gps_.utcTime;
-      std::snprintf(ours, sizeof ours, "%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
-                    t.wHour, t.wMinute, t.wSecond);
-      EXPECT_EQ(time.substr(0, 19), ours);
-      tally->mismatches += time.substr(0, 19) != ours;
+      std::snprintf(ours, sizeof ours, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+      EXPECT_EQ(time.substr(0, 23), ours);
+      tally->mismatches += time.substr(0, 23) != ours;
     }
     double speed;
     if (epoch.speed && gps_.status == 'A' && Number(json, "speed", &speed)) {
       ++tally->speeds;
       const double gap = speed * 3.6 - gps_.speed, printed = 0.0005 * 3.6;
-      const bool within = gap > -printed && gap < 1 + printed;
+      const bool within = gap >= -0.5 - printed && gap <= 0.5 + printed;
       EXPECT_TRUE(within) << "gpsd " << speed * 3.6 << " km/h, record " << gps_.speed;
       tally->mismatches += !within;
     }
@@ -226,28 +242,20 @@ class GpsdCapture : public nmeatest::NmeaTest {
   }
 
   void Sky(const std::string& json, Tally* tally) {
-    // The satellites $GPGSV carries (GPS, gnssid 0, and SBAS, 1) heard with
-    // a strength; GLONASS and others come in sentences of their own.
-    std::vector<std::string> heard;
+    // The satellites of every system heard with a strength, by number: the
+    // record keeps them in the order of the systems, gpsd in the order
+    // their sentences came.
+    std::map<int32_t, double> heard, ours;
     for (const std::string& sat : Satellites(json)) {
-      double gnss = 0, ss;
-      Number(sat, "gnssid", &gnss);
-      if (gnss <= 1 && Number(sat, "ss", &ss)) heard.push_back(sat);
+      double prn, ss;
+      if (Number(sat, "PRN", &prn) && Number(sat, "ss", &ss)) heard[static_cast<int32_t>(prn)] = ss;
     }
+    for (int32_t k = 0; k < gps_.satellitesInView && k < kNmeaSatellitesMax; ++k)
+      ours[gps_.satellites[k].prn] = gps_.satellites[k].snr;
     ++tally->skies;
     EXPECT_EQ(gps_.satellitesInView, static_cast<int32_t>(heard.size()));
-    if (gps_.satellitesInView != static_cast<int32_t>(heard.size())) {
-      ++tally->mismatches;
-      return;
-    }
-    for (size_t k = 0; k < heard.size(); ++k) {
-      double prn, ss;
-      Number(heard[k], "PRN", &prn);
-      Number(heard[k], "ss", &ss);
-      EXPECT_EQ(gps_.satellites[k].prn, prn);
-      EXPECT_EQ(gps_.satellites[k].snr, ss);
-      tally->mismatches += gps_.satellites[k].prn != prn || gps_.satellites[k].snr != ss;
-    }
+    EXPECT_EQ(ours, heard);
+    tally->mismatches += ours != heard || gps_.satellitesInView != static_cast<int32_t>(heard.size());
   }
 };
 
@@ -338,18 +346,30 @@ std::string Key(const tools::NmeaFix& f) {
 TEST_F(GpsdCapture, ADriveInEveryHemisphereDecodesAsGpsdecodeDecodesIt) {
   if (std::system("command -v gpsdecode > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "gpsdecode (Debian's gpsd-clients) is missing";
-  const double starts[][2] = {{42.5, 1.5}, {-33.9, 151.2}, {40.7, -74.0}, {-22.9, -43.2}};
+  // Each drive from a receiver of its own: GPS or combined talkers, lines
+  // ended by CR LF or by LF alone.
+  const struct {
+    double lat, lon;
+    tools::NmeaStyle style;
+  } drives[] = {{42.5, 1.5, {"GP", "\r\n"}},
+                {-33.9, 151.2, {"GN", "\n"}},
+                {40.7, -74.0, {"GN", "\r\n"}},
+                {-22.9, -43.2, {"GP", "\n"}}};
   std::vector<tools::NmeaFix> fixes;
+  std::vector<tools::NmeaStyle> styles;
   for (int d = 0; d < 4; ++d)
-    for (const tools::NmeaFix& f : Drive(starts[d][0], starts[d][1], 150, d + 1)) fixes.push_back(f);
+    for (const tools::NmeaFix& f : Drive(drives[d].lat, drives[d].lon, 150, d + 1)) {
+      fixes.push_back(f);
+      styles.push_back(drives[d].style);
+    }
   std::string capture;
   for (size_t i = 0; i < fixes.size(); ++i) {
-    capture += tools::Nmea_Rmc(fixes[i]) + tools::Nmea_Gga(fixes[i]);
+    capture += tools::Nmea_Rmc(fixes[i], styles[i]) + tools::Nmea_Gga(fixes[i], styles[i]);
     if (i % 5 == 0) {
       std::vector<tools::NmeaSatellite> sky;
       for (int k = 0; k < 5 + static_cast<int>(i % 7); ++k)
         sky.push_back({2 + 3 * k, 10 + 7 * k, (40 * k + static_cast<int>(i)) % 360, 20 + k});
-      capture += tools::Nmea_Gsv(sky);
+      capture += tools::Nmea_Gsv(sky, {"GP", styles[i].lineEnd});
     }
   }
   test::DeviceRoot scratch;
@@ -361,11 +381,10 @@ TEST_F(GpsdCapture, ADriveInEveryHemisphereDecodesAsGpsdecodeDecodesIt) {
 
   // The record after each fix's two sentences, by the fix's time.
   std::map<std::string, GpsRecord> ours;
-  for (const tools::NmeaFix& f : fixes) {
-    const std::string rmc = tools::Nmea_Rmc(f), gga = tools::Nmea_Gga(f);
-    Rmc(rmc.substr(0, rmc.size() - 2));
-    Gga(gga.substr(0, gga.size() - 2));
-    ours[Key(f)] = gps_;
+  for (size_t i = 0; i < fixes.size(); ++i) {
+    EXPECT_EQ(Rmc(tools::Nmea_Rmc(fixes[i], styles[i])), 1);
+    EXPECT_EQ(Gga(tools::Nmea_Gga(fixes[i], styles[i])), 1);
+    ours[Key(fixes[i])] = gps_;
   }
 
   Tally tally;

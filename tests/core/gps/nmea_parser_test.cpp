@@ -4,6 +4,8 @@
 // pace and the satellite sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -85,15 +87,16 @@ TEST_F(NmeaTest, AnRmcWithoutAFixAndAnEmptyPositionStoresNoPositionAndUsesNoSate
   EXPECT_EQ(gps_.speed, 0) << "no satellites in use";
 }
 
-TEST_F(NmeaTest, SpeedsAreWholeKilometresAnHourAndOutOfRangeOnesDropThePosition) {
+TEST_F(NmeaTest, SpeedsAreRoundedToWholeKilometresAnHourAndOutOfRangeOnesDropThePosition) {
   struct Case {
     const char* knots;
     int16_t kmh;
     bool positionTaken;
   } cases[] = {
       {"022.4", 41, true},      {"", 0, true},           {"0", 0, true},
-      {"323.9", 599, true},     {"324.5", 600, true},    {"324.6", 0, false},
-      {"400", 0, false},        {"-0.5", 0, true},       {"-0.6", 0, false},
+      {"0.890", 2, true},       {"0.26", 0, true},       {"0.28", 1, true},
+      {"323.6", 599, true},     {"324.0", 600, true},    {"324.3", 0, false},
+      {"400", 0, false},        {"-0.2", 0, true},       {"-0.3", 0, false},
       {"1e400", 0, false},      {"-1e400", 0, false},    {"nan", 0, false},
       {"inf", 0, false},        {"1e30", 0, false},      {"abc", 0, true},
   };
@@ -409,13 +412,16 @@ TEST_F(NmeaTest, ASetThatLostOrRepeatedAMessageListsEachSatelliteOnce) {
     int32_t inView;
     int32_t firstPrn;
   } cases[] = {
-      {"the first message lost", {message[1], message[2]}, 8, 5},
-      {"the middle message lost", {message[0], message[2]}, 4, 9},
-      {"a message repeated", {message[0], message[1], message[1], message[2]}, 8, 5},
+      {"the first message lost", {message[1], message[2]}, 12, 1},
+      {"the middle message lost", {message[0], message[2]}, 12, 1},
+      {"a message repeated", {message[0], message[1], message[1], message[2]}, 12, 1},
       {"the last message lost, then a whole set",
        {message[0], message[1], message[0], message[1], message[2]}, 12, 1},
-      {"another set's last message", {message[0], fourOfTwo.substr(fourOfTwo.find('\n') + 1)}, 1, 34},
+      {"another set's last message", {message[0], fourOfTwo.substr(fourOfTwo.find('\n') + 1)}, 12, 1},
+      {"a broken set, then another whole one", {message[1], fourOfTwo}, 5, 30},
   };
+  // A set that is not whole never reaches the table: the last whole set
+  // stays until the next whole one.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Feed(set);  // a whole set before
@@ -438,10 +444,10 @@ TEST_F(NmeaTest, GsvFieldsAtTheirEdges) {
   } cases[] = {
       {"GPGSV,,1,04,01,10,100,30", 0, 5},                 // no message count
       {"GPGSV,1,,04,01,10,100,30", 0, 5},                 // no message number
-      {"GPGSV,2,1,04,01,10,100,30", 1, 1},                // first of two
+      {"GPGSV,2,1,04,01,10,100,30", 1, 5},                // first of two: not whole yet
       {"GPGSV,2,2,04,02,10,100,30,03,10,100", 2, 2},      // cut inside a satellite
-      {"GPGSV,1,0,04,01,10,100,30", 1, 1},                // number 0 starts a set
-      {"GPGSV,99999999999,1,04,01,10,100,30", 0, 1},      // overflowing count
+      {"GPGSV,1,0,04,01,10,100,30", 1, 2},                // number 0 starts a set, never whole
+      {"GPGSV,99999999999,1,04,01,10,100,30", 0, 2},      // overflowing count
       {"GPGSV,1,1,04,01,10,100,1e39", 0, 0},              // strength beyond a float
       {"GPGSV,1,1,04,01,10,100,nan", 0, 0},               //
       {"GPGSV,1,1,04,4294967297,99999999999,-5,45", 1, 1},  // words that do not fit
@@ -530,13 +536,181 @@ TEST_F(NmeaTest, AFieldLongerThan255BytesEndsTheSentenceThere) {
 }
 
 TEST_F(NmeaTest, OtherSentencesAreNotTaken) {
-  for (const char* s : {"$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,", "$GPRMC",
+  for (const char* s : {"$IIRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,", "$GPRMC",
                         "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39", "", "GPRMC,1"}) {
     SCOPED_TRACE(s);
     EXPECT_EQ(Rmc(s), 0);
     EXPECT_EQ(Gga(s), 0);
   }
   EXPECT_EQ(gps_.status, 'V');
+}
+
+TEST_F(NmeaTest, EveryTalkerOfTheSystemsGivesTheFix) {
+  tools::NmeaFix fix;
+  fix.hour = 3, fix.minute = 7, fix.second = 19;
+  fix.lat = 44.0689, fix.lon = -121.3143, fix.knots = 20, fix.courseDeg = 90;
+  for (const char* talker : {"GP", "GN", "GL", "GA", "GB", "BD"}) {
+    SCOPED_TRACE(talker);
+    const tools::NmeaStyle style{talker, "\n"};
+    GpsRecord_Defaults(&gps_);
+    gps_.course = 0;
+    EXPECT_EQ(Rmc(tools::Nmea_Rmc(fix, style)), 1);
+    EXPECT_EQ(gps_.status, 'A');
+    EXPECT_NEAR(gps_.lat, 44.0689, 1e-5);
+    EXPECT_NEAR(gps_.lon, -121.3143, 1e-5);
+    EXPECT_EQ(gps_.utcTime.wHour, 3);
+    gps_.speed = 9;  // the course is read at the speed before the sentence
+    gps_.course = 0;
+    EXPECT_EQ(Rmc(tools::Nmea_Vtg(fix, style)), 1) << "VTG through the RMC slot";
+    EXPECT_EQ(gps_.speed, 37);
+    EXPECT_EQ(gps_.course, Radians(90));
+    GpsRecord_Defaults(&gps_);
+    EXPECT_EQ(Gga(tools::Nmea_Gga(fix, style)), 1);
+    EXPECT_EQ(gps_.status, 'A');
+    EXPECT_NEAR(gps_.lat, 44.0689, 1e-5);
+  }
+  // A talker of no satellite system is not a receiver's fix.
+  EXPECT_EQ(Rmc(tools::Nmea_Rmc(fix, {"II"})), 0);
+  EXPECT_EQ(Gga(tools::Nmea_Gga(fix, {"II"})), 0);
+}
+
+TEST_F(NmeaTest, TheFixTimeIsTheSentencesToTheMillisecondWithNoDateBeforeOneCame) {
+  tools::NmeaFix fix;
+  fix.year = 2019, fix.month = 2, fix.day = 5;
+  fix.hour = 3, fix.minute = 7;
+  fix.lat = 44, fix.lon = 121;
+  struct Case {
+    const char* sentence;
+    double second;
+    WORD year, day, wholeSecond, milliseconds;
+  } cases[] = {
+      {"GGA", 19.726, 0, 0, 19, 726},  // before any RMC: no date, not the host's
+      {"RMC", 20.0, 2019, 5, 20, 0},
+      {"GGA", 21.5, 2019, 5, 21, 500},
+      {"RMC", 22.0, 2019, 5, 22, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sentence) + " " + std::to_string(c.second));
+    fix.second = c.second;
+    if (c.sentence[0] == 'G') {
+      EXPECT_EQ(Gga(tools::Nmea_Gga(fix, {"GN", "\n"})), 1);
+    } else {
+      EXPECT_EQ(Rmc(tools::Nmea_Rmc(fix, {"GN", "\n"})), 1);
+    }
+    const SYSTEMTIME& t = gps_.utcTime;
+    EXPECT_EQ(t.wYear, c.year);
+    EXPECT_EQ(t.wDay, c.day);
+    EXPECT_EQ(t.wHour, 3);
+    EXPECT_EQ(t.wSecond, c.wholeSecond);
+    EXPECT_EQ(t.wMilliseconds, c.milliseconds);
+  }
+  // More digits than milliseconds are rounded; "hhmmss" alone is .000.
+  gps_.utcTime.wMilliseconds = 77;
+  EXPECT_EQ(Rmc(S("GPRMC,030723.12345,A,4400.000,N,12100.000,E,0,0,050219,,")), 1);
+  EXPECT_EQ(gps_.utcTime.wMilliseconds, 123);
+  EXPECT_EQ(Rmc(S("GPRMC,030724,A,4400.000,N,12100.000,E,0,0,050219,,")), 1);
+  EXPECT_EQ(gps_.utcTime.wMilliseconds, 0);
+  EXPECT_EQ(Gga(S("GPGGA,030724.9996,4400.000,N,12100.000,E,1,08,0.9,10.0,M,,M,,")), 1);
+  EXPECT_EQ(gps_.utcTime.wSecond, 24);
+  EXPECT_EQ(gps_.utcTime.wMilliseconds, 999) << "kept within its second";
+}
+
+TEST_F(NmeaTest, PositionsKeepTheSentencesResolutionAt175DegreesEast) {
+  constexpr double kMetresPerDegree = 111320.0;
+  double worstFloat = 0, worst = 0;  // metres
+  for (int i = 0; i < 200; ++i) {
+    tools::NmeaFix fix;
+    fix.lat = -41.28 + i * 0.0000173;
+    fix.lon = 174.77 + i * 0.0000311;
+    // Six decimals of a minute: 2 mm, finer than any receiver sends.
+    const tools::NmeaStyle style{"GN", "\n", 6};
+    ASSERT_EQ(Rmc(tools::Nmea_Rmc(fix, style)), 1);
+    const double lonScale = kMetresPerDegree * std::cos(fix.lat * M_PI / 180);
+    worst = std::max({worst, std::fabs(GpsRecord_ReceivedLon(gps_) - fix.lon) * lonScale,
+                      std::fabs(GpsRecord_ReceivedLat(gps_) - fix.lat) * kMetresPerDegree});
+    worstFloat = std::max(worstFloat, std::fabs(gps_.lon - fix.lon) * lonScale);
+    ASSERT_EQ(Gga(tools::Nmea_Gga(fix, style)), 1);
+    worst = std::max(worst, std::fabs(GpsRecord_ReceivedLon(gps_) - fix.lon) * lonScale);
+  }
+  EXPECT_LT(worst, 0.01) << "metres";
+  EXPECT_GT(worstFloat, 0.4) << "the float alone is not enough";
+  // A source that fills the floats alone reads back as they are.
+  gps_.lonFine = gps_.latFine = 0;
+  EXPECT_EQ(GpsRecord_ReceivedLon(gps_), static_cast<double>(gps_.lon));
+}
+
+TEST_F(NmeaTest, TheSatellitesUsedOfAnEpochAddUpOverItsSystemsGga) {
+  tools::NmeaFix fix;
+  fix.lat = 44, fix.lon = 121;
+  struct Case {
+    const char* talker;
+    int second;
+    int used;
+    int32_t record;  // satellites used afterwards
+  } cases[] = {
+      {"GP", 35, 8, 8},   {"GL", 35, 2, 10},  {"GA", 35, 3, 13},
+      {"GP", 36, 9, 9},   // a new epoch starts over
+      {"GN", 36, 14, 14}, // a combined GGA counts them all
+      {"GB", 37, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.talker) + " at " + std::to_string(c.second));
+    fix.second = c.second;
+    fix.satellitesUsed = c.used;
+    EXPECT_EQ(Gga(tools::Nmea_Gga(fix, {c.talker})), 1);
+    EXPECT_EQ(gps_.satellitesUsed, c.record);
+  }
+}
+
+// The record's satellite numbers, in the table's order.
+std::vector<int32_t> Prns(const GpsRecord& g) {
+  std::vector<int32_t> prns;
+  for (int32_t i = 0; i < g.satellitesInView; ++i) prns.push_back(g.satellites[i].prn);
+  return prns;
+}
+
+TEST_F(NmeaTest, EachSystemSendsItsOwnSetAndTheTableHoldsEverySystemsLast) {
+  const std::vector<tools::NmeaSatellite> gps = {{15, 29, 271, 37}, {17, 81, 131, 33}, {30, 27, 137, 32},
+                                                 {28, 52, 62, 28},  {1, 23, 54, 27}};
+  const std::vector<tools::NmeaSatellite> glonass = {{73, 47, 322, 36}, {82, 55, 53, 29}};
+  const std::vector<tools::NmeaSatellite> galileo = {{5, 40, 100, 30}, {36, 10, 200, 20}};
+  const std::vector<tools::NmeaSatellite> beidou = {{7, 60, 10, 41}};
+  Feed(tools::Nmea_Gsv(glonass, {"GL", "\n"}) + tools::Nmea_Gsv(gps, {"GP", "\n"}) +
+       tools::Nmea_Gsv(beidou, {"GB", "\n"}) + tools::Nmea_Gsv(galileo, {"GA", "\n"}));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{15, 17, 30, 28, 1, 73, 82, 305, 336, 407}))
+      << "GPS, GLONASS, Galileo and BeiDou numbered as gpsd numbers them";
+  EXPECT_EQ(gps_.satellites[9].elevation, 60);
+  EXPECT_EQ(gps_.satellites[9].snr, 41.0f);
+  // BeiDou through "$BD" with the numbers from 201, GLONASS numbered from 1.
+  Feed(tools::Nmea_Gsv({{207, 60, 10, 41}}, {"BD"}) + tools::Nmea_Gsv({{9, 47, 322, 36}}, {"GL"}));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{15, 17, 30, 28, 1, 73, 305, 336, 407}));
+}
+
+TEST_F(NmeaTest, ASatelliteAWholeSetLeavesOutOrHearsNoMoreIsGone) {
+  std::vector<tools::NmeaSatellite> sky = {{1, 10, 10, 30}, {2, 10, 10, 31}, {3, 10, 10, 32},
+                                           {4, 10, 10, 33}, {5, 10, 10, 34}, {6, 10, 10, 35}};
+  Feed(tools::Nmea_Gsv(sky) + tools::Nmea_Gsv({{70, 5, 5, 20}}, {"GL"}));
+  ASSERT_EQ(Prns(gps_), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 70}));
+  sky[1].snr = -1;             // heard no more: no bar
+  sky.erase(sky.begin() + 4);  // left out of the set
+  Feed(tools::Nmea_Gsv(sky));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{1, 3, 4, 6, 70}));
+  EXPECT_EQ(gps_.satellites[5].prn, 0) << "entries past the count are cleared";
+  EXPECT_EQ(gps_.satellites[5].snr, 0.0f);
+  // The set is read whole before the table changes: its first message
+  // alone changes nothing.
+  sky.push_back({9, 10, 10, 40});
+  const std::string set = tools::Nmea_Gsv(sky);
+  Feed(set.substr(0, set.find('\n') + 1));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{1, 3, 4, 6, 70}));
+  Feed(set.substr(set.find('\n') + 1));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{1, 3, 4, 6, 9, 70}));
+  // GLONASS goes quiet: at the ninth whole GPS set since its last, its
+  // satellite leaves.
+  for (int i = 0; i < 6; ++i) Feed(tools::Nmea_Gsv(sky));
+  EXPECT_EQ(gps_.satellitesInView, 6);
+  Feed(tools::Nmea_Gsv(sky));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{1, 3, 4, 6, 9}));
 }
 
 TEST(NmeaFields, IntegersAreReadAsAtoiReadsThemWithin32Bits) {

@@ -63,16 +63,19 @@ class NmeaTest : public ::testing::Test {
     ExactBytes b(s);
     return Nmea_ParseGsv(parser_, b.data(), b.size(), &gps_);
   }
-  // Each line of the text to the parser of its tag, as the shell hands them on.
+  // Each line of the text (ended by CR LF, CR or LF) to the parser of its
+  // type, as the shell hands them on.
   void Feed(const std::string& lines) {
     size_t at = 0;
     while (at < lines.size()) {
-      size_t end = lines.find('\n', at);
+      size_t end = lines.find_first_of("\r\n", at);
       if (end == std::string::npos) end = lines.size();
       const std::string line = lines.substr(at, end - at);
-      if (line.rfind("$GPGSV,", 0) == 0) {
+      const auto length = static_cast<int32_t>(line.size());
+      if (line.empty()) {
+      } else if (Nmea_IsType(line.data(), length, "GSV")) {
         Gsv(line);
-      } else if (line.rfind("$GPGGA,", 0) == 0) {
+      } else if (Nmea_IsType(line.data(), length, "GGA")) {
         Gga(line);
       } else {
         Rmc(line);
