@@ -35,6 +35,8 @@ constexpr char kHelp[] =
     "  --slots N          slots served, 1 to 8 (default 8)\n"
     "  --poll-ms MS       pause between looks at the queue (default 200)\n"
     "  --timeout-s S      longest fetch (default 60)\n"
+    "  --max-bytes N      largest file fetched (default 1048576, what the traffic\n"
+    "                     overlay reads); a longer answer fails and the old file stays\n"
     "  --device-root DIR  the device root folder of the navigator (as its own)\n"
     "  --install DIR      the navigator's install folder (\\Roavel)\n"
     "Shared-memory names follow ROAVEL_OBJECT_NAMESPACE, as the navigator's do.\n";
@@ -57,8 +59,19 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
   return g_stop ? 1 : 0;
 }
 
+// The temporary file of a job and the bytes it may still take.
+struct Sink {
+  FILE* file;
+  int64_t room;
+};
+
+// Refuses (curl then ends the fetch) the piece that would pass the cap.
 size_t Write(char* data, size_t size, size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+  auto* sink = static_cast<Sink*>(user);
+  const size_t bytes = size * count;
+  if (static_cast<uint64_t>(bytes) > static_cast<uint64_t>(sink->room)) return 0;
+  sink->room -= static_cast<int64_t>(bytes);
+  return std::fwrite(data, 1, bytes, sink->file);
 }
 
 // A text field of the slot, which must end inside its field.
@@ -80,7 +93,7 @@ bool HostPath(const std::string& device, std::string* host) {
 }
 
 // Fetches one job; true when the local file is complete.
-bool Fetch(DownloadJob* job, long timeoutSeconds) {
+bool Fetch(DownloadJob* job, long timeoutSeconds, int64_t maxBytes) {
   std::string address, local, host;
   if (!Field(job->address, sizeof job->address, &address) ||
       !Field(job->localFile, sizeof job->localFile, &local) || !HostPath(local, &host))
@@ -108,7 +121,9 @@ bool Fetch(DownloadJob* job, long timeoutSeconds) {
   c->easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
   c->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   c->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-  c->easy_setopt(curl, CURLOPT_WRITEDATA, out);
+  Sink sink{out, maxBytes};
+  c->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  c->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   c->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   c->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
   c->easy_setopt(curl, CURLOPT_XFERINFODATA, job);
@@ -133,6 +148,7 @@ int main(int argc, char** argv) {
   int32_t slots = kDownloadSlots;
   DWORD pollMs = 200;
   long timeoutSeconds = 60;
+  int64_t maxBytes = kDownloadMaxBytes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -150,6 +166,9 @@ int main(int argc, char** argv) {
         pollMs = static_cast<DWORD>(std::stoul(value()));
       } else if (a == "--timeout-s") {
         timeoutSeconds = std::stol(value());
+      } else if (a == "--max-bytes") {
+        maxBytes = std::stoll(value());
+        if (maxBytes < 1) throw std::invalid_argument("--max-bytes takes a positive number");
       } else if (a == "--device-root") {
         Platform_SetDeviceRoot(value().c_str());
       } else if (a == "--install") {
@@ -184,7 +203,7 @@ int main(int argc, char** argv) {
         continue;
       StoreWord(job->total, 0);
       StoreWord(job->received, 0);
-      StoreState(job, Fetch(job, timeoutSeconds) ? kJobDone : kJobFailed);
+      StoreState(job, Fetch(job, timeoutSeconds, maxBytes) ? kJobDone : kJobFailed);
     }
     if (!g_stop) Sleep(pollMs);
   }

@@ -23,6 +23,9 @@ inline constexpr int32_t kDownloadBlockBytes = 3072;
 inline constexpr int32_t kDownloadSlots = 8;
 inline constexpr int32_t kDownloadTextSize = 128;  // address, local file: at most 127 bytes
 inline constexpr int32_t kDownloadNoteSize = 32;
+// The largest file a job may fetch: the traffic overlay reads no larger.
+// A longer answer fails the job and the file fetched before stays.
+inline constexpr int64_t kDownloadMaxBytes = 1 << 20;
 
 enum DownloadState : int32_t {
   kJobFree = 0,

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/saturate.h"
+
 #include "panel/base/panel.h"
 #include "panel/base/skin_name.h"
 
@@ -60,21 +62,22 @@ bool Oprt_ScrollTail(const char* command, int32_t* mode, int32_t* length, int32_
   if (!tail) return false;
   const char* s = tail + 3;
   char* end = nullptr;
-  *mode = static_cast<int32_t>(std::strtol(s, &end, 10));
+  // Numbers beyond the integer range are held at its edge.
+  *mode = kit::ClampI32(std::strtol(s, &end, 10));
   *length = 0;
   *speed = 0;
   if (*end != '_') return true;
-  *length = static_cast<int32_t>(std::strtol(end + 1, &end, 10));
+  *length = kit::ClampI32(std::strtol(end + 1, &end, 10));
   if (*end == '_') ++end;
-  if (*end == 'T') *speed = static_cast<int32_t>(std::strtol(end + 1, &end, 10));
+  if (*end == 'T') *speed = kit::ClampI32(std::strtol(end + 1, &end, 10));
   return true;
 }
 
 void Oprt_ApplyScrollLength(RECT* rect, int32_t mode, int32_t length) {
   if (mode == 0 || mode == 1 || mode == 3)
-    rect->right = rect->left + length;
+    rect->right = kit::ClampI32(int64_t{rect->left} + length);
   else
-    rect->bottom = rect->top + length;
+    rect->bottom = kit::ClampI32(int64_t{rect->top} + length);
 }
 
 bool Command_Starts(const char* text, const char* prefix) {

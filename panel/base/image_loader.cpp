@@ -6,6 +6,7 @@
 #include "kit/bitmap_file.h"
 #include "kit/busy.h"
 #include "kit/pkg.h"
+#include "kit/saturate.h"
 #include "kit/text_table.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_file.h"
@@ -25,6 +26,10 @@ char* Line(char** rest) {
   *rest = kit::Tok_NextLine(line);
   return *rest ? line : nullptr;
 }
+
+// A place plus an extent or offset, held to the integer range: a skin may
+// give any number.
+int32_t Beside(int32_t place, int32_t extent) { return kit::ClampI32(int64_t{place} + extent); }
 
 bool Description(const char* name, char* text) {
   PanelState* p = Panel();
@@ -80,8 +85,8 @@ int32_t Oprt_LoadNamedImage(const char* name, kit::DibHeader** header, HBITMAP* 
     RECT& r = out.rects[i];
     r.left = kit::Tok_Int(x);
     r.top = kit::Tok_Int(y);
-    r.right = r.left + (image ? width : 0);
-    r.bottom = r.top + (image ? height : 0);
+    r.right = Beside(r.left, image ? width : 0);
+    r.bottom = Beside(r.top, image ? height : 0);
     if (!out.secondRects) continue;
     int32_t offsets[4] = {-1, -1, -1, -1};
     for (int32_t& o : offsets) {
@@ -90,10 +95,10 @@ int32_t Oprt_LoadNamedImage(const char* name, kit::DibHeader** header, HBITMAP* 
       if (field[0]) o = kit::Tok_Int(field);
     }
     RECT& s = out.secondRects[i];
-    s.left = offsets[0] == -1 ? -1 : r.left + offsets[0];
-    s.top = offsets[1] == -1 ? -1 : r.top + offsets[1];
-    s.right = offsets[2] == -1 ? -1 : r.left + offsets[2];
-    s.bottom = offsets[3] == -1 ? -1 : r.top + offsets[3];
+    s.left = offsets[0] == -1 ? -1 : Beside(r.left, offsets[0]);
+    s.top = offsets[1] == -1 ? -1 : Beside(r.top, offsets[1]);
+    s.right = offsets[2] == -1 ? -1 : Beside(r.left, offsets[2]);
+    s.bottom = offsets[3] == -1 ? -1 : Beside(r.top, offsets[3]);
   }
   return found;
 }
@@ -147,8 +152,8 @@ int32_t Oprt_LoadPageDescription(const char* name, kit::DibHeader** header, HBIT
     RECT& r = rects[i];
     r.left = kit::Tok_Int(x);
     r.top = kit::Tok_Int(y);
-    r.right = r.left + width;
-    r.bottom = r.top + height;
+    r.right = Beside(r.left, width);
+    r.bottom = Beside(r.top, height);
     blends[i] = blend && blend[0] ? kit::Tok_Int(blend) : values->defaultBlend;
   }
   for (int32_t j = i; j < kOprtButtons; ++j) {

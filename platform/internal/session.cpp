@@ -1,5 +1,6 @@
 #include "platform/internal/session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -572,12 +573,40 @@ bool Compose(uint16_t* out, LONG width, LONG height, LONG stride) {
 
 void InstallServices(const Services& services) { g_services = services; }
 
+namespace {
+
+constexpr char kSharedMemoryFolder[] = "/dev/shm";
+constexpr char kSessionWord[] = "RoavelSession.";
+
+// Sessions whose starting host is gone (killed, crashed) are removed, their
+// pictures of the screen with them: nothing else would ever remove them.
+void RemoveStaleSessions() {
+  DIR* dir = ::opendir(kSharedMemoryFolder);
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* at = std::strstr(e->d_name, kSessionWord);
+    if (!at) continue;
+    const char* digits = at + sizeof kSessionWord - 1;
+    if (*digits < '0' || *digits > '9') continue;
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (*end != '.' || pid <= 0 || pid > INT32_MAX || Alive(static_cast<int32_t>(pid))) continue;
+    stale.push_back("/" + std::string(e->d_name));
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::shm_unlink(name.c_str());
+}
+
+}  // namespace
+
 BOOL Start(LONG width, LONG height) {
   State& s = S();
   if (s.active.load()) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
+  RemoveStaleSessions();
   static std::atomic<int> started{0};
   const std::string name = "/" + platform::ObjectNamespace() + "RoavelSession." +
                            std::to_string(::getpid()) + "." + std::to_string(started++);

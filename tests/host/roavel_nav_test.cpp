@@ -250,6 +250,31 @@ TEST(RoavelNav, AVolumePressPopsUpTheValueWindowOverTheMap) {
   EXPECT_TRUE(map.SameIn(closed, 230, 190, 570, 290));
 }
 
+// The road search opened while the volume's value window still shows: the
+// dialog's own message loop paints the window once and the navigator goes
+// on (menu, settings, volume, Escape to the map, menu, search, road; 300 ms
+// apart).
+TEST(RoavelNav, TheRoadSearchOpensWhileTheVolumesValueWindowStillShows) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(
+      "wait 1500\n"
+      "key F1\nwait 300\n"
+      "tap 140 345\nwait 300\n"
+      "tap 400 150\nwait 300\n"
+      "key ESCAPE\nwait 300\n"
+      "key F1\nwait 300\n"
+      "tap 141 150\nwait 300\n"
+      "tap 141 117\nwait 1500\n"
+      "shot road-open\n"
+      "quit\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  Picture road;
+  ASSERT_TRUE(road.Read(shots + "/road-open.png")) << r.out;
+  // The dialog's edit field is light where the map shows its dark bar.
+  EXPECT_TRUE(road.Light(400, 40)) << r.out;
+}
+
 // scripts/glance_drive.nav: a drive planned from the panel and simulated,
 // in 2D and then in 3D. The simulated car's frames keep the map page's
 // indicators: the next turn's tile beside its gauge, the speed and the

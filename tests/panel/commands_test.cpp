@@ -41,6 +41,36 @@ const SplitCase kSplits[] = {
     {"Plain", "Plain", "", "", "", "", ""},
 };
 
+// A bar's scroll tail "%_A<mode>_<length>_T<speed>": lengths beyond the
+// integer range are held at its edge and the edge they move stays there.
+struct ScrollCase {
+  const char* command;
+  RECT rect;
+  int32_t length;
+  RECT scrolled;
+};
+
+const ScrollCase kScrolls[] = {
+    {"Bar%_A0_120_T90", {10, 20, 0, 0}, 120, {10, 20, 130, 0}},
+    {"Bar%_A0_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, 2147483647, 0}},
+    {"Bar%_A2_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, 0, 2147483647}},
+    {"Bar%_A0_99999999999", {-10, 0, 0, 0}, 2147483647, {-10, 0, 2147483637, 0}},
+    {"Bar%_A0_-99999999999", {10, 0, 0, 0}, -2147483647 - 1, {10, 0, -2147483638, 0}},
+    {"Bar%_A0_-99999999999", {-10, 0, 0, 0}, -2147483647 - 1, {-10, 0, -2147483647 - 1, 0}},
+};
+
+TEST(PanelCommandSplit, ScrollLengthsBeyondTheRangeAreHeldAtItsEdge) {
+  for (const ScrollCase& c : kScrolls) {
+    int32_t mode = -1, length = -1, speed = -1;
+    ASSERT_TRUE(Oprt_ScrollTail(c.command, &mode, &length, &speed)) << c.command;
+    EXPECT_EQ(length, c.length) << c.command;
+    RECT r = c.rect;
+    Oprt_ApplyScrollLength(&r, mode, length);
+    EXPECT_EQ(r.right, c.scrolled.right) << c.command;
+    EXPECT_EQ(r.bottom, c.scrolled.bottom) << c.command;
+  }
+}
+
 TEST(PanelCommandSplit, TextsCutIntoTheirParts) {
   PanelRig rig;
   ASSERT_TRUE(rig.Load(false));

@@ -135,6 +135,43 @@ TEST(PanelImages, MissingOffsetsReadAsMinusOne) {
   EXPECT_EQ(page, 7);
 }
 
+// Coordinates at the edge of the integer range are held there: the sums
+// of a place and its offsets never overflow.
+struct FarCase {
+  const char* what;
+  int32_t x, y, offset;
+  int32_t left, secondLeft, secondBottom;
+};
+
+const FarCase kFar[] = {
+    {"the largest x and a positive offset", 2147483647, 0, 5, 2147483647, 2147483647, 5},
+    {"the smallest y and a negative offset", 0, -2147483647 - 1, -5, 0, -5, -2147483647 - 1},
+    {"the largest offset from the largest place", 2147483647, 2147483647, 2147483647, 2147483647,
+     2147483647, 2147483647},
+};
+
+TEST(PanelImages, PlacesAndOffsetsAtTheEdgeOfTheRangeAreHeldThere) {
+  for (const FarCase& c : kFar) {
+    PanelRig rig;
+    tools::ImageDescription d;
+    d.rects.push_back({c.x, c.y, {c.offset, c.offset, c.offset, c.offset}});
+    rig.skin.Add("Far.R", tools::ImageDescriptionText(d));
+    rig.WriteSkin();
+    ASSERT_TRUE(rig.Load());
+    RECT r{}, s{};
+    NamedImageOut out;
+    out.rects = &r;
+    out.secondRects = &s;
+    out.rectCapacity = 1;
+    kit::DibHeader* header = nullptr;
+    HBITMAP bitmap = nullptr;
+    Oprt_LoadNamedImage("Far", &header, &bitmap, out);
+    EXPECT_EQ(r.left, c.left) << c.what;
+    EXPECT_EQ(s.left, c.secondLeft) << c.what;
+    EXPECT_EQ(s.bottom, c.secondBottom) << c.what;
+  }
+}
+
 // A button's sound is "<install><skin folder><name>.wav": a name that is not
 // a plain file name is not played.
 TEST(PanelPress, SoundNamesThatLeaveTheSkinFolderAreNotPlayed) {

@@ -5,7 +5,10 @@
 // allowed, named mappings and mutexes are shared, both draw into one device
 // screen, and the pen goes to the window under the point whichever process
 // owns it. Real processes run on the real clock: waits are bounded polls.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -236,6 +239,43 @@ TEST_F(Session, EachSessionHasATagOfItsOwnAndNoneIsOutside) {
   WCHAR second[64] = {};
   ASSERT_GT(Platform_SessionTag(second, 64), 0);
   EXPECT_NE(std::u16string(first), std::u16string(second));
+}
+
+// A process killed in its session leaves the session's block and its
+// pictures of the screen behind; the next session started removes those
+// whose process is gone and keeps those of processes still running.
+bool ShmExists(const std::string& name) { return std::filesystem::exists("/dev/shm" + name); }
+
+void MakeShm(const std::string& name) {
+  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << name;
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  ::close(fd);
+}
+
+TEST(SessionStart, SessionsOfProcessesThatAreGoneAreRemoved) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  const std::string space = "stale" + std::to_string(::getpid()) + ".";
+  ASSERT_TRUE(Platform_SetObjectNamespace(space.c_str()));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = "/" + space + "RoavelSession." + std::to_string(child) + ".0";
+  const std::string running = "/" + space + "RoavelSession." + std::to_string(::getppid()) + ".7";
+  const std::string other = "/" + space + "NotASession." + std::to_string(child);
+  for (const std::string& name : {gone, gone + ".screen.0", gone + ".screen.3", running, running + ".screen.0", other})
+    MakeShm(name);
+  ASSERT_TRUE(Platform_StartSession());
+  EXPECT_FALSE(ShmExists(gone));
+  EXPECT_FALSE(ShmExists(gone + ".screen.0"));
+  EXPECT_FALSE(ShmExists(gone + ".screen.3"));
+  EXPECT_TRUE(ShmExists(running));
+  EXPECT_TRUE(ShmExists(running + ".screen.0"));
+  EXPECT_TRUE(ShmExists(other));
+  EXPECT_TRUE(Platform_EndSession());
+  for (const std::string& name : {running, running + ".screen.0", other}) ::shm_unlink(name.c_str());
+  Platform_SetObjectNamespace("");
 }
 
 }  // namespace

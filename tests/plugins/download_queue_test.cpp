@@ -197,6 +197,17 @@ TEST_F(WithDownloader, AMissingFeedFailsAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(root_.Host("install/Tflow/310000.com.part")));
 }
 
+// An answer larger than the overlay reads (1 MB) is cut off: the job fails
+// and the traffic file fetched before stays as it was.
+TEST_F(WithDownloader, AnOversizedAnswerFailsAndKeepsTheOldFile) {
+  test::WriteHostFile(root_.Host("served/tfeed"), std::string((1 << 20) + 1, 'x'));
+  test::WriteHostFile(root_.Host("install/Tflow/310000.com"), states_);
+  d_.downloadNow = 1;
+  EXPECT_EQ(TickUntilEnded(), kDownloadFailed);
+  EXPECT_EQ(test::ReadHostFile(root_.Host("install/Tflow/310000.com")), states_);
+  EXPECT_FALSE(fs::exists(root_.Host("install/Tflow/310000.com.part")));
+}
+
 TEST_F(DownloadQueueTest, FailuresAreTriedAgainAfterThirtySecondsDoublingUpToThePeriod) {
   DownloadBlock* block = ServeQueue(8);
   d_.periodMs = 300000;

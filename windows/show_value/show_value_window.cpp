@@ -180,14 +180,20 @@ void Blit(ShowValueWindow* w, int32_t x, int32_t y, int32_t cw, int32_t ch, cons
 }
 
 // The pixels under the window (the parent's, the screen's for a pop-up)
-// into the back buffer with a raster operation.
+// into the back buffer with a raster operation, read through the screen's
+// DC at the parent's place. Releasing the parent's own DC would count as
+// the parent drawing over its children, this window among them, and ask
+// for another paint: a modal loop that paints whatever is due would then
+// paint this window for ever.
 void BlitUnder(ShowValueWindow* w, DWORD rop) {
   HWND parent = w->params.parent;
-  HDC from = GetDC(parent);
+  POINT origin{0, 0};
+  if (parent && !ClientToScreen(parent, &origin)) return;
+  HDC from = GetDC(nullptr);
   if (!from) return;
   const RECT& r = w->layout.rect;
-  BitBlt(w->backDc, 0, 0, w->width, w->height, from, r.left, r.top, rop);
-  ReleaseDC(parent, from);
+  BitBlt(w->backDc, 0, 0, w->width, w->height, from, origin.x + r.left, origin.y + r.top, rop);
+  ReleaseDC(nullptr, from);
 }
 
 // The darkened see-through ground: a dark grey rectangle (framed by the
