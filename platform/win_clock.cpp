@@ -73,11 +73,12 @@ Clock& TheClock() {
 std::atomic<int> g_running{0};
 
 // The one thread's wait hook (Platform_SetWaitHook).
+constexpr uint64_t kNeverRan = ~uint64_t{0};
 struct WaitHook {
   std::atomic<PLATFORM_WAIT_HOOK> hook{nullptr};
   std::atomic<std::thread::id> thread{};
   std::atomic<uint64_t> periodMs{1};
-  std::atomic<uint64_t> lastRun{0};  // on the process clock
+  std::atomic<uint64_t> lastRun{kNeverRan};  // on the process clock
 };
 
 WaitHook g_waitHook;
@@ -87,7 +88,11 @@ bool HookedHere() {
   return !t_inWaitHook && g_waitHook.hook.load() && g_waitHook.thread.load() == std::this_thread::get_id();
 }
 
-uint64_t HookDue() { return g_waitHook.lastRun.load() + g_waitHook.periodMs.load(); }
+// A hook just installed is due at once, however young the clock is.
+uint64_t HookDue() {
+  const uint64_t last = g_waitHook.lastRun.load();
+  return last == kNeverRan ? 0 : last + g_waitHook.periodMs.load();
+}
 
 void RunHook() {
   PLATFORM_WAIT_HOOK hook = g_waitHook.hook.load();
@@ -342,6 +347,6 @@ PLATFORM_API void Platform_SetWaitHook(PLATFORM_WAIT_HOOK hook, DWORD periodMs) 
   if (!hook) return;
   h.thread.store(std::this_thread::get_id());
   h.periodMs.store(periodMs > 0 ? periodMs : 1);
-  h.lastRun.store(0);
+  h.lastRun.store(platform::clock::kNeverRan);
   h.hook.store(hook);
 }
