@@ -118,7 +118,7 @@ PLATFORM_API BOOL Platform_EndSession(void) {
 PLATFORM_API int Platform_SessionTag(WCHAR* out, int chars) {
   // The session's shared-memory name ends in "RoavelSession.<pid>.<n>".
   const std::string name = platform::session::Name();
-  const std::string marker = "RoavelSession.";
+  const std::string marker = platform::session::kNameWord;
   const size_t at = name.rfind(marker);
   if (!out || at == std::string::npos) return 0;
   const std::string tag = name.substr(at + marker.size());

@@ -576,7 +576,6 @@ void InstallServices(const Services& services) { g_services = services; }
 namespace {
 
 constexpr char kSharedMemoryFolder[] = "/dev/shm";
-constexpr char kSessionWord[] = "RoavelSession.";
 
 // Sessions whose starting host is gone (killed, crashed) are removed, their
 // pictures of the screen with them: nothing else would ever remove them.
@@ -585,9 +584,9 @@ void RemoveStaleSessions() {
   if (!dir) return;
   std::vector<std::string> stale;
   while (const dirent* e = ::readdir(dir)) {
-    const char* at = std::strstr(e->d_name, kSessionWord);
+    const char* at = std::strstr(e->d_name, kNameWord);
     if (!at) continue;
-    const char* digits = at + sizeof kSessionWord - 1;
+    const char* digits = at + sizeof kNameWord - 1;
     if (*digits < '0' || *digits > '9') continue;
     char* end = nullptr;
     const long pid = std::strtol(digits, &end, 10);
@@ -608,7 +607,7 @@ BOOL Start(LONG width, LONG height) {
   }
   RemoveStaleSessions();
   static std::atomic<int> started{0};
-  const std::string name = "/" + platform::ObjectNamespace() + "RoavelSession." +
+  const std::string name = "/" + platform::ObjectNamespace() + kNameWord +
                            std::to_string(::getpid()) + "." + std::to_string(started++);
   ::shm_unlink(name.c_str());  // one a process of this number left behind
   const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

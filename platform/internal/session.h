@@ -70,6 +70,8 @@ bool Active();
 int Slot();
 // The session's name for the children this process starts ("" outside one).
 std::string Name();
+// The word a session's shared-memory name holds before "<pid>.<n>".
+inline constexpr char kNameWord[] = "RoavelSession.";
 // The first window handle of this process.
 uintptr_t FirstHandle();
 // The handle lies in another process's span of this session.
