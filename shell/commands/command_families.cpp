@@ -311,8 +311,8 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
   // A command that came over the network link starts no program, whatever
   // its button is called: each command below that would start one is
   // taken and does nothing.
-  if (NavCore_FromLink(c) && (Text_After(name, "ExecFile") || Text_After(name, "Camera_") ||
-                              (s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0))) {
+  const bool companion = s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0;
+  if (NavCore_FromLink(c) && (Text_After(name, "ExecFile") || Text_After(name, "Camera_") || companion)) {
     std::fprintf(stderr, "SmartRoavelDll: a command from the network link would start a program: refused\n");
     return true;
   }
@@ -346,7 +346,7 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     }
     return true;
   }
-  if (s && s->portFields[0][0] && std::strcmp(name, s->portFields[0]) == 0) {
+  if (companion) {
     NavCore_LaunchProgram(c->settings, s->portFields[kPortFieldCompanionTitle], installDir,
                           s->portFields[kPortFieldCompanionPath]);
     return true;
