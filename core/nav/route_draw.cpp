@@ -300,7 +300,7 @@ int32_t Nav_MapDraw(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,
   int32_t result = 0;
   if (NavWord_Read(nav->settings->simulation) != kSimRunning)
     result = MapView_RedrawNow(view, frameHook, paintHook, hookUser, NavOverlay_Draw);
-  else
+  else if (!Sim_Stepping(nav))
     Sim_DrawCar(view->screenDC, nav, 0, nav->view->carPoint);
   NavBusy_Leave(nav, kNavBusyDrawMap);
   return result;

@@ -32,6 +32,8 @@ constexpr DWORD kHiddenSleepMs = 100;
 constexpr DWORD kCoarseSleepMs = 100;
 constexpr DWORD kDrawWaitMs = 30;
 constexpr DWORD kDrawShortWaitMs = 1;
+// How many short waits a stop gives a step under way on another thread.
+constexpr int32_t kStopWaitTries = 5000;
 constexpr DWORD kCoarseCommitMs = 30;
 constexpr int32_t kLookAheadSteps = 4;
 constexpr int32_t kApproachStepLimit = 8;
@@ -68,6 +70,28 @@ bool Coarse(const SimState* sim) { return sim->option % kOptionSplit == kSimOpti
 MapHandle CurrentMap(NavContext* nav) { return nav->engine->catalog->currentMap; }
 
 bool WordsIdle(NavContext* nav) { return NavBusy_Read(nav) <= 0 && NavBusy_ReadEngine(nav) <= 0; }
+
+bool Running(NavContext* nav) { return NavWord_Read(nav->settings->simulation) == kSimRunning; }
+
+// A step marks itself with its thread, so a stop from another thread can wait
+// for it and a stop from inside the step (the arrival) does not wait on itself.
+void BeginStep(SimState* sim) {
+  sim->stepping = 1;
+  std::atomic_ref<DWORD>(sim->stepThread).store(GetCurrentThreadId());
+}
+void EndStep(SimState* sim) {
+  sim->stepping = 0;
+  std::atomic_ref<DWORD>(sim->stepThread).store(0);
+}
+
+void WaitForStep(SimState* sim) {
+  const DWORD self = GetCurrentThreadId();
+  for (int32_t tries = 0; tries < kStopWaitTries; ++tries) {
+    const DWORD stepping = std::atomic_ref<DWORD>(sim->stepThread).load();
+    if (stepping == 0 || stepping == self) return;
+    Sleep(kDrawShortWaitMs);
+  }
+}
 
 // The bearing from one map point to another: radians clockwise from north.
 float Bearing(MapPointF from, MapPointF to) {
@@ -198,15 +222,26 @@ int32_t Sim_Start(NavContext* nav) {
 
 int32_t Sim_Stop(NavContext* nav) {
   SimState* sim = Sim(nav);
+  // The word goes off first, so a step that has not yet looked at it returns
+  // at once and one under way leaves its frame waits; the stop then waits for
+  // that step to end before it moves the view and the car the step reads.
+  const int32_t was = Word(nav->settings->simulation).exchange(kSimOff);
+  WaitForStep(sim);
   sim->started = sim->speedUp = 0;
   sim->arriving = 0;
-  if (NavWord_Read(nav->settings->simulation) != kSimOff)
-    Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
+  if (was != kSimOff) Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
   nav->gps->status = 'V';
   Nav_SelectLeg(nav, nav->route->currentResult);
   Word(nav->settings->simulation).store(kSimOff);
   if (auto reset = NavServices_Get()->followReset) reset(nav);
   return 1;
+}
+
+bool Sim_Stepping(NavContext* nav) {
+  const SimState* sim = Sim(nav);
+  if (!sim) return false;
+  const DWORD stepping = std::atomic_ref<DWORD>(const_cast<DWORD&>(sim->stepThread)).load();
+  return stepping != 0 && stepping != GetCurrentThreadId();
 }
 
 void Sim_Arrive(NavContext* nav) {
@@ -461,13 +496,17 @@ void DrawFrame(NavContext* nav, SimState* sim, MapPointF at) {
   MapView_MapToScreen(view, &x, &y, at.x, at.y);
   MapView_MapToScreen(view, &cx, &cy, nav->view->centreX, nav->view->centreY);
   const bool far = std::abs(x - cx) > kSimRedrawPixels || std::abs(y - cy) > kSimRedrawPixels;
+  // A stop asked meanwhile ends the wait: it waits for this step in turn.
   if (far) {
-    while (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) Sleep(kDrawWaitMs);
+    while ((!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) && Running(nav))
+      Sleep(kDrawWaitMs);
   } else if (ViewFlag(nav) || std::fabs(nav->gps->course - sim->drawnCourse) > kSimCourseRedraw) {
-    while (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) Sleep(kDrawShortWaitMs);
+    while ((!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) && Running(nav))
+      Sleep(kDrawShortWaitMs);
   } else if (!WordsIdle(nav) || NavWord_Read(view->render.requestPending)) {
     return;
   }
+  if (!Running(nav)) return;
   sim->drawnCourse = nav->gps->course;
   MapView_CommitFrame(view, nullptr);
   if (Coarse(sim)) Sleep(kCoarseCommitMs);
@@ -526,18 +565,28 @@ int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t, MapPointF position) {
 void Sim_Step(NavContext* nav) {
   SimState* sim = Sim(nav);
   MapView* view = nav->view->mainView;
-  if (!sim || NavBusy_Read(nav) > 0 || !view) return;
+  if (!sim || !view) return;
   if (sim->option / kOptionSplit == kSimOptionVisible && !WindowShown(nav)) {
     Sleep(kHiddenSleepMs);
     return;
   }
-  sim->stepping = 1;
-  const MapPointF car = nav->view->carPoint;
+  // Marked before the words are read: a map paint that claims its word
+  // either is seen here (the step waits for the next tick) or sees the mark
+  // and leaves the car to this step.
+  BeginStep(sim);
+  if (NavBusy_Read(nav) > 0) {
+    EndStep(sim);
+    return;
+  }
+  // A stop either finds the mark and waits, or has turned the word off
+  // before this step reads the car.
+  const bool running = Running(nav);
+  const MapPointF car = running ? nav->view->carPoint : MapPointF{};
   const NavServices* s = NavServices_Get();
-  if (!sim->arriving && WordsIdle(nav) && s->followPosition) s->followPosition(nav, car.x, car.y);
+  if (running && !sim->arriving && WordsIdle(nav) && s->followPosition) s->followPosition(nav, car.x, car.y);
   if (!NavWord_Read(nav->settings->followFlag) || NavWord_Read(nav->settings->simulation) != kSimRunning) {
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
-    sim->stepping = 0;
+    EndStep(sim);
     return;
   }
   float zoom, advance;
@@ -550,7 +599,7 @@ void Sim_Step(NavContext* nav) {
     // The route goes on in the next region map: the car is placed there.
     Sim_SetCar(nav, ahead.x, ahead.y);
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
-    sim->stepping = 0;
+    EndStep(sim);
     return;
   }
   MoveView(nav, sim, ahead, zoomChange ? &zoom : nullptr);
@@ -587,5 +636,5 @@ void Sim_Step(NavContext* nav) {
   }
   if (Coarse(sim)) Sleep(kCoarseSleepMs);
   SleepIfHidden(nav);
-  sim->stepping = 0;
+  EndStep(sim);
 }

@@ -48,6 +48,7 @@ struct SimState {
   // Beyond the device's record.
   float drawnCourse;   // course of the last committed frame
   int32_t arriving;    // the arrival told: on to the leg's end, no following
+  DWORD stepThread;    // the thread inside Sim_Step, 0 between steps (atomic)
 };
 
 SimState* Sim_Create(NavContext* nav);
@@ -55,6 +56,9 @@ void Sim_Free(SimState* sim);
 
 int32_t Sim_Start(NavContext* nav);
 int32_t Sim_Stop(NavContext* nav);
+// True while a step of the drive is under way on another thread: a paint
+// leaves the car to it.
+bool Sim_Stepping(NavContext* nav);
 // The guidance told the arrival: the car drives on to the current leg's
 // end without route following and the drive stops there, posting
 // NAVEV_SIM_ARRIVED (at once when the car stands there already).
