@@ -4,14 +4,17 @@
 // fit and a frame of a route with its passed part, arrows, flags and car.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api/guide_slots.h"
 #include "core/map/map_context.h"
 #include "core/map/view_request.h"
+#include "core/nav/nav_busy.h"
 #include "core/nav/nav_services.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
@@ -22,6 +25,7 @@
 #include "core/view/render_thread.h"
 #include "core/view/view_frame.h"
 #include "kit/bitmap_file.h"
+#include "platform/win_clock.h"
 #include "tests/core/nav/nav_test_support.h"
 #include "tools/lib/bmp_writer.h"
 
@@ -216,6 +220,76 @@ TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {
   const MovingObject* car = MovingObject_Find(engine()->movingObjects, nav()->gps->objectId);
   ASSERT_NE(car, nullptr) << "the car is a moving object";
   EXPECT_NEAR(car->record.carX, 5060, 1.0);
+}
+
+// A step of the drive held inside its following call, as a worker's step is
+// while the window thread acts.
+struct HeldStep {
+  static std::atomic<bool>& Entered() {
+    static std::atomic<bool> entered{false};
+    return entered;
+  }
+  static std::atomic<bool>& Released() {
+    static std::atomic<bool> released{false};
+    return released;
+  }
+  static void Follow(NavContext*, float, float) {
+    Entered() = true;
+    while (!Released()) std::this_thread::yield();
+  }
+};
+
+// The stop and the paint come from the window thread while the worker's step
+// reads the view and the car: the paint leaves the car to the step, and the
+// stop turns the drive off at once but touches the view and the car only
+// once the step has ended.
+TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
+  Route({{5000, 5000}, {5060, 5000}, {5060, 5050}});
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  const NavServices saved = *NavServices_Get();
+  NavServices services = saved;
+  services.followPosition = HeldStep::Follow;
+  NavServices_Install(&services);
+  HeldStep::Entered() = false;
+  HeldStep::Released() = false;
+  // The start's frame first: a step follows only while the words are idle.
+  while (NavBusy_Read(nav()) > 0 || NavBusy_ReadEngine(nav()) > 0 ||
+         NavWord_Read(view_->render.requestPending))
+    Sleep(1);
+  std::thread worker([&] { Sim_Step(nav()); });
+  while (!HeldStep::Entered()) std::this_thread::yield();
+  Platform_UseVirtualClock(FALSE);
+  EXPECT_TRUE(Sim_Stepping(nav()));
+
+  nav()->gps->carX = -1;
+  Nav_MapDraw(view_, nullptr, nullptr, nullptr);
+  EXPECT_EQ(nav()->gps->carX, -1) << "the paint left the car to the step";
+
+  nav()->gps->status = 'A';
+  // The render thread settles on the clock; the stop's wait is one more.
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000));
+  const int waiters = Platform_ClockWaiters();
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    Sim_Stop(nav());
+    stopped = true;
+  });
+  while (NavWord_Read(nav()->settings->simulation) != kSimOff && !stopped) std::this_thread::yield();
+  ASSERT_TRUE(Platform_AwaitClockWaiters(waiters + 1, 5000)) << "the stop waits for the step";
+  EXPECT_FALSE(stopped.load());
+  EXPECT_EQ(NavWord_Read(nav()->settings->simulation), kSimOff) << "the drive is off at once";
+  EXPECT_EQ(nav()->gps->status, 'A') << "the car is not touched under the step";
+  HeldStep::Released() = true;
+  while (!stopped) {
+    Platform_AdvanceClock(1);
+    std::this_thread::yield();
+  }
+  worker.join();
+  stopper.join();
+  Platform_UseRealClock();
+  NavServices_Install(&saved);
+  EXPECT_FALSE(Sim_Stepping(nav()));
+  EXPECT_EQ(nav()->gps->status, 'V') << "then the stop ended the simulated fix";
 }
 
 // A route across two region maps, its parts as the cross-map stage holds
