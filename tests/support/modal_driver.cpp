@@ -14,6 +14,10 @@ namespace {
 
 constexpr UINT kMarker = WM_APP + 0x3A1;
 constexpr int kEndSeconds = 60;  // real time a loop may take to end after the last step
+// Real time a step may take to be handled: a search under the thread checker
+// on a loaded machine takes seconds, and a step cut short sends the next key
+// to a list not yet filled.
+constexpr int kSettleSeconds = 60;
 std::atomic<int64_t> g_seen{0};
 
 LRESULT MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -74,7 +78,7 @@ int32_t ModalDriver::Run(const std::function<int32_t()>& modal, const std::funct
 void ModalDriver::Settle() {
   const int64_t n = ++posted_;
   PostMessageW(marker_, kMarker, static_cast<WPARAM>(n), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
   while (g_seen.load() < n) {
     if (finished_ || std::chrono::steady_clock::now() > deadline) return;  // the loop has ended
     std::this_thread::yield();
