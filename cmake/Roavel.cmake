@@ -19,13 +19,32 @@ endfunction()
 # (platform/CMakeLists.txt): starting it then maps and relocates no
 # libstdc++, libgcc_s or platform library, which was a third of a short
 # route command's processor time (libgcc_s asks the processor about itself
-# as it loads, a costly exit under a hypervisor).
+# as it loads, a costly exit under a hypervisor). With WHOLE the C library
+# goes inside as well and the program is linked static: no loader runs at
+# all, which was another third of a route command against its peer. Such a
+# program loads no library (the platform's LoadLibraryW refuses in it: the
+# library would take the system's C library a second time); the libraries
+# below it link the shared platform and outside libraries through
+# ROAVEL_PLATFORM and roavel_shared_only, which leave them out of it.
 function(roavel_static_command name)
+  cmake_parse_arguments(S "WHOLE" "" "" ${ARGN})
   if(TARGET roavel_platform_static)
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,roavel_platform_static>")
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    if(S_WHOLE)
+      set_target_properties(${name} PROPERTIES ROAVEL_WHOLE_STATIC ON)
+      target_link_options(${name} PRIVATE -static -no-pie)
+    endif()
   endif()
 endfunction()
+
+# A library's link to something a whole static program (roavel_static_command
+# WHOLE) leaves out: a shared library, or one whose symbols such a program
+# never reaches. Evaluated for each program that links the library.
+function(roavel_shared_only out item)
+  set(${out} "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ROAVEL_WHOLE_STATIC>>>:${item}>" PARENT_SCOPE)
+endfunction()
+roavel_shared_only(ROAVEL_PLATFORM roavel_platform)
 
 # The sources of a folder and of every folder below it, picked up as files
 # are added: a file in a subfolder never drops out of the build.

@@ -14,6 +14,11 @@
 #include "platform/internal/utf.h"
 #include "platform/win_base.h"
 
+// The dynamic section of the program or library this file is linked into
+// (declared by <link.h>), taken weak: absent (null) only in a program
+// linked static.
+#pragma weak _DYNAMIC
+
 namespace platform {
 namespace {
 
@@ -85,12 +90,21 @@ std::string ResolveLibrary(const std::u16string& name) {
   return {};
 }
 
+// A program linked static (a command that loads no library, with the C
+// library inside it) never loads one: the library would bring the system's
+// C library in a second time, with a heap and a thread state of its own.
+bool StaticProgram() { return _DYNAMIC == nullptr; }
+
 }  // namespace
 }  // namespace platform
 
 PLATFORM_API HMODULE LoadLibraryW(const WCHAR* name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (platform::StaticProgram()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
   std::string path = platform::ResolveLibrary(name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "core/map/map_context.h"
 #include "core/map/map_geo.h"
@@ -201,33 +202,45 @@ struct WorkTaking {
 
 // Keeps the roads a route of `type` may start or end on: a class the type
 // uses, and a road with an arc in the network of the region its foot lies
-// in (a road closed to cars is drawn but not routed). The last road asked
-// about is remembered: a road is often met again in the next tile.
+// in (a road closed to cars is drawn but not routed). Each region's roads
+// with an arc are gathered once a search, when a candidate first lies in
+// it: candidates of neighbouring regions in turn would otherwise load each
+// region again and again into the two working slots (22 loads to place a
+// route's ends in Andorra).
 struct UsableRoads {
   MapContext* map;
   int32_t type;
-  kit::ObjId lastRoad;
-  int32_t lastRegion;
-  bool lastUsable;
+  struct RegionRoads {
+    int32_t region;
+    std::vector<kit::ObjId> roads;  // sorted
+  };
+  std::vector<RegionRoads> seen;
+
+  const std::vector<kit::ObjId>* RoadsOf(int32_t r) {
+    for (const RegionRoads& s : seen)
+      if (s.region == r) return &s.roads;
+    const RouteRegion* region = RouteNet_EnsureRegion(map, r);
+    if (!region || !region->nodes) return nullptr;
+    RegionRoads s{r, {}};
+    const int32_t real = region->nodeCount + region->borderCount;
+    for (int32_t k = 0; k < real; ++k) {
+      const RouteNode& n = region->nodes[k];
+      for (int32_t b = 0; b < 2; ++b)
+        if (n.next[2 * b] >= 0 || n.next[2 * b + 1] >= 0) s.roads.push_back(n.road[b]);
+    }
+    std::sort(s.roads.begin(), s.roads.end());
+    s.roads.erase(std::unique(s.roads.begin(), s.roads.end()), s.roads.end());
+    seen.push_back(std::move(s));
+    return &seen.back().roads;
+  }
 
   static bool Keep(void* user, kit::ObjId road, float x, float y) {
     auto* u = static_cast<UsableRoads*>(user);
     if (Route_TypeExcludesClass(u->map, u->type, kit::ObjId_Class(&road))) return false;
     const int32_t r = RouteNet_RegionAt(u->map, x, y);
     if (r < 0) return false;
-    if (road == u->lastRoad && r == u->lastRegion) return u->lastUsable;
-    u->lastRoad = road;
-    u->lastRegion = r;
-    u->lastUsable = false;
-    const RouteRegion* region = RouteNet_EnsureRegion(u->map, r);
-    if (!region || !region->nodes) return false;
-    const int32_t real = region->nodeCount + region->borderCount;
-    for (int32_t k = 0; k < real && !u->lastUsable; ++k) {
-      const RouteNode& n = region->nodes[k];
-      for (int32_t b = 0; b < 2; ++b)
-        if (n.road[b] == road && (n.next[2 * b] >= 0 || n.next[2 * b + 1] >= 0)) u->lastUsable = true;
-    }
-    return u->lastUsable;
+    const std::vector<kit::ObjId>* roads = u->RoadsOf(r);
+    return roads && std::binary_search(roads->begin(), roads->end(), road);
   }
 };
 
@@ -237,8 +250,7 @@ int32_t Route_FindUsableLink(MapContext* map, int32_t type, float x, float y, ki
                              kit::ObjId* road) {
   const RouteNetwork* net = RouteNet_Of(map);
   if (!net || !net->loaded) return 0;
-  UsableRoads usable{map, type, 0, -1, false};
-  kit::ObjId_SetInvalid(&usable.lastRoad);
+  UsableRoads usable{map, type, {}};
   const LinkFilter filter{UsableRoads::Keep, &usable};
   return Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, kAutomaticRadius,
                                true, point, road, &filter);
