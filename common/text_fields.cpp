@@ -15,6 +15,43 @@ char* Text_SplitAt(char** cursor, char separator) {
   return start;
 }
 
+bool Text_NumberField(const char** cursor, const char* end, char separator, bool fraction,
+                      double* out) {
+  if (!cursor || !*cursor || !out) return false;
+  constexpr int32_t kMostDigits = 40;  // beyond them a digit no longer changes a double
+  const char* s = *cursor;
+  const auto more = [&] { return end ? s < end : *s != '\0'; };
+  const auto digit = [&] { return more() && *s >= '0' && *s <= '9'; };
+  const bool negative = more() && *s == '-';
+  if (negative) ++s;
+  double whole = 0;
+  int32_t digits = 0;
+  for (; digit(); ++s, ++digits)
+    if (digits < kMostDigits) whole = whole * 10 + (*s - '0');
+    else whole *= 10;
+  double part = 0, scale = 1;
+  if (fraction && digits && more() && *s == '.') {
+    ++s;
+    for (int32_t n = 0; digit(); ++s, ++n)
+      if (n < kMostDigits) {
+        part = part * 10 + (*s - '0');
+        scale *= 10;
+      }
+  }
+  if (!digits || !more() || *s != separator) return false;
+  const double value = whole + part / scale;
+  *out = negative ? -value : value;
+  *cursor = s + 1;
+  return true;
+}
+
+bool Text_IntField(const char** cursor, const char* end, char separator, int32_t* out) {
+  double v = 0;
+  if (!out || !Text_NumberField(cursor, end, separator, false, &v)) return false;
+  *out = v >= INT32_MAX ? INT32_MAX : v <= INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+  return true;
+}
+
 const char* Text_After(const char* text, const char* prefix) {
   if (!text || !prefix) return nullptr;
   const size_t n = std::strlen(prefix);

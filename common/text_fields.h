@@ -1,5 +1,5 @@
 // The field parsers of button names and effect texts: numbers packed into a
-// writable text with a separator after each ("M" distances, "X0_" offsets,
+// text with a separator after each ("M" distances, "X0_" offsets,
 // relative rectangles, colours as "R_G_B_"). Each works on a cursor into the
 // text and cuts it in place by writing a terminator over a separator.
 //
@@ -15,6 +15,18 @@
 // the cursor as it was, when the cursor or its text is null or no separator
 // follows: the last field of a text needs its separator too.
 char* Text_SplitAt(char** cursor, char separator);
+
+// A number at the cursor of a read-only text: an optional '-', decimal
+// digits and, with `fraction`, optionally a '.' and more digits, ended
+// straight after by `separator`. True with the value and the cursor past the
+// separator; false, with the cursor and `out` as they were, when a digit or
+// the separator is missing. `end` bounds the text (null: the text's
+// terminator does). Every number field of a button name or effect text is
+// read here.
+bool Text_NumberField(const char** cursor, const char* end, char separator, bool fraction,
+                      double* out);
+// The same for a whole number, saturated at the 32-bit range.
+bool Text_IntField(const char** cursor, const char* end, char separator, int32_t* out);
 
 // The rest of `text` after `prefix`, or null when the text does not begin
 // with it (or either is null).

@@ -35,6 +35,7 @@
 
 namespace kit {
 struct CodePageTable;
+struct DibHeader;
 struct DotFontSet;
 struct FontEngine;
 struct Geodesy;
@@ -139,6 +140,17 @@ struct ViewRequest {
   intptr_t type, a, b, c, p, fn, d;
 };
 
+// The arrow shown over the map while the pen drags it (the panel's
+// "RoavelOprt_MoveMap_Arrow_A"): a horizontal strip of square frames, frame
+// k pointing k steps of 360 / frames degrees clockwise from up (a single
+// frame stands for every direction), white transparent. The panel loads and
+// frees it on the window thread, where pointer drags also run; null while
+// none is loaded.
+struct DragArrowImage {
+  kit::DibHeader* header;
+  HBITMAP bitmap;
+};
+
 struct MapEngine {
   NavContext* nav;
   char* statusText;
@@ -174,6 +186,7 @@ struct MapEngine {
   int32_t workerPeriod;  // ms; 0 means 100
   int32_t archiveBusy;   // held for a whole select-seek-read sequence on the map archive
   float promptLeadTime;  // s, 3.0: the guidance takes the distance driven in it off the next maneuver's
+  DragArrowImage dragArrow;  // loaded by the panel
 };
 
 struct MapEngineHandle {

@@ -15,6 +15,7 @@
 #include "core/view/render_thread.h"
 #include "core/view/style_load.h"
 #include "core/view/view_frame.h"
+#include "kit/bitmap_file.h"
 #include "kit/blit.h"
 #include "kit/busy.h"
 #include "kit/saturate.h"
@@ -110,6 +111,25 @@ void DrawObjectsAndHooks(MapView* view, PaintHookFn paintHook, void* hookUser,
   if (paintHook) paintHook(hookUser, view->screenDC, scale);
 }
 
+constexpr COLORREF kDragArrowKey = 0xFFFFFF;  // white is transparent
+constexpr int32_t kBlitKeyed = 1;
+
+// The engine's drag arrow centred on the anchor, turned to the pen's way,
+// over the screen surface; nothing without an arrow or a way.
+void DrawDragArrow(MapView* view, POINT way) {
+  const DragArrowImage& arrow = view->engine->dragArrow;
+  if (!arrow.header || !arrow.bitmap || (way.x == 0 && way.y == 0)) return;
+  const int32_t width = kit::Bitmap_Width(arrow.header);
+  const int32_t side = std::abs(kit::Bitmap_Height(arrow.header));
+  if (side < 1 || width < 1) return;
+  const int32_t frameWidth = std::min(side, width);
+  const int32_t frame = DragArrow_Frame(width / frameWidth, way.x, way.y);
+  const POINT anchor = Anchor(view);
+  kit::Gfx_BlitToDC(view->screenDC, anchor.x - frameWidth / 2, anchor.y - side / 2, frameWidth,
+                    side, arrow.header, arrow.bitmap, frame * frameWidth, 0, SRCCOPY, kBlitKeyed,
+                    kDragArrowKey);
+}
+
 COLORREF Background(const MapView* view) {
   return view->styleBlock ? Style_Background(view->styleBlock) : 0;
 }
@@ -195,8 +215,10 @@ Outcome Pointer(MapView* view, MotionState* m, HDC dc, int32_t sub, int32_t x, i
         ViewRequest_Set(&pending->a, kPenHold);
         return {1, true};
       }
+      m->dragWay = {x - m->pressPoint.x, y - m->pressPoint.y};
       MapView_Pan(dc, view, x - m->lastPoint.x, y - m->lastPoint.y, frameHook, paintHook,
                   hookUser, 0, viewPaintHook);
+      m->dragWay = {0, 0};
       m->lastPoint = {x, y};
       return {1, true};
     case kPenUp:
@@ -400,6 +422,15 @@ MotionState* MotionState_Create(MapEngine* engine) {
 
 void MotionState_Free(MotionState* state) { std::free(state); }
 
+int32_t DragArrow_Frame(int32_t frames, int32_t dx, int32_t dy) {
+  if (frames < 2 || (dx == 0 && dy == 0)) return 0;
+  constexpr double kTurn = 6.283185307179586;
+  double angle = std::atan2(static_cast<double>(dx), -static_cast<double>(dy));  // clockwise from up
+  if (angle < 0) angle += kTurn;
+  const int64_t step = std::llround(angle * frames / kTurn);
+  return static_cast<int32_t>(step % frames);
+}
+
 int32_t MapView_CommandWord(const MapView* view) {
   MotionState* m = view && view->engine ? view->engine->motion : nullptr;
   return m ? std::atomic_ref<int32_t>(m->storedWord).load() : 0;
@@ -537,6 +568,7 @@ int32_t MapView_Pan(HDC dc, MapView* view, int32_t dx, int32_t dy, FrameHookFn, 
       MapView_Present(view, a.presentDest.x + left, a.presentDest.y + top, right - left,
                       bottom - top, source.x + left, source.y + top, view->presentDC);
     DrawObjectsAndHooks(view, paintHook, hookUser, viewPaintHook, a.scale);
+    DrawDragArrow(view, m->dragWay);
     CopyScreen(view, dc);
   }
 

@@ -81,7 +81,17 @@ struct MotionState {
   int32_t panRequestId;  // -1: none
   POINT panShift;
   int32_t storedWord;    // what command 40 stores
+  // The pen's way from its press while a drag moves the picture, {0, 0}
+  // otherwise: the drag arrow points along it (set and cleared around the
+  // pan of each pointer move, under commandBusy).
+  POINT dragWay;
 };
+
+// The frame of a drag-arrow strip of `frames` frames for a pen that moved
+// by (dx, dy) window pixels (y down): frame k points k steps of 360 / frames
+// degrees clockwise from up, the nearest to the way. 0 for fewer than two
+// frames or no way.
+int32_t DragArrow_Frame(int32_t frames, int32_t dx, int32_t dy);
 
 MotionState* MotionState_Create(MapEngine* engine);
 void MotionState_Free(MotionState* state);

@@ -17,6 +17,8 @@ inline constexpr char kShortTime[] = "\xCA\xB1\xBC\xE4\xD7\xEE\xB6\xCC";      //
 inline constexpr char kCommonRoad[] = "\xD2\xBB\xB0\xE3\xB5\xC0\xC2\xB7";     // 一般道路
 inline constexpr char kExpressWay[] = "\xCA\xD0\xC4\xDA\xBF\xEC\xCB\xD9";     // 市内快速
 inline constexpr char kNoExpressWay[] = "\xB2\xBB\xD7\xDF\xB8\xDF\xCB\xD9";   // 不走高速
+inline constexpr char kSimulation[] = "\xD0\xD0\xB3\xB5\xC4\xA3\xC4\xE2";      // 行车模拟
+inline constexpr char kStopSimulation[] = "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2";  // 停止模拟
 inline constexpr char kSuggestRoute[] = "\xCD\xC6\xBC\xF6\xC2\xB7\xCF\xDF";   // 推荐路线
 
 }  // namespace gbk

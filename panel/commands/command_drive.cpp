@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "panel/base/command_split.h"
+#include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
 #include "panel/commands/command_families.h"
 #include "panel/pages/page_change.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int32_t kSpeedSteps = 64;
 constexpr int32_t kCursorPage = kOprtCursorPage;
 
-constexpr char kSimulationGbk[] = "\xD0\xD0\xB3\xB5\xC4\xA3\xC4\xE2";      // 行车模拟
-constexpr char kStopSimulationGbk[] = "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2";  // 停止模拟
 constexpr char kStartTraceGbk[] = "\xBC\xC7\xC2\xBC\xB9\xEC\xBC\xA3";      // 记录轨迹
 constexpr char kStopTraceGbk[] = "\xCD\xA3\xD6\xB9\xBC\xC7\xC2\xBC";       // 停止记录
 constexpr char kReviewGbk[] = "\xB9\xEC\xBC\xA3\xBB\xD8\xCF\xD4";          // 轨迹回显
@@ -70,7 +69,7 @@ int32_t Oprt_SimulationRun(const char* name, const OprtButton* button) {
   if (!p || !p->core || !name) return 0;
   OprtShared* s = p->shared;
   NavSettings* settings = p->core->settings;
-  if (Command_Is(name, kStopSimulationGbk, "Stop Simulation")) {
+  if (Command_Is(name, gbk::kStopSimulation, "Stop Simulation")) {
     Simulate(0);
     if (button && button->targetPage != s->currentPage)
       Oprt_GoToPage(button->targetPage, button->targetButton);
@@ -100,7 +99,7 @@ int32_t Oprt_SimulationRun(const char* name, const OprtButton* button) {
     StartSimulation(button);
     return 1;
   }
-  if (Command_Is(name, kSimulationGbk, "Simulation")) {
+  if (Command_Is(name, gbk::kSimulation, "Simulation")) {
     StartSimulation(button);
     return 1;
   }

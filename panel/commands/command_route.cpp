@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "panel/base/command_split.h"
+#include "panel/base/gbk_names.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_name.h"
 #include "panel/commands/command_families.h"
@@ -29,8 +30,6 @@ constexpr char kSequenceGbk[] = "\xD7\xD4\xB6\xAF\xC5\xC5\xD0\xF2";     // 自�
 constexpr char kSequence2Gbk[] = "\xCD\xBE\xBE\xAD\xC5\xC5\xD0\xF2";    // 途经排序
 constexpr char kDelStopGbk[] = "\xCD\xBE\xBE\xAD\xC9\xBE\xB3\xFD";      // 途经删除
 constexpr char kRerouteGbk[] = "\xBB\xD6\xB8\xB4\xC2\xB7\xCF\xDF";      // 恢复路线
-constexpr char kSimulationGbk[] = "\xD0\xD0\xB3\xB5\xC4\xA3\xC4\xE2";   // 行车模拟
-constexpr char kStopSimulationGbk[] = "\xCD\xA3\xD6\xB9\xC4\xA3\xC4\xE2";  // 停止模拟
 
 void Rename(char* name, const char* to) {
   if (name) std::memcpy(name, to, std::strlen(to) + 1);
@@ -86,12 +85,12 @@ int32_t Oprt_RouteState(char* name, const OprtButton*, int32_t* type, int32_t* c
     live = !simulating && legs > 1;
   } else if (Command_Starts(name, "Simulation2") || Command_Starts(name, "Simulation3")) {
     return 1;
-  } else if (Command_Is(name, kSimulationGbk, "Simulation")) {
+  } else if (Command_Is(name, gbk::kSimulation, "Simulation")) {
     live = Routed();
     if (simulating) Rename(name, "Stop Simulation");
   } else if (Command_Starts(name, "Stop Simulation2")) {
     live = simulating;
-  } else if (Command_Is(name, kStopSimulationGbk, "Stop Simulation")) {
+  } else if (Command_Is(name, gbk::kStopSimulation, "Stop Simulation")) {
     live = Routed();
     if (!simulating) Rename(name, "Simulation");
   } else if (Command_Starts(name, "MoniSpeed_")) {

@@ -34,6 +34,23 @@ constexpr COLORREF kFocusFrame = 0x00A0A0FF;  // red 255, green 160, blue 160
 constexpr int32_t kPanelWordLoading = 0;
 constexpr int32_t kPanelWordReady = 1;
 constexpr int32_t kPoiLabelCommand = 40;
+constexpr char kDragArrow[] = "RoavelOprt_MoveMap_Arrow_A";
+
+// The arrow the engine shows while the pen drags the map, in the engine's
+// record (null slots without the image or without a core).
+void LoadDragArrow() {
+  PanelState* p = Panel();
+  if (!p || !p->base || !p->base->engine) return;
+  DragArrowImage& arrow = p->base->engine->dragArrow;
+  Skin_LoadImage(kDragArrow, &arrow.header, &arrow.bitmap, nullptr, nullptr);
+}
+
+void FreeDragArrow() {
+  PanelState* p = Panel();
+  if (!p || !p->base || !p->base->engine) return;
+  DragArrowImage& arrow = p->base->engine->dragArrow;
+  Skin_FreeImage(&arrow.header, &arrow.bitmap);
+}
 
 }  // namespace
 
@@ -47,6 +64,7 @@ void Oprt_FreeAll() {
   Oprt_FreeGlyphFonts();
   Oprt_FreeRouteMarkers();
   Oprt_FreeCarImage();
+  FreeDragArrow();
   Oprt_FreeAllImages();
   Oprt_FreeBars();
   Oprt_FreeNeedle();
@@ -92,6 +110,7 @@ int32_t Oprt_Init() {
   Oprt_LoadCarImage();
   if (p->core) {
     p->core->gps->panelWord = kPanelWordReady;
+    LoadDragArrow();
     Panel_ViewCommand(kPoiLabelCommand, p->settings->poiLabels, 0, 0);
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/strip_font.h"
+#include "common/text_fields.h"
 #include "plugins/junc/junc.h"
 #include "plugins/junc/junction_shape.h"
 #include "platform/platform.h"
@@ -18,25 +19,15 @@ constexpr UINT kCentred = 37;         // centred on one line
 constexpr double kSecondOfTravel = 0.27778;  // metres a second per km/h
 constexpr int32_t kNumberMax = 32767;
 
-// The next number of a name at *p ended by '_': false (nothing moved past
-// the field) when it is not one.
+// The next number of a name at *p ended by '_', within the room of a
+// button name's numbers: false (nothing moved past the field) when it is not
+// one.
 bool Number(const char** p, const char* end, int32_t* out) {
   const char* s = *p;
-  bool negative = false;
-  if (s < end && *s == '-') {
-    negative = true;
-    ++s;
-  }
   int32_t v = 0;
-  int32_t digits = 0;
-  while (s < end && *s >= '0' && *s <= '9' && digits < 6) {
-    v = v * 10 + (*s - '0');
-    ++s;
-    ++digits;
-  }
-  if (!digits || s >= end || *s != '_' || v > kNumberMax) return false;
-  *out = negative ? -v : v;
-  *p = s + 1;
+  if (!Text_IntField(&s, end, '_', &v) || v > kNumberMax || v < -kNumberMax) return false;
+  *out = v;
+  *p = s;
   return true;
 }
 

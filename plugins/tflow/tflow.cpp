@@ -48,13 +48,13 @@ bool ParseColour(const std::vector<std::string>& f, size_t from, COLORREF* out) 
   return true;
 }
 
-// A number that ends with '_' at *cursor, moving past it; 0 when the '_'
-// is missing (the cursor then stays).
+// A field that ends with '_' at *cursor, read as a number (0 when it is
+// not one), the cursor moved past it; 0 when the '_' is missing (the cursor
+// then stays).
 int32_t NumberField(const char** cursor) {
-  const char* end = std::strchr(*cursor, '_');
-  if (!end) return 0;
-  const int32_t v = std::atoi(*cursor);
-  *cursor = end + 1;
+  int32_t v = 0;
+  if (!Text_IntField(cursor, nullptr, '_', &v))
+    if (const char* end = std::strchr(*cursor, '_')) *cursor = end + 1;
   return v;
 }
 

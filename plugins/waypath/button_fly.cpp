@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text_fields.h"
 #include "plugins/waypath/features.h"
 #include "plugins/waypath/screen_effects.h"
 #include "plugins/waypath/waypath.h"
@@ -28,12 +29,11 @@ struct FlyEntry {
 
 int16_t Clamp16(long v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v)); }
 
-// A number ended by '_' at *p (0 when absent); *p moves past it.
+// A number ended by '_' at *p, *p moved past it; 0, *p as it was, when
+// there is none.
 long Number(const char** p) {
-  char* end = nullptr;
-  const long v = std::strtol(*p, &end, 10);
-  if (end == *p) return 0;
-  *p = *end == '_' ? end + 1 : end;
+  int32_t v = 0;
+  Text_IntField(p, nullptr, '_', &v);
   return v;
 }
 

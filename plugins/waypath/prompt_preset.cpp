@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text_fields.h"
 #include "plugins/waypath/waypath.h"
 
 namespace {
@@ -50,19 +51,20 @@ void SendDefaults() {
   if (Control(&control, &nav)) control(kControlDefaults, nav, nullptr, nullptr, 0);
 }
 
-// One decimal number ended by '_' at *p; false without its separator or
-// with a value that is not a finite number of the preset's range.
+// One decimal number ended by '_' at *p (an empty field is 0); false
+// without its separator or with a value that is not a number of the preset's
+// range.
 bool ReadNumber(const char** p, float* out) {
-  const char* end = std::strchr(*p, '_');
-  if (!end) return false;
-  float v = 0.0f;
-  if (end > *p) {
-    const auto r = std::from_chars(*p, end, v);
-    if (r.ec != std::errc() || r.ptr != end) return false;
+  double v = 0;
+  if (**p == '_') {
+    ++*p;
+  } else {
+    const char* cursor = *p;
+    if (!Text_NumberField(&cursor, nullptr, '_', true, &v) || std::fabs(v) > kPresetLimit)
+      return false;
+    *p = cursor;
   }
-  if (!std::isfinite(v) || std::fabs(v) > kPresetLimit) return false;
-  *out = v;
-  *p = end + 1;
+  *out = static_cast<float>(v);
   return true;
 }
 

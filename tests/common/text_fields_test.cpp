@@ -44,6 +44,55 @@ TEST(TextSplit, AFieldNeedsItsSeparatorAndTheCursorMovesPastIt) {
   EXPECT_EQ(Text_SplitAt(nullptr, '_'), nullptr);
 }
 
+struct NumberCase {
+  const char* text;
+  bool fraction;
+  bool read;
+  double value;
+  const char* rest;
+};
+
+TEST(TextNumber, ANumberNeedsADigitAndItsSeparatorRightAfterIt) {
+  const NumberCase cases[] = {
+      {"12_34_", false, true, 12, "34_"},
+      {"-7_", false, true, -7, ""},
+      {"12", false, false, 0, "12"},
+      {"_5_", false, false, 0, "_5_"},
+      {"-_", false, false, 0, "-_"},
+      {"12x_", false, false, 0, "12x_"},
+      {"1.5_", false, false, 0, "1.5_"},
+      {"1.5_", true, true, 1.5, ""},
+      {"-0.25_2_", true, true, -0.25, "2_"},
+      {"3._", true, true, 3, ""},
+      {".5_", true, false, 0, ".5_"},
+      {"99999999999_", false, true, 99999999999.0, ""},
+  };
+  for (const NumberCase& c : cases) {
+    const char* cursor = c.text;
+    double value = -1;
+    EXPECT_EQ(Text_NumberField(&cursor, nullptr, '_', c.fraction, &value), c.read) << c.text;
+    EXPECT_EQ(value, c.read ? c.value : -1) << c.text;
+    EXPECT_STREQ(cursor, c.rest) << c.text;
+  }
+}
+
+TEST(TextNumber, AWholeNumberSaturatesAndTheEndBoundsTheText) {
+  const char* cursor = "99999999999_";
+  int32_t v = 0;
+  EXPECT_TRUE(Text_IntField(&cursor, nullptr, '_', &v));
+  EXPECT_EQ(v, INT32_MAX);
+  cursor = "-99999999999_";
+  EXPECT_TRUE(Text_IntField(&cursor, nullptr, '_', &v));
+  EXPECT_EQ(v, INT32_MIN);
+  const char text[] = "12_";
+  cursor = text;
+  EXPECT_FALSE(Text_IntField(&cursor, text + 2, '_', &v)) << "the separator lies past the end";
+  EXPECT_EQ(cursor, text);
+  EXPECT_TRUE(Text_IntField(&cursor, text + 3, '_', &v));
+  EXPECT_EQ(v, 12);
+  EXPECT_FALSE(Text_IntField(nullptr, nullptr, '_', &v));
+}
+
 struct RectCase {
   const char* text;
   RECT want;

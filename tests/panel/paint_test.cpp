@@ -1,11 +1,14 @@
 // The demo skin of the skin maker painted by the panel over a map-coloured
 // screen at 800 x 480: the map page keeps most of the map in view, the menu
-// covers it; taps and hot keys on the painted buttons.
+// covers it; taps and hot keys on the painted buttons; the drag arrow the
+// panel hands to the engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "kit/bitmap_file.h"
 #include "kit/list_ctl.h"
 #include "panel/base/panel.h"
 #include "panel/pages/page_change.h"
@@ -72,6 +75,27 @@ TEST(PanelPaint, TheMapPageCoversAtMostAQuarterOfTheMap) {
   bool roads = false;
   for (const std::string& t : Seen().texts) roads = roads || t == "Current Road" || t == "Next Road";
   EXPECT_TRUE(roads);
+}
+
+TEST(PanelPaint, TheSkinsDragArrowIsHandedToTheEngineAndTakenBackWhenThePanelGoes) {
+  PanelRig rig;
+  rig.UseDemoSkin();
+  ASSERT_TRUE(rig.Load());
+  const DragArrowImage& arrow = rig.engine()->dragArrow;
+  ASSERT_NE(arrow.header, nullptr);
+  ASSERT_NE(arrow.bitmap, nullptr);
+  // Eight square frames, one a direction.
+  EXPECT_EQ(kit::Bitmap_Width(arrow.header), 8 * std::abs(kit::Bitmap_Height(arrow.header)));
+  rig.Unload();
+  EXPECT_EQ(arrow.header, nullptr);
+  EXPECT_EQ(arrow.bitmap, nullptr);
+}
+
+TEST(PanelPaint, ASkinWithoutADragArrowLeavesTheEngineWithout) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  EXPECT_EQ(rig.engine()->dragArrow.header, nullptr);
 }
 
 TEST(PanelPaint, TheMenuCoversTheMapAndShowsItsFocus) {

@@ -64,6 +64,7 @@ class PanelRig {
   OprtShared* shared() const { return handle_ ? handle_->shared : nullptr; }
   OprtOps* ops() const { return handle_ ? handle_->ops : nullptr; }
   SharedBlocks* core() { return &blocks_; }
+  MapEngine* engine() { return &engine_; }
   BaseApiTable* api() { return &api_; }
   std::string Host(const std::string& name) const { return root_.Host(name); }
   // The current map's "GisBase" record (at most 216 bytes; the rest zero).

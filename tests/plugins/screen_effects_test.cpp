@@ -1,12 +1,16 @@
 // Waypath's screen effects: button flights of 8 frames in a window narrower
 // than 601 pixels and 12 in a wider one, and every transition bounded over
 // rectangles that are tiny, off the window or whole, each ending with the
-// panel's busy word back at 0.
+// panel's busy word back at 0; the composed frames of the slides read off
+// the window, which tell each direction (and a checked button's opposite)
+// apart.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/wait_hook.h"
 #include "plugins/waypath/features.h"
 #include "plugins/waypath/screen_effects.h"
 #include "plugins/waypath/waypath.h"
@@ -15,6 +19,128 @@
 namespace {
 
 using waypathtest::Rig;
+
+// The frames a transition shows, as the window's pixels at four places (the
+// middles of the left, right, top and bottom edges), read by the wait hook
+// while each frame waits for its time: the picture before the first frame,
+// then every frame that differs from the one before.
+struct Edges {
+  uint16_t left, right, top, bottom;  // RGB565 pixels of the screen
+  bool operator==(const Edges&) const = default;
+};
+struct FrameReader {
+  HWND window = nullptr;
+  int32_t width = 0, height = 0;
+  std::vector<Edges> seen;
+};
+FrameReader g_reader;
+
+void ReadFrame() {
+  RECT place{};
+  GetWindowRect(g_reader.window, &place);
+  LONG stride = 0;
+  const uint16_t* screen = Platform_ScreenPixels(&stride);
+  const auto at = [&](int32_t x, int32_t y) {
+    return screen[(place.top + y) * (stride / 2) + place.left + x];
+  };
+  const int32_t w = g_reader.width, h = g_reader.height;
+  const Edges e{at(4, h / 2), at(w - 5, h / 2), at(w / 2, 4), at(w / 2, h - 5)};
+  if (g_reader.seen.empty() || !(g_reader.seen.back() == e)) g_reader.seen.push_back(e);
+}
+
+// The window shows one plain colour.
+void FillWindow(HWND window, COLORREF colour) {
+  HDC dc = GetDC(window);
+  RECT all{0, 0, 4000, 4000};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  ReleaseDC(window, dc);
+}
+
+// Which edge of the window the new picture enters from, in the first frame
+// that shows it.
+enum class Enters { kLeft, kRight, kTop, kBottom, kUnclear };
+
+// Runs `run` over a window that shows `before`, reading its frames; the
+// edge where the first composed frame shows something new.
+template <typename Run>
+Enters FirstFrameEntry(Rig& rig, int32_t width, int32_t height, COLORREF before, Run run) {
+  ShowWindow(rig.window(), SW_SHOW);  // its DC draws on the screen
+  FillWindow(rig.window(), before);
+  g_reader = FrameReader{rig.window(), width, height, {}};
+  Platform_SetWaitHook(ReadFrame, 1);
+  run();
+  Platform_SetWaitHook(nullptr, 0);
+  if (g_reader.seen.size() < 2) return Enters::kUnclear;
+  const Edges& first = g_reader.seen[0];
+  const Edges& frame = g_reader.seen[1];
+  const bool l = frame.left != first.left, r = frame.right != first.right;
+  const bool t = frame.top != first.top, b = frame.bottom != first.bottom;
+  if (l && !r && !t && !b) return Enters::kLeft;
+  if (r && !l && !t && !b) return Enters::kRight;
+  if (t && !b && !l && !r) return Enters::kTop;
+  if (b && !t && !l && !r) return Enters::kBottom;
+  return Enters::kUnclear;
+}
+
+const char* Name(Enters e) {
+  switch (e) {
+    case Enters::kLeft: return "left";
+    case Enters::kRight: return "right";
+    case Enters::kTop: return "top";
+    case Enters::kBottom: return "bottom";
+    default: return "unclear";
+  }
+}
+
+TEST(WaypathEffects, EachPushBringsTheNewPictureInFromItsOwnEdge) {
+  // The quiet clock moves while the frame waits; the plug-in's clock
+  // stands, so every frame waits its bound and the hook reads the frame
+  // before it.
+  Platform_UseQuietClock(1);
+  struct Case {
+    int32_t code;
+    Enters entry;
+  };
+  // A push to the left moves the old picture left and brings the new one in
+  // from the right, and so on.
+  const Case cases[] = {{1, Enters::kRight}, {2, Enters::kLeft}, {3, Enters::kBottom},
+                        {4, Enters::kTop},   {11, Enters::kRight}, {12, Enters::kLeft}};
+  for (const Case& c : cases) {
+    Rig rig(320, 240);
+    rig.state()->lastPeriod = 30;
+    const Enters entry = FirstFrameEntry(rig, 320, 240, RGB(0, 0, 248), [&] {
+      EXPECT_GT(Transition_Run(c.code, RECT{0, 0, 0, 0}, 0, 0, 0), 0) << c.code;
+    });
+    EXPECT_STREQ(Name(entry), Name(c.entry)) << "code " << c.code;
+    ASSERT_FALSE(g_reader.seen.empty());
+    EXPECT_EQ(g_reader.seen.front().left, 0x001F) << "the first picture is the window's (blue)";
+  }
+  Platform_UseRealClock();
+}
+
+TEST(WaypathEffects, ACheckedButtonsEffectRunsTheOtherWay) {
+  Platform_UseQuietClock(1);
+  struct Case {
+    const char* text;
+    bool checked;
+    Enters entry;
+  } cases[] = {{"!1_", false, Enters::kRight}, {"!1_", true, Enters::kLeft},
+               {"!2_", false, Enters::kLeft},  {"!2_", true, Enters::kRight},
+               {"!3_", true, Enters::kTop}};
+  for (const Case& k : cases) {
+    Rig rig(320, 240);
+    rig.state()->lastPeriod = 30;
+    std::strcpy(rig.panel()->effectText, k.text);
+    OprtButton* b = rig.Button(8, "BusWP_X");
+    b->checked = k.checked ? 1 : -1;
+    const Enters entry = FirstFrameEntry(rig, 320, 240, RGB(0, 0, 248),
+                                         [&] { Transition_FromSpec(kTransitionRelease, b); });
+    EXPECT_STREQ(Name(entry), Name(k.entry)) << k.text << (k.checked ? " checked" : "");
+  }
+  Platform_UseRealClock();
+}
 
 TEST(WaypathEffects, AFlightTakesEightFramesAt600PixelsAndTwelveAt601) {
   for (int32_t width : {600, 601}) {

@@ -114,6 +114,42 @@ std::string Needle(const SkinBar& bar, const SkinPalette& p, const SkinOptions& 
   return o.lz77 ? Lz77_Wrap(bytes) : bytes;
 }
 
+// The arrow over the map while the pen drags it: eight square frames, the
+// arrow in frame k turned k × 45 degrees clockwise from up, hard-edged on
+// white (the key colour).
+constexpr char kDragArrow[] = "RoavelOprt_MoveMap_Arrow_A";
+constexpr int32_t kDragArrowSide = 72;
+constexpr int32_t kDragArrowFrames = 8;
+
+std::string DragArrow(const SkinPalette& p, const SkinOptions& o) {
+  const int32_t side = kDragArrowSide, width = side * kDragArrowFrames;
+  SkinCanvas c(width, side);
+  // Up-pointing arrow about the frame's centre, in units of the side.
+  const CanvasPoint shape[] = {{0.0f, -0.44f}, {0.36f, -0.04f}, {0.14f, -0.04f}, {0.14f, 0.4f},
+                               {-0.14f, 0.4f}, {-0.14f, -0.04f}, {-0.36f, -0.04f}};
+  for (int32_t k = 0; k < kDragArrowFrames; ++k) {
+    const double turn = k * 6.283185307179586 / kDragArrowFrames;
+    const float cs = static_cast<float>(std::cos(turn)), sn = static_cast<float>(std::sin(turn));
+    const float cx = side * (k + 0.5f), cy = side / 2.0f;
+    auto outline = [&](float grow) {
+      std::vector<CanvasPoint> points;
+      for (const CanvasPoint& q : shape) {
+        const float x = q.x * side * grow, y = q.y * side * grow;
+        points.push_back({cx + x * cs - y * sn, cy + x * sn + y * cs});  // clockwise on screen
+      }
+      return points;
+    };
+    c.Polygon(outline(1.0f), p.edge);
+    c.Polygon(outline(0.82f), p.accent);
+  }
+  BmpPicture picture = c.Flatten(kKeyWhite);
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * width + x] = kKeyWhite;
+  std::string bytes = Bmp_WriteRgb(picture, 24);
+  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+}
+
 std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
   return SkinPicture(c, p, o);
 }
@@ -289,6 +325,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
   }
   for (const SkinIconStrip& strip : d.strips)
     out->members[strip.name + ".B"] = IconStrip(strip, palette, face, options);
+  out->members[std::string(kDragArrow) + ".B"] = DragArrow(palette, options);
   MakeGlanceSkin(d, palette, face, options, out);
   std::vector<CfgLine> settings = d.settings;
   out->members["RoavelOprt_Cfg.Cfg"] = CfgText(settings);

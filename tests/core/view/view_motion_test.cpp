@@ -1,5 +1,5 @@
 // View motion driven by injected pen and key commands: drags under and over
-// the threshold, glide steps, the nine stretch steps of a zoom, key pans,
+// the threshold, the drag arrow, glide steps, the nine stretch steps of a zoom, key pans,
 // a refused zoom, and a view without a window.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include "core/map/view_request.h"
 #include "core/view/render_thread.h"
 #include "core/view/view_motion.h"
+#include "kit/bitmap_file.h"
 #include "tests/core/view/view_test_support.h"
+#include "tools/lib/bmp_writer.h"
 
 namespace {
 
@@ -90,6 +92,92 @@ TEST_F(ViewMotion, GlideStepsMoveEightPixelsAtTheWindowEdgeAndTheLiftEndsTheGlid
   EXPECT_TRUE(Saw(3));
   EXPECT_NEAR(world.vars.cx, 5000 + 12 * 2, 2.0);
   EXPECT_NEAR(world.vars.cy, 5000 + 8 * 2, 2.0);
+}
+
+TEST(DragArrowFrame, TheFrameNearestThePensWayCountsClockwiseFromUp) {
+  struct Case {
+    int32_t frames, dx, dy, frame;
+  };
+  const Case cases[] = {
+      {8, 0, -30, 0}, {8, 30, -30, 1}, {8, 30, 0, 2},  {8, 30, 30, 3},   {8, 0, 30, 4},
+      {8, -30, 30, 5}, {8, -30, 0, 6}, {8, -30, -30, 7}, {8, -2, -40, 0}, {4, 30, -20, 1},
+      {1, 30, 0, 0},  {0, 30, 0, 0},   {8, 0, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DragArrow_Frame(c.frames, c.dx, c.dy), c.frame)
+        << c.frames << " frames, way " << c.dx << "," << c.dy;
+}
+
+// A strip of four 20-pixel frames, each filled with its own colour inside a
+// white (transparent) border of 2 pixels.
+const COLORREF kFrameColours[4] = {RGB(248, 0, 0), RGB(0, 252, 0), RGB(248, 252, 0),
+                                   RGB(248, 0, 248)};
+
+struct ArrowStrip {
+  ArrowStrip() {
+    tools::BmpPicture p;
+    p.width = 80;
+    p.height = 20;
+    for (int32_t y = 0; y < p.height; ++y)
+      for (int32_t x = 0; x < p.width; ++x) {
+        const int32_t inFrame = x % 20;
+        const bool border = inFrame < 2 || inFrame >= 18 || y < 2 || y >= 18;
+        const COLORREF c = kFrameColours[x / 20];
+        // The writer takes 0x00BBGGRR, as COLORREF holds it.
+        p.colours.push_back(border ? 0xFFFFFFu : static_cast<uint32_t>(c));
+      }
+    const std::string bmp = tools::Bmp_WriteRgb(p, 24);
+    loaded = kit::Bitmap_FromBmp(reinterpret_cast<const uint8_t*>(bmp.data()),
+                                 static_cast<int32_t>(bmp.size()), nullptr, &header, &bitmap,
+                                 nullptr, nullptr) != 0;
+  }
+  ~ArrowStrip() { kit::Bitmap_Free(&header, &bitmap); }
+  bool loaded = false;
+  kit::DibHeader* header = nullptr;
+  HBITMAP bitmap = nullptr;
+};
+
+TEST_F(ViewMotion, ADragShowsTheEnginesArrowOnTheAnchorTurnedToThePensWay) {
+  ArrowStrip strip;
+  ASSERT_TRUE(strip.loaded);
+  world.engine()->dragArrow = {strip.header, strip.bitmap};
+  const COLORREF ground = RGB(0, 0, 248);
+  HBRUSH brush = CreateSolidBrush(ground);
+  RECT all{0, 0, 1000, 1000};
+  FillRect(world.view()->presentDC, &all, brush);
+  DeleteObject(brush);
+  struct Case {
+    const char* way;
+    int32_t x, y;  // where the pen goes from (100, 100)
+    int32_t frame;
+  };
+  const Case cases[] = {{"up", 100, 40, 0}, {"right", 160, 100, 1}, {"down", 100, 160, 2},
+                        {"left", 40, 100, 3}, {"mostly up, a little left", 90, 40, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Pen(kPenDown, 100, 100), 1);
+    EXPECT_EQ(Pen(kPenMove, c.x, c.y), 1);
+    HDC screen = world.view()->screenDC;
+    EXPECT_EQ(GetPixel(screen, 200, 150), kFrameColours[c.frame]) << c.way;
+    EXPECT_EQ(GetPixel(screen, 200 - 10 + 1, 150 - 10 + 1), ground)
+        << c.way << ": the white border is transparent";
+    EXPECT_EQ(GetPixel(screen, 200 + 20, 150), ground) << c.way << ": one frame wide";
+    EXPECT_EQ(Pen(kPenUp, c.x, c.y), 1);
+  }
+  // A pan that is no drag (a key's, a glide's) moves the picture without it.
+  EXPECT_EQ(MapView_Pan(nullptr, world.view(), 10, 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(GetPixel(world.view()->screenDC, 200, 150), ground);
+  world.engine()->dragArrow = {nullptr, nullptr};
+}
+
+TEST_F(ViewMotion, ADragWithoutAnArrowImageShowsOnlyTheMap) {
+  const COLORREF ground = RGB(0, 0, 248);
+  HBRUSH brush = CreateSolidBrush(ground);
+  RECT all{0, 0, 1000, 1000};
+  FillRect(world.view()->presentDC, &all, brush);
+  DeleteObject(brush);
+  EXPECT_EQ(Pen(kPenDown, 100, 100), 1);
+  EXPECT_EQ(Pen(kPenMove, 100, 40), 1);
+  EXPECT_EQ(GetPixel(world.view()->screenDC, 200, 150), ground);
 }
 
 struct Stretch {
