@@ -103,8 +103,8 @@ struct BaseApiTable {
   int32_t (*Api_ShowGuidePanel)(NavContext* nav, int32_t want);                    // 46
   int32_t (*Api_ReturnOne47)(void);                                                // 47
   int32_t (*Route_AlwaysTrue)(void);                                               // 48
-  FoundFeature* (*Api_FindFeatureById)(MapView* view, const kit::ObjId* id, const MapPointF* near,
-                                       float halfSize);  // 49
+  FoundFeature* (*Api_FindFeatureByName)(MapView* view, const kit::ObjId* id, intptr_t zero,
+                                         intptr_t zero2);  // 49
   int32_t (*Api_PinyinMatch)(MapEngine* engine, const char* typed, const char* name,
                              char* out);  // 50
   int32_t (*Api_AreasAtPoint)(MapHandle map, float x, float y, int32_t maxCount, kit::ObjId* ids,

@@ -60,6 +60,8 @@ void HandCallbacksToPanel(NavCoreContext* c) {
   shared->queryCursor = &c->state->currentQuery;
   shared->serviceQuery = NavCore_ServiceQuery;
   shared->buttonDrawHook = PlugBus_DrawButtonHook;
+  // The global that holds the recogniser: empty until it is bound.
+  shared->speechRecognizer = Esr_Holder();
 }
 
 // Copies 8-bit text into a field, cut on a character of the GBK code page
@@ -105,6 +107,7 @@ void Dialog_HandCallbacks(NavCoreContext* c) {
   host->onMapChosen = QueryPoint_SetArea;
   host->onPostMapChosen = QueryPoint_SetAreaPostcode;
   host->currentMap = &c->state->currentQuery;
+  host->speechRecognizer = Esr_Holder();
   host->serviceLookup = NavCore_ServiceQuery;
   host->onDialogEnd = PlugBus_DialogEndHook;
   host->drawHook = PlugBus_DialogDrawHook;

@@ -229,7 +229,7 @@ void FillTable(BaseApiTable* t) {
   t->Nmea_InputGga = Nmea_InputGga;
   t->Nmea_InputGsv = Nmea_InputGsv;
   t->BaseApi_Control = BaseApi_Control;
-  t->Api_FindFeatureById = Api_FindFeatureById;
+  t->Api_FindFeatureByName = Api_FindFeatureByName;
   t->Api_PinyinMatch = Api_PinyinMatch;
   t->Api_AreasAtPoint = Api_AreasAtPoint;
   t->Api_ClassStyle = Api_ClassStyle;

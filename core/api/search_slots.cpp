@@ -97,6 +97,10 @@ FoundFeature* Api_FindFeatureById(MapView* view, const kit::ObjId* id, const Map
   return found;
 }
 
+FoundFeature* Api_FindFeatureByName(MapView* view, const kit::ObjId* id, intptr_t, intptr_t) {
+  return Api_FindFeatureById(view, id, nullptr, 0);
+}
+
 int32_t Api_PinyinMatch(MapEngine* engine, const char* typed, const char* name, char* out) {
   return Pinyin_Match(engine ? engine->pinyin : nullptr, name, typed, out);
 }

@@ -8,6 +8,7 @@
 // archive lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/map/map_engine.h"
@@ -27,11 +28,19 @@ int32_t Api_EngineStart(MapEngine* engine);
 // block (class / 100 = 1 areas, 2 roads, 3 points; class % 100 the entry,
 // 0-49); null for any other class, a null view or a view without a map.
 char* Api_ClassStyle(MapView* view, int32_t classCode);
-// Slot 49: the feature with the id on the view's map (Feature_FindById)
-// with its class style entry copied in; null when not found, for a null
-// view or a view without a map.
+// The feature with the id on the view's map (Feature_FindById: every tile
+// without `near`, else the tiles within `halfSize` of it) with its class
+// style entry copied in; null when not found, for a null view or a view
+// without a map.
 FoundFeature* Api_FindFeatureById(MapView* view, const kit::ObjId* id, const MapPointF* near,
                                   float halfSize);
+// Slot 49: the feature a search result or a pick names, by the address of
+// its id (the ids keyword searches report and picks return), looked for in
+// every tile of the view's map, so a feature drawn in one tile and stored
+// in another is found; the record's name starts at byte 14. The two words
+// after the id are 0 in every call and change nothing. Null as
+// Api_FindFeatureById.
+FoundFeature* Api_FindFeatureByName(MapView* view, const kit::ObjId* id, intptr_t, intptr_t);
 // The engine's pinyin table replaced by the file `folder` + `name` (a
 // view's skin copy), read through the map archive: the render passes' hook
 // of the style load. 1 loaded; a missing file leaves the table.

@@ -20,8 +20,7 @@ int32_t OnCrossing(int32_t, void* record) {
   if (!d || !hit || RoadQuery_Stopping(d) || MsgDlg_IsInputBusy() || d->rowCount >= kRoadCrossingRows) return 0;
   const NavViewState* view = g_dlg.shared->view;
   if (!view->mainView || !g_dlg.api) return 0;
-  const MapPointF near{hit->x, hit->y};
-  const FoundFeature* f = g_dlg.api->Api_FindFeatureById(view->mainView, &hit->crossing, &near, 0.0f);
+  const FoundFeature* f = g_dlg.api->Api_FindFeatureByName(view->mainView, &hit->crossing, 0, 0);
   if (!f || !f->id) return 1;
   char name[kFoundNameBytes + 1] = {};
   Dlg_CopyText(name, sizeof name, f->name, kFoundNameBytes);

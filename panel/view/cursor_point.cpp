@@ -49,9 +49,8 @@ void Oprt_LookUpCursorNames(int32_t x, int32_t y) {
   }
   if (api->MapView_ScreenToLonLat) api->MapView_ScreenToLonLat(view, x, y, &d->cursorLon, &d->cursorLat);
   char(*names)[kNameBytes] = reinterpret_cast<char(*)[kNameBytes]>(d->selection);
-  for (int32_t i = 0; i < count && api->Api_FindFeatureById; ++i) {
-    const MapPointF near{mx, my};
-    const FoundFeature* found = api->Api_FindFeatureById(view, &ids[i], &near, 0);
+  for (int32_t i = 0; i < count && api->Api_FindFeatureByName; ++i) {
+    const FoundFeature* found = api->Api_FindFeatureByName(view, &ids[i], 0, 0);
     if (!found || !found->name[0] || d->nameCount >= kNamesMax) continue;
     Text_Copy(names[d->nameCount], kNameBytes, found->name);
     ++d->nameCount;

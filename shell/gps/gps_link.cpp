@@ -54,7 +54,7 @@ void ReadSerial(NavCoreContext* c, GpsLinkState* link, int32_t* fresh) {
 
 // The fix-gained and fix-lost clips: the counter starts at +-2 on a change
 // and plays at +-6, the fifth poll in a row with the new state.
-void FixChange(NavCoreContext* c, GpsLinkState* link, char status) {
+void FixChange(GpsLinkState* link, char status) {
   const bool valid = status == 'A', wasValid = link->lastStatus == 'A';
   int32_t& n = link->fixChange;
   if (valid != wasValid) n = valid ? 2 : -2;
@@ -173,7 +173,7 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
   if (!simulating && fresh) {
     if (link->lastStatus != 'A' && gps->status == 'A' && (!panel || NavCore_Load(panel->currentPage) < 0))
       base->api->Follow_UpdateCarPosition(base->nav);  // slot 68
-    if (panel && panel->gpsFixSound > 0) FixChange(c, link, gps->status);
+    if (panel && panel->gpsFixSound > 0) FixChange(link, gps->status);
     link->lastStatus = gps->status;
   }
   if (fresh) {

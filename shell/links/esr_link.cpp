@@ -3,12 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
 #include "shell/context/nav_core.h"
 #include "shell/links/bound_library.h"
-#include "shell/links/dialog_link.h"
 
 namespace {
 
@@ -49,8 +47,6 @@ bool Esr_Start(NavCoreContext* c) {
   if (!r->recogniser && r->open) r->recogniser = r->open();
   r->samples = static_cast<uint8_t*>(std::calloc(1, kEsrSampleBytes));
   std::atomic_ref<SpeechRecognizer*>(g_holder.recognizer).store(r);
-  if (c->panel) c->panel->shared->speechRecognizer = Esr_Holder();
-  if (MsgDlgHostContext* host = Dialog_Host(c)) host->speechRecognizer = Esr_Holder();
   return true;
 }
 

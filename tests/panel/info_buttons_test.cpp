@@ -2,7 +2,8 @@
 // (country, city, street, house number, postcode, the route points, the
 // names found near the map cursor) with its alignment, colour and size;
 // the country's own image in place of its name; the city located again
-// when the current place lies in another map; the plug-ins' text buttons.
+// when the current place lies in another map; the plug-ins' text buttons;
+// the names a tap looks up, each picked id by itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "panel/module/panel_paint.h"
 #include "panel/pages/page_change.h"
 #include "panel/pages/page_table.h"
+#include "panel/view/cursor_point.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/skin_text.h"
@@ -228,3 +230,62 @@ TEST(PanelInfoButtons, APlugInTextButtonShowsItsImageThroughTheCoreAndTheTextFro
 }
 
 }  // namespace
+
+namespace {
+
+struct LookupCall {
+  kit::ObjId id;
+  intptr_t a, b;
+};
+std::vector<LookupCall> g_lookups;
+FoundFeature g_found{};
+
+int32_t PickPois(MapView*, int32_t, int32_t, int32_t, kit::ObjId* ids) {
+  ids[0] = 0xF9000001;
+  ids[1] = 0xF9000002;
+  return 2;
+}
+int32_t PickRoad(MapView*, int32_t, int32_t, kit::ObjId* id, float*, float*) {
+  *id = 0x64000003;
+  return 1;
+}
+int32_t PickAreas(MapView*, int32_t, int32_t, int32_t, kit::ObjId* ids) {
+  ids[0] = 0x01000004;
+  return 1;
+}
+// Names by id; the second point has none.
+FoundFeature* FindByName(MapView*, const kit::ObjId* id, intptr_t a, intptr_t b) {
+  g_lookups.push_back({*id, a, b});
+  const char* name = *id == 0xF9000001 ? "Bank" : *id == 0x64000003 ? "High Street" : *id == 0x01000004 ? "Park" : "";
+  g_found = FoundFeature{};
+  std::strcpy(g_found.name, name);
+  return &g_found;
+}
+
+}  // namespace
+
+TEST(PanelInfoButtons, ATapLooksEachPickedIdUpByTheSlotAloneAndKeepsTheNamedOnes) {
+  g_lookups.clear();
+  PanelRig rig;
+  rig.UseDemoSkin();
+  rig.api()->MapView_PickPois = PickPois;
+  rig.api()->MapView_PickRoad = PickRoad;
+  rig.api()->MapView_PickAreas = PickAreas;
+  rig.api()->Api_FindFeatureByName = FindByName;
+  ASSERT_NE(rig.Load(), nullptr);
+  ASSERT_EQ(Oprt_SetCursorPoint(1, 300, 200), 1);
+  const std::vector<kit::ObjId> asked = {0xF9000001, 0xF9000002, 0x64000003, 0x01000004};
+  ASSERT_EQ(g_lookups.size(), asked.size());
+  for (size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(g_lookups[i].id, asked[i]);
+    EXPECT_EQ(g_lookups[i].a, 0) << "no point: the feature is looked for in every tile";
+    EXPECT_EQ(g_lookups[i].b, 0);
+  }
+  const DisplayBlock* display = rig.core()->display;
+  ASSERT_EQ(display->nameCount, 3);
+  const char* names = reinterpret_cast<const char*>(display->selection);
+  EXPECT_STREQ(names, "Bank");
+  EXPECT_STREQ(names + 128, "High Street");
+  EXPECT_STREQ(names + 256, "Park");
+  EXPECT_EQ(display->lookupWord, 32);
+}

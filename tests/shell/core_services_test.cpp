@@ -218,9 +218,10 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            char name[kRoadQueryNameBytes] = {};
            RoadQuery query{&road, nullptr, name, 0, nullptr, nullptr};
            if (e.api->BaseApi_Control(2, e.view, nullptr, &query, reinterpret_cast<intptr_t>(point)) != 1) return false;
-           const FoundFeature* f = e.api->Api_FindFeatureById(e.view, &road, nullptr, 0);
-           return offsetof(FoundFeature, name) == 14 && f && std::string(f->name) == name;
-         }, "Api_FindFeatureById(view, object id, near point or 0, half size or 0): the id's feature with its name"},
+           const FoundFeature* f = e.api->Api_FindFeatureByName(e.view, &road, 0, 0);
+           return offsetof(FoundFeature, name) == 14 && f &&
+                  std::string(reinterpret_cast<const char*>(f) + 14) == name;
+         }},
         {50, "Api_PinyinMatch(pinyin context, name, key, out)", [](Env& e) {
            return e.api->Api_PinyinMatch(e.engine, "ZZZZ", "Roavel", nullptr) < 0;
          }, "(engine, typed key, name, out)"},

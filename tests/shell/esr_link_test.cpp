@@ -1,11 +1,14 @@
 // The speech-recognition library bound at start (after the configuration)
 // and let go at shutdown: the binding's functions, the recogniser opened
 // once, the sample buffer, the holder handed to the panel and cleared
-// again; without the library the holder stays empty.
+// again; without the library the holder stays empty, and the panel and
+// the dialogs hold its address all the same.
 #include <gtest/gtest.h>
 
+#include "dialogs/msgdlg_api.h"
 #include "panel/oprt_api.h"
 #include "shell/context/nav_core.h"
+#include "shell/links/dialog_link.h"
 #include "shell/links/esr_link.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
@@ -44,13 +47,18 @@ TEST_F(EsrLink, TheRecogniserIsBoundAtStartHandedToThePanelAndLetGoAtShutdown) {
   EXPECT_EQ(*Esr_Holder(), nullptr) << "let go at shutdown";
 }
 
-TEST_F(EsrLink, WithoutTheLibraryTheHolderStaysEmpty) {
-  Device d({kCore, kPanel});
+TEST_F(EsrLink, WithoutTheLibraryThePanelAndTheDialogsHoldTheEmptyHolder) {
+  Device d({kCore, kPanel, kDialogs});
   d.WriteConfig({});
   d.LinkMap(DemoCityPackage());
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   EXPECT_EQ(*Esr_Holder(), nullptr);
+  ASSERT_NE(s.c->panel, nullptr);
+  EXPECT_EQ(s.c->panel->shared->speechRecognizer, Esr_Holder());
+  MsgDlgHostContext* host = Dialog_Host(s.c);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->speechRecognizer, Esr_Holder());
 }
 
 }  // namespace

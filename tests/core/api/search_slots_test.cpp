@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -102,6 +103,24 @@ TEST_F(SearchSlots, AFeatureFoundByIdCarriesItsClassStyle) {
   const kit::ObjId missing = 0xF9000077;
   EXPECT_EQ(Api_FindFeatureById(view_, &missing, nullptr, 0), nullptr);
   EXPECT_EQ(Api_FindFeatureById(nullptr, &bank, nullptr, 0), nullptr);
+}
+
+TEST_F(SearchSlots, ALookupNearAPointSeesOnlyTheTilesThereWhileTheSlotSeesThemAll) {
+  const kit::ObjId bank = 0xF9000001;
+  const MapPointF near{500, 600}, far{50000, 50000};
+  ASSERT_NE(Api_FindFeatureById(view_, &bank, &near, 0), nullptr);
+  EXPECT_EQ(Api_FindFeatureById(view_, &bank, &far, 0), nullptr);
+  FoundFeature* f = Api_FindFeatureByName(view_, &bank, 0, 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(offsetof(FoundFeature, name), 14u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f) + 14), Gbk(u"人民银行"));
+  EXPECT_EQ(std::string(f->classStyle, 4), "bank");
+  const kit::ObjId street = 0x64000003, missing = 0xF9000077;
+  ASSERT_NE(Api_FindFeatureByName(view_, &street, 0, 0), nullptr);
+  EXPECT_EQ(std::string(Api_FindFeatureByName(view_, &street, 0, 0)->name), Gbk(u"人民路"));
+  EXPECT_EQ(Api_FindFeatureByName(view_, &missing, 0, 0), nullptr);
+  EXPECT_EQ(Api_FindFeatureByName(view_, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(Api_FindFeatureByName(nullptr, &bank, 0, 0), nullptr);
 }
 
 TEST_F(SearchSlots, AreasAtAPointWithNoRoomWriteNothing) {
@@ -416,7 +435,7 @@ TEST(SearchSlotsTable, TheLoadedCoreFillsTheSearchSlots) {
   BaseApiRecord* record = BaseApi_Load();
   ASSERT_NE(record, nullptr);
   const BaseApiTable* t = record->api;
-  EXPECT_EQ(t->Api_FindFeatureById, Api_FindFeatureById);
+  EXPECT_EQ(t->Api_FindFeatureByName, Api_FindFeatureByName);
   EXPECT_EQ(t->Api_PinyinMatch, Api_PinyinMatch);
   EXPECT_EQ(t->Api_AreasAtPoint, Api_AreasAtPoint);
   EXPECT_EQ(t->Api_ClassStyle, Api_ClassStyle);
