@@ -112,6 +112,7 @@ void* CreateList(MsgDlgHandle* h, int32_t code, const char* layout, int32_t back
   d->positions = new (std::nothrow) DealerPositions;
   if (d->names) DealerText_Parse(ReadDealerFile(FileName("Vek_Nam", d->category, ".chr")), d->names);
   if (d->positions) DealerPositions_Parse(ReadDealerFile(FileName("Vek_FP", d->category, ".fp")), d->positions);
+  SkinButton_Load("RoavelQueryVekLst_Tel", &d->telColumn, nullptr);
   SkinButton_Load("RoavelMsgDlgLst_Dist", &d->distColumn, nullptr);
   DlgForm_AddControl(d->form, 0, d->window, &d->cancel);
   DlgForm_AddControl(d->form, 0, d->window, &d->ok);
@@ -156,6 +157,7 @@ void Destroy(void* object) {
   Layout_FreeBtnT(&d->layout, &d->font, kDlgEdits, d->form->edits, &d->cancel, &d->ok);
   if (Self(false) == d || d->names) Layout_FreeLstT(&d->list);
   SkinButton_Free(&d->distColumn);
+  SkinButton_Free(&d->telColumn);
   delete d->names;
   delete d->positions;
   DlgForm_Free(d->form);

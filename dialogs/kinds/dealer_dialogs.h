@@ -39,6 +39,7 @@ struct DealerDialog {
   int32_t rowCount;
   EditCtl* edit;
   SkinButton distColumn;  // "RoavelMsgDlgLst_Dist"
+  SkinButton telColumn;   // "RoavelQueryVekLst_Tel": the skin's telephone column, kept for the list's life and never drawn
   DealerText* names;
   DealerPositions* positions;
   DealerField fields[kDealerFields];

@@ -221,19 +221,24 @@ int32_t List_DrawTextClipped(kit::CodePageTable*, HDC dc, uint16_t* scroll, cons
     return draw(dc, rect);
   }
   HGDIOBJ old = SelectObject(off, bitmap);
-  for (int32_t x = 0; x < strip; x += width)
-    BitBlt(off, x, 0, std::min(width, strip - x), rows, dc, rect->left, rect->top, SRCCOPY);
-  RECT whole{0, 0, strip, rows};
   const bool rightToLeft = Dlg_CodePage() == kit::kCodePageArabic;
-  draw(off, &whole);
   const int32_t offset = *scroll % (size.cx + width);
   const int32_t from = rightToLeft ? std::max(strip - width - offset, 0) : offset;
   const int32_t shown = std::min(width, std::max(size.cx - from, 0));
+  // The start of the text comes again this far into the rectangle once its
+  // end is in view.
+  const int32_t gap = std::max(size.cx - from, 0) + 4;
+  const bool wraps = shown < width && !rightToLeft && gap < width;
+  // Each part of the strip that goes back gets the background of the place
+  // it goes to, so the row's own picture (its rounded ends) stays put under
+  // the moving text. The two parts never overlap: the wrapped one ends
+  // before `from`.
+  if (from < strip) BitBlt(off, from, 0, std::min(width, strip - from), rows, dc, rect->left, rect->top, SRCCOPY);
+  if (wraps) BitBlt(off, 0, 0, width - gap, rows, dc, rect->left + gap, rect->top, SRCCOPY);
+  RECT whole{0, 0, strip, rows};
+  draw(off, &whole);
   if (shown > 0) BitBlt(dc, rect->left, rect->top, shown, rows, off, from, 0, SRCCOPY);
-  if (shown < width && !rightToLeft) {
-    const int32_t gap = std::max(size.cx - from, 0) + 4;
-    if (gap < width) BitBlt(dc, rect->left + gap, rect->top, width - gap, rows, off, 0, 0, SRCCOPY);
-  }
+  if (wraps) BitBlt(dc, rect->left + gap, rect->top, width - gap, rows, off, 0, 0, SRCCOPY);
   SelectObject(off, old);
   DeleteDC(off);
   DeleteObject(bitmap);

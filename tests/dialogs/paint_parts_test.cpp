@@ -109,6 +109,25 @@ TEST_F(LinkedParts, ARowTextWiderThanItsCellScrollsTwoPixelsAPaintAndStartsOver)
   EXPECT_EQ(still, 6);
 }
 
+TEST_F(LinkedParts, AScrollingRowKeepsItsOwnBackgroundUnderEveryPartOfTheText) {
+  // A row picture that changes from column to column, like the rounded
+  // frame at a row's ends: scrolled and wrapped text must not drag it along.
+  Section s(160, 30);
+  const char text[] = "A long row text that does not fit its cell at all";
+  RECT cell{0, 0, 120, 30};
+  auto background = [](int x) { return static_cast<uint16_t>(0x0841 * (x % 31) + 0x8000); };
+  for (const uint16_t start : {uint16_t{0}, uint16_t{40}, uint16_t{300}, uint16_t{390}}) {
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 160; ++x) s.bits[y * 160 + x] = background(x);
+    uint16_t offset = start;
+    List_DrawTextClipped(nullptr, s.dc, &offset, text, sizeof text - 1, &cell, kDlgFormatLeft, 18, 0);
+    // The rows above and below the letters hold no ink.
+    for (const int y : {0, 1, 28, 29})
+      for (int x = 0; x < 160; ++x)
+        ASSERT_EQ(s.bits[y * 160 + x], background(x)) << "offset " << start << ", column " << x << ", line " << y;
+  }
+}
+
 std::string g_spoken;
 int32_t Speak(void*, int32_t, int32_t, const char* text, int32_t) {
   g_spoken = text;

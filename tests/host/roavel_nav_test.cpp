@@ -203,6 +203,31 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
   EXPECT_FALSE(open.SameIn(again, 590, 15, 690, 40));
 }
 
+// scripts/long_row.nav: the chain restaurant's two branches found on the
+// whole map, then only the one in the district chosen in the select-map
+// dialog, its row wider than its cell scrolling while it is selected.
+TEST(RoavelNav, AChosenDistrictListsItsOwnBranchAndItsLongRowScrolls) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/long_row.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 3"), std::string::npos) << r.out;
+  Picture both, branch, later;
+  for (auto [picture, name] : {std::pair{&both, "1-both-branches"}, {&branch, "2-district-branch"},
+                               {&later, "3-district-branch-later"}})
+    ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The second row holds the other branch (light text on its dark face)
+  // until the district is chosen.
+  EXPECT_TRUE(both.LightIn(22, 160, 360, 210));
+  EXPECT_FALSE(branch.LightIn(22, 160, 360, 210));
+  // The chosen district is the label above the count.
+  EXPECT_FALSE(both.SameIn(branch, 590, 15, 690, 40));
+  // A moment later only the selected row's text has moved.
+  EXPECT_FALSE(branch.SameIn(later, 22, 86, 470, 138));
+  EXPECT_TRUE(branch.SameIn(later, 0, 150, 800, 480));
+  EXPECT_TRUE(branch.SameIn(later, 480, 0, 800, 480));
+}
+
 // scripts/drive_panel.nav: a route set from the panel at the map cursor,
 // planned and shown, simulated, held and stopped from the panel while it
 // runs, then the map turned north up and back, 2D to 3D and day to night;

@@ -588,6 +588,17 @@ void Places(CityWriter* city, Dice* dice) {
   }
 }
 
+// One restaurant chain with a branch in 城西区 and one in 老城区 (both in the west region map), under a
+// name as long as a search row holds (15 characters, 30 bytes in GBK): the
+// name query of a chosen district lists only its own branch, and the row,
+// wider than its cell with the district after it, scrolls while selected.
+// Placed by hand after every other feature, so that nothing else moves.
+void ChainBranches(CityWriter* city) {
+  constexpr char kChain[] = "清河老字号手工牛肉拉面连锁分店";
+  city->Point(Grid(-15 * kBlock + 25, -kBlock + 25), pl::kFood, kChain, 3);
+  city->Point(Grid(-3 * kBlock + 25, kBlock + 25), pl::kFood, kChain, 3);
+}
+
 // `perBlock` named shops, restaurants, hotels, banks and offices scattered
 // over every block of the city, for the size of a large city's name list.
 void Businesses(CityWriter* city, int perBlock) {
@@ -656,6 +667,7 @@ tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport
   PointsOfInterest(&city, &dice);
   Places(&city, &dice);
   Businesses(&city, options.size);
+  ChainBranches(&city);
   city.Finish();
 
   tools::MapPackage package = builder.Build(&report->build);
