@@ -226,6 +226,36 @@ TEST_F(Worker, TheSimulatedDriveStepsWhileItRunsAndHoldsWithoutTheFollowFlag) {
   MapView_Free(view);
 }
 
+TEST_F(Worker, AfterASimulatedStepTheWorkerWaitsUntilTheCarHasDrivenIt) {
+  MapView* view = MapView_Create(nav()->engine, 64, 48, 0, 0);
+  MapContext* map = nullptr;
+  MapContext** cell = &map;
+  nav()->view->mainView = view;
+  nav()->engine->catalog->currentMap = cell;
+  nav()->route->currentResult = &nav()->route->legs[0];
+  nav()->settings->followFlag = 1;
+  nav()->settings->simulation = 1;
+  RecordingCalls().simPaceMs = 500;  // 5 m at 36 km/h
+  MarkReady();
+  Start();
+  EXPECT_EQ(RecordingCalls().Count("step"), 1);
+  Advance(20);
+  Advance(460);
+  EXPECT_EQ(RecordingCalls().Count("step"), 1) << "the car is still on its way";
+  Advance(20);
+  EXPECT_EQ(RecordingCalls().Count("step"), 2);
+  // A wait shorter than the cycle's sleep leaves the cycle as it is.
+  RecordingCalls().simPaceMs = 5;
+  Advance(500);
+  Advance(20);
+  EXPECT_EQ(RecordingCalls().Count("step"), 4);
+  Stop();
+  RecordingCalls().simPaceMs = 0;
+  nav()->view->mainView = nullptr;
+  nav()->engine->catalog->currentMap = nullptr;
+  MapView_Free(view);
+}
+
 TEST_F(Worker, AnIdleNavigatorKeepsItsCycleCounterAtZero) {
   MarkReady();
   Start();
