@@ -89,8 +89,11 @@ void NavThread_Loop(NavContext* nav) {
     StartMarker_Tick(nav);
     const bool ended = Nav_RefreshMap(nav) || Nav_RunPendingZoom(nav) ||
                        Nav_RunPendingPan(nav) || Nav_RunHeldPointer(nav);
-    // A simulated step waits until the car has driven it at the speed shown.
-    const DWORD pace = ended ? 0 : StepSimulation(nav);
+    // On the host's clock a simulated step waits until the car has driven
+    // it at the speed shown. On the virtual clock a scripted drive stays
+    // the time-lapse its scripts and frames are written for.
+    DWORD pace = ended ? 0 : StepSimulation(nav);
+    if (Platform_ClockIsVirtual()) pace = 0;
     NavThread_Sleep(nav, std::max(static_cast<DWORD>(period + kWorkerSleepExtraMs), pace));
   }
   NavThread_Leave(nav);

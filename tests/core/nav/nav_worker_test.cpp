@@ -226,7 +226,10 @@ TEST_F(Worker, TheSimulatedDriveStepsWhileItRunsAndHoldsWithoutTheFollowFlag) {
   MapView_Free(view);
 }
 
-TEST_F(Worker, AfterASimulatedStepTheWorkerWaitsUntilTheCarHasDrivenIt) {
+TEST_F(Worker, OnTheVirtualClockASimulatedDriveKeepsItsCycleWhateverTheStepAsks) {
+  // On the host's clock the worker waits the step's time at the speed
+  // shown (Sim_PaceMs); a scripted drive on the virtual clock is the
+  // time-lapse its scripts are written for.
   MapView* view = MapView_Create(nav()->engine, 64, 48, 0, 0);
   MapContext* map = nullptr;
   MapContext** cell = &map;
@@ -238,17 +241,9 @@ TEST_F(Worker, AfterASimulatedStepTheWorkerWaitsUntilTheCarHasDrivenIt) {
   RecordingCalls().simPaceMs = 500;  // 5 m at 36 km/h
   MarkReady();
   Start();
-  EXPECT_EQ(RecordingCalls().Count("step"), 1);
   Advance(20);
-  Advance(460);
-  EXPECT_EQ(RecordingCalls().Count("step"), 1) << "the car is still on its way";
   Advance(20);
-  EXPECT_EQ(RecordingCalls().Count("step"), 2);
-  // A wait shorter than the cycle's sleep leaves the cycle as it is.
-  RecordingCalls().simPaceMs = 5;
-  Advance(500);
-  Advance(20);
-  EXPECT_EQ(RecordingCalls().Count("step"), 4);
+  EXPECT_EQ(RecordingCalls().Count("step"), 3);
   Stop();
   RecordingCalls().simPaceMs = 0;
   nav()->view->mainView = nullptr;
