@@ -26,13 +26,10 @@ enum NmeaSystem : int32_t {
 // The length of "$ttTTT,": '$', the talker, the type and the comma.
 inline constexpr int32_t kNmeaHeadLength = 7;
 
-// The system of a sentence "$<talker><type>," with a talker of the list
-// above and the three-letter `type` ("RMC"), looking at no more than
-// `length` bytes; -1 for any other sentence.
-inline int32_t Nmea_TalkerSystem(const char* text, int32_t length, const char* type) {
-  if (!text || length < kNmeaHeadLength || text[0] != '$' || text[6] != ',' ||
-      std::memcmp(text + 3, type, 3) != 0)
-    return -1;
+// The system of a text that starts "$<talker>" with a talker of the list
+// above, looking at no more than `length` bytes; -1 for any other text.
+inline int32_t Nmea_TalkerOf(const char* text, int32_t length) {
+  if (!text || length < 3 || text[0] != '$') return -1;
   static constexpr struct {
     char talker[3];
     NmeaSystem system;
@@ -41,6 +38,15 @@ inline int32_t Nmea_TalkerSystem(const char* text, int32_t length, const char* t
   for (const auto& t : kTalkers)
     if (text[1] == t.talker[0] && text[2] == t.talker[1]) return t.system;
   return -1;
+}
+
+// The system of a sentence "$<talker><type>," with a talker of the list
+// above and the three-letter `type` ("RMC"), looking at no more than
+// `length` bytes; -1 for any other sentence.
+inline int32_t Nmea_TalkerSystem(const char* text, int32_t length, const char* type) {
+  if (!text || length < kNmeaHeadLength || text[6] != ',' || std::memcmp(text + 3, type, 3) != 0)
+    return -1;
+  return Nmea_TalkerOf(text, length);
 }
 
 // Whether the sentence is one of `type` from any talker the navigator takes.

@@ -26,6 +26,7 @@ void DriveSetup_Install() {
   Fill(s.simSetPosition, Sim_SetPosition);
   Fill(s.simResume, Sim_Resume);
   Fill(s.simStep, Sim_Step);
+  Fill(s.simPaceMs, Sim_PaceMs);
   Fill(s.routeDraw, RouteDraw_Service);
   Fill(s.drawStyledPolyline, MapView_DrawStyledPolyline);
   NavServices_Install(&s);

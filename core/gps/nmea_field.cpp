@@ -56,13 +56,12 @@ bool NmeaField_Float(const NmeaField& field, float* value) {
   return true;
 }
 
-bool NmeaSpeed_KmhFromKnots(double knots, int16_t* kmh) {
-  *kmh = 0;
+bool NmeaSpeed_KmhFromKnots(double knots, double* kmh) {
+  *kmh = 0.0;
   const double v = knots * kKmhPerKnot;
   // Whole km/h from 0 to 600 are taken: a value rounding to one of them.
-  // Rounded, not cut: 1.65 km/h is 2, and a car creeping at 0.9 km/h moves.
   if (!(v >= -0.5 && v < kNmeaSpeedMax + 0.5)) return false;
-  *kmh = static_cast<int16_t>(std::lround(v));
+  *kmh = std::max(v, 0.0);
   return true;
 }
 

@@ -23,10 +23,10 @@ bool NmeaField_Real(const NmeaField& field, double* value);
 // The same, also false beyond the range of a 32-bit float.
 bool NmeaField_Float(const NmeaField& field, float* value);
 
-// Knots to whole km/h, rounded: false (and 0) for a speed that rounds below
-// 0 or above 600 km/h, which the record does not take.
+// Knots to km/h: false (and 0) for a speed that rounds below 0 or above
+// 600 km/h, which the record does not take.
 inline constexpr int32_t kNmeaSpeedMax = 600;  // km/h
-bool NmeaSpeed_KmhFromKnots(double knots, int16_t* kmh);
+bool NmeaSpeed_KmhFromKnots(double knots, double* kmh);
 
 // Whole degrees to the record's course in radians.
 inline constexpr double kNmeaRadiansPerDegree = 0.0174533;

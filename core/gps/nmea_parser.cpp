@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/gps/nmea_field.h"
+#include "core/gps_tail.h"
 #include "core/gps/nmea_sentence.h"
 #include "kit/busy.h"
 #include "kit/zeroed.h"
@@ -99,12 +100,12 @@ bool ReadCourse(const NmeaField& f, GpsRecord* gps) {
 // A speed field in knots, taken while satellites are used (else 0). False
 // when the speed is out of range (it is then 0).
 bool ReadSpeed(const NmeaField& f, GpsRecord* gps) {
-  int16_t kmh = 0;
+  double kmh = 0.0;
   double knots = 0.0;
   bool inRange = true;
   if (gps->satellitesUsed > 0 && !f.empty())
     inRange = NmeaField_Real(f, &knots) && NmeaSpeed_KmhFromKnots(knots, &kmh);
-  gps->speed = kmh;
+  GpsRecord_SetSpeed(gps, kmh);
   return inRange;
 }
 
@@ -137,6 +138,33 @@ int32_t SatelliteNumber(NmeaSystem system, int32_t prn) {
   }
 }
 
+// The record's table marked with the satellites the GSA sentences in hand
+// name as used. An entry without a number (PRN 0) is empty: the shell's
+// table may have such gaps between its satellites.
+void MarkUsed(const NmeaParser* parser, GpsRecord* gps) {
+  const int32_t* end = parser->gsaUsed + parser->gsaUsedCount;
+  for (int32_t k = 0; k < kNmeaSatellitesMax; ++k) {
+    const int32_t prn = gps->satellites[k].prn;
+    GpsRecord_MarkUsed(gps, k, prn > 0 && std::find(parser->gsaUsed, end, prn) != end);
+  }
+}
+
+// The system a GSA speaks for: its talker's, or for a combined receiver
+// the system identifier its last field may carry (1 GPS, 2 GLONASS, 3
+// Galileo, 4 BeiDou); without one its numbers stand as sent.
+NmeaSystem GsaSystem(int32_t talker, const NmeaField& last, bool hasLast) {
+  if (talker != kNmeaCombined || !hasLast || last.empty()) return static_cast<NmeaSystem>(talker);
+  int32_t id;
+  if (!NmeaField_Int(last, &id)) return kNmeaCombined;
+  switch (id) {
+    case 1: return kNmeaGps;
+    case 2: return kNmeaGlonass;
+    case 3: return kNmeaGalileo;
+    case 4: return kNmeaBeidou;
+    default: return kNmeaCombined;
+  }
+}
+
 // The record's table: every system's last whole set, in the systems' order,
 // up to the table's size; the entries past it are cleared.
 void PublishSky(const NmeaParser* parser, GpsRecord* gps) {
@@ -146,6 +174,7 @@ void PublishSky(const NmeaParser* parser, GpsRecord* gps) {
       gps->satellites[count++] = set.whole[i];
   std::fill(gps->satellites + count, gps->satellites + kNmeaSatellitesMax, SatelliteInfo{});
   gps->satellitesInView = count;
+  MarkUsed(parser, gps);
 }
 
 // The satellites used of an epoch: each system's GGA brings its own (a
@@ -182,7 +211,9 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
                       int32_t clockInterval) {
   NmeaSentence sentence(text, length);
   if (sentence.System("VTG") >= 0) return Nmea_ParseVtg(parser, text, length, gps);
+  if (sentence.System("GSA") >= 0) return Nmea_ParseGsa(parser, text, length, gps);
   if (sentence.System("RMC") < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  parser->gsaRun = 0;
   PaceClock(parser, clockInterval);
   parser->courseTaken = 0;
 
@@ -233,6 +264,7 @@ int32_t Nmea_ParseRmc(NmeaParser* parser, const char* text, int32_t length, GpsR
 int32_t Nmea_ParseVtg(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
   if (sentence.System("VTG") < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  parser->gsaRun = 0;
   parser->courseTaken = 0;
   NmeaField f;
   if (!sentence.Next(&f)) return 1;
@@ -248,6 +280,7 @@ int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsR
   NmeaSentence sentence(text, length);
   const int32_t system = sentence.System("GGA");
   if (system < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  parser->gsaRun = 0;
   NmeaField f;
   if (!sentence.Next(&f)) return 0;
   NmeaClock clock;
@@ -279,10 +312,44 @@ int32_t Nmea_ParseGga(NmeaParser* parser, const char* text, int32_t length, GpsR
   return 1;
 }
 
+int32_t Nmea_ParseGsa(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
+  NmeaSentence sentence(text, length);
+  const int32_t talker = sentence.System("GSA");
+  if (talker < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  if (!parser->gsaRun) parser->gsaUsedCount = 0;
+  parser->gsaRun = 1;
+  NmeaField f;
+  if (!sentence.Next(&f) || !sentence.Next(&f)) return 0;  // selection mode, fix mode
+  int32_t mode;
+  if (!f.empty() && NmeaField_Int(f, &mode) && mode >= 1 && mode <= 3)
+    gps->label[kGpsTailFixMode] = static_cast<char>(mode);
+  int32_t prns[kNmeaGsaPrns];
+  int32_t named = 0;
+  bool whole = true;  // the twelve numbers came
+  for (int32_t i = 0; i < kNmeaGsaPrns && (whole = sentence.Next(&f)); ++i) {
+    int32_t prn;
+    if (!f.empty() && NmeaField_Int(f, &prn) && prn > 0) prns[named++] = prn;
+  }
+  float dop[3] = {};  // PDOP, HDOP, VDOP
+  bool dopRead[3] = {};
+  for (int32_t i = 0; whole && i < 3 && sentence.Next(&f); ++i)
+    dopRead[i] = !f.empty() && NmeaField_Float(f, &dop[i]) && dop[i] >= 0.0f;
+  const bool hasSystem = whole && dopRead[2] && sentence.Next(&f);
+  const NmeaSystem system = GsaSystem(talker, f, hasSystem);
+  for (int32_t i = 0; i < named && parser->gsaUsedCount < kNmeaGsaUsedMax; ++i)
+    parser->gsaUsed[parser->gsaUsedCount++] = SatelliteNumber(system, prns[i]);
+  if (dopRead[0]) GpsTail_PutU16(gps, kGpsTailPdop, dop[0]);
+  if (dopRead[1]) gps->hdop = dop[1];
+  if (dopRead[2]) GpsTail_PutU16(gps, kGpsTailVdop, dop[2]);
+  MarkUsed(parser, gps);
+  return 0;
+}
+
 int32_t Nmea_ParseGsv(NmeaParser* parser, const char* text, int32_t length, GpsRecord* gps) {
   NmeaSentence sentence(text, length);
   const int32_t system = sentence.System("GSV");
   if (system < 0 || !NmeaSentence_ChecksumPasses(text, length)) return 0;
+  parser->gsaRun = 0;
   NmeaSkySet& set = parser->sky[system];
   parser->gsvSetDone = 0;
   NmeaField f;

@@ -1,4 +1,4 @@
-// The NMEA parsers: RMC, VTG, GGA and GSV sentences written into the
+// The NMEA parsers: RMC, VTG, GGA, GSA and GSV sentences written into the
 // GpsRecord, the one record of the car's GPS state. The parsers take every
 // talker of core/nmea_talker.h ("$GPRMC," as well as "$GNRMC,", "$GLGSV,",
 // "$GBGSV," ...). They only write the fields of the sentence in hand, so a
@@ -37,6 +37,9 @@
 #include "core/nmea_talker.h"
 
 inline constexpr int32_t kNmeaSatellitesMax = 36;
+// Satellites one GSA names, and those of an epoch's GSA sentences together.
+inline constexpr int32_t kNmeaGsaPrns = 12;
+inline constexpr int32_t kNmeaGsaUsedMax = 64;
 
 // One system's GSV sets: the set being read and the last whole one.
 struct NmeaSkySet {
@@ -67,6 +70,12 @@ struct NmeaParser {
   int32_t ggaSecond;  // the epoch's time of day in seconds; -1 before any
   int32_t ggaUsed[kNmeaSystems];
   NmeaSkySet sky[kNmeaSystems];
+  // The satellites used of the GSA sentences in hand: the sentences of one
+  // epoch come one after another (one per system), and the first GSA
+  // after any other sentence starts the list over.
+  int32_t gsaRun;  // whether the last sentence parsed was a GSA
+  int32_t gsaUsedCount;
+  int32_t gsaUsed[kNmeaGsaUsedMax];
 };
 
 inline constexpr int32_t kNmeaClockCountdown = 80;
@@ -76,13 +85,19 @@ inline constexpr int32_t kNmeaConfidenceMax = 10;
 NmeaParser* NmeaParser_Create(NavContext* context);
 void NmeaParser_Free(NmeaParser* parser);
 
-// "$GPRMC," (or "$GPVTG,", handed on to the VTG parser; any talker): 1 for
-// those, 0 for any other sentence and for one whose checksum fails. `clockInterval` is
+// "$GPRMC," (or "$GPVTG," and "$GPGSA,", handed on to their parsers; any
+// talker): 1 for RMC and VTG, 0 for a GSA, for any other sentence and for
+// one whose checksum fails. `clockInterval` is
 // the number of RMC sentences between two settings of the clock.
 int32_t Nmea_ParseRmc(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps,
                       int32_t clockInterval);
 // "$GPVTG," (any talker): 1, or 0 for another sentence or a failed checksum.
 int32_t Nmea_ParseVtg(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps);
+// "$GPGSA," (any talker): the receiver's fix mode, its dilutions of
+// precision (HDOP into the record's field, PDOP and VDOP into its label's
+// tail) and the satellites used, marked in the record's table. Returns 0:
+// it brings no fix of its own.
+int32_t Nmea_ParseGsa(NmeaParser* parser, const char* sentence, int32_t length, GpsRecord* gps);
 // "$GPGGA," (any talker): 1 when the sentence reached the satellites-used field, else 0.
 // A valid time of a sentence whose position was stored becomes the
 // record's time of day.

@@ -47,6 +47,8 @@ struct NavServices {
   int32_t (*simSetPosition)(NavContext* nav, float x, float y, int32_t moveCar);
   int32_t (*simResume)(NavContext* nav);
   void (*simStep)(NavContext* nav);
+  // Milliseconds the last step's advance takes at the speed shown (0: none).
+  DWORD (*simPaceMs)(NavContext* nav);
   int32_t (*simStart)(NavContext* nav);  // 1 when the drive started
   void (*simStop)(NavContext* nav);
   // The arrival told: the car drives on to the leg's end and stops there.

@@ -1,5 +1,6 @@
 #include "core/nav/nav_worker.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/map/map_engine.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr DWORD kRefreshPollMs = 100;
 
 // Step 5 of a cycle: the simulated drive, or the idle navigator's counter.
-void StepSimulation(NavContext* nav) {
+// Returns how long the step's advance takes at the speed shown (0: no step).
+DWORD StepSimulation(NavContext* nav) {
   NavViewState* view = nav->view;
   NavSettings* settings = nav->settings;
   std::atomic_ref<int32_t> simulation(settings->simulation);
@@ -27,21 +29,24 @@ void StepSimulation(NavContext* nav) {
   if (!std::atomic_ref<MapView*>(view->mainView).load() ||
       !std::atomic_ref<MapHandle>(nav->engine->catalog->currentMap).load() || sim == kSimOff) {
     std::atomic_ref<int32_t>(nav->thread->cycleCounter).store(0);
-    return;
+    return 0;
   }
   const NavServices* s = NavServices_Get();
+  DWORD pace = 0;
   if (NavWord_Read(settings->followFlag)) {
     if (sim == kSimHeld) {
       if (s->simSetPosition) s->simSetPosition(nav, view->carPoint.x, view->carPoint.y, 1);
       if (s->simResume) s->simResume(nav);
     } else if (nav->route->currentResult && s->simStep) {
       s->simStep(nav);
+      if (s->simPaceMs) pace = s->simPaceMs(nav);
     }
     if (simulation.load() == kSimOff && s->followReset) s->followReset(nav);
   } else if (sim == kSimRunning) {
     if (s->simSetPosition) s->simSetPosition(nav, view->carPoint.x, view->carPoint.y, 1);
     simulation.store(kSimHeld);
   }
+  return pace;
 }
 
 }  // namespace
@@ -84,8 +89,12 @@ void NavThread_Loop(NavContext* nav) {
     StartMarker_Tick(nav);
     const bool ended = Nav_RefreshMap(nav) || Nav_RunPendingZoom(nav) ||
                        Nav_RunPendingPan(nav) || Nav_RunHeldPointer(nav);
-    if (!ended) StepSimulation(nav);
-    NavThread_Sleep(nav, static_cast<DWORD>(period + kWorkerSleepExtraMs));
+    // On the host's clock a simulated step waits until the car has driven
+    // it at the speed shown. On the virtual clock a scripted drive stays
+    // the time-lapse its scripts and frames are written for.
+    DWORD pace = ended ? 0 : StepSimulation(nav);
+    if (Platform_ClockIsVirtual()) pace = 0;
+    NavThread_Sleep(nav, std::max(static_cast<DWORD>(period + kWorkerSleepExtraMs), pace));
   }
   NavThread_Leave(nav);
 }

@@ -29,6 +29,8 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr DWORD kHiddenSleepMs = 100;
+constexpr double kKmhPerMetrePerMs = 3600.0;  // 1 m/ms is 3,600 km/h
+constexpr int32_t kSimSpeedStepMax = 64;
 constexpr DWORD kCoarseSleepMs = 100;
 constexpr DWORD kDrawWaitMs = 30;
 constexpr DWORD kDrawShortWaitMs = 1;
@@ -562,10 +564,21 @@ int32_t Sim_DrawCar(HDC dc, NavContext* nav, int32_t, MapPointF position) {
   return 1;
 }
 
+DWORD Sim_PaceMs(NavContext* nav) {
+  const SimState* sim = Sim(nav);
+  if (!sim || sim->stepMetres <= 0.0f || sim->speed <= 0 || Coarse(sim)) return 0;
+  const int32_t k = std::clamp(nav->settings->simSpeedStep, 1, kSimSpeedStepMax);
+  const double metresPerMs = sim->speed / kKmhPerMetrePerMs * k / kSimShownSpeedStep;
+  const double due = std::min<double>(sim->stepMetres / metresPerMs, kSimPaceMaxMs);
+  const double spent = GetTickCount() - sim->stepBegan;
+  return due > spent ? static_cast<DWORD>(due - spent) : 0;
+}
+
 void Sim_Step(NavContext* nav) {
   SimState* sim = Sim(nav);
   MapView* view = nav->view->mainView;
   if (!sim || !view) return;
+  sim->stepMetres = 0.0f;  // until this step advances the car
   if (sim->option / kOptionSplit == kSimOptionVisible && !WindowShown(nav)) {
     Sleep(kHiddenSleepMs);
     return;
@@ -591,6 +604,7 @@ void Sim_Step(NavContext* nav) {
   }
   float zoom, advance;
   const bool zoomChange = Sim_Speed(nav, &zoom, &advance) != 0;
+  sim->stepBegan = GetTickCount();
   if (!sim->framePending) sim->viewMoved = 0;
   // Both walks of a step turn the course.
   MapPointF ahead;
@@ -606,6 +620,7 @@ void Sim_Step(NavContext* nav) {
   SleepIfHidden(nav);
   MapPointF next;
   const bool arrived = Sim_Advance(nav, car.x, car.y, advance, &next, &nav->gps->course, false) == 1;
+  sim->stepMetres = advance;
   SleepIfHidden(nav);
   DrawFrame(nav, sim, next);
   SleepIfHidden(nav);

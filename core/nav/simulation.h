@@ -49,6 +49,8 @@ struct SimState {
   float drawnCourse;   // course of the last committed frame
   int32_t arriving;    // the arrival told: on to the leg's end, no following
   DWORD stepThread;    // the thread inside Sim_Step, 0 between steps (atomic)
+  float stepMetres;    // what the last step advanced the car
+  DWORD stepBegan;     // the clock's tick when it began
 };
 
 SimState* Sim_Create(NavContext* nav);
@@ -67,6 +69,13 @@ int32_t Sim_Resume(NavContext* nav);
 // 0 when the position cannot be converted.
 int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar);
 void Sim_Step(NavContext* nav);
+// How long the navigation worker waits after a step so that the car moves
+// at the speed shown (quickened by the speed step over its default, 4):
+// the time the step's advance takes at that speed less the time the step
+// took, in milliseconds, at most kSimPaceMaxMs; 0 when the car stands.
+inline constexpr int32_t kSimShownSpeedStep = 4;
+inline constexpr DWORD kSimPaceMaxMs = 2000;
+DWORD Sim_PaceMs(NavContext* nav);
 void Sim_Overspeed(NavContext* nav);
 // The next speed and the advance in metres; 1 when the zoom should change
 // (the new visible width in *zoomOut).

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/nmea_talker.h"
 #include "kit/busy.h"
 #include "outside/inet/inet_api.h"
 #include "outside/tts/tts_api.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr char kPrefix[] = "$GP";
 constexpr char kCommandPrefix[] = "$GPOPRT_";
 constexpr char kCommandTail[] = "*AA\r\n";
 // Button commands that start a program: never run from the link.
@@ -326,22 +326,25 @@ int32_t GpsLink_LinkSentence(NavCoreContext* c, FriendTable* table, int32_t* new
   // checksum digits, it is taken as it stands.
   const int32_t length = star - start + 1;
   const char* sentence = buffer + start;
-  if (Starts(s, "$GPCMD,") || Starts(s, "$GPGSA,")) return 1;
-  if (Starts(s, "$GPGGA,")) {
+  if (Starts(s, "$GPCMD,")) return 1;
+  const auto is = [&](const char* type) { return Nmea_IsType(sentence, length, type); };
+  if (is("GGA")) {
     if (base->api->Nmea_InputGga(base->nav, sentence, length, gps) && newData) *newData = 1;  // slot 65
     return 1;
   }
-  if (Starts(s, "$GPRMC,")) {
+  // The RMC slot takes the GSA too (no fix of its own); the link has never
+  // taken VTG.
+  if (is("RMC") || is("GSA")) {
     if (base->api->Nmea_InputRmcVtg(base->nav, sentence, length, gps, 100) && newData) *newData = 1;  // slot 64
     return 1;
   }
-  if (Starts(s, "$GPGSV,")) {
+  if (is("GSV")) {
     if (!scratch) return 1;
+    // The GSV parser answers 0 whatever it read: what it counted into the
+    // scratch record is taken back always, as the serial scan does.
     scratch->fixConfidence = gps->fixConfidence;
-    if (base->api->Nmea_InputGsv(base->nav, sentence, length, scratch)) {  // slot 66
-      gps->fixConfidence = scratch->fixConfidence;
-      if (newData) *newData = 1;
-    }
+    base->api->Nmea_InputGsv(base->nav, sentence, length, scratch);  // slot 66
+    gps->fixConfidence = scratch->fixConfidence;
     return 1;
   }
   return 0;
@@ -468,7 +471,9 @@ int32_t GpsLink_LinkReceive(FriendTable* table, int32_t* newData, char* buffer, 
   if (scratch) GpsLink_ClearScratch(scratch);
   int32_t start = -1;
   for (int32_t i = 0; i < *fill - 4; ++i) {
-    if (std::memcmp(buffer + i, kPrefix, 3) == 0) {
+    // A sentence of any talker starts there ("$GP" also starts the link's
+    // own sentences).
+    if (Nmea_TalkerOf(buffer + i, *fill - i) >= 0) {
       start = i;
       continue;
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/gps_tail.h"
 #include "core/nmea_talker.h"
 #include "shell/context/nav_core.h"
 #include "shell/gps/gps_link.h"
@@ -20,7 +21,9 @@ bool Dispatch(NavCoreContext* c, GpsLinkState* link, const char* sentence, int32
   std::atomic_ref<int64_t>(link->sentences).fetch_add(1);
   if (Nmea_IsType(sentence, length, "GGA"))
     return api->Nmea_InputGga(base->nav, sentence, length, gps) != 0;  // slot 65
-  if (Nmea_IsType(sentence, length, "RMC") || Nmea_IsType(sentence, length, "VTG"))
+  // The RMC slot takes VTG and GSA too; a GSA brings no fix of its own.
+  if (Nmea_IsType(sentence, length, "RMC") || Nmea_IsType(sentence, length, "VTG") ||
+      Nmea_IsType(sentence, length, "GSA"))
     return api->Nmea_InputRmcVtg(base->nav, sentence, length, gps, 100) != 0;  // slot 64
   if (Nmea_IsType(sentence, length, "GSV")) {
     link->scratch.fixConfidence = gps->fixConfidence;
@@ -30,7 +33,7 @@ bool Dispatch(NavCoreContext* c, GpsLinkState* link, const char* sentence, int32
     gps->fixConfidence = link->scratch.fixConfidence;
     return r != 0;
   }
-  return false;  // GSA, GLL and the rest are not used
+  return false;  // GLL and the rest are not used
 }
 
 }  // namespace
@@ -75,12 +78,14 @@ void GpsLink_AgeSatellites(GpsLinkState* link, GpsRecord* gps, const GpsRecord& 
   for (int32_t s = 0; s < kGpsSatelliteSlots; ++s) {
     if (++link->satelliteAge[s] <= kSatelliteAgeMax || slots[s].prn == 0) continue;
     slots[s] = SatelliteInfo{};
+    GpsRecord_MarkUsed(gps, s, false);
     inView = std::max(inView - 1, 0);
   }
   if (scratch.satellitesInView > 0) {
     link->noSatellitePolls = 0;
   } else if (++link->noSatellitePolls > kNoSatellitePollsMax) {
     std::memset(slots, 0, sizeof gps->satellites);
+    for (int32_t s = 0; s < kGpsSatelliteSlots; ++s) GpsRecord_MarkUsed(gps, s, false);
     inView = 0;
   }
   // A whole sky came: a satellite it leaves out has gone.
@@ -92,6 +97,7 @@ void GpsLink_AgeSatellites(GpsLinkState* link, GpsRecord* gps, const GpsRecord& 
       for (int32_t i = 0; i < reported && !listed; ++i) listed = scratch.satellites[i].prn == slots[s].prn;
       if (listed) continue;
       slots[s] = SatelliteInfo{};
+      GpsRecord_MarkUsed(gps, s, false);
       inView = std::max(inView - 1, 0);
     }
   }
@@ -109,6 +115,7 @@ void GpsLink_AgeSatellites(GpsLinkState* link, GpsRecord* gps, const GpsRecord& 
       if (empty < 0) continue;  // no room: dropped
       slot = empty;
       ++inView;
+      GpsRecord_MarkUsed(gps, slot, false);  // until a GSA names it
     }
     slots[slot] = sat;
     link->satelliteAge[slot] = 0;

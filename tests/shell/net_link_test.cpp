@@ -7,6 +7,7 @@
 // handled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gps_tail.h"
 #include "outside/inet/inet_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/commands.h"
@@ -27,6 +29,7 @@
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/socat_partner.h"
+#include "tools/lib/nmea_writer.h"
 
 namespace {
 
@@ -278,6 +281,36 @@ TEST_F(NetworkLink, PositionsFromTheLinkReachTheRecordWithoutAChecksum) {
   EXPECT_EQ(net_->Exchange("$GPRMC,120000.000,A,3000.000,N,11218.000,E,10.0,90.0,150426,,,A*00\r\n"), "");
   EXPECT_EQ(net_->c()->base->shared->gps->status, 'A');
   EXPECT_NEAR(net_->c()->base->shared->gps->lat, 30.0f, 0.001f);
+}
+
+TEST_F(NetworkLink, EveryTalkersFixSkyAndSatellitesUsedComeOverTheLink) {
+  GpsRecord* gps = net_->c()->base->shared->gps;
+  tools::NmeaFix fix;
+  fix.lat = -33.5;
+  fix.lon = 151.25;
+  fix.knots = 0.26;  // 0.48 km/h
+  // GLONASS satellites numbered from 1 by their own talker, a combined fix.
+  EXPECT_EQ(net_->Exchange(tools::Nmea_Gsv({{3, 40, 100, 35}, {9, 20, 200, 30}}, {"GL"}) +
+                           tools::Nmea_Gsv({{5, 60, 10, 41}}, {"GP"}) + tools::Nmea_Gga(fix, {"GN"}) +
+                           tools::Nmea_Rmc(fix, {"GN"})),
+            "");
+  EXPECT_EQ(gps->status, 'A');
+  EXPECT_NEAR(GpsRecord_ReceivedLat(*gps), -33.5, 1e-6);
+  EXPECT_NEAR(GpsRecord_SpeedKmh(*gps), 0.48, 0.005);
+  std::vector<int32_t> prns;
+  for (const SatelliteInfo& sat : gps->satellites)
+    if (sat.prn > 0) prns.push_back(sat.prn);
+  std::sort(prns.begin(), prns.end());
+  EXPECT_EQ(prns, (std::vector<int32_t>{5, 67, 73}));
+  EXPECT_GT(gps->fixConfidence, 2) << "the satellites heard count, though the GSV parser answers 0";
+  // The satellites used, per system.
+  EXPECT_EQ(net_->Exchange(tools::Nmea_Gsa(3, {5}, {}, {"GN"}, 1) + tools::Nmea_Gsa(3, {9}, {}, {"GN"}, 2)), "");
+  std::vector<int32_t> used;
+  for (int32_t k = 0; k < kGpsSatelliteSlots; ++k)
+    if (GpsRecord_SatelliteUsed(*gps, k)) used.push_back(gps->satellites[k].prn);
+  std::sort(used.begin(), used.end());
+  EXPECT_EQ(used, (std::vector<int32_t>{5, 73}));
+  EXPECT_EQ(gps->label[kGpsTailFixMode], 3);
 }
 
 TEST_F(NetworkLink, NoticesGoOutOnlyToAConnectedPartner) {

@@ -48,8 +48,8 @@ TEST(NmeaCommand, PrintsAFixAndTheSkyAfterEachSentenceAsGpsdNamesThem) {
   ASSERT_EQ(out.size(), 4u) << test::ReadHostFile(root.Host("out"));
   const std::string tpv =
       "{\"class\":\"TPV\",\"mode\":2,\"time\":\"1994-03-23T12:35:19.000Z\",\"lat\":48.1173000,"
-      "\"lon\":-11.5166667,\"speed\":11.389";
-  EXPECT_EQ(out[0], tpv + ",\"track\":84.0000}") << "after RMC: 41 km/h, whole degrees";
+      "\"lon\":-11.5166667,\"speed\":11.522";
+  EXPECT_EQ(out[0], tpv + ",\"track\":84.0000}") << "after RMC: 41.48 km/h, whole degrees";
   EXPECT_EQ(out[1], tpv + "}") << "after GGA, which brings no course";
   EXPECT_EQ(out[2], "{\"class\":\"SKY\",\"uSat\":8,\"hdop\":0.90}");
   EXPECT_EQ(out[3],

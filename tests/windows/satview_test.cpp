@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base_api.h"
+#include "core/gps_tail.h"
 #include "kit/font_engine.h"
 #include "tests/support/golden_picture.h"
 #include "tests/support/modal_driver.h"
@@ -280,6 +281,36 @@ TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
   SatviewLayout_Parse(&l, huge.data());
   EXPECT_FALSE(Satview_DotPoint(l, 300.0f, 0.0f, &p));
   EXPECT_TRUE(Satview_DotPoint(l, 10.0f, 0.0f, &p));
+}
+
+TEST(SatviewDraw, WithAFixTheSatellitesTheFixUsesAreToldFromThoseItDoesNot) {
+  SatviewLayout l{};
+  SatviewLayout_Reset(&l);
+  std::string text = kMainLayout;
+  SatviewLayout_Parse(&l, text.data());
+  GpsRecord gps{};
+  FillSatellites(gps);
+  const struct {
+    const char* name;
+    char status;
+    int fixMode;  // 0: the receiver sent no GSA
+    bool firstUsed;
+    COLORREF first, third;
+  } cases[] = {
+      {"no GSA: every satellite in the fix colour", 'A', 0, false, l.barFix, l.barFix},
+      {"a GSA names the first", 'A', 3, true, l.barFix, l.barNoFix},
+      {"a GSA names none", 'A', 2, false, l.barNoFix, l.barNoFix},
+      {"no fix: none", 'V', 3, true, l.barNoFix, l.barNoFix},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gps.status = c.status;
+    gps.label[kGpsTailFixMode] = static_cast<char>(c.fixMode);
+    GpsRecord_MarkUsed(&gps, 0, c.firstUsed);
+    EXPECT_EQ(Satview_SatelliteColour(l, gps, 0), c.first);
+    EXPECT_EQ(Satview_SatelliteColour(l, gps, 2), c.third);
+  }
+  ASSERT_NE(l.barFix, l.barNoFix);
 }
 
 // A 400 x 300 picture to draw into, freed with the test.

@@ -79,4 +79,14 @@ std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky, const NmeaStyle& sty
   return out;
 }
 
+std::string Nmea_Gsa(int mode, const std::vector<int>& used, const NmeaDop& dop, const NmeaStyle& style,
+                     int systemId) {
+  constexpr size_t kPrns = 12;
+  std::string body = style.talker + Format("GSA,A,%d", mode);
+  for (size_t i = 0; i < kPrns; ++i) body += i < used.size() ? Format(",%02d", used[i]) : ",";
+  body += Format(",%.1f,%.1f,%.1f", dop.pdop, dop.hdop, dop.vdop);
+  if (systemId > 0) body += Format(",%d", systemId);
+  return Nmea_Sentence(body) + style.lineEnd;
+}
+
 }  // namespace tools

@@ -51,4 +51,14 @@ struct NmeaSatellite {
 // Galileo and BeiDou from 1).
 std::string Nmea_Gsv(const std::vector<NmeaSatellite>& sky, const NmeaStyle& style = {});
 
+// A "$GPGSA," of the fix mode (1 none, 2 2D, 3 3D), the numbers of the
+// satellites used (the first twelve) and the dilutions; a system
+// identifier above 0 (1 GPS, 2 GLONASS, 3 Galileo, 4 BeiDou) is written as
+// the last field, as receivers of several systems write it.
+struct NmeaDop {
+  double pdop = 1.8, hdop = 0.9, vdop = 1.5;
+};
+std::string Nmea_Gsa(int mode, const std::vector<int>& used, const NmeaDop& dop,
+                     const NmeaStyle& style = {}, int systemId = 0);
+
 }  // namespace tools

@@ -9,6 +9,7 @@
 #include "core/gps/nmea_field.h"
 #include "core/gps/nmea_parser.h"
 #include "core/gps/nmea_sentence.h"
+#include "core/gps_tail.h"
 
 namespace nmea {
 namespace {
@@ -53,7 +54,7 @@ std::string GpsdReport::Tpv(bool withCourse, const std::string& extra) const {
   if (fix) {
     out += Format(",\"lat\":%.7f,\"lon\":%.7f,\"speed\":%.3f", GpsRecord_ReceivedLat(g),
                   GpsRecord_ReceivedLon(g),
-                  g.speed / kKmhPerMetrePerSecond);
+                  GpsRecord_SpeedKmh(g) / kKmhPerMetrePerSecond);
     if (withCourse) out += Format(",\"track\":%.4f", g.course / kNmeaRadiansPerDegree);
   }
   return out + extra + "}";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/gps_tail.h"
 #include "kit/draw_surface.h"
 #include "kit/fixed_trig.h"
 
@@ -120,6 +121,13 @@ void Satview_FillRect(const kit::SurfaceRows& rows, int64_t left, int64_t top, i
       rows.Row(y)[x] = pixel;
 }
 
+COLORREF Satview_SatelliteColour(const SatviewLayout& l, const GpsRecord& gps, int32_t entry) {
+  if (gps.status != 'A') return l.barNoFix;
+  // A receiver that sends no GSA says nothing of which satellites it uses.
+  const bool told = gps.label[kGpsTailFixMode] != 0;
+  return !told || GpsRecord_SatelliteUsed(gps, entry) ? l.barFix : l.barNoFix;
+}
+
 void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, const GpsRecord& gps,
                       int32_t* signalSeen, void (*number)(void*, const char*, const RECT&),
                       void* user) {
@@ -129,7 +137,6 @@ void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, cons
   const int32_t cw = (r.right - r.left) / n, bw = cw * kBarShare / kBarWhole;
   for (int32_t k = 0; k < n; ++k)
     Satview_FillRect(rows, r.left + int64_t{k} * cw, r.top, r.left + int64_t{k} * cw + bw, r.bottom, l.barSlot);
-  const COLORREF colour = gps.status == 'A' ? l.barFix : l.barNoFix;
   const int32_t rowHeight = l.numberRect.bottom - l.numberRect.top;
   int64_t x = r.left, label = l.numberRect.left;
   for (int32_t i = 0; i < std::min(n, kSatviewTableSize); ++i) {
@@ -138,7 +145,7 @@ void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, cons
     if (usable) {
       *signalSeen = 1;
       const int32_t h = Trunc(static_cast<double>(r.bottom - r.top) * s.snr / kSatviewMaxSnr);
-      Satview_FillRect(rows, x, r.bottom - h, x + bw, r.bottom, colour);
+      Satview_FillRect(rows, x, r.bottom - h, x + bw, r.bottom, Satview_SatelliteColour(l, gps, i));
       if (rowHeight > kNumberRowMin && number) {
         char text[kSatviewTextSize];
         std::snprintf(text, sizeof text, "%02d", s.prn);
@@ -162,7 +169,6 @@ void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& l, const
   const int64_t radius = (int64_t{l.skyRect.right} - l.skyRect.left) / 2;
   const int64_t cx = l.skyRect.left + radius, cy = l.skyRect.top + radius;
   const int64_t d = l.skyDotRadius;
-  const COLORREF colour = gps.status == 'A' ? l.barFix : l.barNoFix;
   const int32_t n = std::clamp(l.barCount, 0, kSatviewTableSize);
   for (int32_t i = 0; i < n; ++i) {
     const SatelliteInfo& s = gps.satellites[i];
@@ -173,6 +179,7 @@ void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& l, const
                   y = cy - Trunc(static_cast<double>(r) * std::cos(a));
     if (x - d < INT32_MIN || x + d > INT32_MAX || y - d < INT32_MIN || y + d > INT32_MAX) continue;
     const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y), pd = static_cast<int32_t>(d);
+    const COLORREF colour = Satview_SatelliteColour(l, gps, i);
     Satview_FillCircle(rows, px, py, pd, &colour, nullptr);
     if (pd > kSkyNumberDot && number) {
       char text[kSatviewTextSize];

@@ -39,6 +39,11 @@ bool Satview_DotPoint(const SatviewLayout& layout, float lon, float lat, POINT* 
 // above (the first row stays empty); r at least 2.
 void Satview_FillCircle(const kit::SurfaceRows& rows, int32_t cx, int32_t cy, int32_t radius,
                         const COLORREF* fill, const COLORREF* outline);
+// The colour of a satellite's bar and sky dot: without a fix the no-fix
+// colour; with one, the fix colour for a satellite the fix uses, and the
+// no-fix colour for one it does not (when the receiver tells which it
+// uses: a GSA came; else every satellite takes the fix colour).
+COLORREF Satview_SatelliteColour(const SatviewLayout& layout, const GpsRecord& gps, int32_t entry);
 // The signal bars; `numbers` is called for each satellite number drawn
 // (text, rectangle). Sets *signalSeen when a bar is drawn.
 void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& layout,

@@ -7,15 +7,18 @@
 //  - GGA with a fix: position, altitude and the satellites used;
 //  - the last GSV message of a set: the satellites heard (those with a
 //    signal strength, which the record keeps) of every system, with PRN
-//    and strength.
+//    and strength, and which of them the fix uses;
+//  - GSA: the fix mode (gpsd reports a 2D fix with an altitude as 3D) and
+//    the dilutions of precision.
 // Every talker is taken ("$GP", "$GN", "$GL", ...), as the shell takes them.
 // Tolerances are those of the record's own rounding:
 //  - positions: the record keeps the sentence's value as a float and its
 //    fine part (2^-24 degrees), so it lies within half of that of gpsd's
 //    (printed to 1e-9 degrees): 1e-7 degrees, about a centimetre;
-//  - speed: the record keeps whole km/h, rounded: gpsd's speed in km/h
-//    minus the record's lies in [-0.5, 0.5], widened by gpsd's printed
-//    rounding (0.0005 m/s);
+//  - speed: the record keeps whole km/h, rounded, and the hundredths in its
+//    label's tail: gpsd's speed in km/h minus the record's whole km/h lies
+//    in [-0.5, 0.5], minus its fine speed in [-0.005, 0.005], each widened
+//    by gpsd's printed rounding (0.0005 m/s);
 //  - course: whole degrees, truncated: the record's equals gpsd's track
 //    rounded down;
 //  - time: to the millisecond, as the sentence has it;
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "core/gps/nmea_field.h"
+#include "core/gps_tail.h"
 #include "core/gps/nmea_sentence.h"
 #include "tests/core/gps/nmea_test_support.h"
 #include "tests/support/json_fields.h"
@@ -92,6 +96,7 @@ constexpr double kPositionTolerance = 1e-7;
 
 struct Tally {
   int positions = 0, times = 0, speeds = 0, courses = 0, altitudes = 0, used = 0, skies = 0;
+  int modes = 0, dops = 0, usedMarks = 0;
   int mismatches = 0;
 };
 
@@ -127,15 +132,17 @@ class GpsdCapture : public nmeatest::NmeaTest {
     Epoch epoch;
     bool setComplete = false;  // the last GSV message ended a whole set
     bool afterGga = false;     // the line before was a GGA we took
+    bool afterGsa = false;     // the line before was a GSA we took
     std::ifstream in(chk);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       SCOPED_TRACE(chk.filename().string() + ": " + line);
       if (!line.empty() && line[0] == '{') {
         Report(line, epoch, setComplete, afterGga, &tally);
+        if (afterGsa) Gsa(line, &tally);
         continue;
       }
-      afterGga = false;
+      afterGga = afterGsa = false;
       if (line.empty() || line[0] != '$') continue;
       const bool passes = NmeaSentence_ChecksumPasses(line.data(), static_cast<int32_t>(line.size()));
       const auto is = [&](const char* type) {
@@ -167,6 +174,9 @@ class GpsdCapture : public nmeatest::NmeaTest {
           epoch.ggaCombined = line.compare(1, 2, "GN") == 0;
           afterGga = true;
         }
+      } else if (is("GSA") && passes) {
+        Rmc(line);
+        afterGsa = true;
       } else if (is("GSV") && passes) {
         Gsv(line);
         setComplete = parser_->gsvSetDone != 0;
@@ -222,8 +232,11 @@ class GpsdCapture : public nmeatest::NmeaTest {
     if (epoch.speed && gps_.status == 'A' && Number(json, "speed", &speed)) {
       ++tally->speeds;
       const double gap = speed * 3.6 - gps_.speed, printed = 0.0005 * 3.6;
-      const bool within = gap >= -0.5 - printed && gap <= 0.5 + printed;
-      EXPECT_TRUE(within) << "gpsd " << speed * 3.6 << " km/h, record " << gps_.speed;
+      const double fineGap = speed * 3.6 - GpsRecord_SpeedKmh(gps_);
+      const bool within = gap >= -0.5 - printed && gap <= 0.5 + printed &&
+                          std::fabs(fineGap) <= 0.005 + printed + 1e-9;
+      EXPECT_TRUE(within) << "gpsd " << speed * 3.6 << " km/h, record " << gps_.speed << " and "
+                          << GpsRecord_SpeedKmh(gps_);
       tally->mismatches += !within;
     }
     double track;
@@ -241,17 +254,52 @@ class GpsdCapture : public nmeatest::NmeaTest {
     }
   }
 
+  // gpsd's report right after a GSA: its mode and dilutions.
+  void Gsa(const std::string& json, Tally* tally) {
+    double mode;
+    if (IsClass(json, "TPV") && Number(json, "mode", &mode)) {
+      ++tally->modes;
+      // The record keeps the receiver's word; gpsd calls a 2D fix 3D when
+      // the receiver's GGA brought an altitude all the same.
+      const int ours = gps_.label[kGpsTailFixMode];
+      double alt;
+      const bool same = ours == mode || (ours == 2 && mode == 3 && Number(json, "altMSL", &alt));
+      EXPECT_TRUE(same) << "record " << ours << ", gpsd " << mode;
+      tally->mismatches += !same;
+    }
+    double pdop, vdop, hdop;
+    if (IsClass(json, "SKY") && Number(json, "pdop", &pdop) && Number(json, "vdop", &vdop) &&
+        Number(json, "hdop", &hdop)) {
+      ++tally->dops;
+      const bool same = std::fabs(GpsTail_U16(gps_, kGpsTailPdop) - pdop) < 1e-6 &&
+                        std::fabs(GpsTail_U16(gps_, kGpsTailVdop) - vdop) < 1e-6 &&
+                        std::fabs(gps_.hdop - hdop) < 1e-6;
+      EXPECT_TRUE(same) << "record " << GpsTail_U16(gps_, kGpsTailPdop) << " " << gps_.hdop << " "
+                        << GpsTail_U16(gps_, kGpsTailVdop);
+      tally->mismatches += !same;
+    }
+  }
+
   void Sky(const std::string& json, Tally* tally) {
     // The satellites of every system heard with a strength, by number: the
     // record keeps them in the order of the systems, gpsd in the order
     // their sentences came.
     std::map<int32_t, double> heard, ours;
+    std::map<int32_t, bool> used, oursUsed;
     for (const std::string& sat : Satellites(json)) {
       double prn, ss;
-      if (Number(sat, "PRN", &prn) && Number(sat, "ss", &ss)) heard[static_cast<int32_t>(prn)] = ss;
+      if (Number(sat, "PRN", &prn) && Number(sat, "ss", &ss)) {
+        heard[static_cast<int32_t>(prn)] = ss;
+        used[static_cast<int32_t>(prn)] = sat.find("\"used\":true") != std::string::npos;
+      }
     }
-    for (int32_t k = 0; k < gps_.satellitesInView && k < kNmeaSatellitesMax; ++k)
+    for (int32_t k = 0; k < gps_.satellitesInView && k < kNmeaSatellitesMax; ++k) {
       ours[gps_.satellites[k].prn] = gps_.satellites[k].snr;
+      oursUsed[gps_.satellites[k].prn] = GpsRecord_SatelliteUsed(gps_, k);
+    }
+    ++tally->usedMarks;
+    EXPECT_EQ(oursUsed, used) << "satellites used in the fix";
+    tally->mismatches += oursUsed != used;
     ++tally->skies;
     EXPECT_EQ(gps_.satellitesInView, static_cast<int32_t>(heard.size()));
     EXPECT_EQ(ours, heard);
@@ -261,9 +309,9 @@ class GpsdCapture : public nmeatest::NmeaTest {
 
 void Print(const std::string& name, const Tally& t) {
   std::printf("%-38s positions %3d times %3d speeds %3d courses %3d altitudes %3d used %3d "
-              "skies %3d: %d disagree\n",
+              "skies %3d modes %3d dops %3d used marks %3d: %d disagree\n",
               name.c_str(), t.positions, t.times, t.speeds, t.courses, t.altitudes, t.used, t.skies,
-              t.mismatches);
+              t.modes, t.dops, t.usedMarks, t.mismatches);
 }
 
 TEST_F(GpsdCapture, RealReceiversCapturesDecodeAsGpsdDecodesThem) {
@@ -289,11 +337,15 @@ TEST_F(GpsdCapture, RealReceiversCapturesDecodeAsGpsdDecodesThem) {
     all.altitudes += t.altitudes;
     all.used += t.used;
     all.skies += t.skies;
+    all.modes += t.modes;
+    all.dops += t.dops;
+    all.usedMarks += t.usedMarks;
     all.mismatches += t.mismatches;
   }
   Print("all", all);
   EXPECT_EQ(all.mismatches, 0);
-  for (int compared : {all.positions, all.times, all.speeds, all.altitudes, all.used, all.skies})
+  for (int compared : {all.positions, all.times, all.speeds, all.altitudes, all.used, all.skies,
+                       all.dops, all.usedMarks})
     EXPECT_GT(compared, 100) << "too few reports compared to mean much";
   // The receivers stood nearly still: a course is kept only above 8 km/h.
   EXPECT_GE(all.courses, 5);

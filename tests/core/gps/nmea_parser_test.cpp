@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/gps/nmea_field.h"
+#include "core/gps_tail.h"
 #include "platform/platform.h"
 #include "tests/core/gps/nmea_test_support.h"
 
@@ -92,13 +93,15 @@ TEST_F(NmeaTest, SpeedsAreRoundedToWholeKilometresAnHourAndOutOfRangeOnesDropThe
     const char* knots;
     int16_t kmh;
     bool positionTaken;
+    double exactKmh;  // what the record keeps to the hundredth
   } cases[] = {
-      {"022.4", 41, true},      {"", 0, true},           {"0", 0, true},
-      {"0.890", 2, true},       {"0.26", 0, true},       {"0.28", 1, true},
-      {"323.6", 599, true},     {"324.0", 600, true},    {"324.3", 0, false},
-      {"400", 0, false},        {"-0.2", 0, true},       {"-0.3", 0, false},
-      {"1e400", 0, false},      {"-1e400", 0, false},    {"nan", 0, false},
-      {"inf", 0, false},        {"1e30", 0, false},      {"abc", 0, true},
+      {"022.4", 41, true, 41.48}, {"", 0, true, 0},          {"0", 0, true, 0},
+      {"0.890", 2, true, 1.65},   {"0.26", 0, true, 0.48},   {"0.28", 1, true, 0.52},
+      {"0.073", 0, true, 0.14},   {"0.247", 0, true, 0.46},  {"5.55", 10, true, 10.28},
+      {"323.6", 599, true, 599.31}, {"324.0", 600, true, 600.05}, {"324.3", 0, false, 0},
+      {"400", 0, false, 0},       {"-0.2", 0, true, 0},      {"-0.3", 0, false, 0},
+      {"1e400", 0, false, 0},     {"-1e400", 0, false, 0},   {"nan", 0, false, 0},
+      {"inf", 0, false, 0},       {"1e30", 0, false, 0},     {"abc", 0, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.knots);
@@ -107,7 +110,21 @@ TEST_F(NmeaTest, SpeedsAreRoundedToWholeKilometresAnHourAndOutOfRangeOnesDropThe
     Rmc(S(std::string("GPRMC,000000,A,4807.038,N,01131.000,E,") + c.knots + ",,010124,,"));
     EXPECT_EQ(gps_.speed, c.kmh);
     EXPECT_EQ(gps_.lat != 0.0f, c.positionTaken);
+    EXPECT_NEAR(GpsRecord_SpeedKmh(gps_), c.exactKmh, 0.005 + 1e-9);
+    EXPECT_EQ(gps_.label[3], '\0') << "the speed text's end stays";
   }
+}
+
+TEST_F(NmeaTest, TheFineSpeedCountsOnlyWhileItAgreesWithTheWholeKilometres) {
+  Rmc(S("GPRMC,000000,A,4807.038,N,01131.000,E,0.26,,010124,,"));
+  ASSERT_NEAR(GpsRecord_SpeedKmh(gps_), 0.48, 0.005);
+  // A writer that knows only whole km/h (the simulation) sets the speed.
+  gps_.speed = 40;
+  EXPECT_EQ(GpsRecord_SpeedKmh(gps_), 40.0);
+  // The VTG's speed is kept as finely.
+  Rmc(S("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
+  EXPECT_EQ(gps_.speed, 10);
+  EXPECT_NEAR(GpsRecord_SpeedKmh(gps_), 10.186, 0.005);
 }
 
 TEST_F(NmeaTest, TheCourseIsTakenInWholeDegreesOnlyAbove8KilometresAnHour) {
@@ -711,6 +728,65 @@ TEST_F(NmeaTest, ASatelliteAWholeSetLeavesOutOrHearsNoMoreIsGone) {
   EXPECT_EQ(gps_.satellitesInView, 6);
   Feed(tools::Nmea_Gsv(sky));
   EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{1, 3, 4, 6, 9}));
+}
+
+std::vector<int32_t> Used(const GpsRecord& g) {
+  std::vector<int32_t> used;
+  for (int32_t i = 0; i < kNmeaSatellitesMax; ++i)
+    if (GpsRecord_SatelliteUsed(g, i)) used.push_back(g.satellites[i].prn);
+  return used;
+}
+
+TEST_F(NmeaTest, TheGsaOfEverySystemGivesTheFixModeTheDilutionsAndTheSatellitesUsed) {
+  const std::vector<tools::NmeaSatellite> gps = {{1, 10, 10, 30}, {2, 10, 10, 31}, {3, 10, 10, 32}};
+  const std::vector<tools::NmeaSatellite> glonass = {{65, 10, 10, 30}, {70, 10, 10, 31}};
+  const std::vector<tools::NmeaSatellite> galileo = {{5, 40, 100, 30}};
+  Feed(tools::Nmea_Gsv(gps) + tools::Nmea_Gsv(glonass, {"GL"}) + tools::Nmea_Gsv(galileo, {"GA"}));
+  ASSERT_EQ(Prns(gps_), (std::vector<int32_t>{1, 2, 3, 65, 70, 305}));
+  EXPECT_TRUE(Used(gps_).empty()) << "no GSA yet";
+  EXPECT_EQ(gps_.label[kGpsTailFixMode], 0);
+
+  struct Case {
+    const char* name;
+    std::string sentences;
+    int mode;
+    std::vector<int32_t> used;
+    double pdop, hdop, vdop;
+  } cases[] = {
+      {"one GSA per system, numbers as each talker sends them",
+       tools::Nmea_Gsa(3, {1, 3}, {2.1, 1.1, 1.7}) + tools::Nmea_Gsa(3, {70}, {2.1, 1.1, 1.7}, {"GL"}),
+       3, {1, 3, 70}, 2.1, 1.1, 1.7},
+      {"a GSA after another sentence starts the list over",
+       tools::Nmea_Rmc({}) + tools::Nmea_Gsa(2, {2}, {3.5, 2.5, 2.4}), 2, {2}, 3.5, 2.5, 2.4},
+      {"combined receivers say the system in the last field",
+       tools::Nmea_Rmc({}) + tools::Nmea_Gsa(3, {1, 2}, {}, {"GN"}, 1) +
+           tools::Nmea_Gsa(3, {6}, {}, {"GN"}, 2) + tools::Nmea_Gsa(3, {5}, {}, {"GN"}, 3),
+       3, {1, 2, 70, 305}, 1.8, 0.9, 1.5},
+      {"combined receivers of older form number GLONASS from 65",
+       tools::Nmea_Rmc({}) + tools::Nmea_Gsa(3, {3}, {}, {"GN"}) + tools::Nmea_Gsa(3, {65}, {}, {"GN"}),
+       3, {3, 65}, 1.8, 0.9, 1.5},
+      {"no fix names no satellite", tools::Nmea_Rmc({}) + tools::Nmea_Gsa(1, {}, {99.9, 99.9, 99.9}), 1,
+       {}, 99.9, 99.9, 99.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed(c.sentences);
+    EXPECT_EQ(gps_.label[kGpsTailFixMode], c.mode);
+    EXPECT_EQ(Used(gps_), c.used);
+    EXPECT_NEAR(GpsTail_U16(gps_, kGpsTailPdop), c.pdop, 1e-9);
+    EXPECT_FLOAT_EQ(gps_.hdop, static_cast<float>(c.hdop));
+    EXPECT_NEAR(GpsTail_U16(gps_, kGpsTailVdop), c.vdop, 1e-9);
+    EXPECT_EQ(gps_.label[3], '\0');
+  }
+  // The marks follow the satellites when the table changes.
+  Feed(tools::Nmea_Rmc({}) + tools::Nmea_Gsa(3, {2, 3}, {}));
+  Feed(tools::Nmea_Gsv({{3, 10, 10, 32}, {2, 10, 10, 31}}));
+  EXPECT_EQ(Prns(gps_), (std::vector<int32_t>{3, 2, 65, 70, 305}));
+  EXPECT_EQ(Used(gps_), (std::vector<int32_t>{3, 2}));
+  // A fix mode out of range and a broken dilution keep what was there.
+  Feed(S("GPGSA,A,7,02,03,,,,,,,,,,,,,1e40"));
+  EXPECT_EQ(gps_.label[kGpsTailFixMode], 3);
+  EXPECT_NEAR(GpsTail_U16(gps_, kGpsTailPdop), 1.8, 1e-9);
 }
 
 TEST(NmeaFields, IntegersAreReadAsAtoiReadsThemWithin32Bits) {

@@ -26,6 +26,7 @@
 #include "core/view/view_frame.h"
 #include "kit/bitmap_file.h"
 #include "platform/win_clock.h"
+#include "platform/platform.h"
 #include "tests/core/nav/nav_test_support.h"
 #include "tools/lib/bmp_writer.h"
 
@@ -290,6 +291,38 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
   NavServices_Install(&saved);
   EXPECT_FALSE(Sim_Stepping(nav()));
   EXPECT_EQ(nav()->gps->status, 'V') << "then the stop ended the simulated fix";
+// The worker waits after each step until the car has driven the step's
+// advance at the speed shown: on the real clock the car then moves at the
+// panel's speed (and the speed step quickens it over its default of 4).
+TEST_F(Drive, EachStepIsPacedSoTheCarMovesAtTheSpeedShown) {
+  Route({{5000, 5000}, {5300, 5000}});
+  Platform_UseVirtualClock(TRUE);  // a sleep in the step moves the clock by its length
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  EXPECT_EQ(Sim_PaceMs(nav()), 0u) << "no step yet";
+  struct Case {
+    int32_t speedStep;
+    double quicker;
+  };
+  for (const Case& c : {Case{4, 1.0}, Case{4, 1.0}, Case{8, 2.0}, Case{1, 0.25}}) {
+    nav()->settings->simSpeedStep = c.speedStep;
+    Sim_Step(nav());
+    const double metres = sim()->stepMetres;
+    ASSERT_GT(metres, 0.0);
+    const double kmh = nav()->gps->speed;
+    const double due = std::min(metres / (kmh * c.quicker / 3600.0), static_cast<double>(kSimPaceMaxMs));
+    SCOPED_TRACE(testing::Message() << kmh << " km/h, " << metres << " m, step " << c.speedStep);
+    // Less the time the step took (the clock may move meanwhile).
+    const double before = GetTickCount() - sim()->stepBegan;
+    const double pace = Sim_PaceMs(nav());
+    const double after = GetTickCount() - sim()->stepBegan;
+    EXPECT_LE(pace, due - before + 1.0);
+    EXPECT_GE(pace, due - after - 1.0);
+  }
+  // A step that did not move the car asks no wait.
+  nav()->settings->followFlag = 0;
+  Sim_Step(nav());
+  EXPECT_EQ(Sim_PaceMs(nav()), 0u);
+  Platform_UseRealClock();
 }
 
 // A route across two region maps, its parts as the cross-map stage holds

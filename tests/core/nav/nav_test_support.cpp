@@ -27,6 +27,7 @@ void Calls::Clear() {
   regionAtPoint = -1;
   costsReady = 1;
   simWordAfterStep = 1;
+  simPaceMs = 0;
 }
 
 Calls& RecordingCalls() {
@@ -93,6 +94,7 @@ NavServices RecordingServices() {
     C().Add("step");
     std::atomic_ref<int32_t>(nav->settings->simulation).store(C().simWordAfterStep);
   };
+  s.simPaceMs = [](NavContext*) -> DWORD { return C().simPaceMs.load(); };
   s.followReset = [](NavContext*) { C().Add("follow reset"); };
   s.routeDraw = [](const CallbackPair*, HDC, double) {
     C().Add("route");

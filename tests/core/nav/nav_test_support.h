@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct Calls {
   int32_t costsReady = 1;        // what costDataPrepare answers
   // Simulation: what simStep does to the simulation word (0 ends the drive).
   int32_t simWordAfterStep = 1;
+  // The wait a step asks of the worker (simPaceMs), in milliseconds.
+  std::atomic<uint32_t> simPaceMs{0};
 
   void Add(const std::string& what);
   std::vector<std::string> Log();

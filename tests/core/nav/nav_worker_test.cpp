@@ -226,6 +226,31 @@ TEST_F(Worker, TheSimulatedDriveStepsWhileItRunsAndHoldsWithoutTheFollowFlag) {
   MapView_Free(view);
 }
 
+TEST_F(Worker, OnTheVirtualClockASimulatedDriveKeepsItsCycleWhateverTheStepAsks) {
+  // On the host's clock the worker waits the step's time at the speed
+  // shown (Sim_PaceMs); a scripted drive on the virtual clock is the
+  // time-lapse its scripts are written for.
+  MapView* view = MapView_Create(nav()->engine, 64, 48, 0, 0);
+  MapContext* map = nullptr;
+  MapContext** cell = &map;
+  nav()->view->mainView = view;
+  nav()->engine->catalog->currentMap = cell;
+  nav()->route->currentResult = &nav()->route->legs[0];
+  nav()->settings->followFlag = 1;
+  nav()->settings->simulation = 1;
+  RecordingCalls().simPaceMs = 500;  // 5 m at 36 km/h
+  MarkReady();
+  Start();
+  Advance(20);
+  Advance(20);
+  EXPECT_EQ(RecordingCalls().Count("step"), 3);
+  Stop();
+  RecordingCalls().simPaceMs = 0;
+  nav()->view->mainView = nullptr;
+  nav()->engine->catalog->currentMap = nullptr;
+  MapView_Free(view);
+}
+
 TEST_F(Worker, AnIdleNavigatorKeepsItsCycleCounterAtZero) {
   MarkReady();
   Start();
