@@ -71,6 +71,7 @@ MsgDlgHandle* MsgDlg_Load(BaseApiRecord* core, HINSTANCE instance) {
     return nullptr;
   }
   g_dlg.core = core;
+  g_dlg.skinDamageTold = false;
   g_dlg.shared = core ? core->shared : nullptr;
   g_dlg.api = core ? core->api : nullptr;
   MsgDlgModule* m = g_dlg.module;

@@ -166,7 +166,9 @@ uint64_t LoadGroups(PkgArchive* a, int32_t entryCount, uint64_t fileSize) {
   return tableAt;
 }
 
-bool LoadEntries(PkgArchive* a, int32_t count, uint64_t tableAt, uint64_t fileSize) {
+// An entry whose data would lie past the file refuses the archive, or with
+// `keepSound` is kept dead (no name, no bytes) and counted in `damaged`.
+bool LoadEntries(PkgArchive* a, int32_t count, uint64_t tableAt, uint64_t fileSize, bool keepSound) {
   uint64_t tableBytes = kEntryBytes * static_cast<uint64_t>(count);
   if (tableAt + tableBytes > fileSize) return false;
   a->entries = new (std::nothrow) PkgEntry[static_cast<size_t>(count)];
@@ -177,7 +179,12 @@ bool LoadEntries(PkgArchive* a, int32_t count, uint64_t tableAt, uint64_t fileSi
     PkgEntry& e = a->entries[i];
     const unsigned char* r = raw + kEntryBytes * static_cast<size_t>(i);
     uint32_t offset = LoadLeU32(r + 64), size = LoadLeU32(r + 68);
-    if (static_cast<uint64_t>(offset) + size > fileSize) return false;
+    if (static_cast<uint64_t>(offset) + size > fileSize) {
+      if (!keepSound) return false;
+      std::memset(e.name, 0, sizeof e.name);
+      offset = size = 0;
+      ++a->damaged;
+    }
     e.offset = offset;
     e.size = size;
     e.pos = 0;
@@ -186,7 +193,7 @@ bool LoadEntries(PkgArchive* a, int32_t count, uint64_t tableAt, uint64_t fileSi
   return true;
 }
 
-bool LoadArchive(PkgArchive* a, uint64_t fileSize) {
+bool LoadArchive(PkgArchive* a, uint64_t fileSize, bool keepSound) {
   unsigned char head[kHeaderSize];
   if (!ReadExact(a->file, head, kHeaderSize, 0)) return false;
   std::memcpy(a->header, head, sizeof a->header);
@@ -197,7 +204,7 @@ bool LoadArchive(PkgArchive* a, uint64_t fileSize) {
     tableAt = LoadGroups(a, count, fileSize);
     if (tableAt == 0) return false;
   }
-  return LoadEntries(a, count, tableAt, fileSize);
+  return LoadEntries(a, count, tableAt, fileSize, keepSound);
 }
 
 // A plain file: one entry over the whole file, found by the stored path.
@@ -212,7 +219,7 @@ bool LoadPlain(PkgArchive* a, uint64_t fileSize) {
   return true;
 }
 
-bool Load(PkgArchive* a, const ArchivePart& part) {
+bool Load(PkgArchive* a, const ArchivePart& part, bool keepSound) {
   WCHAR wide[kPkgPathMax];
   if (!Pkg_PathToWide(part.written, wide)) return false;
   a->file = PkgFile_Open(wide);
@@ -222,7 +229,7 @@ bool Load(PkgArchive* a, const ArchivePart& part) {
   if (fileSize < 0) return false;
   std::memcpy(a->path, part.upper, sizeof a->path);
   auto size = static_cast<uint64_t>(fileSize);
-  return part.hasEntry ? LoadArchive(a, size) : LoadPlain(a, size);
+  return part.hasEntry ? LoadArchive(a, size, keepSound) : LoadPlain(a, size);
 }
 
 // Makes an entry (or none, -1) the current one; an entry opened is rewound.
@@ -234,12 +241,12 @@ void Select(PkgArchive* a, int32_t index) {
   PkgFile_Seek(a->file, e->offset, FILE_BEGIN);
 }
 
-PkgArchive* OpenUnderFlag(PkgArchive* a, const char* path) {
+PkgArchive* OpenUnderFlag(PkgArchive* a, const char* path, bool keepSound = false) {
   ArchivePart part;
   if (!SplitPath(path, &part)) return Pkg_Close(a);
   if (!HoldsArchive(a, part)) {
     a = EmptyRecord(a);
-    if (!a || !Load(a, part)) return Pkg_Close(a);
+    if (!a || !Load(a, part, keepSound)) return Pkg_Close(a);
   }
   Select(a, Pkg_FindEntry(a, path, 0, -1));
   return a;
@@ -269,6 +276,11 @@ PkgEntry* ChooseEntry(PkgArchive* a, const char* name, int32_t index) {
 PkgArchive* Pkg_Open(PkgArchive* archive, const char* path, const char*) {
   BusyGuard busy(&g_openBusy, kBusyPollMs);
   return OpenUnderFlag(archive, path);
+}
+
+PkgArchive* Pkg_OpenKeepingSound(PkgArchive* archive, const char* path) {
+  BusyGuard busy(&g_openBusy, kBusyPollMs);
+  return OpenUnderFlag(archive, path, true);
 }
 
 PkgArchive* Pkg_OpenInGroup(PkgArchive* archive, int32_t group, const char* path,

@@ -63,6 +63,7 @@ struct PkgArchive {
   int32_t* groups;          // with the magic and groupCount > 0: first entry of each group, owned
   int32_t plain;            // 1 when the record serves a plain file; its entry is found by `path`
   intptr_t reader = -1;     // the file's positional reader (Platform_OpenReader), or -1
+  int32_t damaged = 0;      // entries kept dead by Pkg_OpenKeepingSound
 };
 
 // Opens the entry an ArchivePath names. `archive` is a record to reuse (kept
@@ -72,6 +73,13 @@ struct PkgArchive {
 // the entry is absent the record comes back with current == -1. The mode text
 // is not used: archives are always read-only.
 PkgArchive* Pkg_Open(PkgArchive* archive, const char* path, const char* mode);
+
+// As Pkg_Open, but an entry whose data lies past the end of the file does
+// not refuse the archive: it is kept without a name or bytes (never found,
+// reads nothing) and counted in `damaged`, and the sound entries serve.
+// For data the user would rather see in part than not at all (a skin); the
+// record stays so for later Pkg_Open calls on the same archive.
+PkgArchive* Pkg_OpenKeepingSound(PkgArchive* archive, const char* path);
 
 // As Pkg_Open, looking for the entry from the first entry of a group when the
 // record already holds the named archive; otherwise, or on a miss, the result

@@ -273,7 +273,7 @@ struct Transfer {
 BOOL Run(HDC dstDc, HDC srcDc, const Transfer& t) {
   std::shared_ptr<Dc> dc;
   Target dt;
-  if (!Resolve(dstDc, &dc, &dt)) return Fail(ERROR_INVALID_HANDLE);
+  if (!ResolveToDraw(dstDc, &dc, &dt)) return Fail(ERROR_INVALID_HANDLE);
   Target st;
   bool withSource = t.rop.UsesSource() || t.keyed;
   if (withSource && !Resolve(srcDc, nullptr, &st)) return Fail(ERROR_INVALID_HANDLE);
@@ -344,8 +344,8 @@ BOOL Run(HDC dstDc, HDC srcDc, const Transfer& t) {
   return TRUE;
 }
 
-bool Resolved(HDC hdc, int x, int y, Target* t, int64_t* bx, int64_t* by) {
-  if (!Resolve(hdc, nullptr, t)) return false;
+bool Resolved(HDC hdc, int x, int y, Target* t, int64_t* bx, int64_t* by, bool draw) {
+  if (!(draw ? ResolveToDraw(hdc, nullptr, t) : Resolve(hdc, nullptr, t))) return false;
   *bx = x + t->ox;
   *by = y + t->oy;
   return *bx >= t->clip.left && *bx < t->clip.right && *by >= t->clip.top && *by < t->clip.bottom;
@@ -396,14 +396,14 @@ PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y) {
   Target t;
   int64_t bx, by;
-  if (!Resolved(dc, x, y, &t, &bx, &by)) return CLR_INVALID;
+  if (!Resolved(dc, x, y, &t, &bx, &by, false)) return CLR_INVALID;
   return t.bmp->ToColour(t.bmp->Read(t.bmp->Row(static_cast<LONG>(by)), static_cast<LONG>(bx)));
 }
 
 PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   Target t;
   int64_t bx, by;
-  if (!Resolved(dc, x, y, &t, &bx, &by)) return CLR_INVALID;
+  if (!Resolved(dc, x, y, &t, &bx, &by, true)) return CLR_INVALID;
   uint32_t raw = t.bmp->FromColour(colour);
   t.Plot(bx, by, raw);
   return t.bmp->ToColour(raw);

@@ -157,7 +157,7 @@ struct Painter {
   uint32_t brushRaw = 0;
 
   bool Open(HDC hdc) {
-    if (!Resolve(hdc, &dc, &t)) {
+    if (!ResolveToDraw(hdc, &dc, &t)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }

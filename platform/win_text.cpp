@@ -215,7 +215,7 @@ PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r
                               const WCHAR* txt, UINT count, const int* spacing) {
   std::shared_ptr<Dc> dc;
   Target t;
-  if (!Resolve(hdc, &dc, &t)) return Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
+  if (!ResolveToDraw(hdc, &dc, &t)) return Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   if (count > 0 && !txt) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   if ((options & ETO_OPAQUE) && rect) Fill(t, rect->left, rect->top, rect->right, rect->bottom, dc->bkColour);
   if ((options & ETO_CLIPPED) && rect) t.clip = ClipTo(t, *rect);
@@ -252,7 +252,7 @@ PLATFORM_API int DrawTextW(HDC hdc, const WCHAR* txt, int count, RECT* rect, UIN
     return static_cast<int>(std::min<int64_t>(height, INT32_MAX));
   }
   Target t;
-  if (!Resolve(hdc, nullptr, &t)) return Fail<int>(ERROR_INVALID_HANDLE, 0);
+  if (!ResolveToDraw(hdc, nullptr, &t)) return Fail<int>(ERROR_INVALID_HANDLE, 0);
   if (!(format & DT_NOCLIP)) t.clip = ClipTo(t, *rect);
   int64_t y = FirstLineY(*rect, lineHeight, format);
   for (const Line& l : lines) {

@@ -82,6 +82,8 @@ int32_t NavCore_Shutdown(NavCoreContext** holder) {
     Sleep(kShutdownPauseMs);
     Lib_FreeOprt(c);
   }
+  // Refused above while the panel's value windows showed; they are closed now.
+  Lib_FreeShowValue(c);
   ShareGps_Release(c->state);
   Lib_FreeBase(c);
   return static_cast<int32_t>(kShellQuitCommand);

@@ -291,6 +291,7 @@ struct DlgGlobals {
   DlgSearchState search;
   HDC memoryDc;
   kit::PkgArchive* cache;
+  bool skinDamageTold;  // a damaged skin package was told of
   char prefix[kSkinPrefixSize];
   TextTable txIndex;
   TextTable txNearIndex;

@@ -39,7 +39,7 @@ bool Dlg_LoadImage(const char* name, DlgImage* image, int32_t* width, int32_t* h
   const std::string path = Skin_Path(name);
   if (path.size() >= static_cast<size_t>(kit::kPkgPathMax)) return false;
   int32_t w = 0, h = 0;
-  const int32_t ok = g_dlg.api->Bitmap_LoadFile(&g_dlg.cache, path.c_str(), g_dlg.memoryDc,
+  const int32_t ok = g_dlg.api->Bitmap_LoadFile(Skin_Cache(path), path.c_str(), g_dlg.memoryDc,
                                                 &image->header, &image->bitmap, &w, &h);
   if (!ok || !image->bitmap) {
     Dlg_FreeImage(image);
@@ -73,7 +73,7 @@ void Dlg_BlitImage(HDC dc, const DlgImage& image, int32_t x, int32_t y, int32_t 
 BmpFont* Dlg_LoadSkinFont(const char* name) {
   const std::string path = Skin_Path(std::string(name) + "Fnt");
   if (path.size() >= static_cast<size_t>(kit::kPkgPathMax)) return nullptr;
-  return BmpFont_Create(&g_dlg.cache, path.c_str());
+  return BmpFont_Create(Skin_Cache(path), path.c_str());
 }
 
 void SkinButton_Free(SkinButton* b) {

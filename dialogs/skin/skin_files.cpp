@@ -10,6 +10,7 @@
 #include "kit/code_page.h"
 #include "kit/pkg.h"
 #include "kit/text_table.h"
+#include "kit/user_notice.h"
 #include "kit/zeroed.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr float kOtherRowLat = 31.1f;
 
 bool ReadEntry(const std::string& path, char* out, int32_t capacity, int32_t* size) {
   if (path.size() >= static_cast<size_t>(kit::kPkgPathMax) || capacity < 1) return false;
-  g_dlg.cache = kit::Pkg_Open(g_dlg.cache, path.c_str(), "rb");
+  Skin_Cache(path);
   if (!g_dlg.cache || g_dlg.cache->current < 0) return false;
   kit::Pkg_Seek(g_dlg.cache, nullptr, -1, 0, 0);
   const int32_t n = kit::Pkg_Read(g_dlg.cache, nullptr, -1, out, capacity - 1);
@@ -143,6 +144,16 @@ int32_t TextTable_Parse(char* text, int32_t maxRows, TextTable* table, bool from
     ++table->count;
   }
   return table->count;
+}
+
+kit::PkgArchive** Skin_Cache(const std::string& path) {
+  g_dlg.cache = kit::Pkg_OpenKeepingSound(g_dlg.cache, path.c_str());
+  if (g_dlg.cache && g_dlg.cache->damaged > 0 && !g_dlg.skinDamageTold) {
+    g_dlg.skinDamageTold = true;
+    kit::Notice_DamagedFile(path.substr(0, path.find(',')).c_str(),
+                            "its damaged parts are left out and the rest of the dialogs' skin is shown");
+  }
+  return &g_dlg.cache;
 }
 
 int32_t TextTable_Load(const char* name, int32_t maxRows, TextTable* table) {

@@ -19,6 +19,11 @@
 // Builds the prefix from the map catalogue's install folder and the skin
 // folder of the core's draw state.
 void Skin_BuildPrefix();
+// The package cache opened on the archive (or plain file) `path` names,
+// its entry current: members whose data the file lacks are left out and the
+// sound ones serve; a package with such members is told to the user once
+// (a message window naming it).
+kit::PkgArchive** Skin_Cache(const std::string& path);
 // The prefix followed by a name.
 std::string Skin_Path(const std::string& name);
 // Reads at most `capacity` - 1 bytes of the file the prefix and `name`

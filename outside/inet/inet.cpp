@@ -5,8 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "outside/inet/inet_api.h"
@@ -15,10 +17,15 @@ namespace {
 
 constexpr int kBacklog = 1;
 constexpr int kSendTimeoutMs = 200;
+// A partner whose last this many bytes hold no "$GP" is dropped: a flood of
+// junk would keep the link busy reading long after it left.
+constexpr int64_t kJunkMaxBytes = 65536;
+constexpr char kSentenceMark[] = "$GP";
 
 std::mutex g_lock;
 int g_listener = -1;
 int g_partner = -1;
+int64_t g_junkBytes = 0;  // received since the last "$GP"
 
 void SetState(int32_t state);
 
@@ -35,6 +42,7 @@ void AcceptPartner() {
   timeval timeout{0, kSendTimeoutMs * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   g_partner = fd;
+  g_junkBytes = 0;
   SetState(kInetPartner);
 }
 
@@ -46,9 +54,21 @@ int32_t Receive(char* buffer, const int32_t* fill) {
   const int32_t room = kInetReceiveCapacity - *fill;
   if (*fill < 0 || room <= 0) return 0;
   const ssize_t got = ::recv(g_partner, buffer + *fill, static_cast<size_t>(room), MSG_DONTWAIT);
-  if (got > 0) return static_cast<int32_t>(got);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-  // The partner left: the next one may come.
+  if (got > 0) {
+    const char* chunk = buffer + *fill;
+    // A mark may straddle two receives: the bytes before the chunk count too.
+    const int32_t from = std::max(*fill - 2, 0);
+    const char* last = nullptr;
+    for (const char* at = buffer + from; (at = static_cast<const char*>(
+                                              memmem(at, static_cast<size_t>(chunk + got - at), kSentenceMark, 3)));
+         ++at)
+      last = at;
+    g_junkBytes = last ? chunk + got - last : g_junkBytes + got;
+    if (g_junkBytes <= kJunkMaxBytes) return static_cast<int32_t>(got);
+  } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return 0;
+  }
+  // The partner left, or sent only junk: the next one may come.
   ClosePartner();
   SetState(kInetListening);
   return -1;

@@ -8,7 +8,8 @@
 // The library here listens on 127.0.0.1 only, whatever the port name says:
 // the link drives the panel, so it is never offered beyond this machine.
 // The port number is the port line's baud-rate field (16 bits). One partner
-// at a time; a new one waits until the first leaves.
+// at a time; a new one waits until the first leaves. A partner whose last
+// 64 KB held no "$GP" is dropped as if it had left.
 //
 // Threads: receive runs on the shell's worker thread (the GPS poll); send
 // comes from the worker, the navigation threads and the window thread. One

@@ -37,6 +37,7 @@ struct PanelState {
   OprtOps* ops;         // the library's one OprtOps
   char skinPrefix[kOprtPathSize];  // install folder, skin folder, "ROAVEL_OPRT_A.PKG,"
   kit::PkgArchive* package;        // the open skin package, kept between loads
+  int32_t skinDamageTold;          // 1 once a damaged skin package was told of
   // The module objects, in the order they are made and freed.
   PanelMain* main;
   OprtPageTable* pages;

@@ -12,7 +12,14 @@
 
 namespace kit {
 struct DibHeader;
+struct PkgArchive;
 }  // namespace kit
+
+// The package cache opened on the archive (or plain file) `path` names, its
+// entry current: members whose data the file lacks are left out and the
+// sound ones serve. For the readers that take the cache's cell; null
+// without a panel.
+kit::PkgArchive** Skin_Cache(const char* path);
 
 // Reads up to capacity - 1 bytes of the member or plain file an archive path
 // names into `buffer` and terminates it (the rest of the buffer zeroed);
@@ -26,6 +33,11 @@ int32_t Skin_LoadImage(const char* name, kit::DibHeader** header, HBITMAP* bitma
 
 // Frees a loaded image and clears its slots.
 void Skin_FreeImage(kit::DibHeader** header, HBITMAP* bitmap);
+
+// Opens the package cache on the skin package: members whose data the file
+// lacks are left out and the sound ones serve. A damaged package is told to
+// the user once in the panel's life (a message window naming it).
+void Skin_OpenPackage();
 
 // Closes the package cache.
 void Skin_ClosePackage();

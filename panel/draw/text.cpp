@@ -4,6 +4,7 @@
 
 #include "common/strip_font.h"
 #include "panel/base/panel.h"
+#include "panel/base/skin_file.h"
 #include "panel/base/skin_name.h"
 #include "panel/draw/dc_compose.h"
 
@@ -18,7 +19,7 @@ BmpFont* Oprt_LoadFont(const char* name) {
   char path[kOprtPathSize * 2];
   if (!p || !name || !Skin_Format(path, sizeof path, "%s%sFnt", p->skinPrefix, name))
     return nullptr;
-  return BmpFont_Create(&p->package, path);
+  return BmpFont_Create(Skin_Cache(path), path);
 }
 
 void Oprt_FreeFont(BmpFont** font) { BmpFont_Free(font); }

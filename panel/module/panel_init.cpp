@@ -84,6 +84,7 @@ int32_t Oprt_Init() {
   }
   Skin_ClosePackage();
   Oprt_BuildSkinPrefix();
+  Skin_OpenPackage();
   Oprt_SetEngineDefaults();
   if (p->core)
     Text_Copy(p->core->view->styleFolder, sizeof p->core->view->styleFolder, p->skinPrefix);

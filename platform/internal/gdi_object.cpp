@@ -255,6 +255,14 @@ bool Resolve(HDC hdc, std::shared_ptr<Dc>* dc, Target* target) {
   return true;
 }
 
+bool ResolveToDraw(HDC hdc, std::shared_ptr<Dc>* dc, Target* target) {
+  std::shared_ptr<Dc> d;
+  if (!Resolve(hdc, &d, target)) return false;
+  d->drawn.store(true, std::memory_order_relaxed);
+  if (dc) *dc = std::move(d);
+  return true;
+}
+
 uint32_t NearestPaletteIndex(const RGBQUAD* palette, int count, COLORREF colour) {
   int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
   uint32_t best = 0;

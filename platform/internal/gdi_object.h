@@ -135,6 +135,10 @@ struct Dc : GdiObject {
   POINT position{0, 0};
   POINT origin{0, 0};
   RECT clip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  // A drawing call wrote through it: only then does releasing a window's DC
+  // repaint the children under the window (a DC only read from changes
+  // nothing they show).
+  std::atomic<bool> drawn{false};
 };
 
 // Enters an object; returns its handle.
@@ -177,6 +181,8 @@ struct Target {
 // The DC of a handle and its target; false when the handle is no DC or its
 // bitmap has no pixels.
 bool Resolve(HDC hdc, std::shared_ptr<Dc>* dc, Target* target);
+// As Resolve, for a call that draws: the DC is marked drawn.
+bool ResolveToDraw(HDC hdc, std::shared_ptr<Dc>* dc, Target* target);
 
 // Nearest palette index of a colour among the first `count` entries.
 uint32_t NearestPaletteIndex(const RGBQUAD* palette, int count, COLORREF colour);

@@ -69,7 +69,8 @@ PLATFORM_API HDC GetDC(HWND window) {
 PLATFORM_API int ReleaseDC(HWND window, HDC hdc) {
   auto dc = Lookup<Dc>(hdc, Kind::Dc);
   if (!dc || dc->memory) return 0;
-  if (window) platform::win::RepaintChildrenUnder(window, dc->clip);
+  // Only what was drawn through the DC can cover the children.
+  if (window && dc->drawn.load(std::memory_order_relaxed)) platform::win::RepaintChildrenUnder(window, dc->clip);
   ReleaseDcObjects(*dc);
   Unregister(hdc);
   return 1;

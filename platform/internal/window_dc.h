@@ -17,8 +17,9 @@ HDC ScreenDc(POINT origin, const RECT& clip);
 // a bad window.
 HDC WindowDc(HWND window);
 // A window with WS_CLIPCHILDREN keeps its shown children on top: after a DC
-// of it that may have drawn over them (`drawn`, screen coordinates) is
-// released, those children are to be painted again. (The DCs clip to one
+// of it that was drawn through (`drawn`, its clip in screen coordinates)
+// is released, those children are to be painted again; a DC only read from
+// asks for nothing. (The DCs clip to one
 // rectangle, so the parent's drawing is not kept off the children; painting
 // them again, parents before children, gives the screen the device shows.)
 void RepaintChildrenUnder(HWND window, const RECT& drawn);

@@ -13,6 +13,7 @@
 #include "kit/blit.h"
 #include "kit/draw_style.h"
 #include "kit/line_blend.h"
+#include "kit/user_notice.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
 
@@ -257,8 +258,15 @@ int32_t Tflow_OnRoavelThread(int32_t ms) {
     s->stability = 0;
   }
   // Only a valid city code names a feed and a local file.
-  if (TrafficDownload_Tick(&s->download, ms, s->city, LocalStateFile(s).c_str()) == kDownloadFinished)
-    TrafficStatus_Apply(s);
+  const DownloadOutcome outcome = TrafficDownload_Tick(&s->download, ms, s->city, LocalStateFile(s).c_str());
+  if (outcome == kDownloadFinished) TrafficStatus_Apply(s);
+  // The first failure of a run is told; the tries after it are not, until
+  // one succeeds.
+  if (outcome == kDownloadFailed && s->download.failures == 1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The traffic download for %s failed: the traffic shown is kept", s->city);
+    kit::Notice_Show(text);
+  }
   return 0;
 }
 

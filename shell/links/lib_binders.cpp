@@ -186,10 +186,12 @@ bool Lib_FreeShowValue(NavCoreContext* context) {
   if (!handle) return true;
   ShowValueParams* params = &context->settings->splash;
   if (params->record) handle->ops->RoavelShowValue_A__Close(handle, params);  // slot 1
-  context->splash = nullptr;
   auto exit = Bound_Export<ExitRoavelShowValueFn>(context->modules.splash, "Exit_RoavelShowValue_A");
-  bool freed = false;
-  if (exit && exit(handle) != 0) freed = FreeLibrary(context->modules.splash) != FALSE;
+  // The library refuses while a window of another owner (the panel's value
+  // windows) is open: the handle is kept for a later call.
+  if (exit && exit(handle) == 0) return false;
+  const bool freed = exit && FreeLibrary(context->modules.splash) != FALSE;
+  context->splash = nullptr;
   context->modules.splash = nullptr;
   return freed;
 }

@@ -48,6 +48,8 @@ bool Lib_FreeRouteList(NavCoreContext* context);
 bool Lib_LoadShowValue(NavCoreContext* context);
 // Closes the splash's record still held, then Exit_RoavelShowValue_A; the
 // library is unloaded only when that answers non-zero (no window left).
+// While another owner's window is open (0) the handle is kept, so a call
+// after that owner closed it frees it; false then.
 bool Lib_FreeShowValue(NavCoreContext* context);
 // "Roavel_Inet_A_Dll.dll": its data export g_Roavel_Inet_Func becomes the
 // link table, whose word 0 then gets the module handle.

@@ -1,6 +1,6 @@
 // The dialog skin's text files as the library parses them: text tables,
 // the fixed places, skin button regions and layouts, damaged or beyond
-// their fields. The parts are linked (no core: GBK text, no images).
+// their fields, in a damaged package. The parts are linked (no core: GBK text, no images).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,10 @@
 #include "dialogs/skin/skin_button.h"
 #include "dialogs/skin/skin_files.h"
 #include "dialogs/skin/skin_layout.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
 #include "tools/lib/dialog_skin_writer.h"
+#include "tools/lib/pkg_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
@@ -172,3 +175,31 @@ TEST(SkinParsing, LayoutKeysReachTheEditsTheLayoutHasAndTheButtonsTheyName) {
 }
 
 }  // namespace
+
+TEST(SkinParsing, APackageWithAMemberTheFileLacksServesTheRestAndIsToldOnce) {
+  test::DeviceRoot root;
+  Module m;
+  tools::PkgWriter pkg;
+  pkg.SetHeaderText("dialog skin");
+  pkg.Add("TxIndex.T", "1,\r\n\"a\",\"1\"\r\n");
+  pkg.Add("Lost.T", "1,\r\n\"b\",\"2\"\r\n");
+  pkg.Add("Other.T", "1,\r\n\"c\",\"3\"\r\n");
+  tools::ByteWriter image = pkg.Build();
+  image.PatchU32(pkg.EntryAt(1) + tools::PkgWriter::kEntryOffsetField, static_cast<uint32_t>(image.size()));
+  tools::SaveBytes(root.Host("ROAVEL_MSG_A.PKG"), image.bytes());
+  std::strcpy(g_dlg.prefix, "\\");
+  Platform_ClearMessageBoxes();
+  TextTable table{};
+  EXPECT_EQ(TextTable_Load("TxIndex", 64, &table), 1);
+  EXPECT_STREQ(table.rows[0].name, "a");
+  std::strcpy(g_dlg.prefix, "\\");
+  EXPECT_EQ(TextTable_Load("Lost", 64, &table), 0);
+  std::strcpy(g_dlg.prefix, "\\");
+  EXPECT_EQ(TextTable_Load("Other", 64, &table), 1);
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[160];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 160, nullptr, 0, nullptr));
+  EXPECT_EQ(std::u16string(text),
+            u"\\ROAVEL_MSG_A.PKG is damaged: its damaged parts are left out and the rest of the dialogs' skin is shown");
+  Platform_ClearMessageBoxes();
+}

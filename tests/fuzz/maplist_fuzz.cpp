@@ -2,13 +2,15 @@
 // 4,100 places (large enough to be bisected) patched by the input. The
 // place queries open it or fall back to the region list, and every search
 // kind, the map index and the current-map lookup run without reading or
-// writing out of bounds.
+// writing out of bounds. Seeds: small whole files of our writer, and patch
+// lists spread over the template.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base_api.h"
 #include "shell/query/query_engine.h"
@@ -50,6 +52,21 @@ const std::string& Template() {
   return bytes;
 }
 
+// Small whole files: a tree and a few places, with and without codes.
+std::vector<std::string> Seeds() {
+  std::vector<std::string> seeds;
+  for (int places : {1, 7, 40}) {
+    tools::MapListModel m;
+    m.tree.push_back({"A", {{"B", {{"m", 1}}}}});
+    for (int i = 0; i < places; ++i)
+      m.places.push_back({"p" + std::to_string(i), 1.0f + i, 2.0f, std::to_string(i * 13 % 97),
+                          static_cast<uint16_t>(i % 3), static_cast<uint8_t>(i % 5), static_cast<uint16_t>(i)});
+    seeds.push_back(tools::MapList_Build(m, {}));
+  }
+  for (size_t patches : {8, 64, 400}) seeds.push_back(fuzz::SpreadPatches(0, Template(), patches));
+  return seeds;
+}
+
 int32_t Count(QueryCursor* c, void* user) {
   if (strnlen(c->placeName, sizeof c->placeName) > sizeof c->placeName) std::abort();
   return ++*static_cast<int*>(user) < 5000 ? 1 : -1;
@@ -83,6 +100,7 @@ void Search(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::WriteSeedsIfAsked(Seeds);
   static Engine engine;
   Search(std::string(reinterpret_cast<const char*>(data), size));
   Search(fuzz::Patched(Template(), data, size));

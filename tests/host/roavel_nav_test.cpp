@@ -60,7 +60,7 @@ NavRun Nav(const std::string& arguments, const std::string& environment = "") {
   static int runs = 0;
   const std::string space = "ROAVEL_OBJECT_NAMESPACE=nav" + std::to_string(::getpid()) + "." + std::to_string(++runs) + ". ";
   // A navigator that does not end fails its test within minutes.
-  const std::string command = space + environment + "ASAN_OPTIONS=detect_leaks=0 timeout -k 20 300 '" + BinFolder() +
+  const std::string command = space + "ASAN_OPTIONS=detect_leaks=0 " + environment + "timeout -k 20 300 '" + BinFolder() +
                               "/roavel_nav' " + arguments + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -100,8 +100,8 @@ struct Install {
   }
   std::string Shots() const { return scratch.Host("shots"); }
   // roavel_nav headless with a script, its shots in Shots().
-  NavRun Play(const std::string& script) const {
-    return Nav("--script '" + Script(script) + "' --shots '" + Shots() + "' '" + folder + "'");
+  NavRun Play(const std::string& script, const std::string& environment = "") const {
+    return Nav("--script '" + Script(script) + "' --shots '" + Shots() + "' '" + folder + "'", environment);
   }
 };
 
@@ -298,6 +298,21 @@ TEST(RoavelNav, TheRoadSearchOpensWhileTheVolumesValueWindowStillShows) {
   ASSERT_TRUE(road.Read(shots + "/road-open.png")) << r.out;
   // The dialog's edit field is light where the map shows its dark bar.
   EXPECT_TRUE(road.Light(400, 40)) << r.out;
+}
+
+// Quitting while the volume's value window shows frees every library's
+// handle: the leak checker finds nothing left at the end.
+TEST(RoavelNav, QuittingWhileTheValueWindowShowsLeavesNothingAllocated) {
+  Install install;
+  const NavRun r = install.Play(
+      "wait 1500\n"
+      "key F1\nwait 300\n"
+      "tap 140 345\nwait 300\n"
+      "tap 400 150\nwait 300\n"
+      "quit\n",
+      "ASAN_OPTIONS=detect_leaks=1 ");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("LeakSanitizer"), std::string::npos) << r.out;
 }
 
 // scripts/glance_drive.nav: a drive planned from the panel and simulated,

@@ -265,6 +265,29 @@ TEST(PkgOpen, CorruptArchivesFailCleanly) {
   EXPECT_EQ(ReadRest(h.rec, nullptr, -1), "beta");
 }
 
+TEST(PkgOpen, KeepingSoundLeavesOutEntriesPastTheFileAndServesTheRest) {
+  test::DeviceRoot root;
+  PkgWriter w;
+  w.Add("a", "alpha");
+  w.Add("b", "beta");
+  w.Add("c", "gamma");
+  tools::ByteWriter image = w.Build();
+  image.PatchU32(w.EntryAt(1) + PkgWriter::kEntrySizeField, 0x7FFFFFFF);
+  tools::SaveBytes(root.Host("hurt.pkg"), image.bytes());
+  EXPECT_EQ(kit::Pkg_Open(nullptr, "\\hurt.pkg,a", "rb"), nullptr);
+  Held h;
+  h.rec = kit::Pkg_OpenKeepingSound(nullptr, "\\hurt.pkg,c");
+  ASSERT_NE(h.rec, nullptr);
+  EXPECT_EQ(h.rec->damaged, 1);
+  EXPECT_EQ(ReadRest(h.rec, nullptr, -1), "gamma");
+  EXPECT_EQ(kit::Pkg_FindEntry(h.rec, "\\hurt.pkg,b", 0, -1), -1);
+  EXPECT_EQ(ReadRest(h.rec, nullptr, 1), "");
+  // The record kept serves later plain opens of the same archive.
+  h.rec = kit::Pkg_Open(h.rec, "\\hurt.pkg,a", "rb");
+  ASSERT_NE(h.rec, nullptr);
+  EXPECT_EQ(ReadRest(h.rec, nullptr, -1), "alpha");
+}
+
 TEST(PkgOpen, PlainFilesAreFoundByTheirWholePath) {
   test::DeviceRoot root;
   const std::string folder(80, 'f');

@@ -1,7 +1,7 @@
 // Faults the panel mends: the automatic night at midnight, with a night
 // that does not pass midnight and in zones with negative fractions; image
 // descriptions that name more rectangles than the caller has room for;
-// sound names that would leave the skin's folder.
+// sound names that would leave the skin's folder; a damaged skin package.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,9 +11,12 @@
 #include "panel/base/panel.h"
 #include "panel/indicators/needle.h"
 #include "panel/indicators/night.h"
+#include "panel/module/panel_init.h"
 #include "panel/module/press.h"
 #include "tests/panel/panel_rig.h"
+#include "platform/platform.h"
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_text.h"
 
 namespace {
@@ -231,3 +234,62 @@ TEST(PanelNeedle, ATurnedCopyKeepsPixelsWholeAndRefusesMixedDepths) {
 }
 
 }  // namespace
+
+// A skin package with damage: a member whose data the file lacks is left
+// out and the rest of the skin serves; a package that is no package at all
+// leaves the panel without its skin. Each is told once in a message window
+// naming the package.
+struct DamagedSkinCase {
+  const char* what;
+  bool cut;  // the file cut inside its header, else one member past the end
+  const char16_t* told;
+  bool partServes;
+};
+
+const DamagedSkinCase kDamagedSkins[] = {
+    {"one member past the end of the file", false,
+     u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: its damaged parts are left out and the rest of the skin is shown", true},
+    {"a file cut inside its header", true,
+     u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: the panel is shown without its skin", false},
+};
+
+TEST(PanelSkin, ADamagedPackageIsToldOnceAndItsSoundMembersServe) {
+  for (const DamagedSkinCase& c : kDamagedSkins) {
+    PanelRig rig;
+    tools::ImageDescription d;
+    d.command = "FromFile";
+    d.rects.push_back({10, 20, {}});
+    rig.skin.Add("Part.R", tools::ImageDescriptionText(d));
+    rig.skin.Add("Lost.B", tools::Bmp_WriteSolid8(4, 4, 0x00808080));
+    rig.WriteSkin();
+    tools::ByteWriter image = rig.skin.Build();
+    if (c.cut)
+      image.bytes().resize(100);
+    else
+      image.PatchU32(rig.skin.EntryAt(1) + tools::PkgWriter::kEntryOffsetField,
+                     static_cast<uint32_t>(image.bytes().size()));
+    tools::SaveBytes(rig.Host("Skin/ROAVEL_OPRT_A.PKG"), image.bytes());
+    Platform_ClearMessageBoxes();
+    ASSERT_TRUE(rig.Load()) << c.what;
+    Oprt_Init();  // read again: not told again
+    ASSERT_EQ(Platform_MessageBoxCount(), 1) << c.what;
+    WCHAR text[160];
+    ASSERT_TRUE(Platform_GetMessageBox(0, text, 160, nullptr, 0, nullptr));
+    EXPECT_EQ(std::u16string(text), c.told) << c.what;
+    char command[32] = "";
+    RECT r{}, second{};
+    NamedImageOut out;
+    out.rects = &r;
+    out.secondRects = &second;
+    out.rectCapacity = 1;
+    out.command = command;
+    out.commandCapacity = sizeof command;
+    kit::DibHeader* header = nullptr;
+    HBITMAP bitmap = nullptr;
+    Oprt_LoadNamedImage("Part", &header, &bitmap, out);
+    EXPECT_STREQ(command, c.partServes ? "FromFile" : "") << c.what;
+    Oprt_LoadNamedImage("Lost", &header, &bitmap, out);
+    EXPECT_EQ(bitmap, nullptr) << c.what;
+    Platform_ClearMessageBoxes();
+  }
+}

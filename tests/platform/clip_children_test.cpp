@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/platform.h"
+#include "tests/platform/gdi_test_util.h"
 #include "tests/platform/window_test_util.h"
 
 namespace {
@@ -48,6 +51,55 @@ TEST_F(ClipChildren, AParentsPaintLeavesItsChildrenOnTopOnlyWithTheStyle) {
     ReleaseDC(nullptr, screen);
     DestroyWindow(parent);
   }
+}
+
+// Releasing a parent's DC paints the children under it again only when
+// something was drawn through it: reading the screen through it (a pixel, a
+// copy out of it) leaves them be, so a child that reads what lies under it
+// does not ask for its own paint for ever.
+TEST_F(ClipChildren, AParentsDcOnlyReadFromAsksNoChildToPaintAgain) {
+  HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 100, 100});
+  HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{20, 20, 60, 60});
+  int paints = 0;
+  Behaviour counter = [&paints](HWND w, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    if (m != WM_PAINT) {
+      *handled = false;
+      return 0;
+    }
+    ++paints;
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    return 0;
+  };
+  wintest::Behave(child, &counter);
+  wintest::Drain();
+  gditest::Surface copy(gditest::Dib(100, -100, 16));
+  HDC memory = copy.dc();
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  const RECT all{0, 0, 100, 100};
+  struct Use {
+    const char* what;
+    std::function<void(HDC)> use;
+    int paintsAfter;
+  } uses[] = {
+      {"a pixel read", [](HDC dc) { GetPixel(dc, 30, 30); }, 0},
+      {"a copy out of it", [&](HDC dc) { BitBlt(memory, 0, 0, 100, 100, dc, 0, 0, SRCCOPY); }, 0},
+      {"nothing at all", [](HDC) {}, 0},
+      {"a fill", [&](HDC dc) { FillRect(dc, &all, green); }, 1},
+      {"a copy into it", [&](HDC dc) { BitBlt(dc, 0, 0, 100, 100, memory, 0, 0, SRCCOPY); }, 1},
+      {"a pixel written", [](HDC dc) { SetPixel(dc, 30, 30, RGB(0, 0, 255)); }, 1},
+  };
+  for (const Use& u : uses) {
+    paints = 0;
+    HDC dc = GetDC(parent);
+    u.use(dc);
+    ReleaseDC(parent, dc);
+    wintest::Drain();
+    EXPECT_EQ(paints, u.paintsAfter) << u.what;
+  }
+  DeleteObject(green);
+  DestroyWindow(parent);
 }
 
 }  // namespace

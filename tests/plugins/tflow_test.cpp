@@ -289,3 +289,37 @@ TEST_F(Tflow, ReloadingWhileTheMapDrawsFreesNoTableUnderTheDrawing) {
 }
 
 }  // namespace
+
+TEST_F(Tflow, TheFirstFailedDownloadOfARunIsToldAndTheRetriesAfterItAreNot) {
+  const std::string space = "tffail" + std::to_string(::getpid()) + "_";
+  Platform_SetObjectNamespace(space.c_str());
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDownloadBlockBytes,
+                                      kDownloadBlockName);
+  auto* block = static_cast<DownloadBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(block, nullptr);
+  block->slotCount = 8;
+  SetMap("310000");
+  Platform_ClearMessageBoxes();
+  // The downloader's answers to the jobs in turn, and the boxes shown after each.
+  const int32_t answers[] = {kJobFailed, kJobFailed, kJobDone, kJobFailed, kJobFailed};
+  const int boxesAfter[] = {1, 1, 1, 2, 2};
+  size_t answered = 0;
+  for (int tick = 0; tick < 3000 && answered < std::size(answers); ++tick) {
+    Tflow_OnRoavelThread(1000);
+    if (answered > 0) ASSERT_EQ(Platform_MessageBoxCount(), boxesAfter[answered - 1]) << "after answer " << answered;
+    for (DownloadJob& job : block->jobs)
+      if (std::atomic_ref<int32_t>(job.state).load() == kJobPosted)
+        std::atomic_ref<int32_t>(job.state).store(answers[answered++]);
+  }
+  Tflow_OnRoavelThread(1000);
+  ASSERT_EQ(answered, std::size(answers));
+  EXPECT_EQ(Platform_MessageBoxCount(), 2);
+  WCHAR text[128], caption[16];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 128, caption, 16, nullptr));
+  EXPECT_EQ(std::u16string(text), u"The traffic download for 310000 failed: the traffic shown is kept");
+  EXPECT_EQ(std::u16string(caption), u"Roavel");
+  Platform_ClearMessageBoxes();
+  TrafficDownload_Close(&s_->download);
+  UnmapViewOfFile(block);
+  CloseHandle(mapping);
+}

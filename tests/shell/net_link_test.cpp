@@ -265,6 +265,23 @@ TEST_F(NetworkLink, AFloodWithoutSentencesNeverPassesTheBuffer) {
   EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
 }
 
+TEST_F(NetworkLink, APartnerSendingOnlyJunkIsDroppedAndTheNextOneIsHeard) {
+  const auto* table = static_cast<const InetLinkTable*>(net_->c()->state->linkTable);
+  auto state = [&] { return std::atomic_ref<const int32_t>(table->state).load(); };
+  ASSERT_TRUE(net_->partner->Send(std::string(100000, 'x')));
+  bool connected = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end && !(connected && state() != kInetPartner)) {
+    int32_t fresh = 0;
+    GpsLink_Poll(net_->c(), &fresh);
+    connected = connected || state() == kInetPartner;
+  }
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(state(), kInetListening);
+  net_->partner = std::make_unique<test::SocatPartner>(net_->port);
+  EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
+}
+
 TEST_F(NetworkLink, SpeakingFromTheLinkWaitsForAnIdleVoiceSlot) {
   VoiceState* voice = net_->c()->voice;
   std::atomic_ref<int32_t>(voice->state).store(kVoiceSpeaking);
