@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ constexpr int32_t kTypePlugin = 3;    // the panel leaves the button to us
 constexpr UINT kCentred = 37;         // centred on one line
 constexpr double kSecondOfTravel = 0.27778;  // metres a second per km/h
 constexpr int32_t kNumberMax = 32767;
+constexpr int32_t kTextMax = 255;     // bytes of a road name or distance text
+constexpr LONG kFontWeight = 400;     // the road name's GDI font: normal
 
 // The next number of a name at *p ended by '_': false (nothing moved past
 // the field) when it is not one.
@@ -62,21 +65,54 @@ RECT Inside(const OprtButton* b, const JuncButtonName& n) {
               b->rect.top + n.rect.bottom};
 }
 
-// Text in the letter's strip font, or through the engine's text slot.
+// The GDI font made from the engine's map font description at `height`
+// pixels, kept until another height is asked for.
+HFONT RoadFont(JuncState* s, int32_t height) {
+  if (s->font && s->fontHeight == height) return s->font;
+  if (s->font) DeleteObject(s->font);
+  s->font = nullptr;
+  const DrawState* draw = s->base->engine ? s->base->engine->draw : nullptr;
+  if (!draw) return nullptr;
+  LOGFONTW description = draw->labelFont;
+  description.lfHeight = height;
+  description.lfWeight = kFontWeight;
+  s->font = CreateFontIndirectW(&description);
+  s->fontHeight = height;
+  return s->font;
+}
+
+// Text in the letter's strip font (widened from the map code page), else
+// through the engine's text slot: with its dot-matrix fonts when it has
+// them, else in a GDI font of the text height made from its map font.
 void DrawText(JuncState* s, HDC dc, const OprtShared* panel, const JuncButtonName& n, const char* text,
               const RECT& area) {
+  if (!s->base || !s->base->api || !s->base->engine) return;
+  const BaseApiTable* api = s->base->api;
+  const int32_t length = static_cast<int32_t>(strnlen(text, kTextMax));
   if (BmpFont* font = Junc_LetterFont(panel, n.letter)) {
-    WCHAR wide[64];
+    if (!api->CodePage_AnsiToWideBuf) return;
+    const WCHAR* widened = api->CodePage_AnsiToWideBuf(s->base->engine->codePage, text, length);
+    if (!widened) return;
+    WCHAR wide[kTextMax + 1];
     int32_t k = 0;
-    for (; text[k] && k < 63; ++k) wide[k] = static_cast<unsigned char>(text[k]);
+    for (; widened[k] && k < kTextMax; ++k) wide[k] = widened[k];
     wide[k] = 0;
     BmpFont_Draw(font, dc, wide, k, &area, 1);
     return;
   }
-  if (!s->base || !s->base->api || !s->base->api->TextOut_DrawAnsi) return;
+  if (!api->TextOut_DrawAnsi) return;
   RECT r = area;
-  s->base->api->TextOut_DrawAnsi(s->base->engine, dc, text, static_cast<int32_t>(std::strlen(text)), &r,
-                                 kCentred, n.textHeight, n.colour, 0);
+  DrawState* draw = s->base->engine->draw;
+  if (draw && std::atomic_ref<kit::DotFontSet*>(draw->dotFonts).load()) {
+    api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, n.textHeight, n.colour, 0);
+    return;
+  }
+  HFONT font = RoadFont(s, n.textHeight);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  const COLORREF oldColour = SetTextColor(dc, n.colour);
+  api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, 0, n.colour, 0);
+  SetTextColor(dc, oldColour);
+  if (oldFont) SelectObject(dc, oldFont);
 }
 
 void DrawDistance(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, const JuncButtonName& n) {

@@ -11,7 +11,9 @@ JuncRig::JuncRig(ControlFn control)
     : panel_(std::make_unique<OprtShared>()),
       pages_(std::make_unique<OprtPage[]>(kOprtPages)),
       route_(std::make_unique<RouteRecord>()),
-      catalog_(std::make_unique<MapCatalog>()) {
+      catalog_(std::make_unique<MapCatalog>()),
+      engine_(std::make_unique<MapEngine>()),
+      draw_(std::make_unique<DrawState>()) {
   g_rig = this;
   panel_->showZoomZw = 1;
   panel_->currentPage = -1;
@@ -24,6 +26,9 @@ JuncRig::JuncRig(ControlFn control)
   shared_.view = &view_;
   shared_.gps = &gps_;
   shared_.catalog = catalog_.get();
+  engine_->draw = draw_.get();
+  draw_->dotFonts = &dotFonts_;
+  base_.engine = engine_.get();
   base_.api = &api_;
   base_.shared = &shared_;
   Junc_CallBusFunc(kBusPluginBind, &Service);
@@ -55,12 +60,15 @@ int32_t JuncRig::DrawImage(HDC, const RECT* rect, int32_t, int32_t, const kit::D
   return 1;
 }
 
-int32_t JuncRig::DrawText(MapEngine*, HDC, const char* text, int32_t byteCount, RECT*, UINT, int32_t pixelSize,
+int32_t JuncRig::DrawText(MapEngine*, HDC dc, const char* text, int32_t byteCount, RECT*, UINT, int32_t pixelSize,
                           COLORREF colour, intptr_t) {
   if (!g_rig || !text) return 0;
   g_rig->texts.emplace_back(text, byteCount);
   g_rig->textColours.push_back(colour);
   g_rig->textHeights.push_back(pixelSize);
+  LOGFONTW selected{};
+  HGDIOBJ font = dc ? GetCurrentObject(dc, OBJ_FONT) : nullptr;
+  g_rig->selectedFontHeights.push_back(font && GetObjectW(font, sizeof selected, &selected) ? selected.lfHeight : 0);
   return 1;
 }
 
