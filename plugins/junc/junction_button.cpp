@@ -81,36 +81,49 @@ HFONT RoadFont(JuncState* s, int32_t height) {
   return s->font;
 }
 
+// The text widened from the map code page into `wide` (kTextMax + 1
+// units); its length, 0 when it cannot be widened.
+int32_t Widen(const JuncState* s, const char* text, int32_t length, WCHAR* wide) {
+  const BaseApiTable* api = s->base->api;
+  const WCHAR* widened =
+      api->CodePage_AnsiToWideBuf ? api->CodePage_AnsiToWideBuf(s->base->engine->codePage, text, length) : nullptr;
+  int32_t k = 0;
+  for (; widened && widened[k] && k < kTextMax; ++k) wide[k] = widened[k];
+  wide[k] = 0;
+  return k;
+}
+
 // Text in the letter's strip font (widened from the map code page), else
-// through the engine's text slot: with its dot-matrix fonts when it has
-// them, else in a GDI font of the text height made from its map font.
+// through the engine's text slot while the engine has a text engine of its
+// own (dot-matrix fonts or its TrueType engine), else in a GDI font of the
+// text height made from the engine's map font.
 void DrawText(JuncState* s, HDC dc, const OprtShared* panel, const JuncButtonName& n, const char* text,
               const RECT& area) {
   if (!s->base || !s->base->api || !s->base->engine) return;
   const BaseApiTable* api = s->base->api;
   const int32_t length = static_cast<int32_t>(strnlen(text, kTextMax));
+  WCHAR wide[kTextMax + 1];
   if (BmpFont* font = Junc_LetterFont(panel, n.letter)) {
-    if (!api->CodePage_AnsiToWideBuf) return;
-    const WCHAR* widened = api->CodePage_AnsiToWideBuf(s->base->engine->codePage, text, length);
-    if (!widened) return;
-    WCHAR wide[kTextMax + 1];
-    int32_t k = 0;
-    for (; widened[k] && k < kTextMax; ++k) wide[k] = widened[k];
-    wide[k] = 0;
-    BmpFont_Draw(font, dc, wide, k, &area, 1);
+    if (const int32_t k = Widen(s, text, length, wide)) BmpFont_Draw(font, dc, wide, k, &area, kBmpFontCentre);
     return;
   }
-  if (!api->TextOut_DrawAnsi) return;
   RECT r = area;
   DrawState* draw = s->base->engine->draw;
-  if (draw && std::atomic_ref<kit::DotFontSet*>(draw->dotFonts).load()) {
-    api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, n.textHeight, n.colour, 0);
+  const bool textEngine = draw && (std::atomic_ref<kit::DotFontSet*>(draw->dotFonts).load() ||
+                                   std::atomic_ref<kit::FontEngine*>(draw->fontEngine).load());
+  if (textEngine || !draw) {
+    if (api->TextOut_DrawAnsi)
+      api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, n.textHeight, n.colour, 0);
     return;
   }
+  const int32_t k = Widen(s, text, length, wide);
   HFONT font = RoadFont(s, n.textHeight);
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  if (!k || !font) return;
+  HGDIOBJ oldFont = SelectObject(dc, font);
   const COLORREF oldColour = SetTextColor(dc, n.colour);
-  api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, 0, n.colour, 0);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, wide, k, &r, kCentred);
+  SetBkMode(dc, oldMode);
   SetTextColor(dc, oldColour);
   if (oldFont) SelectObject(dc, oldFont);
 }

@@ -262,15 +262,26 @@ TEST_F(JuncButtons, TheRoadNameIsDrawnInItsHeightAndColour) {
   EXPECT_EQ(rig_.texts.size(), 1u) << "no name, nothing drawn";
 }
 
-// Without the engine's dot-matrix fonts, the road name goes through the
-// same text slot in a font made from the engine's map font at the text
-// height (kept while the height stays), with the text colour; the DC gets
-// its own font back.
-TEST_F(JuncButtons, WithoutDotFontsTheRoadNameIsDrawnInAFontOfItsHeight) {
+// The map's code page 1252 for the road names, from the system's iconv.
+bool LoadCp1252(const test::DeviceRoot& root, cptest::Table* table) {
+  tools::CodePageFileWriter cp1252;
+  return tools::SingleByteCodePageFromIconv("CP1252", &cp1252) && cptest::Load(root, table->t, cp1252, 1252) == 1252;
+}
+
+// Without a text engine of the engine's own (no dot-matrix fonts, no
+// TrueType engine), the road name is widened and drawn in a GDI font made
+// from the engine's map font at the text height (kept while the height
+// stays), centred on one line; the DC gets its own font back.
+TEST_F(JuncButtons, WithoutATextEngineTheRoadNameIsDrawnInAFontOfItsHeight) {
+  test::DeviceRoot root;
+  cptest::Table table;
+  ASSERT_TRUE(LoadCp1252(root, &table));
+  rig_.base().engine->codePage = table.t;
+  rig_.api().CodePage_AnsiToWideBuf = &kit::CodePage_AnsiToWideBuf;
   rig_.draw().dotFonts = nullptr;
   const std::u16string face = u"DejaVu Sans";
   std::copy(face.begin(), face.end(), rig_.draw().labelFont.lfFaceName);
-  rig_.nextRoad = "East Rd";
+  rig_.nextRoad = "Carrer d\x92\xC0ngel";
   void* bits = nullptr;
   HBITMAP target = kit::Gfx_CreateDib565(200, 40, &bits);
   HDC dc = CreateCompatibleDC(nullptr);
@@ -290,16 +301,21 @@ TEST_F(JuncButtons, WithoutDotFontsTheRoadNameIsDrawnInAFontOfItsHeight) {
   HFONT last = nullptr;
   for (const Case& c : cases) {
     rig_.texts.clear();
-    rig_.textHeights.clear();
-    rig_.selectedFontHeights.clear();
+    Platform_ClearDrawText();
     OprtButton b = Button(c.command, RECT{0, 0, 200, 30});
     Draw(&b, dc);
-    ASSERT_EQ(rig_.texts.size(), 1u) << c.name;
-    EXPECT_EQ(rig_.texts[0], "East Rd") << c.name;
-    EXPECT_EQ(rig_.textHeights[0], 0) << c.name << ": the DC's font, not a dot-matrix size";
-    EXPECT_EQ(rig_.textColours[0], 0x00FF00u) << c.name;
-    EXPECT_EQ(rig_.selectedFontHeights[0], c.height) << c.name;
+    EXPECT_TRUE(rig_.texts.empty()) << c.name << ": not through the engine's text";
+    ASSERT_EQ(Platform_DrawTextCount(), 1) << c.name;
+    WCHAR text[64] = {};
+    UINT format = 0;
+    ASSERT_TRUE(Platform_GetDrawText(0, nullptr, text, 64, nullptr, &format)) << c.name;
+    EXPECT_EQ(std::u16string(text), u"Carrer d\u2019\u00C0ngel") << c.name;
+    EXPECT_EQ(format, 37u) << c.name << ": centred on one line";
     EXPECT_EQ(Junc_State()->fontHeight, c.height) << c.name;
+    LOGFONTW made{};
+    ASSERT_TRUE(GetObjectW(Junc_State()->font, sizeof made, &made)) << c.name;
+    EXPECT_EQ(made.lfHeight, c.height) << c.name;
+    EXPECT_EQ(made.lfWeight, 400) << c.name;
     EXPECT_EQ(Junc_State()->font == last, c.sameFont) << c.name;
     last = Junc_State()->font;
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), before) << c.name << ": the DC's font given back";
@@ -316,9 +332,7 @@ TEST_F(JuncButtons, WithoutDotFontsTheRoadNameIsDrawnInAFontOfItsHeight) {
 TEST_F(JuncButtons, ACodePageRoadNameIsWidenedForTheStripFont) {
   test::DeviceRoot root;
   cptest::Table table;
-  tools::CodePageFileWriter cp1252;
-  ASSERT_TRUE(tools::SingleByteCodePageFromIconv("CP1252", &cp1252));
-  ASSERT_EQ(cptest::Load(root, table.t, cp1252, 1252), 1252);
+  ASSERT_TRUE(LoadCp1252(root, &table));
   rig_.base().engine->codePage = table.t;
   rig_.api().CodePage_AnsiToWideBuf = &kit::CodePage_AnsiToWideBuf;
   // Glyphs: A grave 4 red columns, the apostrophe 6 green ones.

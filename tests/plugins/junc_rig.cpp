@@ -60,15 +60,12 @@ int32_t JuncRig::DrawImage(HDC, const RECT* rect, int32_t, int32_t, const kit::D
   return 1;
 }
 
-int32_t JuncRig::DrawText(MapEngine*, HDC dc, const char* text, int32_t byteCount, RECT*, UINT, int32_t pixelSize,
+int32_t JuncRig::DrawText(MapEngine*, HDC, const char* text, int32_t byteCount, RECT*, UINT, int32_t pixelSize,
                           COLORREF colour, intptr_t) {
   if (!g_rig || !text) return 0;
   g_rig->texts.emplace_back(text, byteCount);
   g_rig->textColours.push_back(colour);
   g_rig->textHeights.push_back(pixelSize);
-  LOGFONTW selected{};
-  HGDIOBJ font = dc ? GetCurrentObject(dc, OBJ_FONT) : nullptr;
-  g_rig->selectedFontHeights.push_back(font && GetObjectW(font, sizeof selected, &selected) ? selected.lfHeight : 0);
   return 1;
 }
 

@@ -51,8 +51,6 @@ class JuncRig {
   std::vector<std::string> texts;
   std::vector<COLORREF> textColours;
   std::vector<int32_t> textHeights;
-  // The height of the font selected in the DC at each text (0 none).
-  std::vector<int32_t> selectedFontHeights;
   // The road names the core's name pair gives.
   std::string nextRoad;
   // The engine's drawing state: its dot-matrix fonts are present unless a
