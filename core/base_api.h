@@ -1,7 +1,9 @@
 // The core's chief header: what Load_RoavelBase hands to every other library
 // (BaseApiRecord, SharedBlocks, the 146-slot BaseApiTable, BaseApiExtTable)
 // and the records and callbacks the shell fills in (nav_records.h,
-// map_engine.h). Slot numbers are a fixed interface between the deliverables.
+// map_engine.h), and a view's style block (style_block.h) that the junction
+// view restyles in a view it cloned. Slot numbers are a fixed interface
+// between the deliverables.
 //
 // Threads: the records are made by the thread that loads the core
 // (Load_RoavelBase) and freed by the one that unloads it, while no other
@@ -14,6 +16,7 @@
 
 #include "core/gis_base.h"
 #include "core/map/map_engine.h"
+#include "core/map/style_block.h"
 #include "core/nav_records.h"
 #include "core/search_records.h"
 #include "kit/list_ctl.h"
@@ -29,7 +32,6 @@ struct GisJC;
 struct PkgArchive;
 }  // namespace kit
 struct RoadMatch;
-struct StyleBlock;
 struct LayerStyleList;
 
 struct BaseApiTable {

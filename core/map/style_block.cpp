@@ -134,10 +134,6 @@ void Style_SetAreaMode(StyleBlock* s, int layer, int32_t mode) {
   if (LayerIn(layer)) PutI32(s, style_at::kAreaMode + 4 * layer, mode);
 }
 
-void Style_SetRoadMode(StyleBlock* s, int layer, int32_t mode) {
-  if (LayerIn(layer)) PutI32(s, style_at::kRoadMode + 4 * layer, mode);
-}
-
 void Style_SetAreaFill(StyleBlock* s, int layer, const AreaFill& fill) {
   if (!LayerIn(layer)) return;
   int at = style_at::kAreaFill + 12 * layer;

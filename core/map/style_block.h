@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/le_bytes.h"
 #include "platform/win_types.h"
 
 inline constexpr int kStyleLayers = 50;
@@ -111,5 +112,17 @@ std::string_view Style_ClassLabel(const StyleBlock* s, int32_t classCode);
 // outside 0-49.
 void Style_SetClearSwitch(StyleBlock* s, int32_t value);
 void Style_SetAreaMode(StyleBlock* s, int layer, int32_t mode);
-void Style_SetRoadMode(StyleBlock* s, int layer, int32_t mode);
+// The road writers are inline: a plug-in that restyles a view it cloned
+// writes the view's block in place without linking the core.
+inline void Style_SetRoadMode(StyleBlock* s, int layer, int32_t mode) {
+  if (layer >= 0 && layer < kStyleLayers)
+    kit::StoreLeU32(s->bytes + style_at::kRoadMode + 4 * layer, static_cast<uint32_t>(mode));
+}
+// A road layer's fill (its line entry's colour) and border colours.
+inline void Style_SetRoadColours(StyleBlock* s, int layer, COLORREF fill, COLORREF border) {
+  if (layer < 0 || layer >= kStyleLayers) return;
+  constexpr int kLineStride = 16, kLineColourAt = 8, kColourStride = 12;
+  kit::StoreLeU32(s->bytes + style_at::kRoadLine + kLineStride * layer + kLineColourAt, fill);
+  kit::StoreLeU32(s->bytes + style_at::kRoadColour + kColourStride * layer, border);
+}
 void Style_SetAreaFill(StyleBlock* s, int layer, const AreaFill& fill);

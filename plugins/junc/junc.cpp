@@ -154,6 +154,7 @@ void Junc_AdvanceOnDraw(JuncState* s) {
     DeleteObject(s->picture);
     s->picture = nullptr;
     s->pictureSection = DIBSECTION{};
+    s->pictureHeader.clear();
   }
   s->centreOn = s->nextOn = false;
   Move(s, now, now == kJuncNewHidden ? kJuncNewIdle : kJuncWaiting);

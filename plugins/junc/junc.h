@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/base_api.h"
 #include "panel/oprt_api.h"
@@ -71,6 +72,9 @@ struct JuncState {
   int32_t lastPage;
   HBITMAP picture;
   DIBSECTION pictureSection;
+  // The picture's own header, with the button image's alpha plane after it
+  // (the picture's size, rows top-down) when the image had one; else empty.
+  std::vector<uint8_t> pictureHeader;
   bool centreOn;
   POINT centre;
   bool nextOn;
@@ -135,16 +139,32 @@ void JunctionPicture_Show(JuncState* state, HDC dc, OprtButton* button);
 // Draws the picture of `record` into a fresh 16-bit picture of the
 // button's size over the button's image; false (nothing kept) when the
 // record has no junction or the picture cannot be made.
-bool Junction_DrawPicture(JuncState* state, const OprtButton* button, const JunctionRecord& record);
+// `next`, the junction after it (or null), is marked when the map frame
+// shows it.
+bool Junction_DrawPicture(JuncState* state, const OprtButton* button, const JunctionRecord& record,
+                          const JunctionRecord* next = nullptr);
 // Whether the map around the junction goes under the arms: not at a fork
 // kept to the middle, nor for a plain junction the arms tell alone (both
 // arms known, no turn back, no roundabout, the class the navigator says, the
 // next maneuver straight on, 100 m or more after it or none).
 bool Junction_WantsMapFrame(const JunctionRecord& record, const ManeuverEntry* maneuvers);
+// Where the junction's node lies in a picture of the map around it: the
+// middle, or 4/5 of the height down at a roundabout (its exits above it).
+POINT Junction_FrameAnchor(const JunctionRecord& record, int32_t width, int32_t height);
+// What a drawn map frame tells the markers: the junction node's place in
+// the picture, and the next junction's when it lies inside.
+struct JunctionFrame {
+  POINT node;
+  bool nextInside;
+  POINT next;
+};
 // Draws the map around the junction's node into `picture` (a 16-bit DIB
-// section): a clone of the main map view at the picture's size, its frame
-// bound to the node at `centre` with the arrival heading up, drawn at once
-// over the picture's ground (roads only) and copied back, then released.
-// False (the picture as it was) without a main view, the engine's view
-// functions, or a frame.
-bool Junction_DrawMapFrame(const JuncState* state, HBITMAP picture, const JunctionRecord& record, POINT centre);
+// section): a clone of the main map view at the picture's size, restyled
+// (grey roads bordered yellow, the route red with white companions), its
+// frame bound to the node at `centre` with the arrival heading up, drawn at
+// once over the picture's ground (roads only) with the followed leg's route
+// line over it, copied back, then released. False (the picture as it was)
+// without a main view, the engine's view functions, or a frame. `next`,
+// the following junction (or null), is looked for in the frame.
+bool Junction_DrawMapFrame(const JuncState* state, HBITMAP picture, const JunctionRecord& record,
+                           const JunctionRecord* next, POINT centre, JunctionFrame* frame);

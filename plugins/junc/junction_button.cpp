@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@ constexpr int32_t kTypePlugin = 3;    // the panel leaves the button to us
 constexpr UINT kCentred = 37;         // centred on one line
 constexpr double kSecondOfTravel = 0.27778;  // metres a second per km/h
 constexpr int32_t kNumberMax = 32767;
+constexpr int32_t kTextMax = 255;     // bytes of a road name or distance text
+constexpr LONG kFontWeight = 400;     // the road name's GDI font: normal
 
 // The next number of a name at *p ended by '_', within the room of a
 // button name's numbers: false (nothing moved past the field) when it is not
@@ -53,21 +56,67 @@ RECT Inside(const OprtButton* b, const JuncButtonName& n) {
               b->rect.top + n.rect.bottom};
 }
 
-// Text in the letter's strip font, or through the engine's text slot.
+// The GDI font made from the engine's map font description at `height`
+// pixels, kept until another height is asked for.
+HFONT RoadFont(JuncState* s, int32_t height) {
+  if (s->font && s->fontHeight == height) return s->font;
+  if (s->font) DeleteObject(s->font);
+  s->font = nullptr;
+  const DrawState* draw = s->base->engine ? s->base->engine->draw : nullptr;
+  if (!draw) return nullptr;
+  LOGFONTW description = draw->labelFont;
+  description.lfHeight = height;
+  description.lfWeight = kFontWeight;
+  s->font = CreateFontIndirectW(&description);
+  s->fontHeight = height;
+  return s->font;
+}
+
+// The text widened from the map code page into `wide` (kTextMax + 1
+// units); its length, 0 when it cannot be widened.
+int32_t Widen(const JuncState* s, const char* text, int32_t length, WCHAR* wide) {
+  const BaseApiTable* api = s->base->api;
+  const WCHAR* widened =
+      api->CodePage_AnsiToWideBuf ? api->CodePage_AnsiToWideBuf(s->base->engine->codePage, text, length) : nullptr;
+  int32_t k = 0;
+  for (; widened && widened[k] && k < kTextMax; ++k) wide[k] = widened[k];
+  wide[k] = 0;
+  return k;
+}
+
+// Text in the letter's strip font (widened from the map code page), else
+// through the engine's text slot while the engine has a text engine of its
+// own (dot-matrix fonts or its TrueType engine), else in a GDI font of the
+// text height made from the engine's map font.
 void DrawText(JuncState* s, HDC dc, const OprtShared* panel, const JuncButtonName& n, const char* text,
               const RECT& area) {
+  if (!s->base || !s->base->api || !s->base->engine) return;
+  const BaseApiTable* api = s->base->api;
+  const int32_t length = static_cast<int32_t>(strnlen(text, kTextMax));
+  WCHAR wide[kTextMax + 1];
   if (BmpFont* font = Junc_LetterFont(panel, n.letter)) {
-    WCHAR wide[64];
-    int32_t k = 0;
-    for (; text[k] && k < 63; ++k) wide[k] = static_cast<unsigned char>(text[k]);
-    wide[k] = 0;
-    BmpFont_Draw(font, dc, wide, k, &area, 1);
+    if (const int32_t k = Widen(s, text, length, wide)) BmpFont_Draw(font, dc, wide, k, &area, kBmpFontCentre);
     return;
   }
-  if (!s->base || !s->base->api || !s->base->api->TextOut_DrawAnsi) return;
   RECT r = area;
-  s->base->api->TextOut_DrawAnsi(s->base->engine, dc, text, static_cast<int32_t>(std::strlen(text)), &r,
-                                 kCentred, n.textHeight, n.colour, 0);
+  DrawState* draw = s->base->engine->draw;
+  const bool textEngine = draw && (std::atomic_ref<kit::DotFontSet*>(draw->dotFonts).load() ||
+                                   std::atomic_ref<kit::FontEngine*>(draw->fontEngine).load());
+  if (textEngine || !draw) {
+    if (api->TextOut_DrawAnsi)
+      api->TextOut_DrawAnsi(s->base->engine, dc, text, length, &r, kCentred, n.textHeight, n.colour, 0);
+    return;
+  }
+  const int32_t k = Widen(s, text, length, wide);
+  HFONT font = RoadFont(s, n.textHeight);
+  if (!k || !font) return;
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  const COLORREF oldColour = SetTextColor(dc, n.colour);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, wide, k, &r, kCentred);
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColour);
+  if (oldFont) SelectObject(dc, oldFont);
 }
 
 void DrawDistance(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, const JuncButtonName& n) {

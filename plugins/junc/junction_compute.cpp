@@ -58,6 +58,10 @@ int32_t KindOf(const JuncEngine& e, MapView* view, int32_t roadClass, const char
 
 }  // namespace
 
+int32_t Junction_ClassKind(const JuncEngine& engine, MapView* view, int32_t classCode) {
+  return KindOf(engine, view, classCode, nullptr, 0, nullptr);
+}
+
 bool JuncEngine_Bind(JuncEngine* engine,
                      int32_t (*control)(int32_t code, void* a1, void* a2, void* a3, intptr_t a4)) {
   *engine = JuncEngine{};

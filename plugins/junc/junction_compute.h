@@ -37,6 +37,10 @@ inline constexpr int32_t kJuncEngineCodes[] = {28, 29, 30, 31, 32, 80, 81};
 bool JuncEngine_Bind(JuncEngine* engine,
                      int32_t (*control)(int32_t code, void* a1, void* a2, void* a3, intptr_t a4));
 
+// The road kind (engine function 80) of the label of a class's style
+// entry in `view` (engine function 81); 1 for a class without an entry.
+int32_t Junction_ClassKind(const JuncEngine& engine, MapView* view, int32_t classCode);
+
 // The leg the junctions are read from, with the view and map they lie in.
 struct JuncRoute {
   const RouteResult* leg;

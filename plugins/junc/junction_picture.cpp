@@ -1,14 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "kit/bitmap_file.h"
 #include "kit/blit.h"
+#include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 #include "plugins/junc/junc.h"
 #include "plugins/junc/junc_records.h"
 #include "plugins/junc/junction_shape.h"
+#include "plugins/junc/junction_style.h"
 #include "platform/platform.h"
 
 namespace {
@@ -43,20 +46,58 @@ struct CloneEngine {
   int32_t (*buffers)(MapView* view, kit::DrawSurface** back, kit::DrawSurface** screen, HBITMAP* present);
   int32_t (*render)(MapView* view);
   int32_t (*release)(MapView* view, intptr_t ignored);
+  int32_t (*polyline)(const kit::DrawStyle* style, MapView* view, int32_t count, const MapPointF* points,
+                      const char* label, intptr_t textSize, float halfWidth, COLORREF colour, intptr_t labelValue,
+                      const void* lineStyle);
+  int32_t (*place)(MapView* view, int32_t* x, int32_t* y, float mapX, float mapY);  // as the frame drew
 };
+
+constexpr int32_t kCloneCodes[] = {33, 34, 35, 36, 37, 39, 83};
 
 bool BindClone(const JuncState* s, CloneEngine* e) {
   *e = CloneEngine{};
   if (!s->base || !s->base->api || !s->base->api->BaseApi_Control) return false;
-  void* fn[5] = {};
-  for (int32_t i = 0; i < 5; ++i) s->base->api->BaseApi_Control(33 + i, nullptr, nullptr, &fn[i], 0);
-  if (!fn[0] || !fn[1] || !fn[2] || !fn[3] || !fn[4]) return false;
+  void* fn[std::size(kCloneCodes)] = {};
+  for (size_t i = 0; i < std::size(kCloneCodes); ++i)
+    s->base->api->BaseApi_Control(kCloneCodes[i], nullptr, nullptr, &fn[i], 0);
+  for (void* f : fn)
+    if (!f) return false;
   e->bind = reinterpret_cast<decltype(e->bind)>(fn[0]);
   e->clone = reinterpret_cast<decltype(e->clone)>(fn[1]);
   e->buffers = reinterpret_cast<decltype(e->buffers)>(fn[2]);
   e->render = reinterpret_cast<decltype(e->render)>(fn[3]);
   e->release = reinterpret_cast<decltype(e->release)>(fn[4]);
+  e->polyline = reinterpret_cast<decltype(e->polyline)>(fn[5]);
+  e->place = reinterpret_cast<decltype(e->place)>(fn[6]);
   return true;
+}
+
+// The route of the followed leg over the clone's frame: a red line with
+// white companions (its border), a width derived from the picture's.
+constexpr int32_t kRouteWidthDivisor = 20;  // pixels: the picture width / 20
+constexpr int32_t kRouteWidthMin = 4;
+constexpr intptr_t kRouteTextSize = 16;
+constexpr intptr_t kRouteLabelValue = 1;
+
+void DrawRoute(const JuncState* s, const CloneEngine& e, MapView* clone, int32_t width) {
+  const SharedBlocks* shared = s->base->shared;
+  const RouteResult* leg = shared->route ? shared->route->currentResult : nullptr;
+  if (!leg || !leg->points || leg->pointCount < 2) return;
+  const COLORREF fill = s->colours[kJuncRouteArms], companion = s->colours[kJuncRouteCompanions];
+  kit::DrawStyle style{};
+  style.fillColour = &fill;
+  style.outlineColour = &companion;
+  style.width = std::max(kRouteWidthMin, width / kRouteWidthDivisor);
+  style.width += style.width & 1;
+  e.polyline(&style, clone, leg->pointCount, leg->points, "", kRouteTextSize, static_cast<float>(style.width / 2),
+             fill, kRouteLabelValue, nullptr);
+}
+
+// A map point's place in the frame the clone drew.
+POINT OnScreen(const CloneEngine& e, MapView* clone, float x, float y) {
+  int32_t sx = 0, sy = 0;
+  e.place(clone, &sx, &sy, x, y);
+  return POINT{sx, sy};
 }
 
 // The variables a cloned view reads its frame from, in the binding's order.
@@ -75,6 +116,12 @@ bool Roundabout(int32_t kind) { return kind == 9 || kind == -9; }
 
 }  // namespace
 
+POINT Junction_FrameAnchor(const JunctionRecord& r, int32_t width, int32_t height) {
+  constexpr int32_t kRoundaboutNum = 4, kRoundaboutDen = 5;  // low: the exits above the roundabout
+  const bool roundabout = Roundabout(r.kindBefore) || Roundabout(r.kindAfter);
+  return POINT{width / 2, roundabout ? height * kRoundaboutNum / kRoundaboutDen : height / 2};
+}
+
 bool Junction_WantsMapFrame(const JunctionRecord& r, const ManeuverEntry* m) {
   constexpr float kNextNear = 100.0f;  // metres
   constexpr int32_t kKeepMiddle = 7;
@@ -86,7 +133,9 @@ bool Junction_WantsMapFrame(const JunctionRecord& r, const ManeuverEntry* m) {
   return m[0].turnClass != kKeepMiddle && (r.side[1] == 0 || nextStraight) && !simple;
 }
 
-bool Junction_DrawMapFrame(const JuncState* s, HBITMAP picture, const JunctionRecord& r, POINT centre) {
+bool Junction_DrawMapFrame(const JuncState* s, HBITMAP picture, const JunctionRecord& r, const JunctionRecord* next,
+                           POINT centre, JunctionFrame* frame) {
+  *frame = JunctionFrame{};
   DIBSECTION target{};
   if (!picture || GetObjectW(picture, sizeof target, &target) != static_cast<int>(sizeof target)) return false;
   const int32_t w = target.dsBm.bmWidth, h = std::abs(target.dsBm.bmHeight);
@@ -95,6 +144,7 @@ bool Junction_DrawMapFrame(const JuncState* s, HBITMAP picture, const JunctionRe
   if (w <= 0 || h <= 0 || !shared || !shared->view || !shared->view->mainView || !BindClone(s, &e)) return false;
   MapView* clone = e.clone(s->base->engine, shared->view->mainView, w, h);
   if (!clone) return false;
+  JunctionStyle_Apply(s, clone, r);
   kit::DrawSurface* back = nullptr;
   kit::DrawSurface* screen = nullptr;
   HBITMAP present = nullptr;
@@ -121,8 +171,16 @@ bool Junction_DrawMapFrame(const JuncState* s, HBITMAP picture, const JunctionRe
     if (e.bind(clone, &c.lon, &c.lat, &c.heightOut, &c.widthDegrees, &c.x, &c.y, &c.heightMetres, &c.widthUnits,
                &c.coordMode, &c.anchorX, &c.anchorY, &c.redraw, &c.sinRot, &c.cosRot, &c.rotation,
                &c.rotationBase) &&
-        e.render(clone) == 1)
+        e.render(clone) == 1) {
+      DrawRoute(s, e, clone, w);
       drawn = kit::Gfx_StretchCopy(picture, 0, 0, w, h, back->bitmap, 0, 0, w, h) != 0;
+      // The markers' places in the frame, while its cells still hold it.
+      frame->node = OnScreen(e, clone, r.entry.x, r.entry.y);
+      if (next && next->step > 0 && next->entry.map) {
+        frame->next = OnScreen(e, clone, next->entry.x, next->entry.y);
+        frame->nextInside = frame->next.x >= 0 && frame->next.y >= 0 && frame->next.x < w && frame->next.y < h;
+      }
+    }
   }
   e.release(clone, 0);
   return drawn;
@@ -137,7 +195,42 @@ void SetPluginView(JuncState* s) {
 
 }  // namespace
 
-bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecord& record) {
+namespace {
+
+// The image's alpha plane laid over a picture of w x h: rows top-down of
+// (w + 3) / 4 x 4 bytes, opaque where the image does not reach. 16-bit
+// images keep their plane right after the header (rows top-down), 8-bit
+// ones after the palette room (rows bottom-up).
+std::vector<uint8_t> PictureHeader(const kit::DibHeader& image, const void* imageBlock, int32_t w, int32_t h) {
+  constexpr uint8_t kOpaque = 255;
+  const int32_t iw = image.info.biWidth, ih = std::abs(image.info.biHeight);
+  const bool wide = image.info.biBitCount == 16;
+  if (!kit::Dib_HasAlpha(&image) || (!wide && image.info.biBitCount != 8) || iw <= 0 || ih <= 0 ||
+      iw > kit::kBitmapMaxSide || ih > kit::kBitmapMaxSide)
+    return {};
+  const size_t rowBytes = (static_cast<size_t>(w) + 3) / 4 * 4;
+  const size_t imageRowBytes = (static_cast<size_t>(iw) + 3) / 4 * 4;
+  std::vector<uint8_t> block(sizeof(kit::DibHeader) + rowBytes * h, kOpaque);
+  kit::DibHeader header{};
+  header.info.biSize = sizeof header.info;
+  header.info.biWidth = w;
+  header.info.biHeight = h;
+  header.info.biBitCount = 16;
+  header.info.biPlanes = static_cast<WORD>(1 + kit::kDibAlphaMarker);
+  std::memcpy(block.data(), &header, sizeof header);
+  const uint8_t* plane =
+      static_cast<const uint8_t*>(imageBlock) + (wide ? sizeof(kit::DibHeader) : kit::kDibAlphaAt);
+  uint8_t* out = block.data() + sizeof(kit::DibHeader);
+  const int32_t rows = std::min(h, ih), columns = std::min(w, iw);
+  for (int32_t y = 0; y < rows; ++y)
+    std::memcpy(out + rowBytes * y, plane + imageRowBytes * (wide ? y : ih - 1 - y), static_cast<size_t>(columns));
+  return block;
+}
+
+}  // namespace
+
+bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecord& record,
+                          const JunctionRecord* next) {
   const int32_t w = b->rect.right - b->rect.left, h = b->rect.bottom - b->rect.top;
   if (w <= 0 || h <= 0 || w > kit::kBitmapMaxSide || h > kit::kBitmapMaxSide) return false;
   if (record.step < 0 || !record.entry.map || record.inArm < 0) return false;
@@ -148,8 +241,9 @@ bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecor
   kit::Gfx_FillRectBitmap(picture, &white, nullptr, 0, 0, w, h);
   // The button's image behind, from a copy of its header (and of an 8-bit
   // image's palette after it) taken once: the panel may reload the image's
-  // header while we draw. A marked header's alpha plane is left out (the
-  // picture is opaque).
+  // header while we draw. A marked header's alpha plane is kept for the
+  // copy onto the button, and taken off the image's own copy.
+  std::vector<uint8_t> pictureHeader;
   if (b->normalImage && b->normalBitmap) {
     alignas(kit::DibHeader) uint8_t copy[kit::kDibAlphaAt] = {};
     std::memcpy(copy, b->normalImage, sizeof(kit::DibHeader));
@@ -157,6 +251,7 @@ bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecor
     if (header->info.biBitCount == 8)
       std::memcpy(copy + kit::kDibPaletteAt, reinterpret_cast<const uint8_t*>(b->normalImage) + kit::kDibPaletteAt,
                   kit::kDibAlphaAt - kit::kDibPaletteAt);
+    pictureHeader = PictureHeader(*header, b->normalImage, w, h);
     if (header->info.biPlanes >= kit::kDibAlphaMarker) header->info.biPlanes -= kit::kDibAlphaMarker;
     if (HDC memory = CreateCompatibleDC(nullptr)) {
       HGDIOBJ old = SelectObject(memory, picture);
@@ -184,32 +279,39 @@ bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecor
   colours.dashes = s->colours[kJuncCentreDashes];
   colours.route = s->colours[kJuncRouteArms];
   // The map around the junction under the arms, where the arms alone do
-  // not tell the junction; its node at the arms' centre.
+  // not tell the junction; the markers then go to the nodes in the map.
   const ManeuverEntry* m = s->base && s->base->shared ? s->base->shared->maneuvers : nullptr;
-  if (Junction_WantsMapFrame(record, m))
-    Junction_DrawMapFrame(s, picture, record, POINT{w / 2, LowCentre(record) ? h * 3 / 4 : h / 2});
-  s->centre = Junction_DrawArms(section, arms, incoming, outgoing, record.incoming, LowCentre(record), colours);
+  JunctionFrame frame{};
+  const bool framed = Junction_WantsMapFrame(record, m) &&
+                      Junction_DrawMapFrame(s, picture, record, next, Junction_FrameAnchor(record, w, h), &frame);
+  const POINT armsCentre =
+      Junction_DrawArms(section, arms, incoming, outgoing, record.incoming, LowCentre(record), colours);
+  s->centre = framed ? frame.node : armsCentre;
   s->centreOn = true;
-  s->nextOn = false;
+  s->nextOn = framed && frame.nextInside;
+  s->nextCentre = frame.next;
   if (s->picture) DeleteObject(s->picture);
   s->picture = picture;
   s->pictureSection = section;
+  s->pictureHeader = std::move(pictureHeader);
   return true;
 }
 
 void JunctionPicture_Show(JuncState* s, HDC dc, OprtButton* b) {
   if (!s->picture) {
-    JunctionRecord current;
-    Junc_CopyRecords(s, &current, nullptr);
+    JunctionRecord current, next;
+    Junc_CopyRecords(s, &current, &next);
     const ManeuverEntry* m = s->base && s->base->shared ? s->base->shared->maneuvers : nullptr;
-    if (!m || current.step != m[0].routeStep || !Junction_DrawPicture(s, b, current)) {
+    if (!m || current.step != m[0].routeStep || !Junction_DrawPicture(s, b, current, &next)) {
       SetPluginView(s);
       return;
     }
   }
   const int32_t w = std::min<int32_t>(b->rect.right - b->rect.left, s->pictureSection.dsBm.bmWidth);
   const int32_t h = std::min<int32_t>(b->rect.bottom - b->rect.top, std::abs(s->pictureSection.dsBm.bmHeight));
-  kit::Gfx_BlitToDC(dc, b->rect.left, b->rect.top, w, h, nullptr, s->picture, 0, 0, SRCCOPY, kBlitCopy, 0);
+  const auto* header =
+      s->pictureHeader.empty() ? nullptr : reinterpret_cast<const kit::DibHeader*>(s->pictureHeader.data());
+  kit::Gfx_BlitToDC(dc, b->rect.left, b->rect.top, w, h, header, s->picture, 0, 0, SRCCOPY, kBlitCopy, 0);
   if (s->centreOn) {
     int32_t half = std::max(kMarkerMin, static_cast<int32_t>(w / kMarkerDivisor));
     if (s->blink >= kBlinkFrom && s->blink <= kBlinkTo) half += kBlinkGrowth;

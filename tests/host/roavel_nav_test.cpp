@@ -404,7 +404,23 @@ TEST(RoavelNav, TheJunctionViewComesUpOverTheMapAsTheSimulatedCarNearsAManeuver)
   const std::string shots = install.Shots();
   const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/junction_drive.nav"));
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("shots 35"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shots 36"), std::string::npos) << r.out;
+  // The step that shows the view restyled: the map under the arms in the
+  // junction view's look, grey roads bordered yellow, the route red over
+  // them, the green centre mark.
+  Picture restyled;
+  ASSERT_TRUE(restyled.Read(shots + "/junction-restyled.png")) << r.out;
+  int grey = 0, yellowish = 0;
+  for (int y = kJunctionTop; y < kJunctionBottom; ++y)
+    for (int x = kJunctionLeft; x < kJunctionRight; ++x) {
+      const uint8_t* c = &restyled.rgb[(static_cast<size_t>(y) * restyled.width + x) * 3];
+      grey += std::abs(c[0] - 128) < 8 && std::abs(c[1] - 128) < 8 && std::abs(c[2] - 128) < 8;
+      yellowish += c[0] > 200 && c[1] > 200 && c[2] < 150;
+    }
+  EXPECT_GT(grey, 100) << "the roads' grey fill (" << yellowish << " yellowish)";
+  EXPECT_GT(yellowish, 40) << "their yellow borders";
+  EXPECT_GT(JunctionViewIn(restyled).red, 300) << "the route";
+  EXPECT_GT(JunctionViewIn(restyled).green, 0) << "the centre mark";
   constexpr int kLeft = kJunctionLeft, kTop = kJunctionTop, kRight = kJunctionRight, kBottom = kJunctionBottom;
   const auto look = JunctionViewIn;
   Picture route;

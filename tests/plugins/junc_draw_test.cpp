@@ -5,6 +5,9 @@
 // marker, and dropped when the maneuver changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,10 +15,17 @@
 
 #include "common/strip_font.h"
 #include "kit/bitmap_file.h"
+#include "kit/code_page.h"
 #include "kit/draw_surface.h"
+#include "kit/pkg.h"
 #include "plugins/junc/junc.h"
+#include "plugins/junc/junction_style.h"
 #include "platform/platform.h"
+#include "tests/kit/code_page_support.h"
 #include "tests/plugins/junc_rig.h"
+#include "tests/support/test_support.h"
+#include "tools/lib/bmp_writer.h"
+#include "tools/lib/code_page_writer.h"
 
 namespace {
 
@@ -252,6 +262,176 @@ TEST_F(JuncButtons, TheRoadNameIsDrawnInItsHeightAndColour) {
   EXPECT_EQ(rig_.texts.size(), 1u) << "no name, nothing drawn";
 }
 
+// The map's code page 1252 for the road names, from the system's iconv.
+bool LoadCp1252(const test::DeviceRoot& root, cptest::Table* table) {
+  tools::CodePageFileWriter cp1252;
+  return tools::SingleByteCodePageFromIconv("CP1252", &cp1252) && cptest::Load(root, table->t, cp1252, 1252) == 1252;
+}
+
+// Without a text engine of the engine's own (no dot-matrix fonts, no
+// TrueType engine), the road name is widened and drawn in a GDI font made
+// from the engine's map font at the text height (kept while the height
+// stays), centred on one line; the DC gets its own font back.
+TEST_F(JuncButtons, WithoutATextEngineTheRoadNameIsDrawnInAFontOfItsHeight) {
+  test::DeviceRoot root;
+  cptest::Table table;
+  ASSERT_TRUE(LoadCp1252(root, &table));
+  rig_.base().engine->codePage = table.t;
+  rig_.api().CodePage_AnsiToWideBuf = &kit::CodePage_AnsiToWideBuf;
+  rig_.draw().dotFonts = nullptr;
+  const std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), rig_.draw().labelFont.lfFaceName);
+  rig_.nextRoad = "Carrer d\x92\xC0ngel";
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(200, 40, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  const HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
+  struct Case {
+    const char* name;
+    const char* command;
+    int32_t height;
+    bool sameFont;
+  };
+  const Case cases[] = {
+      {"a font made at 24 pixels", "BusJunc_ZW1T___R0_0_200_30_H24_C0_255_0_", 24, false},
+      {"kept for the same height", "BusJunc_ZW1T___R0_0_200_30_H24_C0_255_0_", 24, true},
+      {"made again for another", "BusJunc_ZW1T___R0_0_200_30_H30_C0_255_0_", 30, false},
+  };
+  HFONT last = nullptr;
+  for (const Case& c : cases) {
+    rig_.texts.clear();
+    Platform_ClearDrawText();
+    OprtButton b = Button(c.command, RECT{0, 0, 200, 30});
+    Draw(&b, dc);
+    EXPECT_TRUE(rig_.texts.empty()) << c.name << ": not through the engine's text";
+    ASSERT_EQ(Platform_DrawTextCount(), 1) << c.name;
+    WCHAR text[64] = {};
+    UINT format = 0;
+    ASSERT_TRUE(Platform_GetDrawText(0, nullptr, text, 64, nullptr, &format)) << c.name;
+    EXPECT_EQ(std::u16string(text), u"Carrer d\u2019\u00C0ngel") << c.name;
+    EXPECT_EQ(format, 37u) << c.name << ": centred on one line";
+    EXPECT_EQ(Junc_State()->fontHeight, c.height) << c.name;
+    LOGFONTW made{};
+    ASSERT_TRUE(GetObjectW(Junc_State()->font, sizeof made, &made)) << c.name;
+    EXPECT_EQ(made.lfHeight, c.height) << c.name;
+    EXPECT_EQ(made.lfWeight, 400) << c.name;
+    EXPECT_EQ(Junc_State()->font == last, c.sameFont) << c.name;
+    last = Junc_State()->font;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), before) << c.name << ": the DC's font given back";
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
+// A road name in the map's code page (here 1252, a Catalan name with a
+// typographic apostrophe, byte 0x92, and a capital A grave, byte 0xC0) is
+// widened through the code page for a strip font: the apostrophe is
+// U+2019, which a byte taken as a character (U+0092) would miss.
+TEST_F(JuncButtons, ACodePageRoadNameIsWidenedForTheStripFont) {
+  test::DeviceRoot root;
+  cptest::Table table;
+  ASSERT_TRUE(LoadCp1252(root, &table));
+  rig_.base().engine->codePage = table.t;
+  rig_.api().CodePage_AnsiToWideBuf = &kit::CodePage_AnsiToWideBuf;
+  // Glyphs: A grave 4 red columns, the apostrophe 6 green ones.
+  tools::BmpPicture strip;
+  strip.width = 10;
+  strip.height = 5;
+  for (int y = 0; y < strip.height; ++y)
+    for (int x = 0; x < strip.width; ++x) strip.colours.push_back(x < 4 ? 0x0000FFu : 0x00FF00u);
+  test::WriteHostFile(root.Host("Road.B"), tools::Bmp_WriteRgb(strip, 24));
+  test::WriteHostFile(root.Host("Road.R"), "2,\r\n192,4,\r\n8217,10,\r\n");
+  kit::PkgArchive* cache = nullptr;
+  BmpFont* font = BmpFont_Create(&cache, "\\Road");
+  ASSERT_NE(font, nullptr);
+  rig_.panel().glyphFonts[3] = font;
+  rig_.nextRoad = "Carrer d\x92\xC0ngel";
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(100, 20, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  OprtButton b = Button("BusJunc_ZW1T_3_R0_0_100_20_", RECT{0, 0, 100, 20});
+  Draw(&b, dc);
+  EXPECT_TRUE(rig_.texts.empty()) << "the strip font, not the engine's text";
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  int red = 0, green = 0;
+  for (int i = 0; i < 100 * 20; ++i) {
+    red += pixels[i] == kit::Pixel565_FromRgb(0x0000FF);
+    green += pixels[i] == kit::Pixel565_FromRgb(0x00FF00);
+  }
+  EXPECT_EQ(red, 4 * 5) << "A grave";
+  EXPECT_EQ(green, 6 * 5) << "the apostrophe, U+2019";
+  rig_.panel().glyphFonts[3] = nullptr;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  BmpFont_Free(&font);
+  kit::Pkg_Close(cache);
+}
+
+// The clone's style block as the restyling leaves it: every road layer
+// grey with a yellow border; at a junction on plain roads (first side word
+// set) the road layers of other kinds than plain (1) and roundabout (9)
+// are switched off.
+StyleBlock g_block{};
+StyleBlock* BlockOf(MapView*) { return &g_block; }
+char g_label[4] = "";
+char* LabelOf(MapView*, int32_t classCode) {
+  std::snprintf(g_label, sizeof g_label, "%d", classCode == 203 ? 2 : classCode == 204 ? 9 : 1);
+  return g_label;
+}
+int32_t KindOfLabel(const char* label, const char*) { return label ? std::atoi(label) : 1; }
+
+TEST_F(JuncButtons, TheClonedViewIsRestyledForThePicture) {
+  rig_.api().Api_ViewStyleBlock = &BlockOf;
+  JuncState* s = Junc_State();
+  s->engine.classStyle = &LabelOf;
+  s->engine.roadKind = &KindOfLabel;
+  struct Case {
+    const char* name;
+    int32_t firstSide;
+    std::vector<int> off;  // layers switched off
+  };
+  const Case cases[] = {{"any junction: every road layer drawn", 0, {}},
+                        {"on plain roads: the layer of kind 2 off, plain and roundabout kept", 1, {3}}};
+  for (const Case& c : cases) {
+    g_block = StyleBlock{};
+    for (int layer = 0; layer < kStyleLayers; ++layer) Style_SetRoadMode(&g_block, layer, 1);
+    JunctionRecord record;
+    JunctionRecord_Reset(&record, 0);
+    record.side[0] = c.firstSide;
+    ASSERT_TRUE(JunctionStyle_Apply(s, nullptr, record)) << c.name;
+    for (int layer = 0; layer < kStyleLayers; ++layer) {
+      EXPECT_EQ(Style_RoadLine(&g_block, layer).colour, 0x808080u) << c.name << ", layer " << layer;
+      EXPECT_EQ(Style_RoadColour(&g_block, layer), 0x00FFFFu) << c.name << ", layer " << layer;
+      const bool off = std::find(c.off.begin(), c.off.end(), layer) != c.off.end();
+      EXPECT_EQ(Style_RoadMode(&g_block, layer), off ? 0 : 1) << c.name << ", layer " << layer;
+    }
+  }
+  rig_.api().Api_ViewStyleBlock = nullptr;
+  EXPECT_FALSE(JunctionStyle_Apply(s, nullptr, JunctionRecord{})) << "no style block, nothing done";
+}
+
+// A roundabout's frame is anchored low, its exits above it.
+TEST(JunctionFrame, ARoundaboutsNodeSitsAtFourFifthsOfTheHeight) {
+  struct Case {
+    int32_t before, after;
+    POINT anchor;
+  };
+  const Case cases[] = {{1, 1, {140, 120}}, {9, 1, {140, 192}}, {1, -9, {140, 192}}, {5, 1, {140, 120}}};
+  for (const Case& c : cases) {
+    JunctionRecord r;
+    JunctionRecord_Reset(&r, 0);
+    r.kindBefore = c.before;
+    r.kindAfter = c.after;
+    const POINT at = Junction_FrameAnchor(r, 280, 240);
+    EXPECT_EQ(at.x, c.anchor.x) << c.before << " " << c.after;
+    EXPECT_EQ(at.y, c.anchor.y) << c.before << " " << c.after;
+  }
+}
+
 // Counts the pixels of a colour inside and outside a rectangle.
 struct Counts {
   int inside = 0;
@@ -342,6 +522,58 @@ TEST_F(JuncButtons, ThePictureLiesOverAPalettedButtonImage) {
   const auto* pixels = static_cast<const uint16_t*>(bits);
   EXPECT_EQ(pixels[2 * kSide + 2], kit::Pixel565_FromRgb(sky)) << "the image's colour in a corner";
   EXPECT_EQ(pixels[60 * kSide + 80], kit::Pixel565_FromRgb(0x0000FF)) << "the road taken, east";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  DeleteObject(image);
+}
+
+// A 16-bit button image with an alpha plane (its header marked): the
+// picture keeps the plane, so where the image is transparent the map page
+// shows through the junction view, arms and all, and where it is opaque
+// the picture is copied whole.
+TEST_F(JuncButtons, ThePictureKeepsTheButtonImagesAlphaPlane) {
+  constexpr int kSide = 120;
+  constexpr COLORREF kFace = 0x80C0F0, kPage = 0x202020;
+  void* imageBits = nullptr;
+  HBITMAP image = kit::Gfx_CreateDib565(kSide, kSide, &imageBits);
+  ASSERT_TRUE(image);
+  kit::Gfx_FillRectBitmap(image, &kFace, nullptr, 0, 0, kSide, kSide);
+  // The header and, right after it, the plane: rows top-down, the left
+  // half transparent, the right half opaque.
+  std::vector<uint8_t> record(sizeof(kit::DibHeader) + kSide * kSide);
+  auto* header = reinterpret_cast<kit::DibHeader*>(record.data());
+  header->info.biSize = sizeof(BITMAPINFOHEADER);
+  header->info.biWidth = kSide;
+  header->info.biHeight = kSide;
+  header->info.biPlanes = 1 + kit::kDibAlphaMarker;
+  header->info.biBitCount = 16;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) record[sizeof(kit::DibHeader) + y * kSide + x] = x < kSide / 2 ? 0 : 255;
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(kSide, kSide, &bits);
+  kit::Gfx_FillRectBitmap(target, &kPage, nullptr, 0, 0, kSide, kSide);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  OprtButton b = Button("BusJunc_ZW1Z", RECT{0, 0, kSide, kSide});
+  b.normalImage = header;
+  b.normalBitmap = image;
+  ASSERT_EQ(Draw(&b, dc), 1);
+  std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+  Platform_SavePng(target, ROAVEL_TEST_OUTPUT_DIR "/junction_alpha.png");
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  const uint16_t page = kit::Pixel565_FromRgb(kPage), route = kit::Pixel565_FromRgb(0x0000FF);
+  int leftShown = 0, rightRoute = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      if (x < kSide / 2) leftShown += pixels[y * kSide + x] != page;
+      if (x >= kSide / 2) rightRoute += pixels[y * kSide + x] == route;
+    }
+  // The centre marker is drawn over the copy, at the junction (60, 60).
+  EXPECT_LE(leftShown, 8 * 8) << "the transparent half shows the page, but for the marker";
+  EXPECT_EQ(pixels[2 * kSide + 100], kit::Pixel565_FromRgb(kFace)) << "the opaque half shows the face";
+  EXPECT_GT(rightRoute, 100) << "and the road taken";
+  EXPECT_EQ(header->info.biPlanes, 1 + kit::kDibAlphaMarker) << "the button's own header untouched";
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(target);

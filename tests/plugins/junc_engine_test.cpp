@@ -4,6 +4,7 @@
 // maneuver compared with what the navigator's own guidance says of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "core/api/control_requests.h"
+#include "core/api/engine_slots.h"
 #include "core/base_api.h"
 #include "core/map/map_table.h"
 #include "core/nav/route_guidance.h"
@@ -203,6 +205,7 @@ TEST(JunctionOnTheDemoCity, TheMapAroundTheJunctionLiesUnderTheArms) {
   rig.base().engine = f.engine();
   rig.view().mainView = f.view();
   rig.catalog().currentMap = f.handle();
+  rig.api().Api_ViewStyleBlock = &Api_ViewStyleBlock;
   routetest::Leg leg;
   RouteRecord* r = FollowLeg(f, {12700, 5900}, {13300, 6300}, &leg);
   ASSERT_NE(r, nullptr);
@@ -222,7 +225,28 @@ TEST(JunctionOnTheDemoCity, TheMapAroundTheJunctionLiesUnderTheArms) {
   ASSERT_NE(picture, nullptr);
   kit::Gfx_FillRectBitmap(picture, &kGround, nullptr, 0, 0, kWidth, kHeight);
   const POINT centre{kWidth / 2, kHeight / 2};
-  ASSERT_TRUE(Junction_DrawMapFrame(Junc_State(), picture, record, centre));
+  // The next junction: a point of the route 40 map units past the node
+  // lies in the frame; one far off does not.
+  JunctionRecord next = record, farNext = record;
+  next.step = farNext.step = record.step + 1;
+  const MapPointF node{record.entry.x, record.entry.y};
+  const RouteResult& leg0 = *r->currentResult;
+  auto apart = [&](MapPointF p) { return std::hypot(p.x - node.x, p.y - node.y); };
+  int32_t nearest = 0;
+  for (int32_t i = 0; i < leg0.pointCount; ++i)
+    if (apart(leg0.points[i]) < apart(leg0.points[nearest])) nearest = i;
+  const MapPointF ahead = leg0.points[std::min(nearest + 1, leg0.pointCount - 1)];
+  ASSERT_GT(apart(ahead), 1);
+  next.entry.x = node.x + (ahead.x - node.x) * 40 / apart(ahead);
+  next.entry.y = node.y + (ahead.y - node.y) * 40 / apart(ahead);
+  farNext.entry.x = node.x + 5000;
+  JunctionFrame frame;
+  ASSERT_TRUE(Junction_DrawMapFrame(Junc_State(), picture, record, &next, centre, &frame));
+  // (The frame's fixed-point turn puts it within a few pixels.)
+  EXPECT_NEAR(frame.node.x, centre.x, 4) << "the node where the frame was anchored";
+  EXPECT_NEAR(frame.node.y, centre.y, 4);
+  EXPECT_TRUE(frame.nextInside) << "the next junction 40 units on";
+  EXPECT_GT(std::hypot(frame.next.x - centre.x, frame.next.y - centre.y), 10);
   std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
   Platform_SavePng(picture, ROAVEL_TEST_OUTPUT_DIR "/junction_map_frame.png");
   // The map's own ground (its commonest colour) replaces the plain one,
@@ -262,6 +286,22 @@ TEST(JunctionOnTheDemoCity, TheMapAroundTheJunctionLiesUnderTheArms) {
   EXPECT_GT(along(armAngle(record.inArm)), 0.9) << "the road the car comes by, down";
   EXPECT_GT(along(armAngle(record.outArm)), 0.9) << "the road taken";
   EXPECT_LT(along(armAngle(record.inArm) + 45.0), 0.5) << "between the arms";
+  // Restyled: the roads grey with yellow borders, the route over them red
+  // with white borders.
+  // (The borders are blended into the ground: yellowish, not pure.)
+  int grey = 0, yellow = 0, red = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const int r5 = pixels[i] >> 11, g6 = (pixels[i] >> 5) & 63, b5 = pixels[i] & 31;
+    grey += pixels[i] == kit::Pixel565_FromRgb(0x808080);
+    yellow += r5 > 25 && g6 > 50 && b5 < 18;
+    red += pixels[i] == kit::Pixel565_FromRgb(0x0000FF);
+  }
+  EXPECT_GT(grey, 500) << "the roads' grey fill";
+  EXPECT_GT(yellow, 200) << "their yellow borders";
+  EXPECT_GT(red, 500) << "the route";
+  JunctionFrame away;
+  ASSERT_TRUE(Junction_DrawMapFrame(Junc_State(), picture, record, &farNext, centre, &away));
+  EXPECT_FALSE(away.nextInside) << "a next junction beyond the picture";
   DeleteObject(picture);
 
   // The junction picture of a junction the arms do not tell alone (here: a

@@ -11,7 +11,9 @@ JuncRig::JuncRig(ControlFn control)
     : panel_(std::make_unique<OprtShared>()),
       pages_(std::make_unique<OprtPage[]>(kOprtPages)),
       route_(std::make_unique<RouteRecord>()),
-      catalog_(std::make_unique<MapCatalog>()) {
+      catalog_(std::make_unique<MapCatalog>()),
+      engine_(std::make_unique<MapEngine>()),
+      draw_(std::make_unique<DrawState>()) {
   g_rig = this;
   panel_->showZoomZw = 1;
   panel_->currentPage = -1;
@@ -24,6 +26,9 @@ JuncRig::JuncRig(ControlFn control)
   shared_.view = &view_;
   shared_.gps = &gps_;
   shared_.catalog = catalog_.get();
+  engine_->draw = draw_.get();
+  draw_->dotFonts = &dotFonts_;
+  base_.engine = engine_.get();
   base_.api = &api_;
   base_.shared = &shared_;
   Junc_CallBusFunc(kBusPluginBind, &Service);

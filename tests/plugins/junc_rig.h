@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base_api.h"
+#include "kit/dot_font.h"
 #include "panel/oprt_api.h"
 #include "plugins/junc/junc.h"
 
@@ -52,6 +53,10 @@ class JuncRig {
   std::vector<int32_t> textHeights;
   // The road names the core's name pair gives.
   std::string nextRoad;
+  // The engine's drawing state: its dot-matrix fonts are present unless a
+  // test takes them away.
+  DrawState& draw() { return *draw_; }
+  kit::DotFontSet* dotFonts() { return &dotFonts_; }
   // A page button named `command` at index `button` of page `page`.
   void AddButton(int32_t page, int32_t button, const char* command);
 
@@ -67,6 +72,9 @@ class JuncRig {
   std::unique_ptr<OprtPage[]> pages_;
   std::unique_ptr<RouteRecord> route_;
   std::unique_ptr<MapCatalog> catalog_;
+  std::unique_ptr<MapEngine> engine_;
+  std::unique_ptr<DrawState> draw_;
+  kit::DotFontSet dotFonts_{};
   ManeuverEntry maneuvers_[4]{};
   NavViewState view_{};
   GpsRecord gps_{};

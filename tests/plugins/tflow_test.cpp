@@ -255,6 +255,10 @@ TEST_F(Tflow, TheDownloadBarFillsWithItsPressedFaceAsTheBytesArrive) {
     kit::Gfx_BlitToDC(dc, 10, 20, w, h, b.normalImage, b.normalBitmap, 0, 0, SRCCOPY, 1, 0x00FFFFFF);
     char name[] = "BusTF_DL_Process";
     EXPECT_EQ(Tflow_OnDrawButtonHdc(dc, -1, &b, name), 1);
+    std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+    Platform_SavePng(target, (std::string(ROAVEL_TEST_OUTPUT_DIR) + "/traffic_bar_" + std::to_string(c.received) +
+                              "_of_" + std::to_string(c.total) + (c.tall ? "_tall" : "") + ".png")
+                                 .c_str());
     const uint16_t green = 0x0600, grey = 0x8410;
     for (int32_t k = 0; k < (c.tall ? h : w); ++k) {
       const int32_t x = c.tall ? 15 : 10 + k, y = c.tall ? 20 + k : 40;
