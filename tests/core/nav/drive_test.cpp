@@ -291,6 +291,8 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
   NavServices_Install(&saved);
   EXPECT_FALSE(Sim_Stepping(nav()));
   EXPECT_EQ(nav()->gps->status, 'V') << "then the stop ended the simulated fix";
+}
+
 // The worker waits after each step until the car has driven the step's
 // advance at the speed shown: on the real clock the car then moves at the
 // panel's speed (and the speed step quickens it over its default of 4).
