@@ -47,6 +47,7 @@ void NavCore_Splash(NavCoreContext* c) {
   if (p->record && c->splash) Handle(c)->ops->RoavelShowValue_A__Close(Handle(c), p);  // slot 1
   std::memset(static_cast<void*>(p), 0, sizeof *p);
   p->instance = c->state->moduleInstance;
+  const char* folder = c->base->shared->catalog->installDir;
   p->parent = nullptr;
   if (c->state->topmost < 0) {
     p->topmost = -1;
@@ -57,7 +58,7 @@ void NavCore_Splash(NavCoreContext* c) {
   p->maximum = kSplashMaximum;
   p->step = kSplashStep;
   p->direction = 1;
-  const char* folder = c->base->shared->catalog->installDir;
+  SetSkin(p, folder, "");
   std::memcpy(p->layout, kSplashLayout, sizeof kSplashLayout);
   p->sound = Speak;
   if (!c->splash && !Lib_LoadShowValue(c)) return;

@@ -109,8 +109,7 @@ bool Lib_FreeOprt(NavCoreContext* context) {
   HMODULE module = handle->shared->panelModule;
   context->panel = nullptr;
   if (auto exit = Bound_Export<ExitRoavelOprtAFn>(module, "Exit_RoavelOprtA")) exit(handle);
-  FreeLibrary(module);
-  return true;
+  return FreeBounded(module, "Free OprA Fail %llu", false);
 }
 
 bool Lib_LoadMsgDlg(NavCoreContext* context) {

@@ -31,7 +31,8 @@ bool Lib_FreeBase(NavCoreContext* context);
 // "RoavelOprt_A_Dll", Load_RoavelOprtA(base record, module instance); the
 // module handle and the instance go into OprtShared.
 bool Lib_LoadOprt(NavCoreContext* context);
-// Exit_RoavelOprtA(handle), FreeLibrary; always succeeds.
+// Exit_RoavelOprtA(handle), then FreeLibrary retried with "Free OprA Fail"
+// while it fails; true once freed.
 bool Lib_FreeOprt(NavCoreContext* context);
 // "RoavelMsgDlg_A_Dll", Load_RoavelMsgDlg_A(base record, module instance).
 bool Lib_LoadMsgDlg(NavCoreContext* context);

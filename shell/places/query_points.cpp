@@ -30,9 +30,10 @@ RoutePointRecord* Selected(OprtPageTail* area) {
   return nullptr;
 }
 
-// The current place's name: its place name, else its second name.
+// The current place's name for the city: its second name when it has one,
+// else its place name.
 const char* PlaceName(const QueryCursor* place) {
-  return place->placeName[0] ? place->placeName : place->secondName;
+  return place->secondName[0] ? place->secondName : place->placeName;
 }
 
 NavCoreContext* ContextOf(void* context) {

@@ -4,6 +4,7 @@
 // points, text-to-speech lines, and the commands declined.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -342,6 +343,35 @@ TEST_F(ShellCommands, TheDialogLibraryGetsTheMapChoosers) {
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->onMapChosen, &QueryPoint_SetArea);
   EXPECT_EQ(host->onPostMapChosen, &QueryPoint_SetAreaPostcode);
+}
+
+TEST_F(ShellCommands, AChosenMapNamesTheCityByItsSecondNameElseItsPlaceName) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  NavCoreContext* c = rig.c();
+  OprtPageTail* tail = rig.Tail();
+  ASSERT_NE(tail, nullptr);
+  QueryCursor* place = &c->state->currentQuery;
+  const MsgDlgHostContext* host = Dialog_Host(c);
+  if (host && host->currentMap) place = host->currentMap;
+  const QueryCursor kept = *place;
+  struct Case {
+    const char* second;
+    const char* name;
+    const char* city;
+  } cases[] = {
+      {"Andorra la Vella", "Escaldes", "Andorra la Vella"},
+      {"", "Escaldes", "Escaldes"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.city);
+    tail->query.city[0] = '\0';
+    std::snprintf(place->secondName, sizeof place->secondName, "%s", k.second);
+    std::snprintf(place->placeName, sizeof place->placeName, "%s", k.name);
+    EXPECT_EQ(QueryPoint_SetArea(c), 1);
+    EXPECT_STREQ(tail->query.city, k.city);
+  }
+  std::memcpy(static_cast<void*>(place), &kept, sizeof kept);
 }
 
 }  // namespace

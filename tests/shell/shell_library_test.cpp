@@ -191,6 +191,22 @@ TEST_F(ShellLibraryTest, UnloadsThatFailAreRetriedABoundedNumberOfTimesWithTheir
   }
 }
 
+TEST_F(ShellLibraryTest, APanelThatWillNotUnloadIsRetriedWithItsOwnMessage) {
+  Device d({kCore, kPanel, kShell});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  Running r;
+  ASSERT_GE(r.readyMs, 0);
+  Platform_ClearMessageBoxes();
+  Platform_FailFreeLibrary(2);
+  EXPECT_EQ(r.shell.exit(), 1);
+  Platform_FailFreeLibrary(0);
+  ASSERT_EQ(Platform_MessageBoxCount(), 2);
+  EXPECT_EQ(Box(0), "Free OprA Fail 170");
+  EXPECT_EQ(Box(1), "Free OprA Fail 170");
+  EXPECT_EQ(RunningThreads(), 0);
+}
+
 // A host GPS reader of a car standing in the city with a fix.
 uint8_t StandingCar(GpsRecord* gps, const char* port, int32_t baud) {
   if (std::strcmp(port, "COM1:") != 0 || baud != 4800) return 0;

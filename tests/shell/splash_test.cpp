@@ -155,6 +155,23 @@ TEST_F(Splash, ComesFromThePackageElseLooseFilesAndNeverWritesPastItsSkinField) 
   std::strcpy(installDir, kept.c_str());
 }
 
+TEST_F(Splash, WithoutTheValueWindowLibraryItsParametersAreStillFilledAndNoWindowMade) {
+  Device d({kCore, kShell});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  NavCore_Splash(s.c);
+  const ShowValueParams& p = s.c->settings->splash;
+  EXPECT_EQ(s.c->splash, nullptr);
+  EXPECT_EQ(p.window, nullptr);
+  EXPECT_STREQ(p.skinFolder, s.shared()->catalog->installDir) << "the install folder";
+  EXPECT_STREQ(p.layout, kSplashLayout);
+  EXPECT_EQ(p.maximum, 10.0f);
+  EXPECT_EQ(p.step, 100.0f);
+  EXPECT_EQ(p.direction, 1);
+}
+
 TEST_F(Splash, TheEndOfARoutesCalculationTakesTheSplashDown) {
   Device d({kCore, kPanel, kShowValue});
   d.WriteConfig({{"CodePage", {"936", "86001"}}});
