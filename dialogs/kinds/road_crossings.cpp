@@ -7,10 +7,33 @@
 #include "dialogs/kinds/road_rows.h"
 #include "dialogs/records/dialog_text.h"
 #include "dialogs/records/result_rows.h"
+#include "kit/code_page.h"
 
 namespace {
 
 constexpr int32_t kCrossRefreshEvery = 10;
+constexpr int32_t kCrossingParts = 8;
+
+// The crossing text holds up to eight parts cut at "%" (a leading "%"
+// leaves the first empty); the core's keyword matcher wants each of them in
+// the normalised name, in order, so "a%c" finds "abc".
+bool CrossingMatches(const char* name, const char* crossText) {
+  MapHandle map = Dlg_CurrentMap();
+  if (!map || !g_dlg.api) return false;
+  char text[sizeof RoadQueryDialog::crossText];
+  Dlg_CopyText(text, sizeof text, crossText, sizeof text);
+  const char* parts[kCrossingParts] = {text};
+  int32_t count = 1;
+  for (char* p = text; *p; ++p) {
+    if (*p != '%') continue;
+    *p = '\0';
+    if (count == kCrossingParts) break;
+    parts[count++] = p + 1;
+  }
+  char normal[kit::kCodePageKey];
+  Text_Normalize(name, normal);
+  return g_dlg.api->Api_MatchKeywords(map, count, parts, normal, static_cast<int32_t>(std::strlen(normal))) > 0;
+}
 
 // A crossing of the road being expanded: its name looked up by id, kept
 // when it matches the crossing text, as "road + crossing".
@@ -26,8 +49,8 @@ int32_t OnCrossing(int32_t, void* record) {
   Dlg_CopyText(name, sizeof name, f->name, kFoundNameBytes);
   if (!name[0] || std::strncmp(name, d->roadName, sizeof d->roadName) == 0) return 1;
   if (d->crossText[0]) {
-    const char* pinyin = g_dlg.search.crossPinyinKey[0] ? g_dlg.search.crossPinyinKey : nullptr;
-    if (Text_MatchIndex(name, pinyin, d->crossText) < 0) return 1;
+    const char* pinyin = Dlg_PinyinCodePage() && g_dlg.search.crossPinyinKey[0] ? g_dlg.search.crossPinyinKey : nullptr;
+    if (pinyin ? Text_MatchIndex(name, pinyin, d->crossText) < 0 : !CrossingMatches(name, d->crossText)) return 1;
   }
   char text[2 * kResultRowTextSize];
   std::snprintf(text, sizeof text, "%s + %s", d->roadName, name);

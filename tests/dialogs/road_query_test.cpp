@@ -16,6 +16,7 @@
 #include "dialogs/kinds/road_kind.h"
 #include "dialogs/kinds/road_query.h"
 #include "dialogs/lists/voice_picker.h"
+#include "dialogs/records/dlg_records.h"
 #include "outside/esr/esr_api.h"
 #include "programs/ime/ime_api.h"
 #include "tests/dialogs/dialog_host.h"
@@ -108,9 +109,28 @@ TEST_F(RoadQuery, TypedCharactersAndInitialsFindTheStreetAndOkShowsItAndKeepsIt)
 }
 
 // The demo city holds 中山北路 in two pieces inside its unnamed built-up
-// area: one row, and its line ends at the name (no empty "[]").
+// area: the core's search over the road classes finds two features of that
+// exact name at two places, which the same-street merge lists as one row;
+// its line ends at the name (no empty "[]").
 TEST_F(RoadQuery, AStreetKeptInPiecesIsListedOnceAndUnnamedAreasAddNoAreaText) {
   DialogHost host(test::DemoCity(), MapSkin(), 0);
+  struct Pieces {
+    std::string name;
+    std::set<std::pair<int32_t, int32_t>> places;  // whole map units
+  } pieces{tools::GbkOf(u"中山北路"), {}};
+  const BaseApiTable* api = host.core()->api;
+  const MapHandle map = host.core()->shared->catalog->currentMap;
+  ASSERT_NE(map, nullptr);
+  for (int32_t layer = 200; layer < 250; ++layer)
+    api->Api_KeywordSearch(
+        map, nullptr,
+        [](void* user, const uint8_t*, const kit::ObjId*, const char* name, float x, float y) -> int32_t {
+          auto* p = static_cast<Pieces*>(user);
+          if (name && p->name == name) p->places.insert({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+          return 1;
+        },
+        &pieces, u"中山北路", layer);
+  EXPECT_EQ(pieces.places.size(), 2u) << "the street as the map stores it";
   for (int down = 0; down < 2; ++down) {
     const Choice c = Choose(host, MSGDLG_ROAD, u"中山北", down);
     EXPECT_EQ(c.result, kMsgDlgAccepted);
@@ -234,6 +254,14 @@ TEST_F(RoadQuery, ARoadPlusACrossingListsTheirCrossings) {
   EXPECT_EQ(chosen.result, kMsgDlgAccepted);
   EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
   EXPECT_NEAR(host.core()->shared->view->centreLat, 30.0211, 0.001);
+}
+
+// A "%" in the crossing text stands for any characters between its parts.
+TEST_F(RoadQuery, APercentInTheCrossingTextSkipsTheCharactersBetweenItsParts) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  const Choice chosen = Choose(host, MSGDLG_ROAD, u"中山北路+育%西");
+  EXPECT_EQ(chosen.result, kMsgDlgAccepted);
+  EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
 }
 
 // A device without a "+" on its keyboard: the host's plus key types it
