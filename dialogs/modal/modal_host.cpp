@@ -323,16 +323,10 @@ LRESULT MsgDlgA_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_CREATE:
     case WM_SIZE:
+    case WM_PAINT:
     case WM_COMMAND:
     case WM_LBUTTONDOWN:
       return 0;
-    case WM_PAINT:
-      // The modal loop paints the dialog before dispatching. A paint that a
-      // loop nested in the dialog's dispatches (the message window's, over
-      // the list) is validated by the default handling: left invalid it
-      // would come again at once for ever, ahead of every timer, and the
-      // thread would spin.
-      return DefWindowProcW(window, message, wParam, lParam);
     case kMsgDlgTimerStep:
       TimerPosted().store(0);
       MsgDlg_TimerStep(static_cast<intptr_t>(wParam), lParam);
