@@ -278,6 +278,11 @@ int32_t GenMsgWnd_DoModal(HINSTANCE instance, HWND parent, const char* layout, i
       if (pen && !mine) continue;  // the window is modal
       TranslateMessage(&m);
       DispatchMessageW(&m);
+      // A window beneath whose procedure leaves its painting to its own
+      // loop (a dialog's) stays invalid while this loop runs: validated
+      // here, or its paint would come again at once for ever, ahead of
+      // every timer, and the thread would spin.
+      if (m.message == WM_PAINT && GetUpdateRect(m.hwnd, nullptr, FALSE)) DefWindowProcW(m.hwnd, WM_PAINT, 0, 0);
     }
     DestroyWindow(s->window);
   }

@@ -783,6 +783,11 @@ struct DesktopNav {
     Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
         " mousedown 1 sleep 0.1 mouseup 1");
   }
+  // The pen held down at a point for a while, then lifted.
+  void Hold(int x, int y, int ms) const {
+    Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " mousedown 1 sleep " + std::to_string(ms / 1000.0) + " mouseup 1");
+  }
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
@@ -849,10 +854,13 @@ Picture Settled(const DesktopNav& nav) {
 // its road.
 struct WalkStep {
   const char* shot;
-  // "tap X Y", "text T", "key NAME", "wait MS", "pause MS" (real time for
+  // "tap X Y", "hold X Y MS", "text T", "key NAME", "wait MS", "pause MS" (real time for
   // the input method in the script too), "stroke X,Y X,Y ..."
   std::vector<std::string> doing;
   int64_t tolerance = 64;
+  // How many pixels at least change from the step before (a few letters
+  // typed into a field change less than a new page).
+  int64_t change = 2000;
 };
 
 constexpr int kStepPauseMs = 1000;
@@ -878,6 +886,11 @@ void Act(const DesktopNav& nav, const std::string& doing) {
   std::string verb, a, b;
   words >> verb >> a >> b;
   if (verb == "tap") nav.Tap(std::stoi(a), std::stoi(b));
+  else if (verb == "hold") {
+    std::string ms;
+    words >> ms;
+    nav.Hold(std::stoi(a), std::stoi(b), std::stoi(ms));
+  }
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
   else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
@@ -891,6 +904,11 @@ void Act(const DesktopNav& nav, const std::string& doing) {
 // `inputMethod` each doing of the script is followed by real time for the
 // input method (a program on the host's clock) as well.
 void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep>& walk, bool inputMethod) {
+  // Both runs' pictures of each step are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/window-walk/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::remove_all(kept);
+  fs::create_directories(kept);
   const NavRun headless = install.Play(ScriptOf(walk, inputMethod));
   ASSERT_EQ(headless.status, 0) << headless.out;
   std::map<std::string, Picture> shot;
@@ -898,7 +916,8 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
     ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
 
   // The same walk in the window, from the settings the headless run found.
-  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak"}) fs::remove(install.folder + "/" + left);
+  for (const char* left : {"SysPara.prm", "RntAddr", "RntAddr.bak", "FriendMap"})
+    fs::remove(install.folder + "/" + left);
   DesktopNav nav(install);
   ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
   Picture before = Settled(nav);
@@ -906,13 +925,15 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
     for (const std::string& d : step.doing) Act(nav, d);
     const Picture seen = Settled(nav);
     ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
-    const std::string kept = install.Shots() + "/window-" + step.shot + ".png";
-    fs::copy_file(install.scratch.Host("look.png"), kept, fs::copy_options::overwrite_existing);
+    const std::string window = kept + "/" + step.shot + "-window.png";
+    fs::copy_file(install.scratch.Host("look.png"), window, fs::copy_options::overwrite_existing);
+    fs::copy_file(install.Shots() + "/" + step.shot + ".png", kept + "/" + step.shot + "-script.png",
+                  fs::copy_options::overwrite_existing);
     // The window moved on from the step before, and shows what the script's
     // shot of this step shows.
-    EXPECT_GT(DifferingBesideTheClock(before, seen), 2000) << step.shot << ": the window did not change";
+    EXPECT_GT(DifferingBesideTheClock(before, seen), step.change) << step.shot << ": the window did not change";
     EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
-        << step.shot << ": the window unlike the script's shot (" << kept << ")";
+        << step.shot << ": the window unlike the script's shot (" << window << ")";
     before = seen;
   }
   nav.Stop();
@@ -962,6 +983,42 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"13-map", {"key ESCAPE"}, kMapTolerance},
   };
   WalkTheWindowAsTheScript(install, walk, false);
+}
+
+// The favourites as a driver handles them: the map's place saved under a
+// typed name, listed among the favourites, and, held down with the pen,
+// asked about in the message window over the list (delete, edit or all),
+// whose delete button takes it away. The message window's own loop goes
+// on with the virtual clock while the list beneath it waits to be painted.
+TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  // 菜单 Menu, 查找 Search, 收藏此地 Save place; 确定 OK; 收藏 Favourites;
+  // the first row held; the message window's 删除 Delete.
+  const NavRun run = install.Play(
+      "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 1500\n"
+      "text home\nwait 1000\ntap 716 432\nwait 1000\ntap 141 247\nwait 1500\nshot listed\n"
+      "hold 245 110 1500\nwait 1000\nshot asked\ntap 265 300\nwait 1000\nshot deleted\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"listed", "asked", "deleted"})
+    ASSERT_TRUE(shot[name].Read(install.Shots() + "/" + std::string(name) + ".png")) << name;
+  // The message window (170..630, 130..350): its frame and three buttons
+  // over the list, nothing else changed.
+  int64_t inside = 0, outside = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool in = x >= 170 && x < 630 && y >= 130 && y < 350;
+      if (shot["listed"].At(x, y) != shot["asked"].At(x, y)) ++(in ? inside : outside);
+    }
+  EXPECT_GT(inside, 20000) << "the message window over the list";
+  EXPECT_EQ(outside, 0);
+  // Its buttons are drawn, each with its label on the window's dark ground.
+  for (const int centre : {251, 400, 549})
+    EXPECT_TRUE(shot["asked"].LightIn(centre - 60, 280, centre + 60, 320)) << "a button at " << centre;
+  // Deleted: the list's first row lost its name, and the file its record.
+  EXPECT_FALSE(shot["listed"].SameIn(shot["deleted"], 16, 82, 470, 140));
+  EXPECT_EQ(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
 }
 
 // The road query's keyboard and handwriting pad are the input method's, a

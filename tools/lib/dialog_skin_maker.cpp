@@ -180,41 +180,45 @@ void Layout(Writer& w, const Scale& s, const std::string& name, bool cells) {
   w.States(name + "BtnNextUp.B", name + "BtnNextDown.B", "", Face(btn.next, SkinIcon::kCheck, "确定", "OK"));
 }
 
+// A button of a message window: the id it answers, its key (0 none), its face.
+struct MessageButton {
+  int id;
+  int key;
+  SkinIcon icon;
+  const char* zh;
+  const char* en;
+};
+
 // A message window: its layout text and pictures.
 void MessageWindow(Writer& w, const Scale& s, const std::string& name, const char* zh, const char* en,
-                   const std::vector<std::pair<int, int>>& buttons) {
+                   const std::vector<MessageButton>& buttons) {
   const SkinPalette& p = w.palette();
-  const int32_t width = s.X(420), height = s.Y(220);
-  SkinCanvas back = w.Plate(width, height, p.page, 18);
+  const int32_t width = s.X(460), height = s.Y(220);
+  // The window copies its whole background, corners too, and draws a
+  // button's own picture only while it flashes: the background is square
+  // and shows the buttons.
+  SkinCanvas back = w.Plate(width, height, p.page, 0);
   back.RoundFrame(0, 0, static_cast<float>(width), static_cast<float>(height), 18, 4, p.focus);
   back.Text(w.face(), zh, kTitleSize, width / 2.0f, s.Y(56), p.ink);
   back.Text(w.face(), en, kLabelSize + 2, width / 2.0f, s.Y(96), p.ink);
-  w.Picture(name + "_BK.B", back);
   MessageWindowText t;
-  t.x = s.X(190);
+  t.x = s.X(170);
   t.y = s.Y(130);
   t.width = width;
   t.height = height;
   t.background = name + "_BK.B";
   const int count = static_cast<int>(buttons.size());
-  const int32_t bw = s.X(120), bh = s.Y(64), gap = (width - count * bw) / (count + 1);
+  const int32_t bw = s.X(136), bh = s.Y(64), gap = (width - count * bw) / (count + 1);
   for (int i = 0; i < count; ++i) {
-    const auto [id, key] = buttons[i];
-    static const struct {
-      int id;
-      SkinIcon icon;
-      const char* zh;
-      const char* en;
-    } kFaces[] = {{1, SkinIcon::kCheck, "确定", "OK"},
-                  {2, SkinIcon::kCross, "取消", "Cancel"},
-                  {3, SkinIcon::kErase, "全部", "All"},
-                  {4, SkinIcon::kFlag, "编辑", "Edit"}};
-    const auto& f = *std::find_if(std::begin(kFaces), std::end(kFaces), [want = id](const auto& x) { return x.id == want; });
-    const std::string image = "MsgBtn_" + std::to_string(id);
+    const MessageButton& b = buttons[i];
+    const std::string image = name + "_Btn" + std::to_string(i);
     const SkinRect r{gap + i * (bw + gap), height - bh - s.Y(18), gap + i * (bw + gap) + bw, height - s.Y(18)};
-    w.States(image + ".B", image + "_D.B", "", Face(r, f.icon, f.zh, f.en));
-    t.buttons.push_back({image, id == 4 ? 2 : id, key, r.left, r.top, bw, bh});
+    const SkinButton face = Face(r, b.icon, b.zh, b.en);
+    w.States(image + ".B", image + "_D.B", "", face);
+    back.Over(SkinPaintButton(face, SkinButtonState::kNormal, p, w.face()), r.left, r.top);
+    t.buttons.push_back({image, b.id, b.key, r.left, r.top, bw, bh});
   }
+  w.Picture(name + "_BK.B", back);
   w.Put(name + ".T", SkinMessageWindow(t));
 }
 
@@ -279,10 +283,14 @@ bool MakeDialogSkin(const DialogSkinLayout& l, const SkinPalette& palette, const
   waitText.y = wait.top;
   w.Put("RoavelMsgDlg_Wait.R", SkinButtonRegion(waitText));
   // The message windows of the dialogs' questions.
-  MessageWindow(w, s, "RoavelDeleteMsgDlg", "删除这一项?", "Delete this one?", {{1, kKeyOk}, {3, 0}, {2, kKeyCancel}});
-  MessageWindow(w, s, "RoavelDeleteEditMsgDlg", "删除还是编辑?", "Delete or edit?", {{1, kKeyOk}, {4, 0}, {3, 0}});
-  for (const char* all : {"RoavelMsgDlgDelAllFav_OK", "RoavelMsgDlgDelAllRnt_OK", "RoavelMsgDlgDelAllTce_OK"})
-    MessageWindow(w, s, all, "全部删除?", "Delete them all?", {{1, kKeyOk}, {2, kKeyCancel}});
+  const MessageButton remove{1, kKeyOk, SkinIcon::kErase, "删除", "Delete"};
+  const MessageButton all{3, 0, SkinIcon::kErase, "全部", "All"};
+  const MessageButton cancel{2, kKeyCancel, SkinIcon::kCross, "取消", "Cancel"};
+  MessageWindow(w, s, "RoavelDeleteMsgDlg", "删除这一项?", "Delete this one?", {remove, all, cancel});
+  MessageWindow(w, s, "RoavelDeleteEditMsgDlg", "删除还是编辑?", "Delete or edit?",
+                {remove, {2, 0, SkinIcon::kFlag, "编辑", "Edit"}, all});
+  for (const char* sure : {"RoavelMsgDlgDelAllFav_OK", "RoavelMsgDlgDelAllRnt_OK", "RoavelMsgDlgDelAllTce_OK"})
+    MessageWindow(w, s, sure, "全部删除?", "Delete them all?", {{1, kKeyOk, SkinIcon::kCheck, "确定", "OK"}, cancel});
   // Text tables: the address index's categories, the nearby index's, the road classes.
   // Each category names its classes as a map's style does: the Chinese
   // label in a map of Chinese names, its Latin letters in a map of Western

@@ -189,6 +189,18 @@ SkinCanvas& SkinCanvas::Text(const LabelFace& face, std::string_view utf8, int p
   return *this;
 }
 
+SkinCanvas& SkinCanvas::Over(const SkinCanvas& top, int x, int y) {
+  for (int ty = 0; ty < top.height_; ++ty)
+    for (int tx = 0; tx < top.width_; ++tx) {
+      const float* t = &top.rgba_[(static_cast<size_t>(ty) * top.width_ + tx) * 4];
+      const auto channel = [](float v, int shift) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)) << shift;
+      };
+      Blend(x + tx, y + ty, channel(t[0], 0) | channel(t[1], 8) | channel(t[2], 16), t[3]);
+    }
+  return *this;
+}
+
 uint8_t SkinCanvas::AlphaAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return static_cast<uint8_t>(std::lround(rgba_[(static_cast<size_t>(y) * width_ + x) * 4 + 3] * 255));

@@ -64,6 +64,9 @@ class SkinCanvas {
   SkinCanvas& Text(const LabelFace& face, std::string_view utf8, int pixelSize, float cx, float cy,
                    uint32_t colour);
 
+  // Another canvas laid over this one with its top left corner at (x, y).
+  SkinCanvas& Over(const SkinCanvas& top, int x, int y);
+
   // 8 bits: at most 256 colours (the most frequent, the rest mapped to the
   // nearest), and the coverage as the alpha plane.
   BmpPicture ToPalette() const;
