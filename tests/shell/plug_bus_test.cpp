@@ -276,8 +276,9 @@ TEST_F(PlugBusHost, ThePlaceNameServiceNamesTheOneOrTwoRoadsNearestAPoint) {
       EXPECT_EQ(r.lat, k.lat);
       EXPECT_EQ(r.name[0], 'A') << "the point's own name is the caller's";
     }
-    if (k.filled == 2)
+    if (k.filled == 2) {
       EXPECT_NE(std::string(records[0].region, 4), std::string(records[1].region, 4)) << "two roads, not one twice";
+    }
   }
   EXPECT_EQ(placeName(-200, kLon, kLat, 1, nullptr), 0);
 }
