@@ -8,7 +8,7 @@
 
 namespace {
 
-int32_t OnRecord(int32_t level, int32_t more, int32_t value) {
+int32_t RoadQuery_OnVoiceRecord(int32_t level, int32_t more, int32_t value) {
   RoadQueryDialog* d = RoadQuery_Self();
   VoicePicker* v = d ? d->voice : nullptr;
   if (!v || v->cancel) return 0;
@@ -22,7 +22,7 @@ int32_t OnRecord(int32_t level, int32_t more, int32_t value) {
 }
 
 // The candidate recognised: searched and spoken.
-int32_t OnPick(intptr_t, int32_t line) {
+int32_t RoadQuery_OnVoiceMatch(intptr_t, int32_t line) {
   RoadQueryDialog* d = RoadQuery_Self();
   VoicePicker* v = d ? d->voice : nullptr;
   if (!v || v->cancel) return 0;
@@ -49,9 +49,9 @@ int32_t RoadQueryVoice_Run(RoadQueryDialog* d) {
   v->candidateCount = 0;
   r->dialogWords[0] = r->dialogWords[1] = 0;
   v->phase = 1;
-  r->startPcm(v->recordMs, v->levelMs, &r->dialogWords[0], r->recogniser, OnRecord);
+  r->startPcm(v->recordMs, v->levelMs, &r->dialogWords[0], r->recogniser, RoadQuery_OnVoiceRecord);
   if (!v->cancel) VoicePicker_Collect(v, r);
-  if (!v->cancel && v->candidateCount > 0) VoicePicker_Pick(v, r, OnPick);
+  if (!v->cancel && v->candidateCount > 0) VoicePicker_Pick(v, r, RoadQuery_OnVoiceMatch);
   v->cancel = 0;
   InvalidateRect(d->window, nullptr, FALSE);
   v->busy = 0;
