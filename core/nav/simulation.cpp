@@ -77,22 +77,17 @@ bool Running(NavContext* nav) { return NavWord_Read(nav->settings->simulation) =
 
 // A step marks itself with its thread, so a stop from another thread can wait
 // for it and a stop from inside the step (the arrival) does not wait on itself.
-void BeginStep(SimState* sim) {
-  sim->stepping = 1;
-  std::atomic_ref<DWORD>(sim->stepThread).store(GetCurrentThreadId());
-}
-void EndStep(SimState* sim) {
-  sim->stepping = 0;
-  std::atomic_ref<DWORD>(sim->stepThread).store(0);
+void BeginStep(SimState* sim) { std::atomic_ref<DWORD>(sim->stepThread).store(GetCurrentThreadId()); }
+void EndStep(SimState* sim) { std::atomic_ref<DWORD>(sim->stepThread).store(0); }
+
+// True while a step runs on a thread other than the caller's.
+bool StepElsewhere(const SimState* sim) {
+  const DWORD stepping = std::atomic_ref<DWORD>(const_cast<DWORD&>(sim->stepThread)).load();
+  return stepping != 0 && stepping != GetCurrentThreadId();
 }
 
-void WaitForStep(SimState* sim) {
-  const DWORD self = GetCurrentThreadId();
-  for (int32_t tries = 0; tries < kStopWaitTries; ++tries) {
-    const DWORD stepping = std::atomic_ref<DWORD>(sim->stepThread).load();
-    if (stepping == 0 || stepping == self) return;
-    Sleep(kDrawShortWaitMs);
-  }
+void WaitForStep(const SimState* sim) {
+  for (int32_t tries = 0; tries < kStopWaitTries && StepElsewhere(sim); ++tries) Sleep(kDrawShortWaitMs);
 }
 
 // The bearing from one map point to another: radians clockwise from north.
@@ -241,9 +236,7 @@ int32_t Sim_Stop(NavContext* nav) {
 
 bool Sim_Stepping(NavContext* nav) {
   const SimState* sim = Sim(nav);
-  if (!sim) return false;
-  const DWORD stepping = std::atomic_ref<DWORD>(const_cast<DWORD&>(sim->stepThread)).load();
-  return stepping != 0 && stepping != GetCurrentThreadId();
+  return sim && StepElsewhere(sim);
 }
 
 void Sim_Arrive(NavContext* nav) {

@@ -38,7 +38,6 @@ struct SimState {
   int32_t viewMoved;
   int32_t framePending;
   int16_t overspeedCount;
-  int32_t stepping;
   int32_t started;
   int32_t speedUp;
   int32_t speed;       // km/h

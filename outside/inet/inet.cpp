@@ -17,15 +17,16 @@ namespace {
 
 constexpr int kBacklog = 1;
 constexpr int kSendTimeoutMs = 200;
-// A partner whose last this many bytes hold no "$GP" is dropped: a flood of
-// junk would keep the link busy reading long after it left.
+// A partner whose last this many bytes hold no sentence start ("$", any
+// talker) is dropped: a flood of junk would keep the link busy reading long
+// after it left.
 constexpr int64_t kJunkMaxBytes = 65536;
-constexpr char kSentenceMark[] = "$GP";
+constexpr char kSentenceMark = '$';
 
 std::mutex g_lock;
 int g_listener = -1;
 int g_partner = -1;
-int64_t g_junkBytes = 0;  // received since the last "$GP"
+int64_t g_junkBytes = 0;  // received since the last sentence start
 
 void SetState(int32_t state);
 
@@ -56,13 +57,7 @@ int32_t Receive(char* buffer, const int32_t* fill) {
   const ssize_t got = ::recv(g_partner, buffer + *fill, static_cast<size_t>(room), MSG_DONTWAIT);
   if (got > 0) {
     const char* chunk = buffer + *fill;
-    // A mark may straddle two receives: the bytes before the chunk count too.
-    const int32_t from = std::max(*fill - 2, 0);
-    const char* last = nullptr;
-    for (const char* at = buffer + from; (at = static_cast<const char*>(
-                                              memmem(at, static_cast<size_t>(chunk + got - at), kSentenceMark, 3)));
-         ++at)
-      last = at;
+    const char* last = static_cast<const char*>(memrchr(chunk, kSentenceMark, static_cast<size_t>(got)));
     g_junkBytes = last ? chunk + got - last : g_junkBytes + got;
     if (g_junkBytes <= kJunkMaxBytes) return static_cast<int32_t>(got);
   } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

@@ -1,6 +1,6 @@
 // Roavel_Inet_A_Dll, the network link the navigator binds by file name when
 // its GPS source is "QX_NET_01": a partner program on the same machine
-// connects over TCP and feeds "$GP..." sentences (positions, other
+// connects over TCP and feeds NMEA sentences of any talker (positions, other
 // vehicles, panel commands, stop lists); the navigator answers over the
 // same connection. The library is no part of the system: the shell uses
 // only the table below, which the data export g_Roavel_Inet_Func is.
@@ -9,7 +9,7 @@
 // the link drives the panel, so it is never offered beyond this machine.
 // The port number is the port line's baud-rate field (16 bits). One partner
 // at a time; a new one waits until the first leaves. A partner whose last
-// 64 KB held no "$GP" is dropped as if it had left.
+// 64 KB held no sentence start ("$") is dropped as if it had left.
 //
 // Threads: receive runs on the shell's worker thread (the GPS poll); send
 // comes from the worker, the navigation threads and the window thread. One

@@ -55,6 +55,9 @@ bool GpsLink_ConvertDatum(NavCoreContext* c, float lon, float lat, float alt, fl
     *outLat = lat;
     if (outAlt) *outAlt = alt;
   }
-  PlugBus_ConvertFix(c, 1, outLon, outLat, outAlt);
+  // A plug-in's hook always gets an altitude to read and write, also when
+  // the caller wants none back.
+  float hookAlt = alt;
+  PlugBus_ConvertFix(c, 1, outLon, outLat, outAlt ? outAlt : &hookAlt);
   return written;
 }

@@ -282,6 +282,27 @@ TEST_F(NetworkLink, APartnerSendingOnlyJunkIsDroppedAndTheNextOneIsHeard) {
   EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
 }
 
+// A partner of another talker than GP sends sentences all the same: a long
+// stream of them keeps it connected.
+TEST_F(NetworkLink, APartnerSendingOnlyOtherTalkersSentencesStays) {
+  const auto* table = static_cast<const InetLinkTable*>(net_->c()->state->linkTable);
+  auto state = [&] { return std::atomic_ref<const int32_t>(table->state).load(); };
+  std::string stream;
+  while (stream.size() < 100000) stream += "$GNTXT,01,01,02,a sentence of a combined receiver*00\r\n";
+  ASSERT_TRUE(net_->partner->Send(stream));
+  bool connected = false, dropped = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end) {
+    int32_t fresh = 0;
+    GpsLink_Poll(net_->c(), &fresh);
+    connected = connected || state() == kInetPartner;
+    dropped = dropped || (connected && state() != kInetPartner);
+  }
+  EXPECT_TRUE(connected);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
+}
+
 TEST_F(NetworkLink, SpeakingFromTheLinkWaitsForAnIdleVoiceSlot) {
   VoiceState* voice = net_->c()->voice;
   std::atomic_ref<int32_t>(voice->state).store(kVoiceSpeaking);
