@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "common/text_fields.h"
 #include "dialogs/msgdlg_api.h"
@@ -83,6 +84,24 @@ void CursorToCar(const CmdCall& call) {
 bool PlainFileName(const char* name) {
   if (!name[0] || std::strstr(name, "..")) return false;
   return std::strpbrk(name, "\\/:") == nullptr;
+}
+
+// The map updater replaces the map files the navigator holds open, so a
+// button that starts it through "ExecFile1" starts it only once the
+// navigator has ended, as "ExecFile2" does.
+constexpr char kRunAtExitProgram[] = "RoavelMapUpdate.exe";
+
+// The install folder and a plain file name, text of the map's code page
+// converted as such (a Chinese file name stays what it is), become the
+// program the shutdown starts; the worker then asks the host to quit.
+void StartAtExit(NavCoreContext* c, const char* installDir, const char* file) {
+  char path[MAX_PATH];
+  const int w = std::snprintf(path, sizeof path, "%s%s", installDir, file);
+  if (!PlainFileName(file) || w <= 0 || w >= static_cast<int>(sizeof path)) return;
+  const BaseApiRecord* base = c->base;
+  WCHAR wide[MAX_PATH] = {};
+  if (base->api->CodePage_AnsiToWideNoShape(base->engine->codePage, path, w, wide) && wide[0])  // slot 83
+    std::memcpy(NavCore_StartAtExitPath(c), wide, sizeof wide);
 }
 
 // -- Favourites ---------------------------------------------------------
@@ -326,6 +345,10 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     return true;
   }
   if (const char* file = Text_After(name, "ExecFile1")) {
+    if (strcasecmp(file, kRunAtExitProgram) == 0) {
+      StartAtExit(c, installDir, file);
+      return true;
+    }
     if (launch && NavCore_Load(launch->state) == kLaunchIdle && PlainFileName(file)) {
       const int w = std::snprintf(launch->path, sizeof launch->path, "%s%s", installDir, file);
       if (w > 0 && w < static_cast<int>(sizeof launch->path)) NavCore_Store(launch->state, kLaunchStart);
@@ -334,16 +357,7 @@ bool Cmd_ExecAndDevices(CmdCall& call) {
     return true;
   }
   if (const char* file = Text_After(name, "ExecFile2")) {
-    // The path is text of the map's code page: converted as such, so that
-    // a Chinese file name stays what it is.
-    char path[MAX_PATH];
-    const int w = std::snprintf(path, sizeof path, "%s%s", installDir, file);
-    if (PlainFileName(file) && w > 0 && w < static_cast<int>(sizeof path)) {
-      const BaseApiRecord* base = c->base;
-      WCHAR wide[MAX_PATH] = {};
-      if (base->api->CodePage_AnsiToWideNoShape(base->engine->codePage, path, w, wide) && wide[0])  // slot 83
-        std::memcpy(NavCore_StartAtExitPath(c), wide, sizeof wide);
-    }
+    StartAtExit(c, installDir, file);
     return true;
   }
   if (companion) {

@@ -94,18 +94,29 @@ void DrawPercent(const NavCoreContext* c, HDC dc, const OprtBar& bar, int32_t pr
                               bar.textSize > 0 ? bar.textSize : kBarTextPixels, bar.textColour, 0);  // slot 11
 }
 
-// The bar moved by the picture's origin, its image cut to the progress, and
-// the percentage in its text rectangle.
+// The bar moved by the picture's origin, then its image cut to the progress,
+// then the percentage in its text rectangle. A bar with a pressed picture
+// ("_D") draws its normal one whole as the track and the pressed one cut as
+// the fill; a bar with one picture only draws it cut, so the bar itself
+// grows (drawn whole it would hide the cut one under it).
 void DrawBar(const NavCoreContext* c, HDC dc, int32_t progress) {
   const RouteWaitState* wait = c->routeWait;
-  if (!wait->bar || !c->panel) return;
+  if (!wait->bar || !c->panel || !c->panel->ops->Oprt_DrawImageRecord) return;
   OprtBar bar = *wait->bar;
   OffsetRect(&bar.rect, wait->place.left, wait->place.top);
   OffsetRect(&bar.textRect, wait->place.left, wait->place.top);
+  const bool withFill = bar.pressedImage && bar.pressedBitmap;
+  if (withFill) c->panel->ops->Oprt_DrawImageRecord(dc, 0, &bar);  // slot 29
+  OprtBar cut = bar;
+  cut.text[0] = '\0';
+  cut.scrollMode = -1;  // cut, never read as a strip of frames
+  if (withFill) {
+    cut.image = bar.pressedImage;
+    cut.bitmap = bar.pressedBitmap;
+  }
   const int32_t full = bar.rect.right - bar.rect.left;
-  bar.rect.right = bar.rect.left + full * progress / kFullPercent;
-  if (bar.rect.right > bar.rect.left && c->panel->ops->Oprt_DrawImageRecord)
-    c->panel->ops->Oprt_DrawImageRecord(dc, 0, &bar);  // slot 29
+  cut.rect.right = cut.rect.left + full * progress / kFullPercent;
+  if (cut.rect.right > cut.rect.left) c->panel->ops->Oprt_DrawImageRecord(dc, 0, &cut);
   DrawPercent(c, dc, bar, progress);
 }
 

@@ -336,6 +336,27 @@ TEST_F(ShellCommands, AProgramToStartAtExitKeepsItsChineseName) {
   EXPECT_EQ(NavCore_StartAtExitPath(c)[0], 0);
 }
 
+TEST_F(ShellCommands, TheMapUpdaterStartsOnlyOnceTheNavigatorHasEnded) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  NavCoreContext* c = rig.c();
+  LaunchRequest* launch = c->state->launch;
+  ASSERT_NE(launch, nullptr);
+  const std::string folder = c->base->shared->catalog->installDir;
+  // Another program through "ExecFile1" is handed to the worker to start
+  // now, beside the navigator.
+  ASSERT_EQ(NavCore_Load(launch->state), kLaunchIdle);
+  EXPECT_EQ(rig.Run("ExecFile1Notes.exe"), 1);
+  EXPECT_EQ(std::string(launch->path), folder + "Notes.exe");
+  EXPECT_EQ(NavCore_StartAtExitPath(c)[0], 0);
+  // The updater, whatever its case, waits for the navigator's end.
+  EXPECT_EQ(rig.Run("ExecFile1roavelmapupdate.EXE"), 1);
+  EXPECT_EQ(std::string(launch->path), folder + "Notes.exe") << "not handed to the worker";
+  const std::u16string expected = std::u16string(folder.begin(), folder.end()) + u"roavelmapupdate.EXE";
+  EXPECT_EQ(std::u16string(NavCore_StartAtExitPath(c)), expected);
+  NavCore_StartAtExitPath(c)[0] = 0;
+}
+
 TEST_F(ShellCommands, TheDialogLibraryGetsTheMapChoosers) {
   Rig rig;
   ASSERT_GE(rig.shell->readyMs, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/strip_font.h"
+#include "kit/bitmap_file.h"
 #include "kit/pkg.h"
 #include "kit/point_list.h"
 #include "panel/oprt_api.h"
@@ -392,6 +393,62 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
   BmpFont_Free(&bar->font);  // the panel's stand-in frees no bar of its own
   Event(NAVEV_PLAN_END, 0, 0);
   EXPECT_EQ(c_->routeWait->bar, nullptr);
+}
+
+
+// The bar over the picture: with a pressed picture its normal one is the
+// whole track and the pressed one the fill cut to the progress; with one
+// picture only, that picture cut to the progress.
+TEST_F(GuideEvents, TheWaitBarFillsItsTrackToTheProgress) {
+  UseWaitPicture();
+  auto strip = [&](const char* name, uint32_t colour) {
+    tools::BmpPicture picture;
+    picture.width = 100;
+    picture.height = 10;
+    picture.colours.assign(1000, colour);
+    test::WriteHostFile(device_.Install(std::string("skin/") + name + ".B"), tools::Bmp_WriteRgb(picture, 24));
+  };
+  strip("Track", 0x00808080u);  // grey
+  strip("Fill", 0x00FF0000u);   // blue
+  Event(NAVEV_PLAN_BEGIN, 0, 0);
+  ASSERT_TRUE(RouteWait_Shown(c_));
+  const RECT& place = c_->routeWait->place;
+  const int y = place.top + 45;
+  auto colourAt = [&](int x) { return PixelAt(place.left + 10 + x, y) & 0x00F8FCF8; };
+  kit::PkgArchive* cache = nullptr;
+  auto load = [&](const char* name, kit::DibHeader** image, HBITMAP* bitmap) {
+    const std::string path = std::string(prefix_) + name + ".B";
+    ASSERT_GT(kit::Bitmap_LoadFile(&cache, path.c_str(), nullptr, image, bitmap, nullptr, nullptr), 0) << name;
+  };
+  struct Case {
+    const char* what;
+    bool withFill;
+    int32_t progress;
+    int inside, outside;  // pixels from the bar's left edge
+    uint32_t filled, beyond;
+  };
+  const Case cases[] = {
+      {"a track and a fill at 30 %", true, 30, 25, 35, 0x00F80000u, 0x00808080u},
+      {"a track and a fill at 80 %", true, 80, 75, 85, 0x00F80000u, 0x00808080u},
+      {"one picture at 30 % grows with the progress", false, 30, 25, 35, 0x00808080u, 0x000000F8u},
+  };
+  for (const Case& k : cases) {
+    auto* bar = static_cast<OprtBar*>(std::calloc(1, sizeof(OprtBar)));
+    ASSERT_NE(bar, nullptr);
+    bar->scrollMode = -1;
+    bar->rect = RECT{10, 40, 110, 50};  // from the picture's origin
+    load("Track", &bar->image, &bar->bitmap);
+    if (k.withFill) load("Fill", &bar->pressedImage, &bar->pressedBitmap);
+    c_->routeWait->bar = bar;
+    Event(NAVEV_PLAN_PROGRESS, k.progress, 0);
+    EXPECT_EQ(colourAt(k.inside), k.filled) << k.what;
+    EXPECT_EQ(colourAt(k.outside), k.beyond) << k.what;
+    Event(NAVEV_PLAN_END, 0, 0);
+    ASSERT_EQ(c_->routeWait->bar, nullptr) << "the end frees the bar";
+    Event(NAVEV_PLAN_BEGIN, 0, 0);
+  }
+  Event(NAVEV_PLAN_END, 0, 0);
+  kit::Pkg_Close(cache);
 }
 
 }  // namespace

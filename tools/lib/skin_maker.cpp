@@ -156,8 +156,7 @@ std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions
 
 // A strip font of the characters a scale or distance text uses.
 void StripFont(const std::string& name, int32_t size, const LabelFace& face, SkinFiles* out,
-               const SkinOptions& o) {
-  const std::string chars = "0123456789.:kmixap";
+               const SkinOptions& o, const std::string& chars = "0123456789.:kmixap") {
   std::vector<StripGlyph> glyphs;
   int32_t x = 0;
   std::vector<int32_t> widths;
@@ -183,6 +182,47 @@ void StripFont(const std::string& name, int32_t size, const LabelFace& face, Ski
   std::string bytes = Bmp_WriteRgb(picture, 24);
   out->members[name + "Fnt.B"] = o.lz77 ? Lz77_Wrap(bytes) : bytes;
   out->members[name + "Fnt.R"] = StripFontWidthsText(glyphs);
+}
+
+// The picture over the map while a route is calculated: a panel with its
+// caption on the white key, hard-edged (the shell blits it keyed), and the
+// bar "RoavelOprt_CalRouteBar" inside it, placed from the picture's origin:
+// its track, its fill "_D" (the shell cuts it to the progress) and a strip
+// font of the percentage.
+constexpr char kWaitPicture[] = "RoavelOprt_Wait";
+constexpr char kWaitBar[] = "RoavelOprt_CalRouteBar";
+
+void WaitPicture(const SkinPalette& p, const LabelFace& face, const SkinOptions& o, SkinFiles* out) {
+  constexpr int32_t kWidth = 340, kHeight = 116;
+  constexpr int32_t kBarX = 24, kBarY = 62, kBarWidth = kWidth - 2 * kBarX, kBarHeight = 30;
+  constexpr int32_t kCaption = 22, kPercent = 18;
+  SkinCanvas c(kWidth, kHeight);
+  c.RoundRect(0, 0, kWidth, kHeight, 14, p.page).RoundFrame(0, 0, kWidth, kHeight, 14, 3, p.accent);
+  c.Text(face, "正在计算路线  Calculating route", kCaption, kWidth / 2.0f, 34, p.ink);
+  BmpPicture picture = c.Flatten(kKeyWhite);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * kWidth + x] = kKeyWhite;
+  std::string bytes = Bmp_WriteRgb(picture, 24);
+  out->members[std::string(kWaitPicture) + ".B"] = o.lz77 ? Lz77_Wrap(bytes) : bytes;
+
+  auto bar = [&](uint32_t colour) {
+    SkinCanvas b(kBarWidth, kBarHeight);
+    b.RoundRect(0, 0, kBarWidth, kBarHeight, kBarHeight / 4.0f, colour);
+    return Picture(b, p, o);
+  };
+  out->members[std::string(kWaitBar) + ".B"] = bar(p.bar);
+  out->members[std::string(kWaitBar) + "_D.B"] = bar(p.accent);
+  ImageDescription desc;
+  desc.size = kPercent;
+  desc.a = 1;  // blend: white is the key
+  desc.b = 0;
+  desc.page = 32;
+  desc.colour1 = {static_cast<int32_t>(p.barText & 0xFF), static_cast<int32_t>((p.barText >> 8) & 0xFF),
+                  static_cast<int32_t>((p.barText >> 16) & 0xFF)};
+  desc.rects.push_back({kBarX, kBarY, {8, 2, kBarWidth - 8, kBarHeight - 2}});
+  out->members[std::string(kWaitBar) + ".R"] = ImageDescriptionText(desc);
+  StripFont(kWaitBar, kPercent, face, out, o, "0123456789%");
 }
 
 // A strip of discs on the key colour, hard-edged so that the key stays
@@ -326,6 +366,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
   for (const SkinIconStrip& strip : d.strips)
     out->members[strip.name + ".B"] = IconStrip(strip, palette, face, options);
   out->members[std::string(kDragArrow) + ".B"] = DragArrow(palette, options);
+  WaitPicture(palette, face, options, out);
   MakeGlanceSkin(d, palette, face, options, out);
   std::vector<CfgLine> settings = d.settings;
   out->members["RoavelOprt_Cfg.Cfg"] = CfgText(settings);
