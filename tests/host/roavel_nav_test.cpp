@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1442,6 +1443,80 @@ TEST(RoavelNav, TheStopsEditorBuildsARouteOfThreeStreetsPickedInTheRoadQuery) {
   EXPECT_TRUE(shot["6-moved-down"].SameIn(shot["13-imported"], kStopRowLeft + 10, StopRowTop(1) + 6, kStopRowLeft + 446,
                                           StopRowTop(1) + kStopRowHeight - 6))
       << "公园街, the via, in the second row again";
+}
+
+// The road page of the demo skin (33): its rows, 440 x 56 pixels and 64
+// apart under its title, each with its road's name in white right of the
+// icon square.
+constexpr int kRoadRowLeft = 180, kRoadRowRight = 620, kRoadRowTop = 128, kRoadRowPitch = 64, kRoadRowHeight = 56;
+
+// The light pixels of a rectangle (a name in white, or in the focus
+// yellow, on a dark ground), as offsets from the corner of their bounding
+// box.
+std::vector<std::pair<int, int>> LightText(const Picture& p, int left, int top, int right, int bottom) {
+  std::vector<std::pair<int, int>> at;
+  int x0 = right, y0 = bottom;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      if (c[0] > 200 && c[1] > 180) {
+        at.emplace_back(x, y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+      }
+    }
+  for (auto& [x, y] : at) x -= x0, y -= y0;
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+std::vector<std::pair<int, int>> RoadRowName(const Picture& p, int row) {
+  const int top = kRoadRowTop + row * kRoadRowPitch;
+  return LightText(p, kRoadRowLeft + kRoadRowHeight + 4, top + 8, kRoadRowRight - 12, top + kRoadRowHeight - 8);
+}
+
+// The share of two texts' white pixels they have in common, aligned at
+// their corners: 1 for the same name in the same size.
+double SameText(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b) {
+  if (a.empty() || b.empty()) return 0;
+  std::vector<std::pair<int, int>> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  return static_cast<double>(common.size()) / static_cast<double>(std::max(a.size(), b.size()));
+}
+
+// scripts/alternative_roads.nav: a route set from the panel on 人民大道 a
+// few metres from its crossing with 广州中路 and simulated; the road bar
+// tapped at once opens the road page over the map with the roads within
+// 40 m of the car, each row with its name (two rows, two names, every run);
+// the second row picked closes the page, the car is put on that road and
+// the drive goes on.
+TEST(RoavelNav, TheRoadBarListsTheRoadsNearTheSimulatedCarAndAPickClosesTheListAndDrivesOn) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/alternative_roads.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("shots 4"), std::string::npos) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-route", "2-roads-near-the-car", "3-on-the-chosen-road", "4-driving-on"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  const Picture& list = shot["2-roads-near-the-car"];
+  // The page's ground and its title, white on dark, over the map.
+  EXPECT_GT(DarkShare(list), DarkShare(shot["1-route"]) + 0.2);
+  EXPECT_GT(LightText(list, kRoadRowLeft, kRoadRowTop - 56, kRoadRowRight, kRoadRowTop).size(), 200u) << "the title";
+  // Two rows with a name each (the first in the focus colour, the second
+  // in white), and two different names.
+  const auto first = RoadRowName(list, 0), second = RoadRowName(list, 1);
+  EXPECT_GT(first.size(), 40u) << "the first road's name";
+  EXPECT_GT(second.size(), 40u) << "the second road's name";
+  EXPECT_LT(SameText(first, second), 0.8) << "two roads, two names";
+  EXPECT_TRUE(Blue(list, kRoadRowLeft + 100, kRoadRowTop + kRoadRowPitch + 5)) << "the second row's face";
+  EXPECT_FALSE(Blue(list, kRoadRowLeft + 100, kRoadRowTop + 2 * kRoadRowPitch + 5)) << "rows without a road are hidden";
+  // The pick closes the page: the map again where its rows were, the road
+  // bar back at the top; the drive then goes on.
+  const Picture& picked = shot["3-on-the-chosen-road"];
+  EXPECT_LT(DarkShare(picked), DarkShare(list) - 0.2);
+  EXPECT_TRUE(RoadRowName(picked, 1).empty() || SameText(RoadRowName(picked, 1), second) < 0.5);
+  EXPECT_GT(Differing(picked, shot["4-driving-on"], 150, 120, 700, 400), 2000) << "the map moves with the car";
 }
 
 // Two of the overlay's default traffic colours, red (status 1) and blue

@@ -199,6 +199,21 @@ TEST(AlternativeRoads, BackOutOfRangeAndInvalidRoadsOnlyCloseTheList) {
   }
 }
 
+// A road button's command that comes while no list is open (a stray key,
+// a skin that puts the buttons on another page) does nothing: the close
+// that ends every pick is no toggle that would open the list instead.
+TEST(AlternativeRoads, APickWithNoListOpenNeitherMovesTheCarNorOpensTheList) {
+  for (const char* pick : {"ChangeOnRoad_1", "ChangeOnRoad_Back"}) {
+    Rig r;
+    SetCandidates(kThreeNear);
+    EXPECT_EQ(Oprt_Dispatch(pick, nullptr), 1) << pick;
+    EXPECT_EQ(g_asked, 0) << pick << ": the engine is not asked for the roads";
+    EXPECT_TRUE(g_held.empty() && g_replanned.empty()) << pick;
+    EXPECT_FALSE(Oprt_RoadListOpen()) << pick;
+    EXPECT_EQ(r.page(), -1) << pick;
+  }
+}
+
 TEST(AlternativeRoads, OneRoadOrNoneLeavesThePageShownBefore) {
   for (const std::vector<Candidate>& list :
        {std::vector<Candidate>{}, std::vector<Candidate>{{"Only", 2.0f, true}},
