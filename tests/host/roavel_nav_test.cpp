@@ -599,6 +599,9 @@ TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   const NavRun help = Nav("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: roavel_nav"), std::string::npos);
+  // Every step a script may hold is listed, the real-time pause too.
+  for (const char* step : {"tap X Y", "hold X Y MS", "text UTF8", "wait MS", "pause MS", "shot NAME", "quit"})
+    EXPECT_NE(help.out.find(step), std::string::npos) << step << "\n" << help.out;
   EXPECT_EQ(Nav("").status, 2);
   EXPECT_EQ(Nav("--size 0x10 x").status, 2);
   Install install;
@@ -1018,6 +1021,32 @@ TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
     EXPECT_TRUE(shot["asked"].LightIn(centre - 60, 280, centre + 60, 320)) << "a button at " << centre;
   // Deleted: the list's first row lost its name, and the file its record.
   EXPECT_FALSE(shot["listed"].SameIn(shot["deleted"], 16, 82, 470, 140));
+  EXPECT_EQ(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
+}
+
+// The favourites with the mouse in the desktop window: the place saved
+// under a name typed into the dialog's name field, the list, a row held
+// down with the mouse for a second (pressed, held, let go) asking in the
+// message window whether to delete or edit it, and its delete button;
+// each picture as the script's run of the same steps.
+TEST(NavWindow, APersonSavesAFavouriteAndDeletesItByHoldingItsRowDown) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonSavesAFavouriteAndDeletesItByHoldingItsRowDown")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  // As the headless test above: 菜单 Menu, 查找 Search, 收藏此地 Save
+  // place; the name typed; 确定 OK; 收藏 Favourites; the first row held;
+  // the message window's 删除 Delete.
+  const std::vector<WalkStep> walk = {
+      {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
+      {"2-named", {"text home"}, 64, 100},
+      {"3-listed", {"tap 716 432", "tap 141 247"}},
+      {"4-asked", {"hold 245 110 1200"}},
+      {"5-deleted", {"tap 265 300"}, 64, 500},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
   EXPECT_EQ(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
 }
 
