@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/internal/sdl_library.h"
+#include "platform/internal/window_dc.h"
 #include "platform/internal/utf.h"
 #include "platform/win_input.h"
 #include "platform/win_message.h"
@@ -22,6 +24,10 @@ struct ScreenWindow {
   bool penDown = false;
   int injected = 0;
   std::string error;
+  // What the window shows, row after row of RGB565: the screen as it
+  // stands, but for the parts children are still to paint, which keep their
+  // last picture.
+  std::vector<uint16_t> shown;
 };
 
 ScreenWindow g_window;
@@ -38,6 +44,7 @@ void Close() {
   w.renderer = nullptr;
   w.window = nullptr;
   w.penDown = false;
+  w.shown.clear();
 }
 
 // The screen point of a window point (the window may show it zoomed).
@@ -80,6 +87,39 @@ WPARAM VirtualKey(SDL_Keycode k) {
 bool TypedByItsKey(char16_t unit) {
   return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9') ||
          unit == u' ';
+}
+
+// A dialog paints its whole window, its edit fields too, and its fields
+// paint themselves again a moment later: the screen between the two is not
+// shown, or a dialog painted at every tick would show its fields blinking
+// or gone.
+void TakeScreen(const uint16_t* pixels, LONG stride, const std::vector<RECT>& owed) {
+  ScreenWindow& w = g_window;
+  const size_t width = static_cast<size_t>(w.width);
+  const bool first = w.shown.size() != width * static_cast<size_t>(w.height);
+  if (first) w.shown.assign(width * static_cast<size_t>(w.height), 0);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (LONG y = 0; y < w.height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    uint16_t* out = &w.shown[static_cast<size_t>(y) * width];
+    LONG x = 0;
+    while (x < w.width) {
+      // The next part of the row no child still owes (none at all at the
+      // first picture: there is no last picture to keep).
+      LONG keptTo = x;
+      for (const RECT& r : owed)
+        if (!first && y >= r.top && y < r.bottom && x >= r.left && x < r.right) keptTo = std::max(keptTo, r.right);
+      if (keptTo > x) {
+        x = std::min<LONG>(keptTo, w.width);
+        continue;
+      }
+      LONG end = w.width;
+      for (const RECT& r : owed)
+        if (!first && y >= r.top && y < r.bottom && r.left > x) end = std::min<LONG>(end, r.left);
+      std::memcpy(out + x, row + x, static_cast<size_t>(end - x) * sizeof(uint16_t));
+      x = end;
+    }
+  }
 }
 
 bool Handle(const SDL_Event& e) {
@@ -169,7 +209,8 @@ BOOL Platform_PumpScreenWindow(void) {
   if (width == w.width && height == w.height) {
     LONG stride = 0;
     const uint16_t* pixels = Platform_ScreenPixels(&stride);
-    w.sdl->UpdateTexture(w.texture, nullptr, pixels, stride);
+    TakeScreen(pixels, stride, platform::win::ChildrenStillToPaint());
+    w.sdl->UpdateTexture(w.texture, nullptr, w.shown.data(), static_cast<int>(w.width * sizeof(uint16_t)));
   }
   w.sdl->RenderClear(w.renderer);
   w.sdl->RenderCopy(w.renderer, w.texture, nullptr, nullptr);

@@ -54,6 +54,22 @@ void RepaintChildrenUnder(HWND window, const RECT& drawn) {
   if (any) platform::clock::Notify();
 }
 
+std::vector<RECT> ChildrenStillToPaint() {
+  std::vector<RECT> owed;
+  std::lock_guard<std::mutex> g(Lock());
+  for (auto& [key, w] : TheTable().windows) {
+    if (!w->dirty || w->destroying || !w->Child()) continue;
+    const Window* parent = Find(w->parent);
+    if (!parent || !(parent->style & WS_CLIPCHILDREN)) continue;
+    const RECT at = ScreenRect(*w);
+    const RECT update{w->update.left + at.left, w->update.top + at.top, w->update.right + at.left,
+                      w->update.bottom + at.top};
+    const RECT hit = Intersect(VisibleRect(*w), update);
+    if (hit.right > hit.left && hit.bottom > hit.top) owed.push_back(hit);
+  }
+  return owed;
+}
+
 }  // namespace platform::win
 
 using namespace platform::gdi;

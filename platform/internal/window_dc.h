@@ -6,6 +6,8 @@
 // lock, the window table its own (taken here, never held across a call out).
 #pragma once
 
+#include <vector>
+
 #include "platform/win_types.h"
 
 namespace platform::win {
@@ -23,4 +25,9 @@ HDC WindowDc(HWND window);
 // rectangle, so the parent's drawing is not kept off the children; painting
 // them again, parents before children, gives the screen the device shows.)
 void RepaintChildrenUnder(HWND window, const RECT& drawn);
+// The parts of the screen (screen coordinates) that shown children of such
+// windows are still to paint: between a parent's drawing and its children's
+// paints the screen shows the parent over them, which a picture of the
+// screen taken then (the desktop window's) leaves out.
+std::vector<RECT> ChildrenStillToPaint();
 }  // namespace platform::win

@@ -600,6 +600,9 @@ TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   const NavRun help = Nav("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: roavel_nav"), std::string::npos);
+  // Every step a script may hold is listed, the real-time pause too.
+  for (const char* step : {"tap X Y", "hold X Y MS", "text UTF8", "wait MS", "pause MS", "shot NAME", "quit"})
+    EXPECT_NE(help.out.find(step), std::string::npos) << step << "\n" << help.out;
   EXPECT_EQ(Nav("").status, 2);
   EXPECT_EQ(Nav("--size 0x10 x").status, 2);
   Install install;
@@ -1020,6 +1023,33 @@ TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
   // Deleted: the list's first row lost its name, and the file its record.
   EXPECT_FALSE(shot["listed"].SameIn(shot["deleted"], 16, 82, 470, 140));
   EXPECT_EQ(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
+}
+
+// The favourites with the mouse in the desktop window: the place saved
+// under a name typed into the dialog's name field, then the list of them
+// with its (empty) name field above the rows, each picture as the script's
+// run of the same steps. (The dialog paints itself at every tick while no
+// keyboard shows, and its field paints itself again after it: the window
+// showed the field gone when it was shown between the two.)
+TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonSavesAFavouriteAndSeesItListedUnderTheNameField")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  // As the headless test above: 菜单 Menu, 查找 Search, 收藏此地 Save
+  // place; the name typed; 确定 OK; 收藏 Favourites; Escape back to the
+  // map (a navigator asked to end while the list shows does not end: its
+  // timers wait behind the list's paints).
+  const std::vector<WalkStep> walk = {
+      {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
+      {"2-named", {"text home"}, 64, 100},
+      {"3-listed", {"tap 716 432", "tap 141 247"}},
+      {"4-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
+  EXPECT_NE(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
 }
 
 // The road query's keyboard and handwriting pad are the input method's, a

@@ -207,3 +207,95 @@ TEST_F(ScreenWindow, AScreenshotOfTheDisplayShowsTheInMemoryScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop window's own pixels (ImageMagick's import of the window named
+// `title`), at the screen's depth; empty when it could not be read.
+std::vector<uint32_t> WindowPixels(const char* title, int width, int height) {
+  const std::string shot =
+      (std::filesystem::temp_directory_path() / ("roavel-window-" + std::to_string(getpid()) + ".txt")).string();
+  std::vector<uint32_t> pixels;
+  if (std::system(("import -window '" + std::string(title) + "' -depth 8 txt:" + shot + " 2>/dev/null").c_str()) != 0)
+    return pixels;
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  if (FILE* f = std::fopen(shot.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      int x, y, r, g, b;
+      if (std::sscanf(line, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x < width && y < height)
+        pixels[static_cast<size_t>(y) * width + x] = Rgb565(RGB(r, g, b));
+    }
+    std::fclose(f);
+  }
+  std::filesystem::remove(shot);
+  return pixels;
+}
+
+// A dialog that paints its whole window at every tick, over its edit field,
+// which paints itself again a moment later: the desktop window shown
+// between the two keeps the field's last picture, and shows the parent's
+// new picture around it.
+TEST_F(ScreenWindow, AParentsPaintOverAChildStillToPaintLeavesTheChildsLastPictureShown) {
+  if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  HWND parent = wintest::Make(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 160, 120});
+  HWND child = wintest::Make(parent, WS_CHILD | WS_VISIBLE, RECT{20, 20, 60, 60});
+  COLORREF parentColour = RGB(248, 0, 0);
+  auto filler = [](const COLORREF* colour) {
+    return [colour](HWND w, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+      if (m != WM_PAINT) {
+        *handled = false;
+        return 0;
+      }
+      PAINTSTRUCT ps;
+      BeginPaint(w, &ps);
+      EndPaint(w, &ps);
+      HDC dc = GetDC(w);
+      RECT r;
+      GetClientRect(w, &r);
+      HBRUSH b = CreateSolidBrush(*colour);
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      ReleaseDC(w, dc);
+      return 0;
+    };
+  };
+  const COLORREF childColour = RGB(0, 0, 248);
+  wintest::Behaviour red = filler(&parentColour), blue = filler(&childColour);
+  wintest::Behave(parent, &red);
+  wintest::Behave(child, &blue);
+  wintest::Drain();
+  ASSERT_TRUE(Platform_OpenScreenWindow("owed child")) << Platform_ScreenWindowError();
+  auto showAndRead = [] {
+    for (int i = 0; i < 5; ++i) {
+      Platform_PumpScreenWindow();
+      usleep(20000);
+    }
+    return WindowPixels("owed child", 160, 120);
+  };
+  std::vector<uint32_t> seen = showAndRead();
+  ASSERT_EQ(seen.size(), 160u * 120u);
+  EXPECT_EQ(seen[40 * 160 + 40], Rgb565(childColour));
+  EXPECT_EQ(seen[10 * 160 + 10], Rgb565(parentColour));
+
+  // The parent paints green over the child; the child has not painted yet.
+  parentColour = RGB(0, 252, 0);
+  SendMessageW(parent, WM_PAINT, 0, 0);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(screen, 40, 40), parentColour) << "the screen has the parent over the child for now";
+  ReleaseDC(nullptr, screen);
+  seen = showAndRead();
+  ASSERT_EQ(seen.size(), 160u * 120u);
+  EXPECT_EQ(seen[40 * 160 + 40], Rgb565(childColour)) << "the child's last picture";
+  EXPECT_EQ(seen[10 * 160 + 10], Rgb565(parentColour)) << "the parent's new picture around it";
+
+  // Once the child has painted, the window shows the screen as it stands.
+  wintest::Drain();
+  seen = showAndRead();
+  ASSERT_EQ(seen.size(), 160u * 120u);
+  EXPECT_EQ(seen[40 * 160 + 40], Rgb565(childColour));
+  EXPECT_EQ(seen[10 * 160 + 10], Rgb565(parentColour));
+  DestroyWindow(parent);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 
 #include "kit/le_bytes.h"
 #include "platform/platform.h"
+#include "platform/session_tag.h"
 #include "programs/ime/ime_api.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/keyboard_layouts.h"
@@ -184,6 +185,35 @@ TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
   CloseHandle(block);
   EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
   EXPECT_EQ(ExitCode(ime), 0u) << "40001 ends the program with 0";
+}
+
+// The one-instance lock belongs to the session: an input method left
+// running by another navigator (its lock named after its own session) and
+// the machine-wide lock an older program took do not keep this session's
+// input method from starting and opening its window.
+TEST_F(ImeProgram, AnInputMethodOfAnotherSessionDoesNotKeepThisSessionsFromStarting) {
+  WCHAR tag[64] = {};
+  ASSERT_GT(Platform_SessionTag(tag, 64), 0);
+  const std::u16string ours = u"MyRoavelIM.Instance." + std::u16string(tag);
+  std::vector<HANDLE> held;
+  for (const std::u16string& name : {std::u16string(u"MyRoavelIM.Instance"), ours + u"0"}) {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "nothing held it before";
+    held.push_back(lock);
+  }
+  HANDLE ime = Start();
+  ASSERT_NE(ime, nullptr);
+  HWND window = FindIme();
+  ASSERT_NE(window, nullptr) << "this session's input method runs";
+  // Its own lock is taken: a lock of that name exists while it runs.
+  HANDLE same = CreateMutexW(nullptr, FALSE, ours.c_str());
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(same);
+  EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
+  EXPECT_EQ(ExitCode(ime), 0u);
+  for (HANDLE h : held) CloseHandle(h);
 }
 
 TEST_F(ImeProgram, OnlyCommandsAndKeysCrossIntoTheProgram) {
