@@ -390,7 +390,7 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
   EXPECT_EQ(PixelAt(place.left + 1, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the 4";
   EXPECT_EQ(PixelAt(place.left + 7, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the %";
   EXPECT_NE(PixelAt(place.left + 10, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "nothing after it";
-  BmpFont_Free(&bar->font);  // the panel's stand-in frees no bar of its own
+  BmpFont_Free(&bar->font);  // the panel's stand-in leaves a bar's font to its maker
   Event(NAVEV_PLAN_END, 0, 0);
   EXPECT_EQ(c_->routeWait->bar, nullptr);
 }

@@ -1,8 +1,13 @@
 // A stand-in of the operator panel RoavelOprt_A_Dll: the load handle, its
 // shared record and its 34 operations, each of which logs its call. A tap in
-// the top 60 pixels lands on a "button" (taken); anywhere else it is not.
+// the top 60 pixels lands on a "button" (taken); anywhere else it is not. A
+// bar the shell holds is drawn as its normal picture, copied into its
+// rectangle as it is (no text), and freeing it frees its two pictures (a
+// bar's font stays its maker's).
 // FakePanel_Shared hands the record to the tests, FakePanel_Base the core's.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/list_ctl.h"
@@ -100,6 +105,31 @@ int32_t JumpByCondition(char* list) {
   return 1;
 }
 
+int32_t DrawImageRecord(HDC dc, intptr_t, OprtBar* bar) {
+  if (!bar || !bar->image || !bar->bitmap) return -1;
+  BITMAP size{};
+  if (!GetObject(bar->bitmap, sizeof size, &size)) return -1;
+  const int32_t w = std::min<int32_t>(bar->rect.right - bar->rect.left, size.bmWidth);
+  const int32_t h = std::min<int32_t>(bar->rect.bottom - bar->rect.top, size.bmHeight);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, bar->bitmap);
+  if (w > 0 && h > 0) BitBlt(dc, bar->rect.left, bar->rect.top, w, h, source, 0, 0, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  return 1;
+}
+void FreePicture(kit::DibHeader** image, HBITMAP* bitmap) {
+  if (*bitmap) DeleteObject(*bitmap);
+  *bitmap = nullptr;
+  std::free(*image);
+  *image = nullptr;
+}
+void FreeNamedBar(OprtBar* bar) {
+  if (!bar) return;
+  FreePicture(&bar->image, &bar->bitmap);
+  FreePicture(&bar->pressedImage, &bar->pressedBitmap);
+}
+
 }  // namespace
 
 FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance) {
@@ -133,6 +163,8 @@ FAKE_EXPORT OprtHandle* Load_RoavelOprtA(BaseApiRecord* base, HINSTANCE instance
   g_ops.Oprt_WriteCfgKey = WriteCfgKey;
   g_ops.Oprt_WriteCfgKeys = WriteCfgKeys;
   g_ops.Oprt_SetDestName = SetDestName;
+  g_ops.Oprt_DrawImageRecord = DrawImageRecord;
+  g_ops.Oprt_FreeNamedBar = FreeNamedBar;
   g_handle = OprtHandle{&g_shared, &g_ops, base, nullptr};
   return &g_handle;
 }
