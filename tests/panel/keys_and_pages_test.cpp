@@ -5,9 +5,11 @@
 #include <cstring>
 #include <thread>
 
+#include "kit/draw_surface.h"
 #include "kit/list_ctl.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_cursor.h"
+#include "panel/base/panel_main.h"
 #include "panel/commands/dispatcher.h"
 #include "panel/module/auto_press.h"
 #include "panel/module/focus.h"
@@ -154,6 +156,51 @@ TEST(PanelTaps, ATapNearTheMapCursorOpensTheCursorPage) {
       EXPECT_EQ(rig.shared()->currentPage, 5);
     }
   }
+}
+
+// A bar takes taps only where the paint draws it: the status bar by its
+// rule, the second status bar always.
+TEST(PanelTaps, TheStatusBarTakesTapsOnlyWhileItsRuleShowsIt) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  void* bits = nullptr;
+  HBITMAP picture = kit::Gfx_CreateDib565(8, 8, &bits);
+  ASSERT_NE(picture, nullptr);
+  OprtBar bar{};
+  std::strcpy(bar.command, "Repeat_Navi_Snd");
+  bar.page = 0;
+  bar.rect = RECT{0, 0, 100, 40};
+  bar.bitmap = picture;
+  RouteResult result{};
+  const struct {
+    const char* what;
+    int32_t role;
+    int32_t rule;
+    bool route;
+    int32_t taken;
+  } cases[] = {{"rule 0: always", BAR_STATUS, 0, false, 1},
+               {"rule 1 without a route", BAR_STATUS, 1, false, 0},
+               {"rule 1 with a route near its maneuver", BAR_STATUS, 1, true, 1},
+               {"rule 2: never", BAR_STATUS, 2, true, 0},
+               {"the second status bar under rule 2", BAR_STATUS2, 2, false, 1}};
+  PanelMain* main = Panel()->main;
+  for (const auto& c : cases) {
+    for (OprtBar*& role : main->barList) role = nullptr;
+    main->barList[c.role] = &bar;
+    rig.shared()->statBarRule = c.rule;
+    RouteRecord* route = rig.core()->route;
+    route->legCount = c.route ? 1 : 0;
+    route->currentResult = c.route ? &result : nullptr;
+    rig.core()->maneuvers[0].maneuverDistance = 100.0f;
+    rig.core()->maneuvers[0].spokenDistances[0] = 500.0f;
+    const int32_t before = Seen().announcements;
+    const POINT at{50, 20};
+    EXPECT_EQ(Oprt_BarAt(&at, nullptr), c.taken) << c.what;
+    EXPECT_EQ(Seen().announcements - before, c.taken) << c.what;
+  }
+  for (OprtBar*& role : main->barList) role = nullptr;
+  DeleteObject(picture);
 }
 
 TEST(PanelPages, EnterAndLeaveCommandsRunButSlotCodesSkipThem) {
