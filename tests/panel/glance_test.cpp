@@ -400,19 +400,26 @@ TEST(PanelCursor, TheCursorStripRunsItsFramesInTurn) {
   }
 }
 
-// The shell's paint asks slot 15 for the cursor on every frame: it shows
-// only over a map window and never over a simulated drive, and the answer
-// is -1 either way.
-TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
-  PanelRig rig;
+// A panel whose map-centre cursor is one red square of 40 pixels, with the
+// map cursor at (200, 200).
+bool LoadWithRedCursorAt200(PanelRig& rig) {
   tools::BmpPicture p;
   p.width = p.height = 40;
   p.palette = {0x00FFFFFF, 0x000000FF};
   p.indexes.assign(40 * 40, 1);
   rig.skin.Add("Roavel_Map_Center_Cursor_A.B", tools::Bmp_Write8(p));
   rig.WriteSkin();
-  ASSERT_TRUE(rig.Load());
+  if (!rig.Load()) return false;
   rig.core()->display->cursorScreen = POINT{200, 200};
+  return true;
+}
+
+// The shell's paint asks slot 15 for the cursor on every frame: it shows
+// only over a map window and never over a simulated drive, and the answer
+// is -1 either way.
+TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
+  PanelRig rig;
+  ASSERT_TRUE(LoadWithRedCursorAt200(rig));
   WNDCLASSW c{};
   c.lpfnWndProc = DefWindowProcW;
   c.lpszClassName = u"PanelCursorMap";
@@ -442,14 +449,7 @@ TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
 // page shows none.
 TEST(PanelCursor, AShownPageDrawsTheCursorUnderItsButtonsInThePaintAndSlotTwelve) {
   PanelRig rig;
-  tools::BmpPicture p;
-  p.width = p.height = 40;
-  p.palette = {0x00FFFFFF, 0x000000FF};
-  p.indexes.assign(40 * 40, 1);
-  rig.skin.Add("Roavel_Map_Center_Cursor_A.B", tools::Bmp_Write8(p));
-  rig.WriteSkin();
-  ASSERT_TRUE(rig.Load());
-  rig.core()->display->cursorScreen = POINT{200, 200};
+  ASSERT_TRUE(LoadWithRedCursorAt200(rig));
   rig.core()->settings->simulation = 1;
   const struct {
     const char* what;
