@@ -78,7 +78,7 @@ void FillOps(OprtOps* o) {
   o->Oprt_DrawStatBar = Oprt_DrawStatBar;
   o->Oprt_DrawStat2Bar = Oprt_DrawStat2Bar;
   o->Oprt_DrawNextTurn = Oprt_DrawNextTurn;
-  o->Oprt_RedrawButtons = Oprt_RedrawButtons;
+  o->Oprt_RedrawButtons = Oprt_RedrawCursorAndButtons;
   o->Oprt_DrawDistBar = Oprt_DrawDistBar;
   o->Oprt_OnKey = Oprt_OnKey;
   o->Oprt_DrawMapCursor = Oprt_DrawMapCursor;

@@ -57,13 +57,19 @@ int32_t Oprt_DrawCenterCursor(HDC dc, int32_t x, int32_t y) {
   return 2;
 }
 
+int32_t Oprt_DrawCursorAtPoint(HDC dc) {
+  PanelState* p = Panel();
+  if (!p || !p->core) return 1;
+  const POINT at = p->core->display->cursorScreen;
+  return Oprt_DrawCenterCursor(dc, at.x, at.y);
+}
+
 int32_t Oprt_DrawMapCursor(intptr_t, HDC dc) {
   PanelState* p = Panel();
   // The shell asks on every paint: the cursor marks a point to act on, so a
   // simulated drive (and a panel without a map window) shows none.
   if (!p || !p->core || !Panel_MapWindow() || Panel_Simulation() != 0) return -1;
-  const POINT at = p->core->display->cursorScreen;
-  Oprt_DrawCenterCursor(dc, at.x, at.y);
+  Oprt_DrawCursorAtPoint(dc);
   return -1;
 }
 

@@ -14,8 +14,11 @@ void Oprt_LoadCenterCursor();
 void Oprt_FreeCenterCursor();
 // 2 drawn, 1 without image.
 int32_t Oprt_DrawCenterCursor(HDC dc, int32_t x, int32_t y);
-// Slot 15: the cursor at the map cursor's screen point, drawn only while
-// the map window exists and no simulation runs; -1 always.
+// The cursor at the map cursor's screen point (the display block's), as
+// the paint of a shown page and slot 12 draw it: 2 drawn, 1 not.
+int32_t Oprt_DrawCursorAtPoint(HDC dc);
+// Slot 15: the same, drawn only while the map window exists and no
+// simulation runs; -1 always.
 int32_t Oprt_DrawMapCursor(intptr_t ignored, HDC dc);
 // 1 when the key opened page 34.
 int32_t Oprt_CursorKey(int32_t key);

@@ -16,6 +16,7 @@
 #include "panel/module/auto_press.h"
 #include "panel/module/focus.h"
 #include "panel/module/hit_test.h"
+#include "panel/module/panel_paint.h"
 #include "panel/module/press.h"
 #include "panel/pages/page_change.h"
 #include "panel/pages/page_table.h"
@@ -73,6 +74,7 @@ int32_t Oprt_BarAt(const POINT* point, const int32_t* key) {
   for (int32_t role = 0; role < p->main->barCount && role < kBarRoles; ++role) {
     OprtBar* bar = p->main->barList[role];
     if (!bar || Bars_Flag(role) < 0 || !Oprt_BarVisible(bar)) continue;
+    if (role == BAR_STATUS && !Oprt_StatusBarShown()) continue;
     const bool tapped = point && Oprt_BarContains(bar, point->x, point->y);
     const bool keyed = key && bar->hotKey != 0 && bar->hotKey == *key;
     if (!tapped && !keyed) continue;

@@ -53,7 +53,9 @@ void Blit(HDC dc, int32_t dx, int32_t dy, int32_t w, int32_t h, const kit::DibHe
   Panel_BlitImage(dc, dx, dy, w, h, image, bitmap, sx, sy, blend);
 }
 
-bool StatusRuleHolds() {
+}  // namespace
+
+bool Oprt_StatusBarShown() {
   PanelState* p = Panel();
   switch (p->shared->statBarRule) {
     case 0:
@@ -70,6 +72,8 @@ bool StatusRuleHolds() {
       return false;
   }
 }
+
+namespace {
 
 int32_t DrawNameBar(HDC dc, OprtBar* bar, bool second) {
   PanelState* p = Panel();
@@ -183,9 +187,10 @@ int32_t Oprt_DrawButton(HDC dc, int32_t page, int32_t button) {
   const kit::DibHeader* image = nullptr;
   HBITMAP bitmap = nullptr;
   RECT rect;
-  if (Oprt_DrawDateTimeButton(dc, page, button) >= 0) return button;
   if (Oprt_SelectButtonImage(page, button, b, &image, &bitmap, &rect) < 0) return -1;
-  if (Oprt_DrawInfoButton(dc, page, button, image, bitmap, &rect) >= 0 ||
+  // Buttons that draw themselves: clock, information and plug-in texts.
+  if (Oprt_DrawDateTimeButton(dc, page, button) >= 0 ||
+      Oprt_DrawInfoButton(dc, page, button, image, bitmap, &rect) >= 0 ||
       Oprt_DrawBusTextButton(dc, page, button, image, bitmap, &rect) >= 0)
     return button;
   if (Oprt_DrawStripButton(dc, b, image, bitmap, blend) < 0) {
@@ -259,6 +264,12 @@ int32_t Oprt_RedrawButtons(HDC dc) {
     Panel_InvalidateMap();
   }
   return 1;
+}
+
+int32_t Oprt_RedrawCursorAndButtons(HDC dc) {
+  PanelState* p = Panel();
+  if (p && p->shared->currentPage > 0) Oprt_DrawCursorAtPoint(dc);
+  return Oprt_RedrawButtons(dc);
 }
 
 int32_t Oprt_DrawStatBar(HDC dc) { return DrawNameBar(dc, &Main()->bars.status, true); }
@@ -409,13 +420,13 @@ int32_t Oprt_Paint(HDC dc, double scale) {
     Oprt_NightCheck();
     Oprt_UpdateBars();
     Oprt_DrawHorizon(dc);
-    if (s->currentPage > 0) Oprt_DrawMapCursor(0, dc);
+    if (s->currentPage > 0) Oprt_DrawCursorAtPoint(dc);
     for (int32_t role = 0; role < main->barCount && role < kBarRoles; ++role) {
       OprtBar* bar = main->barList[role];
       if (main->barFlags[role] < 0 || !Oprt_BarVisible(bar)) continue;
       switch (role) {
         case BAR_STATUS:
-          if (StatusRuleHolds()) Oprt_DrawStatBar(dc);
+          if (Oprt_StatusBarShown()) Oprt_DrawStatBar(dc);
           break;
         case BAR_STATUS2:
           Oprt_DrawStat2Bar(dc);

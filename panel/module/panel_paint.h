@@ -16,8 +16,16 @@
 
 // Slot 6: counts the frame, event 7, paints, event 8. Returns 1.
 int32_t Oprt_Paint(HDC dc, double scale);
-// Slot 12.
+// The buttons of page 0 and of the page shown, as the paint draws them.
 int32_t Oprt_RedrawButtons(HDC dc);
+// Slot 12: while a page is shown, the map-centre cursor first; then the
+// buttons.
+int32_t Oprt_RedrawCursorAndButtons(HDC dc);
+// Whether the status bar is drawn by its rule (key Show_StatBar_NoRouteLine):
+// 0 always, 1 only with a route, its next maneuver within its first spoken
+// distance and a second road name, any other value never. A bar that is
+// not drawn takes no taps either.
+bool Oprt_StatusBarShown();
 // Slot 28: 1 when a button counted as drawn, -1 otherwise (and for a page
 // outside 0..127).
 int32_t Oprt_DrawPage(HDC dc, int32_t page);

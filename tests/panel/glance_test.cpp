@@ -400,19 +400,26 @@ TEST(PanelCursor, TheCursorStripRunsItsFramesInTurn) {
   }
 }
 
-// The shell's paint asks slot 15 for the cursor on every frame: it shows
-// only over a map window and never over a simulated drive, and the answer
-// is -1 either way.
-TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
-  PanelRig rig;
+// A panel whose map-centre cursor is one red square of 40 pixels, with the
+// map cursor at (200, 200).
+bool LoadWithRedCursorAt200(PanelRig& rig) {
   tools::BmpPicture p;
   p.width = p.height = 40;
   p.palette = {0x00FFFFFF, 0x000000FF};
   p.indexes.assign(40 * 40, 1);
   rig.skin.Add("Roavel_Map_Center_Cursor_A.B", tools::Bmp_Write8(p));
   rig.WriteSkin();
-  ASSERT_TRUE(rig.Load());
+  if (!rig.Load()) return false;
   rig.core()->display->cursorScreen = POINT{200, 200};
+  return true;
+}
+
+// The shell's paint asks slot 15 for the cursor on every frame: it shows
+// only over a map window and never over a simulated drive, and the answer
+// is -1 either way.
+TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
+  PanelRig rig;
+  ASSERT_TRUE(LoadWithRedCursorAt200(rig));
   WNDCLASSW c{};
   c.lpfnWndProc = DefWindowProcW;
   c.lpszClassName = u"PanelCursorMap";
@@ -435,6 +442,62 @@ TEST(PanelCursor, TheShellsCursorSlotDrawsOnlyOverAMapWindowWithoutSimulation) {
   }
   rig.core()->view->mapWindow = nullptr;
   DestroyWindow(window);
+}
+
+// A shown page is drawn with the map-centre cursor under its buttons, by
+// the panel's paint and by slot 12 alike, whatever drives the car; the map
+// page shows none.
+TEST(PanelCursor, AShownPageDrawsTheCursorUnderItsButtonsInThePaintAndSlotTwelve) {
+  PanelRig rig;
+  ASSERT_TRUE(LoadWithRedCursorAt200(rig));
+  rig.core()->settings->simulation = 1;
+  const struct {
+    const char* what;
+    int32_t page;
+    bool paint;
+    bool drawn;
+  } cases[] = {{"slot 12 on page 5", 5, false, true},
+               {"slot 12 on the map page", -1, false, false},
+               {"the paint on page 5", 5, true, true},
+               {"the paint on the map page", -1, true, false}};
+  HDC dc = GetDC(nullptr);
+  for (const auto& c : cases) {
+    SetPixel(dc, 200, 200, RGB(0, 255, 0));
+    rig.shared()->currentPage = c.page;
+    if (c.paint)
+      rig.ops()->Oprt_Paint(dc, 1.0);
+    else
+      EXPECT_EQ(rig.ops()->Oprt_RedrawButtons(dc), 1) << c.what;
+    EXPECT_EQ(PixelAt(200, 200) == 0xF800, c.drawn) << c.what;
+  }
+  rig.core()->settings->simulation = 0;
+}
+
+// A clock button is a button first: one the view does not hold is not
+// drawn, its text neither.
+TEST(PanelClock, AClockButtonOutsideTheViewIsNotDrawn) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  rig.shared()->currentPage = 5;
+  OprtButton* b = Panel_Button(5, 3);
+  std::strcpy(b->command, "VCurDateTime0002");
+  b->type = 1;
+  b->enabled = 1;
+  const struct {
+    const char* what;
+    RECT rect;
+    int32_t result;
+  } cases[] = {{"inside the view", {100, 100, 220, 140}, 3},
+               {"right of the view", {820, 100, 940, 140}, -1},
+               {"below the view", {100, 500, 220, 540}, -1}};
+  HDC dc = GetDC(nullptr);
+  for (const auto& c : cases) {
+    b->rect = c.rect;
+    Seen().texts.clear();
+    EXPECT_EQ(rig.ops()->Oprt_DrawButton(dc, 5, 3), c.result) << c.what;
+    EXPECT_EQ(Seen().texts.size(), c.result < 0 ? 0u : 1u) << c.what;
+  }
 }
 
 // A memory DC over a fresh 16-bit picture of the given size and colour.

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <thread>
 
+#include "kit/draw_surface.h"
 #include "kit/list_ctl.h"
 #include "panel/base/panel.h"
 #include "panel/base/panel_cursor.h"
+#include "panel/base/panel_main.h"
 #include "panel/commands/dispatcher.h"
 #include "panel/module/auto_press.h"
 #include "panel/module/focus.h"
+#include "panel/module/hit_test.h"
 #include "panel/module/panel_input.h"
 #include "panel/pages/page_change.h"
 #include "panel/pages/page_table.h"
@@ -154,6 +157,92 @@ TEST(PanelTaps, ATapNearTheMapCursorOpensTheCursorPage) {
       EXPECT_EQ(rig.shared()->currentPage, 5);
     }
   }
+}
+
+// The shell is asked first: before a press runs its command (an answer
+// above 0 keeps it from running, and the after-press call still follows),
+// and for each live button a tap is tested on (1 presses the button
+// wherever the tap lies, other answers above 0 only report it as hit);
+// the taps here lie away from the button.
+TEST(PanelTaps, TheShellsHooksTakePressesAndHitTestsFirst) {
+  const struct {
+    const char* what;
+    intptr_t pressAnswer, hitAnswer;
+    LONG x;
+    int32_t taken, said;
+    std::vector<int32_t> codes;
+  } cases[] = {
+      {"the shell presses the button", 0, 1, 400, 1, 1, {OPRTEV_HIT_TEST, OPRTEV_PRESS, OPRTEV_AFTER_PRESS}},
+      {"the shell presses it and takes the press", 1, 1, 400, 1, 0,
+       {OPRTEV_HIT_TEST, OPRTEV_PRESS, OPRTEV_AFTER_PRESS}},
+      {"the shell reports a hit", 0, 2, 400, 1, 0, {OPRTEV_HIT_TEST}},
+      {"no answer and no button there", 0, 0, 400, 0, 0, {OPRTEV_HIT_TEST}},
+  };
+  for (const auto& c : cases) {
+    PanelRig rig;
+    AddPage(rig, 5, {{"Repeat_Navi_Snd", 1, 5, 0, 0, ""}}, {{100, 100}});
+    rig.WriteSkin();
+    ASSERT_TRUE(rig.Load());
+    Oprt_GoToPage(5, 0);
+    rig.HookEvents();
+    Seen().events.clear();
+    Seen().eventAnswer[OPRTEV_PRESS] = c.pressAnswer;
+    Seen().eventAnswer[OPRTEV_HIT_TEST] = c.hitAnswer;
+    EXPECT_EQ(Oprt_TapButtons(c.x, 130), c.taken) << c.what;
+    EXPECT_EQ(Seen().announcements, c.said) << c.what;
+    std::vector<int32_t> codes;
+    for (const auto& [code, a] : Seen().events)
+      if (code == OPRTEV_HIT_TEST || code == OPRTEV_PRESS || code == OPRTEV_AFTER_PRESS) codes.push_back(code);
+    // The hit test asks once a live button: the page's, then page 0's.
+    if (!codes.empty() && codes.front() == OPRTEV_HIT_TEST)
+      while (codes.size() > 1 && codes[1] == OPRTEV_HIT_TEST) codes.erase(codes.begin() + 1);
+    EXPECT_EQ(codes, c.codes) << c.what;
+  }
+}
+
+// A bar takes taps only where the paint draws it: the status bar by its
+// rule, the second status bar always.
+TEST(PanelTaps, TheStatusBarTakesTapsOnlyWhileItsRuleShowsIt) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  void* bits = nullptr;
+  HBITMAP picture = kit::Gfx_CreateDib565(8, 8, &bits);
+  ASSERT_NE(picture, nullptr);
+  OprtBar bar{};
+  std::strcpy(bar.command, "Repeat_Navi_Snd");
+  bar.page = 0;
+  bar.rect = RECT{0, 0, 100, 40};
+  bar.bitmap = picture;
+  RouteResult result{};
+  const struct {
+    const char* what;
+    int32_t role;
+    int32_t rule;
+    bool route;
+    int32_t taken;
+  } cases[] = {{"rule 0: always", BAR_STATUS, 0, false, 1},
+               {"rule 1 without a route", BAR_STATUS, 1, false, 0},
+               {"rule 1 with a route near its maneuver", BAR_STATUS, 1, true, 1},
+               {"rule 2: never", BAR_STATUS, 2, true, 0},
+               {"the second status bar under rule 2", BAR_STATUS2, 2, false, 1}};
+  PanelMain* main = Panel()->main;
+  for (const auto& c : cases) {
+    for (OprtBar*& role : main->barList) role = nullptr;
+    main->barList[c.role] = &bar;
+    rig.shared()->statBarRule = c.rule;
+    RouteRecord* route = rig.core()->route;
+    route->legCount = c.route ? 1 : 0;
+    route->currentResult = c.route ? &result : nullptr;
+    rig.core()->maneuvers[0].maneuverDistance = 100.0f;
+    rig.core()->maneuvers[0].spokenDistances[0] = 500.0f;
+    const int32_t before = Seen().announcements;
+    const POINT at{50, 20};
+    EXPECT_EQ(Oprt_BarAt(&at, nullptr), c.taken) << c.what;
+    EXPECT_EQ(Seen().announcements - before, c.taken) << c.what;
+  }
+  for (OprtBar*& role : main->barList) role = nullptr;
+  DeleteObject(picture);
 }
 
 TEST(PanelPages, EnterAndLeaveCommandsRunButSlotCodesSkipThem) {

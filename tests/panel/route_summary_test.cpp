@@ -9,6 +9,7 @@
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
 #include "panel/commands/dispatcher.h"
+#include "panel/indicators/clock.h"
 #include "panel/view/route_summary.h"
 #include "tests/panel/panel_rig.h"
 #include "tools/lib/text_codes.h"
@@ -114,6 +115,49 @@ TEST(PanelRouteSummary, TheSummarySaysBothAndOtherCodePagesSayNothing) {
     r.rig.core()->route->legCount = 0;
     EXPECT_EQ(Oprt_SpeakRouteSummary(), 0) << "no route";
   }
+}
+
+// A clock button whose name asks for it says the date and the time, in 12
+// hours with the part of the day; a zone in its name becomes the panel's.
+TEST(PanelRouteSummary, ClockButtonsSayTheDateAndTimeOnlyOnTheChineseCodePage) {
+  const struct {
+    const char* what;
+    const char* name;
+    SYSTEMTIME utc;
+    int32_t hour12;
+    int32_t variant;
+    const char* said;  // "" nothing
+  } cases[] = {
+      {"24 hours", "VCurDateTime1", {2026, 12, 2, 15, 5, 10, 0, 0}, 0, 86001, "12月15日 星期2 13点10分"},
+      {"afternoon", "VCurDateTime1", {2026, 12, 2, 15, 5, 10, 0, 0}, 1, 86001,
+       "12月15日 星期2 下午 1点10分"},
+      {"small hours of a Sunday", "VCurDateTime1", {2026, 12, 6, 12, 19, 5, 0, 0}, 1, 86001,
+       "12月13日 星期天 凌晨 3点05分"},
+      {"noon is morning", "VCurDateTime1", {2026, 12, 2, 15, 4, 0, 0, 0}, 1, 86001,
+       "12月15日 星期2 上午 12点00分"},
+      {"evening", "VCurDateTime1", {2026, 12, 2, 15, 13, 45, 0, 0}, 1, 86001,
+       "12月15日 星期2 晚上 9点45分"},
+      {"not asked at position 12", "VCurDateTime0", {2026, 12, 2, 15, 5, 10, 0, 0}, 0, 86001, ""},
+      {"another code page", "VCurDateTime1", {2026, 12, 2, 15, 5, 10, 0, 0}, 0, 86002, ""},
+  };
+  for (const auto& c : cases) {
+    Rig r(1000.0f, 1.0f, c.variant);
+    r.rig.core()->gps->utcTime = c.utc;
+    r.rig.shared()->hour12 = c.hour12;
+    Oprt_SpeakDateTime(0, c.name, nullptr);
+    if (!c.said[0]) {
+      EXPECT_TRUE(Seen().spoken.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(Seen().spoken.size(), 1u) << c.what;
+    EXPECT_EQ(Seen().spoken[0], Gbk(c.said)) << c.what;
+  }
+  Rig r(1000.0f, 1.0f);
+  r.rig.shared()->timeZoneHours = 0.0f;
+  Oprt_SpeakDateTime(0, "VCurDateTime100000A8", nullptr);
+  EXPECT_FLOAT_EQ(r.rig.shared()->timeZoneHours, 8.0f);
+  ASSERT_EQ(Seen().spoken.size(), 1u);
+  EXPECT_EQ(Seen().spoken[0], Gbk("12月15日 星期2 13点10分"));
 }
 
 }  // namespace

@@ -213,6 +213,36 @@ TEST(ShowValue, ASeventeenthWindowIsRefusedAndLeaksNothing) {
   EXPECT_EQ(ShowValue_Exit(h), 1);
 }
 
+// A window that cannot be made (its parent is gone) is told once with the
+// system's error and the parent; the record is made all the same, takes its
+// values, is skipped by the flash and closes as any other.
+TEST(ShowValue, AWindowThatCannotBeMadeIsToldAndItsRecordLivesWithoutIt) {
+  Skin skin;
+  skin.Add("Vol", test::TenCellLayout("volume", 100, 100));
+  skin.Save();
+  ShowValueHandle* h = ShowValue_Load(nullptr);
+  ASSERT_NE(h, nullptr);
+  ShowValueParams p;
+  skin.Fill(&p, "Vol");
+  p.parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+  Platform_ClearMessageBoxes();
+  ASSERT_EQ(ShowValue_Create(h, &p), 1);
+  EXPECT_EQ(p.window, nullptr);
+  ASSERT_NE(p.record, nullptr);
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[64] = {}, caption[8] = {};
+  UINT type = 0;
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 64, caption, 8, &type));
+  EXPECT_EQ(std::u16string(text), u"Wnd Create Fail = 1400, 1234");
+  EXPECT_EQ(ShowValue_SetValue(&p, 45.0f, 1, "45"), 1);
+  EXPECT_EQ(ShowValue_OnFlash(0), 1);
+  EXPECT_EQ(ShowValue_OpenCount(), 1);
+  EXPECT_EQ(ShowValue_Close(h, &p), 1);
+  EXPECT_EQ(p.record, nullptr);
+  EXPECT_EQ(ShowValue_OpenCount(), 0);
+  EXPECT_EQ(ShowValue_Exit(h), 1);
+}
+
 TEST(ShowValue, LayoutNumbersNeverDivideByZeroNorSizeAWindowPastTheScreen) {
   Skin skin;
   tools::LevelLayoutText l = test::TenCellLayout("volume", 100, 100);

@@ -424,8 +424,8 @@ int32_t ShowValue_Create(ShowValueHandle* handle, ShowValueParams* params) {
                                 params->parent, nullptr, params->instance, nullptr);
   if (!window) {
     char message[64];
-    std::snprintf(message, sizeof message, "Wnd Create Fail = %u, %lx",
-                  static_cast<unsigned>(GetLastError()),
+    std::snprintf(message, sizeof message, "Wnd Create Fail = %d, %lx",
+                  static_cast<int>(GetLastError()),
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(params->parent)));
     WCHAR wide[64];
     for (size_t i = 0; i < sizeof message; ++i) wide[i] = static_cast<WCHAR>(message[i]);
