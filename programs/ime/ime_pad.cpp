@@ -1,18 +1,24 @@
 #include "programs/ime/ime_pad.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "programs/ime/ime_block.h"
 #include "programs/ime/ime_layout.h"
 #include "programs/ime/ime_pen_up.h"
 #include "programs/ime/ime_pictures.h"
+#include "programs/ime/ime_text.h"
 
 namespace ime {
 namespace {
 
 constexpr int kDownPointsMax = 315;  // a pen-down starts a stroke below this
 constexpr int kMovePointsMax = 317;
+constexpr LONG kNoticeHeight = 20;  // pixels of the pad's line without a dictionary
+constexpr char16_t kDamagedLine[] = u"Handwriting is off: its dictionary is damaged";
+constexpr char16_t kMissingLine[] = u"Handwriting is off: no dictionary";
 
 // Lock held. Adds a point (or a stroke end) to the strokes.
 void AddPoint(ImeContext* c, int16_t x, int16_t y) {
@@ -54,6 +60,26 @@ void ImePad_PenDown(ImeContext* c, POINT p) {
     ImeBlock_PublishPen(c);
   }
   if (first) ImePictures_ShowPressed(c, c->layout.pen.rect);  // the pad without the old ink
+}
+
+void ImePad_DrawWithoutDictionary(ImeContext* c, HDC dc) {
+  const PenSettings& s = c->layout.pen;
+  RECT pad = s.rect;
+  if (!c->dictionaryTried || !c->dictionary.empty() || pad.right <= pad.left || pad.bottom <= pad.top) return;
+  LOGFONTW font{};
+  font.lfHeight = kNoticeHeight;
+  font.lfCharSet = s.hzCharSet;
+  const std::u16string face = ImeText_Wide(s.faceName);
+  std::copy_n(face.begin(), std::min<size_t>(face.size(), 31), font.lfFaceName);
+  HFONT f = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(dc, f);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, s.hzColor);
+  const char16_t* line = c->dictionaryDamaged ? kDamagedLine : kMissingLine;
+  pad.top = std::max(pad.top, (pad.top + pad.bottom) / 2 - kNoticeHeight);  // about two lines, centred
+  DrawTextW(dc, line, -1, &pad, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(f);
 }
 
 void ImePad_PenMove(ImeContext* c, POINT p, bool down) {

@@ -127,4 +127,90 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   Platform_SetObjectNamespace("");
 }
 
+// A dictionary one byte short (our trainer's, cut): the pad takes no
+// strokes and offers nothing, the user is told once in a message window
+// naming the file, and the pad says that handwriting is off.
+TEST(ImeHandwriting, ADamagedDictionaryIsToldOnceAndThePadSaysSo) {
+  ASSERT_TRUE(Platform_SetObjectNamespace(("hd" + std::to_string(::getpid()) + ".").c_str()));
+  test::DeviceRoot root;
+  const std::string install = root.Host("Roavel");
+  std::filesystem::create_directories(install);
+  ASSERT_TRUE(Platform_SetInstallFolder(install.c_str()));
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  tools::PkgWriter package;
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    tools::Keyboard_AddLayout(l, face, &package);
+  package.Save(install + "/ROAVEL_LOAD_A.PKG");
+  std::string dictionary =
+      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 2, 1), nullptr);
+  dictionary.pop_back();
+  test::WriteHostFile(install + "/RoavelHwr.dic", dictionary);
+  test::WriteHostFile(install + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKBHw,\r\n");
+  Platform_ClearMessageBoxes();
+  Platform_ClearDrawText();
+  g_got.clear();
+
+  WNDCLASSW c{};
+  c.lpfnWndProc = EditProc;
+  c.lpszClassName = u"HwDamagedEdit";
+  ASSERT_TRUE(RegisterClassW(&c));
+  HWND edit = CreateWindowExW(0, u"HwDamagedEdit", u"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, nullptr, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, RunIme, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return (window = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; }));
+  SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit));
+  ShowWindow(window, SW_SHOW);
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::kStateName);
+  ASSERT_NE(mapping, nullptr);
+  auto* state = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ime::kStateSize));
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";
+
+  // 十 on the pad, as the sound dictionary recognises it.
+  const LONG top = 240 + 8, left = 8;
+  for (const RECT& s : {RECT{100, 100, 300, 100}, RECT{200, 20, 200, 200}}) {
+    ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, left + s.left, top + s.top));
+    for (int k = 1; k <= 10; ++k)
+      Platform_InjectPen(WM_MOUSEMOVE, left + s.left + (s.right - s.left) * k / 10,
+                         top + s.top + (s.bottom - s.top) * k / 10);
+    Platform_InjectPen(WM_LBUTTONUP, left + s.right, top + s.bottom);
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  test::PumpMessagesUntil([] { return false; }, 2);
+  SendMessageW(window, WM_NULL, 0, 0);
+  EXPECT_TRUE(g_got.empty()) << "nothing is sent";
+  EXPECT_EQ(kit::LoadLeI32(state + ime::kPointCountAt), 0) << "no stroke is taken";
+  EXPECT_EQ(kit::LoadLeI32(state + 19152), 0) << "no candidate";
+
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[200] = {};
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 200, nullptr, 0, nullptr));
+  const std::u16string told(text);
+  const std::u16string tail = u"RoavelHwr.dic is damaged: handwriting is off";
+  ASSERT_GE(told.size(), tail.size());
+  EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << "the file is named";
+  bool said = false;
+  for (int i = 0; i < Platform_DrawTextCount(); ++i) {
+    WCHAR drawn[100] = {};
+    Platform_GetDrawText(i, nullptr, drawn, 100, nullptr, nullptr);
+    said = said || std::u16string(drawn) == u"Handwriting is off: its dictionary is damaged";
+  }
+  EXPECT_TRUE(said) << "the pad says so";
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+  std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+  HDC screen = GetDC(nullptr);
+  Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_handwriting_damaged.png");
+  ReleaseDC(nullptr, screen);
+#endif
+
+  PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  UnmapViewOfFile(state);
+  CloseHandle(mapping);
+  DestroyWindow(edit);
+  Platform_SetObjectNamespace("");
+}
+
 }  // namespace
