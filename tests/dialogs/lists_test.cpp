@@ -174,8 +174,9 @@ TEST(RecentList, ADamagedFileIsToldOnceAndItsSoundPlacesServe) {
         d.Key(c.lons.empty() ? VK_ESCAPE : VK_RETURN);
       });
       EXPECT_EQ(result, c.lons.empty() ? kMsgDlgClosed : kMsgDlgAccepted);
-      if (!c.lons.empty())
+      if (!c.lons.empty()) {
         EXPECT_NEAR(host.core()->shared->view->centreLon, c.lons[std::min<size_t>(1, c.lons.size() - 1)], 1e-4);
+      }
     }
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"\\Storage\\RntAddr is damaged: " +
                                                           std::u16string(c.fallback)});
