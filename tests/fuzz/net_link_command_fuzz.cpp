@@ -3,7 +3,7 @@
 // receive step hands it over, with stand-ins of the panel, the core's slots
 // and the link library that check what they are asked. A button runs only
 // inside the link's mark (so the panel starts nothing for it) and never one
-// that names or holds a launch command; a destination set is finite; a
+// that names or holds a launch command; a destination set is on the globe; a
 // reply fits the sentence form. Seeds are sentences as the link's partner
 // writes them.
 #include <cmath>
@@ -51,7 +51,7 @@ int32_t Send(const char* text, int32_t length) {
 }
 
 int32_t SetDestination(MapView*, float lon, float lat) {
-  if (!std::isfinite(lon) || !std::isfinite(lat)) std::abort();
+  if (!(std::fabs(lon) <= 180) || !(std::fabs(lat) <= 90)) std::abort();
   return 1;
 }
 
