@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/records/list_rules.h"
+#include "dialogs/records/recent_store.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/point_list_writer.h"
 #include "tools/lib/text_codes.h"
@@ -125,8 +126,8 @@ TEST(RecentList, GoesToTheChosenPlace) {
 // A damaged "RntAddr" (from our writer): the list shows and goes to its
 // sound places only (none at -inf or 1e30, none with a name outside the
 // code page), or starts empty when the file is no list; either way the user
-// is told once, in a message window naming the file, and a place kept
-// afterwards saves a whole list.
+// is told once, in a message window naming the file, and the list read so
+// takes a new place and saves whole.
 std::vector<std::u16string> MessageTexts() {
   std::vector<std::u16string> texts;
   for (int i = 0; i < Platform_MessageBoxCount(); ++i) {
@@ -180,12 +181,17 @@ TEST(RecentList, ADamagedFileIsToldOnceAndItsSoundPlacesServe) {
     }
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"\\Storage\\RntAddr is damaged: " +
                                                           std::u16string(c.fallback)});
-    // The list works: a place kept saves a whole list of the sound places and it.
+    // The list the dialogs read works: a place kept in it saves a whole list
+    // of the sound places and the new one.
     kit::PointList list{};
     kit::PointList_Init(&list);
     std::strcpy(list.path, "\\Storage\\RntAddr");
-    EXPECT_EQ(kit::PointList_LoadSound(&list, nullptr), kit::PointListRead::kWhole);
+    EXPECT_NE(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);
     EXPECT_EQ(list.count, static_cast<int32_t>(c.lons.size()));
+    Recent_SetPending(&list, 112.7f, 30.0f, "kept after");
+    kit::PointList_Insert(&list, 0);
+    EXPECT_EQ(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);
+    EXPECT_EQ(list.count, static_cast<int32_t>(c.lons.size()) + 1);
     kit::PointList_Reset(&list);
     Platform_ClearMessageBoxes();
   }
