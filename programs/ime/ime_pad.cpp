@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "programs/ime/ime_block.h"
+#include "programs/ime/ime_candidates.h"
 #include "programs/ime/ime_layout.h"
 #include "programs/ime/ime_pen_up.h"
 #include "programs/ime/ime_pictures.h"
-#include "programs/ime/ime_text.h"
 
 namespace ime {
 namespace {
@@ -66,12 +65,7 @@ void ImePad_DrawWithoutDictionary(ImeContext* c, HDC dc) {
   const PenSettings& s = c->layout.pen;
   RECT pad = s.rect;
   if (!c->dictionaryTried || !c->dictionary.empty() || pad.right <= pad.left || pad.bottom <= pad.top) return;
-  LOGFONTW font{};
-  font.lfHeight = kNoticeHeight;
-  font.lfCharSet = s.hzCharSet;
-  const std::u16string face = ImeText_Wide(s.faceName);
-  std::copy_n(face.begin(), std::min<size_t>(face.size(), 31), font.lfFaceName);
-  HFONT f = CreateFontIndirectW(&font);
+  HFONT f = ImeCandidates_Font(c, kNoticeHeight);
   HGDIOBJ old = SelectObject(dc, f);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, s.hzColor);
