@@ -68,9 +68,10 @@ void ImePad_DrawWithoutDictionary(ImeContext* c, HDC dc) {
   HFONT f = ImeCandidates_Font(c, kNoticeHeight);
   HGDIOBJ old = SelectObject(dc, f);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, s.hzColor);
+  SetTextColor(dc, s.color);  // the ink's colour, which the pad shows
   const char16_t* line = c->dictionaryDamaged ? kDamagedLine : kMissingLine;
-  pad.top = std::max(pad.top, (pad.top + pad.bottom) / 2 - kNoticeHeight);  // about two lines, centred
+  // In the upper quarter of the pad, clear of its guide lines.
+  pad.top = std::max(pad.top, pad.top + (pad.bottom - pad.top) / 4 - kNoticeHeight);
   DrawTextW(dc, line, -1, &pad, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteObject(f);
