@@ -12,6 +12,7 @@
 // the previous list whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kit {
@@ -50,6 +51,29 @@ void PointList_Save(PointList* list);
 // short file (one that does not hold 12 + 60 x count bytes) gives an empty
 // list.
 void PointList_Load(PointList* list);
+// How a careful load went.
+enum class PointListRead : int32_t {
+  kWhole,    // the file as written, or no file at all: nothing to tell
+  kDamaged,  // records the file lacks or the check refused are left out
+  kRefused,  // present but no point list (foreign, cut in its header, a negative count): empty
+};
+// Whether a record may be used; null keeps every whole record.
+using PointRecordCheck = bool (*)(const PointRecord& record);
+// As PointList_Load, but keeps what is sound: of a file cut short (or whose
+// count passes its end) the whole records it holds, and of those the ones
+// `keep` takes. The caller tells the user of a damaged or refused file.
+PointListRead PointList_LoadSound(PointList* list, PointRecordCheck keep);
+// After a careful load: a damaged or refused file told in a message window
+// naming it and what is used instead (nothing for a whole one).
+void PointList_TellDamage(const PointList* list, PointListRead read);
+
+// Whether x and y are finite longitude and latitude degrees on the globe.
+bool PointRecord_OnGlobe(float x, float y);
+// Whether the `size` bytes of `field`, up to its zero, are text of the
+// system code page: no control character and no byte without a character,
+// save one lead byte at the very end (a name cut inside a character).
+bool PointRecord_NameSound(const uint8_t* field, size_t size);
+
 // Puts x and y into the pending record, appends a copy of it and saves.
 // `spare` is not used.
 void PointList_Append(PointList* list, float x, float y, intptr_t spare);

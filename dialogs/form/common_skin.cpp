@@ -6,11 +6,13 @@
 
 #include "dialogs/form/ime_link.h"
 #include "dialogs/records/dialog_text.h"
+#include "dialogs/records/recent_store.h"
 #include "dialogs/records/result_rows.h"
 #include "dialogs/skin/skin_button.h"
 #include "dialogs/skin/skin_files.h"
 #include "dialogs/skin/skin_layout.h"
 #include "kit/pkg.h"
+#include "kit/point_list.h"
 
 namespace {
 
@@ -62,7 +64,14 @@ int32_t MsgDlg_LoadSkin() {
     std::string path(Dlg_Field(catalog->startMarkerDir, sizeof catalog->startMarkerDir));
     path += "RntAddr";
     Dlg_CopyText(g_dlg.recent.path, sizeof g_dlg.recent.path, path.c_str(), path.size());
-    g_dlg.api->PointList_Load(&g_dlg.recent);
+    // The library's own careful reader in place of the core's, which
+    // empties the list for any fault: the sound records are kept and a
+    // damaged file is told once a run.
+    const kit::PointListRead read = kit::PointList_LoadSound(&g_dlg.recent, Recent_Sound);
+    if (read != kit::PointListRead::kWhole && !g_dlg.recentDamageTold) {
+      g_dlg.recentDamageTold = true;
+      kit::PointList_TellDamage(&g_dlg.recent, read);
+    }
     g_dlg.recentOpen = true;
   }
   TextTable_Load("TxIndex", kTextTableRows, &g_dlg.txIndex);

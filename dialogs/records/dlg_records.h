@@ -298,6 +298,7 @@ struct DlgGlobals {
   TextTable txRoads;
   kit::PointList recent;  // "RntAddr"
   bool recentOpen;
+  bool recentDamageTold;  // a damaged "RntAddr" was told of (once a run)
   ResultRow rows[kResultRowsRoom];
   HWND imeWindow;
   uint8_t* imeState;     // the input method's block while a search runs, else null

@@ -48,6 +48,10 @@ int32_t Recent_AddStamped(kit::PointList* list) {
   return 1;
 }
 
+bool Recent_Sound(const kit::PointRecord& r) {
+  return kit::PointRecord_NameSound(r.data + kRecentNameAt, kRecentNameSize) && kit::PointRecord_OnGlobe(r.x, r.y);
+}
+
 void Recent_Name(const kit::PointRecord& r, char* out, size_t size) {
   Dlg_CopyText(out, size, reinterpret_cast<const char*>(r.data + kRecentNameAt), kRecentNameSize);
 }

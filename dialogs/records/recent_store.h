@@ -33,6 +33,9 @@ void Recent_SetPending(kit::PointList* list, float lon, float lat, const char* n
 // the receiver has two satellites or more and a usable date, else the
 // system time; the list cut to 20 before, so that 21 remain. Returns 1.
 int32_t Recent_AddStamped(kit::PointList* list);
+// Whether a record may be listed and used: a name in the code page and a
+// place on the globe.
+bool Recent_Sound(const kit::PointRecord& r);
 // The name of a record (its field read up to its zero or its end).
 void Recent_Name(const kit::PointRecord& r, char* out, size_t size);
 // The stamp of a record: false when the record is not stamped or the stamp

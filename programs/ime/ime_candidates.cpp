@@ -56,14 +56,19 @@ bool ImeCandidates_Tap(ImeContext* c, POINT p) {
   return true;
 }
 
-void ImeCandidates_Draw(ImeContext* c, HDC dc) {
+HFONT ImeCandidates_Font(const ImeContext* c, LONG height) {
   const PenSettings& s = c->layout.pen;
   LOGFONTW font{};
-  font.lfHeight = s.hzHeight;
+  font.lfHeight = height;
   font.lfCharSet = s.hzCharSet;
   const std::u16string face = ImeText_Wide(s.faceName);
   std::copy_n(face.begin(), std::min<size_t>(face.size(), 31), font.lfFaceName);
-  HFONT f = CreateFontIndirectW(&font);
+  return CreateFontIndirectW(&font);
+}
+
+void ImeCandidates_Draw(ImeContext* c, HDC dc) {
+  const PenSettings& s = c->layout.pen;
+  HFONT f = ImeCandidates_Font(c, s.hzHeight);
   HGDIOBJ old = SelectObject(dc, f);
   SetBkMode(dc, TRANSPARENT);
   std::lock_guard<std::mutex> g(c->penLock);

@@ -18,5 +18,8 @@ namespace ime {
 bool ImeCandidates_Tap(ImeContext* context, POINT p);
 // The candidates into `dc` in the layout's face, centred in their cells.
 void ImeCandidates_Draw(ImeContext* context, HDC dc);
+// The pad's font: the layout's face and character set at `height` pixels
+// (the caller deletes it).
+HFONT ImeCandidates_Font(const ImeContext* context, LONG height);
 
 }  // namespace ime

@@ -79,6 +79,7 @@ struct ImeContext {
   // The dictionary, loaded once for the process.
   std::vector<uint8_t> dictionary;
   bool dictionaryTried = false;
+  bool dictionaryDamaged = false;  // a file was found and refused (told once)
   uint8_t work[hwr::kWorkAreaSize] = {};  // the recognizer's, the pen-up thread's alone
 };
 

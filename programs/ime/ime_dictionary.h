@@ -14,7 +14,8 @@ namespace ime {
 // The dictionary at `path`, else the file of that name in the program's
 // folder; refused when larger than the recognizer takes or when its classes
 // do not hold together. Tried once, for the first path given; later calls
-// do nothing.
+// do nothing. When no dictionary loads and a file was found and refused,
+// the user is told in a message window naming it (the pad says so too).
 void ImeDictionary_Load(ImeContext* context, const std::string& path);
 
 }  // namespace ime

@@ -1,9 +1,11 @@
 #include "programs/ime/ime_pad.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "programs/ime/ime_block.h"
+#include "programs/ime/ime_candidates.h"
 #include "programs/ime/ime_layout.h"
 #include "programs/ime/ime_pen_up.h"
 #include "programs/ime/ime_pictures.h"
@@ -13,6 +15,9 @@ namespace {
 
 constexpr int kDownPointsMax = 315;  // a pen-down starts a stroke below this
 constexpr int kMovePointsMax = 317;
+constexpr LONG kNoticeHeight = 20;  // pixels of the pad's line without a dictionary
+constexpr char16_t kDamagedLine[] = u"Handwriting is off: its dictionary is damaged";
+constexpr char16_t kMissingLine[] = u"Handwriting is off: no dictionary";
 
 // Lock held. Adds a point (or a stroke end) to the strokes.
 void AddPoint(ImeContext* c, int16_t x, int16_t y) {
@@ -54,6 +59,22 @@ void ImePad_PenDown(ImeContext* c, POINT p) {
     ImeBlock_PublishPen(c);
   }
   if (first) ImePictures_ShowPressed(c, c->layout.pen.rect);  // the pad without the old ink
+}
+
+void ImePad_DrawWithoutDictionary(ImeContext* c, HDC dc) {
+  const PenSettings& s = c->layout.pen;
+  RECT pad = s.rect;
+  if (!c->dictionaryTried || !c->dictionary.empty() || pad.right <= pad.left || pad.bottom <= pad.top) return;
+  HFONT f = ImeCandidates_Font(c, kNoticeHeight);
+  HGDIOBJ old = SelectObject(dc, f);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, s.color);  // the ink's colour, which the pad shows
+  const char16_t* line = c->dictionaryDamaged ? kDamagedLine : kMissingLine;
+  // In the upper quarter of the pad, clear of its guide lines.
+  pad.top = std::max(pad.top, pad.top + (pad.bottom - pad.top) / 4 - kNoticeHeight);
+  DrawTextW(dc, line, -1, &pad, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(f);
 }
 
 void ImePad_PenMove(ImeContext* c, POINT p, bool down) {

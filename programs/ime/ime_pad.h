@@ -20,5 +20,8 @@ void ImePad_PenDown(ImeContext* context, POINT p);
 void ImePad_PenMove(ImeContext* context, POINT p, bool down);
 // The stroke ended, the pen-up thread started when there are strokes.
 void ImePad_PenUp(ImeContext* context, POINT p);
+// Into `dc`: without a dictionary, a line on the pad saying that
+// handwriting is off and why (the dictionary damaged or missing).
+void ImePad_DrawWithoutDictionary(ImeContext* context, HDC dc);
 
 }  // namespace ime

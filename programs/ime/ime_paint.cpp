@@ -6,6 +6,7 @@
 #include "programs/ime/ime_block.h"
 #include "programs/ime/ime_candidates.h"
 #include "programs/ime/ime_keyboard.h"
+#include "programs/ime/ime_pad.h"
 
 namespace ime {
 namespace {
@@ -52,7 +53,10 @@ void ImePaint(ImeContext* c) {
   HGDIOBJ old = SelectObject(off, offBitmap);
   if (c->keyboard.bitmap) BitBlt(off, 0, 0, w, h, c->keyboardDc, 0, 0, SRCCOPY);
   const RECT& pad = c->layout.pen.rect;
-  if (pad.right > pad.left && pad.bottom > pad.top) ImeCandidates_Draw(c, off);
+  if (pad.right > pad.left && pad.bottom > pad.top) {
+    ImeCandidates_Draw(c, off);
+    ImePad_DrawWithoutDictionary(c, off);
+  }
   DrawFocusFrame(c, off);
   BitBlt(dc, 0, 0, w, h, off, 0, 0, SRCCOPY);
   SelectObject(off, old);

@@ -93,8 +93,7 @@ bool PlainName(std::string_view name) {
 }
 
 struct ReadState {
-  int32_t shareGpsData = 0;
-  int32_t setMemoryDiv = 1;
+  HostConfigWords words;
   bool regionFromCodePage = false;
 };
 
@@ -139,7 +138,7 @@ void Apply(NavCoreContext* context, const Line& l, ReadState* read) {
     char* cursor = fields.data();
     TField_ReadRectLTRB(&s->window, &cursor);
   } else if (l.key == "ShareGpsData") {
-    read->shareGpsData = number;
+    read->words.shareGpsData = number;
   } else if (l.key == "TestPath") {
     CopyWhole(state->testPath, v);
   } else if (l.key == "TestDeadFileName") {
@@ -150,7 +149,7 @@ void Apply(NavCoreContext* context, const Line& l, ReadState* read) {
   } else if (l.key == "SendOprtBtn_Net") {
     state->sendOprtBtnNet = number;
   } else if (l.key == "SetMemoryDiv") {
-    read->setMemoryDiv = number;
+    read->words.setMemoryDiv = number;
   }
 }
 
@@ -166,10 +165,9 @@ void InstallWakeUp(NavCoreContext* context) {
   if (CopyFileW(from.c_str(), kWakeUpInstalled, TRUE)) CeRunAppAtEvent(kWakeUpInstalled, kWakeUpEvent);
 }
 
-// The GPS port line: the second line of the ".txt" text. False when it is
-// missing or has fewer than the three fields of source, port and baud rate,
-// or a name longer than kept.
-bool ReadPortLine(ShellSettings* s, const std::string& text) {
+}  // namespace
+
+bool NavCore_ReadPortLine(ShellSettings* s, const std::string& text) {
   const size_t first = text.find('\n');
   if (first == std::string::npos) return false;
   std::string line = text.substr(first + 1);
@@ -195,7 +193,11 @@ bool ReadPortLine(ShellSettings* s, const std::string& text) {
   return true;
 }
 
-}  // namespace
+HostConfigWords NavCore_ApplyConfigText(NavCoreContext* context, const std::string& text) {
+  ReadState read;
+  for (const Line& l : Lines(text.substr(0, std::strlen(text.c_str())))) Apply(context, l, &read);
+  return read.words;
+}
 
 std::string NavCore_HostFile(NavCoreContext* context, const char* ext) {
   char path[kModulePathBytes] = {};
@@ -262,13 +264,12 @@ int32_t NavCore_ReadConfig(ShellSettings* settings) {
   settings->region = -1;
   settings->window = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   // 5. The keys.
-  ReadState read;
+  HostConfigWords words;
   std::string text;
-  if (ReadText(cfgFile, kCfgReadBytes, &text))
-    for (const Line& l : Lines(text)) Apply(context, l, &read);
+  if (ReadText(cfgFile, kCfgReadBytes, &text)) words = NavCore_ApplyConfigText(context, text);
   // 6. The memory division (by default too).
-  if (read.setMemoryDiv > 0) NavCore_SetMemoryDivision();
-  if (read.shareGpsData > 0) ShareGps_Create(state);
+  if (words.setMemoryDiv > 0) NavCore_SetMemoryDivision();
+  if (words.shareGpsData > 0) ShareGps_Create(state);
   // 7. The window's size.
   shared->draw->backWidth = settings->window.right - settings->window.left;
   shared->draw->backHeight = settings->window.bottom - settings->window.top;
@@ -290,7 +291,7 @@ int32_t NavCore_ReadConfig(ShellSettings* settings) {
   // 12. The GPS port line.
   std::string port;
   if (!ReadText(NavCore_HostFile(context, "txt"), kPortReadBytes, &port)) return 0;
-  if (!ReadPortLine(settings, port)) return 0;
+  if (!NavCore_ReadPortLine(settings, port)) return 0;
   // The network link is started once, as its source is read.
   auto* link = static_cast<InetLinkTable*>(state->linkTable);
   if (link && link->start && std::strncmp(settings->sourceName, kGpsSourceNetwork, sizeof kGpsSourceNetwork) == 0)

@@ -24,6 +24,12 @@ inline constexpr int32_t kPortReadBytes = 1024;  // of the ".txt" file
 inline constexpr int32_t kPortNameChars = 19;
 inline constexpr int32_t kPortFieldChars = 63;
 
+// What the ".cfg" keys ask of the start beyond the records they fill.
+struct HostConfigWords {
+  int32_t shareGpsData = 0;  // "ShareGpsData": above 0, the shared GPS block is made
+  int32_t setMemoryDiv = 1;  // "SetMemoryDiv": above 0, the memory division is asked for
+};
+
 // The host program's file with the extension `ext` ("cfg", "txt"), 8-bit;
 // empty when the program's path cannot be had.
 std::string NavCore_HostFile(NavCoreContext* context, const char* ext);
@@ -32,6 +38,15 @@ std::string NavCore_HostFile(NavCoreContext* context, const char* ext);
 // shared GPS block, the test marker, the GPS port line). 1, or 0 when the
 // ".txt" file cannot be opened or its port line is not whole.
 int32_t NavCore_ReadConfig(ShellSettings* settings);
+// The keys of a ".cfg" text applied to the settings and the core's records
+// as NavCore_ReadConfig applies its file (without the defaults it sets
+// first); later lines win. The text ends at its first zero, as the file's
+// does; it is taken as it is, however damaged.
+HostConfigWords NavCore_ApplyConfigText(NavCoreContext* context, const std::string& text);
+// The GPS port line: the second line of a ".txt" text into the settings.
+// False (nothing stored) when it is missing or has fewer than the three
+// fields of source, port and baud rate, or a name longer than kept.
+bool NavCore_ReadPortLine(ShellSettings* settings, const std::string& text);
 // The track folder: the one given, else the sibling "TCE\" of the install
 // folder.
 void NavCore_TcePath(ShellSettings* settings, const char* folder);

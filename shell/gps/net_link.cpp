@@ -34,7 +34,9 @@ constexpr char kLaunchCommand[] = "ExecFile";
 constexpr int32_t kQueryDestination = -2;
 // A stop-list step that sent no reply.
 constexpr int32_t kNothingSent = std::numeric_limits<int32_t>::min();
-constexpr DWORD kFriendBusyWaitMs = 1;  // the overlay holds the flag for a copy
+constexpr DWORD kFriendBusyWaitMs = 1;
+constexpr float kLongitudeLimit = 180.0f;
+constexpr float kLatitudeLimit = 90.0f;  // the overlay holds the flag for a copy
 
 bool Starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -105,6 +107,12 @@ class Fields {
  private:
   std::string_view rest_;
 };
+
+// Whether a longitude and latitude the partner sent lie on the globe: a
+// place off it is never a destination or a centre.
+bool OnGlobe(float lon, float lat) {
+  return std::fabs(lon) <= kLongitudeLimit && std::fabs(lat) <= kLatitudeLimit;
+}
 
 // Copies at most `chars` characters of `text` into `out` (NUL-ended).
 template <size_t N>
@@ -421,7 +429,7 @@ int32_t GpsLink_LinkCommand(NavCoreContext* c, const char* buffer, int32_t start
       view->visibleWidthUnits = scale;
       view->visibleWidthDeg = scale * (1.0f / kWidthMetresPerDegree);
     }
-    if (NavCore_MapOpen(c)) {
+    if (NavCore_MapOpen(c) && OnGlobe(lon, lat)) {
       view->centreLon = lon;
       view->centreLat = lat;
       base->api->Map_LonLatToMap(shared->catalog->currentMap, &view->centreX, &view->centreY, lon, lat);  // slot 40
@@ -436,7 +444,7 @@ int32_t GpsLink_LinkCommand(NavCoreContext* c, const char* buffer, int32_t start
     std::string_view ignored;
     f.Next(&ignored);
     float lon = 0, lat = 0;
-    if (!f.Float(&lon) || !f.Float(&lat)) return 1;
+    if (!f.Float(&lon) || !f.Float(&lat) || !OnGlobe(lon, lat)) return 1;
     std::string_view name;
     OprtPageTail* area = QueryPoint_Area(c);
     if (f.Next(&name) && area && NavCore_MapOpen(c)) {

@@ -1,6 +1,7 @@
 #include "shell/places/homes.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,14 @@ void UserPoint_Name(const kit::PointRecord& record, char* out) {
   while (n + 1 < kUserPointNameBytes && record.data[n]) ++n;
   std::memcpy(out, record.data, n);
   out[n] = '\0';
+}
+
+bool UserPoint_Sound(const kit::PointRecord& record) {
+  if (!kit::PointRecord_NameSound(record.data, kUserPointNameBytes)) return false;
+  const uint8_t type = record.data[kUserPointTypeAt];
+  if (type == kUserPointWarning || type == kUserPointWarningSpeed)
+    return std::isfinite(record.x) && std::isfinite(record.y);
+  return kit::PointRecord_OnGlobe(record.x, record.y);
 }
 
 bool Home_FilePath(const NavCoreContext* c, char* out, size_t size) {

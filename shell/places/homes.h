@@ -40,6 +40,12 @@ void UserPoint_Fill(kit::PointRecord* record, const char* name, uint8_t type, co
 // The record's name, zero-terminated in `out` (kUserPointNameBytes bytes).
 void UserPoint_Name(const kit::PointRecord& record, char* out);
 
+// Whether a user point of the shared list may be shown and used: a name in
+// the code page, and a position that can be: finite map units for the two
+// warning types (stored in map units), longitude and latitude on the globe
+// for the others.
+bool UserPoint_Sound(const kit::PointRecord& record);
+
 // The path of "MyHome" in the start-marker folder into `out` (`size`
 // bytes); false when it does not fit.
 bool Home_FilePath(const NavCoreContext* context, char* out, size_t size);

@@ -18,6 +18,7 @@
 #include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
+#include "shell/places/homes.h"
 #include "shell/voice/voice.h"
 
 namespace {
@@ -177,7 +178,10 @@ void NavCore_FirstRunSetup(NavCoreContext** holder) {
   const std::string path = std::string(shared->catalog->startMarkerDir) + kFavourites;
   if (path.size() < sizeof favourites->path) {
     std::memcpy(favourites->path, path.c_str(), path.size() + 1);
-    api->PointList_Load(favourites);  // slot 103
+    // The shell's own careful reader in place of slot 103's, which empties
+    // the list for any fault: the sound records are kept (no point off the
+    // globe, no name outside the code page) and a damaged file is told.
+    kit::PointList_TellDamage(favourites, kit::PointList_LoadSound(favourites, UserPoint_Sound));
   }
   if (shared->guidePanel->userWanted) {
     api->Follow_UpdateCarPosition(base->nav);  // slot 68

@@ -8,11 +8,14 @@
 #include <cmath>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "dialogs/records/list_rules.h"
+#include "dialogs/records/recent_store.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/point_list_writer.h"
 #include "tools/lib/text_codes.h"
@@ -118,6 +121,80 @@ TEST(RecentList, GoesToTheChosenPlace) {
   EXPECT_EQ(result, kMsgDlgAccepted);
   EXPECT_NEAR(host.core()->shared->view->centreLon, 112.3f, 1e-4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.core()->shared->display->selection)), "place 1");
+}
+
+// A damaged "RntAddr" (from our writer): the list shows and goes to its
+// sound places only (none at -inf or 1e30, none with a name outside the
+// code page), or starts empty when the file is no list; either way the user
+// is told once, in a message window naming the file, and the list read so
+// takes a new place and saves whole.
+std::vector<std::u16string> MessageTexts() {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < Platform_MessageBoxCount(); ++i) {
+    WCHAR text[200] = {};
+    Platform_GetMessageBox(i, text, 200, nullptr, 0, nullptr);
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+TEST(RecentList, ADamagedFileIsToldOnceAndItsSoundPlacesServe) {
+  const float inf = std::numeric_limits<float>::infinity();
+  tools::PointListFile mixed;
+  mixed.points = {{112.2f, 30.0f, "east gate"},      {-inf, 30.0f, "minus infinity"},
+                  {112.3f, 1e30f, "far north"},       {112.4f, 30.0f, "\x01\x02junk"},
+                  {112.5f, 30.0f, "bad \xFF\xFE"}, {112.6f, 30.0f, "west gate"}};
+  tools::PointListFile two;
+  two.points = {{112.2f, 30.0f, "east gate"}, {112.6f, 30.0f, "west gate"}};
+  tools::PointListFile foreign = two;
+  foreign.version = "Ver9.9.Z";
+  const std::string whole = tools::PointList_WriteFile(two);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<float> lons;  // the places listed, in order
+    const char16_t* fallback;
+  } const cases[] = {
+      {"impossible places and garbage names", tools::PointList_WriteFile(mixed), {112.2f, 112.6f},
+       u"its damaged records are left out"},
+      {"a count past the records", tools::PointList_WriteFile(two, 9), {112.2f, 112.6f},
+       u"its damaged records are left out"},
+      {"the last record cut short", whole.substr(0, whole.size() - 7), {112.2f},
+       u"its damaged records are left out"},
+      {"another version", tools::PointList_WriteFile(foreign), {}, u"the list starts empty"},
+      {"a negative count", tools::PointList_WriteFile(two, -3), {}, u"the list starts empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogHost host;
+    test::WriteHostFile(host.root() + "/Storage/RntAddr", c.bytes);
+    Platform_ClearMessageBoxes();
+    for (int round = 0; round < 2; ++round) {  // the second opening is not told again
+      const int32_t result = host.DoModal(MSGDLG_RECENT, [&](ModalDriver& d) {
+        d.Key(VK_DOWN);
+        d.Key(c.lons.empty() ? VK_ESCAPE : VK_RETURN);
+      });
+      EXPECT_EQ(result, c.lons.empty() ? kMsgDlgClosed : kMsgDlgAccepted);
+      if (!c.lons.empty()) {
+        EXPECT_NEAR(host.core()->shared->view->centreLon, c.lons[std::min<size_t>(1, c.lons.size() - 1)], 1e-4);
+      }
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"\\Storage\\RntAddr is damaged: " +
+                                                          std::u16string(c.fallback)});
+    // The list the dialogs read works: a place kept in it saves a whole list
+    // of the sound places and the new one.
+    kit::PointList list{};
+    kit::PointList_Init(&list);
+    std::strcpy(list.path, "\\Storage\\RntAddr");
+    EXPECT_NE(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);
+    EXPECT_EQ(list.count, static_cast<int32_t>(c.lons.size()));
+    Recent_SetPending(&list, 112.7f, 30.0f, "kept after");
+    kit::PointList_Insert(&list, 0);
+    EXPECT_EQ(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);
+    EXPECT_EQ(list.count, static_cast<int32_t>(c.lons.size()) + 1);
+    kit::PointList_Reset(&list);
+    Platform_ClearMessageBoxes();
+  }
 }
 
 // "Last Step": the shell sets the resume flag and opens code 0; the last

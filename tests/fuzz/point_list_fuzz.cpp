@@ -1,6 +1,8 @@
 // Point-list files over arbitrary bytes: the input as a file, and a list of
 // three points patched by the input. A load gives an empty list or every
 // record the file holds, and what it loaded saves and loads back the same.
+// The careful load keeps at most the whole records the file holds, each one
+// its check takes, and what it kept saves and loads back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,10 @@
 #include "tools/lib/point_list_writer.h"
 
 namespace {
+
+bool OnGlobe(const kit::PointRecord& r) {
+  return kit::PointRecord_OnGlobe(r.x, r.y) && kit::PointRecord_NameSound(r.data, 31);
+}
 
 void LoadAndCheck(const std::string& bytes) {
   fuzz::WriteScratchFile("points.dat", bytes);
@@ -31,6 +37,19 @@ void LoadAndCheck(const std::string& bytes) {
         std::memcmp(list.records, before.data(), before.size()) != 0)
       std::abort();
   }
+  kit::PointList_Reset(&list);
+  // The careful load (the reset named the default file).
+  std::strcpy(list.path, "\\points.dat");
+  const kit::PointListRead read = kit::PointList_LoadSound(&list, OnGlobe);
+  const uint64_t held = bytes.size() < 12 ? 0 : (bytes.size() - 12) / 60;
+  if (list.count < 0 || static_cast<uint64_t>(list.count) > held) std::abort();
+  if ((list.count == 0) != (list.records == nullptr)) std::abort();
+  if (read == kit::PointListRead::kRefused && list.count != 0) std::abort();
+  for (int32_t i = 0; i < list.count; ++i)
+    if (!OnGlobe(list.records[i])) std::abort();
+  const int32_t kept = list.count;
+  kit::PointList_Save(&list);
+  if (kit::PointList_LoadSound(&list, OnGlobe) != kit::PointListRead::kWhole || list.count != kept) std::abort();
   kit::PointList_Reset(&list);
 }
 

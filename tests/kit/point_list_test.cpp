@@ -5,7 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -251,6 +254,93 @@ TEST_F(PointLists, InitLeavesTheRecordsAndResetFreesThem) {
   kit::PointList_Save(&rec);
   kit::PointList_Load(&rec);
   EXPECT_EQ(rec.count, 0);
+}
+
+
+// The careful load keeps what is sound: the whole records a damaged file
+// holds, less those the caller's check refuses; a file that is no list is
+// refused and the list is empty. The plain load of the same files is the
+// all-or-nothing one above.
+bool NotAtZero(const kit::PointRecord& r) { return r.x != 0.0f; }
+
+TEST_F(PointLists, TheCarefulLoadKeepsTheSoundRecordsAndSaysWhatItFound) {
+  const std::string good = tools::PointList_WriteFile(ThreePlaces());
+  PointListFile withZero = ThreePlaces();
+  withZero.points.insert(withZero.points.begin() + 1, PointListPoint{0.0f, 5.0f, "refused"});
+  PointListFile other = ThreePlaces();
+  other.version = "Ver5.0.A";
+  using R = kit::PointListRead;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    R read;
+    std::vector<float> xs;
+  } const cases[] = {
+      {"the list as written", good, R::kWhole, {116.39f, 121.47f, -0.5f}},
+      {"no records", tools::PointList_WriteFile(ThreePlaces(), 0), R::kWhole, {}},
+      {"a record the check refuses", tools::PointList_WriteFile(withZero), R::kDamaged, {116.39f, 121.47f, -0.5f}},
+      {"the last record cut short", good.substr(0, good.size() - 1), R::kDamaged, {116.39f, 121.47f}},
+      {"a count past the records", tools::PointList_WriteFile(ThreePlaces(), 4), R::kDamaged,
+       {116.39f, 121.47f, -0.5f}},
+      {"a count of 2^31 - 1 in a small file", tools::PointList_WriteFile(ThreePlaces(), INT32_MAX), R::kDamaged,
+       {116.39f, 121.47f, -0.5f}},
+      {"a count and no record", good.substr(0, 12 + 59), R::kDamaged, {}},
+      {"a negative count", tools::PointList_WriteFile(ThreePlaces(), -1), R::kRefused, {}},
+      {"another version", tools::PointList_WriteFile(other), R::kRefused, {}},
+      {"cut inside its header", good.substr(0, 10), R::kRefused, {}},
+      {"empty", "", R::kRefused, {}},
+  };
+  for (const Case& c : cases) {
+    List list;
+    list.Append(5, 5, "held before");  // the load replaces it
+    test::WriteHostFile(root_.Host("Recent.dat"), c.bytes);
+    EXPECT_EQ(kit::PointList_LoadSound(&list.rec, NotAtZero), c.read) << c.what;
+    EXPECT_EQ(list.Xs(), c.xs) << c.what;
+    EXPECT_EQ(list.rec.records == nullptr, c.xs.empty()) << c.what;
+    // The list works: a change saves a whole file that loads back whole.
+    list.Append(7, 8, "after");
+    List again;
+    EXPECT_EQ(kit::PointList_LoadSound(&again.rec, NotAtZero), R::kWhole) << c.what;
+    EXPECT_EQ(again.rec.count, static_cast<int32_t>(c.xs.size()) + 1) << c.what;
+  }
+  List missing("\\none.dat");
+  EXPECT_EQ(kit::PointList_LoadSound(&missing.rec, nullptr), R::kWhole);
+  EXPECT_EQ(missing.rec.count, 0);
+}
+
+TEST(PointRecords, AreOnTheGlobeOnlyWithFiniteDegreesInRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, y;
+    bool on;
+  } const cases[] = {{116.39f, 39.91f, true}, {-180, -90, true}, {180, 90, true}, {180.01f, 0, false},
+                     {0, -90.01f, false},     {1e30f, 0, false}, {0, -inf, false}, {NAN, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(kit::PointRecord_OnGlobe(c.x, c.y), c.on) << c.x << ", " << c.y;
+}
+
+TEST(PointRecords, NamesAreSoundOnlyAsTextOfTheCodePage) {
+  Platform_SetAnsiCodePage(936);
+  struct Case {
+    const char* what;
+    std::string field;
+    bool sound;
+  } const cases[] = {
+      {"empty", "", true},
+      {"plain letters", "Home", true},
+      {"Chinese in GBK", "\xB6\xAB\xB3\xC7\xC7\xF8", true},
+      {"cut inside its last character", "\xB6\xAB\xB3", true},
+      {"the field full without a zero", std::string(31, 'A'), true},
+      {"a control character", "Ho\x01me", false},
+      {"a delete", "Ho\x7Fme", false},
+      {"a byte without a character", "Home\xFF", false},
+      {"a lead byte before a letter below its trails", "\xB6\x21z", false},
+      {"a lone lead byte", "\xB6", false},
+  };
+  for (const Case& c : cases) {
+    uint8_t field[31] = {};
+    std::memcpy(field, c.field.data(), std::min(c.field.size(), sizeof field));
+    EXPECT_EQ(kit::PointRecord_NameSound(field, sizeof field), c.sound) << c.what;
+  }
 }
 
 }  // namespace

@@ -40,49 +40,84 @@ std::u16string Chars() {
   return s;
 }
 
-TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
-  ASSERT_TRUE(Platform_SetObjectNamespace(("hw" + std::to_string(::getpid()) + ".").c_str()));
+// The program started on a thread of its own over a scratch install folder
+// with the demo layouts and the dictionary `dictionary`, attached to an
+// edit window of ours and shown; its shared block mapped.
+struct PadRun {
   test::DeviceRoot root;
-  const std::string install = root.Host("Roavel");
-  std::filesystem::create_directories(install);
-  ASSERT_TRUE(Platform_SetInstallFolder(install.c_str()));
-  tools::LabelFace face;
-  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
-  tools::PkgWriter package;
-  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
-    tools::Keyboard_AddLayout(l, face, &package);
-  package.Save(install + "/ROAVEL_LOAD_A.PKG");
-  test::WriteHostFile(install + "/RoavelHwr.dic",
-                      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr));
-  test::WriteHostFile(install + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKBHw,\r\n");
-
-  WNDCLASSW c{};
-  c.lpfnWndProc = EditProc;
-  c.lpszClassName = u"HwTestEdit";
-  ASSERT_TRUE(RegisterClassW(&c));
-  HWND edit = CreateWindowExW(0, u"HwTestEdit", u"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, nullptr, nullptr);
-  HANDLE thread = CreateThread(nullptr, 0, RunIme, nullptr, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  HWND edit = nullptr;
+  HANDLE thread = nullptr;
   HWND window = nullptr;
-  ASSERT_TRUE(test::PumpMessagesUntil([&] { return (window = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; }));
-  SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit));
-  ShowWindow(window, SW_SHOW);
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::kStateName);
-  ASSERT_NE(mapping, nullptr);
-  auto* state = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ime::kStateSize));
-  ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";
-  EXPECT_STREQ(reinterpret_cast<const char*>(state + 19456), "RoavelKBHw");
+  HANDLE mapping = nullptr;
+  const uint8_t* state = nullptr;
 
-  // 十 on the pad (the window at 0, 240; the pad at 8, 8): a stroke across, one down.
-  const LONG top = 240 + 8, left = 8;
-  auto stroke = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+  // Writes the install folder and starts the program; `tag` keeps the
+  // run's objects and edit class apart from another run's in the process.
+  void Start(const std::string& tag, const std::string& dictionary) {
+    ASSERT_TRUE(Platform_SetObjectNamespace((tag + std::to_string(::getpid()) + ".").c_str()));
+    const std::string install = root.Host("Roavel");
+    std::filesystem::create_directories(install);
+    ASSERT_TRUE(Platform_SetInstallFolder(install.c_str()));
+    tools::LabelFace face;
+    ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+    tools::PkgWriter package;
+    for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+      tools::Keyboard_AddLayout(l, face, &package);
+    package.Save(install + "/ROAVEL_LOAD_A.PKG");
+    test::WriteHostFile(install + "/RoavelHwr.dic", dictionary);
+    test::WriteHostFile(install + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKBHw,\r\n");
+    g_got.clear();
+    const std::u16string editClass = u"HwTestEdit" + std::u16string(tag.begin(), tag.end());
+    WNDCLASSW c{};
+    c.lpfnWndProc = EditProc;
+    c.lpszClassName = editClass.c_str();
+    ASSERT_TRUE(RegisterClassW(&c));
+    edit = CreateWindowExW(0, editClass.c_str(), u"", WS_POPUP, 0, 0, 100, 30, nullptr, nullptr, nullptr, nullptr);
+    thread = CreateThread(nullptr, 0, RunIme, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(test::PumpMessagesUntil([&] { return (window = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; }));
+    SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit));
+    ShowWindow(window, SW_SHOW);
+    mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::kStateName);
+    ASSERT_NE(mapping, nullptr);
+    state = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ime::kStateSize));
+    ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";
+  }
+
+  // A stroke on the pad (the window at 0, 240; the pad at 8, 8).
+  void Stroke(LONG x0, LONG y0, LONG x1, LONG y1) const {
+    const LONG top = 240 + 8, left = 8;
     ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, left + x0, top + y0));
     for (int k = 1; k <= 10; ++k)
       Platform_InjectPen(WM_MOUSEMOVE, left + x0 + (x1 - x0) * k / 10, top + y0 + (y1 - y0) * k / 10);
     Platform_InjectPen(WM_LBUTTONUP, left + x1, top + y1);
-  };
-  stroke(100, 100, 300, 100);
-  stroke(200, 20, 200, 200);
+  }
+
+  // Ends the program; its exit code.
+  DWORD End() {
+    PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    UnmapViewOfFile(state);
+    CloseHandle(mapping);
+    DestroyWindow(edit);
+    Platform_SetObjectNamespace("");
+    return code;
+  }
+};
+
+TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
+  PadRun run;
+  run.Start("hw", tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr));
+  if (HasFatalFailure()) return;
+  const uint8_t* state = run.state;
+  EXPECT_STREQ(reinterpret_cast<const char*>(state + 19456), "RoavelKBHw");
+
+  // 十 on the pad: a stroke across, one down.
+  run.Stroke(100, 100, 300, 100);
+  run.Stroke(200, 20, 200, 200);
   ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
   EXPECT_EQ(Chars(), u"十");
   EXPECT_EQ(g_got[1].message, WM_KEYDOWN);
@@ -95,7 +130,7 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   test::PumpMessagesUntil([] { return false; }, 1);
   // A message sent to the pad returns once its thread has handled everything
   // before it, so the screen is read after the pad's last drawing.
-  SendMessageW(window, WM_NULL, 0, 0);
+  SendMessageW(run.window, WM_NULL, 0, 0);
   std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
   HDC screen = GetDC(nullptr);
   Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_handwriting.png");
@@ -115,16 +150,55 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   test::PumpMessagesUntil([] { return false; }, 1);
   EXPECT_EQ(g_got.size(), 6u);
 
-  PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeThread(thread, &code);
-  EXPECT_EQ(code, 0u);
-  CloseHandle(thread);
-  UnmapViewOfFile(state);
-  CloseHandle(mapping);
-  DestroyWindow(edit);
-  Platform_SetObjectNamespace("");
+  EXPECT_EQ(run.End(), 0u);
+}
+
+// A dictionary one byte short (our trainer's, cut): the pad takes no
+// strokes and offers nothing, the user is told once in a message window
+// naming the file, and the pad says that handwriting is off.
+TEST(ImeHandwriting, ADamagedDictionaryIsToldOnceAndThePadSaysSo) {
+  std::string dictionary =
+      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 2, 1), nullptr);
+  dictionary.pop_back();
+  Platform_ClearMessageBoxes();
+  Platform_ClearDrawText();
+  PadRun run;
+  run.Start("hd", dictionary);
+  if (HasFatalFailure()) return;
+  const uint8_t* state = run.state;
+  HWND window = run.window;
+  // 十 on the pad, as the sound dictionary recognises it.
+  run.Stroke(100, 100, 300, 100);
+  run.Stroke(200, 20, 200, 200);
+  InvalidateRect(window, nullptr, FALSE);
+  test::PumpMessagesUntil([] { return false; }, 2);
+  SendMessageW(window, WM_NULL, 0, 0);
+  EXPECT_TRUE(g_got.empty()) << "nothing is sent";
+  EXPECT_EQ(kit::LoadLeI32(state + ime::kPointCountAt), 0) << "no stroke is taken";
+  EXPECT_EQ(kit::LoadLeI32(state + 19152), 0) << "no candidate";
+
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[200] = {};
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 200, nullptr, 0, nullptr));
+  const std::u16string told(text);
+  const std::u16string tail = u"RoavelHwr.dic is damaged: handwriting is off";
+  ASSERT_GE(told.size(), tail.size());
+  EXPECT_EQ(told.substr(told.size() - tail.size()), tail) << "the file is named";
+  bool said = false;
+  for (int i = 0; i < Platform_DrawTextCount(); ++i) {
+    WCHAR drawn[100] = {};
+    Platform_GetDrawText(i, nullptr, drawn, 100, nullptr, nullptr);
+    said = said || std::u16string(drawn) == u"Handwriting is off: its dictionary is damaged";
+  }
+  EXPECT_TRUE(said) << "the pad says so";
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+  std::filesystem::create_directories(ROAVEL_TEST_OUTPUT_DIR);
+  HDC screen = GetDC(nullptr);
+  Platform_SavePng(screen, ROAVEL_TEST_OUTPUT_DIR "/ime_handwriting_damaged.png");
+  ReleaseDC(nullptr, screen);
+#endif
+
+  run.End();
 }
 
 }  // namespace

@@ -451,4 +451,40 @@ TEST_F(NetworkLink, EveryButtonPressIsEchoedToThePartnerWithItsCommand) {
   EXPECT_EQ(net_->Exchange(""), "");
 }
 
+
+// A centre or destination the partner sends off the globe (finite, so
+// within the float range) is refused: the map stays where it is and no
+// route point takes it; the same sentences with a place on the globe move
+// the map and set the destination.
+TEST_F(NetworkLink, CentresAndDestinationsOffTheGlobeAreRefused) {
+  SharedBlocks* shared = net_->c()->base->shared;
+  const float lon = shared->view->centreLon, lat = shared->view->centreLat;
+  auto heldAnywhere = [&](float value) {
+    for (const LonLatF& p : shared->route->routePoints)
+      if (p.lon == value || p.lat == value) return true;
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const char* sentence;
+    float wild;  // the value that must be found nowhere
+  } const cases[] = {
+      {"a centre past the longitudes", "$GPOPRT_SetMapCen,x,1e30,30,0,*AA\r\n", 1e30f},
+      {"a centre past the latitudes", "$GPOPRT_SetMapCen,x,112.3,-91.5,0,*AA\r\n", -91.5f},
+      {"a destination past the longitudes", "$GPOPRT_SET_DST,x,-181.25,30,far,*AA\r\n", -181.25f},
+      {"a destination past the latitudes", "$GPOPRT_SET_DST,x,112.3,1e30,far,*AA\r\n", 1e30f},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(net_->Exchange(k.sentence), "") << k.name;
+    EXPECT_EQ(shared->view->centreLon, lon) << k.name;
+    EXPECT_EQ(shared->view->centreLat, lat) << k.name;
+    EXPECT_FALSE(heldAnywhere(k.wild)) << k.name;
+  }
+  const float east = lon + 0.01f;
+  char sentence[96];
+  std::snprintf(sentence, sizeof sentence, "$GPOPRT_SetMapCen,x,%.6f,%.6f,0,*AA\r\n", east, lat);
+  EXPECT_EQ(net_->Exchange(sentence), "");
+  EXPECT_NEAR(shared->view->centreLon, east, 1e-4) << "a centre on the globe moves the map";
+}
+
 }  // namespace
