@@ -1,6 +1,7 @@
 #include "tools/lib/skin_maker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -63,7 +64,8 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
       SkinDrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
       textLeft = 12 + side;
     }
-    const std::string text = b.labelZh + " " + b.labelEn;
+    const std::string text = b.labelZh.empty() || b.labelEn.empty() ? b.labelZh + b.labelEn
+                                                                     : b.labelZh + " " + b.labelEn;
     const float room = w - textLeft - 6;
     int size = kSmallLabelSize;
     while (size > kMinLabelSize && face.Width(text, size) > room) --size;
@@ -73,6 +75,12 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
   }
   const float side = std::min(w, h) * 0.36f;
   SkinDrawIcon(c, b.icon, (w - side) / 2, h * 0.1f, side, ink, p.accent);
+  if (b.labelZh.empty()) {  // one label, in the first line's place, as large as it fits
+    int size = kLabelZhSize;
+    while (size > kLabelEnSize && face.Width(b.labelEn, size) > w - 16) --size;
+    c.Text(face, b.labelEn, size, w / 2, h * 0.1f + side + kLabelZhSize * 0.75f, ink);
+    return c;
+  }
   c.Text(face, b.labelZh, kLabelZhSize, w / 2, h * 0.1f + side + kLabelZhSize * 0.75f, ink);
   c.Text(face, b.labelEn, kLabelEnSize, w / 2, h * 0.1f + side + kLabelZhSize * 1.6f, ink);
   return c;
@@ -81,7 +89,7 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
 SkinCanvas PaintBackdrop(const SkinButton& b, const SkinPalette& p, const LabelFace& face) {
   SkinCanvas c(b.width, b.height);
   c.RoundRect(0, 0, static_cast<float>(b.width), static_cast<float>(b.height), 0, p.page, kBackdropOpacity);
-  c.Text(face, b.labelZh + "  " + b.labelEn, 28, b.width / 2.0f, 34, p.ink);
+  c.Text(face, b.labelZh.empty() ? b.labelEn : b.labelZh + "  " + b.labelEn, 28, b.width / 2.0f, 34, p.ink);
   return c;
 }
 
@@ -211,6 +219,34 @@ std::string IconStrip(const SkinIconStrip& strip, const SkinPalette& p, const La
 
 }  // namespace
 
+std::string SkinWords(const std::string& utf8, const SkinOptions& o) {
+  if (!o.english) return utf8;
+  // Chinese characters and the marks of Chinese text (U+2E80 and above, as
+  // UTF-8 lead bytes E2 BA and up) are left out.
+  std::string kept;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const bool chinese = n >= 3 && (lead > 0xE2 || (i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0xBA));
+    if (!chinese) kept += utf8.substr(i, n);
+    i += n;
+  }
+  // The spaces and marks left where the Chinese words stood.
+  const auto word = [](unsigned char c) { return std::isalnum(c) != 0 || c >= 0x80; };
+  size_t first = 0;
+  while (first < kept.size() && !word(static_cast<unsigned char>(kept[first]))) ++first;
+  kept.erase(0, first);
+  if (kept.size() >= 3 && kept.compare(0, 3, "\xE2\x80\xA6") == 0) kept.erase(0, 3);  // an ellipsis left alone
+  while (!kept.empty() && kept[0] == ' ') kept.erase(0, 1);
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept;
+}
+
+SkinButton SkinLabelled(SkinButton b, const SkinOptions& o) {
+  if (o.english && !b.labelEn.empty()) b.labelZh.clear();
+  return b;
+}
+
 SkinCanvas SkinPaintButton(const SkinButton& b, SkinButtonState state, const SkinPalette& p,
                            const LabelFace& face) {
   const State states[] = {State::kNormal, State::kPressed, State::kFocus, State::kDisabled};
@@ -255,7 +291,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     for (int v : {kPageCaptionSize, 0, 600}) pageDescription.values.push_back(v);
     for (int key : kFocusKeys) pageDescription.values.push_back(key);
     for (size_t j = 0; j < page.buttons.size(); ++j) {
-      const SkinButton& b = page.buttons[j];
+      const SkinButton b = SkinLabelled(page.buttons[j], options);
       file.buttons.push_back({GbkOf(Utf16Of(b.command)), b.shaped ? b.type + 100 : b.type,
                               b.targetPage, b.targetButton, b.hotKey ? Field(b.hotKey) : std::nullopt,
                               b.sound});
