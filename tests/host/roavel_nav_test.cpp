@@ -1539,7 +1539,13 @@ TEST(RoavelNav, EnglishChosenInTheSavedSettingsIsSpokenByTheEnglishVoiceFromTheF
       said += "  " + line.substr(6) + "\n";
       EXPECT_EQ(language, 1) << "told English before: " << line;
       EXPECT_EQ(role, 1) << "told the female role before: " << line;
-      for (const char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "worded in English: " << line;
+      // Worded in English: the words before a road's name (the demo
+      // city's names are Chinese) are English ones.
+      const std::string text = line.substr(6);
+      size_t words = 0;
+      while (words < text.size() && static_cast<unsigned char>(text[words]) < 0x80) ++words;
+      EXPECT_NE(text.substr(0, words).find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << line;
+      EXPECT_GE(words, 10u) << "worded in English: " << line;
     }
     if (line.rfind("play ", 0) == 0) {
       ++played;
@@ -1547,6 +1553,7 @@ TEST(RoavelNav, EnglishChosenInTheSavedSettingsIsSpokenByTheEnglishVoiceFromTheF
     }
   }
   std::printf("said in the drive:\n%s", said.c_str());
+  EXPECT_NE(said.find("the distance to your destination is "), std::string::npos) << "the route summary in English";
   EXPECT_GT(spoken, 0) << r.out;
   EXPECT_GT(played, 0) << r.out;
 }
