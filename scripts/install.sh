@@ -10,12 +10,14 @@
 #                                           by roavel_mapc (code page 1252,
 #                                           Western names, by default)
 #
-# The programs come from BIN (default: build/release/bin, else build/asan/bin).
+# The programs come from BIN (default: build/release/bin, else build/asan/bin);
+# the handwriting's stroke data from HANZI_DATA (default: the one
+# scripts/setup.sh installs, build/npm/node_modules/hanzi-writer-data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
   exit "${1:-0}"
 }
 [[ ${1:-} == --help || ${1:-} == -h ]] && usage 0
@@ -78,7 +80,7 @@ cp "$bin/RoavelWakeUp" "$dir/RoavelWakeUp.exe"
 
 # The handwriting dictionary, from the stroke data when it is installed
 # (roavel_hwrtrain writes the data's licence beside it).
-hanzi=build/npm/node_modules/hanzi-writer-data
+hanzi=${HANZI_DATA:-build/npm/node_modules/hanzi-writer-data}
 toy=""
 if [[ -d $hanzi ]]; then
   "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" --data "$hanzi" >/dev/null

@@ -15,11 +15,14 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -38,7 +41,7 @@ CommandRun Command(const std::string& command) { return test::RunCommand(command
 // (the programs end through exit paths that keep their last blocks), and
 // shared-memory names of this run's own.
 std::string Environment() {
-  static int runs = 0;
+  static std::atomic<int> runs{0};
   return "ASAN_OPTIONS=detect_leaks=0 ROAVEL_OBJECT_NAMESPACE=western" + std::to_string(::getpid()) + "." +
          std::to_string(++runs) + ". ";
 }
@@ -125,8 +128,10 @@ struct WesternInstall {
   explicit WesternInstall(const std::string& townName) {
     const std::string extract = scratch.Host("town.osm");
     test::WriteHostFile(extract, TownExtract(townName));
-    installed = Command(Environment() + "BIN='" + BinFolder() + "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" +
-                        folder + "' '" + extract + "'");
+    // Without the handwriting's stroke data (learning it whole takes long
+    // under the sanitizers): the install says last that the pad is a toy.
+    installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
+                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "'");
   }
   // roavel_nav headless with a script; its shots under `shots`.
   CommandRun Play(const std::string& script, const std::string& shots) const {
@@ -154,7 +159,12 @@ const char kFirstFrames[] =
 
 TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCodePage) {
   if (!test::HaveProgram("espeak-ng")) GTEST_SKIP() << "no espeak-ng: install.sh leaves the voice out";
-  WesternInstall umlauts("Mönchhöfen"), plain("Monchhofen");
+  // The two installs side by side (each takes minutes under the sanitizers).
+  std::unique_ptr<WesternInstall> plainInstall;
+  std::thread other([&] { plainInstall = std::make_unique<WesternInstall>("Monchhofen"); });
+  WesternInstall umlauts("Mönchhöfen");
+  other.join();
+  const WesternInstall& plain = *plainInstall;
   ASSERT_EQ(umlauts.installed.status, 0) << umlauts.installed.out;
   ASSERT_EQ(plain.installed.status, 0) << plain.installed.out;
   const std::string& f = umlauts.folder;
@@ -171,10 +181,8 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   // Without the stroke data the last line says the handwriting is a toy.
   const std::string out = umlauts.installed.out;
   const std::string last = out.substr(out.find_last_of('\n', out.size() - 2) + 1);
-  if (!fs::exists(ROAVEL_SOURCE_DIR "/build/npm/node_modules/hanzi-writer-data"))
-    EXPECT_NE(last.find("handwriting is a TOY"), std::string::npos) << out;
-  else
-    EXPECT_TRUE(fs::exists(f + "/RoavelHwr.dic.LICENCE.txt"));
+  EXPECT_NE(last.find("handwriting is a TOY"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(f + "/RoavelHwr.dic.LICENCE.txt"));
 
   // The demo city's traffic files left in the folder as another install
   // would leave them: their links do not fit the town and are not drawn.
