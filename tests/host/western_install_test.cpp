@@ -100,12 +100,16 @@ struct Picture {
 };
 
 // Pixels that differ between two pictures of one size (all of them when
-// the sizes differ).
-int64_t Differing(const Picture& a, const Picture& b) {
+// the sizes differ), outside a rectangle left out (the navigator's clock
+// tile, which shows the minute each run took its shot in).
+int64_t Differing(const Picture& a, const Picture& b, int skipLeft = 0, int skipTop = 0, int skipRight = 0,
+                  int skipBottom = 0) {
   if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
   int64_t n = 0;
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    for (int x = 0; x < a.width; ++x)
+      if (!(x >= skipLeft && x < skipRight && y >= skipTop && y < skipBottom))
+        n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
   return n;
 }
 
@@ -201,7 +205,7 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   EXPECT_LT(TrafficColoured(town), 200) << "the demo city's traffic over the town";
   // The town's label is drawn (the two names differ somewhere), and only
   // by the umlauts' dots: "ö" is one Latin glyph.
-  const int64_t navigator = Differing(town, townPlain);
+  const int64_t navigator = Differing(town, townPlain, 600, 0, 730, 70);
   EXPECT_GT(navigator, 0) << "the town's label in the first frame";
   EXPECT_LT(navigator, 120) << "Mönchhöfen and Monchhofen differ by more than dots";
 
