@@ -339,8 +339,8 @@ struct OprtShared {
   int32_t blendFloor;  // while non-zero images blend at least this much and the shell waits
   int32_t skipPaint;   // shell: 1 or 2 skips the shell's paint
   int32_t withTts;     // key With_TTS (1)
-  int32_t ttsLanguage;
-  int32_t ttsRole;
+  int32_t ttsLanguage;  // key TTS_LANGUAGE_ID: 1 English
+  int32_t ttsRole;      // language x 1000 + the speech library's role
   BmpFont* glyphFonts[kOprtGlyphFonts];
   float timeZoneHours;  // key T_diff; -10000.0 not set
   int32_t hour12;       // 1: 12-hour clock
@@ -424,3 +424,13 @@ static_assert(sizeof(OprtHandle) == 4 * sizeof(void*));
 // The exports of RoavelOprt_A_Dll, as the binder looks them up by name.
 typedef OprtHandle* (*LoadRoavelOprtAFn)(BaseApiRecord* base, HINSTANCE hostInstance);
 typedef int32_t (*ExitRoavelOprtAFn)(OprtHandle* handle);
+
+// The speech language the panel keeps: English when its language is 1 or
+// its role's thousands are 1 (a role of 1001 is English and female). The
+// prompts are worded in it and the speech library speaks it.
+constexpr int32_t kOprtSpeechEnglish = 1;
+constexpr int32_t kOprtRolesPerLanguage = 1000;
+inline bool Oprt_EnglishSpeech(const OprtShared* shared) {
+  return shared && (shared->ttsLanguage == kOprtSpeechEnglish ||
+                    shared->ttsRole / kOprtRolesPerLanguage == kOprtSpeechEnglish);
+}

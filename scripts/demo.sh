@@ -63,10 +63,8 @@ build/release/bin/roavel_skinmake "$demo/keyboard-skin.pkg" --keyboards "$demo/n
 hanzi=build/npm/node_modules/hanzi-writer-data
 handwriting="handwriting: the dictionary learnt from hanzi-writer-data (Arphic Public License, its text beside the dictionary)"
 if [[ -d $hanzi ]]; then
+  # The data's licence goes beside the dictionary (RoavelHwr.dic.LICENCE.txt).
   build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic" --data "$hanzi"
-  for licence in "$hanzi/ARPHICPL.TXT" "$hanzi/LICENSE" "$hanzi/COPYING"; do
-    [[ -f $licence ]] && cp "$licence" "$demo/navigator/RoavelHwr.dic.LICENCE.txt" && break
-  done
 else
   build/release/bin/roavel_hwrtrain "$demo/navigator/RoavelHwr.dic"
   handwriting="handwriting is a TOY: the stroke data hanzi-writer-data is missing (npm installs it in scripts/setup.sh), so the pad knows twenty characters"

@@ -10,12 +10,14 @@
 #                                           by roavel_mapc (code page 1252,
 #                                           Western names, by default)
 #
-# The programs come from BIN (default: build/release/bin, else build/asan/bin).
+# The programs come from BIN (default: build/release/bin, else build/asan/bin);
+# the handwriting's stroke data from HANZI_DATA (default: the one
+# scripts/setup.sh installs, build/npm/node_modules/hanzi-writer-data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
   exit "${1:-0}"
 }
 [[ ${1:-} == --help || ${1:-} == -h ]] && usage 0
@@ -36,32 +38,32 @@ left_out=()
 mkdir -p "$dir"
 
 # The skins, fonts, loading package and configuration of the demo install;
-# for an extract they go to the language folder of its code page.
-"$bin/roavel_democity" --install "$dir" >/dev/null
+# for an extract of Western names they are English (the English language
+# folder eng/, its skins labelled in English alone, the English voice).
 if [[ -z $extract ]]; then
   language=cn
   voice_lang=zh
+  "$bin/roavel_democity" --install "$dir" >/dev/null
 else
   [[ -f $extract ]] || { echo "install.sh: no extract $extract" >&2; exit 1; }
   # Code page 936 keeps the Chinese language folder; a single-byte code page
   # gets the English one (region 44001), with the English voice.
+  rm -rf "$dir/map" "$dir/Tflow" "$dir/cn" "$dir/eng"
   if [[ $codepage == 936 ]]; then
-    language=cn region=86001 voice_lang=zh
+    language=cn voice_lang=zh
+    "$bin/roavel_democity" --install "$dir" >/dev/null
+    # Only the city's dealer directory and traffic are the demo's own.
+    rm -rf "$dir/Tflow" "$dir/$language"/Vek_*
   else
-    language=eng region=44001 voice_lang=en
+    language=eng voice_lang=en
+    "$bin/roavel_democity" --install "$dir" --english >/dev/null
+    # The configuration: the map's own single-byte code page.
+    sed -i "s/^CodePage,1252,44001,/CodePage,$codepage,44001,/" "$dir/roavel_nav.cfg"
   fi
-  rm -rf "$dir/map" "$dir/Tflow"
+  rm -rf "$dir/map"
   mkdir -p "$dir/map"
   "$bin/roavel_mapc" -q "$extract" "$dir/map/ROAVEL_MAP_A_2.PKG" --code-page "$codepage" \
     --cameras "$dir/map/ROAVEL_PLM_A_2.PKG"
-  if [[ $language != cn ]]; then
-    rm -rf "$dir/$language"
-    mv "$dir/cn" "$dir/$language"
-    # Only the city's dealer directory is the demo's own.
-    rm -f "$dir/$language"/Vek_*
-  fi
-  # The configuration: the map's code page and the region of the language folder.
-  sed -i "s/^CodePage,936,86001,/CodePage,$codepage,$region,/" "$dir/roavel_nav.cfg"
   left_out+=("the demo city's traffic overlay and dealer directory (they belong to the demo city)")
 fi
 
@@ -76,16 +78,15 @@ fi
 cp "$bin/MyRoavelIM" "$dir/MyRoavelIM.exe"
 cp "$bin/RoavelWakeUp" "$dir/RoavelWakeUp.exe"
 
-# The handwriting dictionary, from the stroke data when it is installed.
-hanzi=build/npm/node_modules/hanzi-writer-data
+# The handwriting dictionary, from the stroke data when it is installed
+# (roavel_hwrtrain writes the data's licence beside it).
+hanzi=${HANZI_DATA:-build/npm/node_modules/hanzi-writer-data}
+toy=""
 if [[ -d $hanzi ]]; then
   "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" --data "$hanzi" >/dev/null
-  for licence in "$hanzi/ARPHICPL.TXT" "$hanzi/LICENSE" "$hanzi/COPYING"; do
-    [[ -f $licence ]] && cp "$licence" "$dir/RoavelHwr.dic.LICENCE.txt" && break
-  done
 else
-  "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" >/dev/null
-  left_out+=("handwriting beyond twenty characters: the stroke data hanzi-writer-data is missing (scripts/setup.sh installs it with npm); the pad knows a toy dictionary")
+  "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" >/dev/null 2>&1
+  toy="handwriting is a TOY: the stroke data hanzi-writer-data is missing (scripts/setup.sh installs it with npm), so the pad knows twenty characters"
 fi
 
 echo "install folder $dir: map, place list, skins and fonts in $dir/$language/, voice ($voice_lang), input method, keyboards, handwriting dictionary, wake-up program"
@@ -93,3 +94,5 @@ if ((${#left_out[@]})); then
   for what in "${left_out[@]}"; do echo "left out: $what"; done
 fi
 echo "run it: $bin/roavel_nav --window $dir"
+# Last, where it is seen: a handwriting pad that knows next to nothing.
+if [[ -n $toy ]]; then echo "$toy"; fi

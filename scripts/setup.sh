@@ -36,9 +36,13 @@ fi
 # The handwriting trainer's stroke data (Arphic Public License), from npm
 # into the build folder, never committed.
 npm_folder="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
-if [ ! -f "$npm_folder/node_modules/hanzi-writer-data/package.json" ] && command -v npm >/dev/null; then
-  mkdir -p "$npm_folder"
-  npm install --no-audit --no-fund --prefix "$npm_folder" hanzi-writer-data@2.0.1 >/dev/null ||
-    echo "hanzi-writer-data not installed: the handwriting dictionary learns our own drawings only"
+if [ ! -f "$npm_folder/node_modules/hanzi-writer-data/package.json" ]; then
+  if command -v npm >/dev/null; then
+    mkdir -p "$npm_folder"
+    npm install --no-audit --no-fund --prefix "$npm_folder" hanzi-writer-data@2.0.1 >/dev/null ||
+      echo "hanzi-writer-data not installed: the handwriting dictionary learns our own drawings only (a toy)"
+  else
+    echo "npm is missing, so hanzi-writer-data is not installed: the handwriting dictionary learns our own drawings only (a toy)"
+  fi
 fi
 

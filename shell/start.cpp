@@ -221,6 +221,9 @@ int32_t NavCore_SetupView(NavCoreContext** holder, HWND mainWindow, HWND mapWind
     const auto* tts = static_cast<const TtsHandle*>(c->tts);
     c->ttsSetLanguage = Tts_LanguageSetter(tts);
     c->ttsSetRole = Tts_RoleSetter(tts);
+    // The language and role the panel read from the saved settings reach
+    // the library before its first prompt.
+    Voice_TellSpeechLibrary(c);
   }
   // 10.
   NavCore_Store(c->ready, kShellViewReady);

@@ -122,7 +122,7 @@ int32_t Speak(const WCHAR* text) {
     t->playing.clear();
     return 0;
   }
-  g_log.Add("play %zu samples", t->playing.size());
+  g_log.Add("play %zu samples, voice %s", t->playing.size(), voice.c_str());
   t->queued = true;
   return 1;
 }
@@ -198,9 +198,15 @@ TTS_EXPORT void Free_RoavelTTS(TtsHandle* handle) {
 }
 
 TTS_EXPORT void TTS_Set__LANGUAGE(int32_t language) {
+  g_log.Add("language %d", language);
   if (g_tts) g_tts->language = language;
 }
 
 TTS_EXPORT void TTS_Set__ROLE(int32_t role) {
+  g_log.Add("role %d", role);
   if (g_tts) g_tts->role = role;
 }
+
+// What the library was asked and said so far, one line a call (a test's
+// look at what reached it).
+TTS_EXPORT int MyRoavelTTS_Log(char* out, int capacity) { return g_log.Copy(out, capacity); }

@@ -7,7 +7,9 @@
 //
 // Exports: Initialize_RoavelTTS (resource path, UTF-16) -> TtsHandle or
 // null; Free_RoavelTTS (handle); TTS_Set__LANGUAGE (language);
-// TTS_Set__ROLE (role). The handle's words speak, ask and stop.
+// TTS_Set__ROLE (role); MyRoavelTTS_Log (what it was asked: "language N",
+// "role N", "speak TEXT", "play N samples, voice NAME" lines, for tests).
+// The handle's words speak, ask and stop.
 //
 // Threads: any; one lock inside keeps espeak-ng (which is not reentrant) and
 // the one wave-output handle to one caller at a time.
@@ -40,3 +42,4 @@ typedef TtsHandle* (*InitializeRoavelTtsFn)(const WCHAR* resourcePath);
 typedef void (*FreeRoavelTtsFn)(TtsHandle* handle);
 typedef void (*TtsSetLanguageFn)(int32_t language);
 typedef void (*TtsSetRoleFn)(int32_t role);
+typedef int (*TtsLogFn)(char* out, int capacity);

@@ -32,7 +32,22 @@ constexpr char kEvening[] = "\xCD\xED\xC9\xCF ";
 constexpr char kOClock[] = "\xB5\xE3";
 constexpr char kMinute[] = "\xB7\xD6 ";
 
-bool Chinese() {
+// The same in English, when the panel's speech language is English.
+constexpr char kDistanceIsEn[] = "the distance to your destination is ";
+constexpr char kTravelEn[] = "the journey takes ";
+constexpr char kArrivalIsEn[] = "you will arrive ";
+
+bool English() { return Oprt_EnglishSpeech(Panel()->shared); }
+
+// "1 hour", "5 minutes": a number and its unit, singular for one.
+void AppendCount(char* text, int32_t n, const char* unit) {
+  const size_t used = std::strlen(text);
+  std::snprintf(text + used, kTextBytes - used, "%d %s%s ", n, unit, n == 1 ? "" : "s");
+}
+
+// Text-to-speech speaks on the Chinese map only (variant 86001), in
+// Mandarin or, when the panel's speech language is English, in English.
+bool SpeakingMap() {
   PanelState* p = Panel();
   return p->core && p->core->draw->codePageVariant == kChineseVariant;
 }
@@ -58,15 +73,16 @@ void Append(char* text, const char* format, int32_t a, int32_t b = 0) {
 void AppendText(char* text, const char* more) { std::strncat(text, more, kTextBytes - 1 - std::strlen(text)); }
 
 void DistanceText(float km, char* out) {
+  const bool english = English();
   out[0] = '\0';
-  AppendText(out, kDistanceIs);
+  AppendText(out, english ? kDistanceIsEn : kDistanceIs);
   const int32_t whole = static_cast<int32_t>(km);
   const int32_t tenth = static_cast<int32_t>(km * 10.0f) % 10;
   if (km <= kDecimalsUpTo && tenth > 0)
     Append(out, "%d.%d", whole, tenth);
   else
     Append(out, "%d", whole);
-  AppendText(out, kKm);
+  AppendText(out, english ? (whole == 1 && tenth == 0 ? " kilometre, " : " kilometres, ") : kKm);
 }
 
 // False when there is nothing to say (a travel time under a minute).
@@ -78,6 +94,12 @@ bool ArrivalText(float hours, char* out) {
     const int32_t h = static_cast<int32_t>(hours);
     const int32_t m = static_cast<int32_t>((hours - static_cast<float>(h)) * 60.0f);
     if (h == 0 && m == 0) return false;
+    if (English()) {
+      AppendText(out, kTravelEn);
+      if (h > 0) AppendCount(out, h, "hour");
+      if (m > 0) AppendCount(out, m, "minute");
+      return true;
+    }
     AppendText(out, kTravel);
     if (h > 0) {
       Append(out, "%d", h);
@@ -93,6 +115,19 @@ bool ArrivalText(float hours, char* out) {
   SYSTEMTIME now, arrival;
   Oprt_LocalTime(zone, &now);
   Oprt_LocalTime(zone + hours, &arrival);
+  if (English()) {
+    AppendText(out, kArrivalIsEn);
+    if (arrival.wDay != now.wDay) Append(out, "on day %d ", arrival.wDay);
+    int32_t hour = arrival.wHour;
+    const char* half = "";
+    if (p->shared->hour12) {
+      half = hour < 12 ? " a m" : " p m";
+      if (hour > 12) hour -= 12;
+    }
+    Append(out, "at %d:%02d", hour, arrival.wMinute);
+    AppendText(out, half);
+    return true;
+  }
   AppendText(out, kArrivalIs);
   if (arrival.wDay != now.wDay) {
     Append(out, "%d", arrival.wDay);
@@ -150,7 +185,7 @@ int32_t Oprt_SpeakRemainingDistance(char* text) {
   PanelState* p = Panel();
   float km = 0, hours = 0;
   if (!p || (!p->shared->speak && !text) || !Remaining(&km, &hours)) return 0;
-  if (!Chinese()) return 1;
+  if (!SpeakingMap()) return 1;
   char built[kTextBytes];
   DistanceText(km, built);
   Say(built, text);
@@ -162,7 +197,7 @@ int32_t Oprt_SpeakArrival(char* text) {
   float km = 0, hours = 0;
   if (!p || (!p->shared->speak && !text) || !Remaining(&km, &hours)) return 0;
   if (p->shared->timeZoneHours == kZoneUnset && p->settings) p->settings->arrivalForm = 0;
-  if (!Chinese()) return 1;
+  if (!SpeakingMap()) return 1;
   char built[kTextBytes];
   if (!ArrivalText(hours, built)) return 0;
   Say(built, text);
@@ -173,7 +208,7 @@ int32_t Oprt_SpeakRouteSummary() {
   PanelState* p = Panel();
   float km = 0, hours = 0;
   if (!p || !p->shared->speak || !Remaining(&km, &hours)) return 0;
-  if (!Chinese()) return 1;
+  if (!SpeakingMap()) return 1;
   char distance[kTextBytes], arrival[kTextBytes], both[kTextBytes * 2];
   DistanceText(km, distance);
   if (!ArrivalText(hours, arrival)) arrival[0] = '\0';

@@ -2,8 +2,10 @@
 // them (the remaining distance, the travel time or the arrival clock) and
 // the local time it counts from: the GPS
 // record's UTC time while satellites are heard, else the system's, moved
-// into the panel's time zone. The Chinese texts are spoken only for the
-// code-page variant 86001; other variants say nothing and count as done.
+// into the panel's time zone. The texts are spoken only for the code-page
+// variant 86001 (the map text-to-speech speaks for), in Mandarin, or in
+// English when the panel's speech language is English (Oprt_EnglishSpeech);
+// other variants say nothing and count as done.
 //
 // Threads: the host's window thread, like the rest of the panel
 // (panel/base/panel.h); no busy word of its own.
@@ -21,7 +23,7 @@ int32_t Oprt_RouteRemaining(float* km, float* hours);
 const char* Oprt_DayPeriodWord(int32_t hour);
 // The local time `hours` from UTC.
 void Oprt_LocalTime(float hours, SYSTEMTIME* local);
-// 1 done (or not Chinese), 0 nothing to say; the text goes to the speech
+// 1 done (or not the speaking map), 0 nothing to say; the text goes to the speech
 // function, or into `text` (256 bytes) when given.
 int32_t Oprt_SpeakRemainingDistance(char* text);
 int32_t Oprt_SpeakArrival(char* text);

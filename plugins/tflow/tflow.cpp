@@ -216,6 +216,13 @@ bool TrafficLinks_Load(TflowState* s, const char* city) {
   };
   auto index = std::make_shared<TrafficIndex>();
   if (!TrafficIndex_Load(s->dataFolder, s->city, convert, yield, index.get())) return false;
+  // Traffic of another map (a folder kept from another install) is left out.
+  auto currentBase = reinterpret_cast<CurrentMapBaseFn>(BusPlugin_Kept(&s->host, SVC_GET_CURRENT_MAP_BASE));
+  const GisBase* base = currentBase ? currentBase() : nullptr;
+  if (base && !TrafficIndex_FitsBox(*index, base->box)) {
+    s->misfits.fetch_add(1);
+    return false;
+  }
   index->fileBytes.clear();
   index->fileBytes.shrink_to_fit();
   auto tables = std::make_shared<TflowTables>();

@@ -91,6 +91,8 @@ struct TflowState {
   // triplets applied by the last state.
   std::atomic<int32_t> linksDrawn;
   std::atomic<int32_t> tripletsApplied;
+  // Link indexes left out because they do not fit the current map's box.
+  std::atomic<int32_t> misfits;
 };
 
 // The plug-in's state, or null before Init_Bus and after Close_Bus.
@@ -111,7 +113,8 @@ void TrafficCfg_Parse(TflowState* state, const std::string& text);
 // The line width in pixels for a map scale.
 int32_t Traffic_LineWidth(int32_t configured, double scale);
 // Loads the city's links and applies its traffic state (the bus manager's
-// thread); false when the city code is not valid or has no index.
+// thread); false when the city code is not valid, has no index or its index
+// does not fit the current map (TrafficIndex_FitsBox: counted in misfits).
 bool TrafficLinks_Load(TflowState* state, const char* city);
 // Applies the city's ".com" to the current links: 1, or 0 without links or file.
 int32_t TrafficStatus_Apply(TflowState* state);

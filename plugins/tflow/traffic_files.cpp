@@ -35,6 +35,23 @@ bool TrafficIndex_LinkInside(const TrafficLinkRecord& link, int64_t valueCount) 
   return first >= 0 && count >= 0 && first + 2 * count <= valueCount;
 }
 
+bool TrafficIndex_FitsBox(const TrafficIndex& index, const float box[4]) {
+  const double width = static_cast<double>(box[2]) - box[0], height = static_cast<double>(box[3]) - box[1];
+  if (!(width > 0) || !(height > 0)) return true;
+  const double left = box[0] - width / 20, right = box[2] + width / 20;
+  const double bottom = box[1] - height / 20, top = box[3] + height / 20;
+  const int64_t values = static_cast<int64_t>(index.values.size());
+  for (const TrafficLinkRecord& link : index.links) {
+    if (!TrafficIndex_LinkInside(link, values)) continue;
+    for (int64_t i = 0; i < link.pointCount; ++i) {
+      const double x = index.values[static_cast<size_t>(link.firstValue + 2 * i)];
+      const double y = index.values[static_cast<size_t>(link.firstValue + 2 * i + 1)];
+      if (x < left || x > right || y < bottom || y > top) return false;
+    }
+  }
+  return true;
+}
+
 bool TrafficIndex_Parse(std::string bytes, TrafficIndex* out) {
   *out = TrafficIndex{};
   const int64_t size = static_cast<int64_t>(bytes.size());

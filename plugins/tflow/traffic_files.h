@@ -61,6 +61,13 @@ bool Traffic_CityCodeValid(const char* city);
 bool TrafficIndex_Parse(std::string bytes, TrafficIndex* out);
 // Whether link `i`'s points lie within the values (64-bit arithmetic).
 bool TrafficIndex_LinkInside(const TrafficLinkRecord& link, int64_t valueCount);
+// Whether the index belongs to a map of this box (map units: min x, min y,
+// max x, max y): every point of its links lies in the box widened by a
+// twentieth of its size on each side. An index made from the map's own
+// roads always does; one made for another map would draw its roads as a
+// grid of coloured lines where this map has none. A box not set (no width
+// or height) takes every index.
+bool TrafficIndex_FitsBox(const TrafficIndex& index, const float box[4]);
 
 // Decodes a traffic state file: the cells group by group, then the records;
 // at most `limit` triplets are kept (later ones are dropped). False when the

@@ -497,8 +497,7 @@ bool Cmd_Tts(CmdCall& call) {
       shared->ttsLanguage = static_cast<int32_t>(language);
       shared->ttsRole = static_cast<int32_t>(role);
     }
-    if (c->ttsSetLanguage) c->ttsSetLanguage(static_cast<int32_t>(language));
-    if (c->ttsSetRole) c->ttsSetRole(static_cast<int32_t>(role % kTtsRolesPerLanguage));
+    Voice_TellSpeechLibrary(c);
     TtsLine(call, 1);
     std::snprintf(call.keys[call.lineCount], kCmdKeyBytes, "TTS_LANGUAGE_ID");
     std::snprintf(call.lines[call.lineCount], kCmdLineBytes, "%s,%d,%d,,,", "TTS_LANGUAGE_ID",

@@ -8,6 +8,7 @@
 #include "shell/events/nav_events.h"
 #include "shell/events/quit_request.h"
 #include "shell/links/route_list.h"
+#include "shell/voice/voice.h"
 
 intptr_t NavCore_OnGisEvent(NavCoreContext* c, int32_t type, int32_t kind, intptr_t value) {
   if (!c || !c->base) return 1;
@@ -24,8 +25,7 @@ intptr_t NavCore_OnGisEvent(NavCoreContext* c, int32_t type, int32_t kind, intpt
     if (dialogs && dialogs->ops && dialogs->ops->MsgDlgA_ReloadSkin) dialogs->ops->MsgDlgA_ReloadSkin();  // slot 0
     // The speech library speaks again in the language and role the panel
     // keeps.
-    if (panel && c->ttsSetLanguage && panel->ttsLanguage != 0) c->ttsSetLanguage(panel->ttsLanguage);
-    if (panel && c->ttsSetRole && panel->ttsRole != 0) c->ttsSetRole(panel->ttsRole % kTtsRolesPerLanguage);
+    Voice_TellSpeechLibrary(c);
   } else if (type == kGisEventListKind || type == kGisEventListRefill) {
     // The route list hears them as its own event types 4 and 5.
     NavCore_RouteListEvent(c, type + 1, kind, value);

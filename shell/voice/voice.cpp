@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kWaitIdleTries = 200;
-constexpr int32_t kEnglishRole = 1;
 constexpr int32_t kTtsCodePage = 936;
 constexpr int32_t kTtsCodePageVariant = 86001;
 // Text-to-speech stops at a remark in brackets or a second form after a slash.
@@ -35,13 +34,18 @@ const Prompt kPrompts[kVoicePrompts] = {
      " the destination is on the left hand side", "zw000_3"},
     {"\xC7\xEB\xB7\xC5\xC2\xFD\xD0\xD0\xB3\xB5\xCB\xD9\xB6\xC8",  // 请放慢行车速度
      " please decrease your speed", "zw333"},
-    {"\xBD\xF8\xC8\xEB\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8", nullptr, "zw555"},  // 进入雷达测速区
-    {"\xD0\xD0\xB3\xB5\xD2\xD1\xC6\xAB\xC0\xEB\xBA\xBD\xCF\xF2", nullptr, "TS111"},  // 行车已偏离航向
-    {"\xD2\xD1\xC0\xEB\xBF\xAA\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8", nullptr, "zw666"},  // 已离开雷达测速区
-    {"\xBD\xF8\xC8\xEB\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8", nullptr, "zw777"},  // 进入违章监控区
-    {"\xD2\xD1\xC0\xEB\xBF\xAA\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8", nullptr, "zw888"},  // 已离开违章监控区
+    {"\xBD\xF8\xC8\xEB\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8",  // 进入雷达测速区
+     " you are entering a speed camera zone", "zw555"},
+    {"\xD0\xD0\xB3\xB5\xD2\xD1\xC6\xAB\xC0\xEB\xBA\xBD\xCF\xF2",  // 行车已偏离航向
+     " you have left the route", "TS111"},
+    {"\xD2\xD1\xC0\xEB\xBF\xAA\xC0\xD7\xB4\xEF\xB2\xE2\xCB\xD9\xC7\xF8",  // 已离开雷达测速区
+     " you are leaving the speed camera zone", "zw666"},
+    {"\xBD\xF8\xC8\xEB\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8",  // 进入违章监控区
+     " you are entering a traffic enforcement zone", "zw777"},
+    {"\xD2\xD1\xC0\xEB\xBF\xAA\xCE\xA5\xD5\xC2\xBC\xE0\xBF\xD8\xC7\xF8",  // 已离开违章监控区
+     " you are leaving the traffic enforcement zone", "zw888"},
     {"\xC2\xB7\xBE\xB6\xB5\xBC\xBA\xBD\xBF\xAA\xCA\xBC \xC7\xEB\xD0\xA1\xD0\xC4\xBC\xDD\xCA\xBB",  // 路径导航开始 请小心驾驶
-     nullptr, "zw999"},
+     " route guidance has started, please drive carefully", "zw999"},
 };
 // The clip phrase of a maneuver still far away.
 constexpr char kFarClips[] = "zw0`";
@@ -202,7 +206,17 @@ int32_t Prompt_RequestSkinWave(NavCoreContext* context, const char* name) {
 }
 
 bool Voice_English(const NavCoreContext* c) {
-  return c && c->panel && c->panel->shared->ttsRole / kTtsRolesPerLanguage == kEnglishRole;
+  return c && c->panel && Oprt_EnglishSpeech(c->panel->shared);
+}
+
+void Voice_TellSpeechLibrary(const NavCoreContext* c) {
+  if (!c || !c->panel) return;
+  const OprtShared* panel = c->panel->shared;
+  // English prompts are spoken by the English voice whichever way the
+  // panel keeps English (its language, or its role's thousands).
+  const int32_t language = Voice_English(c) ? kTtsLanguageEnglish : panel->ttsLanguage;
+  if (c->ttsSetLanguage && language != 0) c->ttsSetLanguage(language);
+  if (c->ttsSetRole && panel->ttsRole != 0) c->ttsSetRole(panel->ttsRole % kTtsRolesPerLanguage);
 }
 
 const char* Voice_PromptText(const NavCoreContext* c, int32_t index) {

@@ -10,7 +10,8 @@
 //
 // Text-to-speech speaks when the panel asks for it (With_TTS), the library
 // is bound and the map is the Chinese one (code page 936, variant 86001);
-// the prompt language is English when the panel's speech role says so.
+// the prompt language is English when the panel's speech language or role
+// says so, and the library is told the same language.
 //
 // Threads: posts come from any thread. The slot's state word is atomic: a
 // poster takes a free slot with a compare-and-set (idle -> filling), fills
@@ -93,8 +94,13 @@ void Prompt_WaitIdle(NavCoreContext* context);
 void Prompt_StartThread(NavCoreContext* context);
 // Stops the voice thread: its flag, a wait of at most `waitMs`, then the join.
 void Voice_Stop(VoiceState* voice, DWORD waitMs);
-// Whether prompts are worded in English (the panel's speech role / 1000 is 1).
+// Whether prompts are worded in English: the panel's speech language is 1
+// or its role / 1000 is 1 (Oprt_EnglishSpeech).
 bool Voice_English(const NavCoreContext* context);
+// Tells the bound speech library the panel's language (English whenever the
+// prompts are worded in English; none while the panel keeps 0) and its role
+// within the language (role % 1000; none while 0).
+void Voice_TellSpeechLibrary(const NavCoreContext* context);
 // The map is the Chinese one text-to-speech speaks for (code page 936,
 // variant 86001).
 bool Voice_ChineseMap(const NavCoreContext* context);

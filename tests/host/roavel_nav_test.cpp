@@ -1599,3 +1599,68 @@ TEST(RoavelNav, TheTrafficPageHidesAndShowsTheCitysRoadsInTheirTrafficColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outside libraries' log of a run, one "<ms> <library>: <text>" a line:
+// the texts of one library.
+std::vector<std::string> LibraryLines(const std::string& log, const std::string& library) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(": ");
+    const size_t space = line.find(' ');
+    if (colon == std::string::npos || space == std::string::npos || space > colon) continue;
+    if (line.substr(space + 1, colon - space - 1) == library) lines.push_back(line.substr(colon + 2));
+  }
+  return lines;
+}
+
+// English chosen in the driver's saved settings (the speech language 1 with
+// the female role 1001): the speech library is told before it says anything,
+// every prompt of the drive is worded in English and heard in espeak-ng's
+// English voice with its female variant, the route summary too.
+TEST(RoavelNav, EnglishChosenInTheSavedSettingsIsSpokenByTheEnglishVoiceFromTheFirstPrompt) {
+  Install install;
+  test::WriteHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg",
+                      "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1001,\r\nISPlay_Dst_Time,1,\r\n");
+  // The drive of scripts/drive_panel.nav, planned and simulated for a while.
+  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
+  const size_t simulating = drive.find("shot 4-simulating");
+  ASSERT_NE(simulating, std::string::npos);
+  const std::string log = install.scratch.Host("outside.log");
+  const NavRun r = install.Play(drive.substr(0, simulating) + "wait 8000\nshot spoken\nquit\n",
+                                "ROAVEL_OUTSIDE_LOG='" + log + "' ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> tts = LibraryLines(test::ReadHostFile(log), "MyRoavelTTS");
+  if (tts.empty()) GTEST_SKIP() << "MyRoavelTTS is not built (libespeak-ng-dev missing)\n" << r.out;
+  int language = -1, role = -1, spoken = 0, played = 0;
+  std::string said;
+  for (const std::string& line : tts) {
+    if (line.rfind("language ", 0) == 0) language = std::atoi(line.c_str() + 9);
+    if (line.rfind("role ", 0) == 0) role = std::atoi(line.c_str() + 5);
+    if (line.rfind("speak ", 0) == 0) {
+      ++spoken;
+      said += "  " + line.substr(6) + "\n";
+      EXPECT_EQ(language, 1) << "told English before: " << line;
+      EXPECT_EQ(role, 1) << "told the female role before: " << line;
+      // Worded in English: the words before a road's name (the demo
+      // city's names are Chinese) are English ones.
+      const std::string text = line.substr(6);
+      size_t words = 0;
+      while (words < text.size() && static_cast<unsigned char>(text[words]) < 0x80) ++words;
+      EXPECT_NE(text.substr(0, words).find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << line;
+      EXPECT_GE(words, 10u) << "worded in English: " << line;
+    }
+    if (line.rfind("play ", 0) == 0) {
+      ++played;
+      EXPECT_NE(line.find("voice en+f3"), std::string::npos) << line;
+    }
+  }
+  std::printf("said in the drive:\n%s", said.c_str());
+  EXPECT_NE(said.find("the distance to your destination is "), std::string::npos) << "the route summary in English";
+  EXPECT_GT(spoken, 0) << r.out;
+  EXPECT_GT(played, 0) << r.out;
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // The spoken route summary: the remaining distance, the travel time or the
 // arrival clock, and both together after a destination is set, as the
-// commands "Report_Dst_Dist" and "Report_Dst_Time" say them in Mandarin
-// (code-page variant 86001 only).
+// commands "Report_Dst_Dist" and "Report_Dst_Time" say them in Mandarin, or
+// in English when the driver chose the English speech language (code-page
+// variant 86001 only).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,6 +159,39 @@ TEST(PanelRouteSummary, ClockButtonsSayTheDateAndTimeOnlyOnTheChineseCodePage) {
   EXPECT_FLOAT_EQ(r.rig.shared()->timeZoneHours, 8.0f);
   ASSERT_EQ(Seen().spoken.size(), 1u);
   EXPECT_EQ(Seen().spoken[0], Gbk("12月15日 星期2 13点10分"));
+}
+
+// The speech language English, kept as the language (1) or as a role of
+// the English thousands: the summary is worded in English.
+TEST(PanelRouteSummary, TheSummaryIsWordedInEnglishWhenTheDriverChoseEnglish) {
+  const struct {
+    const char* what;
+    int32_t language, role;
+    float metres, hours;
+    int32_t form, hour12;
+    const char* said;
+  } cases[] = {
+      {"the language English, the travel time", 1, 0, 8350.0f, 1.5f, 0, 0,
+       "the distance to your destination is 8.3 kilometres, the journey takes 1 hour 30 minutes "},
+      {"an English female role, minutes only", 0, 1001, 12600.0f, 0.25f, 0, 0,
+       "the distance to your destination is 12 kilometres, the journey takes 15 minutes "},
+      {"one kilometre and two hours", 1, 0, 1000.0f, 2.0f, 0, 0,
+       "the distance to your destination is 1 kilometre, the journey takes 2 hours "},
+      {"the arrival clock", 1, 0, 5000.0f, 1.0f, 1, 0, "the distance to your destination is 5 kilometres, you will arrive at 14:10"},
+      {"the arrival clock in 12 hours, the next day", 1, 0, 5000.0f, 20.0f, 1, 1,
+       "the distance to your destination is 5 kilometres, you will arrive on day 16 at 9:10 a m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(c.metres, c.hours);
+    r.rig.shared()->ttsLanguage = c.language;
+    r.rig.shared()->ttsRole = c.role;
+    Panel()->settings->arrivalForm = c.form;
+    r.rig.shared()->hour12 = c.hour12;
+    EXPECT_EQ(Oprt_SpeakRouteSummary(), 1);
+    ASSERT_EQ(Seen().spoken.size(), 1u);
+    EXPECT_EQ(Seen().spoken[0], c.said);
+  }
 }
 
 }  // namespace

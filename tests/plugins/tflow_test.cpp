@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -160,6 +162,34 @@ TEST_F(Tflow, ACityCodeThatLeavesItsFolderReadsAndWritesNothing) {
   EXPECT_EQ(g_converted, 0);
   EXPECT_FALSE(fs::exists(root_.Host("User/x.bi1")));
   EXPECT_TRUE(Draw(3.0).empty());
+}
+
+// The links are made for a map whose box holds them; another map of the
+// same name (a compiled extract in the demo city's folder) leaves them out
+// rather than draw a grid of coloured lines where it has no roads.
+TEST_F(Tflow, LinksThatDoNotFitTheCurrentMapsBoxAreLeftOut) {
+  const struct {
+    const char* what;
+    float box[4];
+    bool loaded;
+  } cases[] = {
+      {"the box holds every point", {14900.0f, 424900.0f, 15800.0f, 425400.0f}, true},
+      {"points within a twentieth of the box beyond its edge", {15010.0f, 425010.0f, 15700.0f, 425300.0f}, true},
+      {"a map elsewhere", {0.0f, 0.0f, 9000.0f, 8000.0f}, false},
+      {"a smaller map over part of the links", {15000.0f, 425000.0f, 15300.0f, 425200.0f}, false},
+      {"a box not set takes the links", {0.0f, 0.0f, 0.0f, 0.0f}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tflow_Close();
+    std::copy(std::begin(c.box), std::end(c.box), g_base.box);
+    ASSERT_EQ(Tflow_Init(), 1);
+    s_ = Tflow_State();
+    EXPECT_EQ(TicksUntilLoaded(8) > 0, c.loaded);
+    EXPECT_EQ(s_->misfits.load() > 0, !c.loaded);
+    EXPECT_EQ(Draw(3.0).size(), c.loaded ? 3u : 0u);
+  }
+  std::fill(std::begin(g_base.box), std::end(g_base.box), 0.0f);
 }
 
 TEST_F(Tflow, TheConvertedIndexIsReadAsItStandsAtTheNextStart) {

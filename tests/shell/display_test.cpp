@@ -217,7 +217,10 @@ TEST_F(Display, AFontChangeSetsTheSpeechLanguageAndRoleAgainFromThePanel) {
     int32_t language, role;
     std::vector<int32_t> languages, roles;
   } cases[] = {
-      {"both kept: the role within its language", 2, 1005, {2}, {5}},
+      {"both kept: the role within its language", 2, 5, {2}, {5}},
+      {"a role in the English thousands: the English voice, female", 0, 1001, {1}, {1}},
+      {"an English role beside another language: English is spoken as it is worded", 2, 1005, {1}, {5}},
+      {"the English language with a male role", 1, 2, {1}, {2}},
       {"no language or role chosen: neither is set", 0, 0, {}, {}},
   };
   for (const Case& k : cases) {

@@ -47,6 +47,16 @@ bool HaveProgram(const char* program);
 // What a shell command prints on its standard output, its last newline
 // cut; empty when it cannot run.
 std::string CommandOutput(const std::string& command);
+// A command run through the shell: its exit status (-1 when it did not
+// exit) and what it printed on both streams, in order.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+CommandRun RunCommand(const std::string& command);
+// The folder of the running test program (the build's bin folder, where
+// the programs a test runs lie beside it).
+std::string ProgramFolder();
 
 // Serves the calling thread's messages until `done` holds (true) or
 // `seconds` of real time pass (false): for waits on another process, which

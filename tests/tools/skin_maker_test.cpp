@@ -4,6 +4,7 @@
 // every picture the panel looks for, in its four states.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,65 @@ TEST(DemoSkin, EveryPictureThePanelLooksForIsMadeInItsFourStates) {
   }
   EXPECT_TRUE(has("RoavelNorthPointer_P.B"));
   EXPECT_TRUE(has("RoavelOprt_Cfg.Cfg"));
+}
+
+// The skins of the English language folder: every two-language label in
+// English alone.
+TEST(EnglishSkin, TwoLanguageLabelsKeepTheirEnglishWordsAlone) {
+  tools::SkinOptions english;
+  english.english = true;
+  const struct {
+    const char* label;
+    const char* both;  // as the bilingual skins keep it
+    const char* alone;  // in English
+  } cases[] = {
+      {"a word after its Chinese", "地图 Map", "地图 Map", "Map"},
+      {"two spaces between", "路线列表  Route list", "路线列表  Route list", "Route list"},
+      {"an ellipsis after the Chinese words", "正在载入地图…  Loading the map…", "正在载入地图…  Loading the map…",
+       "Loading the map…"},
+      {"English alone stays", "Tap to go back", "Tap to go back", "Tap to go back"},
+      {"Chinese alone leaves nothing", "返回", "返回", ""},
+      {"Latin letters beyond ASCII stay", "街道 Straße ö", "街道 Straße ö", "Straße ö"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::SkinWords(c.label, {}), c.both) << c.label;
+    EXPECT_EQ(tools::SkinWords(c.label, english), c.alone) << c.label;
+  }
+  SkinButton b;
+  b.labelZh = "菜单";
+  b.labelEn = "Menu";
+  EXPECT_EQ(tools::SkinLabelled(b, english).labelZh, "");
+  EXPECT_EQ(tools::SkinLabelled(b, {}).labelZh, "菜单");
+  b.labelEn.clear();
+  EXPECT_EQ(tools::SkinLabelled(b, english).labelZh, "菜单") << "a key with no English word keeps its own";
+}
+
+TEST(EnglishSkin, EveryLabelledButtonIsDrawnAnewWithItsEnglishWordsThatFit) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) GTEST_SKIP() << "no label font (Debian fonts-wqy-microhei)";
+  SkinDescription d = tools::DemoSkin(800, 480);
+  std::erase_if(d.pages, [](const SkinPage& p) { return p.number != 32 && p.number != 0 && p.number != 4; });
+  tools::SkinOptions english;
+  english.english = true;
+  tools::SkinFiles both, alone;
+  ASSERT_TRUE(tools::MakeSkin(d, tools::DaySkinPalette(), face, {}, &both));
+  ASSERT_TRUE(tools::MakeSkin(d, tools::DaySkinPalette(), face, english, &alone));
+  ASSERT_EQ(both.members.size(), alone.members.size()) << "the same pictures, drawn in English";
+  for (const SkinPage& page : d.pages) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", page.number);
+    for (size_t j = 0; j < page.buttons.size(); ++j) {
+      const SkinButton& b = page.buttons[j];
+      if (!Touched(b) || b.labelZh.empty() || b.labelEn.empty()) continue;
+      char name[48];
+      std::snprintf(name, sizeof name, "RoavelBtn_%s_%02zu_U.B", number, j);
+      EXPECT_NE(both.members[name], alone.members[name]) << name << " " << b.labelEn;
+      // Alone, the English words fit at the size of the Chinese line or
+      // smaller, down to the size they had beside it.
+      if (b.height >= 90) EXPECT_LE(face.Width(b.labelEn, 17), b.width - 16) << b.labelEn;
+    }
+  }
 }
 
 }  // namespace

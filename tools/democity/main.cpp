@@ -60,6 +60,13 @@ constexpr char kHelp[] =
     "                  serial receiver), and the traffic overlay's files in\n"
     "                  DIR/Tflow/: each region map's roads as links (<map>.bi1)\n"
     "                  with a traffic state for each (<map>.com)\n"
+    "  --english       with --install: the install folder of a map of Western\n"
+    "                  names (code page 1252) compiled into DIR/map/ afterwards\n"
+    "                  (scripts/install.sh does): the skins, labelled in English\n"
+    "                  alone, and the map fonts in the English language folder\n"
+    "                  DIR/eng/, the configuration's code page 1252 with region\n"
+    "                  44001, and neither the demo city's dealer directory nor\n"
+    "                  its traffic files\n"
     "  --traffic DIR   write the traffic overlay's files into DIR (with --install\n"
     "                  instead of DIR/Tflow/)\n"
     "  --route LON,LAT,LON,LAT  with --install: the navigator's settings file\n"
@@ -80,27 +87,30 @@ void SaveSkin(const tools::SkinFiles& skin, const char* header, const std::files
 
 // The navigator's language folder under the install folder for the code
 // page 936 with region 86001 the configuration names: the skin folder the
-// panel and the dialogs read their packages from.
+// panel and the dialogs read their packages from; for a Western map (code
+// page 1252, region 44001) the English one.
 constexpr char kLanguageFolder[] = "cn";
+constexpr char kEnglishFolder[] = "eng";
 constexpr char kMapFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 // The panel's demo skin and the dialogs' skin in the language folder, with
 // the city's square and station as the dialogs' fixed places; false without
 // a label font.
-bool WriteSkin(const std::string& install) {
+bool WriteSkin(const std::string& install, bool english) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
   tools::SkinFiles skin, dialogs;
   tools::SkinOptions options;
   options.lz77 = true;
+  options.english = english;
   tools::DialogSkinLayout layout;
-  layout.places = {{u"清河广场", u"112.30", u"30.00"}, {u"火车站", u"112.33", u"30.01"}};
+  if (!english) layout.places = {{u"清河广场", u"112.30", u"30.00"}, {u"火车站", u"112.33", u"30.01"}};
   if (!tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin) ||
       !tools::MakeDialogSkin(layout, tools::DaySkinPalette(), face, options, &dialogs))
     return false;
-  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+  const std::filesystem::path folder = std::filesystem::path(install) / (english ? kEnglishFolder : kLanguageFolder);
   std::filesystem::create_directories(folder);
   SaveSkin(skin, "ROAVEL_OPRT_A skin", folder / "ROAVEL_OPRT_A.PKG");
   SaveSkin(dialogs, "ROAVEL_MSG_A skin", folder / "ROAVEL_MSG_A.PKG");
@@ -121,8 +131,8 @@ bool WriteSkin(const std::string& install) {
 // The TrueType font of the language folder the navigator's text engine
 // opens ("map.ft", DejaVu Sans) and its fallback for the characters it lacks
 // ("map.fta", WenQuanYi Micro Hei); false when either is missing.
-bool WriteFonts(const std::string& install) {
-  const std::filesystem::path folder = std::filesystem::path(install) / kLanguageFolder;
+bool WriteFonts(const std::string& install, bool english) {
+  const std::filesystem::path folder = std::filesystem::path(install) / (english ? kEnglishFolder : kLanguageFolder);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const auto copy = [&](const char* from, const char* name) {
@@ -182,6 +192,7 @@ int main(int argc, char** argv) {
   std::string traffic;
   std::vector<double> route;
   std::vector<std::string> files;
+  bool english = false;
   tools::OptionParser parser("roavel_democity", kHelp);
   parser
       .Value({"--unihan"}, [&](const std::string&, const std::string& v) {
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
         unihanGiven = true;
       })
       .Flag({"--no-pinyin"}, [&] { options.unihanPath.clear(); })
+      .Flag({"--english"}, [&] { english = true; })
       .Text({"--install"}, &install)
       .Text({"--traffic"}, &traffic)
       .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
@@ -209,6 +221,8 @@ int main(int argc, char** argv) {
     return tools::UsageError("roavel_democity", "give the package to write, or --install and a folder");
   if (!route.empty() && install.empty())
     return tools::UsageError("roavel_democity", "--route goes with --install");
+  if (english && install.empty())
+    return tools::UsageError("roavel_democity", "--english goes with --install");
   if (!files.empty()) out = files[0];
   if (!install.empty()) {
     std::filesystem::create_directories(std::filesystem::path(install) / "map");
@@ -244,12 +258,12 @@ int main(int argc, char** argv) {
     }
     mapmake::SavePlaceList(places, placeOptions,
                            (std::filesystem::path(out).parent_path() / "MapList.Dat").string());
-    if (!install.empty() && traffic.empty()) traffic = (std::filesystem::path(install) / "Tflow").string();
+    if (!install.empty() && traffic.empty() && !english) traffic = (std::filesystem::path(install) / "Tflow").string();
     if (!traffic.empty()) {
       const size_t links = WriteTraffic(package, traffic);
       std::cout << "roavel_democity: " << links << " traffic links in " << traffic << "\n";
     }
-    if (!install.empty()) {
+    if (!install.empty() && !english) {
       // The dealer directory beside the dialogs' skin: the city's car
       // services and fuel stations.
       const size_t dealers = tools::WriteDealerDirectory(
@@ -264,13 +278,15 @@ int main(int argc, char** argv) {
               << " crossroads, " << report.search.houseNumbers << " house numbers\n";
     if (!install.empty()) {
       tools::WriteHostConfig(install, tools::kHostProgram,
-                             {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}, {"TOPMOST", {"0"}}},
+                             {{"CodePage", {english ? "1252" : "936", english ? "44001" : "86001"}},
+                              {"ShareGpsData", {"1"}},
+                              {"TOPMOST", {"0"}}},
                              tools::PortLine{});
-      if (!WriteSkin(install))
+      if (!WriteSkin(install, english))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
       if (!route.empty() && !WriteRoute(install, route))
         std::cerr << "roavel_democity: " << install << ": no settings file written\n";
-      if (!WriteFonts(install))
+      if (!WriteFonts(install, english))
         std::cerr << "roavel_democity: no map font for the navigator's texts (Debian fonts-dejavu-core "
                      "and fonts-wqy-microhei)\n";
       std::cout << "roavel_democity: " << install << ": the install folder of roavel_nav\n";

@@ -31,7 +31,11 @@ constexpr char kHelp[] =
     "classes and codes are learned from those samples (Eigen).\n"
     "\n"
     "  --data FOLDER  the hanzi-writer-data folder (its <character>.json files);\n"
-    "                 without it, only our twenty drawn Chinese characters\n"
+    "                 the data's licence text (ARPHICPL.TXT) is written beside\n"
+    "                 the dictionary as <dictionary>.LICENCE.txt, and a folder\n"
+    "                 without it is refused. Without --data the dictionary knows\n"
+    "                 only our twenty drawn Chinese characters, a toy: the last\n"
+    "                 line on standard error says so\n"
     "  --samples N    distorted samples per character (default 8)\n"
     "  --seed S       the distortions' seed (default 1)\n"
     "  --limit N      at most N Chinese characters, those of GB2312 first in its\n"
@@ -39,6 +43,17 @@ constexpr char kHelp[] =
     "\n"
     "Example: roavel_hwrtrain build/release/demo/nav/RoavelHwr.dic \\\n"
     "           --data build/npm/node_modules/hanzi-writer-data\n";
+
+// The licence texts the stroke data ships, the first found is copied.
+constexpr const char* kLicenceFiles[] = {"ARPHICPL.TXT", "APL/english/ARPHICPL.TXT", "LICENSE", "COPYING"};
+constexpr char kLicenceSuffix[] = ".LICENCE.txt";
+
+// The data folder's licence text, or empty when it has none.
+std::string LicenceOf(const std::string& data) {
+  for (const char* name : kLicenceFiles)
+    if (fs::is_regular_file(fs::path(data) / name)) return (fs::path(data) / name).string();
+  return {};
+}
 
 }  // namespace
 
@@ -71,7 +86,15 @@ int main(int argc, char** argv) {
   if (samples < 0 || samples > 100) return tools::UsageError(kProgram, "--samples from 0 to 100");
   // The models: Chinese characters from the data (or our drawings), then our Latin ones.
   std::vector<tools::HwrModel> models;
+  std::string licence;
   if (!data.empty()) {
+    // A dictionary learnt from the data goes out with the data's licence.
+    licence = LicenceOf(data);
+    if (licence.empty()) {
+      std::fprintf(stderr, "%s: %s holds no licence text (ARPHICPL.TXT): the dictionary would ship without it\n",
+                   kProgram, data.c_str());
+      return 1;
+    }
     models = tools::Hwr_LoadHanziWriterData(data, static_cast<size_t>(limit));
     if (models.empty()) {
       std::fprintf(stderr, "%s: no character files in %s\n", kProgram, data.c_str());
@@ -93,7 +116,26 @@ int main(int argc, char** argv) {
     }
   }
   fs::rename(temporary, files[0]);
+  const std::string licenceCopy = files[0] + kLicenceSuffix;
+  std::error_code error;
+  if (!licence.empty()) {
+    const std::string kept = licenceCopy + ".tmp";
+    if (!fs::copy_file(licence, kept, fs::copy_options::overwrite_existing, error)) {
+      std::fprintf(stderr, "%s: cannot write %s\n", kProgram, licenceCopy.c_str());
+      return 1;
+    }
+    fs::rename(kept, licenceCopy);
+  } else {
+    fs::remove(licenceCopy, error);  // a licence of data this dictionary was not learnt from
+  }
   std::printf("%s: %d characters (%d dropped) from %d samples in %d coarse classes\n", files[0].c_str(),
               report.characters, report.dropped, report.samples, report.classes);
+  if (!licence.empty()) std::printf("%s: the stroke data's licence beside it\n", licenceCopy.c_str());
+  std::fflush(stdout);  // the toy's line last, after the summary
+  if (licence.empty())
+    std::fprintf(stderr,
+                 "%s: handwriting is a TOY: without the stroke data (--data, hanzi-writer-data) the dictionary "
+                 "knows our twenty drawn Chinese characters only\n",
+                 kProgram);
   return 0;
 }

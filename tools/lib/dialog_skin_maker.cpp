@@ -56,7 +56,8 @@ class Writer {
   void Picture(const std::string& name, const SkinCanvas& c) { Put(name, SkinPicture(c, p_, o_)); }
   // "<prefix>Up.B" style pictures of a button in its states.
   void States(const std::string& up, const std::string& down, const std::string& disabled,
-              const SkinButton& b) {
+              const SkinButton& button) {
+    const SkinButton b = SkinLabelled(button, o_);
     Picture(up, SkinPaintButton(b, SkinButtonState::kNormal, p_, face_));
     Picture(down, SkinPaintButton(b, SkinButtonState::kPressed, p_, face_));
     if (!disabled.empty()) Picture(disabled, SkinPaintButton(b, SkinButtonState::kDisabled, p_, face_));
@@ -92,6 +93,7 @@ class Writer {
   }
   const SkinPalette& palette() const { return p_; }
   const LabelFace& face() const { return face_; }
+  const SkinOptions& options() const { return o_; }
 
  private:
   const SkinPalette& p_;
@@ -199,8 +201,12 @@ void MessageWindow(Writer& w, const Scale& s, const std::string& name, const cha
   // and shows the buttons.
   SkinCanvas back = w.Plate(width, height, p.page, 0);
   back.RoundFrame(0, 0, static_cast<float>(width), static_cast<float>(height), 18, 4, p.focus);
-  back.Text(w.face(), zh, kTitleSize, width / 2.0f, s.Y(56), p.ink);
-  back.Text(w.face(), en, kLabelSize + 2, width / 2.0f, s.Y(96), p.ink);
+  if (w.options().english) {  // the English title alone, in the Chinese one's place and size
+    back.Text(w.face(), en, kTitleSize, width / 2.0f, s.Y(56), p.ink);
+  } else {
+    back.Text(w.face(), zh, kTitleSize, width / 2.0f, s.Y(56), p.ink);
+    back.Text(w.face(), en, kLabelSize + 2, width / 2.0f, s.Y(96), p.ink);
+  }
   MessageWindowText t;
   t.x = s.X(170);
   t.y = s.Y(130);
@@ -213,7 +219,7 @@ void MessageWindow(Writer& w, const Scale& s, const std::string& name, const cha
     const MessageButton& b = buttons[i];
     const std::string image = name + "_Btn" + std::to_string(i);
     const SkinRect r{gap + i * (bw + gap), height - bh - s.Y(18), gap + i * (bw + gap) + bw, height - s.Y(18)};
-    const SkinButton face = Face(r, b.icon, b.zh, b.en);
+    const SkinButton face = SkinLabelled(Face(r, b.icon, b.zh, b.en), w.options());
     w.States(image + ".B", image + "_D.B", "", face);
     back.Over(SkinPaintButton(face, SkinButtonState::kNormal, p, w.face()), r.left, r.top);
     t.buttons.push_back({image, b.id, b.key, r.left, r.top, bw, bh});
@@ -275,7 +281,7 @@ bool MakeDialogSkin(const DialogSkinLayout& l, const SkinPalette& palette, const
   // The please-wait panel.
   const SkinRect wait = s.Rect(100, 180, 392, 300);
   SkinCanvas waitPicture = w.Plate(wait.right - wait.left, wait.bottom - wait.top, palette.face, 16);
-  waitPicture.Text(face, "请稍候  Please wait", kLabelSize + 4, (wait.right - wait.left) / 2.0f,
+  waitPicture.Text(face, SkinWords("请稍候  Please wait", options), kLabelSize + 4, (wait.right - wait.left) / 2.0f,
                    (wait.bottom - wait.top) / 2.0f, palette.ink);
   w.Picture("RoavelMsgDlg_Wait_U.B", waitPicture);
   SkinButtonText waitText;

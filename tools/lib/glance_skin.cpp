@@ -200,7 +200,7 @@ void ValueWindow(const std::string& name, const char* title, SkinIcon icon,
                  const SkinPalette& p, const LabelFace& face, const SkinOptions& o, SkinFiles* out) {
   const int32_t w = 360, h = 120, cells = 10, cellW = 24, cellH = 36, pitch = 30;
   LevelLayoutText l;
-  l.title = title;
+  l.title = SkinWords(title, o);
   l.x = (width - w) / 2;
   l.y = (height - h) / 2;
   l.width = w;
@@ -223,7 +223,7 @@ void ValueWindow(const std::string& name, const char* title, SkinIcon icon,
   ground.RoundRect(0, 0, static_cast<float>(w), static_cast<float>(h), 14, p.page, 0.95f)
       .RoundFrame(1, 1, static_cast<float>(w - 1), static_cast<float>(h - 1), 14, 2, p.edge);
   SkinDrawIcon(ground, icon, 14, 10, 40, p.ink, p.accent);
-  ground.Text(face, title, 22, 130, 30, p.ink);
+  ground.Text(face, l.title, 22, 130, 30, p.ink);
   out->members[name + ".B"] = SkinKeyedPicture(ground, o);
   out->members[name + "_0.B"] = SkinKeyedPicture(Cell(cellW, cellH, kUnlit), o);
   out->members[name + "_1.B"] = SkinKeyedPicture(Cell(cellW, cellH, kLit), o);

@@ -100,7 +100,9 @@ std::string StartEndStrip(const SkinPalette& pal, const LabelFace& face, const S
     const float cx = i * kIcon + kIcon / 2.0f, cy = kIcon / 2.0f;
     const uint32_t colour = i == 0 ? SkinRgb(40, 170, 60) : i == kStartEndCells - 1 ? pal.warning : pal.accent;
     c.Disc(cx, cy, kIcon / 2.0f - 3, colour);
-    const std::string label = i == 0 ? "起" : i == kStartEndCells - 1 ? "终" : std::to_string(i);
+    const std::string label = i == 0 ? (o.english ? "S" : "起")
+                              : i == kStartEndCells - 1 ? (o.english ? "E" : "终")
+                                                        : std::to_string(i);
     c.Text(face, label, 22, cx, cy, SkinRgb(250, 250, 250));
   }
   return Keyed(c, pal.page, o);
@@ -162,7 +164,7 @@ bool MakeRouteListSkin(const RouteListSkinLayout& l, const SkinPalette& pal, con
   SkinCanvas background(width, l.height);
   background.RoundRect(0, 0, width, l.height, 0, pal.page);
   background.RoundRect(0, 0, width, kTitle, 0, pal.bar);
-  background.Text(face, "路线列表  Route list", 22, width / 2.0f, kTitle / 2.0f, pal.barText);
+  background.Text(face, SkinWords("路线列表  Route list", options), 22, width / 2.0f, kTitle / 2.0f, pal.barText);
   for (int i = 0; i <= rows; ++i)
     background.Line(8, kTitle + i * kRow, width - 8, kTitle + i * kRow, 1, pal.edge);
   background.RoundRect(0, l.height - kBar, width, l.height, 0, pal.bar);
@@ -176,6 +178,7 @@ bool MakeRouteListSkin(const RouteListSkinLayout& l, const SkinPalette& pal, con
     b.icon = list[i].icon;
     b.labelZh = list[i].zh;
     b.labelEn = list[i].en;
+    b = SkinLabelled(b, options);
     out->members[std::string(list[i].image) + ".B"] =
         SkinPicture(SkinPaintButton(b, SkinButtonState::kNormal, pal, face), pal, options);
     out->members[std::string(list[i].image) + "_D.B"] =

@@ -56,7 +56,7 @@ Places PlacesFor(const SatviewSkinLayout& l) {
 }
 
 SkinCanvas StatusPicture(const SatviewSkinLayout& l, const Places& p, const SkinPalette& pal,
-                         const LabelFace& face, bool pressed) {
+                         const LabelFace& face, const SkinOptions& o, bool pressed) {
   SkinCanvas c(l.width, l.height);
   c.RoundRect(0, 0, l.width, l.height, 0, pal.page);
   // The map picture: a plain field with a graticule.
@@ -66,14 +66,14 @@ SkinCanvas StatusPicture(const SatviewSkinLayout& l, const Places& p, const Skin
     c.Line(x, p.map.y + 4, x, p.map.y + p.map.h - 4, 1, pal.edge);
     c.Line(p.map.x + 4, y, p.map.x + p.map.w - 4, y, 1, pal.edge);
   }
-  c.Text(face, "地图 Map", kLabelSize, p.map.x + p.map.w / 2.0f, p.map.y + p.map.h - 14, pal.barText);
+  c.Text(face, SkinWords("地图 Map", o), kLabelSize, p.map.x + p.map.w / 2.0f, p.map.y + p.map.h - 14, pal.barText);
   // The rows of values with their labels at the left.
   static const char* const kLabels[kRows] = {"纬度 Lat", "经度 Lon", "海拔 Alt", "速度 Speed",
                                              "时间 Time", "日期 Date"};
   for (int i = 0; i < kRows; ++i) {
     const Rect r = p.Row(i);
     c.RoundRect(r.x, r.y + 2, r.x + r.w, r.y + r.h - 2, 6, pal.bar);
-    c.Text(face, kLabels[i], kLabelSize, r.x + 60.0f, r.y + r.h / 2.0f, pal.barText);
+    c.Text(face, SkinWords(kLabels[i], o), kLabelSize, r.x + 60.0f, r.y + r.h / 2.0f, pal.barText);
   }
   // The sky: rings at 0, 30 and 60 degrees of elevation, north up.
   const float cx = p.sky.x + p.sky.w / 2.0f, cy = p.sky.y + p.sky.h / 2.0f, r = p.sky.w / 2.0f;
@@ -89,7 +89,7 @@ SkinCanvas StatusPicture(const SatviewSkinLayout& l, const Places& p, const Skin
               pressed ? pal.facePressed : pal.face);
   c.RoundFrame(p.back.x, p.back.y, p.back.x + p.back.w, p.back.y + p.back.h, 12, 2, pal.edge);
   SkinDrawIcon(c, SkinIcon::kBack, p.back.x + 16, p.back.y + 8, 40, pal.ink, pal.accent);
-  c.Text(face, "返回", 16, p.back.x + p.back.w / 2.0f, p.back.y + p.back.h - 12, pal.ink);
+  c.Text(face, o.english ? "Back" : "返回", 16, p.back.x + p.back.w / 2.0f, p.back.y + p.back.h - 12, pal.ink);
   return c;
 }
 
@@ -160,8 +160,8 @@ bool MakeSatviewSkin(const SatviewSkinLayout& l, const SkinPalette& pal, const L
   // is their key).
   StripFont("GpsInfoFnt", kValueSize, SkinRgb(245, 245, 245), face, options, out);
   StripFont("GpsInfo2Fnt", kNumberSize, SkinRgb(245, 245, 245), face, options, out);
-  out->members["GpsInfo.B"] = SkinPicture(StatusPicture(l, p, pal, face, false), pal, options);
-  out->members["GpsInfo_D.B"] = SkinPicture(StatusPicture(l, p, pal, face, true), pal, options);
+  out->members["GpsInfo.B"] = SkinPicture(StatusPicture(l, p, pal, face, options, false), pal, options);
+  out->members["GpsInfo_D.B"] = SkinPicture(StatusPicture(l, p, pal, face, options, true), pal, options);
   // The map page: the whole screen is the map picture; a tap goes back.
   const Rect whole{0, 0, l.width, l.height};
   std::string mapText = RgbText(pal.barText) + std::to_string(kValueSize) + ",0,0,\r\n";
@@ -175,7 +175,7 @@ bool MakeSatviewSkin(const SatviewSkinLayout& l, const SkinPalette& pal, const L
     mapPicture.Line(l.width * i / 8.0f, 0, l.width * i / 8.0f, l.height, 1, pal.edge);
     mapPicture.Line(0, l.height * i / 8.0f, l.width, l.height * i / 8.0f, 1, pal.edge);
   }
-  mapPicture.Text(face, "点击返回 Tap to go back", kLabelSize, l.width / 2.0f, l.height - 20.0f, pal.barText);
+  mapPicture.Text(face, SkinWords("点击返回 Tap to go back", options), kLabelSize, l.width / 2.0f, l.height - 20.0f, pal.barText);
   out->members["GpsInfo_Map.T"] = mapText;
   out->members["GpsInfo_Map.B"] = SkinPicture(mapPicture, pal, options);
   return true;

@@ -63,7 +63,8 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
       SkinDrawIcon(c, b.icon, 8, (h - side) / 2, side, ink, p.accent);
       textLeft = 12 + side;
     }
-    const std::string text = b.labelZh + " " + b.labelEn;
+    const std::string text = b.labelZh.empty() || b.labelEn.empty() ? b.labelZh + b.labelEn
+                                                                     : b.labelZh + " " + b.labelEn;
     const float room = w - textLeft - 6;
     int size = kSmallLabelSize;
     while (size > kMinLabelSize && face.Width(text, size) > room) --size;
@@ -73,6 +74,12 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
   }
   const float side = std::min(w, h) * 0.36f;
   SkinDrawIcon(c, b.icon, (w - side) / 2, h * 0.1f, side, ink, p.accent);
+  if (b.labelZh.empty()) {  // one label, in the first line's place, as large as it fits
+    int size = kLabelZhSize;
+    while (size > kLabelEnSize && face.Width(b.labelEn, size) > w - 16) --size;
+    c.Text(face, b.labelEn, size, w / 2, h * 0.1f + side + kLabelZhSize * 0.75f, ink);
+    return c;
+  }
   c.Text(face, b.labelZh, kLabelZhSize, w / 2, h * 0.1f + side + kLabelZhSize * 0.75f, ink);
   c.Text(face, b.labelEn, kLabelEnSize, w / 2, h * 0.1f + side + kLabelZhSize * 1.6f, ink);
   return c;
@@ -81,7 +88,7 @@ SkinCanvas PaintButton(const SkinButton& b, State state, const SkinPalette& p, c
 SkinCanvas PaintBackdrop(const SkinButton& b, const SkinPalette& p, const LabelFace& face) {
   SkinCanvas c(b.width, b.height);
   c.RoundRect(0, 0, static_cast<float>(b.width), static_cast<float>(b.height), 0, p.page, kBackdropOpacity);
-  c.Text(face, b.labelZh + "  " + b.labelEn, 28, b.width / 2.0f, 34, p.ink);
+  c.Text(face, b.labelZh.empty() ? b.labelEn : b.labelZh + "  " + b.labelEn, 28, b.width / 2.0f, 34, p.ink);
   return c;
 }
 
@@ -295,7 +302,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     for (int v : {kPageCaptionSize, 0, 600}) pageDescription.values.push_back(v);
     for (int key : kFocusKeys) pageDescription.values.push_back(key);
     for (size_t j = 0; j < page.buttons.size(); ++j) {
-      const SkinButton& b = page.buttons[j];
+      const SkinButton b = SkinLabelled(page.buttons[j], options);
       file.buttons.push_back({GbkOf(Utf16Of(b.command)), b.shaped ? b.type + 100 : b.type,
                               b.targetPage, b.targetButton, b.hotKey ? Field(b.hotKey) : std::nullopt,
                               b.sound});

@@ -116,7 +116,18 @@ struct SkinFiles {
 struct SkinOptions {
   bool lz77 = false;      // pictures packed in "LZ77" containers
   bool rgb24 = false;     // pictures as 24-bit flattened onto the page colour
+  // Labels in English alone, drawn where the Chinese ones stand (the skins
+  // of the English language folder, for a map of Western names).
+  bool english = false;
 };
+
+// A label of both languages ("地图 Map") as the options want it: as it is,
+// or in English alone, its Chinese words and the spaces and marks around
+// them left out ("Map").
+std::string SkinWords(const std::string& utf8, const SkinOptions& o);
+// A button as the options want it: in English its Chinese label is left
+// out and the English one takes its place and size.
+SkinButton SkinLabelled(SkinButton b, const SkinOptions& o);
 
 // Every member of the skin. `face` renders the labels (wqy-microhei holds
 // both scripts); false when the face is not open.

@@ -52,7 +52,7 @@ void Gradient(SkinCanvas& c, int32_t top, int32_t bottom, uint32_t from, uint32_
   }
 }
 
-SkinCanvas TitlePicture(int32_t w, int32_t h, const SplashBar& bar, const LabelFace& face) {
+SkinCanvas TitlePicture(int32_t w, int32_t h, const SplashBar& bar, const LabelFace& face, const SkinOptions& o) {
   SkinCanvas c(w, h);
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   const int32_t horizon = h * 58 / 100;
@@ -73,13 +73,13 @@ SkinCanvas TitlePicture(int32_t w, int32_t h, const SplashBar& bar, const LabelF
       .Disc(mid, far - pin * 1.6f, pin * 0.8f, kPin)
       .Disc(mid, far - pin * 1.6f, pin * 0.32f, kTitle);
   c.Text(face, "Roavel", h * 84 / 480, mid, fh * 0.20f, kTitle);
-  c.Text(face, "车载导航  Car Navigation", h * 26 / 480, mid, fh * 0.34f, kSubtitle);
+  c.Text(face, SkinWords("车载导航  Car Navigation", o), h * 26 / 480, mid, fh * 0.34f, kSubtitle);
   // The bar's panel with its words above the cells.
   const float left = static_cast<float>(bar.x - bar.pitch / 2);
   const float right = static_cast<float>(bar.x + (kSplashCells - 1) * bar.pitch + bar.cellWidth + bar.pitch / 2);
   const float top = static_cast<float>(bar.y) - fh * 0.09f, bottom = static_cast<float>(bar.y + bar.cellHeight) + fh * 0.03f;
   c.RoundRect(left, top, right, bottom, 12, kPanel, 0.9f).RoundFrame(left, top, right, bottom, 12, 2, kPanelEdge);
-  c.Text(face, "正在载入地图…  Loading the map…", h * 20 / 480, mid, (top + static_cast<float>(bar.y)) / 2, kSubtitle);
+  c.Text(face, SkinWords("正在载入地图…  Loading the map…", o), h * 20 / 480, mid, (top + static_cast<float>(bar.y)) / 2, kSubtitle);
   return c;
 }
 
@@ -119,7 +119,7 @@ void MakeSplashSkin(int32_t width, int32_t height, const LabelFace& face, const 
   l.sections = {"0", "100"};
   const std::string name = kSplashLayoutName;
   out->members[name + ".T"] = LevelLayoutFileText(l);
-  const std::string ground = Bmp_WriteRgb(TitlePicture(width, height, bar, face).Flatten(kBlack), 24);
+  const std::string ground = Bmp_WriteRgb(TitlePicture(width, height, bar, face, o).Flatten(kBlack), 24);
   out->members[name + ".B"] = o.lz77 ? Lz77_Wrap(ground) : ground;
   out->members[name + "_0.B"] = SkinKeyedPicture(Cell(bar.cellWidth, bar.cellHeight, kUnlit), o);
   out->members[name + "_1.B"] = SkinKeyedPicture(Cell(bar.cellWidth, bar.cellHeight, kLit), o);

@@ -1,0 +1,235 @@
+// The one-command install of a map of Western names: a small extract of a
+// town with German names (ö, ü, ß) written as OpenStreetMap XML, made into an
+// install folder by scripts/install.sh as the README's first section says,
+// and roavel_nav started on it headless. The folder is English (the language
+// folder eng\ with skins labelled in English alone, the English voice, code
+// page 1252), the navigator draws the names through the package's own code
+// page table as roavel_render does, and the demo city's traffic files, left
+// in the folder, are not drawn over the town.
+//
+// A name is checked by drawing the town twice, once named "Mönchhöfen" and
+// once "Monchhofen": read as Latin-1 the two labels differ by the dots of
+// the umlauts alone; read as a double-byte code page "ön" would be one
+// Chinese character and the labels would differ in their width and shape.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::CommandRun;
+
+std::string BinFolder() { return test::ProgramFolder(); }
+
+CommandRun Command(const std::string& command) { return test::RunCommand(command); }
+
+// The environment of every program run here: sanitizer leak reports off
+// (the programs end through exit paths that keep their last blocks), and
+// shared-memory names of this run's own.
+std::string Environment() {
+  static std::atomic<int> runs{0};
+  return "ASAN_OPTIONS=detect_leaks=0 ROAVEL_OBJECT_NAMESPACE=western" + std::to_string(::getpid()) + "." +
+         std::to_string(++runs) + ". ";
+}
+
+std::string Tag(const std::string& k, const std::string& v) { return "<tag k=\"" + k + "\" v=\"" + v + "\"/>"; }
+
+// A town of 12 x 12 nodes about 90 m apart around (9.50, 50.50): its place
+// node in the middle, streets along every second row and column, named in
+// German, and two blocks of houses.
+std::string TownExtract(const std::string& townName) {
+  std::ostringstream x;
+  x.precision(10);
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  const auto id = [](int row, int column) { return 1 + row * 12 + column; };
+  for (int row = 0; row < 12; ++row)
+    for (int column = 0; column < 12; ++column)
+      x << "<node id=\"" << id(row, column) << "\" version=\"1\" lat=\"" << 50.50 + row * 0.0008 << "\" lon=\""
+        << 9.50 + column * 0.00125 << "\"/>\n";
+  x << "<node id=\"500\" version=\"1\" lat=\"" << 50.50 + 5.5 * 0.0008 << "\" lon=\"" << 9.50 + 5.5 * 0.00125
+    << "\">" << Tag("place", "town") << Tag("name", townName) << "</node>\n";
+  const char* const rows[] = {"Königstraße", "Mühlenweg", "Schloßgasse", "Brückenstraße", "Gärtnerweg", "Hauptstraße"};
+  const char* const columns[] = {"Lindenallee", "Kirchgasse", "Römerstraße", "Bahnhofstraße", "Fischergasse", "Talweg"};
+  int way = 1000;
+  for (int i = 0; i < 6; ++i) {
+    x << "<way id=\"" << ++way << "\" version=\"1\">";
+    for (int column = 0; column < 12; ++column) x << "<nd ref=\"" << id(2 * i, column) << "\"/>";
+    x << Tag("highway", i == 3 ? "primary" : "residential") << Tag("name", rows[i]) << "</way>\n";
+    x << "<way id=\"" << ++way << "\" version=\"1\">";
+    for (int row = 0; row < 12; ++row) x << "<nd ref=\"" << id(row, 2 * i + 1) << "\"/>";
+    x << Tag("highway", "residential") << Tag("name", columns[i]) << "</way>\n";
+  }
+  for (int block : {0, 4}) {
+    const int r = 3 + block / 4, c = 4 + block;
+    x << "<way id=\"" << ++way << "\" version=\"1\"><nd ref=\"" << id(r, c) << "\"/><nd ref=\"" << id(r, c + 1)
+      << "\"/><nd ref=\"" << id(r + 1, c + 1) << "\"/><nd ref=\"" << id(r + 1, c) << "\"/><nd ref=\"" << id(r, c)
+      << "\"/>" << Tag("building", "yes") << "</way>\n";
+  }
+  x << "</osm>\n";
+  return x.str();
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  bool Read(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// Pixels that differ between two pictures of one size (all of them when
+// the sizes differ), outside a rectangle left out (the navigator's clock
+// tile, which shows the minute each run took its shot in).
+int64_t Differing(const Picture& a, const Picture& b, int skipLeft = 0, int skipTop = 0, int skipRight = 0,
+                  int skipBottom = 0) {
+  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
+  int64_t n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (!(x >= skipLeft && x < skipRight && y >= skipTop && y < skipBottom))
+        n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+  return n;
+}
+
+// The traffic colours of the demo city's overlay (red and blue lines).
+int64_t TrafficColoured(const Picture& p) {
+  int64_t n = 0;
+  for (int y = 70; y < 410 && y < p.height; ++y)
+    for (int x = 90; x < 720 && x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      n += (c[0] > 200 && c[1] < 120 && c[2] < 120) || (c[2] > 200 && c[0] < 170 && c[1] < 170);
+    }
+  return n;
+}
+
+// One install: the extract written, scripts/install.sh run on it.
+struct WesternInstall {
+  test::DeviceRoot scratch;
+  std::string folder = scratch.Host("nav");
+  CommandRun installed;
+  explicit WesternInstall(const std::string& townName) {
+    const std::string extract = scratch.Host("town.osm");
+    test::WriteHostFile(extract, TownExtract(townName));
+    // Without the handwriting's stroke data (learning it whole takes long
+    // under the sanitizers): the install says last that the pad is a toy.
+    installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
+                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "'");
+  }
+  // roavel_nav headless with a script; its shots under `shots`.
+  CommandRun Play(const std::string& script, const std::string& shots) const {
+    const std::string path = scratch.Host(shots + ".nav");
+    test::WriteHostFile(path, script);
+    return Command(Environment() + "timeout -k 20 300 '" + BinFolder() + "/roavel_nav' --script '" + path +
+                   "' --shots '" + scratch.Host(shots) + "' '" + folder + "'");
+  }
+  // roavel_render of the install's map around the town.
+  CommandRun Render(const std::string& png) const {
+    return Command(Environment() + "'" + BinFolder() + "/roavel_render' --lonlat 9.506875,50.5044 --width 1500 '" +
+                   folder + "/map' '" + scratch.Host(png) + "'");
+  }
+  std::string Shot(const std::string& shots, const std::string& name) const {
+    return scratch.Host(shots + "/" + name + ".png");
+  }
+};
+
+const char kFirstFrames[] =
+    "wait 6000\n"
+    "shot 1-first\n"
+    "key F1\nwait 800\n"
+    "shot 2-menu\n"
+    "quit\n";
+
+TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCodePage) {
+  if (!test::HaveProgram("espeak-ng")) GTEST_SKIP() << "no espeak-ng: install.sh leaves the voice out";
+  // The two installs side by side (each takes minutes under the sanitizers).
+  std::unique_ptr<WesternInstall> plainInstall;
+  std::thread other([&] { plainInstall = std::make_unique<WesternInstall>("Monchhofen"); });
+  WesternInstall umlauts("Mönchhöfen");
+  other.join();
+  const WesternInstall& plain = *plainInstall;
+  ASSERT_EQ(umlauts.installed.status, 0) << umlauts.installed.out;
+  ASSERT_EQ(plain.installed.status, 0) << plain.installed.out;
+  const std::string& f = umlauts.folder;
+  // The English language folder with its skins and voice, the map's code
+  // page in the configuration; nothing of the Chinese folder.
+  for (const char* file : {"eng/ROAVEL_OPRT_A.PKG", "eng/ROAVEL_MSG_A.PKG", "eng/ROAVEL_SND.PKG", "eng/map.ft",
+                           "map/ROAVEL_MAP_A_2.PKG", "map/MapList.Dat", "MyRoavelIM.exe", "RoavelWakeUp.exe",
+                           "RoavelHwr.dic", "ROAVEL_LOAD_A.PKG"})
+    EXPECT_TRUE(fs::exists(f + "/" + file)) << file << "\n" << umlauts.installed.out;
+  EXPECT_FALSE(fs::exists(f + "/cn")) << "the Chinese language folder";
+  EXPECT_FALSE(fs::exists(f + "/Tflow")) << "the demo city's traffic";
+  EXPECT_NE(test::ReadHostFile(f + "/roavel_nav.cfg").find("CodePage,1252,44001,"), std::string::npos);
+  EXPECT_NE(umlauts.installed.out.find("voice (en)"), std::string::npos) << umlauts.installed.out;
+  // Without the stroke data the last line says the handwriting is a toy.
+  const std::string out = umlauts.installed.out;
+  const std::string last = out.substr(out.find_last_of('\n', out.size() - 2) + 1);
+  EXPECT_NE(last.find("handwriting is a TOY"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(f + "/RoavelHwr.dic.LICENCE.txt"));
+
+  // The demo city's traffic files left in the folder as another install
+  // would leave them: their links do not fit the town and are not drawn.
+  const CommandRun traffic = Command(Environment() + "'" + BinFolder() + "/roavel_democity' --no-pinyin --traffic '" + f +
+                              "/Tflow' '" + umlauts.scratch.Host("demo.pkg") + "'");
+  ASSERT_EQ(traffic.status, 0) << traffic.out;
+
+  const CommandRun first = umlauts.Play(kFirstFrames, "shots");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const CommandRun second = plain.Play(kFirstFrames, "shots");
+  ASSERT_EQ(second.status, 0) << second.out;
+  Picture town, townPlain, menu;
+  ASSERT_TRUE(town.Read(umlauts.Shot("shots", "1-first"))) << first.out;
+  ASSERT_TRUE(townPlain.Read(plain.Shot("shots", "1-first"))) << second.out;
+  ASSERT_TRUE(menu.Read(umlauts.Shot("shots", "2-menu"))) << first.out;
+  EXPECT_LT(TrafficColoured(town), 200) << "the demo city's traffic over the town";
+  // The town's label is drawn (the two names differ somewhere), and only
+  // by the umlauts' dots: "ö" is one Latin glyph.
+  const int64_t navigator = Differing(town, townPlain, 600, 0, 730, 70);
+  EXPECT_GT(navigator, 0) << "the town's label in the first frame";
+  EXPECT_LT(navigator, 120) << "Mönchhöfen and Monchhofen differ by more than dots";
+
+  // roavel_render draws the same names the same way: its two pictures
+  // differ by the dots as well.
+  ASSERT_EQ(umlauts.Render("render.png").status, 0);
+  ASSERT_EQ(plain.Render("render.png").status, 0);
+  Picture rendered, renderedPlain;
+  ASSERT_TRUE(rendered.Read(umlauts.scratch.Host("render.png")));
+  ASSERT_TRUE(renderedPlain.Read(plain.scratch.Host("render.png")));
+  const int64_t render = Differing(rendered, renderedPlain);
+  EXPECT_GT(render, 0);
+  EXPECT_LT(render, 120);
+  std::printf("pixels that differ between Mönchhöfen and Monchhofen: navigator %lld, roavel_render %lld\n",
+              static_cast<long long>(navigator), static_cast<long long>(render));
+
+  // The pictures kept for a look.
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  for (const auto& [from, to] : {std::pair{umlauts.Shot("shots", "1-first"), "first-frame.png"},
+                                 {plain.Shot("shots", "1-first"), "first-frame-plain.png"},
+                                 {umlauts.Shot("shots", "2-menu"), "menu.png"},
+                                 {umlauts.scratch.Host("render.png"), "render.png"}})
+    fs::copy_file(from, kept / to, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
