@@ -205,7 +205,7 @@ void WaitPicture(const SkinPalette& p, const LabelFace& face, const SkinOptions&
   constexpr int32_t kCaption = 22, kPercent = 18;
   SkinCanvas c(kWidth, kHeight);
   c.RoundRect(0, 0, kWidth, kHeight, 14, p.page).RoundFrame(0, 0, kWidth, kHeight, 14, 3, p.accent);
-  c.Text(face, "正在计算路线  Calculating route", kCaption, kWidth / 2.0f, 34, p.ink);
+  c.Text(face, SkinWords("正在计算路线  Calculating route", o), kCaption, kWidth / 2.0f, 34, p.ink);
   BmpPicture picture = c.Flatten(kKeyWhite);
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x)
