@@ -464,6 +464,31 @@ TEST(RoavelNav, The3DMapIsTheEnginesPerspectiveFrameUnderTheSky) {
   EXPECT_FALSE(threeD.SameIn(engine3D, 0, 0, 800, 100));
 }
 
+// "Go here" before the navigator knows where the car is or where to start:
+// no route comes of it, and the road-name bar at the top of the map says
+// that a start is missing; once a start is set the word goes.
+TEST(RoavelNav, GoHereWithoutPositionOrStartSaysThatAStartIsMissing) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(
+      "wait 1500\nshot 1-map\n"
+      // 菜单 Menu, 路线 Route, 设为目标 Go here
+      "key F1\nwait 600\ntap 399 150\nwait 600\ntap 399 346\nwait 1500\nshot 2-go-here\n"
+      // 菜单 Menu, 路线 Route, 设为起点 Start here
+      "key F1\nwait 600\ntap 399 150\nwait 600\ntap 141 150\nwait 1500\nshot 3-start-here\n"
+      "quit\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  Picture map, goHere, startHere;
+  ASSERT_TRUE(map.Read(shots + "/1-map.png")) << r.out;
+  ASSERT_TRUE(goHere.Read(shots + "/2-go-here.png")) << r.out;
+  ASSERT_TRUE(startHere.Read(shots + "/3-start-here.png")) << r.out;
+  // The road-name bar between the city and the clock.
+  constexpr int kLeft = 262, kTop = 16, kRight = 540, kBottom = 58;
+  EXPECT_FALSE(map.LightIn(kLeft, kTop, kRight, kBottom));
+  EXPECT_TRUE(goHere.LightIn(kLeft, kTop, kRight, kBottom));
+  EXPECT_FALSE(startHere.LightIn(kLeft, kTop, kRight, kBottom));
+}
+
 // scripts/junction_drive.nav: a drive planned from the panel and simulated.
 // Once the car is near a maneuver, the junction view comes up over the map
 // page at the right (the junction picture: the map around the junction, the
