@@ -188,10 +188,6 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
     if (link->emptyPolls > kGpsNoSignalPolls && std::strncmp(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed) != 0)
       NoSignal(c, link, gps);
   } else {
-    // The simulated car is no receiver's: the no-signal mark over it would
-    // tell the driver of a fault that is not there.
-    if (simulating && std::strncmp(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed) == 0)
-      std::memset(gps->label, 0, sizeof kNoSignalSpeed);
     Follow(c, gps, simulating);
   }
   if (std::strncmp(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed) == 0) gps->fixConfidence = 0;

@@ -222,20 +222,6 @@ TEST_F(GpsLink, ThirteenQuietPollsShowNoSignalAndThirtySevenReopenThePort) {
   EXPECT_STRNE(l.gps()->label, "xx");
 }
 
-// The simulated car carries no no-signal mark: the receiver's silence is
-// no fault of the simulated drive.
-TEST_F(GpsLink, ASimulatedDriveTakesTheNoSignalMarkOffTheCar) {
-  Link l(SerialLine(4800), {kCore}, nullptr, &pty_);
-  ASSERT_TRUE(l.ready());
-  for (int i = 1; i <= 13; ++i) l.Poll();
-  ASSERT_STREQ(l.gps()->label, "xx");
-  NavSettings* settings = l.shell->base()->shared->settings;
-  settings->simulation = kSimRunning;
-  l.Poll();
-  EXPECT_STREQ(l.gps()->label, "");
-  settings->simulation = kSimOff;
-}
-
 TEST_F(GpsLink, InfraredModeThatThePortCannotTakeFailsTheOpen) {
   Link l(SerialLine(4800, "IrCOM5:"), {kCore}, nullptr, &pty_);
   ASSERT_TRUE(l.ready());
