@@ -232,6 +232,10 @@ int32_t Region_Switch(NavContext* nav) {
   NavView_AskRedraw(view);
   route->matchDistance = Region_MatchDistance(entry->extent);
   NavView_PublishMainView(view, mainView);
+  // The panel's 2D/3D switch reaches the view's own perspective switch
+  // through this pointer; the new view starts in the mode the shell chose.
+  view->perspective = MapView_GetPerspective(mainView);
+  if (view->perspective) *view->perspective = view->perspectiveValue;
   if (route->legCount > 0) {
     for (int32_t i = 0; i < route->legCount && i < kRouteLegs; ++i)
       if (route->legMapIndex[i] == c->currentIndex && route->legs[i].pointCount >= 2) {

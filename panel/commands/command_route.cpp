@@ -147,7 +147,10 @@ int32_t Oprt_SetStartPoint(float lon, float lat, const char* name) {
   MapView* view = Panel_MainView();
   if (!p || !p->core || !view || !p->api->Api_SetStart) return 0;
   const int32_t result = p->api->Api_SetStart(view, lon, lat);  // 137
-  if (result) Oprt_FillRoutePoint(&Tail()->routePoints[0], lon, lat, name, p->core->catalog->currentIndex);
+  if (result) {
+    Oprt_FillRoutePoint(&Tail()->routePoints[0], lon, lat, name, p->core->catalog->currentIndex);
+    Oprt_ForgetNoStart();
+  }
   return result;
 }
 

@@ -15,12 +15,44 @@ constexpr int32_t kGisRecordBytes = 216;
 constexpr int32_t kRegionNameAt = 63;  // the region name in a GisBase record
 constexpr int32_t kGisTextBytes = 21;  // the region name's bytes there
 constexpr size_t kLineBytes = 256;
+constexpr int32_t kNameBytes = 256;  // a road name of the name pair
 
 typedef int32_t (*ReadMapBaseFn)(void* output, int32_t index);
 
 OprtPageTail* Tail() { return &Panel()->pages->area.tail; }
 
+// What a driver reads in the road-name bar when "Go here" made no route
+// because the navigator knows neither where the car is nor a start.
+constexpr int32_t kChineseCodePage = 936;
+constexpr char kNoStartChinese[] = "\xC7\xEB\xCF\xC8\xC9\xE8\xC6\xF0\xB5\xE3 Set a start first";  // 请先设起点
+constexpr char kNoStart[] = "No GPS, no start: set a start first";
+
+// A start the route can leave from: a point inside one of the maps.
+bool StartKnown(const PanelState* p) {
+  const LonLatF& start = p->core->route->routePoints[0];
+  if (start.lon == 0 && start.lat == 0) return false;
+  return !p->api->Api_MapIndexAt || p->api->Api_MapIndexAt(p->base->nav, start.lon, start.lat) >= 0;  // 19
+}
+
 }  // namespace
+
+void Oprt_TellNoStart() {
+  PanelState* p = Panel();
+  if (!p || !p->core || !p->api->Api_SetNamePair) return;
+  if (Panel_RouteExists() || Panel_FixValid() || StartKnown(p)) return;
+  const bool chinese = p->core->draw->codePage == kChineseCodePage;
+  p->api->Api_SetNamePair(p->base->engine, chinese ? kNoStartChinese : kNoStart, "");  // slot 5
+  Panel_InvalidateMap();
+}
+
+void Oprt_ForgetNoStart() {
+  PanelState* p = Panel();
+  if (!p || !p->api->Api_GetNamePair || !p->api->Api_SetNamePair) return;
+  char first[kNameBytes] = {}, next[kNameBytes] = {};
+  p->api->Api_GetNamePair(p->base->engine, first, next);
+  if (std::strcmp(first, kNoStartChinese) == 0 || std::strcmp(first, kNoStart) == 0)
+    p->api->Api_SetNamePair(p->base->engine, "", "");
+}
 
 void Oprt_SettingValue(const char* text, char* out, size_t size) {
   if (!out || size == 0) return;
@@ -81,6 +113,7 @@ int32_t Oprt_SetDestName(float lon, float lat, const char* name) {
     }
     if (p->settings && p->settings->speakArrival >= 0) Oprt_SpeakRouteSummary();
   }
+  Oprt_TellNoStart();
   char value[kLineBytes], line[kLineBytes];
   Oprt_SettingValue(name, value, sizeof value);
   if (Skin_Format(line, sizeof line, "%s,%s,,,,,", "DSTNAME", value)) Oprt_WriteCfgKey("DSTNAME", line);

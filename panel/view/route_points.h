@@ -15,6 +15,11 @@
 // Slot 33: the destination at a position with its name; the name is saved
 // as key "DSTNAME" whether or not the core took the point. Returns 1.
 int32_t Oprt_SetDestName(float lon, float lat, const char* name);
+// After "Go here": when no route came of it and the navigator has neither a
+// GPS fix nor a start, the road-name bar says that a start is missing.
+void Oprt_TellNoStart();
+// A start set: that word goes from the bar.
+void Oprt_ForgetNoStart();
 // Fills a route-point record: name, position, map units and region name.
 void Oprt_FillRoutePoint(RoutePointRecord* record, float lon, float lat, const char* name,
                          int32_t mapIndex);

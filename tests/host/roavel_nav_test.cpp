@@ -362,6 +362,134 @@ TEST(RoavelNav, ADrivesGlanceIndicatorsStayOverTheMovingMapIn2DAnd3D) {
   EXPECT_GT(share(threeD, 150, 70, 700, 110, bluish), 0.6);
 }
 
+// scripts/three_d.nav: the map-mode page's 3D shows the engine's own
+// perspective frame (roads that widen towards the driver and lean towards
+// the vanishing point, buildings that rise as walls) under the sky; the
+// flat map before it is flat. The shots are compared with roavel_render's
+// frames of the same place, flat and 3D: the raised buildings' walls (the
+// engine draws them bluish, the flat buildings grey) show in the engine's
+// 3D frame and the navigator's 3D shot, and in neither flat picture.
+constexpr float kViewLon = 112.25f, kViewLat = 30.005f;
+constexpr int kViewMetres = 600;
+
+// Pixels of raised buildings' walls in a rectangle.
+int64_t WallPixels(const Picture& p, int left, int top, int right, int bottom) {
+  int64_t n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      n += c[2] > c[0] + 12 && c[2] > c[1] + 8 && c[0] > 120;
+    }
+  return n;
+}
+
+// The main road of the view (its fill is cream, the day style's main road) on
+// one row: its leftmost pixel and its width, 0 when the row has none.
+struct RoadRun {
+  int left = 0, width = 0;
+};
+RoadRun YellowRoad(const Picture& p, int y, int left, int right) {
+  RoadRun run;
+  for (int x = left; x < right; ++x) {
+    const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+    if (c[0] > 236 && c[1] > 232 && c[2] + 30 < c[1]) {
+      if (run.width == 0) run.left = x;
+      ++run.width;
+    }
+  }
+  return run;
+}
+
+TEST(RoavelNav, The3DMapIsTheEnginesPerspectiveFrameUnderTheSky) {
+  Install install;
+  tools::SettingsFile settings;
+  settings.mapName = "00000002";
+  settings.centreLon = kViewLon;
+  settings.centreLat = kViewLat;
+  settings.widthDegrees = kViewMetres / 111000.0f;
+  settings.heightDegrees = settings.widthDegrees * 0.6f;
+  settings.headingUp = 0;
+  test::WriteHostFile(install.folder + "/SysPara.prm", tools::Settings_WriteFile(settings));
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/three_d.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  Picture flat, threeD;
+  ASSERT_TRUE(flat.Read(shots + "/1-flat.png")) << r.out;
+  ASSERT_TRUE(threeD.Read(shots + "/2-3d.png")) << r.out;
+  auto render = [&](bool perspective, const char* name) {
+    char lonLat[64];
+    std::snprintf(lonLat, sizeof lonLat, "%.6f,%.6f", kViewLon, kViewLat);
+    const std::string out = install.scratch.Host(name);
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + BinFolder() + "/roavel_render' " +
+                                (perspective ? "--3d " : "") + "--lonlat " + lonLat + " --width " +
+                                std::to_string(kViewMetres) + " '" + install.folder + "/map' '" + out +
+                                "' > /dev/null 2>&1";
+    Picture p;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(p.Read(out)) << command;
+    return p;
+  };
+  const Picture engineFlat = render(false, "engine-flat.png");
+  const Picture engine3D = render(true, "engine-3d.png");
+  // The four pictures are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/three-d";
+  fs::remove_all(kept);
+  fs::create_directories(kept);
+  for (const std::string& name : {shots + "/1-flat.png", shots + "/2-3d.png", install.scratch.Host("engine-flat.png"),
+                                  install.scratch.Host("engine-3d.png")})
+    fs::copy_file(name, kept + "/" + fs::path(name).filename().string());
+  ASSERT_EQ(engine3D.width, 800);
+  ASSERT_EQ(engineFlat.width, 800);
+  // The walls: in the engine's 3D frame and not in its flat one; in the
+  // navigator's 3D map (below the sky's fog, left of the zoom keys, above
+  // the speed and the bottom bars) and not in its flat map.
+  EXPECT_GT(WallPixels(engine3D, 0, 0, 800, 480), 2000);
+  EXPECT_LT(WallPixels(engineFlat, 0, 0, 800, 480), 100);
+  EXPECT_GT(WallPixels(threeD, 0, 190, 720, 350), 2000);
+  EXPECT_LT(WallPixels(flat, 0, 190, 720, 350), 100);
+  // The main road: in the flat pictures it runs straight up the screen; in
+  // the 3D ones it leans away from the middle column towards the driver, as
+  // lines do that meet at the vanishing point.
+  auto spread = [](const Picture& p, int farRow, int nearRow, int right) {
+    const RoadRun far = YellowRoad(p, farRow, 150, right), near = YellowRoad(p, nearRow, 150, right);
+    EXPECT_GT(far.width, 0) << farRow;
+    EXPECT_GT(near.width, 0) << nearRow;
+    return std::abs(near.left - 400) - std::abs(far.left - 400);
+  };
+  EXPECT_LT(std::abs(spread(engineFlat, 150, 300, 800)), 15);
+  EXPECT_LT(std::abs(spread(flat, 150, 300, 720)), 15);
+  EXPECT_GT(spread(engine3D, 150, 400, 800), 40);
+  EXPECT_GT(spread(threeD, 200, 400, 720), 40);
+  // Above, the sky and its skyline stand where the engine's frame shows
+  // the far ground.
+  EXPECT_FALSE(threeD.SameIn(engine3D, 0, 0, 800, 100));
+}
+
+// "Go here" before the navigator knows where the car is or where to start:
+// no route comes of it, and the road-name bar at the top of the map says
+// that a start is missing; once a start is set the word goes.
+TEST(RoavelNav, GoHereWithoutPositionOrStartSaysThatAStartIsMissing) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(
+      "wait 1500\nshot 1-map\n"
+      // 菜单 Menu, 路线 Route, 设为目标 Go here
+      "key F1\nwait 600\ntap 399 150\nwait 600\ntap 399 346\nwait 1500\nshot 2-go-here\n"
+      // 菜单 Menu, 路线 Route, 设为起点 Start here
+      "key F1\nwait 600\ntap 399 150\nwait 600\ntap 141 150\nwait 1500\nshot 3-start-here\n"
+      "quit\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  Picture map, goHere, startHere;
+  ASSERT_TRUE(map.Read(shots + "/1-map.png")) << r.out;
+  ASSERT_TRUE(goHere.Read(shots + "/2-go-here.png")) << r.out;
+  ASSERT_TRUE(startHere.Read(shots + "/3-start-here.png")) << r.out;
+  // The road-name bar between the city and the clock.
+  constexpr int kLeft = 262, kTop = 16, kRight = 540, kBottom = 58;
+  EXPECT_FALSE(map.LightIn(kLeft, kTop, kRight, kBottom));
+  EXPECT_TRUE(goHere.LightIn(kLeft, kTop, kRight, kBottom));
+  EXPECT_FALSE(startHere.LightIn(kLeft, kTop, kRight, kBottom));
+}
+
 // scripts/junction_drive.nav: a drive planned from the panel and simulated.
 // Once the car is near a maneuver, the junction view comes up over the map
 // page at the right (the junction picture: the map around the junction, the

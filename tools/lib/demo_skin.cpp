@@ -82,21 +82,12 @@ SkinPage GridPage(int32_t number, int32_t width, int32_t height, const char* zh,
 // the map would hold the drive and take the driver's taps). The parts are of
 // type 0: the plug-in draws them (mode "0": only while switched on), the
 // panel neither draws nor presses them, so without the plug-in the map page
-// stays clear.
+// stays clear. The distance to a maneuver still far off is the next-turn
+// tile's, so the plug-in's own box for it is left out.
 void AddJunctionView(SkinDescription* d, SkinPage* map) {
   const int32_t right = d->width - kMargin - kZoomButton - kMargin;
   const int32_t pictureW = d->width * 35 / 100, pictureH = d->height / 2;
   const int32_t x = right - pictureW, y = kMargin + kTarget + kMargin;
-  // On the map, the distance to the next maneuver while it is still far.
-  SkinButton ahead;
-  ahead.x = kMargin;
-  ahead.y = d->height / 2 - kTarget / 2;
-  ahead.width = 120;
-  ahead.height = kTarget;
-  ahead.command = "BusJunc_ZW2D___R0_0_120_56_";
-  ahead.targetPage = kMapPage;
-  ahead.type = 0;  // drawn by the plug-in (mode "2": while the maneuver is far)
-  map->buttons.push_back(ahead);
   SkinButton picture;
   picture.x = x;
   picture.y = y;
@@ -414,11 +405,13 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
       {"RoavelStat2Bar", centre - roadWidth / 2, kMargin, roadWidth, kTarget, kMapPage, 20},
       {"RoavelNorthPointer", right - kTarget, kMargin, kTarget, kTarget, kMapPage, 16, false,
        SkinIcon::kNorth},
-      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 72, kTarget, kMapPage, 22, true},
+      {"RoavelOprtSpeedBar_0", kMargin, bottom - 2 * kTarget - kMargin, 112, kTarget, kMapPage, 22, true,
+       SkinIcon::kNone, 0, "", "km/h"},
       {"RoavelOprtScaler_A_Auto", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelOprtScaler_A_Manul", kMargin + 144, bottom - kTarget, 124, kTarget, kMapPage, 18, true},
       {"RoavelStatBar", kMargin + 276, bottom - kTarget, right - 216 - (kMargin + 276), kTarget, kMapPage, 20},
-      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
+      {"RoavelDistBar", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true, SkinIcon::kNone, 0, "",
+       "km"},
       {"RoavelDistBar_N", right - 208, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
       {"RoavelTimeBar", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},
       {"RoavelTimeBar_N", right - 100, bottom - kTarget, 100, kTarget, kMapPage, 20, true},

@@ -281,6 +281,25 @@ void Horizon(int32_t width, int32_t height, bool night, const SkinOptions& o, Sk
   }
 }
 
+// The route's start and destination on the map: a disc centred on the
+// point, green with a white dot for the start, red with a white flag for the
+// destination; white around it is the key.
+constexpr int32_t kMarkerSide = 44;
+constexpr uint32_t kStartGreen = SkinRgb(40, 160, 70);
+constexpr uint32_t kDestinationRed = SkinRgb(210, 40, 40);
+constexpr uint32_t kMarkerRim = SkinRgb(30, 34, 40);
+
+void RouteMarkers(const SkinOptions& o, SkinFiles* out) {
+  const float s = static_cast<float>(kMarkerSide), c = s / 2, r = s / 2 - 2;
+  SkinCanvas start(kMarkerSide, kMarkerSide);
+  start.Disc(c, c, r, kMarkerRim).Disc(c, c, r - 3, kStartGreen).Disc(c, c, r * 0.3f, kArrow);
+  out->members["P_StartEnd_S.B"] = SkinKeyedPicture(start, o);
+  SkinCanvas destination(kMarkerSide, kMarkerSide);
+  destination.Disc(c, c, r, kMarkerRim).Disc(c, c, r - 3, kDestinationRed);
+  SkinDrawIcon(destination, SkinIcon::kFlag, c - r * 0.55f, c - r * 0.55f, r * 1.1f, kArrow, kArrow);
+  out->members["P_StartEnd_D.B"] = SkinKeyedPicture(destination, o);
+}
+
 }  // namespace
 
 TurnPlace GlanceTurnPlace(int32_t, int32_t height) {
@@ -306,6 +325,7 @@ void MakeGlanceSkin(const SkinDescription& d, const SkinPalette& p, const LabelF
               p, face, o, out);
   Horizon(d.width, d.height, false, o, out);
   Horizon(d.width, d.height, true, o, out);
+  RouteMarkers(o, out);
 }
 
 }  // namespace tools

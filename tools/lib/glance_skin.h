@@ -2,8 +2,9 @@
 // their arrows for every turn class, ramps and roundabout exits and the
 // distance gauge ("_M", "_L", "_N"; "_S", the icon without a route, is
 // left empty so that nothing covers the map); the level bars of volume, brightness and power; the
-// volume and battery value-window layouts; and the 3D horizon by day and
-// night. Drawn by the maker for the skin's screen size.
+// volume and battery value-window layouts; the 3D horizon by day and
+// night; and the route's start and destination markers on the map. Drawn by
+// the maker for the skin's screen size.
 //
 // Runs on the calling thread (a maker, a test); keeps no state between
 // calls, so no busy word.

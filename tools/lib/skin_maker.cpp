@@ -92,10 +92,18 @@ SkinCanvas PaintBackdrop(const SkinButton& b, const SkinPalette& p, const LabelF
   return c;
 }
 
-SkinCanvas PaintBar(const SkinBar& bar, const SkinPalette& p) {
+// A bar's unit: a smaller word at its right, the value's place left of it.
+int32_t UnitSize(const SkinBar& bar) { return std::max(12, bar.textSize * 3 / 5); }
+int32_t UnitWidth(const SkinBar& bar, const LabelFace& face) {
+  return bar.unit.empty() ? 0 : face.Width(bar.unit, UnitSize(bar)) + 6;
+}
+
+SkinCanvas PaintBar(const SkinBar& bar, const SkinPalette& p, const LabelFace& face) {
   SkinCanvas c(bar.width, bar.height);
   const float w = static_cast<float>(bar.width), h = static_cast<float>(bar.height);
   c.RoundRect(0, 0, w, h, h / 4, bar.colour ? bar.colour : p.bar, kBarOpacity);
+  if (!bar.unit.empty())
+    c.Text(face, bar.unit, UnitSize(bar), w - 4 - UnitWidth(bar, face) / 2.0f + 3, h / 2 + 1, p.barText);
   if (bar.icon != SkinIcon::kNone) {
     const float side = h * 0.6f;
     const uint32_t accent = bar.name.find("_A_V") != std::string::npos ? p.warning : p.accent;
@@ -346,10 +354,10 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
       // The pointer turns: its arrow is the needle "_P", the bar only its ground.
       SkinBar ground = bar;
       ground.icon = SkinIcon::kNone;
-      out->members[bar.name + ".B"] = Picture(PaintBar(ground, palette), palette, options);
+      out->members[bar.name + ".B"] = Picture(PaintBar(ground, palette, face), palette, options);
       out->members[bar.name + "_P.B"] = Needle(bar, palette, options);
     } else {
-      out->members[bar.name + ".B"] = Picture(PaintBar(bar, palette), palette, options);
+      out->members[bar.name + ".B"] = Picture(PaintBar(bar, palette, face), palette, options);
     }
     ImageDescription desc;
     desc.size = bar.textSize;
@@ -366,7 +374,7 @@ bool MakeSkin(const SkinDescription& d, const SkinPalette& palette, const LabelF
     // their place (the city's name) sit in the middle as centred ones do.
     const int32_t line = std::min(bar.height - 4, bar.textSize + 4);
     const int32_t top = (bar.height - line) / 2;
-    desc.rects.push_back({bar.x, bar.y, {textLeft, top, bar.width - 4, top + line}});
+    desc.rects.push_back({bar.x, bar.y, {textLeft, top, bar.width - 4 - UnitWidth(bar, face), top + line}});
     out->members[bar.name + ".R"] = ImageDescriptionText(desc);
     if (bar.withFont) StripFont(bar.name, bar.textSize, face, out, options);
   }

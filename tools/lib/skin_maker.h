@@ -97,6 +97,7 @@ struct SkinBar {
   SkinIcon icon = SkinIcon::kNone;
   uint32_t colour = 0;       // 0: the palette's bar colour
   std::string labelEn;       // a fixed word painted on the bar
+  std::string unit;          // the value's unit painted at the bar's right ("km", "km/h")
 };
 
 struct SkinDescription {

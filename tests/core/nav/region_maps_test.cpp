@@ -15,6 +15,7 @@
 #include "core/nav/region_maps.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
+#include "core/view/map_view.h"
 #include "core/map/map_geo.h"
 #include "platform/platform.h"
 #include "tests/core/nav/nav_test_support.h"
@@ -124,6 +125,31 @@ TEST(RegionMaps, SwitchingOpensTheMapOfTheCurrentIndex) {
   EXPECT_NE(MapHandle_Context(c->currentMap), nullptr);
 }
 
+// The view state points at the main view's own perspective switch, which
+// takes the 2D/3D mode the shell chose; a later switch of the mode through
+// the pointer reaches the view; a map that does not open leaves no pointer.
+TEST(RegionMaps, TheViewStatePointsAtTheMainViewsPerspectiveSwitch) {
+  RegionNavigator n;
+  ASSERT_EQ(n.Load(), 1);
+  MapCatalog* c = n.engine()->catalog;
+  NavViewState* view = n.nav()->view;
+  view->perspective = nullptr;
+  view->perspectiveValue = 1;
+  c->currentIndex = 1;
+  ASSERT_EQ(Region_Switch(n.nav()), 1);
+  ASSERT_NE(view->mainView, nullptr);
+  EXPECT_EQ(view->perspective, MapView_GetPerspective(view->mainView));
+  EXPECT_EQ(view->mainView->requested.perspective, 1) << "the mode chosen before the map opened";
+  *view->perspective = 0;
+  EXPECT_EQ(view->mainView->requested.perspective, 0);
+  // The next map keeps the view and the shell's mode.
+  view->perspectiveValue = 1;
+  c->currentIndex = 0;
+  ASSERT_EQ(Region_Switch(n.nav()), 1);
+  EXPECT_EQ(view->perspective, MapView_GetPerspective(view->mainView));
+  EXPECT_EQ(view->mainView->requested.perspective, 1);
+}
+
 // A map that does not open: the main view goes and event 3 follows event 1;
 // the reload retries a bounded number of times and gives its word back.
 TEST(RegionMaps, AMapThatDoesNotOpenEndsTheReloadWithEvent3) {
@@ -146,6 +172,7 @@ TEST(RegionMaps, AMapThatDoesNotOpenEndsTheReloadWithEvent3) {
   EXPECT_EQ(codes[0], kNavEventRegionSwitched);
   EXPECT_EQ(codes[1], kNavEventRegionFailed);
   EXPECT_EQ(n.nav()->view->mainView, nullptr);
+  EXPECT_EQ(n.nav()->view->perspective, nullptr) << "no switch of a view that is gone";
   EXPECT_EQ(n.nav()->busy, -kNavBusyRegionMap) << "the word is given back";
   // Nothing can be switched to at all: the retries end, event 3, the word back.
   n.ClearEvents();
