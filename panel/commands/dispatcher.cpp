@@ -50,7 +50,9 @@ int32_t FixedCommand(const char* name) {
   }
   if (Command_Starts(name, "Repeat_ChangOnRoad")) return Oprt_AlternativeRoads();
   if (Oprt_ChangeOnRoad(name)) return 1;
-  if (Command_Is(name, gbk::kZoomIn, "Zoom In")) {
+  // Names compare over their own length, so "Zoom In Area" would zoom in:
+  // it is left to the area drag below.
+  if (Command_Is(name, gbk::kZoomIn, "Zoom In") && !Command_Is(name, gbk::kZoomInArea, "Zoom In Area")) {
     Oprt_ZoomStep(kZoomInStep);
     return 1;
   }
@@ -170,11 +172,11 @@ int32_t Oprt_RefreshState(char* name, OprtButton* button, int32_t) {
   int32_t type = button ? button->type : 0;
   int32_t checked = button ? button->checked : 0;
   if (Oprt_RouteState(name, button, &type, &checked) || Oprt_StateBtnState(name, &type) ||
-      Oprt_ClockState(name, &checked) ||
       Oprt_TraceState(name, button, &type, &checked) || Oprt_SettingsState(name, button, &type, &checked) ||
       Oprt_CarTypeState(name, &checked) || Oprt_RouteLineState(name, &checked) ||
       Oprt_NightState(name, &checked) || Oprt_SkinState(name, &checked) || Oprt_SoundState(name, &checked) ||
-      Oprt_MapModeState(name, button, &type, &checked) || Oprt_JunctionViewState(name, &checked) ||
+      Oprt_MapModeState(name, button, &type, &checked) || Oprt_ClockState(name, &checked) ||
+      Oprt_JunctionViewState(name, &checked) ||
       Oprt_WaypathTypeState(name, &checked) || Oprt_QueryState(name, button, &type, &checked)) {
   } else if (Command_Is(name, gbk::kZoomIn, "Zoom In") || Command_Is(name, gbk::kZoomOut, "Zoom Out")) {
     type = Panel_Simulation() == kSimRunning ? -1 : 1;

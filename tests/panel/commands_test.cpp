@@ -187,6 +187,12 @@ TEST(PanelDispatch, FixedCommandsListsAndUnknownNames) {
   EXPECT_EQ(rig.shared()->currentPage, 7);
   EXPECT_EQ(Oprt_Dispatch("Key Move Map", nullptr), 1);
   EXPECT_EQ(rig.shared()->keyMode, 2);
+  // "Zoom In Area" begins as "Zoom In" does, yet picks an area to zoom into.
+  Seen().viewCalls.clear();
+  rig.shared()->dragMode = 0;
+  EXPECT_EQ(Oprt_Dispatch("Zoom In Area", nullptr), 1);
+  EXPECT_EQ(rig.shared()->dragMode, 2);
+  EXPECT_TRUE(Seen().viewCalls.empty()) << "no zoom step";
 }
 
 TEST(PanelDispatch, RunButtonAsksTheShellFirst) {
