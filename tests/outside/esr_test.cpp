@@ -16,6 +16,13 @@
 
 namespace {
 
+constexpr int32_t kLongest = 8000;  // milliseconds of a recording
+// Measured with the test that prints them: 40 of 48 commands heard (42
+// without the refusal, 38 in the figure it replaced), 62 of 64 sentences
+// refused (1 without it); "read my email" said fast is heard as "Recent".
+constexpr int kLeastCommandsHeard = 38;
+constexpr int kLeastSentencesRefused = 62;
+
 class Esr : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +51,12 @@ class Esr : public ::testing::Test {
     input_(wav.c_str());
     int32_t level = 0, result = -1;
     if (start_(2200 * 2, 200, &level, rec_, nullptr) != 1) return -3;
+    return exec_(grammar, rec_, &level, &result, nullptr);
+  }
+  int32_t RecogniseWave(const std::string& wav, intptr_t grammar) {
+    input_(wav.c_str());
+    int32_t level = 0, result = -1;
+    if (start_(kLongest, 200, &level, rec_, nullptr) != 1) return -3;
     return exec_(grammar, rec_, &level, &result, nullptr);
   }
   static std::string Lines(const std::vector<std::string>& lines) {
@@ -81,6 +94,55 @@ TEST_F(Esr, RecognisesTheSpokenCommandWordsOfThePanel) {
   free_(grammar);
   std::printf("recognised %d of 10 spoken commands %s\n", right, missed.c_str());
   EXPECT_GE(right, 8) << missed;
+}
+
+// Commands and sentences that are none of them, each said by two voices at
+// two speeds: a command must be heard as its line, a sentence as none.
+struct Saying {
+  const char* voice;
+  int wordsPerMinute;
+};
+const Saying kSayings[] = {{"en-us", 130}, {"en-us", 190}, {"en", 130}, {"en", 190}};
+const std::vector<std::string> kUnrelated = {
+    "what is the weather like today", "play some music", "call my mother", "how far is the moon",
+    "turn on the radio", "tell me a joke", "good morning", "open the window",
+    "send a message to john", "what time is it", "set an alarm for seven", "thank you very much",
+    "i am hungry", "read my email", "who won the game", "it is raining outside"};
+
+TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
+  std::vector<std::string> lines = kCommands;
+  lines.push_back("Zoom in");
+  lines.push_back("Zoom out");
+  intptr_t grammar = init_(Lines(lines).c_str());
+  ASSERT_NE(grammar, 0);
+  // The first ten commands and the two zooms, 48 sayings.
+  std::vector<int32_t> spoken = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17};
+  int heard = 0, refused = 0, commands = 0, sentences = 0;
+  std::string missed, taken;
+  std::string wav = root_.Host("said.wav");
+  for (const Saying& say : kSayings) {
+    for (int32_t line : spoken) {
+      ASSERT_TRUE(test::SpeakForRecogniser(lines[line], wav, say.voice, say.wordsPerMinute));
+      ++commands;
+      const int32_t got = RecogniseWave(wav, grammar);
+      if (got == line) ++heard;
+      else missed += lines[line] + " (" + say.voice + " " + std::to_string(say.wordsPerMinute) + ") -> " + std::to_string(got) + "; ";
+    }
+    for (const std::string& sentence : kUnrelated) {
+      ASSERT_TRUE(test::SpeakForRecogniser(sentence, wav, say.voice, say.wordsPerMinute));
+      ++sentences;
+      const int32_t got = RecogniseWave(wav, grammar);
+      if (got == -1) ++refused;
+      else taken += sentence + " (" + say.voice + " " + std::to_string(say.wordsPerMinute) + ") -> " + lines[got] + "; ";
+    }
+  }
+  free_(grammar);
+  std::printf("commands recognised %d/%d, unrelated sentences refused %d/%d\nmissed: %s\ntaken: %s\n",
+              heard, commands, refused, sentences, missed.c_str(), taken.c_str());
+  RecordProperty("commands_recognised", heard);
+  RecordProperty("sentences_refused", refused);
+  EXPECT_GE(heard, kLeastCommandsHeard) << missed;
+  EXPECT_GE(refused, kLeastSentencesRefused) << taken;
 }
 
 int32_t g_matched = -1;
