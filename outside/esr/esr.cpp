@@ -47,7 +47,12 @@ namespace {
 #endif
 
 constexpr int kRate = 16000;
-constexpr double kLeastCover = 0.8;  // of the loop pass's speech frames
+constexpr double kLeastCover = 0.8;
+// The end of speech: frames of kVadFrameMs whose peak stays below
+// kSpeechPeak (about -30 dB of full scale) for kHangMs.
+constexpr int32_t kVadFrameMs = 20;
+constexpr int32_t kSpeechPeak = 1000;
+constexpr int32_t kHangMs = 700;  // of the loop pass's speech frames
 
 // The model's phones, each a word of the free loop ("ph_" and the phone:
 // a grammar word never holds '_').
@@ -259,6 +264,29 @@ std::vector<int16_t> ReadWave(const std::string& path) {
   return {};
 }
 
+// How much of what the microphone hears is recorded: from the start until
+// the speaker stops (kHangMs below kSpeechPeak after speech was heard), at
+// most `milliseconds` (none: all of it). A name said slowly keeps its end.
+size_t RecordedLength(const std::vector<int16_t>& samples, int32_t milliseconds) {
+  size_t cap = samples.size();
+  if (milliseconds > 0) cap = std::min(cap, static_cast<size_t>(milliseconds) * kRate / 1000);
+  const size_t frame = kRate * kVadFrameMs / 1000;
+  bool heard = false;
+  int32_t quietMs = 0;
+  for (size_t at = 0; at < cap; at += frame) {
+    int32_t peak = 0;
+    for (size_t i = at; i < std::min(cap, at + frame); ++i)
+      peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+    if (peak >= kSpeechPeak) {
+      heard = true;
+      quietMs = 0;
+    } else if (heard && (quietMs += kVadFrameMs) >= kHangMs) {
+      return std::min(cap, at + frame);
+    }
+  }
+  return cap;
+}
+
 // The loop's words in the decoder's dictionary, and the JSGF rule naming
 // them.
 std::string LoopRule(ps_decoder_t* ps) {
@@ -355,8 +383,7 @@ OUTSIDE_EXPORT int32_t start_RoavelEsrRec_pcm(int32_t milliseconds, int32_t inte
   }
   std::vector<int16_t> samples = path.empty() ? std::vector<int16_t>() : ReadWave(path);
   if (samples.empty()) return 0;  // no microphone: nothing recorded
-  if (milliseconds > 0)
-    samples.resize(std::min(samples.size(), static_cast<size_t>(milliseconds) * kRate / 1000));
+  samples.resize(RecordedLength(samples, milliseconds));
   size_t step = static_cast<size_t>(std::max(intervalMs, 10)) * kRate / 1000;
   int32_t level = 0;
   for (size_t at = 0; at < samples.size(); at += step) {

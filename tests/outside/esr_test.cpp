@@ -171,6 +171,44 @@ TEST_F(Esr, TheMatchCallbackAndResultWordGetTheLineAndASecondCloseDoesNothing) {
   rec_ = nullptr;
 }
 
+// The samples of a 16 kHz wave file the recogniser was handed (a canonical
+// 44-byte header, as sox writes it).
+size_t WaveSamples(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  return size > 44 ? static_cast<size_t>(size - 44) / 2 : 0;
+}
+
+TEST_F(Esr, ASlowNameIsRecordedWholeAndTheRecordingEndsWhenTheSpeakerStops) {
+  // A name said slowly (3.2 s and more), then three seconds of quiet.
+  std::string said = root_.Host("slow.wav"), padded = root_.Host("slow_padded.wav");
+  ASSERT_TRUE(test::SpeakForRecogniser("Avinguda de Meritxell", said, "en", 60));
+  test::CommandOutput("sox " + said + " " + padded + " pad 0 3");
+  const size_t speech = WaveSamples(said);
+  ASSERT_GE(speech, 16000u * 32 / 10) << "the name is not said slowly enough";
+  ASSERT_EQ(WaveSamples(padded), speech + 3 * 16000);
+  input_(padded.c_str());
+  int32_t level = 0;
+  g_finalSamples = -1;
+  ASSERT_EQ(start_(kLongest, 200, &level, rec_, &OnRecord), 1);
+  // Whole: nothing of the name is cut; ended: not the three quiet seconds.
+  EXPECT_GE(g_finalSamples, static_cast<int32_t>(speech) - 16000 / 5);
+  EXPECT_LE(g_finalSamples, static_cast<int32_t>(speech) + 16000);
+  // The cap still holds: asked for two seconds, two seconds are recorded.
+  ASSERT_EQ(start_(2000, 200, &level, rec_, &OnRecord), 1);
+  EXPECT_EQ(g_finalSamples, 32000);
+  intptr_t grammar = init_("Avinguda de Meritxell\r\nCarrer Major\r\nPlaça del Poble\r\n");
+  ASSERT_NE(grammar, 0);
+  input_(padded.c_str());
+  ASSERT_EQ(start_(kLongest, 200, &level, rec_, nullptr), 1);
+  int32_t result = -1;
+  EXPECT_EQ(exec_(grammar, rec_, &level, &result, nullptr), 0);
+  free_(grammar);
+}
+
 TEST_F(Esr, NoRecordingOrAWaveOfAnotherRateRecognisesNothing) {
   input_(root_.Host("missing.wav").c_str());
   int32_t level = 0, result = 7;
