@@ -13,7 +13,7 @@
 // words and on unrelated sentences spoken by espeak-ng (two voices, two
 // speeds): most commands recognised right cover 0.9 and more, unrelated
 // sentences 0.71 and less but for "read my email" said fast, heard as
-// "recent" (40 of 48 commands heard, 62 of 64 sentences refused).
+// "recent" (41 of 48 commands heard, 62 of 64 sentences refused).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ckd_alloc.h>

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int32_t kLongest = 8000;  // milliseconds of a recording
-// Measured with the test that prints them: 40 of 48 commands heard (42
+// Measured with the test that prints them: 41 of 48 commands heard (42
 // without the refusal, 38 in the figure it replaced), 62 of 64 sentences
 // refused (1 without it); "read my email" said fast is heard as "Recent".
 constexpr int kLeastCommandsHeard = 38;
