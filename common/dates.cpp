@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/win_time.h"
+
 namespace {
 
 constexpr int32_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int32_t kMinutesPerHour = 60;
 constexpr int32_t kHoursPerDay = 24;
+constexpr int32_t kMinutesPerQuarter = 15;
 // Hours either way beyond which an offset is refused: about a thousand years,
 // well inside the 32-bit hour count.
 constexpr float kLargestOffset = 24.0f * 366.0f * 1000.0f;
@@ -73,6 +76,20 @@ int32_t Date_Weekday(const SYSTEMTIME* time) {
   // 1 January 1970 was a Thursday (4).
   const int64_t days = DaysFromCivil(time->wYear, month, time->wDay) + 4;
   return static_cast<int32_t>(((days % 7) + 7) % 7);
+}
+
+float Time_ZoneOrDevice(float hours) {
+  if (std::isfinite(hours) && std::fabs(hours) < static_cast<float>(kHoursPerDay)) return hours;
+  SYSTEMTIME utc{}, local{};
+  GetSystemTime(&utc);
+  GetLocalTime(&local);
+  const int64_t minutes =
+      (DaysFromCivil(local.wYear, local.wMonth, local.wDay) - DaysFromCivil(utc.wYear, utc.wMonth, utc.wDay)) *
+          kHoursPerDay * kMinutesPerHour +
+      (int64_t{local.wHour} - utc.wHour) * kMinutesPerHour + (int64_t{local.wMinute} - utc.wMinute);
+  // The two readings may straddle a minute: zones lie on quarter hours.
+  const int64_t quarters = (minutes + (minutes < 0 ? -7 : 7)) / kMinutesPerQuarter;
+  return static_cast<float>(quarters * kMinutesPerQuarter) / static_cast<float>(kMinutesPerHour);
 }
 
 void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local) {

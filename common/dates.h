@@ -28,3 +28,8 @@ int32_t Date_Weekday(const SYSTEMTIME* time);
 // that is not a finite number, of a thousand years or more, or that leaves
 // the record's years gives the time unchanged (its weekday recomputed).
 void Time_UtcToLocal(SYSTEMTIME utc, float hours, SYSTEMTIME* local);
+// The time-zone offset a clock shows: `hours` when set (less than a day
+// either way), else the device's own (its local time less its UTC time, to
+// the quarter hour). The panel keeps -10000 while no zone was chosen; its
+// clock and the satellite window then both show the device's local time.
+float Time_ZoneOrDevice(float hours);

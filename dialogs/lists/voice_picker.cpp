@@ -140,8 +140,8 @@ void VoicePicker_DrawMeter(const VoicePicker* v, HDC dc) {
   if (!v || !dc) return;
   RECT bar = v->meter;
   const int32_t width = v->meter.right - v->meter.left;
-  const int32_t level = v->level < 0 ? 0 : v->level > v->recordMs ? v->recordMs : v->level;
-  bar.right = bar.left + (v->recordMs > 0 ? width * level / v->recordMs : 0);
+  const int32_t level = v->level < 0 ? 0 : v->level > kVoiceMeterFull ? kVoiceMeterFull : v->level;
+  bar.right = bar.left + width * level / kVoiceMeterFull;
   if (bar.right > bar.left) {
     HBRUSH brush = CreateSolidBrush(v->colour);
     FillRect(dc, &bar, brush);

@@ -22,7 +22,10 @@
 #include "outside/esr/esr_api.h"
 #include "platform/win_types.h"
 
-inline constexpr int32_t kVoiceRecordMs = 2200;   // the recording's length
+// The longest recording: the recogniser ends it when the speaker stops, so
+// a name said slowly is heard whole (a fixed 2.2 s cut a 3.2 s name).
+inline constexpr int32_t kVoiceRecordMs = 8000;
+inline constexpr int32_t kVoiceMeterFull = 2200;  // the level that fills the meter
 inline constexpr int32_t kVoiceLevelMs = 200;     // a level report this often
 inline constexpr int32_t kVoiceCandidates = 8;
 inline constexpr int32_t kVoiceNameBytes = 31;    // a candidate's name and its zero

@@ -3,6 +3,17 @@
 // ASCII (accented Latin letters lose their accents, other letters go), and
 // a word the dictionary lacks gets its pronunciation from espeak-ng's
 // phonemes mapped to the model's phone set.
+//
+// A recognition can say no: the recording is decoded twice, once by the
+// grammar alone and once by the grammar beside a free loop of the model's
+// phones. Speech the grammar cannot explain is taken by the loop in the
+// second pass, while the first pass hides it in silence and noise: a line is
+// answered only when the grammar's words cover at least kLeastCover of the
+// frames the second pass hears as speech. Measured on the panel's command
+// words and on unrelated sentences spoken by espeak-ng (two voices, two
+// speeds): most commands recognised right cover 0.9 and more, unrelated
+// sentences 0.71 and less but for "read my email" said fast, heard as
+// "recent" (41 of 48 commands heard, 62 of 64 sentences refused).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ckd_alloc.h>
@@ -36,6 +47,19 @@ namespace {
 #endif
 
 constexpr int kRate = 16000;
+constexpr double kLeastCover = 0.8;
+// The end of speech: frames of kVadFrameMs whose peak stays below
+// kSpeechPeak (about -30 dB of full scale) for kHangMs.
+constexpr int32_t kVadFrameMs = 20;
+constexpr int32_t kSpeechPeak = 1000;
+constexpr int32_t kHangMs = 700;  // of the loop pass's speech frames
+
+// The model's phones, each a word of the free loop ("ph_" and the phone:
+// a grammar word never holds '_').
+const char* const kLoopPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
+                                   "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
+                                   "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
+                                   "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
 struct Recogniser {
   ps_decoder_t* decoder = nullptr;
@@ -240,6 +264,67 @@ std::vector<int16_t> ReadWave(const std::string& path) {
   return {};
 }
 
+// How much of what the microphone hears is recorded: from the start until
+// the speaker stops (kHangMs below kSpeechPeak after speech was heard), at
+// most `milliseconds` (none: all of it). A name said slowly keeps its end.
+size_t RecordedLength(const std::vector<int16_t>& samples, int32_t milliseconds) {
+  size_t cap = samples.size();
+  if (milliseconds > 0) cap = std::min(cap, static_cast<size_t>(milliseconds) * kRate / 1000);
+  const size_t frame = kRate * kVadFrameMs / 1000;
+  bool heard = false;
+  int32_t quietMs = 0;
+  for (size_t at = 0; at < cap; at += frame) {
+    int32_t peak = 0;
+    for (size_t i = at; i < std::min(cap, at + frame); ++i)
+      peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+    if (peak >= kSpeechPeak) {
+      heard = true;
+      quietMs = 0;
+    } else if (heard && (quietMs += kVadFrameMs) >= kHangMs) {
+      return std::min(cap, at + frame);
+    }
+  }
+  return cap;
+}
+
+// The loop's words in the decoder's dictionary, and the JSGF rule naming
+// them.
+std::string LoopRule(ps_decoder_t* ps) {
+  std::string rule = "<phone> = ";
+  bool first = true;
+  for (const char* phone : kLoopPhones) {
+    std::string word = "ph_";
+    for (const char* c = phone; *c; ++c) word.push_back(static_cast<char>(std::tolower(*c)));
+    char* known = ps_lookup_word(ps, word.c_str());
+    if (known) ckd_free(known);
+    else ps_add_word(ps, word.c_str(), phone, 0);
+    rule += (first ? "" : " | ") + word;
+    first = false;
+  }
+  return rule + ";\n";
+}
+
+// Decodes the recording with a search; the hypothesis and the frames its
+// words (no silence, no noise) take.
+std::string Decode(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& rec,
+                   int32_t* speechFrames) {
+  *speechFrames = 0;
+  if (ps_set_search(ps, search) != 0) return {};
+  ps_start_utt(ps);
+  ps_process_raw(ps, rec.data(), rec.size(), FALSE, TRUE);
+  ps_end_utt(ps);
+  int32 score = 0;
+  const char* hyp = ps_get_hyp(ps, &score);
+  for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+    const char* word = ps_seg_word(seg);
+    int start = 0, end = -1;
+    ps_seg_frames(seg, &start, &end);
+    if (word[0] != '<' && word[0] != '[' && word[0] != '+' && std::strcmp(word, "(NULL)") != 0)
+      *speechFrames += std::max(0, end - start + 1);
+  }
+  return hyp ? hyp : "";
+}
+
 std::string HostPath(const char* ansiFolder) {
   int n = MultiByteToWideChar(CP_ACP, 0, ansiFolder, -1, nullptr, 0);
   if (n <= 0) return {};
@@ -298,8 +383,7 @@ OUTSIDE_EXPORT int32_t start_RoavelEsrRec_pcm(int32_t milliseconds, int32_t inte
   }
   std::vector<int16_t> samples = path.empty() ? std::vector<int16_t>() : ReadWave(path);
   if (samples.empty()) return 0;  // no microphone: nothing recorded
-  if (milliseconds > 0)
-    samples.resize(std::min(samples.size(), static_cast<size_t>(milliseconds) * kRate / 1000));
+  samples.resize(RecordedLength(samples, milliseconds));
   size_t step = static_cast<size_t>(std::max(intervalMs, 10)) * kRate / 1000;
   int32_t level = 0;
   for (size_t at = 0; at < samples.size(); at += step) {
@@ -391,23 +475,25 @@ OUTSIDE_EXPORT int32_t exe_RoavelEsr(intptr_t grammar, void* recogniser, int32_t
     jsgf += (first ? "( " : " | ( ") + s + " )";
     first = false;
   }
+  std::string looped = jsgf + " | <loop>;\n<loop> = <phone>+;\n" + LoopRule(ps);
   jsgf += ";\n";
   if (first || ps_set_jsgf_string(ps, "roavel", jsgf.c_str()) != 0 ||
-      ps_set_search(ps, "roavel") != 0)
+      ps_set_jsgf_string(ps, "roavel_loop", looped.c_str()) != 0)
     return -1;
-  ps_start_utt(ps);
   const std::vector<int16_t>& rec = g_recogniser->recorded;
-  ps_process_raw(ps, rec.data(), rec.size(), FALSE, TRUE);
-  ps_end_utt(ps);
-  int32 score = 0;
-  const char* hyp = ps_get_hyp(ps, &score);
+  int32_t grammarFrames = 0, loopFrames = 0;
+  const std::string hyp = Decode(ps, "roavel", rec, &grammarFrames);
   int32_t line = -1;
-  if (hyp && *hyp)
+  if (!hyp.empty())
     for (size_t i = 0; i < spoken.size(); ++i)
       if (spoken[i] == hyp) {
         line = static_cast<int32_t>(i);
         break;
       }
+  if (line >= 0) {
+    Decode(ps, "roavel_loop", rec, &loopFrames);
+    if (grammarFrames < kLeastCover * loopFrames) line = -1;  // speech the grammar cannot explain
+  }
   g.unlock();
   if (levelWord) *levelWord = 0;
   if (resultWord) *resultWord = line;

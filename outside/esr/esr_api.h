@@ -12,7 +12,9 @@
 //   Set_RoavelEsr_Res_Path (folder, map code page) -> 1
 //   open_RoavelEsrRec () -> recogniser, or null without the model
 //   start_RoavelEsrRec_pcm (milliseconds, level interval ms, level word,
-//       recogniser, record callback) -> 1 recorded, 0 none: the callback
+//       recogniser, record callback) -> 1 recorded, 0 none: the recording
+//       ends when the speaker stops (0.7 s quiet after speech), at most
+//       after the milliseconds given; the callback
 //       gets (level, more, value) every interval and (level, 0, samples)
 //       at the end; a callback answering 0 cancels
 //   Init_RoavelEsr_CMD (grammar: lines ended by CR LF) -> grammar or null

@@ -134,7 +134,7 @@ int32_t Oprt_SpeakDateTime(int32_t, const char* name, char* text) {
       p->core->draw->codePageVariant != kChineseVariant)
     return 1;
   SYSTEMTIME t;
-  Oprt_LocalTime(s->timeZoneHours, &t);
+  Oprt_LocalTime(Time_ZoneOrDevice(s->timeZoneHours), &t);
   char spoken[kSpokenBytes] = "";
   Append(spoken, sizeof spoken, "%d", t.wMonth);
   AppendText(spoken, sizeof spoken, kMonth);
@@ -171,7 +171,7 @@ int32_t Oprt_FormatDateTimeText(int32_t source, const char* name, char* text, Bm
   if (alignment) *alignment = 0;
   if (!p || !name) return 1;
   OprtShared* s = p->shared;
-  float hours = s->timeZoneHours;
+  float hours = Time_ZoneOrDevice(s->timeZoneHours);
   Oprt_NameZoneHours(name, &hours);
   SYSTEMTIME t;
   if (source) {

@@ -191,7 +191,7 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
     Follow(c, gps, simulating);
   }
   if (std::strncmp(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed) == 0) gps->fixConfidence = 0;
-  if (fresh && panel) Time_UtcToLocal(gps->utcTime, panel->timeZoneHours, &gps->localTime);
+  if (fresh && panel) Time_UtcToLocal(gps->utcTime, Time_ZoneOrDevice(panel->timeZoneHours), &gps->localTime);
   if (fresh) ShareGps_Write(c->state, *gps);
   if (newData) *newData = fresh;
   return 1;

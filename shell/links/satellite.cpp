@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/dates.h"
 #include "shell/context/nav_core.h"
 #include "windows/satview/satview_api.h"
 
@@ -23,7 +24,7 @@ int32_t NavCore_ShowSatellites(NavCoreContext* c) {
   SatviewHandle* h = HandleOf(c);
   if (!h || !h->window || !h->table || !h->table->Satview_Show) return 0;
   if (c->panel) {
-    h->window->timeZoneHours = c->panel->shared->timeZoneHours;
+    h->window->timeZoneHours = Time_ZoneOrDevice(c->panel->shared->timeZoneHours);
     h->window->hour12 = c->panel->shared->hour12;
   }
   return h->table->Satview_Show(h, 0);

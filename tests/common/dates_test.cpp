@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -179,6 +181,45 @@ TEST(LocalTime, OffsetsNotFiniteOrBeyondTheRecordsYearsLeaveTheTime) {
   Time_UtcToLocal(early, -24.0f * 366.0f * 3.0f, &got);
   EXPECT_EQ((std::tuple{got.wYear, got.wMonth, got.wDay}), (std::tuple{early.wYear, early.wMonth, early.wDay}));
   Time_UtcToLocal(utc, 1.0f, nullptr);  // no output: nothing written
+}
+
+}  // namespace
+
+namespace {
+
+// The device's zone set through TZ for the length of a test.
+struct DeviceZone {
+  std::string saved;
+  bool had = false;
+  explicit DeviceZone(const char* zone) {
+    if (const char* z = std::getenv("TZ")) {
+      saved = z;
+      had = true;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~DeviceZone() {
+    if (had) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+};
+
+TEST(LocalTime, AZoneNotChosenIsTheDevicesOwnAndAChosenOneStays) {
+  const struct {
+    const char* tz;
+    float hours;  // the zone given; -10000 none chosen
+    float expected;
+  } cases[] = {
+      {"UTC0", -10000.0f, 0.0f},       {"IST-5:30", -10000.0f, 5.5f}, {"NPT-5:45", -10000.0f, 5.75f},
+      {"NST3:30", -10000.0f, -3.5f},   {"CST-8", -10000.0f, 8.0f},   {"CST-8", 2.0f, 2.0f},
+      {"UTC0", -5.5f, -5.5f},          {"UTC0", 24.0f, 0.0f},        {"IST-5:30", NAN, 5.5f},
+  };
+  for (const auto& c : cases) {
+    DeviceZone zone(c.tz);
+    EXPECT_FLOAT_EQ(Time_ZoneOrDevice(c.hours), c.expected) << c.tz << " " << c.hours;
+  }
 }
 
 }  // namespace

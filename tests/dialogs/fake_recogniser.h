@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/lists/voice_picker.h"
 #include "outside/esr/esr_api.h"
 
 namespace test {
@@ -23,7 +24,7 @@ struct FakeRecogniser {
   static inline std::deque<std::string> grammars;
   static inline std::vector<int32_t> levels;
   static int32_t StartPcm(int32_t ms, int32_t interval, int32_t* level, void*, EsrRecordCallbackFn record) {
-    EXPECT_EQ(ms, 2200);
+    EXPECT_EQ(ms, kVoiceRecordMs);
     EXPECT_EQ(interval, 200);
     EXPECT_NE(level, nullptr);
     record(-1, 1, 0);

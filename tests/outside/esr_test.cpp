@@ -16,6 +16,13 @@
 
 namespace {
 
+constexpr int32_t kLongest = 8000;  // milliseconds of a recording
+// Measured with the test that prints them: 41 of 48 commands heard (42
+// without the refusal, 38 in the figure it replaced), 62 of 64 sentences
+// refused (1 without it); "read my email" said fast is heard as "Recent".
+constexpr int kLeastCommandsHeard = 38;
+constexpr int kLeastSentencesRefused = 62;
+
 class Esr : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +51,12 @@ class Esr : public ::testing::Test {
     input_(wav.c_str());
     int32_t level = 0, result = -1;
     if (start_(2200 * 2, 200, &level, rec_, nullptr) != 1) return -3;
+    return exec_(grammar, rec_, &level, &result, nullptr);
+  }
+  int32_t RecogniseWave(const std::string& wav, intptr_t grammar) {
+    input_(wav.c_str());
+    int32_t level = 0, result = -1;
+    if (start_(kLongest, 200, &level, rec_, nullptr) != 1) return -3;
     return exec_(grammar, rec_, &level, &result, nullptr);
   }
   static std::string Lines(const std::vector<std::string>& lines) {
@@ -83,6 +96,55 @@ TEST_F(Esr, RecognisesTheSpokenCommandWordsOfThePanel) {
   EXPECT_GE(right, 8) << missed;
 }
 
+// Commands and sentences that are none of them, each said by two voices at
+// two speeds: a command must be heard as its line, a sentence as none.
+struct Saying {
+  const char* voice;
+  int wordsPerMinute;
+};
+const Saying kSayings[] = {{"en-us", 130}, {"en-us", 190}, {"en", 130}, {"en", 190}};
+const std::vector<std::string> kUnrelated = {
+    "what is the weather like today", "play some music", "call my mother", "how far is the moon",
+    "turn on the radio", "tell me a joke", "good morning", "open the window",
+    "send a message to john", "what time is it", "set an alarm for seven", "thank you very much",
+    "i am hungry", "read my email", "who won the game", "it is raining outside"};
+
+TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
+  std::vector<std::string> lines = kCommands;
+  lines.push_back("Zoom in");
+  lines.push_back("Zoom out");
+  intptr_t grammar = init_(Lines(lines).c_str());
+  ASSERT_NE(grammar, 0);
+  // The first ten commands and the two zooms, 48 sayings.
+  std::vector<int32_t> spoken = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17};
+  int heard = 0, refused = 0, commands = 0, sentences = 0;
+  std::string missed, taken;
+  std::string wav = root_.Host("said.wav");
+  for (const Saying& say : kSayings) {
+    for (int32_t line : spoken) {
+      ASSERT_TRUE(test::SpeakForRecogniser(lines[line], wav, say.voice, say.wordsPerMinute));
+      ++commands;
+      const int32_t got = RecogniseWave(wav, grammar);
+      if (got == line) ++heard;
+      else missed += lines[line] + " (" + say.voice + " " + std::to_string(say.wordsPerMinute) + ") -> " + std::to_string(got) + "; ";
+    }
+    for (const std::string& sentence : kUnrelated) {
+      ASSERT_TRUE(test::SpeakForRecogniser(sentence, wav, say.voice, say.wordsPerMinute));
+      ++sentences;
+      const int32_t got = RecogniseWave(wav, grammar);
+      if (got == -1) ++refused;
+      else taken += sentence + " (" + say.voice + " " + std::to_string(say.wordsPerMinute) + ") -> " + lines[got] + "; ";
+    }
+  }
+  free_(grammar);
+  std::printf("commands recognised %d/%d, unrelated sentences refused %d/%d\nmissed: %s\ntaken: %s\n",
+              heard, commands, refused, sentences, missed.c_str(), taken.c_str());
+  RecordProperty("commands_recognised", heard);
+  RecordProperty("sentences_refused", refused);
+  EXPECT_GE(heard, kLeastCommandsHeard) << missed;
+  EXPECT_GE(refused, kLeastSentencesRefused) << taken;
+}
+
 int32_t g_matched = -1;
 int32_t OnMatch(intptr_t, int32_t line) { return g_matched = line, 1; }
 int32_t g_finalSamples = -1;
@@ -107,6 +169,44 @@ TEST_F(Esr, TheMatchCallbackAndResultWordGetTheLineAndASecondCloseDoesNothing) {
   EXPECT_EQ(close_(), 1);
   EXPECT_EQ(close_(), 0);  // closed already: nothing happens
   rec_ = nullptr;
+}
+
+// The samples of a 16 kHz wave file the recogniser was handed (a canonical
+// 44-byte header, as sox writes it).
+size_t WaveSamples(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  return size > 44 ? static_cast<size_t>(size - 44) / 2 : 0;
+}
+
+TEST_F(Esr, ASlowNameIsRecordedWholeAndTheRecordingEndsWhenTheSpeakerStops) {
+  // A name said slowly (3.2 s and more), then three seconds of quiet.
+  std::string said = root_.Host("slow.wav"), padded = root_.Host("slow_padded.wav");
+  ASSERT_TRUE(test::SpeakForRecogniser("Avinguda de Meritxell", said, "en", 60));
+  test::CommandOutput("sox " + said + " " + padded + " pad 0 3");
+  const size_t speech = WaveSamples(said);
+  ASSERT_GE(speech, 16000u * 32 / 10) << "the name is not said slowly enough";
+  ASSERT_EQ(WaveSamples(padded), speech + 3 * 16000);
+  input_(padded.c_str());
+  int32_t level = 0;
+  g_finalSamples = -1;
+  ASSERT_EQ(start_(kLongest, 200, &level, rec_, &OnRecord), 1);
+  // Whole: nothing of the name is cut; ended: not the three quiet seconds.
+  EXPECT_GE(g_finalSamples, static_cast<int32_t>(speech) - 16000 / 5);
+  EXPECT_LE(g_finalSamples, static_cast<int32_t>(speech) + 16000);
+  // The cap still holds: asked for two seconds, two seconds are recorded.
+  ASSERT_EQ(start_(2000, 200, &level, rec_, &OnRecord), 1);
+  EXPECT_EQ(g_finalSamples, 32000);
+  intptr_t grammar = init_("Avinguda de Meritxell\r\nCarrer Major\r\nPlaça del Poble\r\n");
+  ASSERT_NE(grammar, 0);
+  input_(padded.c_str());
+  ASSERT_EQ(start_(kLongest, 200, &level, rec_, nullptr), 1);
+  int32_t result = -1;
+  EXPECT_EQ(exec_(grammar, rec_, &level, &result, nullptr), 0);
+  free_(grammar);
 }
 
 TEST_F(Esr, NoRecordingOrAWaveOfAnotherRateRecognisesNothing) {

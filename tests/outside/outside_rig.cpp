@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <cstdio>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -27,8 +28,14 @@ bool Run(const char* const* argv) {
 }  // namespace
 
 bool SpeakForRecogniser(const std::string& text, const std::string& path) {
+  return SpeakForRecogniser(text, path, "en-us", 175);
+}
+
+bool SpeakForRecogniser(const std::string& text, const std::string& path, const std::string& voice,
+                        int wordsPerMinute) {
   std::string raw = path + ".22k.wav";
-  const char* speak[] = {"espeak-ng", "-v", "en-us", "-w", raw.c_str(), text.c_str(), nullptr};
+  const std::string speed = std::to_string(wordsPerMinute);
+  const char* speak[] = {"espeak-ng", "-v", voice.c_str(), "-s", speed.c_str(), "-w", raw.c_str(), text.c_str(), nullptr};
   const char* sox[] = {"sox", raw.c_str(), "-r", "16000", "-c", "1", "-b", "16", path.c_str(), nullptr};
   bool ok = Run(speak) && Run(sox);
   std::remove(raw.c_str());

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <cstdlib>
 #include <string>
 
 #include "kit/bitmap_file.h"
@@ -352,6 +353,27 @@ TEST(PanelClock, ClockTextsMatchTheCalendarInEveryZone) {
     if (c.text) { EXPECT_EQ(expected, c.text); }
     EXPECT_EQ(text, expected) << c.utc.wHour << ":" << c.utc.wMinute << " zone " << c.zone;
   }
+}
+
+TEST(PanelClock, WithNoZoneChosenTheClockShowsTheDevicesLocalTime) {
+  PanelRig rig;
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  GpsRecord* gps = rig.core()->gps;
+  gps->fixConfidence = 5;
+  gps->utcTime = {2024, 2, 4, 28, 23, 30, 0, 0};
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  setenv("TZ", "IST-5:30", 1);
+  tzset();
+  rig.shared()->timeZoneHours = -10000.0f;  // none chosen
+  rig.shared()->hour12 = 0;
+  char text[64];
+  Oprt_FormatDateTimeText(1, "VCurDateTime0112", text, nullptr, nullptr);
+  if (saved) setenv("TZ", before.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(std::string(text), "05:00 29/02 4");
 }
 
 TEST(PanelClock, NamedZonesAreCheckedSetAndSavedWithinADay) {

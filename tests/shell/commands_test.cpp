@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/msgdlg_api.h"
+#include "outside/esr/esr_api.h"
 #include "panel/oprt_api.h"
 #include "shell/commands/command_run.h"
 #include "shell/commands/commands.h"
@@ -18,6 +19,7 @@
 #include "shell/places/homes.h"
 #include "shell/places/query_points.h"
 #include "tests/shell/shell_fixtures.h"
+#include "tools/lib/skin_maker.h"
 #include "tests/shell/static_shell.h"
 
 namespace {
@@ -125,6 +127,51 @@ TEST_F(ShellCommands, EachFamilyOpensItsDialogByCode) {
   EXPECT_EQ(rig.Run("QHouseN"), -1);
   EXPECT_TRUE(rig.Since("domodal").empty());
   std::atomic_ref<int32_t>(rig.shell->shared()->settings->simulation).store(kSimOff);
+}
+
+// The demo skin's ways in to speech: the voice road query and the voice's
+// language, pressed as a driver would, reach their commands.
+TEST_F(ShellCommands, TheDemoSkinsSpeechButtonsOpenTheVoiceQueryAndChooseTheLanguage) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  std::vector<std::string> voice, language;
+  for (const tools::SkinPage& page : tools::DemoSkin(800, 480).pages)
+    for (const tools::SkinButton& b : page.buttons) {
+      if (b.command.rfind("ESR_", 0) == 0) voice.push_back(b.command);
+      if (b.command.rfind("With_TTS_3_", 0) == 0) language.push_back(b.command);
+    }
+  ASSERT_EQ(voice, std::vector<std::string>{"ESR_Address Road"});
+  ASSERT_EQ(language, (std::vector<std::string>{"With_TTS_3_2_0", "With_TTS_3_1_1000"}));
+  // With the speech library bound the voice road query opens; without it
+  // the press is taken and nothing opens.
+  SpeechRecognizer bound{};
+  SpeechRecognizer* held = &bound;
+  SpeechRecognizer** holder = rig.c()->panel->shared->speechRecognizer;
+  SpeechRecognizer* saved = holder ? *holder : nullptr;
+  SpeechRecognizer* spare = nullptr;
+  if (!holder) holder = rig.c()->panel->shared->speechRecognizer = &spare;
+  *holder = held;
+  rig.Mark();
+  EXPECT_EQ(rig.Run(voice[0].c_str()), 1);
+  EXPECT_EQ(rig.Since("domodal"), std::vector<std::string>{"domodal 10274 resume 0"});
+  *holder = nullptr;
+  rig.Mark();
+  EXPECT_EQ(rig.Run(voice[0].c_str()), 1);
+  EXPECT_TRUE(rig.Since("domodal").empty());
+  *holder = saved;
+  // The language buttons: Mandarin, then English prompts (role 1000).
+  OprtShared* shared = rig.c()->panel->shared;
+  EXPECT_EQ(rig.Run(language[0].c_str()), 1);
+  EXPECT_EQ(shared->withTts, 1);
+  EXPECT_EQ(shared->ttsLanguage, 2);
+  EXPECT_EQ(shared->ttsRole, 0);
+  rig.Mark();
+  EXPECT_EQ(rig.Run(language[1].c_str()), 1);
+  EXPECT_EQ(shared->ttsLanguage, 1);
+  EXPECT_EQ(shared->ttsRole, 1000);
+  EXPECT_EQ(rig.Since("panel cfg"),
+            (std::vector<std::string>{"panel cfg With_TTS|With_TTS,1,,,",
+                                      "panel cfg TTS_LANGUAGE_ID|TTS_LANGUAGE_ID,1,1000,,,"}));
 }
 
 struct IndexCase {
