@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/surface_rows.h"
 
 namespace kit {
@@ -110,17 +114,26 @@ void Gfx_Fill16(uint16_t* words, size_t count, uint16_t value) {
     std::memset(words, value & 0xFF, count * sizeof(uint16_t));
     return;
   }
-  while (count > 0 && (reinterpret_cast<uintptr_t>(words) & 7) != 0) {
+  while (count > 0 && (reinterpret_cast<uintptr_t>(words) & 15) != 0) {
     *words++ = value;
     --count;
   }
   const uint64_t four = value * uint64_t{0x0001000100010001};
+#if defined(__SSE2__)
+  // Sixteen bytes a store: an area's rows are most of a frame's writes.
+  const __m128i eight = _mm_set1_epi16(static_cast<int16_t>(value));
+  for (; count >= 16; count -= 16, words += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), eight);
+    _mm_store_si128(reinterpret_cast<__m128i*>(words + 8), eight);
+  }
+#else
   for (; count >= 16; count -= 16, words += 16) {
     std::memcpy(words, &four, 8);
     std::memcpy(words + 4, &four, 8);
     std::memcpy(words + 8, &four, 8);
     std::memcpy(words + 12, &four, 8);
   }
+#endif
   for (; count >= 4; count -= 4, words += 4) std::memcpy(words, &four, 8);
   while (count-- > 0) *words++ = value;
 }

@@ -45,25 +45,74 @@ void Advance(PolygonEdge* e, int64_t rows) {
 }
 
 // The tile of a fill pattern with its palette in pixels, when it is usable.
+// Spans shorter than this are looked up pixel by pixel.
+constexpr int64_t kShortSpan = 32;
+
 struct Tile {
   const uint8_t* bits = nullptr;  // the pattern's first byte: bitmap bits + offset
   int64_t rowBytes = 0;
   int32_t height = 0;
   int32_t width = 0;
   uint16_t palette[256] = {};
+  // Each tile row's pixels, made when a span first needs them: the row
+  // repeated to `run` + width pixels, so that `run` pixels from any column
+  // of the pattern lie in one piece and a span is copied in runs.
+  int64_t run = 0;
+  std::vector<uint16_t>* lines = nullptr;  // height x (run + width) pixels
+  std::vector<bool>* made = nullptr;        // per tile row
 
   // Pixels from..to - 1 of row y (from >= 0): the tile repeats across the
   // surface, its bottom row (the first stored) under the rows height - 1,
   // 2 height - 1, ...
   void Span(uint16_t* row, int64_t from, int64_t to, int64_t y) const {
-    const uint8_t* line = bits + (height - (y % height) - 1) * rowBytes;
-    int64_t column = from % width;
-    for (int64_t x = from; x < to; ++x) {
-      row[x] = palette[line[column]];
-      if (++column == width) column = 0;
+    const int64_t tileRow = height - (y % height) - 1;
+    const uint8_t* line = bits + tileRow * rowBytes;
+    if (!lines || to - from < kShortSpan) {
+      int64_t column = from % width;
+      for (int64_t x = from; x < to; ++x) {
+        row[x] = palette[line[column]];
+        if (++column == width) column = 0;
+      }
+      return;
+    }
+    const int64_t length = run + width;
+    uint16_t* pixels = lines->data() + tileRow * length;
+    if (!(*made)[static_cast<size_t>(tileRow)]) {
+      for (int64_t i = 0; i < length; ++i) pixels[i] = palette[line[i % width]];
+      (*made)[static_cast<size_t>(tileRow)] = true;
+    }
+    for (int64_t x = from; x < to;) {
+      const int64_t n = std::min(run, to - x);
+      std::memcpy(row + x, pixels + x % width, static_cast<size_t>(n) * sizeof(uint16_t));
+      x += n;
     }
   }
 };
+
+// Tiles of up to this many pixels a row are copied in runs of up to
+// kTileRun pixels; wider ones are looked up pixel by pixel.
+constexpr int32_t kTileRunWidth = 256;
+constexpr int64_t kTileRun = 256;
+
+// Prepares a loaded tile's runs in this thread's scratch, for spans of at
+// most `widest` pixels (a tile row made costs no more than the widest span
+// and two tile widths); leaves the tile looked up pixel by pixel when the
+// scratch cannot grow.
+void PrepareRuns(Tile* tile, int64_t widest) {
+  thread_local std::vector<uint16_t> lines;
+  thread_local std::vector<bool> made;
+  if (tile->width > kTileRunWidth || widest <= 0) return;
+  const int64_t run = (std::min(kTileRun, widest) + tile->width - 1) / tile->width * tile->width;
+  try {
+    lines.resize(static_cast<size_t>(tile->height) * static_cast<size_t>(run + tile->width));
+    made.assign(static_cast<size_t>(tile->height), false);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  tile->run = run;
+  tile->lines = &lines;
+  tile->made = &made;
+}
 
 bool LoadTile(const FillPattern* pattern, PixelFromColourFn fromColour, Tile* tile) {
   if (!pattern || !pattern->header || !pattern->bitmap) return false;
@@ -240,7 +289,15 @@ void Gfx_FillPolygon(DrawSurface* surface, const DrawStyle* style, const POINT* 
     return Gfx_EdgeCompare(&a, &b) < 0;
   });
   Tile tile;
-  if (style->pattern && LoadTile(style->pattern, fromColour, &tile)) paint.tile = &tile;
+  if (style->pattern && LoadTile(style->pattern, fromColour, &tile)) {
+    int64_t left = rows.width, right = -1;
+    for (int32_t i = 0; i < count; ++i) {
+      left = std::min<int64_t>(left, points[i].x);
+      right = std::max<int64_t>(right, points[i].x);
+    }
+    PrepareRuns(&tile, std::min<int64_t>(right, rows.width) - std::max<int64_t>(left, 0) + 1);
+    paint.tile = &tile;
+  }
   Scan(rows, paint, sorted, edges, activeEdges.data());
 }
 

@@ -128,46 +128,69 @@ namespace {
 enum class EdgeMix { kWrite, k565, kOther };
 
 // Gfx3D_PlotNeighbour then Gfx3D_PlotMix at one edge pixel, the surface's
-// rows looked up once for the edge and the mix and the depth rule chosen
-// once for it. Walks are clipped to kWalkLimit, so every pixel and its
+// rows looked up once for the polygon and the mix and the depth rule chosen
+// once for the edge. Walks are clipped to kWalkLimit, so every pixel and its
 // neighbour lie in 32-bit range.
+//
+// The depth rule runs without a branch on its outcome: the stored depth
+// becomes the larger of the two and the pixel keeps its old value where the
+// stored depth was larger. Whether an edge pixel lies under an earlier
+// drawing follows no pattern a predictor learns (the joints of a road's
+// pieces, crossings), and a wrong guess costs more than the store.
 template <EdgeMix kMix, bool kDepth>
 struct EdgePlot {
-  const SurfaceRows& rows;
+  uint16_t* bits;
+  int16_t* depthBits;  // when kDepth
+  size_t rowLength;
+  uint64_t width, height;
   int64_t nx, ny;
   bool neighbour;
-  const int16_t* depth;
+  int16_t depth;
   uint16_t fillPixel, edgePixel;
   PixelBlendFn blend;
 
+  [[gnu::always_inline]] bool Inside(int64_t x, int64_t row) const {
+    return static_cast<uint64_t>(x) < width && static_cast<uint64_t>(row) < height;
+  }
+  [[gnu::always_inline]] size_t Index(int64_t x, int64_t row) const {
+    return static_cast<size_t>(row) * rowLength + static_cast<size_t>(x);
+  }
   [[gnu::always_inline]] uint16_t Mixed(uint16_t p, uint16_t q, int32_t w) const {
     if constexpr (kMix == EdgeMix::k565) return Pixel565_Blend(p, q, w);
     return blend(p, q, w);
   }
-  [[gnu::always_inline]] bool Pass(int64_t row, int64_t x) const {
-    if constexpr (!kDepth) return true;
-    int16_t& d = rows.DepthRow(row)[x];
-    if (d > *depth) return false;
-    d = *depth;
-    return true;
+  // The pixel at i becomes `value` where the depth rule lets it.
+  [[gnu::always_inline]] void Put(size_t i, uint16_t old, uint16_t value) const {
+    if constexpr (kDepth) {
+      const int16_t stored = depthBits[i];
+      const auto hidden = static_cast<uint16_t>(-static_cast<int32_t>(stored > depth));
+      depthBits[i] = std::max(stored, depth);
+      bits[i] = static_cast<uint16_t>((old & hidden) | (value & ~hidden));
+    } else {
+      bits[i] = value;
+    }
   }
   // The rows of a pixel some steps ahead, asked for before they are needed
   // (an edge crosses a row of both buffers at almost every step).
   [[gnu::always_inline]] void Prefetch(int64_t x, int64_t y) const {
-    if (!rows.Inside(x, -y)) return;
-    __builtin_prefetch(rows.Row(-y) + x, 1);
-    if constexpr (kDepth) __builtin_prefetch(rows.DepthRow(-y) + x, 1);
+    if (!Inside(x, -y)) return;
+    const size_t i = Index(x, -y);
+    __builtin_prefetch(bits + i, 1);
+    if constexpr (kDepth) __builtin_prefetch(depthBits + i, 1);
   }
   [[gnu::always_inline]] void operator()(int64_t x, int64_t y, int32_t w) const {
     if (neighbour) {
       const int64_t ax = x + nx, ay = y + ny;
-      if (rows.Inside(ax, -ay) && Pass(-ay, ax)) {
-        uint16_t& at = rows.Row(-ay)[ax];
-        at = kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2);
+      if (Inside(ax, -ay)) {
+        const size_t i = Index(ax, -ay);
+        const uint16_t at = bits[i];
+        Put(i, at, kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2));
       }
     }
-    if (rows.Inside(x, -y) && Pass(-y, x))
-      rows.Row(-y)[x] = kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2);
+    if (Inside(x, -y)) {
+      const size_t i = Index(x, -y);
+      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2));
+    }
   }
 };
 
@@ -213,28 +236,42 @@ void WalkEdge(const SurfaceSpans& spans, int64_t sx, int64_t sy, int64_t ex, int
   }
 }
 
+// What the edges of one polygon share, looked up once for the polygon: the
+// surface's rows, this thread's span table and the blend.
+struct EdgeCanvas {
+  const SurfaceRows& rows;
+  const SurfaceSpans& spans;
+  PixelBlendFn blend;
+};
+
 template <EdgeMix kMix, bool kDepth>
-void WalkEdgeWith(const SurfaceSpans& spans, const SurfaceRows& rows, int64_t sx, int64_t sy, int64_t ex,
-                  int64_t ey, int32_t side, int64_t nx, int64_t ny, const int16_t* depth, uint16_t fillPixel,
-                  uint16_t edgePixel, PixelBlendFn blend) {
-  const EdgePlot<kMix, kDepth> plot{rows, nx, ny, nx != 0 || ny != 0, depth, fillPixel, edgePixel, blend};
-  WalkEdge(spans, sx, sy, ex, ey, side, plot);
+void WalkEdgeWith(const EdgeCanvas& canvas, int64_t sx, int64_t sy, int64_t ex, int64_t ey, int32_t side,
+                  int64_t nx, int64_t ny, int16_t depth, uint16_t fillPixel, uint16_t edgePixel) {
+  const SurfaceRows& rows = canvas.rows;
+  const EdgePlot<kMix, kDepth> plot{rows.bits,
+                                    rows.depth,
+                                    static_cast<size_t>(rows.rowLength),
+                                    static_cast<uint64_t>(rows.width),
+                                    static_cast<uint64_t>(rows.height),
+                                    nx,
+                                    ny,
+                                    nx != 0 || ny != 0,
+                                    depth,
+                                    fillPixel,
+                                    edgePixel,
+                                    canvas.blend};
+  WalkEdge(canvas.spans, sx, sy, ex, ey, side, plot);
 }
 
-}  // namespace
-
-void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeDepth,
-                    uint16_t fillPixel, uint16_t edgePixel, const PixelOps* ops, int32_t side) {
-  const SurfaceSpans spans(surface);
-  if (spans.rows() == 0 || (a.x == b.x && a.y == b.y)) return;
+// Gfx3D_PolyEdge on a canvas already looked up.
+void PolygonEdge(const EdgeCanvas& canvas, POINT a, POINT b, const int16_t* edgeDepth, uint16_t fillPixel,
+                 uint16_t edgePixel, int32_t side) {
+  if (canvas.spans.rows() == 0 || (a.x == b.x && a.y == b.y)) return;
   const int32_t direction = Gfx3D_EdgeSide(a, b, side);
   const bool fromA = (side == 1 && b.x >= a.x) || (side == 2 && b.x < a.x);
   int64_t sx = fromA ? a.x : b.x, sy = fromA ? a.y : b.y, ex = fromA ? b.x : a.x, ey = fromA ? b.y : a.y;
   if (!Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
   if (sx == ex && sy == ey) return;
-  SurfaceRows rows;
-  if (!Gfx_SurfaceRows(surface, &rows)) return;
-  const PixelBlendFn blend = ops ? ops->blend : nullptr;
   int64_t nx = 0, ny = 0;
   switch (direction) {
     case 1: ny = 1; break;
@@ -243,22 +280,43 @@ void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeD
     case 4: nx = -1; break;
     default: break;
   }
-  const bool depth = rows.depth && edgeDepth;
+  const bool depth = canvas.rows.depth && edgeDepth;
+  const int16_t d = edgeDepth ? *edgeDepth : 0;
   auto walk = [&](auto mix) {
     constexpr EdgeMix kMix = decltype(mix)::value;
     if (depth) {
-      WalkEdgeWith<kMix, true>(spans, rows, sx, sy, ex, ey, side, nx, ny, edgeDepth, fillPixel, edgePixel, blend);
+      WalkEdgeWith<kMix, true>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
     } else {
-      WalkEdgeWith<kMix, false>(spans, rows, sx, sy, ex, ey, side, nx, ny, edgeDepth, fillPixel, edgePixel, blend);
+      WalkEdgeWith<kMix, false>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
     }
   };
-  if (!blend) {
+  if (!canvas.blend) {
     walk(std::integral_constant<EdgeMix, EdgeMix::kWrite>{});
-  } else if (blend == Pixel565_Blend) {
+  } else if (canvas.blend == Pixel565_Blend) {
     walk(std::integral_constant<EdgeMix, EdgeMix::k565>{});
   } else {
     walk(std::integral_constant<EdgeMix, EdgeMix::kOther>{});
   }
+}
+
+// Gfx3D_Span on rows already looked up.
+void RowSpan(const SurfaceRows& rows, int32_t x0, int32_t x1, int32_t y, uint16_t pixel, const int16_t* depth) {
+  if (x0 >= rows.width || x1 < 0 || y > 0 || y <= -rows.height) return;
+  const int32_t from = std::max(x0, 0);
+  const int32_t to = std::min(x1, rows.width - 1);
+  int16_t* depthRow = rows.DepthRow(-int64_t{y});
+  Gfx_SpanWrite(rows.Row(-int64_t{y}) + from, pixel, to - from + 1, depthRow ? depthRow + from : nullptr,
+                depth, nullptr, 0);
+}
+
+}  // namespace
+
+void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeDepth,
+                    uint16_t fillPixel, uint16_t edgePixel, const PixelOps* ops, int32_t side) {
+  const SurfaceSpans spans(surface);
+  SurfaceRows rows;
+  if (spans.rows() == 0 || !Gfx_SurfaceRows(surface, &rows)) return;
+  PolygonEdge({rows, spans, ops ? ops->blend : nullptr}, a, b, edgeDepth, fillPixel, edgePixel, side);
 }
 
 void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
@@ -288,24 +346,25 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
     left = std::min<int64_t>(left, p[i].x);
     right = std::max<int64_t>(right, p[i].x);
   }
-  const int orientation = Orientation(points, count);
   if (highest <= -int64_t{rows.height} || lowest >= 1) return;
   if (highest == lowest) {
-    Gfx3D_Span(surface, ClampI32(left), ClampI32(right), ClampI32(highest), fillPixel, edgeDepth);
+    RowSpan(rows, ClampI32(left), ClampI32(right), ClampI32(highest), fillPixel, edgeDepth);
     return;
   }
+  const int orientation = Orientation(points, count);
   const SurfaceSpans spans(surface);
   spans.Empty(lowest, highest);
+  const EdgeCanvas canvas{rows, spans, ops.blend};
   for (int32_t i = 0; i < count; ++i) {
     const POINT a = p[i], b = p[(i + 1) % count];
     if (a.y == b.y) {
       const int32_t y = ClampI32(a.y == highest ? int64_t{a.y} + 1 : int64_t{a.y} - 1);
-      Gfx3D_Span(surface, std::min(a.x, b.x), std::max(a.x, b.x), y, edgePixel, edgeDepth);
+      RowSpan(rows, std::min(a.x, b.x), std::max(a.x, b.x), y, edgePixel, edgeDepth);
       continue;
     }
     const bool upward = points[i].y > points[(i + 1) % count].y;
     const int32_t side = upward == (orientation < 0) ? 1 : 2;
-    Gfx3D_PolyEdge(surface, a, b, edgeDepth, fillPixel, edgePixel, &ops, side);
+    PolygonEdge(canvas, a, b, edgeDepth, fillPixel, edgePixel, side);
   }
   // Gfx3D_SpanBlend of each row between the ends, the rows looked up once.
   const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{spans.rows()});

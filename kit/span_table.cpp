@@ -85,18 +85,6 @@ bool SpanTable::Reserve(int32_t rows) {
   return true;
 }
 
-SpanEnds* SpanTable::Row(int64_t row) {
-  return row >= 0 && row < rows() ? &rows_[static_cast<size_t>(row)] : nullptr;
-}
-
-void SpanTable::SetLeft(int64_t row, int64_t x) {
-  if (SpanEnds* r = Row(row)) r->left = ClampI16(x);
-}
-
-void SpanTable::SetRight(int64_t row, int64_t x) {
-  if (SpanEnds* r = Row(row)) r->right = ClampI16(x);
-}
-
 SpanTable& Gfx_SpanTable() {
   thread_local SpanTable table;
   return table;
@@ -107,16 +95,6 @@ SurfaceSpans::SurfaceSpans(const DrawSurface* surface) : table_(Gfx_SpanTable())
   if (!Gfx_SurfaceRows(surface, &rows)) return;
   table_.Reserve(rows.height);
   rows_ = std::min(rows.height, table_.rows());
-}
-
-const SpanEnds* SurfaceSpans::At(int64_t y) const { return -y < rows_ ? table_.Row(-y) : nullptr; }
-
-void SurfaceSpans::SetLeft(int64_t y, int64_t x) const {
-  if (-y < rows_) table_.SetLeft(-y, x);
-}
-
-void SurfaceSpans::SetRight(int64_t y, int64_t x) const {
-  if (-y < rows_) table_.SetRight(-y, x);
 }
 
 void SurfaceSpans::Empty(int64_t yFrom, int64_t yTo) const {

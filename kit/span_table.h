@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/draw_surface.h"
+#include "kit/saturate.h"
 
 namespace kit {
 
@@ -30,9 +31,15 @@ class SpanTable {
   bool Reserve(int32_t rows);
   int32_t rows() const { return static_cast<int32_t>(rows_.size()); }
   // Null when the row lies outside the table.
-  SpanEnds* Row(int64_t row);
-  void SetLeft(int64_t row, int64_t x);
-  void SetRight(int64_t row, int64_t x);
+  SpanEnds* Row(int64_t row) {
+    return row >= 0 && row < rows() ? &rows_[static_cast<size_t>(row)] : nullptr;
+  }
+  void SetLeft(int64_t row, int64_t x) {
+    if (SpanEnds* r = Row(row)) r->left = ClampI16(x);
+  }
+  void SetRight(int64_t row, int64_t x) {
+    if (SpanEnds* r = Row(row)) r->right = ClampI16(x);
+  }
 
  private:
   std::vector<SpanEnds> rows_;
@@ -50,9 +57,13 @@ class SurfaceSpans {
   // The number of usable rows; 0 for a surface that is not a 16-bit DIB.
   int32_t rows() const { return rows_; }
   // Null outside the usable rows.
-  const SpanEnds* At(int64_t y) const;
-  void SetLeft(int64_t y, int64_t x) const;
-  void SetRight(int64_t y, int64_t x) const;
+  const SpanEnds* At(int64_t y) const { return -y < rows_ ? table_.Row(-y) : nullptr; }
+  void SetLeft(int64_t y, int64_t x) const {
+    if (-y < rows_) table_.SetLeft(-y, x);
+  }
+  void SetRight(int64_t y, int64_t x) const {
+    if (-y < rows_) table_.SetRight(-y, x);
+  }
   // Makes the rows yFrom..yTo empty (left above right), so a row that a
   // drawing gives only one end fills nothing instead of an end left over
   // from an earlier drawing of this thread.

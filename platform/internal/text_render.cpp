@@ -1,5 +1,6 @@
 #include "platform/internal/text_render.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -100,6 +101,7 @@ struct MaskFormat {
     }
   };
   Channel red, green, blue;
+  bool rgb565 = false;  // the screen's format, mixed with its shifts written out
 
   explicit MaskFormat(const gdi::Bitmap& bmp) {
     Channel* channels[3] = {&red, &green, &blue};
@@ -111,10 +113,16 @@ struct MaskFormat {
         channels[i]->width = std::popcount(m);
       }
     }
+    rgb565 = red.mask == 0xF800 && green.mask == 0x07E0 && blue.mask == 0x001F;
   }
   // Mix as it reads for these pixels.
   uint32_t Mix(uint32_t raw, COLORREF fg, uint32_t cover) const {
     auto mixed = [cover](uint32_t f, uint32_t b) { return (f * cover + b * (255 - cover) + 127) / 255; };
+    if (rgb565) {
+      return (mixed(fg & 0xFF, ((raw >> 11) & 0x1F) << 3) >> 3) << 11 |
+             (mixed((fg >> 8) & 0xFF, ((raw >> 5) & 0x3F) << 2) >> 2) << 5 |
+             mixed((fg >> 16) & 0xFF, (raw & 0x1F) << 3) >> 3;
+    }
     return red.FromByte(mixed(fg & 0xFF, red.ToByte(raw))) |
            green.FromByte(mixed((fg >> 8) & 0xFF, green.ToByte(raw))) |
            blue.FromByte(mixed((fg >> 16) & 0xFF, blue.ToByte(raw)));
@@ -132,15 +140,19 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   const MaskFormat format(bmp);
   const ptrdiff_t pitch = b.pitch;
   const uint8_t* top = pitch >= 0 ? b.buffer : b.buffer + static_cast<ptrdiff_t>(b.rows - 1) * -pitch;
+  // The glyph's columns inside the clip, found once for its rows.
+  const int64_t first = std::max<int64_t>(0, int64_t{t.clip.left} - x);
+  const int64_t end = std::min<int64_t>(b.width, int64_t{t.clip.right} - x);
+  if (first >= end) return;
   for (unsigned r = 0; r < b.rows; ++r) {
     int64_t ty = y + r;
     if (ty < t.clip.top || ty >= t.clip.bottom) continue;
     const uint8_t* row = top + pitch * static_cast<ptrdiff_t>(r);
     uint8_t* out = bmp.Row(static_cast<LONG>(ty));
-    for (unsigned c = 0; c < b.width; ++c) {
+    for (auto c = static_cast<unsigned>(first); c < end; ++c) {
       int64_t tx = x + c;
       uint8_t cover = CoverageAt(b, row, c);
-      if (cover == 0 || tx < t.clip.left || tx >= t.clip.right) continue;
+      if (cover == 0) continue;
       LONG at = static_cast<LONG>(tx);
       if (cover == 255) {
         bmp.Write(out, at, solid);
