@@ -139,8 +139,9 @@ TEST(EnglishSkin, TwoLanguageLabelsKeepTheirEnglishWordsAlone) {
   tools::SkinOptions english;
   english.english = true;
   const struct {
+    const char* what;
     const char* label;
-    const char* both;  // as the bilingual skins keep it
+    const char* both;   // as the bilingual skins keep it
     const char* alone;  // in English
   } cases[] = {
       {"a word after its Chinese", "地图 Map", "地图 Map", "Map"},
@@ -152,8 +153,8 @@ TEST(EnglishSkin, TwoLanguageLabelsKeepTheirEnglishWordsAlone) {
       {"Latin letters beyond ASCII stay", "街道 Straße ö", "街道 Straße ö", "Straße ö"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tools::SkinWords(c.label, {}), c.both) << c.label;
-    EXPECT_EQ(tools::SkinWords(c.label, english), c.alone) << c.label;
+    EXPECT_EQ(tools::SkinWords(c.label, {}), c.both) << c.what;
+    EXPECT_EQ(tools::SkinWords(c.label, english), c.alone) << c.what;
   }
   SkinButton b;
   b.labelZh = "菜单";
