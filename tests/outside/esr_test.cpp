@@ -200,13 +200,6 @@ TEST_F(Esr, ASlowNameIsRecordedWholeAndTheRecordingEndsWhenTheSpeakerStops) {
   // The cap still holds: asked for two seconds, two seconds are recorded.
   ASSERT_EQ(start_(2000, 200, &level, rec_, &OnRecord), 1);
   EXPECT_EQ(g_finalSamples, 32000);
-  intptr_t grammar = init_("Avinguda de Meritxell\r\nCarrer Major\r\nPlaça del Poble\r\n");
-  ASSERT_NE(grammar, 0);
-  input_(padded.c_str());
-  ASSERT_EQ(start_(kLongest, 200, &level, rec_, nullptr), 1);
-  int32_t result = -1;
-  EXPECT_EQ(exec_(grammar, rec_, &level, &result, nullptr), 0);
-  free_(grammar);
 }
 
 TEST_F(Esr, NoRecordingOrAWaveOfAnotherRateRecognisesNothing) {

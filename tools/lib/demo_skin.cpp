@@ -356,9 +356,6 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Back To Map", kShowMap, SkinIcon::kBack, "返回地图", "Map"}}));
   d.pages.push_back(GridPage(2, width, height, "查找", "Search",
                              {{"Address Road", 2, SkinIcon::kSearch, "道路", "Road"},
-                              // The road query by voice: say a road's name
-                              // (with the speech library present).
-                              {"ESR_Address Road", 2, SkinIcon::kVolume, "说路名", "Say a road"},
                               {"Address Book", 2, SkinIcon::kFlag, "地名", "Place"},
                               {"Near By", 2, SkinIcon::kCompass3D, "附近", "Nearby"},
                               {"Query Favourite", 2, SkinIcon::kStar, "收藏", "Favourites"},
@@ -396,11 +393,6 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Select Map", 5, SkinIcon::kMapMode, "选择地图", "Maps"},
                               {"Set As Home", 5, SkinIcon::kHome, "设为家", "Home"},
                               {"GPS_INFO", 5, SkinIcon::kCompass3D, "卫星", "GPS"},
-                              // The voice's language: Mandarin, or English
-                              // (a role of 1000 and more speaks English
-                              // prompts); each looks pressed while chosen.
-                              {"With_TTS_3_2_0", 5, SkinIcon::kVolume, "中文语音", "Chinese voice"},
-                              {"With_TTS_3_1_1000", 5, SkinIcon::kVolume, "英文语音", "English voice"},
                               {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
 
   const int32_t roadWidth = (width - 2 * kMargin) * 3 / 8;
