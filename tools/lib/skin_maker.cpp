@@ -115,18 +115,25 @@ SkinCanvas PaintBar(const SkinBar& bar, const SkinPalette& p, const LabelFace& f
 
 constexpr char kNorthBar[] = "RoavelNorthPointer";
 
+// A canvas hard-edged on the white key: what it covers less than half is
+// the key, so that a keyed blit leaves no fringe (pictures that are turned
+// pixel by pixel or blitted keyed).
+std::string HardEdged(const SkinCanvas& c, const SkinOptions& o) {
+  BmpPicture picture = c.Flatten(kKeyWhite);
+  for (int32_t y = 0; y < c.height(); ++y)
+    for (int32_t x = 0; x < c.width(); ++x)
+      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * c.width() + x] = kKeyWhite;
+  std::string bytes = Bmp_WriteRgb(picture, 24);
+  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+}
+
 // The north pointer's needle: one square frame, the arrow on white (the key
 // colour), without soft edges since it is turned pixel by pixel.
 std::string Needle(const SkinBar& bar, const SkinPalette& p, const SkinOptions& o) {
   const int32_t side = bar.height * 4 / 5;
   SkinCanvas c(side, side);
   SkinDrawIcon(c, SkinIcon::kNorth, 0, 0, static_cast<float>(side), p.barText, p.accent);
-  BmpPicture picture = c.Flatten(kKeyWhite);
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < side; ++x)
-      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * side + x] = kKeyWhite;
-  std::string bytes = Bmp_WriteRgb(picture, 24);
-  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+  return HardEdged(c, o);
 }
 
 // The arrow over the map while the pen drags it: eight square frames, the
@@ -157,12 +164,7 @@ std::string DragArrow(const SkinPalette& p, const SkinOptions& o) {
     c.Polygon(outline(1.0f), p.edge);
     c.Polygon(outline(0.82f), p.accent);
   }
-  BmpPicture picture = c.Flatten(kKeyWhite);
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * width + x] = kKeyWhite;
-  std::string bytes = Bmp_WriteRgb(picture, 24);
-  return o.lz77 ? Lz77_Wrap(bytes) : bytes;
+  return HardEdged(c, o);
 }
 
 std::string Picture(const SkinCanvas& c, const SkinPalette& p, const SkinOptions& o) {
@@ -214,12 +216,7 @@ void WaitPicture(const SkinPalette& p, const LabelFace& face, const SkinOptions&
   SkinCanvas c(kWidth, kHeight);
   c.RoundRect(0, 0, kWidth, kHeight, 14, p.page).RoundFrame(0, 0, kWidth, kHeight, 14, 3, p.accent);
   c.Text(face, SkinWords("正在计算路线  Calculating route", o), kCaption, kWidth / 2.0f, 34, p.ink);
-  BmpPicture picture = c.Flatten(kKeyWhite);
-  for (int32_t y = 0; y < kHeight; ++y)
-    for (int32_t x = 0; x < kWidth; ++x)
-      if (c.AlphaAt(x, y) < 128) picture.colours[static_cast<size_t>(y) * kWidth + x] = kKeyWhite;
-  std::string bytes = Bmp_WriteRgb(picture, 24);
-  out->members[std::string(kWaitPicture) + ".B"] = o.lz77 ? Lz77_Wrap(bytes) : bytes;
+  out->members[std::string(kWaitPicture) + ".B"] = HardEdged(c, o);
 
   auto bar = [&](uint32_t colour) {
     SkinCanvas b(kBarWidth, kBarHeight);
