@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "core/map/map_geo.h"
@@ -38,6 +39,8 @@ constexpr DWORD kDrawShortWaitMs = 1;
 constexpr int32_t kStopWaitTries = 5000;
 constexpr DWORD kCoarseCommitMs = 30;
 constexpr int32_t kLookAheadSteps = 4;
+// The car's label is its speed text, at most three characters and a NUL.
+constexpr size_t kCarLabelTextBytes = 4;
 constexpr int32_t kApproachStepLimit = 8;
 constexpr int32_t kOverspeedStepLimit = 30;
 constexpr int32_t kOptionSplit = 10000;
@@ -185,6 +188,11 @@ int32_t Sim_Start(NavContext* nav) {
   sim->speed = 0;
   sim->pointIndex = 0;
   sim->arriving = 0;
+  // The simulated car is no receiver's: the label the receiver's side left
+  // on the car (its "xx" no-signal mark, or the speed of the last fix) would
+  // ride along over the simulated car for the whole drive. Without the
+  // simulation the GPS poll writes it again.
+  std::memset(nav->gps->label, 0, kCarLabelTextBytes);
   if (auto reset = NavServices_Get()->followReset) reset(nav);
   route->currentLeg = 0;
   route->currentResult = &route->legs[0];

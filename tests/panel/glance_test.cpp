@@ -108,6 +108,8 @@ struct TurnRig {
     rig.skin.Add("HORIZON.B", test::SolidPicture(800, 30, 0x000000FF));
     rig.skin.Add("HORIZON_2.B", test::SolidPicture(800, 50, 0x0000FF00));
     rig.skin.Add("DownRoad9_3_M.B", test::SolidPicture(40, 40, 0x0000FFFF));
+    rig.skin.Add("UpRoad1_M.B", test::SolidPicture(40, 40, 0x000000FF));  // red: the arrival
+    rig.skin.Add("UpRoad2_M.B", test::SolidPicture(40, 40, 0x0000FFFF));  // yellow: a motorway
     AddLevelBar(rig, "zw1_M_DF", "-1");
     rig.WriteSkin();
     rig.Load();
@@ -158,6 +160,34 @@ TEST(PanelTurn, TheNextTurnShowsItsIconDistanceAndGauge) {
   s->currentPage = 5;
   EXPECT_EQ(Oprt_DrawNextTurn(dc), -1);
   EXPECT_EQ(s->junctionViewState, 0);
+}
+
+// The destination, the last maneuver, goes on straight along an ordinary
+// road (class 2, kind 1): its tile is the skin's arrival picture, the
+// "UpRoad1" one. A fork's middle road keeps the road's kind too, and shows
+// straight on; entering a road of another kind shows that road's picture.
+TEST(PanelTurn, TheDestinationShowsTheArrivalPictureAndAForksMiddleRoadStraightOn) {
+  struct Case {
+    const char* what;
+    int32_t turnClass, roadKind;
+    uint16_t pixel;
+  } cases[] = {
+      {"the destination", 2, 1, 0xF800},                 // red: the arrival
+      {"the middle road of a fork", 7, 1, 0xF81F},       // magenta: straight on
+      {"the middle road onto a motorway", 7, 2, 0xFFE0},  // yellow: onto the motorway
+      {"straight on onto a motorway", 2, 2, 0xFFE0},
+      {"a right turn", 3, 1, 0x07E0},                    // green: the turn
+  };
+  TurnRig t;
+  t.rig.shared()->currentPage = -1;
+  HDC dc = GetDC(nullptr);
+  for (const Case& c : cases) {
+    ManeuverEntry& m = t.rig.core()->maneuvers[0];
+    m.turnClass = c.turnClass;
+    m.roadKind = c.roadKind;
+    EXPECT_EQ(Oprt_DrawTurnNext(dc), 1) << c.what;
+    EXPECT_EQ(PixelAt(620, 70), c.pixel) << c.what;
+  }
 }
 
 TEST(PanelTurn, ARoundaboutShowsTheExitOfItsSector) {

@@ -18,6 +18,7 @@ constexpr uint32_t kArrow = SkinRgb(250, 250, 250);
 constexpr uint32_t kLit = SkinRgb(60, 200, 90);
 constexpr uint32_t kUnlit = SkinRgb(70, 78, 90);
 constexpr uint32_t kGaugeLit = SkinRgb(255, 190, 0);
+constexpr uint32_t kDestinationRed = SkinRgb(210, 40, 40);
 
 struct Set {
   const char* suffix;
@@ -92,6 +93,19 @@ SkinCanvas RampPicture(int32_t side, const SkinPalette& p, bool up) {
   return c;
 }
 
+// The arrival: the destination's white flag on a red disc, as the map marks
+// the destination. The next-turn tile shows it for the last maneuver, the
+// destination, which goes on along an ordinary road ("UpRoad1").
+SkinCanvas DestinationPicture(int32_t side, const SkinPalette& p) {
+  SkinCanvas c(side, side);
+  const float s = static_cast<float>(side);
+  c.RoundRect(0, 0, s, s, s / 8, p.face, 0.92f);
+  const float cx = s / 2, cy = s * 0.40f, r = s * 0.26f;
+  c.Disc(cx, cy, r, kDestinationRed);
+  SkinDrawIcon(c, SkinIcon::kFlag, cx - r * 0.62f, cy - r * 0.62f, r * 1.24f, kArrow, kArrow);
+  return c;
+}
+
 // A roundabout entered from below; with a sector, the exit arm in its
 // direction (1 left, 2 ahead, 3 right, 4 back, 5 half left, 6 half right,
 // 7 sharp right, 8 sharp left).
@@ -147,8 +161,10 @@ void TurnSet(const Set& set, const SkinPalette& p, const SkinOptions& o, SkinFil
   }
   const std::string up = SkinPicture(RampPicture(set.side, p, true), p, o);
   const std::string down = SkinPicture(RampPicture(set.side, p, false), p, o);
+  const std::string roundabout = SkinPicture(RoundaboutPicture(set.side, p, 0), p, o);
+  const std::string destination = SkinPicture(DestinationPicture(set.side, p), p, o);
   for (int32_t n = 1; n <= 15; ++n) {
-    out->members["UpRoad" + std::to_string(n) + suffix + ".B"] = n == 9 ? SkinPicture(RoundaboutPicture(set.side, p, 0), p, o) : up;
+    out->members["UpRoad" + std::to_string(n) + suffix + ".B"] = n == 1 ? destination : n == 9 ? roundabout : up;
     out->members["DownRoad" + std::to_string(n) + suffix + ".B"] = down;
   }
   for (int32_t sector = 1; sector <= 8; ++sector)
@@ -286,7 +302,6 @@ void Horizon(int32_t width, int32_t height, bool night, const SkinOptions& o, Sk
 // destination; white around it is the key.
 constexpr int32_t kMarkerSide = 44;
 constexpr uint32_t kStartGreen = SkinRgb(40, 160, 70);
-constexpr uint32_t kDestinationRed = SkinRgb(210, 40, 40);
 constexpr uint32_t kMarkerRim = SkinRgb(30, 34, 40);
 
 void RouteMarkers(const SkinOptions& o, SkinFiles* out) {

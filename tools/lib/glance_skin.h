@@ -1,6 +1,6 @@
 // The skin maker's glance indicators: the next-turn icon sets with
-// their arrows for every turn class, ramps and roundabout exits and the
-// distance gauge ("_M", "_L", "_N"; "_S", the icon without a route, is
+// their arrows for every turn class, ramps, roundabout exits, the arrival's
+// destination flag and the distance gauge ("_M", "_L", "_N"; "_S", the icon without a route, is
 // left empty so that nothing covers the map); the level bars of volume, brightness and power; the
 // volume and battery value-window layouts; the 3D horizon by day and
 // night; and the route's start and destination markers on the map. Drawn by

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/guide/road_kind.h"
+
 namespace {
 
 using guide::ManeuverRoute;
@@ -315,6 +317,36 @@ INSTANTIATE_TEST_SUITE_P(
         ForkMaskCase{"AJunctionsFifthRoadMayTurnIntoIt", 2, 0x0F, guide::kKeepRight},
         ForkMaskCase{"AJunctionBarsItFromItsFiveRoads", 2, 0x1B, guide::kTurnStraight}),
     [](const ::testing::TestParamInfo<ForkMaskCase>& i) { return std::string(i.param.name); });
+
+// With no turn left before it, the destination is the next maneuver: the
+// route's last step, straight on along an ordinary road (class 2, kind 1,
+// the pair the next-turn tile shows as the arrival), named after the road
+// that leads to it; the records after it stay empty.
+TEST(Maneuvers, TheDestinationIsTheLastStepStraightOnAlongAnOrdinaryRoad) {
+  struct Case {
+    const char* what;
+    std::vector<Road> roads;
+    int32_t from;  // the step the car drives
+    const char* name;
+  } cases[] = {
+      {"one road to the destination", {{0, 300, "A"}}, 0, "A"},
+      {"straight on over a junction", {{0, 300, "A"}, {0, 600, "B"}}, 0, "B"},
+      {"the last road after a turn", {{0, 300, "A"}, {300, 300, "B"}}, 1, "B"},
+  };
+  for (const Case& c : cases) {
+    const TestLeg leg({0, 0}, c.roads);
+    const Filled f = Fill(leg.Route(), c.from);
+    const int32_t last = leg.leg.stepCount - 1;
+    EXPECT_EQ(f.next, last) << c.what;
+    EXPECT_EQ(f.e[0].valid, 1) << c.what;
+    EXPECT_EQ(f.e[0].routeStep, last) << c.what;
+    EXPECT_EQ(f.e[0].turnClass, guide::kTurnStraight) << c.what;
+    EXPECT_EQ(f.e[0].roadKind, guide::kRoadOrdinary) << c.what;
+    EXPECT_STREQ(f.e[0].roadName, c.name) << c.what;
+    EXPECT_STREQ(f.nextName, c.name) << c.what;
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(f.e[i].valid, -1) << c.what << ", record " << i;
+  }
+}
 
 TEST(Maneuvers, NoForkIsToldWhereTheRouteEndsAtAJunction) {
   // North on A to its junction with C, where the route ends (the arrival

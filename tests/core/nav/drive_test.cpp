@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/api/guide_slots.h"
+#include "core/gps_tail.h"
 #include "core/map/map_context.h"
 #include "core/map/view_request.h"
 #include "core/nav/nav_busy.h"
@@ -221,6 +222,31 @@ TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {
   const MovingObject* car = MovingObject_Find(engine()->movingObjects, nav()->gps->objectId);
   ASSERT_NE(car, nullptr) << "the car is a moving object";
   EXPECT_NEAR(car->record.carX, 5060, 1.0);
+}
+
+// The simulated car carries no label the receiver's side left on the car:
+// neither the no-signal mark nor the speed of the last fix rides along over
+// it; the label's tail (the receiver's figures) stays as it was.
+TEST_F(Drive, ASimulatedDriveStartsWithoutTheReceiversLabelOverTheCar) {
+  struct Case {
+    const char* what;
+    const char* label;
+  } cases[] = {{"the no-signal mark", "xx"}, {"the speed of the last fix", " 45"}};
+  for (const Case& c : cases) {
+    Route({{5000, 5000}, {5300, 5000}});
+    GpsRecord* gps = nav()->gps;
+    std::memset(gps->label, 0, sizeof gps->label);
+    std::strcpy(gps->label, c.label);
+    gps->label[kGpsTailFixMode] = 3;
+    ASSERT_EQ(Sim_Start(nav()), 1) << c.what;
+    EXPECT_STREQ(gps->label, "") << c.what;
+    EXPECT_EQ(gps->label[kGpsTailFixMode], 3) << c.what << ": the tail stays";
+    Sim_Step(nav());
+    const MovingObject* car = MovingObject_Find(engine()->movingObjects, gps->objectId);
+    ASSERT_NE(car, nullptr) << c.what;
+    EXPECT_STREQ(car->record.label, "") << c.what << ": the car is drawn without it";
+    Sim_Stop(nav());
+  }
 }
 
 // A step of the drive held inside its following call, as a worker's step is
