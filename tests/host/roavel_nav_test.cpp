@@ -362,6 +362,86 @@ TEST(RoavelNav, ADrivesGlanceIndicatorsStayOverTheMovingMapIn2DAnd3D) {
   EXPECT_GT(share(threeD, 150, 70, 700, 110, bluish), 0.6);
 }
 
+// The share of a rectangle's pixels that a test holds.
+template <typename Test>
+double ShareIn(const Picture& p, int left, int top, int right, int bottom, Test test) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+      n += test(c[0], c[1], c[2]) ? 1 : 0;
+    }
+  return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// The pixels of a label drawn over the car (the no-signal mark "xx"): light
+// pixels with the car arrow's pure blue close on their left and on their
+// right. The arrow itself is blue to its dark rim, the map around it is
+// light but not between blue, so a car without a label has none.
+int LabelOverTheCar(const Picture& p) {
+  auto at = [&](int x, int y) { return &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3]; };
+  auto car = [&](int x, int y) {
+    const uint8_t* c = at(x, y);
+    return c[2] > 180 && c[0] < 60 && c[1] < 60;
+  };
+  auto carWithin = [&](int x, int y, int step) {
+    for (int d = 1; d <= 3; ++d)
+      if (car(x + step * d, y)) return true;
+    return false;
+  };
+  int n = 0;
+  for (int y = 300; y < 430; ++y)
+    for (int x = 330; x < 470; ++x) {
+      const uint8_t* c = at(x, y);
+      n += c[0] > 150 && c[1] > 150 && carWithin(x, y, -1) && carWithin(x, y, 1);
+    }
+  return n;
+}
+
+// scripts/arrival_drive.nav: a simulated drive to the destination. Nearing
+// it the next-turn tile shows the arrival, the destination's white flag on a
+// red disc, not a ramp's grey road; the simulated car carries no no-signal
+// mark; at the destination the route page the drive was started from comes
+// back, and over the map the tile still shows the arrival.
+TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignalMark) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/arrival_drive.nav"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  constexpr int kDriveShots = 28;
+  std::vector<Picture> drive(kDriveShots + 1);
+  ASSERT_TRUE(drive[0].Read(shots + "/driving.png")) << r.out;
+  for (int i = 1; i <= kDriveShots; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/drive-%02d.png", i);
+    ASSERT_TRUE(drive[i].Read(shots + name)) << name << "\n" << r.out;
+  }
+  Picture arrived, atDestination;
+  ASSERT_TRUE(arrived.Read(shots + "/arrived.png")) << r.out;
+  ASSERT_TRUE(atDestination.Read(shots + "/at-destination.png")) << r.out;
+  // The route page's tiles are blue where the map is light.
+  auto tileBlue = [](int red, int, int blue) { return blue > red + 40; };
+  auto routePage = [&](const Picture& p) { return ShareIn(p, 560, 80, 760, 220, tileBlue) > 0.5; };
+  // The tile of the next turn: the arrival's red disc, the ramp's grey road.
+  auto red = [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; };
+  auto grey = [](int r, int g, int b) {
+    return std::abs(r - 150) < 12 && std::abs(g - 156) < 12 && std::abs(b - 166) < 12;
+  };
+  auto arrival = [&](const Picture& p) {
+    return ShareIn(p, 12, 80, 108, 160, red) > 0.15 && ShareIn(p, 12, 80, 108, 160, grey) < 0.01;
+  };
+  int page = -1;
+  for (int i = 0; i <= kDriveShots && page < 0; ++i)
+    if (routePage(drive[i])) page = i;
+  EXPECT_TRUE(routePage(arrived)) << "the drive has arrived by its last shot";
+  if (page < 0) page = kDriveShots + 1;
+  ASSERT_GT(page, 1) << "the drive is seen before it arrives";
+  EXPECT_TRUE(arrival(drive[page - 1])) << "the last shot before the arrival, drive-" << page - 1;
+  for (int i = 0; i < page; ++i) EXPECT_EQ(LabelOverTheCar(drive[i]), 0) << "drive-" << i;
+  EXPECT_FALSE(routePage(atDestination));
+  EXPECT_TRUE(arrival(atDestination));
+}
+
 // scripts/three_d.nav: the map-mode page's 3D shows the engine's own
 // perspective frame (roads that widen towards the driver and lean towards
 // the vanishing point, buildings that rise as walls) under the sky; the
