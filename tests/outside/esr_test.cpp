@@ -182,24 +182,44 @@ size_t WaveSamples(const std::string& path) {
   return size > 44 ? static_cast<size_t>(size - 44) / 2 : 0;
 }
 
+// The quiet around the name as a microphone's floor of noise (sox's dither)
+// and as digital silence, exact zeros: the recording ends within the quiet
+// either way, and the name is heard either way.
+struct SlowName {
+  const char* quiet;
+  test::Quiet how;
+};
+const SlowName kSlowNames[] = {{"a floor of noise", test::Quiet::kDithered},
+                               {"digital silence", test::Quiet::kDigitalSilence}};
+
 TEST_F(Esr, ASlowNameIsRecordedWholeAndTheRecordingEndsWhenTheSpeakerStops) {
-  // A name said slowly (3.2 s and more), then three seconds of quiet.
-  std::string said = root_.Host("slow.wav"), padded = root_.Host("slow_padded.wav");
-  ASSERT_TRUE(test::SpeakForRecogniser("Avinguda de Meritxell", said, "en", 60));
-  test::CommandOutput("sox " + said + " " + padded + " pad 0 3");
-  const size_t speech = WaveSamples(said);
-  ASSERT_GE(speech, 16000u * 32 / 10) << "the name is not said slowly enough";
-  ASSERT_EQ(WaveSamples(padded), speech + 3 * 16000);
-  input_(padded.c_str());
-  int32_t level = 0;
-  g_finalSamples = -1;
-  ASSERT_EQ(start_(kLongest, 200, &level, rec_, &OnRecord), 1);
-  // Whole: nothing of the name is cut; ended: not the three quiet seconds.
-  EXPECT_GE(g_finalSamples, static_cast<int32_t>(speech) - 16000 / 5);
-  EXPECT_LE(g_finalSamples, static_cast<int32_t>(speech) + 16000);
-  // The cap still holds: asked for two seconds, two seconds are recorded.
-  ASSERT_EQ(start_(2000, 200, &level, rec_, &OnRecord), 1);
-  EXPECT_EQ(g_finalSamples, 32000);
+  intptr_t grammar = init_("Avinguda de Meritxell\r\nCarrer Major\r\nPlaça del Poble\r\n");
+  ASSERT_NE(grammar, 0);
+  for (const SlowName& name : kSlowNames) {
+    SCOPED_TRACE(name.quiet);
+    // A name said slowly (3.2 s and more), then three seconds of quiet.
+    std::string said = root_.Host("slow.wav"), padded = root_.Host("slow_padded.wav");
+    ASSERT_TRUE(test::SpeakForRecogniser("Avinguda de Meritxell", said, "en", 60, name.how));
+    test::CommandOutput("sox " + said + " " + padded + " pad 0 3");
+    const size_t speech = WaveSamples(said);
+    ASSERT_GE(speech, 16000u * 32 / 10) << "the name is not said slowly enough";
+    ASSERT_EQ(WaveSamples(padded), speech + 3 * 16000);
+    input_(padded.c_str());
+    int32_t level = 0;
+    g_finalSamples = -1;
+    ASSERT_EQ(start_(kLongest, 200, &level, rec_, &OnRecord), 1);
+    // Whole: nothing of the name is cut; ended: not the three quiet seconds.
+    EXPECT_GE(g_finalSamples, static_cast<int32_t>(speech) - 16000 / 5);
+    EXPECT_LE(g_finalSamples, static_cast<int32_t>(speech) + 16000);
+    // And heard as its line.
+    int32_t result = -1;
+    EXPECT_EQ(exec_(grammar, rec_, &level, &result, nullptr), 0);
+    EXPECT_EQ(result, 0);
+    // The cap still holds: asked for two seconds, two seconds are recorded.
+    ASSERT_EQ(start_(2000, 200, &level, rec_, &OnRecord), 1);
+    EXPECT_EQ(g_finalSamples, 32000);
+  }
+  free_(grammar);
 }
 
 TEST_F(Esr, NoRecordingOrAWaveOfAnotherRateRecognisesNothing) {

@@ -32,11 +32,12 @@ bool SpeakForRecogniser(const std::string& text, const std::string& path) {
 }
 
 bool SpeakForRecogniser(const std::string& text, const std::string& path, const std::string& voice,
-                        int wordsPerMinute) {
+                        int wordsPerMinute, Quiet quiet) {
   std::string raw = path + ".22k.wav";
   const std::string speed = std::to_string(wordsPerMinute);
   const char* speak[] = {"espeak-ng", "-v", voice.c_str(), "-s", speed.c_str(), "-w", raw.c_str(), text.c_str(), nullptr};
-  const char* sox[] = {"sox", raw.c_str(), "-r", "16000", "-c", "1", "-b", "16", path.c_str(), nullptr};
+  const char* dither = quiet == Quiet::kDithered ? "-R" : "--no-dither";  // -R: the same seed
+  const char* sox[] = {"sox", dither, raw.c_str(), "-r", "16000", "-c", "1", "-b", "16", path.c_str(), nullptr};
   bool ok = Run(speak) && Run(sox);
   std::remove(raw.c_str());
   return ok;
