@@ -1,6 +1,5 @@
 // What the outside libraries' tests share: a library loaded by file name from
-// the install folder, as the shell loads it, and espeak-ng's speech of a text
-// resampled for the recogniser with sox.
+// the install folder, as the shell loads it.
 #pragma once
 
 #include <string>
@@ -26,13 +25,5 @@ class Library {
  private:
   HMODULE module_;
 };
-
-// espeak-ng (en-us) says `text` into a 16 kHz mono wave file at `path`
-// (sox resamples espeak-ng's 22,050 Hz); false when either program fails.
-bool SpeakForRecogniser(const std::string& text, const std::string& path);
-// The same in an espeak-ng voice ("en-us", "en") at a speed in words a
-// minute (espeak-ng's own is 175).
-bool SpeakForRecogniser(const std::string& text, const std::string& path, const std::string& voice,
-                        int wordsPerMinute);
 
 }  // namespace test
