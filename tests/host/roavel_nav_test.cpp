@@ -1872,4 +1872,33 @@ TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNex
   EXPECT_GT(played, 0) << r.out;
 }
 
+
+// scripts/voice.nav on compiled Andorra, whose roads have Latin names: the
+// voice search tile hears a road's name and lists the road; a sentence
+// that is no road's name lists nothing.
+TEST(RoavelNav, OnCompiledAndorraTheVoiceSearchTileListsTheRoadSaidAndNothingForASentence) {
+  if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
+  if (!fs::exists(BinFolder() + "/MyRoavelESR.so")) GTEST_SKIP() << "MyRoavelESR is not built (libpocketsphinx-dev missing)";
+  if (!test::HaveProgram("espeak-ng") || !test::HaveProgram("sox")) GTEST_SKIP() << "espeak-ng or sox is not installed";
+  AndorraInstall install;
+  ASSERT_TRUE(install.Make()) << install.compiled;
+  const struct {
+    const char* said;
+    bool listed;
+  } cases[] = {{"Carrer Major", true}, {"play some music", false}};
+  for (const auto& c : cases) {
+    const std::string said = install.scratch.Host("said.wav"), shots = install.scratch.Host("voice");
+    ASSERT_TRUE(test::SpeakForRecogniser(c.said, said));
+    fs::remove_all(shots);
+    const NavRun r = Nav("--script '" ROAVEL_SOURCE_DIR "/scripts/voice.nav' --shots '" + shots + "' '" +
+                             install.folder + "'",
+                         "ROAVEL_ESR_INPUT='" + said + "' ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture p;
+    ASSERT_TRUE(p.Read(shots + "/4-voice-search.png")) << r.out;
+    EXPECT_FALSE(p.LightIn(16, 16, 476, 72)) << c.said << ": an edit field";
+    EXPECT_EQ(InkIn(p, 30, 95, 460, 130) > 50, c.listed) << c.said;
+  }
+}
+
 }  // namespace
