@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/spoken_wave.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/install_writer.h"
 #include "tools/lib/keyboard_layouts.h"
@@ -1869,6 +1870,115 @@ TEST(RoavelNav, EnglishChosenInTheSavedSettingsIsSpokenByTheEnglishVoiceFromTheF
   EXPECT_NE(said.find("the distance to your destination is "), std::string::npos) << "the route summary in English";
   EXPECT_GT(spoken, 0) << r.out;
   EXPECT_GT(played, 0) << r.out;
+}
+
+// scripts/voice.nav, then a drive: the voice page the search page's title
+// bar opens. Its voice search opens the road query by voice, which hears a
+// name espeak-ng said in place of a microphone; its language tiles choose
+// Mandarin, then English, each looking pressed while it is the one chosen
+// and kept in the user's settings; the drive after it is spoken in English
+// from its first prompt.
+TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNextDrive) {
+  if (!fs::exists(BinFolder() + "/MyRoavelESR.so")) GTEST_SKIP() << "MyRoavelESR is not built (libpocketsphinx-dev missing)";
+  if (!test::HaveProgram("espeak-ng") || !test::HaveProgram("sox")) GTEST_SKIP() << "espeak-ng or sox is not installed";
+  Install install;
+  const std::string said = install.scratch.Host("said.wav");
+  ASSERT_TRUE(test::SpeakForRecogniser("Zhongshan Road", said));
+  std::string script = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/voice.nav");
+  ASSERT_TRUE(script.ends_with("quit\n"));
+  script.resize(script.size() - 5);
+  // The drive of scripts/drive_panel.nav, planned and simulated for a while.
+  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
+  const size_t start = drive.find("\ndrag "), simulating = drive.find("shot 4-simulating");
+  ASSERT_TRUE(start != std::string::npos && simulating != std::string::npos);
+  script += drive.substr(start + 1, simulating - start - 1) + "wait 8000\nshot 9-spoken\nquit\n";
+  const std::string log = install.scratch.Host("outside.log");
+  const NavRun r = install.Play(script, "ROAVEL_ESR_INPUT='" + said + "' ROAVEL_OUTSIDE_LOG='" + log + "' ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string shots = install.Shots();
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"2-search-page", "3-voice-page", "4-voice-search", "5-cancelled", "6-chinese",
+                           "7-english", "8-map", "9-spoken"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The shots are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/voice-page";
+  fs::remove_all(kept);
+  fs::create_directories(kept);
+  fs::copy(shots, kept);
+  // The search page keeps its tiles where they were; the voice page is
+  // another page.
+  EXPECT_TRUE(Blue(shot["2-search-page"], 40, 210) && Orange(shot["2-search-page"], 560, 210)) << "Favourites, Go here";
+  EXPECT_GT(Differing(shot["2-search-page"], shot["3-voice-page"], 0, 0, 800, 480), 40000);
+  // The road query by voice over it: the list's first row focused, Cancel
+  // and OK at the foot, and no edit field to type into (the recording's
+  // meter stands in its place).
+  const Picture& voice = shot["4-voice-search"];
+  EXPECT_TRUE(Orange(voice, 240, 100)) << "the first row";
+  EXPECT_TRUE(Blue(voice, 615, 410) && Blue(voice, 775, 410)) << "Cancel and OK";
+  EXPECT_FALSE(voice.LightIn(16, 16, 476, 72)) << "an edit field";
+  EXPECT_EQ(Differing(shot["3-voice-page"], shot["5-cancelled"], 0, 0, 800, 480), 0) << "Cancel leads back";
+  // The language chosen looks pressed, the other not.
+  EXPECT_TRUE(Orange(shot["6-chinese"], 310, 100) && Blue(shot["6-chinese"], 570, 100)) << "Mandarin";
+  EXPECT_TRUE(Blue(shot["7-english"], 310, 100) && Orange(shot["7-english"], 570, 100)) << "English";
+  // Kept in the user's copy of the panel's settings.
+  const std::string settings = test::ReadHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg");
+  EXPECT_NE(settings.find("With_TTS,1,"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("TTS_LANGUAGE_ID,1,1000,"), std::string::npos) << settings;
+  // The speech library told Mandarin, then English with the plain role,
+  // before the drive's first prompt; every prompt worded in English and
+  // said in espeak-ng's English voice.
+  const std::vector<std::string> tts = LibraryLines(test::ReadHostFile(log), "MyRoavelTTS");
+  if (tts.empty()) GTEST_SKIP() << "MyRoavelTTS is not built (libespeak-ng-dev missing)\n" << r.out;
+  std::vector<int> languages;
+  int role = -1, spoken = 0, played = 0;
+  for (const std::string& line : tts) {
+    if (line.rfind("language ", 0) == 0) languages.push_back(std::atoi(line.c_str() + 9));
+    if (line.rfind("role ", 0) == 0) role = std::atoi(line.c_str() + 5);
+    if (line.rfind("speak ", 0) == 0) {
+      ++spoken;
+      EXPECT_EQ(languages, (std::vector<int>{2, 1})) << line;
+      EXPECT_EQ(role, 0) << line;
+      const std::string text = line.substr(6);
+      size_t words = 0;
+      while (words < text.size() && static_cast<unsigned char>(text[words]) < 0x80) ++words;
+      EXPECT_GE(words, 10u) << "worded in English: " << line;
+    }
+    if (line.rfind("play ", 0) == 0) {
+      ++played;
+      EXPECT_TRUE(line.ends_with("voice en")) << line;
+    }
+  }
+  EXPECT_GT(spoken, 0) << r.out;
+  EXPECT_GT(played, 0) << r.out;
+}
+
+
+// scripts/voice.nav on compiled Andorra, whose roads have Latin names: the
+// voice search tile hears a road's name and lists the road; a sentence
+// that is no road's name lists nothing.
+TEST(RoavelNav, OnCompiledAndorraTheVoiceSearchTileListsTheRoadSaidAndNothingForASentence) {
+  if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
+  if (!fs::exists(BinFolder() + "/MyRoavelESR.so")) GTEST_SKIP() << "MyRoavelESR is not built (libpocketsphinx-dev missing)";
+  if (!test::HaveProgram("espeak-ng") || !test::HaveProgram("sox")) GTEST_SKIP() << "espeak-ng or sox is not installed";
+  AndorraInstall install;
+  ASSERT_TRUE(install.Make()) << install.compiled;
+  const struct {
+    const char* said;
+    bool listed;
+  } cases[] = {{"Carrer Major", true}, {"play some music", false}};
+  for (const auto& c : cases) {
+    const std::string said = install.scratch.Host("said.wav"), shots = install.scratch.Host("voice");
+    ASSERT_TRUE(test::SpeakForRecogniser(c.said, said));
+    fs::remove_all(shots);
+    const NavRun r = Nav("--script '" ROAVEL_SOURCE_DIR "/scripts/voice.nav' --shots '" + shots + "' '" +
+                             install.folder + "'",
+                         "ROAVEL_ESR_INPUT='" + said + "' ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture p;
+    ASSERT_TRUE(p.Read(shots + "/4-voice-search.png")) << r.out;
+    EXPECT_FALSE(p.LightIn(16, 16, 476, 72)) << c.said << ": an edit field";
+    EXPECT_EQ(InkIn(p, 30, 95, 460, 130) > 50, c.listed) << c.said;
+  }
 }
 
 }  // namespace

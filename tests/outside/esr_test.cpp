@@ -12,6 +12,7 @@
 
 #include "outside/esr/esr_api.h"
 #include "tests/outside/outside_rig.h"
+#include "tests/support/spoken_wave.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -133,6 +133,31 @@ TEST(DemoSkin, EveryPictureThePanelLooksForIsMadeInItsFourStates) {
   EXPECT_TRUE(has("RoavelOprt_Cfg.Cfg"));
 }
 
+// The ways in to speech: the search page's title bar leads to the voice
+// page, which holds the voice road query and the two languages; the search
+// page's grid keeps its nine tiles (the scripts tap them where they are).
+TEST(DemoSkin, TheSearchPagesTitleBarLeadsToTheVoicePageAndItsSpeechCommands) {
+  const SkinDescription d = tools::DemoSkin(800, 480);
+  std::vector<std::string> toVoice, voice;
+  int searchTiles = -1;
+  for (const SkinPage& page : d.pages) {
+    if (page.number == 2) {
+      searchTiles = 0;
+      for (const SkinButton& b : page.buttons) {
+        if (b.targetPage == 6) toVoice.push_back(b.command);
+        searchTiles += Touched(b) && b.y >= 64;
+      }
+    }
+    if (page.number == 6)
+      for (const SkinButton& b : page.buttons)
+        if (Touched(b)) voice.push_back(b.command + " -> " + std::to_string(b.targetPage));
+  }
+  EXPECT_EQ(toVoice, std::vector<std::string>{"Voice Page"});
+  EXPECT_EQ(searchTiles, 9);
+  EXPECT_EQ(voice, (std::vector<std::string>{"ESR_Address Road -> 6", "With_TTS_3_2_0 -> 6",
+                                             "With_TTS_3_1_1000 -> 6", "Back -> 2"}));
+}
+
 // The skins of the English language folder: every two-language label in
 // English alone.
 TEST(EnglishSkin, TwoLanguageLabelsKeepTheirEnglishWordsAlone) {

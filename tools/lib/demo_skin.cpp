@@ -1,6 +1,6 @@
 // The demo skin's description: the map page (32) with its bars at the
 // edges, the menu (page 1) and its four pages (search, route, map mode,
-// settings), for a driver at arm's length: touch targets of 56 x 56 pixels
+// settings), the voice page, for a driver at arm's length: touch targets of 56 x 56 pixels
 // or more with gaps between them, labels of 16 pixels or more in Chinese and
 // English.
 #include <cstdio>
@@ -244,6 +244,30 @@ void AddPlugInPages(SkinDescription* d) {
                         {SkinRgb(210, 40, 40), SkinIcon::kFlag, ""}}});
 }
 
+// The voice page (6), reached from the search page's title bar (the search
+// page's tiles stay where they are): the road query by voice (say a road's
+// name; with the speech library bound, else the press does nothing), and
+// the voice's language, Mandarin or English (a role of 1000 and more words
+// the prompts in English), kept in the user's settings; the language chosen
+// looks pressed.
+constexpr int32_t kVoicePage = 6;
+
+SkinPage VoicePage(int32_t width, int32_t height) {
+  return GridPage(kVoicePage, width, height, "语音", "Voice",
+                  {{"ESR_Address Road", kVoicePage, SkinIcon::kSearch, "语音查找", "Voice search"},
+                   {"With_TTS_3_2_0", kVoicePage, SkinIcon::kVolume, "中文语音", "Chinese voice"},
+                   {"With_TTS_3_1_1000", kVoicePage, SkinIcon::kVolume, "英文语音", "English voice"},
+                   {"Back", kSearchPage, SkinIcon::kBack, "返回", "Back"}});
+}
+
+void AddVoicePage(SkinDescription* d) {
+  for (SkinPage& page : d->pages)
+    if (page.number == kSearchPage)
+      page.buttons.push_back(Button(d->width - kMargin - 200, 4, 200, kTarget, "Voice Page", kVoicePage,
+                                    SkinIcon::kVolume, "语音", "Voice"));
+  d->pages.push_back(VoicePage(d->width, d->height));
+}
+
 // The road page (33): the road bar's press lists the roads near the car,
 // one row each with the road's name, which the panel writes; a press on a
 // row puts the car on that road. Rows without a road are hidden. The map
@@ -428,6 +452,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   };
   AddPlugInPages(&d);
   d.pages.push_back(RoadsPage(width));
+  AddVoicePage(&d);
   return d;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/outside/outside_rig.h"
+#include "tests/support/spoken_wave.h"
 
 #include <fcntl.h>
 #include <cstdio>
