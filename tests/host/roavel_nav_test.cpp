@@ -1347,6 +1347,9 @@ TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesI
   // The pad replaced the keyboard; a written character stands in the edit
   // field, the candidates beside the pad, and the list narrowed.
   EXPECT_GT(Differing(shot["1-keyboard"], shot["2-pad"], 0, 240, 800, 480), 10000) << "the pad";
+  // The pad painted whole where it moved to: its candidates' ground, empty
+  // before a character is written, where the letters' last row lay.
+  EXPECT_EQ(InkIn(shot["2-pad"], 488, 364, 793, 476), 0) << "the pad's whole window painted";
   EXPECT_GT(Differing(shot["2-pad"], shot["3-written"], 16, 12, 476, 68), 50) << "a character in the edit";
   EXPECT_GT(InkIn(shot["3-written"], 488, 364, 793, 476), 500) << "the candidates";
   EXPECT_GT(Differing(shot["2-pad"], shot["4-picked"], 16, 82, 476, 230), 1000) << "the list narrowed";
