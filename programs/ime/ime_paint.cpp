@@ -35,8 +35,13 @@ void ImePaint(ImeContext* c) {
   const RECT want = ImeKeyboard_Rect(c);
   RECT now;
   GetWindowRect(c->window, &now);
-  if (std::memcmp(&now, &want, sizeof now) != 0)
+  // A layout of another place or size (the pad beside the list after the
+  // letters under it) is painted whole by this paint, not only where the
+  // old layout's window was invalid.
+  if (std::memcmp(&now, &want, sizeof now) != 0) {
     MoveWindow(c->window, want.left, want.top, want.right - want.left, want.bottom - want.top, FALSE);
+    InvalidateRect(c->window, nullptr, FALSE);
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(c->window, &ps);
   const int w = want.right - want.left, h = want.bottom - want.top;

@@ -1281,8 +1281,8 @@ TEST(NavWindow, APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes) {
       {"1-keyboard", {"tap 60 440", "tap 141 150", "tap 141 117", "pause 3000"}},
       {"2-pad", {"tap 750 450"}},
       {"3-written",
-       {"stroke 148,320 148,400", "stroke 148,320 268,320 268,400", "stroke 148,396 268,396",
-        "stroke 208,270 208,456", "pause 2000"}},
+       {"stroke 546,217 546,297", "stroke 546,217 666,217 666,297", "stroke 546,293 666,293",
+        "stroke 606,167 606,353", "pause 2000"}},
   };
   WalkTheWindowAsTheScript(install, walk, true);
 }
@@ -1392,6 +1392,25 @@ int64_t InkIn(const Picture& p, int x0, int y0, int x1, int y1) {
   return n;
 }
 
+// The road query's result rows a driver can see in a shot: of the five
+// rows of a page (64 pixels high every 72 from y 80, x 16 to 476), those
+// from the top whose plate shows at its right end as the first (current)
+// row's or the second's, with a name's ink on it; a keyboard over a row
+// shows its own ground there.
+int RowsInSight(const Picture& p) {
+  constexpr int kTop = 80, kPitch = 72, kMiddle = 32;
+  const uint32_t current = p.At(470, kTop + kMiddle), other = p.At(470, kTop + kPitch + kMiddle);
+  int rows = 0;
+  for (int r = 0; r < 5; ++r) {
+    const int top = kTop + kPitch * r;
+    const uint32_t at = p.At(470, top + kMiddle);
+    const bool plate = (at == current || at == other) && p.At(460, top + 16) == at && p.At(460, top + 48) == at;
+    if (!plate || InkIn(p, 24, top + 8, 300, top + 56) <= 50) break;
+    ++rows;
+  }
+  return rows;
+}
+
 // scripts/handwriting_search.nav: the road query starts the input method
 // (a program of its own from the install folder, as the demo installs it:
 // the program, its keyboard layouts and a handwriting dictionary trained by
@@ -1409,10 +1428,18 @@ TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesI
   // The pad replaced the keyboard; a written character stands in the edit
   // field, the candidates beside the pad, and the list narrowed.
   EXPECT_GT(Differing(shot["1-keyboard"], shot["2-pad"], 0, 240, 800, 480), 10000) << "the pad";
+  // The pad painted whole where it moved to: its candidates' ground, empty
+  // before a character is written, where the letters' last row lay.
+  EXPECT_EQ(InkIn(shot["2-pad"], 488, 364, 793, 476), 0) << "the pad's whole window painted";
   EXPECT_GT(Differing(shot["2-pad"], shot["3-written"], 16, 12, 476, 68), 50) << "a character in the edit";
-  EXPECT_GT(InkIn(shot["3-written"], 420, 250, 800, 400), 500) << "the candidates";
+  EXPECT_GT(InkIn(shot["3-written"], 488, 364, 793, 476), 500) << "the candidates";
   EXPECT_GT(Differing(shot["2-pad"], shot["4-picked"], 16, 82, 476, 230), 1000) << "the list narrowed";
   EXPECT_GT(Differing(shot["4-picked"], shot["5-row"], 0, 240, 800, 480), 10000) << "the keyboard gone";
+  // The letters leave the list's first three rows in sight; the pad, in the
+  // column right of the list, its whole page of five, before and after
+  // writing (the list narrowed to six streets still fills its first page).
+  EXPECT_EQ(RowsInSight(shot["1-keyboard"]), 3) << "under the letters";
+  for (const char* withPad : {"2-pad", "3-written", "4-picked"}) EXPECT_EQ(RowsInSight(shot[withPad]), 5) << withPad;
   EXPECT_GT(Differing(shot["5-row"], shot["6-chosen"], 0, 0, 800, 480), 10000) << "the search page";
   EXPECT_GT(Differing(shot["6-chosen"], shot["7-route"], 0, 0, 800, 480), 10000) << "the route's map";
   const std::string recent = test::ReadHostFile(install.folder + "/RntAddr");

@@ -84,9 +84,10 @@ struct PadRun {
     ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";
   }
 
-  // A stroke on the pad (the window at 0, 240; the pad at 8, 8).
+  // A stroke on the pad (the window at 482, 148, right of the dialogs'
+  // list; the pad at 6, 6 in it, 236 x 206).
   void Stroke(LONG x0, LONG y0, LONG x1, LONG y1) const {
-    const LONG top = 240 + 8, left = 8;
+    const LONG top = 148 + 6, left = 482 + 6;
     ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, left + x0, top + y0));
     for (int k = 1; k <= 10; ++k)
       Platform_InjectPen(WM_MOUSEMOVE, left + x0 + (x1 - x0) * k / 10, top + y0 + (y1 - y0) * k / 10);
@@ -116,8 +117,8 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   EXPECT_STREQ(reinterpret_cast<const char*>(state + 19456), "RoavelKBHw");
 
   // 十 on the pad: a stroke across, one down.
-  run.Stroke(100, 100, 300, 100);
-  run.Stroke(200, 20, 200, 200);
+  run.Stroke(30, 100, 206, 100);
+  run.Stroke(118, 20, 118, 190);
   ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
   EXPECT_EQ(Chars(), u"十");
   EXPECT_EQ(g_got[1].message, WM_KEYDOWN);
@@ -137,8 +138,9 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   ReleaseDC(nullptr, screen);
 #endif
 
-  // The second candidate's cell (5 columns of 76 x 78 from 420, 8).
-  const LONG cx = 420 + 76 + 38, cy = 240 + 8 + 39;
+  // The second candidate's cell (5 columns of 61 x 56 from 6, 216 in the
+  // window).
+  const LONG cx = 482 + 6 + 61 + 30, cy = 148 + 216 + 28;
   ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, cx, cy));
   Platform_InjectPen(WM_LBUTTONUP, cx, cy);
   ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 6; }));
@@ -168,8 +170,8 @@ TEST(ImeHandwriting, ADamagedDictionaryIsToldOnceAndThePadSaysSo) {
   const uint8_t* state = run.state;
   HWND window = run.window;
   // 十 on the pad, as the sound dictionary recognises it.
-  run.Stroke(100, 100, 300, 100);
-  run.Stroke(200, 20, 200, 200);
+  run.Stroke(30, 100, 206, 100);
+  run.Stroke(118, 20, 118, 190);
   InvalidateRect(window, nullptr, FALSE);
   test::PumpMessagesUntil([] { return false; }, 2);
   SendMessageW(window, WM_NULL, 0, 0);

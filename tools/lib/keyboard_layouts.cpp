@@ -9,11 +9,26 @@
 namespace tools {
 namespace {
 
+// Where the keyboards lie on the 800 x 480 screen, beside the dialogs'
+// result list (rows 16..476 wide, 64 high every 72 pixels from y 80, five
+// a page, the page buttons at the right from y 80 to 144).
+//
+// The letters need the whole width (ten keys a row, 80 pixels each) and so
+// lie under the list: three rows of keys, digits being one tap away on the
+// number pad, leave the list's first three rows in sight (the third ends at
+// y 288). The number pad and the handwriting pad need no more than the
+// column right of the list, under its page buttons, so a whole page of
+// rows stays in sight while they are open, and paging never skips a row
+// hidden behind them.
 constexpr int32_t kScreenWidth = 800;
-constexpr int32_t kKeyboardTop = 240;
-constexpr int32_t kKeyboardHeight = 240;
+constexpr int32_t kScreenHeight = 480;
+constexpr int32_t kLettersTop = 300;
+constexpr int32_t kColumnLeft = 482;  // right of the list's rows
+constexpr int32_t kColumnTop = 148;   // under the list's page buttons
+constexpr int32_t kColumnWidth = kScreenWidth - kColumnLeft;
+constexpr int32_t kColumnHeight = kScreenHeight - kColumnTop;
 constexpr int32_t kGap = 4;
-constexpr int32_t kRowHeight = 60;  // four rows in 240 pixels, gaps inside
+constexpr int32_t kRowHeight = 60;  // a letter row: a 56-pixel key and a gap
 
 KeyboardKey Plain(uint16_t code, std::string label) {
   KeyboardKey k;
@@ -30,18 +45,20 @@ KeyboardKey Switch(std::string suffix, std::string label) {
   return k;
 }
 
-// Lays a row of keys across the width by their relative widths.
-std::vector<KeyboardKey> Row(std::vector<KeyboardKey> keys, const std::vector<int>& weights, int row) {
+// Lays a row of keys across `width` by their relative widths, the row
+// `row` of rows `height` pixels high.
+std::vector<KeyboardKey> Row(std::vector<KeyboardKey> keys, const std::vector<int>& weights, int row,
+                             int32_t width = kScreenWidth, int32_t height = kRowHeight) {
   int total = 0;
   for (int w : weights) total += w;
   int x = 0, used = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     used += weights[i];
-    const int right = kScreenWidth * used / total;
+    const int right = width * used / total;
     keys[i].left = x + kGap / 2;
     keys[i].right = right - kGap / 2;
-    keys[i].top = row * kRowHeight + kGap / 2;
-    keys[i].bottom = (row + 1) * kRowHeight - kGap / 2;
+    keys[i].top = row * height + kGap / 2;
+    keys[i].bottom = (row + 1) * height - kGap / 2;
     x = right;
   }
   return keys;
@@ -90,62 +107,66 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) 
   KeyboardLayout kb;
   kb.name = "RoavelKB";
   kb.x = 0;
-  kb.y = kKeyboardTop;
+  kb.y = kLettersTop;
   kb.width = kScreenWidth;
-  kb.height = kKeyboardHeight;
-  kb.rows.push_back(Row(Letters("1234567890"), std::vector<int>(10, 1), 0));
-  kb.rows.push_back(Row(Letters("qwertyuiop"), std::vector<int>(10, 1), 1));
-  auto third = Letters("asdfghjkl");
-  third.push_back(Plain(8, "<-"));
-  kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 2));
-  auto fourth = Letters("zxcvbnm");
-  fourth.push_back(Plain(' ', "__"));
-  fourth.push_back(Switch("Num", "123"));
-  fourth.push_back(Switch("Hw", "写"));
-  kb.rows.push_back(Row(fourth, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 3));
+  kb.height = kScreenHeight - kLettersTop;
+  kb.rows.push_back(Row(Letters("qwertyuiop"), std::vector<int>(10, 1), 0));
+  auto second = Letters("asdfghjkl");
+  second.push_back(Plain(8, "<-"));
+  kb.rows.push_back(Row(second, {2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 1));
+  auto third = Letters("zxcvbnm");
+  third.push_back(Plain(' ', "__"));
+  third.push_back(Switch("Num", "123"));
+  third.push_back(Switch("Hw", "写"));
+  kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
   kb.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
   out.push_back(kb);
 
+  // Four rows of four keys, 75 x 79, in the column right of the list.
   KeyboardLayout num;
   num.name = "RoavelKBNum";
-  num.x = 0;
-  num.y = kKeyboardTop;
-  num.width = kScreenWidth;
-  num.height = kKeyboardHeight;
-  num.rows.push_back(Row(Letters("123-"), {1, 1, 1, 1}, 0));
-  num.rows.push_back(Row(Letters("456,"), {1, 1, 1, 1}, 1));
+  num.x = kColumnLeft;
+  num.y = kColumnTop;
+  num.width = kColumnWidth;
+  num.height = kColumnHeight;
+  const int32_t numRow = kColumnHeight / 4;
+  num.rows.push_back(Row(Letters("123-"), {1, 1, 1, 1}, 0, kColumnWidth, numRow));
+  num.rows.push_back(Row(Letters("456,"), {1, 1, 1, 1}, 1, kColumnWidth, numRow));
   auto seventh = Letters("789");
   seventh.push_back(Plain(8, "<-"));
-  num.rows.push_back(Row(seventh, {1, 1, 1, 1}, 2));
+  num.rows.push_back(Row(seventh, {1, 1, 1, 1}, 2, kColumnWidth, numRow));
   std::vector<KeyboardKey> last = Letters("0.");
   last.push_back(Switch("", "abc"));
   last.push_back(Switch("Hw", "写"));
-  num.rows.push_back(Row(last, {1, 1, 1, 1}, 3));
+  num.rows.push_back(Row(last, {1, 1, 1, 1}, 3, kColumnWidth, numRow));
   num.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
   out.push_back(num);
 
-  // The handwriting pad on the left, ten candidates in a 5 x 2 grid on the
-  // right, and a row of keys under them.
+  // The handwriting pad in the column right of the list: the writing area
+  // (236 x 206, a character's square for a finger) with its three keys
+  // beside it (letters, digits, backspace; a space a road name written by
+  // hand never needs is on the letters), and ten candidates in a 5 x 2 grid
+  // of 61 x 56 cells under them.
   KeyboardLayout hw;
   hw.name = "RoavelKBHw";
-  hw.x = 0;
-  hw.y = kKeyboardTop;
-  hw.width = kScreenWidth;
-  hw.height = kKeyboardHeight;
-  std::vector<KeyboardKey> keys{Switch("", "abc"), Switch("Num", "123"), Plain(' ', "__"), Plain(8, "<-")};
+  hw.x = kColumnLeft;
+  hw.y = kColumnTop;
+  hw.width = kColumnWidth;
+  hw.height = kColumnHeight;
+  std::vector<KeyboardKey> keys{Switch("", "abc"), Switch("Num", "123"), Plain(8, "<-")};
   for (size_t i = 0; i < keys.size(); ++i) {
-    keys[i].left = 420 + 95 * static_cast<int32_t>(i) + kGap / 2;
-    keys[i].right = 420 + 95 * static_cast<int32_t>(i + 1) - kGap / 2;
-    keys[i].top = 168;
-    keys[i].bottom = 236;
+    keys[i].left = 246;
+    keys[i].right = 314;
+    keys[i].top = 6 + 70 * static_cast<int32_t>(i);
+    keys[i].bottom = keys[i].top + 66;
   }
   hw.rows.push_back(keys);
   hw.settings = {
-      "Pen_Rect,8,8,400,224,",        "Pen_Charset_ALC,3,",         "Pen_Wait_Time,400,",
-      "Pen_Color," + Rgb(kPadInk),     "Pen_Width,4,",               "Pen_HZ_Rect,420,8,380,156,",
+      "Pen_Rect,6,6,236,206,",        "Pen_Charset_ALC,3,",         "Pen_Wait_Time,400,",
+      "Pen_Color," + Rgb(kPadInk),     "Pen_Width,4,",               "Pen_HZ_Rect,6,216,305,112,",
       "Pen_HZ_Height,40,",             "Pen_HZ_Weight,400,",         "Pen_HZ_Color," + Rgb(kInk),
-      "Pen_HZ_Cur_Cand_Color," + Rgb(kKeyDown), "Pen_HZ_StartXY,420,8,", "Pen_HZ_SumXY,5,2,",
-      "Pen_HZ_DXY,76,78,",            "Pen_HZ_CharSet,134,",         "Pen_HZ_Face_Name,WenQuanYi Micro Hei,",
+      "Pen_HZ_Cur_Cand_Color," + Rgb(kKeyDown), "Pen_HZ_StartXY,6,216,", "Pen_HZ_SumXY,5,2,",
+      "Pen_HZ_DXY,61,56,",            "Pen_HZ_CharSet,134,",         "Pen_HZ_Face_Name,WenQuanYi Micro Hei,",
       "Pen_Dic_Path," + dictionary + ",", "Min_MouseMove_X,3,",       "Min_MouseMove_Y,3,",
   };
   out.push_back(hw);

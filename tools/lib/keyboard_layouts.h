@@ -4,10 +4,12 @@
 // (name + ".T": the window's place, the key rows with each key's code and
 // rectangle, command and switch keys, and the handwriting pad's settings).
 //
-// The demo's layouts, for an 800 x 480 screen, the keyboard across its
-// lower half: "RoavelKB" (letters, digits, space, backspace and two switch
-// keys), "RoavelKBNum" (a number pad) and "RoavelKBHw" (a handwriting pad
-// with a grid of ten candidates). Keys are at least 64 pixels tall.
+// The demo's layouts, for an 800 x 480 screen beside the dialogs' result
+// list: "RoavelKB" (letters, space, backspace and two switch keys, three
+// rows across the screen's lowest 180 pixels), "RoavelKBNum" (a number pad)
+// and "RoavelKBHw" (a handwriting pad with its keys and a grid of ten
+// candidates), these two in the column right of the list. Keys are at
+// least 56 pixels wide and tall.
 #pragma once
 
 #include <cstdint>

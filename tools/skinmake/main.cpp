@@ -58,7 +58,7 @@ constexpr char kHelp[] =
     "                  buttons on the map) with its marks and turn icons\n"
     "  --keyboards PACKAGE  also draw the loading package of the install folder\n"
     "                  into PACKAGE (ROAVEL_LOAD_A.PKG): the input method's\n"
-    "                  keyboard layouts RoavelKB (letters and digits), RoavelKBNum\n"
+    "                  keyboard layouts RoavelKB (letters), RoavelKBNum\n"
     "                  (a number pad) and RoavelKBHw (the handwriting pad and its\n"
     "                  ten candidates), each a picture, a pressed picture and a\n"
     "                  text, and the navigator's loading splash\n"

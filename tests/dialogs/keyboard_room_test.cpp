@@ -1,0 +1,74 @@
+// The demo's keyboards of the input method over the demo's dialog skin, as
+// the library reads that skin: where each keyboard lies, the road list's
+// rows that stay in sight (a row the keyboard covers in part is out of
+// sight), and the edit field and page buttons it must never cover (the
+// keyboard is hidden while it covers the field, and a driver pages the list
+// while writing). The rows of a page are those the page buttons step by.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialogs/msgdlg_module.h"
+#include "dialogs/records/dlg_records.h"
+#include "dialogs/skin/skin_layout.h"
+#include "platform/platform.h"
+#include "tools/lib/dialog_skin_maker.h"
+#include "tools/lib/keyboard_layouts.h"
+#include "tools/lib/skin_maker.h"
+
+namespace {
+
+// The library's module without a core, for the parsers that fill it.
+struct Module {
+  MsgDlgHandle* handle = MsgDlg_Load(nullptr, nullptr);
+  ~Module() { MsgDlg_Exit(handle); }
+};
+
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditThePageButtonsAndItsRowsOfTheRoadListInSight) {
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  tools::SkinFiles skin;
+  ASSERT_TRUE(tools::MakeDialogSkin({}, tools::DaySkinPalette(), face, {}, &skin));
+  Module module;
+  DlgList list{};
+  std::string lst = skin.members.at("RoavelMsgDlgLst.T");
+  Layout_ParseLstT(&list, lst.data());
+  ASSERT_EQ(list.list.rowsPerPage, 5) << "a page of the road list";
+  EditDesc edits[kDlgEdits] = {};
+  PageButton prev{}, next{};
+  DlgForm form{};
+  std::string btn = skin.members.at("RoavelMsgDlgBtn.T");
+  Layout_ParseBtnT(btn.data(), nullptr, nullptr, kDlgEdits, edits, &prev, &next, &form, "RoavelMsgDlg",
+                   Layout_OnDialogKey);
+
+  // The letters need the width and lie under the list; the number pad and
+  // the handwriting pad lie in the column right of it.
+  struct Case {
+    const char* layout;
+    int32_t rowsInSight;
+  } const cases[] = {{"RoavelKB", 3}, {"RoavelKBNum", 5}, {"RoavelKBHw", 5}};
+  const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic");
+  ASSERT_EQ(layouts.size(), std::size(cases));
+  for (const Case& c : cases) {
+    const tools::KeyboardLayout* l = nullptr;
+    for (const tools::KeyboardLayout& each : layouts)
+      if (each.name == c.layout) l = &each;
+    ASSERT_NE(l, nullptr) << c.layout;
+    const RECT keyboard{l->x, l->y, l->x + l->width, l->y + l->height};
+    EXPECT_LE(keyboard.right, 800) << c.layout << ": on the screen";
+    EXPECT_LE(keyboard.bottom, 480) << c.layout;
+    EXPECT_FALSE(Meet(keyboard, edits[0].rect)) << c.layout << ": the edit field";
+    EXPECT_FALSE(Meet(keyboard, list.list.pageUp.rect)) << c.layout << ": the page up button";
+    EXPECT_FALSE(Meet(keyboard, list.list.pageDown.rect)) << c.layout << ": the page down button";
+    int32_t rows = 0;
+    while (rows < list.list.rowsPerPage && !Meet(keyboard, list.list.rows[rows].rect)) ++rows;
+    EXPECT_EQ(rows, c.rowsInSight) << c.layout;
+  }
+  if (list.list.font) DeleteObject(list.list.font);
+}
+
+}  // namespace
