@@ -314,7 +314,10 @@ void PolygonEdge(const EdgeCanvas& canvas, POINT a, POINT b, const int16_t* edge
   const int32_t direction = Gfx3D_EdgeSide(a, b, side);
   const bool fromA = (side == 1 && b.x >= a.x) || (side == 2 && b.x < a.x);
   int64_t sx = fromA ? a.x : b.x, sy = fromA ? a.y : b.y, ex = fromA ? b.x : a.x, ey = fromA ? b.y : a.y;
-  if (!Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
+  // Most edges lie far inside the walk's square; the clip is called for the rest.
+  auto near = [](int64_t v) { return v >= -kWalkLimit && v < kWalkLimit; };
+  const bool whole = near(sx) && near(sy) && near(ex) && near(ey);
+  if (!whole && !Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
   if (sx == ex && sy == ey) return;
   int64_t nx = 0, ny = 0;
   switch (direction) {
