@@ -8,8 +8,13 @@
 // pieces of the areas-and-roads frame, recorded in back-buffer pixels as our
 // frame draws them, then filled (even-odd) and stroked (round caps and
 // joins, the road's full width) into a 16-bit RGB565 image surface of the
-// back buffer's size, cleared first, without antialiasing. A memcpy of the
-// back buffer is the floor. Counters give the frame time and each pass's
+// back buffer's size, cleared first, without antialiasing. It draws no
+// names, so the Andorra areas-and-roads frame is also timed without them
+// (`...WithoutNames`: no name laid along a road, no overlay pass), the same
+// shapes on both sides. Where a style has an outline colour or a fill
+// pattern ours draws it (a road piece's edge pixels blended in the outline
+// colour, an area's pattern rows), where cairo draws the recorded colour.
+// A memcpy of the back buffer is the floor. Counters give the frame time and each pass's
 // share of it: area layers, road layers, point layers, overlay labels, and
 // the rest (frame setup, tile selection, feature boxes, clearing).
 #include <benchmark/benchmark.h>
@@ -23,6 +28,7 @@
 #include "bench/map_fixtures.h"
 #include "core/draw/feature_draw.h"
 #include "core/view/map_view.h"
+#include "core/view/render_passes.h"
 #include "tools/render/map_session.h"
 #include "tools/render/pass_probe.h"
 
@@ -70,11 +76,46 @@ double Share(int64_t part, int64_t whole) {
   return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
+// The passes a frame without names wraps: set while one is in place.
+RenderPasses g_named{};
+
+void RoadLayerWithoutNames(MapView* view, MapHandle map, int32_t layer, int32_t pass,
+                           const LayerStyle* labelStyle, int32_t depth) {
+  // Without the view's label list no name is measured or laid.
+  ViewLabels* labels = view->labels;
+  view->labels = nullptr;
+  g_named.roadLayer(view, map, layer, pass, labelStyle, depth);
+  view->labels = labels;
+}
+
+// While it lasts, frames lay no road names and run no overlay pass. Made
+// after the probe and gone before it, so each puts back what it wrapped.
+class NamesLeftOut {
+ public:
+  explicit NamesLeftOut(bool on) : on_(on) {
+    if (!on_) return;
+    g_named = *RenderPasses_Get();
+    RenderPasses passes = g_named;
+    if (passes.roadLayer) passes.roadLayer = RoadLayerWithoutNames;
+    passes.overlays = nullptr;
+    RenderPasses_Install(&passes);
+  }
+  ~NamesLeftOut() {
+    if (on_) RenderPasses_Install(&g_named);
+  }
+  NamesLeftOut(const NamesLeftOut&) = delete;
+  NamesLeftOut& operator=(const NamesLeftOut&) = delete;
+
+ private:
+  bool on_;
+};
+
 void Frames(benchmark::State& state, const std::string& dir, const render::ViewSettings& view,
-            render::FrameSwitches switches) {
+            render::FrameSwitches switches, bool names = true) {
   render::MapSession session(FrameOptions(dir));
   session.SetView(view);
   render::PassProbe probe(false);
+  const NamesLeftOut leftOut(!names);
   session.DrawHere(switches);  // tables loaded, the first frame's surroundings drawn
   probe.Reset();
   int64_t frameNs = 0;
@@ -116,16 +157,19 @@ void BM_DemoCityFrameEverything(benchmark::State& state) {
   LabelDenseView(state);
 }
 
-void AndorraFrames(benchmark::State& state, render::FrameSwitches switches) {
+void AndorraFrames(benchmark::State& state, render::FrameSwitches switches, bool names = true) {
   const AndorraFolder& andorra = SharedFixture<AndorraFolder>();
   if (!andorra.present) {
     state.SkipWithError("the Andorra extract is missing");
     return;
   }
-  Frames(state, andorra.root.dir(), AndorraView(), switches);
+  Frames(state, andorra.root.dir(), AndorraView(), switches, names);
 }
 void BM_AndorraFrameRoadsOnly(benchmark::State& state) { AndorraFrames(state, kRoadsOnly); }
 void BM_AndorraFrameAreasAndRoads(benchmark::State& state) { AndorraFrames(state, kAreasAndRoads); }
+void BM_AndorraFrameAreasAndRoadsWithoutNames(benchmark::State& state) {
+  AndorraFrames(state, kAreasAndRoads, false);
+}
 void BM_AndorraFrameEverything(benchmark::State& state) { AndorraFrames(state, kEverything); }
 
 // The shapes of one frame as the sink hands them over.
@@ -305,6 +349,7 @@ BENCHMARK(BM_DemoCityFrameEverything)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoCityFrameCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AndorraFrameRoadsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AndorraFrameAreasAndRoads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AndorraFrameAreasAndRoadsWithoutNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AndorraFrameEverything)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AndorraFrameCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);

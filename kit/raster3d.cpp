@@ -137,7 +137,10 @@ enum class EdgeMix { kWrite, k565, kOther };
 // stored depth was larger. Whether an edge pixel lies under an earlier
 // drawing follows no pattern a predictor learns (the joints of a road's
 // pieces, crossings), and a wrong guess costs more than the store.
-template <EdgeMix kMix, bool kDepth>
+//
+// kInside: the caller has found every pixel of the walk and its neighbour
+// inside the surface, so none is tested.
+template <EdgeMix kMix, bool kDepth, bool kInside>
 struct EdgePlot {
   uint16_t* bits;
   int16_t* depthBits;  // when kDepth
@@ -148,8 +151,10 @@ struct EdgePlot {
   int16_t depth;
   uint16_t fillPixel, edgePixel;
   PixelBlendFn blend;
+  size_t neighbourStep;  // Index(x + nx, -(y + ny)) - Index(x, -y), modulo 2^64
 
   [[gnu::always_inline]] bool Inside(int64_t x, int64_t row) const {
+    if constexpr (kInside) return true;
     return static_cast<uint64_t>(x) < width && static_cast<uint64_t>(row) < height;
   }
   [[gnu::always_inline]] size_t Index(int64_t x, int64_t row) const {
@@ -172,13 +177,29 @@ struct EdgePlot {
   }
   // The rows of a pixel some steps ahead, asked for before they are needed
   // (an edge crosses a row of both buffers at almost every step).
+  // A walk found inside asks without a test: the place ahead may lie past
+  // the walk's end, and a prefetch of any address never faults.
   [[gnu::always_inline]] void Prefetch(int64_t x, int64_t y) const {
-    if (!Inside(x, -y)) return;
-    const size_t i = Index(x, -y);
-    __builtin_prefetch(bits + i, 1);
-    if constexpr (kDepth) __builtin_prefetch(depthBits + i, 1);
+    if constexpr (!kInside) {
+      if (static_cast<uint64_t>(x) >= width || static_cast<uint64_t>(-y) >= height) return;
+    }
+    const auto i = static_cast<uintptr_t>(-y) * rowLength + static_cast<uintptr_t>(x);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(bits) + 2 * i), 1);
+    if constexpr (kDepth)
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(depthBits) + 2 * i), 1);
   }
   [[gnu::always_inline]] void operator()(int64_t x, int64_t y, int32_t w) const {
+    if constexpr (kInside) {
+      // The neighbour lies a fixed step from the pixel in both buffers.
+      const size_t i = Index(x, -y);
+      if (neighbour) {
+        const size_t a = i + neighbourStep;
+        const uint16_t at = bits[a];
+        Put(a, at, kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2));
+      }
+      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2));
+      return;
+    }
     if (neighbour) {
       const int64_t ax = x + nx, ay = y + ny;
       if (Inside(ax, -ay)) {
@@ -199,11 +220,18 @@ struct EdgePlot {
 // into the span table on the edge's side.
 constexpr int64_t kAhead = 6;  // steps
 
-template <class Plot>
+template <bool kInside, class Plot>
 void WalkEdge(const SurfaceSpans& spans, int64_t sx, int64_t sy, int64_t ex, int64_t ey, int32_t side,
               const Plot& plots) {
+  SpanEnds* const first = spans.First();
   auto boundary = [&](int64_t y, int64_t x) {
-    if (side == 1) {
+    if constexpr (kInside) {
+      if (side == 1) {
+        first[-y].left = ClampI16(x + 1);
+      } else {
+        first[-y].right = ClampI16(x - 1);
+      }
+    } else if (side == 1) {
       spans.SetLeft(y, x + 1);
     } else {
       spans.SetRight(y, x - 1);
@@ -244,11 +272,11 @@ struct EdgeCanvas {
   PixelBlendFn blend;
 };
 
-template <EdgeMix kMix, bool kDepth>
+template <EdgeMix kMix, bool kDepth, bool kInside>
 void WalkEdgeWith(const EdgeCanvas& canvas, int64_t sx, int64_t sy, int64_t ex, int64_t ey, int32_t side,
                   int64_t nx, int64_t ny, int16_t depth, uint16_t fillPixel, uint16_t edgePixel) {
   const SurfaceRows& rows = canvas.rows;
-  const EdgePlot<kMix, kDepth> plot{rows.bits,
+  const EdgePlot<kMix, kDepth, kInside> plot{rows.bits,
                                     rows.depth,
                                     static_cast<size_t>(rows.rowLength),
                                     static_cast<uint64_t>(rows.width),
@@ -259,8 +287,24 @@ void WalkEdgeWith(const EdgeCanvas& canvas, int64_t sx, int64_t sy, int64_t ex, 
                                     depth,
                                     fillPixel,
                                     edgePixel,
-                                    canvas.blend};
-  WalkEdge(canvas.spans, sx, sy, ex, ey, side, plot);
+                                    canvas.blend,
+                                    static_cast<size_t>(nx - ny * rows.rowLength)};
+  WalkEdge<kInside>(canvas.spans, sx, sy, ex, ey, side, plot);
+}
+
+// Whether every pixel of the walk from (sx, sy) to (ex, ey) and its
+// neighbour (nx, ny) away lie inside the surface, and every row of the walk
+// inside the span table. A walk keeps to the box of its ends (its steps are
+// cut toward zero).
+bool WalkInside(const EdgeCanvas& canvas, int64_t sx, int64_t sy, int64_t ex, int64_t ey, int64_t nx,
+                int64_t ny) {
+  const int64_t left = std::min(sx, ex) + std::min<int64_t>(nx, 0);
+  const int64_t right = std::max(sx, ex) + std::max<int64_t>(nx, 0);
+  // Negated rows: the top row is the largest y.
+  const int64_t top = std::max(sy, ey), bottom = std::min(sy, ey);
+  return left >= 0 && right < canvas.rows.width && top + std::max<int64_t>(ny, 0) <= 0 &&
+         -(bottom + std::min<int64_t>(ny, 0)) < canvas.rows.height && top <= 0 &&
+         -bottom < canvas.spans.rows();
 }
 
 // Gfx3D_PolyEdge on a canvas already looked up.
@@ -270,7 +314,10 @@ void PolygonEdge(const EdgeCanvas& canvas, POINT a, POINT b, const int16_t* edge
   const int32_t direction = Gfx3D_EdgeSide(a, b, side);
   const bool fromA = (side == 1 && b.x >= a.x) || (side == 2 && b.x < a.x);
   int64_t sx = fromA ? a.x : b.x, sy = fromA ? a.y : b.y, ex = fromA ? b.x : a.x, ey = fromA ? b.y : a.y;
-  if (!Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
+  // Most edges lie far inside the walk's square; the clip is called for the rest.
+  auto near = [](int64_t v) { return v >= -kWalkLimit && v < kWalkLimit; };
+  const bool whole = near(sx) && near(sy) && near(ex) && near(ey);
+  if (!whole && !Gfx_ClipSegment(&sx, &sy, &ex, &ey, kWalkLimit)) return;
   if (sx == ex && sy == ey) return;
   int64_t nx = 0, ny = 0;
   switch (direction) {
@@ -282,12 +329,15 @@ void PolygonEdge(const EdgeCanvas& canvas, POINT a, POINT b, const int16_t* edge
   }
   const bool depth = canvas.rows.depth && edgeDepth;
   const int16_t d = edgeDepth ? *edgeDepth : 0;
+  const bool inside = WalkInside(canvas, sx, sy, ex, ey, nx, ny);
   auto walk = [&](auto mix) {
     constexpr EdgeMix kMix = decltype(mix)::value;
-    if (depth) {
-      WalkEdgeWith<kMix, true>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
+    if (depth && inside) {
+      WalkEdgeWith<kMix, true, true>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
+    } else if (depth) {
+      WalkEdgeWith<kMix, true, false>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
     } else {
-      WalkEdgeWith<kMix, false>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
+      WalkEdgeWith<kMix, false, false>(canvas, sx, sy, ex, ey, side, nx, ny, d, fillPixel, edgePixel);
     }
   };
   if (!canvas.blend) {
@@ -366,13 +416,15 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
     const int32_t side = upward == (orientation < 0) ? 1 : 2;
     PolygonEdge(canvas, a, b, edgeDepth, fillPixel, edgePixel, side);
   }
-  // Gfx3D_SpanBlend of each row between the ends, the rows looked up once.
-  const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{spans.rows()});
+  // Gfx3D_SpanBlend of each row between the ends, the rows looked up once:
+  // only rows of both the table and the surface.
+  const int64_t from = std::max<int64_t>(lowest, 1 - int64_t{std::min(spans.rows(), rows.height)});
   const int64_t to = std::min<int64_t>(highest, 0);
   const PixelBlendFn fillBlend = alpha != 0 ? ops.blend : nullptr;
+  const SpanEnds* const table = spans.First();
   for (int64_t y = from; y <= to; ++y) {
-    const SpanEnds* ends = spans.At(y);
-    if (!ends || ends->left >= rows.width || ends->right < 0 || y <= -rows.height) continue;
+    const SpanEnds* ends = table - y;
+    if (ends->left >= rows.width || ends->right < 0) continue;
     const int32_t x0 = std::max<int32_t>(ends->left, 0);
     const int32_t x1 = std::min<int32_t>(ends->right, rows.width - 1);
     int16_t* depthRow = rows.DepthRow(-y);

@@ -52,23 +52,48 @@ void CirclePass(const SurfaceSpans& t, int64_t radius, int64_t rx, int64_t ry, i
 // its stored depth <= the new one, so the stored depth becomes the larger of
 // the two and the pixel is kept only where the stored one was larger.
 // Returns how many pixels it wrote; the caller does the rest one by one.
+//
+// Writing a pixel twice gives what writing it once gives (the second time
+// its stored depth is already the larger), so a span of eight or more ends
+// with the eight pixels up to its last, over some already written, and one
+// of four to seven is written as its first four and its last four.
 int32_t OpaqueDepthRun([[maybe_unused]] uint16_t* row, [[maybe_unused]] uint16_t pixel,
                        [[maybe_unused]] int32_t count, [[maybe_unused]] int16_t* depthRow,
                        [[maybe_unused]] int16_t depth) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  constexpr int32_t kLanes = 8;
+  constexpr int32_t kLanes = 8, kHalf = 4;
+  if (count < kHalf) return 0;
   const __m128i newDepth = _mm_set1_epi16(depth);
   const __m128i newPixel = _mm_set1_epi16(static_cast<int16_t>(pixel));
-  for (; i + kLanes <= count; i += kLanes) {
-    __m128i* depths = reinterpret_cast<__m128i*>(depthRow + i);
-    __m128i* pixels = reinterpret_cast<__m128i*>(row + i);
+  if (count < kLanes) {
+    // Four and four from the end, in the low halves of the registers.
+    auto four = [&](int32_t at) {
+      void* depths = depthRow + at;
+      void* pixels = row + at;
+      const __m128i stored = _mm_loadl_epi64(static_cast<const __m128i*>(depths));
+      const __m128i hidden = _mm_cmpgt_epi16(stored, newDepth);
+      const __m128i old = _mm_loadl_epi64(static_cast<const __m128i*>(pixels));
+      _mm_storel_epi64(static_cast<__m128i*>(depths), _mm_max_epi16(stored, newDepth));
+      _mm_storel_epi64(static_cast<__m128i*>(pixels),
+                       _mm_or_si128(_mm_and_si128(hidden, old), _mm_andnot_si128(hidden, newPixel)));
+    };
+    four(0);
+    four(count - kHalf);
+    return count;
+  }
+  auto eight = [&](int32_t at) {
+    __m128i* depths = reinterpret_cast<__m128i*>(depthRow + at);
+    __m128i* pixels = reinterpret_cast<__m128i*>(row + at);
     const __m128i stored = _mm_loadu_si128(depths);
     const __m128i hidden = _mm_cmpgt_epi16(stored, newDepth);
     const __m128i old = _mm_loadu_si128(pixels);
     _mm_storeu_si128(depths, _mm_max_epi16(stored, newDepth));
     _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(hidden, old), _mm_andnot_si128(hidden, newPixel)));
-  }
+  };
+  for (; i + kLanes <= count; i += kLanes) eight(i);
+  if (i < count) eight(count - kLanes);
+  i = count;
 #endif
   return i;
 }
@@ -98,10 +123,9 @@ SurfaceSpans::SurfaceSpans(const DrawSurface* surface) : table_(Gfx_SpanTable())
 }
 
 void SurfaceSpans::Empty(int64_t yFrom, int64_t yTo) const {
-  for (int64_t y = std::max<int64_t>(yFrom, 1 - int64_t{rows_}); y <= std::min<int64_t>(yTo, 0); ++y) {
-    SetLeft(y, std::numeric_limits<int16_t>::max());
-    SetRight(y, std::numeric_limits<int16_t>::min());
-  }
+  SpanEnds* const first = First();
+  for (int64_t y = std::max<int64_t>(yFrom, 1 - int64_t{rows_}); y <= std::min<int64_t>(yTo, 0); ++y)
+    first[-y] = kEmptyRow;
 }
 
 void Gfx_Circle(const DrawSurface* surface, int32_t radius, int32_t xA, int32_t yA, int32_t xB,

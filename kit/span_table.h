@@ -64,6 +64,9 @@ class SurfaceSpans {
   void SetRight(int64_t y, int64_t x) const {
     if (-y < rows_) table_.SetRight(-y, x);
   }
+  // The first usable row (surface row 0), for writers that have checked
+  // their rows against rows() once; null when there is none.
+  SpanEnds* First() const { return rows_ > 0 ? table_.Row(0) : nullptr; }
   // Makes the rows yFrom..yTo empty (left above right), so a row that a
   // drawing gives only one end fills nothing instead of an end left over
   // from an earlier drawing of this thread.

@@ -144,6 +144,29 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   const int64_t first = std::max<int64_t>(0, int64_t{t.clip.left} - x);
   const int64_t end = std::min<int64_t>(b.width, int64_t{t.clip.right} - x);
   if (first >= end) return;
+  // The screen's case: grey coverage over 16-bit pixels, each pixel read
+  // and written in place and the coverage read as it lies.
+  if (sixteen && b.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    const auto solid16 = static_cast<uint16_t>(solid);
+    for (unsigned r = 0; r < b.rows; ++r) {
+      const int64_t ty = y + r;
+      if (ty < t.clip.top || ty >= t.clip.bottom) continue;
+      const uint8_t* row = top + pitch * static_cast<ptrdiff_t>(r);
+      uint8_t* out = bmp.Row(static_cast<LONG>(ty));
+      for (int64_t c = first; c < end; ++c) {
+        const uint8_t cover = row[c];
+        if (cover == 0) continue;
+        uint8_t* at = out + 2 * (x + c);
+        uint16_t pixel = solid16;
+        if (cover != 255) {
+          std::memcpy(&pixel, at, 2);
+          pixel = static_cast<uint16_t>(format.Mix(pixel, colour, cover));
+        }
+        std::memcpy(at, &pixel, 2);
+      }
+    }
+    return;
+  }
   for (unsigned r = 0; r < b.rows; ++r) {
     int64_t ty = y + r;
     if (ty < t.clip.top || ty >= t.clip.bottom) continue;

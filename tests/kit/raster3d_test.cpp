@@ -231,6 +231,57 @@ TEST(RoofPolygon, DoesNotDependOnWhatTheThreadDrewBefore) {
   EXPECT_EQ(differing, 0);
 }
 
+// Edge walks wholly inside the surface skip the per-pixel tests; one that
+// crosses a border tests each pixel. A road piece moved across each border
+// (and two corners) keeps every pixel that stays on the surface as it was
+// drawn wholly inside, edge mixes, depths and fill alike.
+TEST(FlatPolygon, PixelsAreTheSameWhetherTheOutlineCrossesTheBorderOrNot) {
+  struct Case {
+    const char* name;
+    int32_t dx, dy;  // the move, in pixels
+  };
+  const Case cases[] = {{"left", -30, 0},   {"right", 34, 0},       {"top", 0, -25},
+                        {"bottom", 0, 27},  {"top left", -31, -24}, {"bottom right", 35, 26}};
+  const COLORREF fill = 0x0000C0FF, outline = 0x00404040;
+  kit::DrawStyle st{};
+  st.fillColour = &fill;
+  st.outlineColour = &outline;
+  st.depth = 4;
+  const int32_t kW = 90, kH = 60;
+  // Two pieces of one road: a shallow one and a steep one, so both walks run.
+  const int32_t ends[][4] = {{20, 22, 70, 34}, {70, 34, 58, 52}};
+  auto draw = [&](Surface& s, int32_t dx, int32_t dy) {
+    s.Fill(kWhite);
+    for (const auto& e : ends) {
+      POINT outline7[8];
+      int32_t m = 0;
+      kit::Gfx_ThickSegmentOutline(5, e[0] + dx, e[1] + dy, e[2] + dx, e[3] + dy, outline7, &m);
+      ASSERT_EQ(m, 7);
+      kit::Gfx3D_FillFlatPolygon(s.get(), &st, outline7, m);
+    }
+  };
+  Surface inside(kW, kH, true);
+  draw(inside, 0, 0);
+  ASSERT_EQ(inside.CountRowNot(0, Px(kWhite)) + inside.CountRowNot(kH - 1, Px(kWhite)), 0)
+      << "the road lies wholly inside";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface moved(kW, kH, true);
+    draw(moved, c.dx, c.dy);
+    int compared = 0, differing = 0;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const int32_t fx = x - c.dx, fy = y - c.dy;
+        if (fx < 0 || fx >= kW || fy < 0 || fy >= kH) continue;
+        ++compared;
+        differing += moved.At(x, y) != inside.At(fx, fy) || moved.Depth(x, y) != inside.Depth(fx, fy);
+      }
+    EXPECT_GT(compared, 0);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(moved.CountNot(Px(kWhite)), 0) << "part of the road stays on the surface";
+  }
+}
+
 TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
   const POINT pts[] = {{5, 5}, {40, 8}, {35, 30}, {8, 26}};
   const COLORREF fill = 0x000000FF, outline = 0x00FF0000;
