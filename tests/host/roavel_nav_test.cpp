@@ -834,12 +834,64 @@ Picture Display() {
 
 // Without a display a test of the desktop window runs itself again under a
 // virtual one (Debian xvfb): true when it did, its result then reported.
+// A virtual display of its own for one test: Xvfb picks a free display
+// number and writes it down the pipe (-displayfd), so tests started side
+// by side never share one (xvfb-run -a guesses a number from the lock files
+// and two runs starting together may both take it: one test's taps then
+// went to the other's window).
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ends[0]);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      if (quiet >= 0) {
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+      }
+      const std::string fd = std::to_string(ends[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    if (pid_ < 0) {
+      ::close(ends[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (::read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ends[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // ":N", or empty when Xvfb did not start.
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 bool RanUnderVirtualDisplay(const char* test) {
   if (std::getenv("DISPLAY")) return false;
   test::DeviceRoot logs;
   const std::string log = logs.Host("xvfb.txt");
+  const VirtualDisplay display;
+  EXPECT_FALSE(display.name().empty()) << "Xvfb did not start";
+  if (display.name().empty()) return true;
   // The test runs whole in the child, whatever shard the runner gave this one.
-  const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS xvfb-run -a -s '-screen 0 1024x768x24' '" +
+  const int status = std::system(("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS DISPLAY=" + display.name() + " '" +
                                   BinFolder() + "/host_tests' --gtest_filter=NavWindow." + test + " > '" + log +
                                   "' 2>&1")
                                      .c_str());
@@ -855,7 +907,7 @@ bool RanUnderVirtualDisplay(const char* test) {
 
 TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
-  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("TheDesktopWindowShowsTheScreenAfterAScriptedDrag")) return;
   Install install;
   const std::string shots = install.scratch.Host("shots");
@@ -1004,23 +1056,33 @@ struct DesktopNav {
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
-  // A written stroke: the mouse pressed at the first point, moved along the
-  // others ten pixels at a time, let go at the last, as the script's stroke.
-  void Stroke(const std::string& points) const {
-    std::vector<std::pair<int, int>> at;
-    std::istringstream words(points);
-    for (std::string p; words >> p;) at.emplace_back(std::stoi(p), std::stoi(p.substr(p.find(',') + 1)));
-    if (at.empty()) return;
-    std::string command = "xdotool mousemove --window " + window + " " + std::to_string(at[0].first) + " " +
-                          std::to_string(at[0].second) + " mousedown 1";
-    for (size_t i = 1; i < at.size(); ++i) {
-      const int dx = at[i].first - at[i - 1].first, dy = at[i].second - at[i - 1].second;
-      const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 10);
-      for (int k = 1; k <= steps; ++k)
-        command += " sleep 0.03 mousemove --window " + window + " " + std::to_string(at[i - 1].first + dx * k / steps) +
-                   " " + std::to_string(at[i - 1].second + dy * k / steps);
+  // Written strokes, one after another: for each, the mouse pressed at its
+  // first point, moved along the others ten pixels at a time, let go at
+  // the last, as the script's strokes. One xdotool run draws them all, so
+  // the pen is up between two strokes for a tenth of a second whatever
+  // the machine's load (a run of its own for each stroke kept the pen up
+  // longer than the pad waits for the next stroke of a character).
+  void Strokes(const std::vector<std::string>& strokes) const {
+    std::string command = "xdotool";
+    for (const std::string& points : strokes) {
+      std::vector<std::pair<int, int>> at;
+      std::istringstream words(points);
+      for (std::string p; words >> p;) at.emplace_back(std::stoi(p), std::stoi(p.substr(p.find(',') + 1)));
+      if (at.empty()) continue;
+      if (command != "xdotool") command += " sleep 0.1";
+      command += " mousemove --window " + window + " " + std::to_string(at[0].first) + " " +
+                 std::to_string(at[0].second) + " mousedown 1";
+      for (size_t i = 1; i < at.size(); ++i) {
+        const int dx = at[i].first - at[i - 1].first, dy = at[i].second - at[i - 1].second;
+        const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 10);
+        for (int k = 1; k <= steps; ++k)
+          command += " sleep 0.03 mousemove --window " + window + " " +
+                     std::to_string(at[i - 1].first + dx * k / steps) + " " +
+                     std::to_string(at[i - 1].second + dy * k / steps);
+      }
+      command += " mouseup 1";
     }
-    Run(command + " mouseup 1");
+    if (command != "xdotool") Run(command);
   }
   // A key pressed for a moment, as a person presses it (the script's key
   // too is released a step later).
@@ -1107,7 +1169,6 @@ void Act(const DesktopNav& nav, const std::string& doing) {
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
   else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
-  else if (verb == "stroke") return nav.Stroke(doing.substr(verb.size() + 1));
   else ADD_FAILURE() << "no such doing: " << doing;
   std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
 }
@@ -1135,7 +1196,18 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
   ASSERT_TRUE(nav.Start()) << test::ReadHostFile(nav.log);
   Picture before = Settled(nav);
   for (const WalkStep& step : walk) {
-    for (const std::string& d : step.doing) Act(nav, d);
+    // The strokes of one character are written at once, as in the script.
+    std::vector<std::string> strokes;
+    for (const std::string& d : step.doing) {
+      if (d.rfind("stroke ", 0) == 0) {
+        strokes.push_back(d.substr(7));
+        continue;
+      }
+      nav.Strokes(strokes);
+      strokes.clear();
+      Act(nav, d);
+    }
+    nav.Strokes(strokes);
     const Picture seen = Settled(nav);
     ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
     const std::string window = kept + "/" + step.shot + "-window.png";
@@ -1162,7 +1234,7 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
 TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
-  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees")) return;
   Install install;
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
@@ -1243,7 +1315,7 @@ TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
 TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
-  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("APersonSavesAFavouriteAndSeesItListedUnderTheNameField")) return;
   Install install;
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
@@ -1269,7 +1341,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
 TEST(NavWindow, APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
-  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("APersonWritesOnTheInputMethodsPadWithTheMouseAsTheScriptDoes")) return;
   Install install;
   const std::string inputMethod = InstallInputMethod(install);
