@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "host/script.h"
@@ -24,6 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The folder holds an entry of this name, in any letter case (the device's
+// file system finds names so).
+bool HasEntry(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string found = entry.path().filename().string();
+    if (found.size() == name.size() && strncasecmp(found.c_str(), name.c_str(), name.size()) == 0) return true;
+  }
+  return false;
+}
 
 constexpr UINT_PTR kShellTimer = 1;
 constexpr UINT_PTR kScriptTimer = 2;
@@ -290,6 +302,13 @@ bool Prepare(HostState* h) {
     std::fprintf(stderr, "roavel_nav: no install folder %s\n", o.installFolder.c_str());
     return false;
   }
+  // A folder with neither the configuration nor a map folder shows a black
+  // screen: say so, and how to make one.
+  if (!HasEntry(o.installFolder, "roavel_nav.cfg") && !HasEntry(o.installFolder, "map"))
+    std::fprintf(stderr,
+                 "roavel_nav: %s is no install folder (no roavel_nav.cfg, no map folder): the navigator "
+                 "has no map to show; scripts/install.sh DIR makes one\n",
+                 o.installFolder.c_str());
   Platform_AddLibraryFolder(o.programFolder.c_str());
   const fs::path root = o.deviceRoot.empty() ? fs::path(o.installFolder).parent_path() / "device"
                                              : fs::path(o.deviceRoot);

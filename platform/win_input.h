@@ -20,6 +20,11 @@
 #define VK_UP 0x26u
 #define VK_RIGHT 0x27u
 #define VK_DOWN 0x28u
+#define VK_ADD 0x6Bu
+#define VK_SUBTRACT 0x6Du
+#define VK_F1 0x70u  // VK_F1 .. VK_F1 + 11: F1 .. F12
+#define VK_OEM_PLUS 0xBBu
+#define VK_OEM_MINUS 0xBDu
 
 // Returns the window that had the capture. The window with the capture
 // takes every pen message; WM_CAPTURECHANGED (lParam: the new one) tells

@@ -234,7 +234,12 @@ int32_t Sim_Stop(NavContext* nav) {
   WaitForStep(sim);
   sim->started = sim->speedUp = 0;
   sim->arriving = 0;
-  if (was != kSimOff) Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
+  if (was != kSimOff) {
+    Sim_SetPosition(nav, nav->view->carPoint.x, nav->view->carPoint.y, 1);
+    // The simulated car stands: its last speed is no one's speed (the speed
+    // bar and the satellite window would show it with no fix).
+    nav->gps->speed = 0;
+  }
   nav->gps->status = 'V';
   Nav_SelectLeg(nav, nav->route->currentResult);
   Word(nav->settings->simulation).store(kSimOff);
@@ -646,6 +651,7 @@ void Sim_Step(NavContext* nav) {
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);
   } else if (arrived && route->currentLeg >= route->legCount - 1) {
     Word(nav->settings->simulation).store(kSimOff);
+    nav->gps->speed = 0;
     Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);
   } else if (sim->arriving) {
     CountDownToEnd(nav, next);

@@ -21,11 +21,7 @@ typedef int32_t (*ReadMapBaseFn)(void* output, int32_t index);
 
 OprtPageTail* Tail() { return &Panel()->pages->area.tail; }
 
-// What a driver reads in the road-name bar when "Go here" made no route
-// because the navigator knows neither where the car is nor a start.
 constexpr int32_t kChineseCodePage = 936;
-constexpr char kNoStartChinese[] = "\xC7\xEB\xCF\xC8\xC9\xE8\xC6\xF0\xB5\xE3 Set a start first";  // 请先设起点
-constexpr char kNoStart[] = "No GPS, no start: set a start first";
 
 // A start the route can leave from: a point inside one of the maps.
 bool StartKnown(const PanelState* p) {
@@ -41,7 +37,7 @@ void Oprt_TellNoStart() {
   if (!p || !p->core || !p->api->Api_SetNamePair) return;
   if (Panel_RouteExists() || Panel_FixValid() || StartKnown(p)) return;
   const bool chinese = p->core->draw->codePage == kChineseCodePage;
-  p->api->Api_SetNamePair(p->base->engine, chinese ? kNoStartChinese : kNoStart, "");  // slot 5
+  p->api->Api_SetNamePair(p->base->engine, chinese ? kNoStartGbk : kNoStartText, "");  // slot 5
   Panel_InvalidateMap();
 }
 
@@ -50,7 +46,7 @@ void Oprt_ForgetNoStart() {
   if (!p || !p->api->Api_GetNamePair || !p->api->Api_SetNamePair) return;
   char first[kNameBytes] = {}, next[kNameBytes] = {};
   p->api->Api_GetNamePair(p->base->engine, first, next);
-  if (std::strcmp(first, kNoStartChinese) == 0 || std::strcmp(first, kNoStart) == 0)
+  if (std::strcmp(first, kNoStartGbk) == 0 || std::strcmp(first, kNoStartText) == 0)
     p->api->Api_SetNamePair(p->base->engine, "", "");
 }
 

@@ -15,6 +15,13 @@
 // Slot 33: the destination at a position with its name; the name is saved
 // as key "DSTNAME" whether or not the core took the point. Returns 1.
 int32_t Oprt_SetDestName(float lon, float lat, const char* name);
+// What a driver reads in the road-name bar when "Go here" made no route
+// because the navigator knows neither where the car is nor a start: in GBK
+// on the Chinese code page (请先设起点), else in English. Each fits the
+// bar's width at its text size.
+inline constexpr char kNoStartGbk[] = "\xC7\xEB\xCF\xC8\xC9\xE8\xC6\xF0\xB5\xE3 Set a start first";
+inline constexpr char kNoStartText[] = "No GPS: set a start first";
+
 // After "Go here": when no route came of it and the navigator has neither a
 // GPS fix nor a start, the road-name bar says that a start is missing.
 void Oprt_TellNoStart();

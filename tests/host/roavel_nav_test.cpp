@@ -823,6 +823,26 @@ TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   EXPECT_NE(missing.out.find("no install folder"), std::string::npos) << missing.out;
 }
 
+// A folder that is no install folder (an empty one, or the build's demo
+// folder) starts a navigator with no map: it says so and how to make one,
+// and the help names the one command that does.
+TEST(RoavelNav, AFolderThatIsNoInstallFolderIsToldWithTheCommandThatMakesOne) {
+  EXPECT_NE(Nav("--help").out.find("scripts/install.sh DIR"), std::string::npos);
+  Install install;
+  const std::string empty = install.scratch.Host("empty");
+  fs::create_directories(empty);
+  const struct {
+    std::string folder;
+    bool told;
+  } cases[] = {{empty, true}, {install.folder, false}};
+  for (const auto& c : cases) {
+    const NavRun run = Nav("--script '" + install.Script("wait 200\nquit\n") + "' '" + c.folder + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("is no install folder") != std::string::npos, c.told) << c.folder << "\n" << run.out;
+    if (c.told) { EXPECT_NE(run.out.find("scripts/install.sh DIR makes one"), std::string::npos) << run.out; }
+  }
+}
+
 // The display's pixels through ImageMagick's import, as text.
 Picture Display() {
   Picture d;

@@ -101,6 +101,29 @@ TEST_F(ScreenWindow, MouseAndKeysBecomePenAndKeyMessagesOfTheWindowUnderThePen) 
   EXPECT_EQ(Platform_ScreenWindowInputCount(), 5);
 }
 
+// The keys a desktop has for what the device's keys and the host do: the
+// function keys (a skin's hot keys, F1 the demo skin's menu) and + and -
+// on the keypad and on the main keyboard (the host's zoom).
+TEST_F(ScreenWindow, FunctionKeysAndPlusAndMinusReachTheWindowAsTheirVirtualKeys) {
+  HWND window = wintest::Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 160, 120});
+  SetFocus(window);
+  wintest::Drain();
+  ASSERT_TRUE(Platform_OpenScreenWindow("screen window test")) << Platform_ScreenWindowError();
+  Log::Get().Clear();
+  const struct {
+    SDL_Keycode key;
+    WPARAM vk;
+  } cases[] = {{SDLK_F1, VK_F1},          {SDLK_F3, VK_F1 + 2},         {SDLK_F12, VK_F1 + 11},
+               {SDLK_KP_PLUS, VK_ADD},    {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_EQUALS, VK_OEM_PLUS},
+               {SDLK_PLUS, VK_OEM_PLUS},  {SDLK_MINUS, VK_OEM_MINUS}};
+  for (const auto& c : cases) PushKey(c.key);
+  EXPECT_TRUE(Platform_PumpScreenWindow());
+  wintest::Drain();
+  const std::vector<Seen> keys = Log::Get().Of({WM_KEYDOWN});
+  ASSERT_EQ(keys.size(), std::size(cases));
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].wParam, cases[i].vk) << i;
+}
+
 void PushText(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;

@@ -4,11 +4,14 @@
 // every picture the panel looks for, in its four states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "panel/view/route_points.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/text_codes.h"
 
 namespace {
 
@@ -156,6 +159,23 @@ TEST(DemoSkin, TheSearchPagesTitleBarLeadsToTheVoicePageAndItsSpeechCommands) {
   EXPECT_EQ(searchTiles, 9);
   EXPECT_EQ(voice, (std::vector<std::string>{"ESR_Address Road -> 6", "With_TTS_3_2_0 -> 6",
                                              "With_TTS_3_1_1000 -> 6", "Back -> 2"}));
+}
+
+// "Go here" with neither a fix nor a start tells the driver in the road-name
+// bar, in the map's language: the whole sentence fits inside the bar's text
+// insets at the bar's text size.
+TEST(DemoSkin, TheRoadNameBarHoldsTheNoStartSentenceInEitherLanguage) {
+  tools::LabelFace face;
+  const std::string font = tools::SkinLabelFontPath();
+  if (font.empty() || !face.Open(font)) GTEST_SKIP() << "no label font (Debian fonts-wqy-microhei)";
+  constexpr int32_t kTextInset = 5;
+  for (const auto& size : kSizes) {
+    const SkinDescription d = tools::DemoSkin(size[0], size[1]);
+    const auto bar = std::find_if(d.bars.begin(), d.bars.end(), [](const SkinBar& b) { return b.name == "RoavelStat2Bar"; });
+    ASSERT_NE(bar, d.bars.end());
+    for (const std::string& sentence : {tools::Utf8OfGbk(kNoStartGbk), std::string(kNoStartText)})
+      EXPECT_LE(face.Width(sentence, bar->textSize), bar->width - 2 * kTextInset) << size[0] << " " << sentence;
+  }
 }
 
 // The skins of the English language folder: every two-language label in

@@ -341,6 +341,52 @@ TEST(ShowValue, TheDemoSplashCoversALargerScreenWithItsBarInside) {
   Platform_SetScreenSize(800, 480);
 }
 
+// The demo skin's volume and battery windows over a page of the panel: the
+// window's face is its own ground whatever lies beneath, and its rounded
+// corners show the page.
+TEST(ShowValue, TheDemoSkinsValueWindowsShowTheirOwnGroundOverAnyPage) {
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath())) << "no label font";
+  tools::SkinDescription d = tools::DemoSkin(800, 480);
+  std::erase_if(d.pages, [](const tools::SkinPage& page) { return page.number != 32; });
+  tools::SkinFiles made;
+  ASSERT_TRUE(tools::MakeSkin(d, tools::DaySkinPalette(), face, {}, &made));
+  for (const char* layout : {"RoavelShowVolume_A", "RoavelShowBattery_A"}) {
+    SCOPED_TRACE(layout);
+    Skin skin;
+    for (const auto& [name, bytes] : made.members)
+      if (name.starts_with(layout)) skin.pkg.Add(name, bytes);
+    skin.Save();
+    std::vector<uint16_t> faces, corners;
+    for (const COLORREF beneath : {COLORREF{0x00FFFFFF}, COLORREF{0x00804020}}) {
+      HDC screen = GetDC(nullptr);
+      const RECT all{0, 0, 800, 480};
+      HBRUSH brush = CreateSolidBrush(beneath);
+      FillRect(screen, &all, brush);
+      DeleteObject(brush);
+      ReleaseDC(nullptr, screen);
+      ShowValueHandle* h = ShowValue_Load(nullptr);
+      ASSERT_NE(h, nullptr);
+      ShowValueParams p;
+      skin.Fill(&p, layout);
+      ASSERT_EQ(ShowValue_Create(h, &p), 1);
+      const ShowValueWindow* w = p.record;
+      ASSERT_NE(w, nullptr);
+      ShowValue_SetValue(&p, p.minimum, 0, nullptr);
+      SendMessageW(p.window, WM_PAINT, 0, 0);
+      const int32_t stride = (w->width + 1) / 2 * 2;
+      // Right of the cells, below the text: the ground alone.
+      faces.push_back(w->backPixels[static_cast<size_t>(w->height - 12) * stride + w->width - 12]);
+      corners.push_back(w->backPixels[0]);
+      EXPECT_EQ(ShowValue_Close(h, &p), 1);
+      EXPECT_EQ(ShowValue_Exit(h), 1);
+    }
+    EXPECT_EQ(faces[0], faces[1]) << "the face lets the page through";
+    EXPECT_EQ(corners[0], 0xFFFF) << "a white page shows in the corner";
+    EXPECT_NE(corners[1], 0xFFFF);
+  }
+}
+
 // Three threads flash while the window thread opens and closes windows: a
 // close waits for a flash under way and no flash draws a closed window.
 TEST(ShowValue, TheFlashNeverDrawsAWindowThatIsClosing) {

@@ -221,6 +221,10 @@ void ValueWindow(const std::string& name, const char* title, SkinIcon icon,
   l.y = (height - h) / 2;
   l.width = w;
   l.height = h;
+  // The ground is laid keyed over what the window covers: its corners show
+  // the page beneath and its face stays the page's colour (a darkened
+  // ground would AND the picture into the page's tiles).
+  l.translate = 1;
   l.columns = cells;
   l.rows = 1;
   l.startX = (w - (cells - 1) * pitch - cellW) / 2;

@@ -40,7 +40,8 @@ constexpr char kHelp[] =
     "  --espeak PROGRAM the espeak-ng program (default: espeak-ng on the PATH)\n"
     "  --list           print the clips and their wording; write nothing\n"
     "\n"
-    "Example: roavel_voicepack build/release/demo/voice/cn/ROAVEL_SND.PKG --lang zh\n";
+    "Example (the Mandarin voice of an install folder, its language folder cn/):\n"
+    "  roavel_voicepack nav-demo/cn/ROAVEL_SND.PKG --lang zh\n";
 
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> parts;

@@ -4,6 +4,7 @@
 // fit and a frame of a route with its passed part, arrows, flags and car.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -246,6 +247,31 @@ TEST_F(Drive, ASimulatedDriveStartsWithoutTheReceiversLabelOverTheCar) {
     ASSERT_NE(car, nullptr) << c.what;
     EXPECT_STREQ(car->record.label, "") << c.what << ": the car is drawn without it";
     Sim_Stop(nav());
+  }
+}
+
+// However the drive ends, at the destination or stopped on the way, the car
+// stands: no speed is left for the speed bar or the satellite window.
+TEST_F(Drive, ADriveThatArrivesOrIsStoppedLeavesTheCarStandingStill) {
+  const struct {
+    const char* name;
+    int stepsBeforeStop;  // -1: drive on to the destination
+  } cases[] = {{"arrived", -1}, {"stopped on the way", 20}};
+  for (const auto& c : cases) {
+    Route({{5000, 5000}, {5060, 5000}, {5060, 5050}});
+    ASSERT_EQ(Sim_Start(nav()), 1) << c.name;
+    int steps = 0;
+    int32_t fastest = 0;
+    while (nav()->settings->simulation == 1 && steps < 400 && steps != c.stepsBeforeStop) {
+      Sim_Step(nav());
+      fastest = std::max<int32_t>(fastest, nav()->gps->speed);
+      ++steps;
+    }
+    ASSERT_LT(steps, 400) << c.name;
+    ASSERT_GT(fastest, 0) << c.name << ": the car was driving";
+    if (c.stepsBeforeStop >= 0) Sim_Stop(nav());
+    EXPECT_EQ(nav()->settings->simulation, 0) << c.name;
+    EXPECT_EQ(nav()->gps->speed, 0) << c.name;
   }
 }
 
