@@ -19,7 +19,7 @@
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
 #include "shell/places/homes.h"
-#include "shell/query/start_place.h"
+#include "shell/places/start_place.h"
 #include "shell/voice/voice.h"
 
 namespace {

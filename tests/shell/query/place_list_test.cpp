@@ -28,7 +28,29 @@ using test::Reported;
 
 std::string Utf8(const std::string& gbk) { return tools::Utf8OfGbk(gbk); }
 
-TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMaps) {
+// The start place "MapList.Dat" of these bytes names (directory word 20),
+// read through the shell's reader: its name, or "" when none is named.
+std::string StartPlaceOf(const std::string& bytes) {
+  test::QueryFolder folder;
+  folder.WriteMapList(bytes);
+  kit::PkgArchive* archive = kit::Pkg_Open(nullptr, "\\maps\\MapList.Dat", "rb");
+  std::string name;
+  MapListFile file;
+  if (archive && archive->current >= 0 && MapList_ReadFile(&archive, &file)) {
+    float lon = 0, lat = 0;
+    if (MapList_StartPlace(&archive, &file, &lon, &lat)) {
+      const uint32_t n = file.directory[kMapListStartPlaceWord];
+      uint8_t record[kMapListPlaceBytes];
+      if (MapList_ReadRecords(&archive, file.places, kMapListPlaceBytes, n - 1, 1, record))
+        name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), 24));
+    }
+    MapList_FreeFile(&file);
+  }
+  kit::Pkg_Close(archive);
+  return name;
+}
+
+TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMapsAndNameNoStartPlace) {
   mapmake::DemoCityOptions demo;
   mapmake::DemoCityReport report;
   const tools::MapPackage package = mapmake::DemoCityPackage(demo, &report);
@@ -42,6 +64,10 @@ TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMaps) {
   EXPECT_EQ(stats.level2, 1);
   EXPECT_EQ(stats.level3, 2) << "the west and east maps; the overview map is no place of its own";
   EXPECT_GE(stats.places, 19);  // the city, six districts, twelve neighbourhoods
+  // Known by their layers alone, its places name no start place: the
+  // navigator shows the demo city's whole map first, as before.
+  EXPECT_EQ(model.startPlace, -1);
+  EXPECT_EQ(StartPlaceOf(tools::MapList_Build(model, {})), "");
 
   test::QueryFolder folder;
   folder.WriteMapList(tools::MapList_Build(model, {}));
@@ -226,28 +252,6 @@ TEST(PlaceList, TheCurrentPlaceOfACompiledMapIsItsMostImportantPlace) {
   }
 }
 
-// The start place "MapList.Dat" of these bytes names (directory word 20),
-// read through the shell's reader: its name, or "" when none is named.
-std::string StartPlaceOf(const std::string& bytes) {
-  test::QueryFolder folder;
-  folder.WriteMapList(bytes);
-  kit::PkgArchive* archive = kit::Pkg_Open(nullptr, "\\maps\\MapList.Dat", "rb");
-  std::string name;
-  MapListFile file;
-  if (archive && archive->current >= 0 && MapList_ReadFile(&archive, &file)) {
-    float lon = 0, lat = 0;
-    if (MapList_StartPlace(&archive, &file, &lon, &lat)) {
-      const uint32_t n = file.directory[kMapListStartPlaceWord];
-      uint8_t record[kMapListPlaceBytes];
-      if (MapList_ReadRecords(&archive, file.places, kMapListPlaceBytes, n - 1, 1, record))
-        name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), 24));
-    }
-    MapList_FreeFile(&file);
-  }
-  kit::Pkg_Close(archive);
-  return name;
-}
-
 TEST(PlaceList, ACompiledMapNamesItsMostImportantPlaceToStartAt) {
   const struct {
     const char* what;
@@ -275,21 +279,6 @@ TEST(PlaceList, ACompiledMapNamesItsMostImportantPlaceToStartAt) {
     }
     EXPECT_EQ(StartPlaceOf(mapList), c.start) << c.what;
   }
-}
-
-TEST(PlaceList, TheDemoCityNamesNoStartPlaceAndKeepsItsWholeMapView) {
-  // Its places are known by their layers alone, as the demo city's maker
-  // lists them.
-  mapmake::DemoCityOptions demo;
-  mapmake::DemoCityReport report;
-  const tools::MapPackage package = mapmake::DemoCityPackage(demo, &report);
-  mapmake::PlaceListOptions options;
-  options.countryName = tools::GbkOf(u"中国");
-  options.areaName = tools::GbkOf(u"清河市");
-  const tools::MapListModel model = mapmake::PlaceList(
-      package, "", options, [](const std::string& s) { return tools::GbkOf(tools::Utf16Of(s)); }, nullptr);
-  EXPECT_EQ(model.startPlace, -1);
-  EXPECT_EQ(StartPlaceOf(tools::MapList_Build(model, {})), "");
 }
 
 TEST(PlaceList, AStartPlaceWordBeyondTheListOrOffTheGlobeNamesNone) {

@@ -1,4 +1,4 @@
-#include "shell/query/start_place.h"
+#include "shell/places/start_place.h"
 
 #include <cstring>
 #include <string>
