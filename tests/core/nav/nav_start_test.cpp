@@ -168,7 +168,7 @@ TEST_F(Start, ASavedViewWinsOverTheStartPlace) {
   EXPECT_EQ(RecordingCalls().Log(), (std::vector<std::string>{"catalogue 0", "switch 2"}));
   EXPECT_EQ(nav()->view->centreLon, 1.52f);
   EXPECT_EQ(nav()->view->visibleWidthDeg, 0.05f);
-  EXPECT_EQ(nav()->route->legCount, 2);
+  EXPECT_EQ(nav()->route->legCount, 1) << "the saved route is kept, as without a start place";
 }
 
 TEST_F(Start, AnUnusableSavedViewGivesWayToTheStartPlace) {
