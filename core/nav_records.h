@@ -270,6 +270,12 @@ struct NavViewState {
   int32_t headingUp;
   int32_t perspectiveValue;
   int32_t unitMode;  // 1 miles and feet
+  // Where the navigator starts when no saved view is kept: a place the map
+  // folder names (the shell reads it before the engine starts) shown this
+  // many metres across; 0 metres: the whole current map is fitted instead.
+  float startLon;
+  float startLat;
+  float startWidthMetres;
 };
 
 // The view centre is bound to the main view's render thread and written by

@@ -6,6 +6,7 @@
 
 #include "core/api/engine_setup.h"
 #include "core/map/map_context.h"
+#include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_context.h"
@@ -17,6 +18,7 @@
 #include "core/nav/start_marker.h"
 #include "core/nav/view_command.h"
 #include "core/view/map_view.h"
+#include "core/view/view_frame.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,6 +62,46 @@ void FitMap(NavContext* nav) {
   nav->route->legCount = 0;
 }
 
+// The start place the shell named, at the width it asked for; false when
+// there is none.
+// In geographic mode, as the first frame reads the view, the width in
+// degrees is the distance from the centre to the edge.
+bool GoToStartPlace(NavContext* nav) {
+  NavViewState* v = nav->view;
+  const NavServices* s = NavServices_Get();
+  // Plane coordinates have no longitude and latitude to place it by.
+  if (!(v->startWidthMetres > 0) || nav->engine->mode == 1) return false;
+  const float lon = v->startLon, lat = v->startLat;
+  if (!(lon > -180 && lon < 180 && lat > -90 && lat < 90)) return false;
+  // The region map that holds it when the lookup knows; else the current
+  // one, and the paint's switch by the view centre finds it.
+  const int32_t index = s->regionFindByPoint ? s->regionFindByPoint(nav, lon, lat) : -1;
+  MapCatalog* catalog = nav->engine->catalog;
+  if (index >= 0 && index != catalog->currentIndex) {
+    catalog->currentIndex = index;
+    SwitchRegion(nav);
+  }
+  NavView_StoreCentre(v, lon, lat);
+  v->visibleHeight = 0;
+  v->visibleWidthDeg = v->startWidthMetres * 0.5f / kWidthMetresPerDegree;
+  // The map-unit variables follow the first frame; written here for the
+  // callers that read them before it.
+  MapHandle map = catalog->currentMap;
+  if (map && *map) {
+    Map_LonLatToMap(map, &v->centreX, &v->centreY, lon, lat);
+    v->visibleWidthUnits = Geo_MetresToMapUnits(map, v->startWidthMetres);
+  }
+  nav->route->legCount = 0;
+  NavView_AskRedraw(v);
+  return true;
+}
+
+// Without a saved view: the start place when the map folder names one, else
+// the whole map.
+void StartWithoutSavedView(NavContext* nav) {
+  if (!GoToStartPlace(nav)) FitMap(nav);
+}
+
 // The region map of the settings (or the first) becomes the current one.
 void SelectSavedMap(NavContext* nav, bool settingsRead, const char* mapName) {
   MapCatalog* catalog = nav->engine->catalog;
@@ -69,12 +111,12 @@ void SelectSavedMap(NavContext* nav, bool settingsRead, const char* mapName) {
       catalog->currentIndex = index;
       SwitchRegion(nav);
     }
-    if (nav->engine->mode != 1 && !SavedViewValid(nav->view)) FitMap(nav);
+    if (nav->engine->mode != 1 && !SavedViewValid(nav->view)) StartWithoutSavedView(nav);
   }
   if (catalog->currentIndex == -1) {
     catalog->currentIndex = 0;
     SwitchRegion(nav);
-    FitMap(nav);
+    StartWithoutSavedView(nav);
   }
 }
 

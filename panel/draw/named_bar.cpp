@@ -111,8 +111,13 @@ int32_t Oprt_DrawImageRecord(HDC dc, intptr_t, OprtBar* bar) {
   }
   Oprt_DrawScrolledImage(dc, &bar->rect, bar->scrollMode, bar->scrollSpeed, image, bitmap,
                          Oprt_BlendMode(bar->blend));
-  if (bar->text[0] && bar->textRect.right > bar->textRect.left)
-    Oprt_DrawText(dc, bar->font, bar->text, &bar->textRect, bar->format, bar->textSize,
-                  bar->textColour);
+  if (bar->text[0] && bar->textRect.right > bar->textRect.left) {
+    // The city's name (a region text of up to 20 bytes) is shown whole:
+    // smaller where the skin's bar is too narrow for it at its size.
+    const bool city = p->main && bar == &p->main->bars.city && !bar->font;
+    const int32_t size = city ? Oprt_FittingTextSize(dc, bar->text, &bar->textRect, bar->textSize)
+                              : bar->textSize;
+    Oprt_DrawText(dc, bar->font, bar->text, &bar->textRect, bar->format, size, bar->textColour);
+  }
   return 1;
 }

@@ -14,6 +14,18 @@ constexpr uint32_t kFontFlagsMask = 3;  // centre and right-to-left of the strip
 
 }  // namespace
 
+int32_t Oprt_FittingTextSize(HDC dc, const char* text, const RECT* rect, int32_t size) {
+  PanelState* p = Panel();
+  if (!p || !text || !text[0] || !rect || !p->api->TextOut_MeasureAnsi || !p->base->engine) return size;
+  const LONG room = rect->right - rect->left;
+  for (int32_t fit = size; fit >= kOprtSmallestFitSize; --fit) {
+    SIZE extent{};
+    if (!p->api->TextOut_MeasureAnsi(p->base->engine, dc, text, -1, &extent, fit)) return size;  // slot 10
+    if (extent.cx <= room) return fit;
+  }
+  return size;
+}
+
 BmpFont* Oprt_LoadFont(const char* name) {
   PanelState* p = Panel();
   char path[kOprtPathSize * 2];

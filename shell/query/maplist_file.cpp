@@ -139,3 +139,16 @@ bool MapList_ReadRecords(kit::PkgArchive** archive, const MapListBlock& block, i
   if (first < 0 || count < 0 || first + count > block.count) return false;
   return ReadAt(archive, block.offset + first * bytes, out, count * bytes);
 }
+
+bool MapList_StartPlace(kit::PkgArchive** archive, const MapListFile* file, float* lon, float* lat) {
+  const uint32_t named = file->directory[kMapListStartPlaceWord];
+  if (named == 0) return false;
+  uint8_t record[kMapListPlaceBytes];
+  if (!MapList_ReadRecords(archive, file->places, kMapListPlaceBytes, int64_t{named} - 1, 1, record))
+    return false;
+  const float x = kit::LoadLeF32(record + kPlaceLon), y = kit::LoadLeF32(record + kPlaceLat);
+  if (!(x > -180 && x < 180 && y > -90 && y < 90)) return false;
+  *lon = x;
+  *lat = y;
+  return true;
+}

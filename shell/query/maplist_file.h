@@ -14,6 +14,9 @@
 //                 sorted by normalised code
 //   words 18, 19  map index (offset, size): 16-byte {map id, u16, u32,
 //                 record index} sorted by those three
+//   word 20       the place to start at when the navigator keeps no view
+//                 of its own: 1 + its record number in the place list (0 or
+//                 a number beyond the list: none)
 // Record indexes of the code and map indexes count name-index records.
 //
 // The file comes from outside: every count, offset and size is checked
@@ -40,6 +43,7 @@ inline constexpr int32_t kMapListLevel3Bytes = 44;
 inline constexpr int32_t kMapListPlaceBytes = 64;
 inline constexpr int32_t kMapListCodeBytes = 12;
 inline constexpr int32_t kMapListMapIndexBytes = 16;
+inline constexpr int32_t kMapListStartPlaceWord = 20;
 
 // Fields of the records.
 inline constexpr int32_t kLevel1Level2Count = 32;
@@ -93,6 +97,11 @@ void MapList_FreeFile(MapListFile* file);
 
 // The level-2 entry whose level-3 records name the map, -1 when none.
 int32_t MapList_Level2OfMap(const MapListFile* file, uint32_t mapId);
+
+// The start place a checked file names (directory word 20): true with its
+// longitude and latitude when the word names a record of the place list
+// that can be read and lies on the globe.
+bool MapList_StartPlace(kit::PkgArchive** archive, const MapListFile* file, float* lon, float* lat);
 
 // Reads `count` records of `bytes` each from record `first` of the block
 // into `out`; false when they are not all in the block or the read fails.

@@ -19,6 +19,7 @@
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
 #include "shell/places/homes.h"
+#include "shell/places/start_place.h"
 #include "shell/voice/voice.h"
 
 namespace {
@@ -203,6 +204,7 @@ void NavCore_FirstRun(NavCoreContext** holder) {
   Splash_Raise(c);
   if (Nap(c, kFirstRunPauseMs)) return;
   const BaseApiRecord* base = c->base;
+  NavCore_NameStartPlace(c);
   base->api->NavEngine_Start(base->nav);  // slot 33
   base->api->Api_SetCodePage(base->engine, c->settings->codePage, c->settings->region);  // slot 77
   if (c->panel) {

@@ -1622,6 +1622,16 @@ TEST(RoavelNav, OnCompiledAndorraTheJunctionViewShowsAsTheSimulatedCarNearsATurn
   if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
   AndorraInstall install;
   ASSERT_TRUE(install.Make()) << install.compiled;
+  // The script's drags start from the whole map (a fresh folder opens on
+  // Andorra la Vella at street zoom): the view kept as the whole map's fit
+  // leaves it, the centre of the region map's box and its span.
+  tools::SettingsFile settings;
+  settings.mapName = "00000002";
+  settings.centreLon = 1.600594401359558f;
+  settings.centreLat = 42.52642059326172f;
+  settings.widthDegrees = 0.40447497367858887f;
+  settings.heightDegrees = 0.5147863030433655f;
+  test::WriteHostFile(install.folder + "/SysPara.prm", tools::Settings_WriteFile(settings));
   const NavRun r = install.Play("junction_drive.nav", "junction");
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string shots = install.scratch.Host("junction");

@@ -50,8 +50,11 @@ std::string Tag(const std::string& k, const std::string& v) { return "<tag k=\""
 
 // A town of 12 x 12 nodes about 90 m apart around (9.50, 50.50): its place
 // node in the middle, streets along every second row and column, named in
-// German, and two blocks of houses.
-std::string TownExtract(const std::string& townName) {
+// German, and two blocks of houses. With `farVillage`, a country road
+// leaves the town eastwards for 0.3 degrees (about 21 km) to a village, so
+// that the middle of the extract's box lies in empty country far from the
+// town.
+std::string TownExtract(const std::string& townName, bool farVillage = false) {
   std::ostringstream x;
   x.precision(10);
   x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
@@ -61,7 +64,18 @@ std::string TownExtract(const std::string& townName) {
       x << "<node id=\"" << id(row, column) << "\" version=\"1\" lat=\"" << 50.50 + row * 0.0008 << "\" lon=\""
         << 9.50 + column * 0.00125 << "\"/>\n";
   x << "<node id=\"500\" version=\"1\" lat=\"" << 50.50 + 5.5 * 0.0008 << "\" lon=\"" << 9.50 + 5.5 * 0.00125
-    << "\">" << Tag("place", "town") << Tag("name", townName) << "</node>\n";
+    << "\">" << Tag("place", "town") << Tag("name", townName) << Tag("population", "12000") << "</node>\n";
+  if (farVillage) {
+    // The road's nodes 601 to 630 east of the town's edge, the village at its end.
+    for (int i = 1; i <= 30; ++i)
+      x << "<node id=\"" << 600 + i << "\" version=\"1\" lat=\"" << 50.5040 << "\" lon=\"" << 9.51375 + i * 0.01
+        << "\"/>\n";
+    x << "<node id=\"700\" version=\"1\" lat=\"" << 50.5045 << "\" lon=\"" << 9.81375 << "\">" << Tag("place", "village")
+      << Tag("name", "Fernhausen") << "</node>\n";
+    x << "<way id=\"900\" version=\"1\"><nd ref=\"" << id(5, 11) << "\"/>";
+    for (int i = 1; i <= 30; ++i) x << "<nd ref=\"" << 600 + i << "\"/>";
+    x << Tag("highway", "secondary") << Tag("name", "Landstraße") << "</way>\n";
+  }
   const char* const rows[] = {"Königstraße", "Mühlenweg", "Schloßgasse", "Brückenstraße", "Gärtnerweg", "Hauptstraße"};
   const char* const columns[] = {"Lindenallee", "Kirchgasse", "Römerstraße", "Bahnhofstraße", "Fischergasse", "Talweg"};
   int way = 1000;
@@ -113,6 +127,15 @@ int64_t Differing(const Picture& a, const Picture& b, int skipLeft = 0, int skip
   return n;
 }
 
+// Pixels that differ between two pictures of one size inside a rectangle.
+int64_t DifferingIn(const Picture& a, const Picture& b, int left, int top, int right, int bottom) {
+  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
+  int64_t n = 0;
+  for (int y = top; y < bottom && y < a.height; ++y)
+    for (int x = left; x < right && x < a.width; ++x) n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+  return n;
+}
+
 // The traffic colours of the demo city's overlay (red and blue lines).
 int64_t TrafficColoured(const Picture& p) {
   int64_t n = 0;
@@ -129,9 +152,9 @@ struct WesternInstall {
   test::DeviceRoot scratch;
   std::string folder = scratch.Host("nav");
   CommandRun installed;
-  explicit WesternInstall(const std::string& townName) {
+  explicit WesternInstall(const std::string& townName, bool farVillage = false) {
     const std::string extract = scratch.Host("town.osm");
-    test::WriteHostFile(extract, TownExtract(townName));
+    test::WriteHostFile(extract, TownExtract(townName, farVillage));
     // Without the handwriting's stroke data (learning it whole takes long
     // under the sanitizers): the install says last that the pad is a toy.
     installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
@@ -230,6 +253,67 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
                                  {umlauts.Shot("shots", "2-menu"), "menu.png"},
                                  {umlauts.scratch.Host("render.png"), "render.png"}})
     fs::copy_file(from, kept / to, fs::copy_options::overwrite_existing);
+}
+
+// The view the navigator kept at its end ("SysPara.prm" in the install
+// folder): centre longitude and latitude, width in degrees.
+struct SavedView {
+  float lon = 0, lat = 0, width = 0;
+  bool Read(const std::string& path) {
+    const std::string b = test::ReadHostFile(path);
+    if (b.size() < 24) return false;
+    std::memcpy(&lon, b.data() + 12, 4);
+    std::memcpy(&lat, b.data() + 16, 4);
+    std::memcpy(&width, b.data() + 20, 4);
+    return true;
+  }
+};
+
+// The town's place node (TownExtract).
+constexpr float kTownLon = 9.506875f, kTownLat = 50.5044f;
+
+TEST(WesternInstall, AFreshInstallStartsOnTheMainPlaceAtStreetZoomWithItsWholeNameInTheCityBar) {
+  if (!test::HaveProgram("espeak-ng")) GTEST_SKIP() << "no espeak-ng: install.sh leaves the voice out";
+  // Two towns of twenty letters that differ in their last one, each with
+  // a road to a village 21 km away: the box's middle is empty country.
+  std::unique_ptr<WesternInstall> otherInstall;
+  std::thread other([&] { otherInstall = std::make_unique<WesternInstall>("Königsbrück-Oberwalt", true); });
+  WesternInstall town("Königsbrück-Oberwald", true);
+  other.join();
+  const WesternInstall& townT = *otherInstall;
+  ASSERT_EQ(town.installed.status, 0) << town.installed.out;
+  ASSERT_EQ(townT.installed.status, 0) << townT.installed.out;
+  ASSERT_FALSE(fs::exists(town.folder + "/SysPara.prm")) << "a fresh folder keeps no view";
+
+  const char kFirst[] = "wait 6000\nshot 1-first\nquit\n";
+  const CommandRun first = town.Play(kFirst, "start");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const CommandRun second = townT.Play(kFirst, "start");
+  ASSERT_EQ(second.status, 0) << second.out;
+
+  // The first view, as the navigator kept it: on the town (not the box's
+  // middle, 0.15 degrees east), a street's width across and not the
+  // extract's 21 km.
+  SavedView view;
+  ASSERT_TRUE(view.Read(town.folder + "/SysPara.prm"));
+  EXPECT_NEAR(view.lon, kTownLon, 0.0005f);
+  EXPECT_NEAR(view.lat, kTownLat, 0.0005f);
+  EXPECT_GT(view.width, 0.0f);
+  EXPECT_LT(view.width, 0.02f) << "wider than a street zoom";
+
+  Picture a, b;
+  ASSERT_TRUE(a.Read(town.Shot("start", "1-first"))) << first.out;
+  ASSERT_TRUE(b.Read(townT.Shot("start", "1-first"))) << second.out;
+  // The town's label near the middle of the map: the two frames differ
+  // there, by its last letter.
+  EXPECT_GT(DifferingIn(a, b, 200, 120, 600, 360), 0) << "the town's label in the middle of the first frame";
+  // The city bar (88 to 238 across, 8 to 48 down) shows the whole name:
+  // its last letter is drawn, so the two bars differ in their right half.
+  EXPECT_GT(DifferingIn(a, b, 163, 8, 238, 48), 0) << "the city bar cuts the name before its last letter";
+
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  fs::copy_file(town.Shot("start", "1-first"), kept / "start-on-main-place.png", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ std::string MapList_Build(const MapListModel& m, const MapListKeyRules& rules) {
   dir[17] = static_cast<uint32_t>(s.codes * kCodeBytes);
   dir[18] = l.mapIndex;
   dir[19] = static_cast<uint32_t>(s.places * kMapIndexBytes);
+  if (m.startPlace >= 0 && static_cast<size_t>(m.startPlace) < m.places.size())
+    dir[kMapListStartPlaceWord] = static_cast<uint32_t>(m.startPlace) + 1;
   for (uint32_t word : dir) w.U32(word);
 
   for (const auto& l1 : m.tree) {

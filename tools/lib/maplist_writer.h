@@ -18,6 +18,9 @@
 //              sorted by normalised code; places without a code are left out
 //         18, 19 map index, 16 bytes: map id (u16), +4 rank (u16), +8 order
 //              (u32), +12 name-index position, sorted by those three
+//         20   the place the navigator starts at when it keeps no view of
+//              its own: 1 + its number in the place list (0: none, the
+//              navigator shows the whole map)
 // The level-2 records take the level-3 records in order, each as many as
 // its count; the level-1 counts add up what their level-2 records hold.
 //
@@ -36,6 +39,7 @@ namespace tools {
 
 inline constexpr size_t kMapListNameBytes = 23;  // of the 24-byte fields, with their zero
 inline constexpr size_t kMapListCodeBytes = 8;
+inline constexpr size_t kMapListStartPlaceWord = 20;
 
 struct MapListPlace {
   std::string name;  // map code page text; cut on a character to 23 bytes
@@ -66,6 +70,7 @@ struct MapListLevel1 {
 struct MapListModel {
   std::vector<MapListLevel1> tree;
   std::vector<MapListPlace> places;
+  int32_t startPlace = -1;  // a number in `places`; -1: none named
 };
 
 struct MapListKeyRules {

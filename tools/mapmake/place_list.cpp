@@ -294,6 +294,7 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas
     int map;
     int layer;
     NamingPlace standing;
+    bool ranked;  // by the extract's ranking, not by its layer alone
   };
   std::vector<Point> points;
   std::set<std::tuple<std::string, long, long>> seen;
@@ -315,7 +316,7 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas
           const PlanePoint plane{static_cast<double>(f.points[0].x), static_cast<double>(f.points[0].y)};
           const NamingPlace* ranked = options.ranking ? options.ranking->PlaceAt(plane) : nullptr;
           const NamingPlace byLayer{PlaceRankOfLayer(layer), 0, plane, f.name};
-          points.push_back({&f, at, map, layer, ranked ? *ranked : byLayer});
+          points.push_back({&f, at, map, layer, ranked ? *ranked : byLayer, ranked != nullptr});
         }
   }
   std::stable_sort(points.begin(), points.end(), [&](const Point& a, const Point& b) {
@@ -325,6 +326,28 @@ tools::MapListModel PlaceList(const tools::MapPackage& package, const PlaceAreas
   for (const Point& p : points) {
     add(p.feature->name, p.at, p.map, RankOfLayer(p.layer), "");
     ++st.places;
+  }
+  // The navigator's start place: the most important of all, when the
+  // extract's ranking knows the places (kind and population; nearer the
+  // centre of all the region maps between equals). Places known by their
+  // layer alone name none: the navigator then shows the whole map.
+  if (options.ranking) {
+    tools::MapBox all{};
+    bool first = true;
+    for (const tools::RegionMap& m : package.maps) {
+      if (m.overview) continue;
+      all = first ? m.box : tools::MapBox{std::min(all.minX, m.box.minX), std::min(all.minY, m.box.minY),
+                                          std::max(all.maxX, m.box.maxX), std::max(all.maxY, m.box.maxY)};
+      first = false;
+    }
+    const PlanePoint centre = BoxCentre(all);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Point& p = points[i];
+      if (!p.ranked) continue;
+      if (model.startPlace < 0 ||
+          MoreImportant(p.standing, points[static_cast<size_t>(model.startPlace)].standing, centre))
+        model.startPlace = static_cast<int32_t>(i);
+    }
   }
 
   // The region tree: countries, the area of each region map, the maps.

@@ -17,6 +17,11 @@
 // map's centre), its administrative areas after them: the map index gives
 // the navigator's current place as the first place of the current map, so
 // that is the town the map is named after, never an area or a hamlet.
+//
+// With the extract's ranking the list also names its start place, the most
+// important place of all the region maps, where the navigator opens when it
+// keeps no view of its own; a list whose places are known by their layers
+// alone (the demo city's) names none, and the navigator shows its whole map.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Slot 33, the navigator's start: the saved region map, view and route come
-// back from the settings file; without them the first map is fitted into
-// the view; the worker is started.
+// back from the settings file; without them the start place the shell
+// named is shown at its width, or else the first map is fitted into the
+// view; the worker is started.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -124,6 +125,85 @@ TEST_F(Start, AMapNameTheCatalogueDoesNotHoldFallsBackToTheFirstEntry) {
   EXPECT_EQ(RecordingCalls().Log(),
             (std::vector<std::string>{"catalogue 0", "switch 0", "operate 10 0 0 0"}));
   EXPECT_EQ(nav()->route->legCount, 0);
+}
+
+// The start place the shell reads from the map folder before the start.
+void NameStartPlace(NavViewState* v, float lon, float lat, float metres) {
+  v->startLon = lon;
+  v->startLat = lat;
+  v->startWidthMetres = metres;
+}
+
+TEST_F(Start, WithoutSettingsTheStartPlaceIsShownOnItsRegionMapAtItsWidth) {
+  NameStartPlace(nav()->view, 1.5212f, 42.507f, 2000.0f);
+  RecordingCalls().regionAtPoint = 2;
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(), (std::vector<std::string>{"catalogue 0", "switch 0", "find", "switch 2"}))
+      << "not fitted";
+  EXPECT_EQ(n_.engine()->catalog->currentIndex, 2);
+  const NavViewState* v = nav()->view;
+  EXPECT_EQ(v->centreLon, 1.5212f);
+  EXPECT_EQ(v->centreLat, 42.507f);
+  EXPECT_EQ(v->visibleWidthDeg, 1000.0f / kWidthMetresPerDegree) << "from the centre to the edge";
+  EXPECT_EQ(v->coordMode, 0) << "the first frame reads longitude, latitude and degrees";
+  const RouteRecord* r = nav()->route;
+  EXPECT_EQ(r->legCount, 0);
+  EXPECT_EQ(r->routePoints[0].lon, 1.5212f) << "route point 0 is the map centre";
+  EXPECT_EQ(nav()->gps->carLat, 42.507f);
+  EXPECT_EQ(r->planStartMapIndex, 2);
+}
+
+TEST_F(Start, AStartPlaceNoRegionMapIsFoundForStaysOnTheFirstMap) {
+  NameStartPlace(nav()->view, 1.5212f, 42.507f, 2000.0f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(), (std::vector<std::string>{"catalogue 0", "switch 0", "find"}));
+  EXPECT_EQ(n_.engine()->catalog->currentIndex, 0);
+  EXPECT_EQ(nav()->view->centreLon, 1.5212f) << "the paint's switch by the centre finds its map";
+}
+
+TEST_F(Start, ASavedViewWinsOverTheStartPlace) {
+  WriteSettings(SavedRoute());
+  NameStartPlace(nav()->view, 1.40f, 42.40f, 2000.0f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Log(), (std::vector<std::string>{"catalogue 0", "switch 2"}));
+  EXPECT_EQ(nav()->view->centreLon, 1.52f);
+  EXPECT_EQ(nav()->view->visibleWidthDeg, 0.05f);
+  EXPECT_EQ(nav()->route->legCount, 1) << "the saved route is kept, as without a start place";
+}
+
+TEST_F(Start, AnUnusableSavedViewGivesWayToTheStartPlace) {
+  SettingsFile f = SavedRoute();
+  f.widthDegrees = 0.00005f;
+  WriteSettings(f);
+  NameStartPlace(nav()->view, 1.40f, 42.40f, 2000.0f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 0);
+  EXPECT_EQ(nav()->view->centreLon, 1.40f);
+  EXPECT_EQ(nav()->route->legCount, 0) << "the route is dropped with the view";
+}
+
+TEST_F(Start, AStartPlaceOffTheGlobeOrWithoutWidthIsLeftForTheWholeMap) {
+  struct Case {
+    const char* name;
+    float lon, lat, metres;
+  };
+  for (const Case& c : {Case{"a longitude of 180", 180.0f, 42.0f, 2000.0f}, Case{"a latitude below -90", 1.0f, -91.0f, 2000.0f},
+                        Case{"no width", 1.5f, 42.5f, 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    RecordingCalls().Clear();
+    NameStartPlace(nav()->view, c.lon, c.lat, c.metres);
+    n_.engine()->catalog->currentIndex = -1;
+    EXPECT_EQ(NavEngine_Start(nav()), 1);
+    EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 1);
+  }
+}
+
+TEST_F(Start, PlaneCoordinatesFitTheMapWhateverStartPlaceIsNamed) {
+  n_.engine()->mode = 1;
+  NameStartPlace(nav()->view, 1.5f, 42.5f, 2000.0f);
+  EXPECT_EQ(NavEngine_Start(nav()), 1);
+  EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 1);
+  EXPECT_EQ(RecordingCalls().Count("find"), 0);
 }
 
 TEST_F(Start, ASecondStartLeavesTheRunningWorkerAlone) {

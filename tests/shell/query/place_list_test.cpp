@@ -2,11 +2,14 @@
 // through the place query engine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kit/pkg.h"
+#include "shell/query/maplist_file.h"
 #include "shell/query/query_engine.h"
 #include "tests/shell/query/query_fixture.h"
 #include "tests/support/test_support.h"
@@ -25,7 +28,29 @@ using test::Reported;
 
 std::string Utf8(const std::string& gbk) { return tools::Utf8OfGbk(gbk); }
 
-TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMaps) {
+// The start place "MapList.Dat" of these bytes names (directory word 20),
+// read through the shell's reader: its name, or "" when none is named.
+std::string StartPlaceOf(const std::string& bytes) {
+  test::QueryFolder folder;
+  folder.WriteMapList(bytes);
+  kit::PkgArchive* archive = kit::Pkg_Open(nullptr, "\\maps\\MapList.Dat", "rb");
+  std::string name;
+  MapListFile file;
+  if (archive && archive->current >= 0 && MapList_ReadFile(&archive, &file)) {
+    float lon = 0, lat = 0;
+    if (MapList_StartPlace(&archive, &file, &lon, &lat)) {
+      const uint32_t n = file.directory[kMapListStartPlaceWord];
+      uint8_t record[kMapListPlaceBytes];
+      if (MapList_ReadRecords(&archive, file.places, kMapListPlaceBytes, n - 1, 1, record))
+        name.assign(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), 24));
+    }
+    MapList_FreeFile(&file);
+  }
+  kit::Pkg_Close(archive);
+  return name;
+}
+
+TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMapsAndNameNoStartPlace) {
   mapmake::DemoCityOptions demo;
   mapmake::DemoCityReport report;
   const tools::MapPackage package = mapmake::DemoCityPackage(demo, &report);
@@ -39,6 +64,10 @@ TEST(PlaceList, TheDemoCitysPlacesListUnderItsCityInBothRegionMaps) {
   EXPECT_EQ(stats.level2, 1);
   EXPECT_EQ(stats.level3, 2) << "the west and east maps; the overview map is no place of its own";
   EXPECT_GE(stats.places, 19);  // the city, six districts, twelve neighbourhoods
+  // Known by their layers alone, its places name no start place: the
+  // navigator shows the demo city's whole map first, as before.
+  EXPECT_EQ(model.startPlace, -1);
+  EXPECT_EQ(StartPlaceOf(tools::MapList_Build(model, {})), "");
 
   test::QueryFolder folder;
   folder.WriteMapList(tools::MapList_Build(model, {}));
@@ -223,6 +252,59 @@ TEST(PlaceList, TheCurrentPlaceOfACompiledMapIsItsMostImportantPlace) {
   }
 }
 
+TEST(PlaceList, ACompiledMapNamesItsMostImportantPlaceToStartAt) {
+  const struct {
+    const char* what;
+    std::vector<PlaceNode> places;
+    double regionKm;
+    const char* start;
+  } cases[] = {
+      {"a town before the villages listed ahead of it",
+       {{1.500, 42.500, "village", "Fontaneda", nullptr}, {1.520, 42.520, "town", "Vella", nullptr}}, 0, "Vella"},
+      {"the larger town, though the other lies at the centre",
+       {{1.505, 42.505, "town", "Near", "3000"}, {1.500, 42.500, "town", "Far", "9000"}}, 0, "Far"},
+      {"a city before a larger town", {{1.500, 42.500, "town", "Escaldes", "14000"}, {1.510, 42.510, "city", "Capital", "2000"}},
+       0, "Capital"},
+      {"the larger town of two region maps, in the second",
+       {{1.481, 42.481, "town", "Small", "3000"}, {1.529, 42.529, "town", "Large", "9000"}}, 2, "Large"},
+  };
+  for (const auto& c : cases) {
+    test::DeviceRoot root;
+    const std::string extract = root.Host("places.osm");
+    test::WriteHostFile(extract, PlacesExtract(c.places, nullptr));
+    std::string mapList;
+    const std::vector<CurrentPlace> maps = CurrentPlaces(extract, c.regionKm, 1252, &mapList);
+    if (c.regionKm > 0) {
+      EXPECT_GT(maps.size(), 1u) << c.what;
+    }
+    EXPECT_EQ(StartPlaceOf(mapList), c.start) << c.what;
+  }
+}
+
+TEST(PlaceList, AStartPlaceWordBeyondTheListOrOffTheGlobeNamesNone) {
+  tools::MapListModel model;
+  model.tree = {{"Land", {{"Area", {{"00000002", 0}}}}}};
+  model.places = {{"Vella", 1.52f, 42.5f, "", 0, 2, 0}, {"Nowhere", 200.0f, 42.5f, "", 0, 2, 1}};
+  tools::MapListKeyRules rules;
+  const struct {
+    const char* what;
+    int32_t start;
+    const char* named;
+  } cases[] = {{"the first place", 0, "Vella"},
+               {"none", -1, ""},
+               {"a place off the globe", 1, ""}};
+  for (const auto& c : cases) {
+    model.startPlace = c.start;
+    EXPECT_EQ(StartPlaceOf(tools::MapList_Build(model, rules)), c.named) << c.what;
+  }
+  // A word past the list's end, as a damaged file would hold it.
+  model.startPlace = 0;
+  std::string bytes = tools::MapList_Build(model, rules);
+  const uint32_t beyond = 3;
+  std::memcpy(&bytes[32 + 4 * tools::kMapListStartPlaceWord], &beyond, 4);
+  EXPECT_EQ(StartPlaceOf(bytes), "") << "a word past the list";
+}
+
 TEST(PlaceList, AndorrasCurrentPlaceIsItsCapital) {
   const std::string extract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
   if (!std::filesystem::exists(extract)) GTEST_SKIP() << extract << " is absent";
@@ -233,6 +315,7 @@ TEST(PlaceList, AndorrasCurrentPlaceIsItsCapital) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].place, "Andorra la Vella");
   EXPECT_EQ(found[0].caption, "Andorra la Vella");
+  EXPECT_EQ(StartPlaceOf(mapList), "Andorra la Vella") << "where the navigator starts";
 }
 
 }  // namespace
