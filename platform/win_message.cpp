@@ -59,16 +59,28 @@ Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_
     return Took::Message;
   }
   const bool paints = InRange(WM_PAINT, first, last);
+  const bool timers = InRange(WM_TIMER, first, last);
   if (paints) {
     if (HWND h = PaintTarget(q.thread, filter)) {
+      // A due timer waits for one paint of each window, not for its
+      // repaints: a window invalid again since its paint was taken with
+      // the timer due already lets the timer go first. (A window made
+      // invalid at every tick, and painted slower than the ticks come,
+      // would otherwise hold back every timer of its thread.)
+      Window* w = Find(h);
+      const bool paintWaits = timers && w->paintTaken && TimerDueBy(q, now, filter, w->paintTakenAt);
+      if (paintWaits && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
+      if (remove) {
+        w->paintTaken = true;
+        w->paintTakenAt = now;
+      }
       *msg = Message(h, WM_PAINT, 0, 0);
       return Took::Message;
     }
   }
   // Without a filter the walk above already found no window to paint.
   q.caughtUp = q.posted.empty() && !q.quit && ((paints && !filter) || !PaintTarget(q.thread, nullptr));
-  if (InRange(WM_TIMER, first, last) && DueTimer(q, now, filter, remove, msg, wakeAt))
-    return Took::Message;
+  if (timers && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
   return Took::Nothing;
 }
 
