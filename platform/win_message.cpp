@@ -22,19 +22,50 @@ MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return MSG{window, message, wParam, lParam, static_cast<DWORD>(clock::Now()), PenPosition()};
 }
 
-// Lock held. The first shown window of the thread with something to paint:
-// parents before their children, the bottom of the z-order first.
-HWND PaintTarget(DWORD thread, HWND filter) {
+// Lock held. The first shown window of the thread that `wanted` picks, in
+// the order paints come: parents before their children, the bottom of the
+// z-order first.
+template <class Wanted>
+HWND FirstShown(DWORD thread, HWND filter, Wanted wanted) {
   std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());  // topmost first: popped last
   while (!stack.empty()) {
     Window* w = Find(stack.back());
     stack.pop_back();
     if (!(w->style & WS_VISIBLE)) continue;
-    if (w->dirty && w->thread == thread && PassesFilter(w->handle, filter)) return w->handle;
+    if (w->thread == thread && PassesFilter(w->handle, filter) && wanted(*w)) return w->handle;
     stack.insert(stack.end(), w->children.begin(), w->children.end());
   }
   return nullptr;
 }
+
+// Lock held. The first shown window of the thread with something to paint.
+HWND PaintTarget(DWORD thread, HWND filter) {
+  return FirstShown(thread, filter, [](const Window& w) { return w.dirty; });
+}
+
+// Lock held. Whether a parent (or one above it) painted over the window
+// since its own last paint.
+bool PaintedOver(const Window& w) {
+  for (const Window* a = w.Child() ? Find(w.parent) : nullptr; a; a = a->Child() ? Find(a->parent) : nullptr)
+    if (a->paintOrder > w.paintOrder) return true;
+  return false;
+}
+
+// Lock held. A due timer waits for one paint of each window, not for its
+// repaints: when the window to paint next was painted with the timer due
+// already, the timer goes first (a window made invalid at every tick, and
+// painted slower than the ticks come, would otherwise hold back every
+// timer of its thread). But a window a parent has painted over since its
+// own last paint is painted before the timer, so that the picture the
+// parent began is whole. The window to paint before the timer, or null
+// when the timer goes first.
+HWND PaintBeforeTimer(const Queue& q, HWND next, uint64_t now, HWND filter) {
+  const Window* w = Find(next);
+  if (w->paintOrder == 0 || !TimerDueBy(q, now, filter, w->paintTakenAt)) return next;
+  return FirstShown(q.thread, filter, [](const Window& v) { return v.dirty && v.paintOrder != 0 && PaintedOver(v); });
+}
+
+uint64_t g_paintsTaken = 0;  // under the window table's lock
 
 enum class Took { Nothing, Sent, Message };
 
@@ -62,17 +93,17 @@ Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_
   const bool timers = InRange(WM_TIMER, first, last);
   if (paints) {
     if (HWND h = PaintTarget(q.thread, filter)) {
-      // A due timer waits for one paint of each window, not for its
-      // repaints: a window invalid again since its paint was taken with
-      // the timer due already lets the timer go first. (A window made
-      // invalid at every tick, and painted slower than the ticks come,
-      // would otherwise hold back every timer of its thread.)
+      // A window made invalid at every tick, and painted slower than the
+      // ticks come, would otherwise hold back every timer of its thread.
+      if (timers) {
+        HWND before = PaintBeforeTimer(q, h, now, filter);
+        if (!before && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
+        if (before) h = before;
+      }
       Window* w = Find(h);
-      const bool paintWaits = timers && w->paintTaken && TimerDueBy(q, now, filter, w->paintTakenAt);
-      if (paintWaits && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
       if (remove) {
-        w->paintTaken = true;
         w->paintTakenAt = now;
+        w->paintOrder = ++g_paintsTaken;
       }
       *msg = Message(h, WM_PAINT, 0, 0);
       return Took::Message;

@@ -99,6 +99,47 @@ TEST_F(Messages, ATimerDueWaitsForOnePaintOfAWindowButNotForItsRepaints) {
   }
 }
 
+// A child its parent painted over is painted again before a due timer,
+// even when the child was painted since the timer fell due: the picture the
+// parent began is finished first.
+TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
+  Platform_UseVirtualClock(FALSE);
+  HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
+  HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10});
+  Behaviour paints = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    if (message != WM_PAINT) return *handled = false;
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    if (window == parent) InvalidateRect(child, nullptr, FALSE);  // drawn over it
+    return 0;
+  };
+  wintest::Behave(parent, &paints);
+  wintest::Behave(child, &paints);
+  wintest::Drain();
+  SetTimer(parent, 9, 10, nullptr);
+  Platform_AdvanceClock(10);
+  std::vector<Seen> taken;
+  auto take = [&] {
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    taken.push_back(Seen{m.hwnd, m.message, 0, 0});
+    DispatchMessageW(&m);
+  };
+  InvalidateRect(child, nullptr, FALSE);
+  take();  // the child, painted with the timer due
+  InvalidateRect(parent, nullptr, FALSE);
+  take();  // the parent, over the child
+  take();
+  take();
+  EXPECT_EQ(taken, (std::vector<Seen>{{child, WM_PAINT, 0, 0},
+                                      {parent, WM_PAINT, 0, 0},
+                                      {child, WM_PAINT, 0, 0},
+                                      {parent, WM_TIMER, 0, 0}}));
+  KillTimer(parent, 9);
+  DestroyWindow(parent);
+}
+
 TEST_F(Messages, FiltersPickByWindowAndRange) {
   HWND a = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
   HWND child = Make(a, WS_CHILD, RECT{0, 0, 5, 5});
