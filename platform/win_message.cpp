@@ -51,18 +51,12 @@ bool PaintedOver(const Window& w) {
   return false;
 }
 
-// Lock held. A due timer waits for one paint of each window, not for its
-// repaints: when the window to paint next was painted with the timer due
-// already, the timer goes first (a window made invalid at every tick, and
-// painted slower than the ticks come, would otherwise hold back every
-// timer of its thread). But a window a parent has painted over since its
-// own last paint is painted before the timer, so that the picture the
-// parent began is whole. The window to paint before the timer, or null
-// when the timer goes first.
-HWND PaintBeforeTimer(const Queue& q, HWND next, uint64_t now, HWND filter) {
-  const Window* w = Find(next);
-  if (w->paintOrder == 0 || !TimerDueBy(q, now, filter, w->paintTakenAt)) return next;
-  return FirstShown(q.thread, filter, [](const Window& v) { return v.dirty && v.paintOrder != 0 && PaintedOver(v); });
+// Lock held. The first shown window of the thread a parent has painted
+// over since its own last paint: it is painted before anything else that
+// waits (the parent painted again, a due timer), so that the picture the
+// parent began is whole.
+HWND PaintedOverTarget(DWORD thread, HWND filter) {
+  return FirstShown(thread, filter, [](const Window& v) { return v.dirty && v.paintOrder != 0 && PaintedOver(v); });
 }
 
 uint64_t g_paintsTaken = 0;  // under the window table's lock
@@ -92,14 +86,19 @@ Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_
   const bool paints = InRange(WM_PAINT, first, last);
   const bool timers = InRange(WM_TIMER, first, last);
   if (paints) {
-    if (HWND h = PaintTarget(q.thread, filter)) {
-      // A window made invalid at every tick, and painted slower than the
-      // ticks come, would otherwise hold back every timer of its thread.
-      if (timers) {
-        HWND before = PaintBeforeTimer(q, h, now, filter);
-        if (!before && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
-        if (before) h = before;
-      }
+    HWND h = PaintedOverTarget(q.thread, filter);
+    if (!h && (h = PaintTarget(q.thread, filter)) != nullptr && timers) {
+      // A due timer waits for one paint of each window, not for its
+      // repaints: a window painted with the timer due already, and invalid
+      // again, lets the timer go first. (A window made invalid at every
+      // tick, and painted slower than the ticks come, would otherwise hold
+      // back every timer of its thread.)
+      const Window* next = Find(h);
+      if (next->paintOrder != 0 && TimerDueBy(q, now, filter, next->paintTakenAt) &&
+          DueTimer(q, now, filter, remove, msg, wakeAt))
+        return Took::Message;
+    }
+    if (h) {
       Window* w = Find(h);
       if (remove) {
         w->paintTakenAt = now;

@@ -1171,8 +1171,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
   // As the headless test above: 菜单 Menu, 查找 Search, 收藏此地 Save
   // place; the name typed; 确定 OK; 收藏 Favourites; Escape back to the
-  // map (a navigator asked to end while the list shows does not end: its
-  // timers wait behind the list's paints).
+  // map.
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
