@@ -100,8 +100,9 @@ TEST_F(Messages, ATimerDueWaitsForOnePaintOfAWindowButNotForItsRepaints) {
 }
 
 // A child its parent painted over is painted again before a due timer,
-// even when the child was painted since the timer fell due: the picture the
-// parent began is finished first.
+// even when the child was painted since the timer fell due, and before the
+// parent, invalid again, is painted again: the picture the parent began is
+// finished first.
 TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
   Platform_UseVirtualClock(FALSE);
   HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
@@ -130,12 +131,14 @@ TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
   take();  // the child, painted with the timer due
   InvalidateRect(parent, nullptr, FALSE);
   take();  // the parent, over the child
+  InvalidateRect(parent, nullptr, FALSE);  // and asking for another paint at once
   take();
   take();
   EXPECT_EQ(taken, (std::vector<Seen>{{child, WM_PAINT, 0, 0},
                                       {parent, WM_PAINT, 0, 0},
                                       {child, WM_PAINT, 0, 0},
                                       {parent, WM_TIMER, 0, 0}}));
+  EXPECT_EQ(wintest::Drain(), 2) << "the parent's own paint, then the child's";
   KillTimer(parent, 9);
   DestroyWindow(parent);
 }
