@@ -22,19 +22,44 @@ MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return MSG{window, message, wParam, lParam, static_cast<DWORD>(clock::Now()), PenPosition()};
 }
 
-// Lock held. The first shown window of the thread with something to paint:
-// parents before their children, the bottom of the z-order first.
-HWND PaintTarget(DWORD thread, HWND filter) {
+// Lock held. The first shown window of the thread that `wanted` picks, in
+// the order paints come: parents before their children, the bottom of the
+// z-order first.
+template <class Wanted>
+HWND FirstShown(DWORD thread, HWND filter, Wanted wanted) {
   std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());  // topmost first: popped last
   while (!stack.empty()) {
     Window* w = Find(stack.back());
     stack.pop_back();
     if (!(w->style & WS_VISIBLE)) continue;
-    if (w->dirty && w->thread == thread && PassesFilter(w->handle, filter)) return w->handle;
+    if (w->thread == thread && PassesFilter(w->handle, filter) && wanted(*w)) return w->handle;
     stack.insert(stack.end(), w->children.begin(), w->children.end());
   }
   return nullptr;
 }
+
+// Lock held. The first shown window of the thread with something to paint.
+HWND PaintTarget(DWORD thread, HWND filter) {
+  return FirstShown(thread, filter, [](const Window& w) { return w.dirty; });
+}
+
+// Lock held. Whether a parent (or one above it) painted over the window
+// since its own last paint.
+bool PaintedOver(const Window& w) {
+  for (const Window* a = w.Child() ? Find(w.parent) : nullptr; a; a = a->Child() ? Find(a->parent) : nullptr)
+    if (a->paintOrder > w.paintOrder) return true;
+  return false;
+}
+
+// Lock held. The first shown window of the thread a parent has painted
+// over since its own last paint: it is painted before anything else that
+// waits (the parent painted again, a due timer), so that the picture the
+// parent began is whole.
+HWND PaintedOverTarget(DWORD thread, HWND filter) {
+  return FirstShown(thread, filter, [](const Window& v) { return v.dirty && v.paintOrder != 0 && PaintedOver(v); });
+}
+
+uint64_t g_paintsTaken = 0;  // under the window table's lock
 
 enum class Took { Nothing, Sent, Message };
 
@@ -59,16 +84,33 @@ Took TakeNext(Queue& q, HWND filter, UINT first, UINT last, bool remove, uint64_
     return Took::Message;
   }
   const bool paints = InRange(WM_PAINT, first, last);
+  const bool timers = InRange(WM_TIMER, first, last);
   if (paints) {
-    if (HWND h = PaintTarget(q.thread, filter)) {
+    HWND h = PaintedOverTarget(q.thread, filter);
+    if (!h && (h = PaintTarget(q.thread, filter)) != nullptr && timers) {
+      // A due timer waits for one paint of each window, not for its
+      // repaints: a window painted with the timer due already, and invalid
+      // again, lets the timer go first. (A window made invalid at every
+      // tick, and painted slower than the ticks come, would otherwise hold
+      // back every timer of its thread.)
+      const Window* next = Find(h);
+      if (next->paintOrder != 0 && TimerDueBy(q, now, filter, next->paintTakenAt) &&
+          DueTimer(q, now, filter, remove, msg, wakeAt))
+        return Took::Message;
+    }
+    if (h) {
+      Window* w = Find(h);
+      if (remove) {
+        w->paintTakenAt = now;
+        w->paintOrder = ++g_paintsTaken;
+      }
       *msg = Message(h, WM_PAINT, 0, 0);
       return Took::Message;
     }
   }
   // Without a filter the walk above already found no window to paint.
   q.caughtUp = q.posted.empty() && !q.quit && ((paints && !filter) || !PaintTarget(q.thread, nullptr));
-  if (InRange(WM_TIMER, first, last) && DueTimer(q, now, filter, remove, msg, wakeAt))
-    return Took::Message;
+  if (timers && DueTimer(q, now, filter, remove, msg, wakeAt)) return Took::Message;
   return Took::Nothing;
 }
 

@@ -7,7 +7,11 @@
 // SendMessageW), posted messages (pen and keys included) in posting order,
 // WM_QUIT after PostQuitMessage, WM_PAINT for a shown window of the thread
 // with something to paint (parents before children, bottom of the z-order
-// first), then WM_TIMER for a timer that fell due.
+// first), then WM_TIMER for a timer that fell due. A window a parent has
+// painted over since its own last paint is painted first of all paints. A
+// due timer waits for one paint of each window but not for its repaints: a
+// window whose paint was taken while the timer was due already, and that
+// is invalid again, is painted after the timer.
 #pragma once
 
 #include "platform/win_window.h"

@@ -30,6 +30,12 @@ bool DueTimer(Queue& q, uint64_t now, HWND filter, bool take, MSG* msg, uint64_t
   return true;
 }
 
+bool TimerDueBy(const Queue& q, uint64_t now, HWND filter, uint64_t by) {
+  return std::any_of(q.timers.begin(), q.timers.end(), [&](const Timer& t) {
+    return t.due <= now && t.due <= by && PassesFilter(t.window, filter);
+  });
+}
+
 }  // namespace platform::win
 
 using namespace platform::win;

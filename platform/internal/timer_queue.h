@@ -14,4 +14,8 @@ namespace platform::win {
 // (rescheduled) when `take`; else lowers *wakeAt to the next due time.
 bool DueTimer(Queue& q, uint64_t now, HWND filter, bool take, MSG* msg, uint64_t* wakeAt);
 
+// Whether a timer of the queue that passes the filter is due now and fell
+// due at or before `by`.
+bool TimerDueBy(const Queue& q, uint64_t now, HWND filter, uint64_t by);
+
 }  // namespace platform::win

@@ -47,6 +47,11 @@ struct Window {
   bool dirty = false;
   RECT update{};
   bool erase = false;
+  // When the thread last took a WM_PAINT of the window (GetMessageW, or
+  // PeekMessageW with PM_REMOVE): on the process clock, and in the order
+  // of all paints taken (0: never).
+  uint64_t paintTakenAt = 0;
+  uint64_t paintOrder = 0;
 
   bool Child() const { return (style & WS_CHILD) != 0; }
   LONG Width() const { return rect.right - rect.left; }

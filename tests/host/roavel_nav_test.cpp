@@ -1156,6 +1156,8 @@ struct WalkStep {
   // How many pixels at least change from the step before (a few letters
   // typed into a field change less than a new page).
   int64_t change = 2000;
+  // What else holds once the window shows the step (the window's picture).
+  std::function<void(const Picture&)> then;
 };
 
 constexpr int kStepPauseMs = 1000;
@@ -1239,6 +1241,7 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
     EXPECT_GT(DifferingBesideTheClock(before, seen), step.change) << step.shot << ": the window did not change";
     EXPECT_LE(DifferingBesideTheClock(shot[step.shot], seen), step.tolerance)
         << step.shot << ": the window unlike the script's shot (" << window << ")";
+    if (step.then) step.then(seen);
     before = seen;
   }
   nav.Stop();
@@ -1341,8 +1344,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
   // As the headless test above: 菜单 Menu, 查找 Search, 收藏此地 Save
   // place; the name typed; 确定 OK; 收藏 Favourites; Escape back to the
-  // map (a navigator asked to end while the list shows does not end: its
-  // timers wait behind the list's paints).
+  // map.
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
@@ -1351,6 +1353,45 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   };
   WalkTheWindowAsTheScript(install, walk, false);
   EXPECT_NE(test::ReadHostFile(install.folder + "/FriendMap").find("home"), std::string::npos);
+}
+
+// A favourite held down with the mouse: the pen pressed on the list's
+// first row and kept there, the message window (delete, edit, all) opens
+// over the list while the pen is still down, its Delete takes the row and
+// the record, each picture as the script's run of the same steps. The
+// navigator then ends with the list still shown.
+TEST(NavWindow, APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  const std::string friends = install.folder + "/FriendMap";
+  // As the headless test of the held favourite: 菜单 Menu, 查找 Search,
+  // 收藏此地 Save place; the name typed; 确定 OK; 收藏 Favourites; the first
+  // row held 1.5 s; the message window's 删除 Delete.
+  const std::vector<WalkStep> walk = {
+      {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
+      {"2-named", {"text home"}, 64, 100},
+      {"3-listed", {"tap 716 432", "tap 141 247"}, 64, 2000,
+       [&](const Picture&) {
+         EXPECT_NE(test::ReadHostFile(friends).find("home"), std::string::npos) << "the place saved";
+       }},
+      {"4-asked", {"hold 245 110 1500"}, 64, 2000,
+       [](const Picture& seen) {
+         // The message window's three buttons, each with its label on the
+         // window's dark ground.
+         for (const int centre : {251, 400, 549})
+           EXPECT_TRUE(seen.LightIn(centre - 60, 280, centre + 60, 320)) << "a button at " << centre;
+       }},
+      {"5-deleted", {"tap 265 300"}, 64, 2000,
+       [&](const Picture&) {
+         ASSERT_TRUE(fs::exists(friends));
+         EXPECT_EQ(test::ReadHostFile(friends).find("home"), std::string::npos) << "the record deleted";
+       }},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
 }
 
 // The road query's keyboard and handwriting pad are the input method's, a

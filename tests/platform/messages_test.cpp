@@ -53,6 +53,96 @@ TEST_F(Messages, PostedMessagesComeInOrderBeforeQuitPaintAndTimers) {
   DestroyWindow(w);
 }
 
+// A window that asks for another paint from within each paint, as a dialog
+// made invalid at every tick does when its paints take longer than the
+// ticks: a timer that fell due waits for one paint of it, not for its
+// repaints. A timer that fell due after the last paint still comes after
+// the paint, as does one beside a window painted for the first time.
+TEST_F(Messages, ATimerDueWaitsForOnePaintOfAWindowButNotForItsRepaints) {
+  struct Case {
+    const char* what;
+    bool paintsAgain;          // the window invalid again from within its paint
+    DWORD beforeFirstPaintMs;  // the clock moved before the first paint
+    DWORD afterFirstPaintMs;   // and after it
+    std::vector<UINT> taken;   // the first messages the thread takes
+  } cases[] = {
+      {"the timer fell due before the first paint", true, 10, 0, {WM_PAINT, WM_TIMER, WM_PAINT}},
+      {"the timer fell due after the first paint", true, 0, 10, {WM_PAINT, WM_PAINT, WM_TIMER, WM_PAINT}},
+      {"a window painted once", false, 10, 0, {WM_PAINT, WM_TIMER}},
+  };
+  Platform_UseVirtualClock(FALSE);
+  for (const Case& c : cases) {
+    HWND w = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10});
+    Behaviour again = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+      if (message != WM_PAINT) return *handled = false;
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      if (c.paintsAgain) InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    };
+    wintest::Behave(w, &again);
+    SetTimer(w, 9, 10, nullptr);
+    Platform_AdvanceClock(c.beforeFirstPaintMs);
+    std::vector<UINT> taken;
+    for (size_t i = 0; i < c.taken.size(); ++i) {
+      MSG m;
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) break;
+      taken.push_back(m.message);
+      DispatchMessageW(&m);
+      if (i == 0) Platform_AdvanceClock(c.afterFirstPaintMs);
+    }
+    EXPECT_EQ(taken, c.taken) << c.what;
+    KillTimer(w, 9);
+    DestroyWindow(w);
+    wintest::Drain();
+  }
+}
+
+// A child its parent painted over is painted again before a due timer,
+// even when the child was painted since the timer fell due, and before the
+// parent, invalid again, is painted again: the picture the parent began is
+// finished first.
+TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
+  Platform_UseVirtualClock(FALSE);
+  HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
+  HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10});
+  Behaviour paints = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    if (message != WM_PAINT) return *handled = false;
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    if (window == parent) InvalidateRect(child, nullptr, FALSE);  // drawn over it
+    return 0;
+  };
+  wintest::Behave(parent, &paints);
+  wintest::Behave(child, &paints);
+  wintest::Drain();
+  SetTimer(parent, 9, 10, nullptr);
+  Platform_AdvanceClock(10);
+  std::vector<Seen> taken;
+  auto take = [&] {
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    taken.push_back(Seen{m.hwnd, m.message, 0, 0});
+    DispatchMessageW(&m);
+  };
+  InvalidateRect(child, nullptr, FALSE);
+  take();  // the child, painted with the timer due
+  InvalidateRect(parent, nullptr, FALSE);
+  take();  // the parent, over the child
+  InvalidateRect(parent, nullptr, FALSE);  // and asking for another paint at once
+  take();
+  take();
+  EXPECT_EQ(taken, (std::vector<Seen>{{child, WM_PAINT, 0, 0},
+                                      {parent, WM_PAINT, 0, 0},
+                                      {child, WM_PAINT, 0, 0},
+                                      {parent, WM_TIMER, 0, 0}}));
+  EXPECT_EQ(wintest::Drain(), 2) << "the parent's own paint, then the child's";
+  KillTimer(parent, 9);
+  DestroyWindow(parent);
+}
+
 TEST_F(Messages, FiltersPickByWindowAndRange) {
   HWND a = Make(nullptr, WS_POPUP, RECT{0, 0, 10, 10});
   HWND child = Make(a, WS_CHILD, RECT{0, 0, 5, 5});
