@@ -1363,7 +1363,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
 TEST(NavWindow, APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow) {
   if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
   if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
-  if (!std::getenv("DISPLAY") && !test::HaveProgram("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run (Debian xvfb)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow")) return;
   Install install;
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
