@@ -286,6 +286,12 @@ inline void NavView_StoreCentre(NavViewState* v, float lon, float lat) {
   std::atomic_ref<float>(v->centreLon).store(lon, std::memory_order_relaxed);
   std::atomic_ref<float>(v->centreLat).store(lat, std::memory_order_relaxed);
 }
+// The centre in map units, read by the render thread as the view's centre
+// variables: each word stored whole, as the degrees above.
+inline void NavView_StoreCentreUnits(NavViewState* v, float x, float y) {
+  std::atomic_ref<float>(v->centreX).store(x, std::memory_order_relaxed);
+  std::atomic_ref<float>(v->centreY).store(y, std::memory_order_relaxed);
+}
 // The main view is replaced under the navigation busy word, but the worker's
 // idle check looks at it without the word: it is published whole.
 inline void NavView_PublishMainView(NavViewState* v, MapView* view) {

@@ -82,8 +82,7 @@ void FollowCar(NavContext* nav) {
     v->visibleWidthUnits = zoom;
   }
   if (NavView_RedrawAsked(v)) {
-    v->centreX = car.x;
-    v->centreY = car.y;
+    NavView_StoreCentreUnits(v, car.x, car.y);
     v->coordMode = kCentreMode;
     Nav_RotateMainView(nav, v->headingUp && !panel->shown ? gps->course : 0.0f);
   }

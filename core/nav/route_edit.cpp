@@ -293,10 +293,11 @@ int32_t NavRoute_FitView(NavContext* nav, const RECT* rect) {
     minY -= (least - spanY) / 2;
     spanY = least;
   }
-  v->centreX = minX + spanX * static_cast<float>(v->anchor.x - box.left) / w;
-  v->centreY = minY + spanY * static_cast<float>(box.bottom - v->anchor.y) / h;
+  const float cx = minX + spanX * static_cast<float>(v->anchor.x - box.left) / w;
+  const float cy = minY + spanY * static_cast<float>(box.bottom - v->anchor.y) / h;
+  NavView_StoreCentreUnits(v, cx, cy);
   kit::PointF ll{};
-  if (Geo_MapToLonLat(&ll, map, v->centreX, v->centreY)) {
+  if (Geo_MapToLonLat(&ll, map, cx, cy)) {
     NavView_StoreCentre(v, ll.x, ll.y);
   }
   if (spanX / w > spanY / h) {

@@ -203,8 +203,7 @@ int32_t Sim_Start(NavContext* nav) {
     v->carPoint = first;
     nav->gps->carX = first.x;
     nav->gps->carY = first.y;
-    v->centreX = first.x;
-    v->centreY = first.y;
+    NavView_StoreCentreUnits(v, first.x, first.y);
     float lon, lat;
     if (Map_MapToLonLat(CurrentMap(nav), first.x, first.y, &lon, &lat)) {
       nav->gps->carLon = lon;
@@ -277,8 +276,7 @@ int32_t Sim_SetPosition(NavContext* nav, float x, float y, int32_t moveCar) {
   float lon, lat;
   if (!Map_MapToLonLat(CurrentMap(nav), x, y, &lon, &lat)) return 0;
   NavViewState* v = nav->view;
-  v->centreX = x;
-  v->centreY = y;
+  NavView_StoreCentreUnits(v, x, y);
   NavView_StoreCentre(v, lon, lat);
   if (moveCar) {
     GpsRecord* gps = nav->gps;
@@ -479,8 +477,7 @@ void MoveView(NavContext* nav, SimState* sim, MapPointF at, const float* zoom) {
   const bool rotate = ViewFlag(nav) || (v->headingUp && !nav->guidePanel->shown);
   Nav_RotateMainView(nav, rotate ? nav->gps->course : 0.0f);
   // The car becomes the view's centre.
-  v->centreX = at.x;
-  v->centreY = at.y;
+  NavView_StoreCentreUnits(v, at.x, at.y);
   float lon, lat;
   if (Map_MapToLonLat(CurrentMap(nav), at.x, at.y, &lon, &lat)) {
     NavView_StoreCentre(v, lon, lat);

@@ -82,8 +82,7 @@ int32_t ConvertRecords(NavContext* nav, uint8_t* area, int32_t records) {
     if (!RealPosition(lon, lat) || !map || !Map_LonLatToMap(map, &p.x, &p.y, lon, lat)) continue;
     if (kept == 0) {
       NavView_StoreCentre(view, lon, lat);
-      view->centreX = p.x;
-      view->centreY = p.y;
+      NavView_StoreCentreUnits(view, p.x, p.y);
     }
     std::memcpy(area + static_cast<size_t>(kept) * sizeof p, &p, sizeof p);
     ++kept;
