@@ -998,8 +998,10 @@ bool WriteWindowSkins(const Install& install) {
 
 // The input method beside the navigator, as the demo installs it: the
 // program, its keyboard layouts and a handwriting dictionary trained by
-// roavel_hwrtrain. Empty, or what went wrong.
-std::string InstallInputMethod(const Install& install) {
+// roavel_hwrtrain. Empty, or what went wrong. Any install with a folder
+// and a scratch root (the demo city's or a compiled extract's).
+template <class AnyInstall>
+std::string InstallInputMethod(const AnyInstall& install) {
   fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
   tools::LabelFace face;
   if (!face.Open(tools::SkinLabelFontPath())) return "no label font";
@@ -1598,13 +1600,17 @@ struct AndorraInstall {
 };
 
 // scripts/andorra_search.nav and scripts/andorra_restart.nav on compiled
-// Andorra: a street found by its name, a house number on it made the
-// destination, the nearest fuel station saved as a favourite; after a
-// restart the favourite and the recent destinations are still listed.
+// Andorra, the input method installed as a whole install has it (its
+// letters lie over the dialogs' OK): a street found by its name, a house
+// number on it made the destination, the nearest fuel station saved as a
+// favourite; after a restart the favourite and the recent destinations are
+// still listed.
 TEST(RoavelNav, TheAndorraScriptsFindAStreetAHouseAndFuelAndARestartKeepsTheFavouriteAndTheRecent) {
   if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
   AndorraInstall install;
   ASSERT_TRUE(install.Make()) << install.compiled;
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
   const NavRun first = install.Play("andorra_search.nav", "shots");
   ASSERT_EQ(first.status, 0) << first.out;
   std::map<std::string, Picture> shot;
