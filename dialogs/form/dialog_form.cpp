@@ -144,6 +144,21 @@ int32_t DlgForm_OnCellMessage(DlgForm* f, const MSG* m) {
   return 0;
 }
 
+int32_t DlgForm_PutKeyboardAway(DlgForm* f) {
+  if (!f || !g_dlg.imeWindow || !IsWindowVisible(g_dlg.imeWindow)) return 0;
+  Ime_Hide(f);
+  return 1;
+}
+
+int32_t DlgForm_TapOnField(DlgForm* f, HWND window) {
+  if (!f || !window || !g_dlg.imeWindow || IsWindowVisible(g_dlg.imeWindow)) return 0;
+  if (f->focus < 0 || f->focus >= f->controlCount) return 0;
+  const DlgControl& c = f->ring[f->focus];
+  if (c.kind <= 0 || c.window != window) return 0;
+  DlgForm_SetFocus(f, c.window, c.object);
+  return 1;
+}
+
 int32_t DlgForm_OnCtrlCellMessage(DlgForm* f, const MSG* m) {
   if (m->message != WM_LBUTTONDOWN) return 0;
   const POINT p = PointOf(m);
@@ -152,8 +167,7 @@ int32_t DlgForm_OnCtrlCellMessage(DlgForm* f, const MSG* m) {
     DlgCell_Press(&c, f);
     if (c.key == 0) {
       EditCtl* edit = f->primaryEdit;
-      if (g_dlg.imeWindow && IsWindowVisible(g_dlg.imeWindow)) Ime_Hide(f);
-      else if (edit && edit->window) DlgForm_SetFocus(f, edit->window, edit);
+      if (DlgForm_PutKeyboardAway(f) == 0 && edit && edit->window) DlgForm_SetFocus(f, edit->window, edit);
     } else if (c.key == 3) {
       if (std::strcmp(c.variable, "VCurDateTime") == 0) {
         MsgDlgHostContext* host = g_dlg.handle ? g_dlg.handle->host : nullptr;

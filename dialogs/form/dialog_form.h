@@ -31,5 +31,12 @@ int32_t DlgForm_ListTap(DlgForm* form, HWND window, DlgList* list, const MSG* me
 // presses, 0 neither.
 int32_t DlgForm_OkOrCancel(const PageButton* ok, const PageButton* cancel, const MSG* message);
 int32_t DlgForm_OnCtrlCellMessage(DlgForm* form, const MSG* message);
+// Puts the on-screen keyboard away when it shows, the focus staying where
+// it is (the edit keeps its text and takes typed keys; touching it brings
+// the keyboard back). 1 when the keyboard was put away, 0 when none showed.
+int32_t DlgForm_PutKeyboardAway(DlgForm* form);
+// A tap on a text field: when it is the focused one and its keyboard was
+// put away, the keyboard comes back. 1 when it did.
+int32_t DlgForm_TapOnField(DlgForm* form, HWND window);
 // Frees the images of the form's cells.
 void DlgForm_FreeCells(DlgForm* form);

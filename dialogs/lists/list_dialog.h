@@ -3,7 +3,8 @@
 // characters and pen taps on its window), a pen tap (OK and Cancel act
 // as their keys, buttons of the dialog's own come next, then the list takes
 // the tap and the focus, the count label is drawn again, and a double tap on
-// a row is OK; otherwise the dialog is repainted), the keys of a dialog
+// a row is OK; otherwise the dialog is repainted; on a form without a list
+// the tap puts the keyboard away), the keys of a dialog
 // with an edit (the plus key, OK and Cancel, the edit's own keys, the
 // dialog's own keys, then the list's), and the loading of its rows (the
 // list and the module's rows emptied, a row added, the first selected).
@@ -45,7 +46,9 @@ struct ListDialogSteps {
   // starts there), or none.
   void (*rowTapped)(Dialog*) = nullptr;
   bool okCancelButtons = true;  // false: the dialog's own buttons only
-  bool listTaps = true;         // false: a form without a list passes other taps on
+  // false: a form without a list; a tap elsewhere on it puts the keyboard
+  // away (it covers the form's OK and Cancel) and goes on otherwise.
+  bool listTaps = true;
   bool doubleTapOk = true;
   // Keys: the host's plus key types "+" into the focused edit.
   bool plusKey = false;
@@ -70,7 +73,7 @@ int32_t ListDialog_Tap(Dialog* d, const MSG* m, const ListDialogSteps<Dialog>& s
   }
   if (steps.ownButtons && steps.ownButtons(d, POINT{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)}) == 0)
     return 0;
-  if (!steps.listTaps) return 1;
+  if (!steps.listTaps) return DlgForm_PutKeyboardAway(d->form) == 1 ? 0 : 1;
   const int32_t hit = DlgForm_ListTap(d->form, d->window, &d->list, m);
   if (hit == 0) return 1;
   if (steps.count) steps.count(d);

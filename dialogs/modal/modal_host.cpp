@@ -297,6 +297,8 @@ int32_t MsgDlgA_DoModal(MsgDlgHandle* handle, int32_t code) {
         (msg.message == WM_LBUTTONDOWN && IsEditWindow(msg.hwnd)) || (pen && msg.hwnd != m->dialogWindow);
     if (swallowed) {
       dispatch = 0;
+      // A tap on the focused field brings back a keyboard put away.
+      if (msg.message == WM_LBUTTONDOWN && IsEditWindow(msg.hwnd)) DlgForm_TapOnField(MsgDlg_ActiveForm(), msg.hwnd);
     } else if (MsgDlg_OnSkinMessage(&msg) > 0) {
       dispatch = 0;
     } else if (const DlgKindId kind = OpenKind(); kind != kKindNone) {

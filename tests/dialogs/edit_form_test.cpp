@@ -166,6 +166,57 @@ TEST_F(EditForm, AFocusedTextFieldSendsItsArrowsAndEnterToTheInputMethod) {
   DestroyWindow(ime);
 }
 
+// The keyboard over a form without a list: put away by a tap elsewhere
+// (it lay over OK and Cancel), the focus staying in the field; a tap on
+// the focused field brings it back, a tap on a field without the focus
+// or on a field whose keyboard shows changes nothing.
+TEST_F(EditForm, AKeyboardPutAwayComesBackOnlyAtATapOnTheFocusedField) {
+  UseCodePage(kit::kCodePageGbk);
+  HWND ime = CreateWindowExW(0, u"Edit", u"ime", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND name = CreateWindowExW(0, u"Edit", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 30, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND phone = CreateWindowExW(0, u"Edit", u"", WS_POPUP | WS_VISIBLE, 0, 40, 200, 30, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(ime && name && phone);
+  DlgForm* form = DlgForm_Create(nullptr, nullptr);
+  int nameField = 0, phoneField = 0;
+  DlgForm_AddControl(form, 1, name, &nameField);
+  DlgForm_AddControl(form, 1, phone, &phoneField);
+  EXPECT_EQ(DlgForm_PutKeyboardAway(form), 0) << "no input method known: nothing to put away";
+  g_dlg.imeWindow = ime;
+  DlgForm_SetFocus(form, name, &nameField);
+  ASSERT_TRUE(IsWindowVisible(ime)) << "focusing the field shows the keyboard";
+  struct Case {
+    const char* what;
+    bool putAwayFirst;
+    HWND tapped;
+    int32_t answer;
+    bool keyboardAfter;
+  } const cases[] = {
+      {"a tap on the focused field while the keyboard shows", false, name, 0, true},
+      {"a tap on the focused field after the keyboard was put away", true, name, 1, true},
+      {"a tap on the field without the focus", true, phone, 0, false},
+      {"a tap on no field", true, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    DlgForm_SetFocus(form, name, &nameField);
+    if (c.putAwayFirst) {
+      EXPECT_EQ(DlgForm_PutKeyboardAway(form), 1) << c.what;
+      EXPECT_FALSE(IsWindowVisible(ime)) << c.what;
+      EXPECT_EQ(DlgForm_HasFocus(form, &nameField), 1) << c.what << ": the focus stays in the field";
+      EXPECT_EQ(DlgForm_PutKeyboardAway(form), 0) << c.what << ": already away";
+    }
+    EXPECT_EQ(DlgForm_TapOnField(form, c.tapped), c.answer) << c.what;
+    EXPECT_EQ(IsWindowVisible(ime) != FALSE, c.keyboardAfter) << c.what;
+    EXPECT_EQ(DlgForm_HasFocus(form, &nameField), 1) << c.what;
+  }
+  g_dlg.imeWindow = nullptr;
+  DlgForm_Free(form);
+  DestroyWindow(phone);
+  DestroyWindow(name);
+  DestroyWindow(ime);
+}
+
 TEST_F(EditForm, TheListMovingCellsMoveTheSelectionWithinTheRows) {
   DlgForm* form = DlgForm_Create(nullptr, nullptr);
   kit::ListCtl list{};

@@ -998,8 +998,10 @@ bool WriteWindowSkins(const Install& install) {
 
 // The input method beside the navigator, as the demo installs it: the
 // program, its keyboard layouts and a handwriting dictionary trained by
-// roavel_hwrtrain. Empty, or what went wrong.
-std::string InstallInputMethod(const Install& install) {
+// roavel_hwrtrain. Empty, or what went wrong. Any install with a folder
+// and a scratch root (the demo city's or a compiled extract's).
+template <class AnyInstall>
+std::string InstallInputMethod(const AnyInstall& install) {
   fs::copy_file(BinFolder() + "/MyRoavelIM", install.folder + "/MyRoavelIM.exe");
   tools::LabelFace face;
   if (!face.Open(tools::SkinLabelFontPath())) return "no label font";
@@ -1579,6 +1581,35 @@ TEST(RoavelNav, TheHandwritingScriptWritesTheStreetOnTheInputMethodsPadAndMakesI
   EXPECT_NE(recent.find(tools::GbkOf(u"中山北路")), std::string::npos) << "the street, a recent destination";
 }
 
+// Saving a place on a full install: the name dialog opens with the input
+// method's letters, which lie over the dialog's OK and Cancel. A tap on
+// the dialog above the keyboard puts the keyboard away, a tap on the name
+// field brings it back, and once it is away again OK saves the place under
+// the typed name.
+TEST(RoavelNav, TheNameDialogsKeyboardGoesAwayAtATapAboveItSoThatOkSavesTheTypedName) {
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
+  // 菜单 Menu, 查找 Search, 收藏此地 Save place; the name typed; the
+  // dialog's ground above the keyboard; the name field; the ground; 确定 OK.
+  const NavRun run = install.Play(
+      "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 2500\n"
+      "text home\nwait 1500\nshot named\ntap 400 200\nwait 1000\nshot away\n"
+      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 716 432\nwait 1500\nshot saved\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"named", "away", "back", "saved"})
+    ASSERT_TRUE(shot[name].Read(install.Shots() + "/" + std::string(name) + ".png")) << name << "\n" << run.out;
+  // The letters' keys (y 300..480) over the dialog's foot, gone at the
+  // tap above them and back at the tap on the field.
+  EXPECT_GT(Differing(shot["named"], shot["away"], 0, 300, 800, 480), 10000) << "the keyboard put away";
+  EXPECT_LT(Differing(shot["named"], shot["back"], 0, 300, 800, 480), 1000) << "the keyboard back";
+  EXPECT_GT(Differing(shot["away"], shot["saved"], 0, 0, 800, 480), 10000) << "the dialog closed";
+  const std::string favourites = test::ReadHostFile(install.folder + "/FriendMap");
+  EXPECT_NE(favourites.find("home"), std::string::npos) << "the place saved under the typed name";
+}
+
 // The Andorra extract of ../shared/data compiled by roavel_mapc in the
 // single-byte code page of Western names, and an install folder for it in
 // the language folder of that code page and a Spanish region.
@@ -1610,13 +1641,17 @@ struct AndorraInstall {
 };
 
 // scripts/andorra_search.nav and scripts/andorra_restart.nav on compiled
-// Andorra: a street found by its name, a house number on it made the
-// destination, the nearest fuel station saved as a favourite; after a
-// restart the favourite and the recent destinations are still listed.
+// Andorra, the input method installed as a whole install has it (its
+// letters lie over the dialogs' OK): a street found by its name, a house
+// number on it made the destination, the nearest fuel station saved as a
+// favourite; after a restart the favourite and the recent destinations are
+// still listed.
 TEST(RoavelNav, TheAndorraScriptsFindAStreetAHouseAndFuelAndARestartKeepsTheFavouriteAndTheRecent) {
   if (!fs::exists(std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf")) GTEST_SKIP() << "no ../shared/data";
   AndorraInstall install;
   ASSERT_TRUE(install.Make()) << install.compiled;
+  const std::string inputMethod = InstallInputMethod(install);
+  ASSERT_TRUE(inputMethod.empty()) << inputMethod;
   const NavRun first = install.Play("andorra_search.nav", "shots");
   ASSERT_EQ(first.status, 0) << first.out;
   std::map<std::string, Picture> shot;
