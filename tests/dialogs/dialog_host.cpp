@@ -1,6 +1,7 @@
 #include "tests/dialogs/dialog_host.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -239,6 +240,11 @@ int32_t DialogHost::DoModal(int32_t code, const std::function<void(ModalDriver&)
   ModalDriver driver;
   return driver.Run([&] { return handle_->ops->MsgDlgA_DoModal(handle_, code); },
                     [&] { drive(driver); });
+}
+
+void UseOwnObjectNamespace() {
+  const char* own = std::getenv("ROAVEL_OBJECT_NAMESPACE");
+  Platform_SetObjectNamespace(own ? own : "");
 }
 
 std::u16string DialogEditText(HWND dialog) {

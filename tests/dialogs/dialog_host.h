@@ -83,4 +83,11 @@ std::string TestPinyinTable();
 // The text of the open dialog's first edit field (id 1001), or "<none>".
 std::u16string DialogEditText(HWND dialog);
 
+// Back to this program's own namespace of shared-memory names (the one it
+// took at start, "dialogs<pid>" unless the environment named one): a test
+// that set a namespace of its own for a while hands this one back, never
+// the default every other program shares, where another program's input
+// method block (its mark that the user writes) would stop our searches.
+void UseOwnObjectNamespace();
+
 }  // namespace test

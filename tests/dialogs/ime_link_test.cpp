@@ -18,6 +18,7 @@
 #include "tests/dialogs/dialog_host.h"
 #include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/text_codes.h"
 
 namespace fs = std::filesystem;
 
@@ -39,16 +40,49 @@ bool Within(int seconds, F&& done) {
   return false;
 }
 
+// The link tests' own namespace of shared-memory names, for their session
+// and the program they start.
+bool UseLinkNamespace() {
+  return Platform_SetObjectNamespace(("link" + std::to_string(::getpid()) + ".").c_str()) != FALSE;
+}
+
 class ImeLink : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Platform_SetObjectNamespace(("link" + std::to_string(::getpid()) + ".").c_str()));
-  }
+  void SetUp() override { ASSERT_TRUE(UseLinkNamespace()); }
   void TearDown() override {
     if (Platform_InSession()) Platform_EndSession();
-    Platform_SetObjectNamespace("");
+    test::UseOwnObjectNamespace();
   }
 };
+
+// After a link test this program's named objects are its own again, not
+// those of the default namespace that the other programs running beside it
+// share: there another program's input method block, marked "the user
+// writes", would stop this program's searches (a road query then listed
+// nothing and its Return chose nothing).
+TEST(ImeLinkNamespace, AfterALinkTestANamedBlockIsThisProgramsOwnAgain) {
+  const std::u16string probe = u"NamespaceProbe" + tools::Utf16Of(std::to_string(::getpid()));
+  ASSERT_TRUE(UseLinkNamespace());
+  test::UseOwnObjectNamespace();
+  HANDLE own = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, probe.c_str());
+  ASSERT_NE(own, nullptr);
+  struct Case {
+    const char* what;
+    bool (*use)();
+    bool found;
+  } const cases[] = {
+      {"the default namespace", [] { return Platform_SetObjectNamespace("") != FALSE; }, false},
+      {"the link tests' namespace", UseLinkNamespace, false},
+      {"this program's own", [] { return test::UseOwnObjectNamespace(), true; }, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.use()) << c.what;
+    HANDLE seen = OpenFileMappingW(FILE_MAP_READ, FALSE, probe.c_str());
+    EXPECT_EQ(seen != nullptr, c.found) << c.what;
+    if (seen) CloseHandle(seen);
+  }
+  test::UseOwnObjectNamespace();
+  CloseHandle(own);
+}
 
 TEST_F(ImeLink, TheDialogStartsTheInputMethodShowsItAndEndsItWithTheDialog) {
   ASSERT_TRUE(Platform_StartSession());
