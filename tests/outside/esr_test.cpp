@@ -18,11 +18,10 @@
 namespace {
 
 constexpr int32_t kLongest = 8000;  // milliseconds of a recording
-// Measured with the test that prints them: 41 of 48 commands heard (42
-// without the refusal, 38 in the figure it replaced), 62 of 64 sentences
-// refused (1 without it); "read my email" said fast is heard as "Recent".
-constexpr int kLeastCommandsHeard = 38;
-constexpr int kLeastSentencesRefused = 62;
+// Measured with the test that prints them: 42 of 48 commands heard (43
+// without the refusal), every one of the 64 sentences refused (1 without
+// it).
+constexpr int kLeastCommandsHeard = 40;
 
 class Esr : public ::testing::Test {
  protected:
@@ -143,7 +142,7 @@ TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
   RecordProperty("commands_recognised", heard);
   RecordProperty("sentences_refused", refused);
   EXPECT_GE(heard, kLeastCommandsHeard) << missed;
-  EXPECT_GE(refused, kLeastSentencesRefused) << taken;
+  EXPECT_EQ(refused, sentences) << taken;
 }
 
 int32_t g_matched = -1;
