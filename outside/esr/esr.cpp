@@ -5,14 +5,19 @@
 // phonemes mapped to the model's phone set.
 //
 // A recognition can say no: the recording is decoded twice, once by the
-// grammar and once by a free loop of the model's phones, the loop bound by
-// nothing but the sounds. Speech the grammar cannot explain is what the
-// loop hears as phones while the grammar's best line puts it in silence or
-// noise: a line is answered only when its words cover at least kLeastCover
-// of the frames the loop hears as speech. Measured on the panel's command
-// words and on unrelated sentences spoken by espeak-ng (two voices, two
-// speeds): commands heard right have 0.85 and more of their speech covered,
-// unrelated sentences 0.76 and less.
+// grammar and once by a free loop of the model's context-independent phones,
+// any phone free to follow any other. Speech the grammar cannot explain is
+// what the loop hears as phones while the grammar's best line puts it in
+// silence or noise: a line is answered only when its words take at least
+// kLeastCover of the frames the loop hears as speech. The loop is a search
+// of its own: as an alternative of the grammar's rule each of its phones
+// paid a line's price, and it hid the end of a sentence in silence as the
+// grammar did ("read my email" said fast was answered "Recent"). Measured
+// on the panel's command words and on unrelated sentences spoken by
+// espeak-ng (three voices, five speeds): commands heard right have 0.85 and
+// more of their speech covered, unrelated sentences 0.77 and less. A
+// sentence that sounds like a line is not told apart: "how old are you" is
+// heard as "Volume", its speech covered whole.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ckd_alloc.h>
