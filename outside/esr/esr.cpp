@@ -5,15 +5,19 @@
 // phonemes mapped to the model's phone set.
 //
 // A recognition can say no: the recording is decoded twice, once by the
-// grammar alone and once by the grammar beside a free loop of the model's
-// phones. Speech the grammar cannot explain is taken by the loop in the
-// second pass, while the first pass hides it in silence and noise: a line is
-// answered only when the grammar's words cover at least kLeastCover of the
-// frames the second pass hears as speech. Measured on the panel's command
-// words and on unrelated sentences spoken by espeak-ng (two voices, two
-// speeds): most commands recognised right cover 0.9 and more, unrelated
-// sentences 0.71 and less but for "read my email" said fast, heard as
-// "recent" (41 of 48 commands heard, 62 of 64 sentences refused).
+// grammar and once by a free loop of the model's context-independent phones,
+// any phone free to follow any other. Speech the grammar cannot explain is
+// what the loop hears as phones while the grammar's best line puts it in
+// silence or noise: a line is answered only when its words take at least
+// kLeastCover of the frames the loop hears as speech. The loop is a search
+// of its own: as an alternative of the grammar's rule each of its phones
+// paid a line's price, and it hid the end of a sentence in silence as the
+// grammar did ("read my email" said fast was answered "Recent"). Measured
+// on the panel's command words and on unrelated sentences spoken by
+// espeak-ng (three voices, five speeds): commands heard right have 0.85 and
+// more of their speech covered, unrelated sentences 0.77 and less. A
+// sentence that sounds like a line is not told apart: "how old are you" is
+// heard as "Volume", its speech covered whole.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ckd_alloc.h>
@@ -52,14 +56,11 @@ constexpr double kLeastCover = 0.8;
 // kSpeechPeak (about -30 dB of full scale) for kHangMs.
 constexpr int32_t kVadFrameMs = 20;
 constexpr int32_t kSpeechPeak = 1000;
-constexpr int32_t kHangMs = 700;  // of the loop pass's speech frames
+constexpr int32_t kHangMs = 700;
 
-// The model's phones, each a word of the free loop ("ph_" and the phone:
-// a grammar word never holds '_').
-const char* const kLoopPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
-                                   "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
-                                   "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
-                                   "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+// The free loop of phones: context-independent phones, each following any
+// other (the search the decoder keeps under this name).
+constexpr const char* kPhoneLoop = "roavel_phones";
 
 struct Recogniser {
   ps_decoder_t* decoder = nullptr;
@@ -225,10 +226,14 @@ ps_decoder_t* MakeDecoder() {
   std::string hmm = model + "/en-us", dict = model + "/cmudict-en-us.dict";
   if (!ModelPresent()) return nullptr;
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
-                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+                                 dict.c_str(), "-logfn", "/dev/null", "-allphone_ci", "yes", nullptr);
   if (!config) return nullptr;
   ps_decoder_t* ps = ps_init(config);
   cmd_ln_free_r(config);
+  if (ps && ps_set_allphone(ps, kPhoneLoop, nullptr) != 0) {
+    ps_free(ps);
+    return nullptr;
+  }
   return ps;
 }
 
@@ -287,23 +292,6 @@ size_t RecordedLength(const std::vector<int16_t>& samples, int32_t milliseconds)
   return cap;
 }
 
-// The loop's words in the decoder's dictionary, and the JSGF rule naming
-// them.
-std::string LoopRule(ps_decoder_t* ps) {
-  std::string rule = "<phone> = ";
-  bool first = true;
-  for (const char* phone : kLoopPhones) {
-    std::string word = "ph_";
-    for (const char* c = phone; *c; ++c) word.push_back(static_cast<char>(std::tolower(*c)));
-    char* known = ps_lookup_word(ps, word.c_str());
-    if (known) ckd_free(known);
-    else ps_add_word(ps, word.c_str(), phone, 0);
-    rule += (first ? "" : " | ") + word;
-    first = false;
-  }
-  return rule + ";\n";
-}
-
 // A microphone always hears its own floor of noise; a recording of digital
 // silence (runs of exact zeros, as a muted input or a wave file gives) does
 // not. The decoder's front end takes the log of those frames' energy and
@@ -325,11 +313,12 @@ std::vector<int16_t> WithNoiseFloor(const std::vector<int16_t>& samples) {
   return out;
 }
 
-// Decodes the recording with a search; the hypothesis and the frames its
-// words (no silence, no noise) take.
+// Decodes the recording with a search; the hypothesis, and for each frame
+// whether one of its words (no silence, no noise) takes it. The free loop's
+// words are phones, "SIL" among them.
 std::string Decode(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& rec,
-                   int32_t* speechFrames) {
-  *speechFrames = 0;
+                   std::vector<bool>* speech) {
+  speech->clear();
   if (ps_set_search(ps, search) != 0) return {};
   ps_start_utt(ps);
   ps_process_raw(ps, rec.data(), rec.size(), FALSE, TRUE);
@@ -340,10 +329,25 @@ std::string Decode(ps_decoder_t* ps, const char* search, const std::vector<int16
     const char* word = ps_seg_word(seg);
     int start = 0, end = -1;
     ps_seg_frames(seg, &start, &end);
-    if (word[0] != '<' && word[0] != '[' && word[0] != '+' && std::strcmp(word, "(NULL)") != 0)
-      *speechFrames += std::max(0, end - start + 1);
+    if (word[0] == '<' || word[0] == '[' || word[0] == '+' || std::strcmp(word, "(NULL)") == 0 ||
+        std::strcmp(word, "SIL") == 0 || start < 0 || end < start)
+      continue;
+    if (speech->size() <= static_cast<size_t>(end)) speech->resize(static_cast<size_t>(end) + 1);
+    std::fill(speech->begin() + start, speech->begin() + end + 1, true);
   }
   return hyp ? hyp : "";
+}
+
+// The share of the frames the free loop hears as speech that the grammar's
+// words take; 1 when the loop hears none.
+double Covered(const std::vector<bool>& words, const std::vector<bool>& speech) {
+  size_t heard = 0, taken = 0;
+  for (size_t i = 0; i < speech.size(); ++i) {
+    if (!speech[i]) continue;
+    ++heard;
+    if (i < words.size() && words[i]) ++taken;
+  }
+  return heard ? static_cast<double>(taken) / heard : 1.0;
 }
 
 std::string HostPath(const char* ansiFolder) {
@@ -496,14 +500,11 @@ OUTSIDE_EXPORT int32_t exe_RoavelEsr(intptr_t grammar, void* recogniser, int32_t
     jsgf += (first ? "( " : " | ( ") + s + " )";
     first = false;
   }
-  std::string looped = jsgf + " | <loop>;\n<loop> = <phone>+;\n" + LoopRule(ps);
   jsgf += ";\n";
-  if (first || ps_set_jsgf_string(ps, "roavel", jsgf.c_str()) != 0 ||
-      ps_set_jsgf_string(ps, "roavel_loop", looped.c_str()) != 0)
-    return -1;
+  if (first || ps_set_jsgf_string(ps, "roavel", jsgf.c_str()) != 0) return -1;
   const std::vector<int16_t> rec = WithNoiseFloor(g_recogniser->recorded);
-  int32_t grammarFrames = 0, loopFrames = 0;
-  const std::string hyp = Decode(ps, "roavel", rec, &grammarFrames);
+  std::vector<bool> said, speech;  // frame by frame: in the line's words, in the loop's phones
+  const std::string hyp = Decode(ps, "roavel", rec, &said);
   int32_t line = -1;
   if (!hyp.empty())
     for (size_t i = 0; i < spoken.size(); ++i)
@@ -512,8 +513,8 @@ OUTSIDE_EXPORT int32_t exe_RoavelEsr(intptr_t grammar, void* recogniser, int32_t
         break;
       }
   if (line >= 0) {
-    Decode(ps, "roavel_loop", rec, &loopFrames);
-    if (grammarFrames < kLeastCover * loopFrames) line = -1;  // speech the grammar cannot explain
+    Decode(ps, kPhoneLoop, rec, &speech);
+    if (Covered(said, speech) < kLeastCover) line = -1;  // speech the grammar cannot explain
   }
   g.unlock();
   if (levelWord) *levelWord = 0;

@@ -18,11 +18,10 @@
 namespace {
 
 constexpr int32_t kLongest = 8000;  // milliseconds of a recording
-// Measured with the test that prints them: 41 of 48 commands heard (42
-// without the refusal, 38 in the figure it replaced), 62 of 64 sentences
-// refused (1 without it); "read my email" said fast is heard as "Recent".
-constexpr int kLeastCommandsHeard = 38;
-constexpr int kLeastSentencesRefused = 62;
+// Measured with the test that prints them: 42 of 48 commands heard (43
+// without the refusal), every one of the 88 sentences refused (1 without
+// it).
+constexpr int kLeastCommandsHeard = 40;
 
 class Esr : public ::testing::Test {
  protected:
@@ -98,7 +97,9 @@ TEST_F(Esr, RecognisesTheSpokenCommandWordsOfThePanel) {
 }
 
 // Commands and sentences that are none of them, each said by two voices at
-// two speeds: a command must be heard as its line, a sentence as none.
+// two speeds: a command must be heard as its line, a sentence as none. A
+// sentence that sounds like a line is beyond the refusal: "how old are you"
+// and "i love you" are heard as "Volume", their speech explained whole.
 struct Saying {
   const char* voice;
   int wordsPerMinute;
@@ -108,7 +109,9 @@ const std::vector<std::string> kUnrelated = {
     "what is the weather like today", "play some music", "call my mother", "how far is the moon",
     "turn on the radio", "tell me a joke", "good morning", "open the window",
     "send a message to john", "what time is it", "set an alarm for seven", "thank you very much",
-    "i am hungry", "read my email", "who won the game", "it is raining outside"};
+    "i am hungry", "read my email", "who won the game", "it is raining outside",
+    "remind me to buy milk", "switch off the lights", "what is your name", "book a table for two",
+    "where did i leave my keys", "happy birthday"};
 
 TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
   std::vector<std::string> lines = kCommands;
@@ -143,7 +146,7 @@ TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
   RecordProperty("commands_recognised", heard);
   RecordProperty("sentences_refused", refused);
   EXPECT_GE(heard, kLeastCommandsHeard) << missed;
-  EXPECT_GE(refused, kLeastSentencesRefused) << taken;
+  EXPECT_EQ(refused, sentences) << taken;
 }
 
 int32_t g_matched = -1;
