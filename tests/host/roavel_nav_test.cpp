@@ -403,7 +403,8 @@ int LabelOverTheCar(const Picture& p) {
 // it the next-turn tile shows the arrival, the destination's white flag on a
 // red disc, not a ramp's grey road; the simulated car carries no no-signal
 // mark; at the destination the route page the drive was started from comes
-// back, and over the map the tile still shows the arrival.
+// back, and over the map the tile still shows the arrival. The car moves on
+// in every shot until it arrives.
 TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignalMark) {
   Install install;
   const std::string shots = install.Shots();
@@ -439,6 +440,10 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
   ASSERT_GT(page, 1) << "the drive is seen before it arrives";
   EXPECT_TRUE(arrival(drive[page - 1])) << "the last shot before the arrival, drive-" << page - 1;
   for (int i = 0; i < page; ++i) EXPECT_EQ(LabelOverTheCar(drive[i]), 0) << "drive-" << i;
+  // The car moves on every second up to the destination: no frame stands
+  // still while the destination's prompts are said.
+  for (int i = 1; i < page; ++i)
+    EXPECT_FALSE(drive[i].SameIn(drive[i - 1], 0, 70, drive[i].width, 400)) << "drive-" << i << " stood still";
   EXPECT_FALSE(routePage(atDestination));
   EXPECT_TRUE(arrival(atDestination));
 }
