@@ -448,6 +448,46 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
   EXPECT_TRUE(arrival(atDestination));
 }
 
+// scripts/drive_menu.nav: the menu during a simulated drive. A tap on the
+// map holds the drive and opens the menu; its Map mode tile opens the
+// map-mode page (its place switches orange), whose 3D turns the map and
+// whose Back leads to the menu again; Map shows the map, where the drive
+// goes on; Search opens the search page (Go here orange, Recent blue); Stop
+// drive ends the drive on the map.
+TEST(RoavelNav, DuringASimulatedDriveTheMenusTilesOpenTheirPagesAndTheDriveGoesOnAfter) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_menu.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-driving", "2-menu", "3-map-mode", "4-menu", "5-driving-3d", "6-driving-3d", "7-search",
+                           "8-stopped"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The shots are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/drive-menu";
+  fs::remove_all(kept);
+  fs::copy(shots, kept);
+  auto orange = [](int red, int green, int blue) { return red > 200 && green > 120 && green < 180 && blue < 80; };
+  auto tileBlue = [](int red, int, int blue) { return blue > red + 40; };
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 200; };
+  // The middle and right tiles of a nine-tile page's second row.
+  auto middleOrange = [&](const Picture& p) { return ShareIn(p, 300, 210, 500, 260, orange) > 0.5; };
+  auto rightOrange = [&](const Picture& p) { return ShareIn(p, 560, 210, 760, 260, orange) > 0.5; };
+  auto menu = [&](const Picture& p) {
+    return ShareIn(p, 560, 80, 760, 220, tileBlue) > 0.5 && !middleOrange(p) && !rightOrange(p);
+  };
+  auto map = [&](const Picture& p) { return ShareIn(p, 200, 120, 560, 400, light) > 0.2; };
+  EXPECT_TRUE(map(shot["1-driving"]));
+  EXPECT_TRUE(menu(shot["2-menu"]));
+  EXPECT_TRUE(middleOrange(shot["3-map-mode"]) && rightOrange(shot["3-map-mode"])) << "the map-mode page";
+  EXPECT_TRUE(menu(shot["4-menu"])) << "Back leads to the menu during the drive";
+  EXPECT_TRUE(map(shot["5-driving-3d"]));
+  EXPECT_FALSE(shot["5-driving-3d"].SameIn(shot["6-driving-3d"], 0, 70, 800, 400)) << "the drive goes on";
+  EXPECT_TRUE(!middleOrange(shot["7-search"]) && rightOrange(shot["7-search"])) << "the search page";
+  EXPECT_FALSE(menu(shot["8-stopped"]));
+  EXPECT_FALSE(middleOrange(shot["8-stopped"]) || rightOrange(shot["8-stopped"]));
+}
+
 // scripts/three_d.nav: the map-mode page's 3D shows the engine's own
 // perspective frame (roads that widen towards the driver and lean towards
 // the vanishing point, buildings that rise as walls) under the sky; the
@@ -549,6 +589,17 @@ TEST(RoavelNav, The3DMapIsTheEnginesPerspectiveFrameUnderTheSky) {
   // Above, the sky and its skyline stand where the engine's frame shows
   // the far ground.
   EXPECT_FALSE(threeD.SameIn(engine3D, 0, 0, 800, 100));
+  // A drag on the 3D map moves it (the press centred it on the pressed
+  // point) and leaves the map in sight, no menu over it; a tap opens the
+  // menu, whose tiles cover the ground right of the middle.
+  Picture dragged, tapped;
+  ASSERT_TRUE(dragged.Read(shots + "/3-3d-dragged.png")) << r.out;
+  ASSERT_TRUE(tapped.Read(shots + "/4-3d-tapped.png")) << r.out;
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 210; };
+  EXPECT_GT(ShareIn(threeD, 560, 300, 720, 400, light), 0.5);
+  EXPECT_GT(ShareIn(dragged, 560, 300, 720, 400, light), 0.5) << "the map, not the menu, after the drag";
+  EXPECT_FALSE(dragged.SameIn(threeD, 0, 100, 720, 400)) << "the drag's press moved the map";
+  EXPECT_LT(ShareIn(tapped, 560, 300, 720, 400, light), 0.1) << "the menu after the tap";
 }
 
 // "Go here" before the navigator knows where the car is or where to start:
