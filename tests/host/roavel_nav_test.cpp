@@ -1131,6 +1131,16 @@ struct DesktopNav {
     Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
         " mousedown 1 sleep " + std::to_string(ms / 1000.0) + " mouseup 1");
   }
+  // The pen pressed at one point, drawn to another in ten steps over about
+  // `ms`, and lifted there.
+  void Drag(int x1, int y1, int x2, int y2, int ms) const {
+    std::string command = "xdotool mousemove --window " + window + " " + std::to_string(x1) + " " +
+                          std::to_string(y1) + " mousedown 1";
+    for (int i = 1; i <= 10; ++i)
+      command += " sleep " + std::to_string(ms / 10000.0) + " mousemove --window " + window + " " +
+                 std::to_string(x1 + (x2 - x1) * i / 10) + " " + std::to_string(y1 + (y2 - y1) * i / 10);
+    Run(command + " mouseup 1");
+  }
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
@@ -1207,7 +1217,7 @@ Picture Settled(const DesktopNav& nav) {
 // its road.
 struct WalkStep {
   const char* shot;
-  // "tap X Y", "hold X Y MS", "text T", "key NAME", "wait MS", "pause MS" (real time for
+  // "tap X Y", "hold X Y MS", "drag X1 Y1 X2 Y2 MS", "text T", "key NAME", "wait MS", "pause MS" (real time for
   // the input method in the script too), "stroke X,Y X,Y ..."
   std::vector<std::string> doing;
   int64_t tolerance = 64;
@@ -1246,6 +1256,11 @@ void Act(const DesktopNav& nav, const std::string& doing) {
     words >> ms;
     nav.Hold(std::stoi(a), std::stoi(b), std::stoi(ms));
   }
+  else if (verb == "drag") {
+    std::string x2, y2, ms;
+    words >> x2 >> y2 >> ms;
+    nav.Drag(std::stoi(a), std::stoi(b), std::stoi(x2), std::stoi(y2), std::stoi(ms));
+  }
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
   else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
@@ -1263,8 +1278,15 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::remove_all(kept);
   fs::create_directories(kept);
+  // The panel keeps the switches a walk turns (3D among them) in its user
+  // file: the window's run starts from the file as it was before.
+  const std::string userCfg = install.folder + "/cn/RoavelOprt_Cfg.Cfg";
+  const bool hadCfg = fs::exists(userCfg);
+  const std::string cfg = hadCfg ? test::ReadHostFile(userCfg) : "";
   const NavRun headless = install.Play(ScriptOf(walk, inputMethod));
   ASSERT_EQ(headless.status, 0) << headless.out;
+  fs::remove(userCfg);
+  if (hadCfg) test::WriteHostFile(userCfg, cfg);
   std::map<std::string, Picture> shot;
   for (const WalkStep& step : walk)
     ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
@@ -1347,6 +1369,37 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"11-select-map", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
       {"12-satellites", {"key ESCAPE", "key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
       {"13-map", {"key ESCAPE"}, kMapTolerance},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
+}
+
+// The 3D map under the mouse: turned 3D from the map-mode page, a drag on
+// it (its press centres the map on the pressed point) leaves the map in
+// sight with no menu over it, in the window as in the script; a click then
+// opens the menu, as on the flat map.
+TEST(NavWindow, APersonDragsThe3DMapWithTheMouseAndNoMenuOpens) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonDragsThe3DMapWithTheMouseAndNoMenuOpens")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 200; };
+  // 菜单 Menu (60 440); 地图模式 Map mode (657 150); 三维 3D (399 117). The
+  // 3D frames of the window and the script differ by more than flat ones:
+  // the sky's clouds stand where the clock has moved them, and the labels
+  // settle along their roads.
+  constexpr int64_t k3DTolerance = 24000;  // six percent
+  const std::vector<WalkStep> walk = {
+      {"01-menu", {"tap 60 440"}},
+      {"02-map-mode", {"tap 657 150"}},
+      {"03-3d", {"tap 399 117", "key ESCAPE"}, k3DTolerance},
+      {"04-dragged", {"drag 300 300 500 260 800"}, k3DTolerance, 2000,
+       [&](const Picture& p) {
+         EXPECT_GT(ShareIn(p, 560, 300, 720, 400, light), 0.5) << "the map, not the menu, after the drag";
+       }},
+      {"05-clicked", {"tap 400 300"}, kMapTolerance, 2000,
+       [&](const Picture& p) { EXPECT_LT(ShareIn(p, 560, 300, 720, 400, light), 0.1) << "the menu after a click"; }},
   };
   WalkTheWindowAsTheScript(install, walk, false);
 }
