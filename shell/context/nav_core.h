@@ -74,6 +74,9 @@ struct MapDragState {
   int32_t lastKey;  // wParam of the last key-down
   // Beyond the device's record: the drag state while no panel is bound.
   int32_t ownMode;
+  // Where the pointer went down on the map: an up more than kClickSlop
+  // pixels away in either axis ends a drag, never a click.
+  int32_t downX, downY;
 };
 // OprtShared::dragMode values the shell keeps.
 inline constexpr int32_t kDragNone = 0;

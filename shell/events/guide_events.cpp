@@ -127,8 +127,11 @@ void SpeedCheck(NavCoreContext* c) {
 
 int32_t Guide_PlanProgress(const NavCoreContext* c) { return NavCore_Load(c->state->planProgress); }
 
+// The destination's prompts are queued behind what the voice is saying, the
+// side after the distance: the core's navigation thread that posts the event
+// goes on at once (waiting here for the voice held a simulated drive still
+// for seconds, and a real one's fixes with it).
 void Guide_AnnounceLegEnd(NavCoreContext* c, int32_t side, int32_t distance) {
-  Prompt_WaitIdle(c);
   RouteRecord* route = c->base->shared->route;
   route->maneuverPhrase[0] = 0;
   if (distance == 0 && !Simulating(c)) {
@@ -150,10 +153,10 @@ void Guide_AnnounceLegEnd(NavCoreContext* c, int32_t side, int32_t distance) {
     }
   }
   phrase += tts ? Voice_PromptText(c, kPromptDestinationNear) : Voice_PromptClips(kPromptDestinationNear);
-  Prompt_Request(c, 0, kVoiceCodeOrdinary, phrase.c_str(), -1);
+  Prompt_Queue(c, kVoiceCodeOrdinary, phrase.c_str(), -1, nullptr);
   if (side == kSideRight || side == kSideLeft) {
     const int32_t prompt = side == kSideRight ? kPromptDestinationRight : kPromptDestinationLeft;
-    Prompt_Request(c, 1, kVoiceCodeOrdinary, tts ? Voice_PromptText(c, prompt) : Voice_PromptClips(prompt), -1);
+    Prompt_Queue(c, kVoiceCodeOrdinary, tts ? Voice_PromptText(c, prompt) : Voice_PromptClips(prompt), -1, nullptr);
   }
 }
 
@@ -182,8 +185,9 @@ void Guide_OnAlert(NavCoreContext* c, int32_t kind, intptr_t value) {
       const bool speed = kind == kAlertSpeedCamera;
       if ((speed ? panel->onCameraSpeed : panel->onCameraPeccancy) <= 0) return;
       panel->alertKind = kind;
-      Prompt_RequestAfterWave(c, 1, kVoiceCodeOrdinary, nullptr, speed ? kPromptSpeedCamera : kPromptViolationCamera,
-                              speed ? "Warn101" : "Warn102");
+      // Queued behind what is being said, as the destination's prompts are.
+      Prompt_Queue(c, kVoiceCodeOrdinary, nullptr, speed ? kPromptSpeedCamera : kPromptViolationCamera,
+                   speed ? "Warn101" : "Warn102");
       return;
     }
     case kAlertSpeedCheck: SpeedCheck(c); return;
@@ -300,10 +304,7 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
     case NAVEV_ALERT: Guide_OnAlert(c, static_cast<int32_t>(a), b); break;
     case NAVEV_OFF_ROUTE:
       base->api->Api_SetNamePair(base->engine, NavCore_ChineseCodePage(c) ? kOffRouteChinese : "", "");  // slot 5
-      if (b == kOffRouteSpoken) {
-        Prompt_Request(c, 0, kVoiceCodeOrdinary, nullptr, kPromptOffRoute);
-        Prompt_WaitIdle(c);
-      }
+      if (b == kOffRouteSpoken) Prompt_Queue(c, kVoiceCodeOrdinary, nullptr, kPromptOffRoute, nullptr);
       break;
     case NAVEV_GUIDE_REFRESH:
       Guide_OnAlert(c, kAlertSpeedCheck, 0);

@@ -7,7 +7,9 @@
 //
 // Threads: the core's navigation and planning threads (and the thread that
 // asked for a route); the counters kept between events are atomic words of
-// the context's state (planProgress, warnPoint, overSpeedFixes).
+// the context's state (planProgress, warnPoint, overSpeedFixes). Prompts are
+// posted or queued (Prompt_Queue), never waited for: these threads are the
+// drive's own.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "shell/events/map_drag.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "kit/busy.h"
 #include "kit/list_ctl.h"
@@ -55,6 +56,8 @@ void MapDrag_Down(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
     NavCore_ViewCommand(c, kViewDragSecond, kDragPhaseDown, x, y);
   } else {
     DragMode_Set(c, kDragMap);
+    drag->downX = x;
+    drag->downY = y;
     NavCore_ViewCommand(c, kViewDragMain, kDragPhasePress, x, y);
   }
 }
@@ -74,7 +77,11 @@ void MapDrag_Up(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
   if (GetCapture() == MapWindow(c)) ReleaseCapture();
   const int32_t mode = DragMode_Now(c);
   if (mode == kDragMap) {
-    const bool click = NavCore_ViewCommand(c, kViewDragMain, kDragPhaseUp, x, y) == 0;
+    // The view answers 0 for a click. The 3D view answers 0 to every up
+    // (its press already centred the map on the pressed point), so a pen
+    // that moved away from its press is a drag there too and opens no page.
+    const bool moved = std::abs(x - drag->downX) > kClickSlop || std::abs(y - drag->downY) > kClickSlop;
+    const bool click = NavCore_ViewCommand(c, kViewDragMain, kDragPhaseUp, x, y) == 0 && !moved;
     if (click && c->panel) {
       OprtShared* shared = c->panel->shared;
       const int32_t page = NavCore_Load(shared->currentPage);

@@ -23,6 +23,9 @@ inline constexpr int32_t kDragPhasePress = 11;
 inline constexpr int32_t kPointerDown = 0;
 inline constexpr int32_t kPointerMove = 1;
 inline constexpr int32_t kPointerUp = 2;
+// A pointer that went up within this many pixels of its press, in both axes,
+// clicked; the view's own drag starts beyond it too.
+inline constexpr int32_t kClickSlop = 24;
 
 // The shell is active: context, ready flag -1, main window shown.
 bool NavCore_Active(const NavCoreContext* context);

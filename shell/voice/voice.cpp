@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/busy.h"
 #include "panel/oprt_api.h"
 #include "platform/platform.h"
 #include "shell/context/nav_core.h"
@@ -53,6 +54,15 @@ constexpr int32_t kFarsiCodePage = 1256;
 constexpr int32_t kFarsiVariant = 98001;
 
 std::atomic_ref<int32_t> StateOf(VoiceState* v) { return std::atomic_ref<int32_t>(v->state); }
+// Written under backlogBusy, read without it by the thread's look.
+std::atomic_ref<int32_t> BacklogCount(VoiceState* v) { return std::atomic_ref<int32_t>(v->backlogCount); }
+
+void FillSlot(VoiceState* v, const VoiceQueued& q) {
+  v->outputPath = q.path;
+  v->code = q.code;
+  std::memcpy(v->text, q.text, sizeof v->text);
+  std::memcpy(v->pendingWave, q.wave, sizeof v->pendingWave);
+}
 
 // Plays a wave file through the system and waits for its end.
 void PlayWave(const char* path) {
@@ -102,6 +112,24 @@ void Play(VoiceState* v, int32_t path, int32_t code, const char* text, const cha
   std::atomic_ref<int32_t>(v->played).fetch_add(1);
 }
 
+// Moves the oldest queued request into the slot when the slot is `from`
+// (the thread's own speaking state after a request, or idle) and shifts the
+// backlog; with an empty backlog a speaking slot becomes idle.
+void NextFromBacklog(VoiceState* v, int32_t from) {
+  kit::Busy_Enter(&v->backlogBusy, 1);
+  int32_t state = from;
+  const int32_t count = BacklogCount(v).load();
+  if (count == 0) {
+    if (from == kVoiceSpeaking) StateOf(v).compare_exchange_strong(state, kVoiceIdle);
+  } else if (StateOf(v).compare_exchange_strong(state, kVoiceFilling)) {
+    FillSlot(v, v->backlog[0]);
+    std::memmove(v->backlog, v->backlog + 1, sizeof v->backlog[0] * static_cast<size_t>(count - 1));
+    BacklogCount(v).store(count - 1);
+    StateOf(v).store(kVoicePending);
+  }
+  kit::Busy_Leave(&v->backlogBusy);
+}
+
 DWORD VoiceThread(void* param) {
   auto* v = static_cast<VoiceState*>(param);
   char text[kVoiceTextSize];
@@ -113,6 +141,9 @@ DWORD VoiceThread(void* param) {
       sinceSplashStep = 0;
       if (auto tick = v->owner->services.splashTick) tick(v->owner);
     }
+    // A slot a waiter forced idle may leave queued requests behind.
+    if (StateOf(v).load() == kVoiceIdle && BacklogCount(v).load() > 0)
+      NextFromBacklog(v, kVoiceIdle);
     // The request is copied under the filling state, which no waiter
     // forces: once it is speaking, a waiter may give the slot up and a
     // poster fill it anew while this copy plays.
@@ -126,8 +157,7 @@ DWORD VoiceThread(void* param) {
     v->pendingWave[0] = 0;
     StateOf(v).store(kVoiceSpeaking);
     Play(v, path, code, text, wave);
-    int32_t speaking = kVoiceSpeaking;
-    StateOf(v).compare_exchange_strong(speaking, kVoiceIdle);
+    NextFromBacklog(v, kVoiceSpeaking);
   }
   return 0;
 }
@@ -286,6 +316,32 @@ int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, con
   return Prompt_RequestAfterWave(context, flush, code, text, promptIndex, nullptr);
 }
 
+namespace {
+
+// A request as the slot will hold it: the output path, the code, the text
+// (a fixed prompt's or the current maneuver's wording when asked for) and
+// the skin's wave, when its path fits the field (else the prompt alone).
+void Compose(NavCoreContext* context, int32_t code, const char* text, int32_t promptIndex,
+             const char* waveName, VoiceQueued* out) {
+  const int32_t path = Voice_UsesTts(context) ? kVoicePathTts : kVoicePathClips;
+  char built[kVoiceTextSize];
+  const char* source = text ? text : "";
+  if (promptIndex >= 0 && promptIndex < kVoicePrompts) {
+    source = path == kVoicePathTts ? Voice_PromptText(context, promptIndex) : Voice_PromptClips(promptIndex);
+  } else if (code == kVoiceCodeManeuver) {
+    ManeuverText(context, path, built, sizeof built);
+    source = built;
+  }
+  out->path = path;
+  out->code = code == kVoiceCodeManeuver ? kVoiceCodeOrdinary : code;
+  std::memset(out->text, 0, sizeof out->text);
+  Voice_CutText(source, kVoiceTextSize - 1, out->text);
+  out->wave[0] = 0;
+  if (waveName) Voice_SkinWave(context, waveName, out->wave, sizeof out->wave);
+}
+
+}  // namespace
+
 int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
                                 int32_t promptIndex, const char* waveName) {
   if (!context) context = NavCore_Global();
@@ -296,22 +352,35 @@ int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t 
   if (!v->thread) return 0;
   int32_t idle = kVoiceIdle;
   if (!StateOf(v).compare_exchange_strong(idle, kVoiceFilling)) return 0;
-  const int32_t path = Voice_UsesTts(context) ? kVoicePathTts : kVoicePathClips;
-  char built[kVoiceTextSize];
-  const char* source = text ? text : "";
-  if (promptIndex >= 0 && promptIndex < kVoicePrompts) {
-    source = path == kVoicePathTts ? Voice_PromptText(context, promptIndex) : Voice_PromptClips(promptIndex);
-  } else if (code == kVoiceCodeManeuver) {
-    ManeuverText(context, path, built, sizeof built);
-    source = built;
-  }
-  v->outputPath = path;
-  v->code = code == kVoiceCodeManeuver ? kVoiceCodeOrdinary : code;
-  std::memset(v->text, 0, sizeof v->text);
-  Voice_CutText(source, kVoiceTextSize - 1, v->text);
-  // The skin's wave, when its path fits the field (else the prompt alone).
-  v->pendingWave[0] = 0;
-  if (waveName) Voice_SkinWave(context, waveName, v->pendingWave, sizeof v->pendingWave);
+  VoiceQueued q;
+  Compose(context, code, text, promptIndex, waveName, &q);
+  FillSlot(v, q);
   StateOf(v).store(kVoicePending);
   return 1;
+}
+
+int32_t Prompt_Queue(NavCoreContext* context, int32_t code, const char* text, int32_t promptIndex,
+                     const char* waveName) {
+  if (!context) context = NavCore_Global();
+  VoiceState* v = context ? context->voice : nullptr;
+  if (!v) return 0;
+  if (SoundOff(context)) return 1;
+  if (!v->thread) return 0;
+  VoiceQueued q;
+  Compose(context, code, text, promptIndex, waveName, &q);
+  int32_t posted = 1;
+  kit::Busy_Enter(&v->backlogBusy, 1);
+  int32_t idle = kVoiceIdle;
+  const int32_t count = BacklogCount(v).load();
+  if (count == 0 && StateOf(v).compare_exchange_strong(idle, kVoiceFilling)) {
+    FillSlot(v, q);
+    StateOf(v).store(kVoicePending);
+  } else if (count < kVoiceBacklog) {
+    v->backlog[count] = q;
+    BacklogCount(v).store(count + 1);
+  } else {
+    posted = 0;
+  }
+  kit::Busy_Leave(&v->backlogBusy);
+  return posted;
 }

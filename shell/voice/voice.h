@@ -43,6 +43,8 @@ inline constexpr int32_t kVoicePrompts = 10;
 inline constexpr int32_t kTtsTextBytes = 128;
 inline constexpr DWORD kTtsPollMs = 200;
 inline constexpr int32_t kTtsPolls = 120;
+// Requests queued behind the one being said (Prompt_Queue).
+inline constexpr int32_t kVoiceBacklog = 4;
 
 enum VoiceRequestState : int32_t {
   kVoiceIdle = 0,
@@ -54,6 +56,14 @@ enum VoiceOutputPath : int32_t { kVoicePathTts = 0, kVoicePathClips = 1 };
 
 // Called by the voice thread with each request it has played (its own copy).
 typedef void (*VoicePlayedFn)(void* context, int32_t path, int32_t code, const char* text);
+
+// One request as the slot holds it, kept in the backlog until its turn.
+struct VoiceQueued {
+  int32_t path;  // VoiceOutputPath
+  int32_t code;
+  char text[kVoiceTextSize];
+  char wave[64];
+};
 
 struct VoiceState {
   NavCoreContext* owner;
@@ -69,6 +79,13 @@ struct VoiceState {
   char lastPlayed[kVoiceTextSize];  // the text of the last request played
   VoicePlayedFn onPlayed;  // an observer the host or a test installs, or null
   void* onPlayedContext;
+  // Requests that wait their turn behind the slot, oldest first, under the
+  // busy flag backlogBusy (held for a copy only). While the backlog holds
+  // one, the thread passes the slot from the request it has said straight
+  // to the next, so a poster of Prompt_Request finds it taken meanwhile.
+  int32_t backlogBusy;
+  int32_t backlogCount;
+  VoiceQueued backlog[kVoiceBacklog];
 };
 
 VoiceState* Voice_Create(NavCoreContext* owner);
@@ -86,6 +103,14 @@ int32_t Prompt_Request(NavCoreContext* context, int32_t flush, int32_t code, con
 // path longer than the slot's wave field is left out.
 int32_t Prompt_RequestAfterWave(NavCoreContext* context, int32_t flush, int32_t code, const char* text,
                                 int32_t promptIndex, const char* waveName);
+// Posts one request to be said after those before it, and never waits: into
+// the slot when it and the backlog are free, else at the end of the backlog,
+// which the thread says in order. For callers that must not be held while
+// the voice speaks (the core's navigation thread, whose drive would stand
+// still). Returns 1 when posted, queued or dropped because the sound is off;
+// 0 when the thread is not running or the backlog is full.
+int32_t Prompt_Queue(NavCoreContext* context, int32_t code, const char* text, int32_t promptIndex,
+                     const char* waveName);
 // Waits while a request is pending or speaking, up to 200 x 30 ms, then
 // marks a slot still pending or speaking idle (one being filled is left to
 // its poster).

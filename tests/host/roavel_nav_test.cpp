@@ -403,7 +403,8 @@ int LabelOverTheCar(const Picture& p) {
 // it the next-turn tile shows the arrival, the destination's white flag on a
 // red disc, not a ramp's grey road; the simulated car carries no no-signal
 // mark; at the destination the route page the drive was started from comes
-// back, and over the map the tile still shows the arrival.
+// back, and over the map the tile still shows the arrival. The car moves on
+// in every shot until it arrives.
 TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignalMark) {
   Install install;
   const std::string shots = install.Shots();
@@ -439,8 +440,52 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
   ASSERT_GT(page, 1) << "the drive is seen before it arrives";
   EXPECT_TRUE(arrival(drive[page - 1])) << "the last shot before the arrival, drive-" << page - 1;
   for (int i = 0; i < page; ++i) EXPECT_EQ(LabelOverTheCar(drive[i]), 0) << "drive-" << i;
+  // The car moves on every second up to the destination: no frame stands
+  // still while the destination's prompts are said.
+  for (int i = 1; i < page; ++i)
+    EXPECT_FALSE(drive[i].SameIn(drive[i - 1], 0, 70, drive[i].width, 400)) << "drive-" << i << " stood still";
   EXPECT_FALSE(routePage(atDestination));
   EXPECT_TRUE(arrival(atDestination));
+}
+
+// scripts/drive_menu.nav: the menu during a simulated drive. A tap on the
+// map holds the drive and opens the menu; its Map mode tile opens the
+// map-mode page (its place switches orange), whose 3D turns the map and
+// whose Back leads to the menu again; Map shows the map, where the drive
+// goes on; Search opens the search page (Go here orange, Recent blue); Stop
+// drive ends the drive on the map.
+TEST(RoavelNav, DuringASimulatedDriveTheMenusTilesOpenTheirPagesAndTheDriveGoesOnAfter) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_menu.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-driving", "2-menu", "3-map-mode", "4-menu", "5-driving-3d", "6-driving-3d", "7-search",
+                           "8-stopped"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The shots are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/drive-menu";
+  fs::remove_all(kept);
+  fs::copy(shots, kept);
+  auto orange = [](int red, int green, int blue) { return red > 200 && green > 120 && green < 180 && blue < 80; };
+  auto tileBlue = [](int red, int, int blue) { return blue > red + 40; };
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 200; };
+  // The middle and right tiles of a nine-tile page's second row.
+  auto middleOrange = [&](const Picture& p) { return ShareIn(p, 300, 210, 500, 260, orange) > 0.5; };
+  auto rightOrange = [&](const Picture& p) { return ShareIn(p, 560, 210, 760, 260, orange) > 0.5; };
+  auto menu = [&](const Picture& p) {
+    return ShareIn(p, 560, 80, 760, 220, tileBlue) > 0.5 && !middleOrange(p) && !rightOrange(p);
+  };
+  auto map = [&](const Picture& p) { return ShareIn(p, 200, 120, 560, 400, light) > 0.2; };
+  EXPECT_TRUE(map(shot["1-driving"]));
+  EXPECT_TRUE(menu(shot["2-menu"]));
+  EXPECT_TRUE(middleOrange(shot["3-map-mode"]) && rightOrange(shot["3-map-mode"])) << "the map-mode page";
+  EXPECT_TRUE(menu(shot["4-menu"])) << "Back leads to the menu during the drive";
+  EXPECT_TRUE(map(shot["5-driving-3d"]));
+  EXPECT_FALSE(shot["5-driving-3d"].SameIn(shot["6-driving-3d"], 0, 70, 800, 400)) << "the drive goes on";
+  EXPECT_TRUE(!middleOrange(shot["7-search"]) && rightOrange(shot["7-search"])) << "the search page";
+  EXPECT_FALSE(menu(shot["8-stopped"]));
+  EXPECT_FALSE(middleOrange(shot["8-stopped"]) || rightOrange(shot["8-stopped"]));
 }
 
 // scripts/three_d.nav: the map-mode page's 3D shows the engine's own
@@ -544,6 +589,17 @@ TEST(RoavelNav, The3DMapIsTheEnginesPerspectiveFrameUnderTheSky) {
   // Above, the sky and its skyline stand where the engine's frame shows
   // the far ground.
   EXPECT_FALSE(threeD.SameIn(engine3D, 0, 0, 800, 100));
+  // A drag on the 3D map moves it (the press centred it on the pressed
+  // point) and leaves the map in sight, no menu over it; a tap opens the
+  // menu, whose tiles cover the ground right of the middle.
+  Picture dragged, tapped;
+  ASSERT_TRUE(dragged.Read(shots + "/3-3d-dragged.png")) << r.out;
+  ASSERT_TRUE(tapped.Read(shots + "/4-3d-tapped.png")) << r.out;
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 210; };
+  EXPECT_GT(ShareIn(threeD, 560, 300, 720, 400, light), 0.5);
+  EXPECT_GT(ShareIn(dragged, 560, 300, 720, 400, light), 0.5) << "the map, not the menu, after the drag";
+  EXPECT_FALSE(dragged.SameIn(threeD, 0, 100, 720, 400)) << "the drag's press moved the map";
+  EXPECT_LT(ShareIn(tapped, 560, 300, 720, 400, light), 0.1) << "the menu after the tap";
 }
 
 // "Go here" before the navigator knows where the car is or where to start:
@@ -1075,6 +1131,16 @@ struct DesktopNav {
     Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
         " mousedown 1 sleep " + std::to_string(ms / 1000.0) + " mouseup 1");
   }
+  // The pen pressed at one point, drawn to another in ten steps over about
+  // `ms`, and lifted there.
+  void Drag(int x1, int y1, int x2, int y2, int ms) const {
+    std::string command = "xdotool mousemove --window " + window + " " + std::to_string(x1) + " " +
+                          std::to_string(y1) + " mousedown 1";
+    for (int i = 1; i <= 10; ++i)
+      command += " sleep " + std::to_string(ms / 10000.0) + " mousemove --window " + window + " " +
+                 std::to_string(x1 + (x2 - x1) * i / 10) + " " + std::to_string(y1 + (y2 - y1) * i / 10);
+    Run(command + " mouseup 1");
+  }
   void Type(const std::string& text) const {
     Run("xdotool mousemove --window " + window + " 400 240 type --delay 120 '" + text + "'");
   }
@@ -1151,7 +1217,7 @@ Picture Settled(const DesktopNav& nav) {
 // its road.
 struct WalkStep {
   const char* shot;
-  // "tap X Y", "hold X Y MS", "text T", "key NAME", "wait MS", "pause MS" (real time for
+  // "tap X Y", "hold X Y MS", "drag X1 Y1 X2 Y2 MS", "text T", "key NAME", "wait MS", "pause MS" (real time for
   // the input method in the script too), "stroke X,Y X,Y ..."
   std::vector<std::string> doing;
   int64_t tolerance = 64;
@@ -1190,6 +1256,11 @@ void Act(const DesktopNav& nav, const std::string& doing) {
     words >> ms;
     nav.Hold(std::stoi(a), std::stoi(b), std::stoi(ms));
   }
+  else if (verb == "drag") {
+    std::string x2, y2, ms;
+    words >> x2 >> y2 >> ms;
+    nav.Drag(std::stoi(a), std::stoi(b), std::stoi(x2), std::stoi(y2), std::stoi(ms));
+  }
   else if (verb == "text") nav.Type(a);
   else if (verb == "key") nav.Key(a == "ESCAPE" ? "Escape" : a);
   else if (verb == "wait" || verb == "pause") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a)));
@@ -1207,8 +1278,15 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::remove_all(kept);
   fs::create_directories(kept);
+  // The panel keeps the switches a walk turns (3D among them) in its user
+  // file: the window's run starts from the file as it was before.
+  const std::string userCfg = install.folder + "/cn/RoavelOprt_Cfg.Cfg";
+  const bool hadCfg = fs::exists(userCfg);
+  const std::string cfg = hadCfg ? test::ReadHostFile(userCfg) : "";
   const NavRun headless = install.Play(ScriptOf(walk, inputMethod));
   ASSERT_EQ(headless.status, 0) << headless.out;
+  fs::remove(userCfg);
+  if (hadCfg) test::WriteHostFile(userCfg, cfg);
   std::map<std::string, Picture> shot;
   for (const WalkStep& step : walk)
     ASSERT_TRUE(shot[step.shot].Read(install.Shots() + "/" + step.shot + ".png")) << step.shot;
@@ -1291,6 +1369,37 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"11-select-map", {"key ESCAPE", "key ESCAPE", "tap 60 440", "tap 140 345", "tap 656 150"}},
       {"12-satellites", {"key ESCAPE", "key ESCAPE", "tap 40 35"}, kTimeRowTolerance},
       {"13-map", {"key ESCAPE"}, kMapTolerance},
+  };
+  WalkTheWindowAsTheScript(install, walk, false);
+}
+
+// The 3D map under the mouse: turned 3D from the map-mode page, a drag on
+// it (its press centres the map on the pressed point) leaves the map in
+// sight with no menu over it, in the window as in the script; a click then
+// opens the menu, as on the flat map.
+TEST(NavWindow, APersonDragsThe3DMapWithTheMouseAndNoMenuOpens) {
+  if (!test::HaveProgram("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "no xdotool (Debian xdotool)";
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
+  if (RanUnderVirtualDisplay("APersonDragsThe3DMapWithTheMouseAndNoMenuOpens")) return;
+  Install install;
+  ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
+  auto light = [](int red, int green, int blue) { return red > 220 && green > 220 && blue > 200; };
+  // 菜单 Menu (60 440); 地图模式 Map mode (657 150); 三维 3D (399 117). The
+  // 3D frames of the window and the script differ by more than flat ones:
+  // the sky's clouds stand where the clock has moved them, and the labels
+  // settle along their roads.
+  constexpr int64_t k3DTolerance = 24000;  // six percent
+  const std::vector<WalkStep> walk = {
+      {"01-menu", {"tap 60 440"}},
+      {"02-map-mode", {"tap 657 150"}},
+      {"03-3d", {"tap 399 117", "key ESCAPE"}, k3DTolerance},
+      {"04-dragged", {"drag 300 300 500 260 800"}, k3DTolerance, 2000,
+       [&](const Picture& p) {
+         EXPECT_GT(ShareIn(p, 560, 300, 720, 400, light), 0.5) << "the map, not the menu, after the drag";
+       }},
+      {"05-clicked", {"tap 400 300"}, kMapTolerance, 2000,
+       [&](const Picture& p) { EXPECT_LT(ShareIn(p, 560, 300, 720, 400, light), 0.1) << "the menu after a click"; }},
   };
   WalkTheWindowAsTheScript(install, walk, false);
 }

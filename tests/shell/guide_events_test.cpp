@@ -70,7 +70,9 @@ class GuideEvents : public testing::Test {
   }
   // Lets the voice thread say what is posted.
   void Settle() {
-    shell_->windows.RunUntil([&] { return NavCore_Load(c_->voice->state) == kVoiceIdle; }, 10000);
+    shell_->windows.RunUntil([&] {
+      return NavCore_Load(c_->voice->state) == kVoiceIdle && NavCore_Load(c_->voice->backlogCount) == 0;
+    }, 10000);
   }
   std::vector<std::string> Said() {
     Settle();
@@ -133,6 +135,22 @@ TEST_F(GuideEvents, ADestinationAheadOnTheRightIsSaidWithItsDistanceThenItsSide)
   Event(NAVEV_LEG_END_REACHED, 3, 0);
   EXPECT_EQ(Said(), (std::vector<std::string>{"zw000`", "zw000_3"}));
   EXPECT_EQ(c_->base->shared->route->legCount, 0) << "arrived outside a simulation: the route is done";
+}
+
+// The core's navigation thread posts the destination's events in the middle
+// of a drive: while the voice is still saying something else, the prompts
+// are queued behind it and the thread goes on at once, so the drive does not
+// stand still while they are said.
+TEST_F(GuideEvents, TheDestinationsPromptsWaitTheirTurnWithoutHoldingTheNavigatorsThread) {
+  Said();
+  NavCore_Store(c_->voice->state, kVoiceSpeaking);  // a prompt being said
+  const DWORD before = GetTickCount();
+  Event(NAVEV_LEG_END_NEAR, 1, 100);
+  EXPECT_EQ(GetTickCount(), before) << "the event returned without waiting for the voice";
+  EXPECT_EQ(NavCore_Load(c_->voice->backlogCount), 2);
+  NavCore_Store(c_->voice->state, kVoiceIdle);  // that prompt ends
+  const std::string keys = c_->base->api->Voice_SpokenDistance(c_->base->nav, 100);
+  EXPECT_EQ(Said(), (std::vector<std::string>{keys + "zw000`", "zw000_1"}));
 }
 
 TEST_F(GuideEvents, TheSpeedWarningComesAtTheThirdFixOverTheLimitAndEverySixtiethAfter) {

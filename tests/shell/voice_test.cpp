@@ -279,6 +279,33 @@ TEST(VoiceSlot, ABusySlotRefusesAndFixedPromptsAreTheirClips) {
   Platform_UseRealClock();
 }
 
+// Prompt_Queue never waits: a request that finds the slot taken waits its
+// turn in the backlog, and the thread says them all in the order posted; a
+// full backlog refuses the next.
+TEST(VoiceSlot, AQueuedPromptWaitsItsTurnBehindTheOneSaidWhileItsPosterGoesOn) {
+  Platform_UseVirtualClock(FALSE);  // the thread does not run on its own
+  {
+    BareVoice v;
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000)) << "the voice thread waits on the clock";
+    const DWORD before = GetTickCount();
+    std::vector<std::string> texts;
+    for (int i = 0; i <= kVoiceBacklog; ++i) texts.push_back("####queued" + std::to_string(i));
+    for (const std::string& text : texts) EXPECT_EQ(Prompt_Queue(&v.context, 1, text.c_str(), -1, nullptr), 1) << text;
+    EXPECT_EQ(Prompt_Queue(&v.context, 1, "####one too many", -1, nullptr), 0) << "the backlog is full";
+    EXPECT_EQ(Prompt_Request(&v.context, 0, 1, "####unqueued", -1), 0) << "the slot stays taken for the backlog";
+    EXPECT_EQ(GetTickCount(), before) << "no poster waited";
+    EXPECT_STREQ(v.context.voice->text, "####queued0");
+    for (int i = 0; i < 400 && NavCore_Load(v.context.voice->state) != kVoiceIdle; ++i) {
+      Platform_AdvanceClock(kVoicePollMs);
+      Platform_AwaitClockWaiters(1, 5000);
+    }
+    std::lock_guard<std::mutex> g(v.lock);
+    EXPECT_EQ(v.played, texts);
+    EXPECT_EQ(NavCore_Load(v.context.voice->backlogCount), 0);
+  }
+  Platform_UseRealClock();
+}
+
 class VoiceShell : public testing::Test {
  protected:
   void SetUp() override { Platform_UseQuietClock(1); }

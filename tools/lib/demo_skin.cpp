@@ -257,7 +257,7 @@ SkinPage VoicePage(int32_t width, int32_t height) {
                   {{"ESR_Address Road", kVoicePage, SkinIcon::kSearch, "语音查找", "Voice search"},
                    {"With_TTS_3_2_0", kVoicePage, SkinIcon::kVolume, "中文语音", "Chinese voice"},
                    {"With_TTS_3_1_1000", kVoicePage, SkinIcon::kVolume, "英文语音", "English voice"},
-                   {"Back", kSearchPage, SkinIcon::kBack, "返回", "Back"}});
+                   {"Back#2|2+999", kSearchPage, SkinIcon::kBack, "返回", "Back"}});
 }
 
 void AddVoicePage(SkinDescription* d) {
@@ -369,11 +369,17 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
   common.buttons = {escape, replan};
   d.pages.push_back(common);
 
+  // During a simulated drive the panel's families run what they know, and
+  // a tap on anything else closes the page and lets the held drive go on:
+  // so the tiles that lead to a page say so for a drive too. "#2|n" goes to
+  // page n while a drive runs, and an enable list that switches nothing
+  // (+999) keeps the drive held meanwhile. Without a drive the jump does not
+  // hold and the press goes to the tile's page as before.
   d.pages.push_back(GridPage(kMenuPage, width, height, "菜单", "Menu",
-                             {{"Search Menu", 2, SkinIcon::kSearch, "查找", "Search"},
-                              {"Route Page", 3, SkinIcon::kRoute, "路线", "Route"},
-                              {"Map Mode Menu", 4, SkinIcon::kMapMode, "地图模式", "Map mode"},
-                              {"Settings Menu", 5, SkinIcon::kSettings, "设置", "Settings"},
+                             {{"Search Menu#2|2+999", 2, SkinIcon::kSearch, "查找", "Search"},
+                              {"Route Page#2|3+999", 3, SkinIcon::kRoute, "路线", "Route"},
+                              {"Map Mode Menu#2|4+999", 4, SkinIcon::kMapMode, "地图模式", "Map mode"},
+                              {"Settings Menu#2|5+999", 5, SkinIcon::kSettings, "设置", "Settings"},
                               // A tap on the map holds a simulated drive and
                               // opens this page: the drive stops here.
                               {"Stop Simulation2", kShowMap, SkinIcon::kCar, "停止模拟", "Stop drive"},
@@ -387,7 +393,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Short Time_SetDest", kShowMap, SkinIcon::kRoute, "去这里", "Go here"},
                               {"QHouseN", 2, SkinIcon::kHome, "门牌", "House no."},
                               {"Add Favourite", 2, SkinIcon::kStar, "收藏此地", "Save place"},
-                              {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+                              {"Back#2|1+999", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   // The route page: the map cursor (the map's centre) as the start or the
   // destination, the route list, the simulated drive, the fastest route.
   d.pages.push_back(GridPage(3, width, height, "路线", "Route",
@@ -396,7 +402,7 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"Simulation", kShowMap, SkinIcon::kCar, "模拟", "Simulate"},
                               {"Short Time", 3, SkinIcon::kClock, "时间最短", "Fastest"},
                               {"Destination", kShowMap, SkinIcon::kFlag, "设为目标", "Go here"},
-                              {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+                              {"Back#2|1+999", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   // The place switches show or hide point layers of the map (fuel and
   // parking; food, hotels and shops; hospitals and pharmacies) and keep
   // their choice in the user's settings; each looks pressed while its
@@ -410,14 +416,14 @@ SkinDescription DemoSkin(int32_t width, int32_t height) {
                               {"ShowTx3_4_5", 4, SkinIcon::kFuel, "加油停车", "Fuel, parking"},
                               {"ShowTx3_11_12_13", 4, SkinIcon::kFood, "餐饮购物", "Food, shops"},
                               {"ShowTx3_6_7", 4, SkinIcon::kHealth, "医院药店", "Health"},
-                              {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+                              {"Back#2|1+999", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
   d.pages.push_back(GridPage(5, width, height, "设置", "Settings",
                              {{"Hour12", 5, SkinIcon::kClock, "时钟", "Clock"},
                               {"Speak Up", 5, SkinIcon::kVolume, "音量", "Volume"},
                               {"Select Map", 5, SkinIcon::kMapMode, "选择地图", "Maps"},
                               {"Set As Home", 5, SkinIcon::kHome, "设为家", "Home"},
                               {"GPS_INFO", 5, SkinIcon::kCompass3D, "卫星", "GPS"},
-                              {"Back", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
+                              {"Back#2|1+999", kMenuPage, SkinIcon::kBack, "返回", "Back"}}));
 
   const int32_t roadWidth = (width - 2 * kMargin) * 3 / 8;
   const int32_t centre = width / 2;
