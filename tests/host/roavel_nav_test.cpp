@@ -1225,7 +1225,7 @@ struct WalkStep {
   // typed into a field change less than a new page).
   int64_t change = 2000;
   // What else holds once the window shows the step (the window's picture).
-  std::function<void(const Picture&)> then;
+  std::function<void(const Picture&)> then{};
 };
 
 constexpr int kStepPauseMs = 1000;

@@ -58,7 +58,9 @@ TEST(MapDrag, ATapOpensThePageAndADragDoesNotInTheFlatMapAndIn3D) {
       NavCore_OnPointer(s.c, kPointerUp, 1, k.toX, k.toY);
       s.windows.RunFor(300);
       EXPECT_EQ(PageChanges(d) - before, k.opensPage ? 1u : 0u);
-      if (k.opensPage) EXPECT_EQ(NavCore_Load(panel->currentPage), 1);
+      if (k.opensPage) {
+        EXPECT_EQ(NavCore_Load(panel->currentPage), 1);
+      }
     }
     view->perspectiveValue = 0;
     if (view->perspective) *view->perspective = 0;
