@@ -149,8 +149,9 @@ struct EdgePlot {
   int64_t nx, ny;
   bool neighbour;
   int16_t depth;
-  uint16_t fillPixel, edgePixel;
+  uint32_t fillPixel, edgePixel;  // 16-bit pixels held in words
   PixelBlendFn blend;
+  const uint16_t* edgeOverFill;  // the edge pixel over the fill by weight 0..256, when mixed
   size_t neighbourStep;  // Index(x + nx, -(y + ny)) - Index(x, -y), modulo 2^64
 
   [[gnu::always_inline]] bool Inside(int64_t x, int64_t row) const {
@@ -160,19 +161,32 @@ struct EdgePlot {
   [[gnu::always_inline]] size_t Index(int64_t x, int64_t row) const {
     return static_cast<size_t>(row) * rowLength + static_cast<size_t>(x);
   }
-  [[gnu::always_inline]] uint16_t Mixed(uint16_t p, uint16_t q, int32_t w) const {
-    if constexpr (kMix == EdgeMix::k565) return Pixel565_Blend(p, q, w);
-    return blend(p, q, w);
+  // Pixels travel in 32-bit registers: a pixel kept as a 16-bit value is
+  // spilled by its half and read back whole, which the processor cannot
+  // forward from the store and waits for.
+  [[gnu::always_inline]] uint32_t Mixed(uint32_t p, uint32_t q, int32_t w) const {
+    if constexpr (kMix == EdgeMix::k565) return Mix565(p, q, w);
+    return blend(static_cast<uint16_t>(p), static_cast<uint16_t>(q), w);
+  }
+  // Pixel565_Blend on words: the weight (0..256 here) clamped as it does.
+  [[gnu::always_inline]] static uint32_t Mix565(uint32_t p, uint32_t q, int32_t alpha) {
+    if (alpha <= 0) return q;
+    if (alpha >= 255) return p;
+    const int32_t k = alpha >> 2;
+    const auto prb = static_cast<int32_t>(p & 0xF81Fu), qrb = static_cast<int32_t>(q & 0xF81Fu);
+    const auto pg = static_cast<int32_t>(p & 0x07E0u), qg = static_cast<int32_t>(q & 0x07E0u);
+    return (static_cast<uint32_t>(qrb + (((prb - qrb) * k) >> 6)) & 0xF81Fu) |
+           (static_cast<uint32_t>(qg + (((pg - qg) * k) >> 6)) & 0x07E0u);
   }
   // The pixel at i becomes `value` where the depth rule lets it.
-  [[gnu::always_inline]] void Put(size_t i, uint16_t old, uint16_t value) const {
+  [[gnu::always_inline]] void Put(size_t i, uint32_t old, uint32_t value) const {
     if constexpr (kDepth) {
-      const int16_t stored = depthBits[i];
-      const auto hidden = static_cast<uint16_t>(-static_cast<int32_t>(stored > depth));
-      depthBits[i] = std::max(stored, depth);
+      const int32_t stored = depthBits[i];
+      const uint32_t hidden = 0u - static_cast<uint32_t>(stored > depth);
+      depthBits[i] = static_cast<int16_t>(std::max<int32_t>(stored, depth));
       bits[i] = static_cast<uint16_t>((old & hidden) | (value & ~hidden));
     } else {
-      bits[i] = value;
+      bits[i] = static_cast<uint16_t>(value);
     }
   }
   // The rows of a pixel some steps ahead, asked for before they are needed
@@ -194,23 +208,23 @@ struct EdgePlot {
       const size_t i = Index(x, -y);
       if (neighbour) {
         const size_t a = i + neighbourStep;
-        const uint16_t at = bits[a];
+        const uint32_t at = bits[a];
         Put(a, at, kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2));
       }
-      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2));
+      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : edgeOverFill[w / 2]);
       return;
     }
     if (neighbour) {
       const int64_t ax = x + nx, ay = y + ny;
       if (Inside(ax, -ay)) {
         const size_t i = Index(ax, -ay);
-        const uint16_t at = bits[i];
+        const uint32_t at = bits[i];
         Put(i, at, kMix == EdgeMix::kWrite ? edgePixel : Mixed(at, edgePixel, w / 2));
       }
     }
     if (Inside(x, -y)) {
       const size_t i = Index(x, -y);
-      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : Mixed(edgePixel, fillPixel, w / 2));
+      Put(i, bits[i], kMix == EdgeMix::kWrite ? fillPixel : edgeOverFill[w / 2]);
     }
   }
 };
@@ -264,12 +278,39 @@ void WalkEdge(const SurfaceSpans& spans, int64_t sx, int64_t sy, int64_t ex, int
   }
 }
 
+// The weights an edge pixel is mixed by: half its walk's 0..512.
+constexpr int32_t kEdgeWeights = 257;
+
+// The edge pixel mixed over the fill pixel at every weight, as a table: an
+// edge pixel's own colour depends on its weight alone. This thread keeps the
+// tables of the last few pairs (a layer's roads share their colours).
+const uint16_t* EdgeOverFill(PixelBlendFn blend, uint16_t edgePixel, uint16_t fillPixel) {
+  struct Table {
+    PixelBlendFn blend = nullptr;
+    uint16_t edge = 0, fill = 0;
+    uint16_t mixed[kEdgeWeights] = {};
+  };
+  constexpr size_t kTables = 4;
+  thread_local Table tables[kTables];
+  thread_local size_t next = 0;
+  for (const Table& t : tables)
+    if (t.blend == blend && t.edge == edgePixel && t.fill == fillPixel) return t.mixed;
+  Table& t = tables[next];
+  next = (next + 1) % kTables;
+  t.blend = blend;
+  t.edge = edgePixel;
+  t.fill = fillPixel;
+  for (int32_t w = 0; w < kEdgeWeights; ++w) t.mixed[w] = blend(edgePixel, fillPixel, w);
+  return t.mixed;
+}
+
 // What the edges of one polygon share, looked up once for the polygon: the
 // surface's rows, this thread's span table and the blend.
 struct EdgeCanvas {
   const SurfaceRows& rows;
   const SurfaceSpans& spans;
   PixelBlendFn blend;
+  const uint16_t* edgeOverFill;  // EdgeOverFill of the polygon's pixels when blend is set
 };
 
 template <EdgeMix kMix, bool kDepth, bool kInside>
@@ -288,6 +329,7 @@ void WalkEdgeWith(const EdgeCanvas& canvas, int64_t sx, int64_t sy, int64_t ex, 
                                     fillPixel,
                                     edgePixel,
                                     canvas.blend,
+                                    canvas.edgeOverFill,
                                     static_cast<size_t>(nx - ny * rows.rowLength)};
   WalkEdge<kInside>(canvas.spans, sx, sy, ex, ey, side, plot);
 }
@@ -366,7 +408,9 @@ void Gfx3D_PolyEdge(DrawSurface* surface, POINT a, POINT b, const int16_t* edgeD
   const SurfaceSpans spans(surface);
   SurfaceRows rows;
   if (spans.rows() == 0 || !Gfx_SurfaceRows(surface, &rows)) return;
-  PolygonEdge({rows, spans, ops ? ops->blend : nullptr}, a, b, edgeDepth, fillPixel, edgePixel, side);
+  const PixelBlendFn blend = ops ? ops->blend : nullptr;
+  PolygonEdge({rows, spans, blend, blend ? EdgeOverFill(blend, edgePixel, fillPixel) : nullptr}, a, b,
+              edgeDepth, fillPixel, edgePixel, side);
 }
 
 void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
@@ -404,7 +448,8 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   const int orientation = Orientation(points, count);
   const SurfaceSpans spans(surface);
   spans.Empty(lowest, highest);
-  const EdgeCanvas canvas{rows, spans, ops.blend};
+  const EdgeCanvas canvas{rows, spans, ops.blend,
+                          ops.blend ? EdgeOverFill(ops.blend, edgePixel, fillPixel) : nullptr};
   for (int32_t i = 0; i < count; ++i) {
     const POINT a = p[i], b = p[(i + 1) % count];
     if (a.y == b.y) {

@@ -287,6 +287,11 @@ PLATFORM_API BOOL GetTextExtentExPointW(HDC hdc, const WCHAR* txt, int count, in
   return TRUE;
 }
 
+PLATFORM_API void Platform_SetGlyphSink(PlatformGlyphSinkFn sink, void* context) {
+  auto hold = text::Lock();
+  text::SetGlyphSink(sink, context);
+}
+
 PLATFORM_API int Platform_DrawTextCount(void) {
   std::lock_guard<std::mutex> hold(g_recordLock);
   return static_cast<int>(g_drawings.size());

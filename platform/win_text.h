@@ -3,7 +3,8 @@
 // DrawTextW, GetTextExtentExPointW, the text colour, and font files
 // registered by path. Text is laid out from the top-left corner of its cell
 // (TA_TOP | TA_LEFT); characters the chosen face lacks come from the system's
-// other fonts. DrawTextW calls are also recorded for the host and tests.
+// other fonts. DrawTextW calls are also recorded for the host and tests, and
+// the glyphs both lay out may be watched.
 //
 // Threads: any; the record of drawn texts is guarded by its lock.
 #pragma once
@@ -115,6 +116,28 @@ typedef int (*FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* metrics, D
 // average character width. Returns the last callback's answer, 1 when no
 // font matched, 0 for a bad DC or no callback.
 PLATFORM_API int EnumFontFamiliesW(HDC dc, const WCHAR* family, FONTENUMPROCW proc, LPARAM data);
+
+// A watcher of the glyphs ExtTextOutW and DrawTextW lay out, for
+// comparisons with other text renderers: each line is handed over in runs of
+// glyphs from one face, with the face's file, the size, turn and colour, and
+// each glyph's pen position on the baseline in the target bitmap's pixels
+// (before it is placed on whole pixels). Process-wide; a null function (the
+// default) watches nothing. It is called under the text lock, so it must not
+// draw or measure text itself.
+struct PlatformGlyphRun {
+  const char* fontPath;  // host path of the face's file
+  long faceIndex;        // within the file
+  int pixels;            // em size
+  BOOL embolden;         // the face's outlines made bold
+  double angle;          // radians, counter-clockwise
+  COLORREF colour;
+  unsigned count;
+  const unsigned* glyphs;  // the face's glyph indices
+  const double* x;         // pen positions
+  const double* y;
+};
+typedef void (*PlatformGlyphSinkFn)(void* context, const PlatformGlyphRun* run);
+PLATFORM_API void Platform_SetGlyphSink(PlatformGlyphSinkFn sink, void* context);
 
 // Record of the texts DrawTextW drew since the last clear, oldest first.
 PLATFORM_API int Platform_DrawTextCount(void);

@@ -146,6 +146,17 @@ FaceChoice ChooseFaces(const LOGFONTW& log) {
   return c;
 }
 
+std::string PathOfFace(FT_Face face) {
+  Registry& r = TheRegistry();
+  for (auto* list : {&r.registered, &r.system}) {
+    for (auto& file : *list) {
+      for (const Face& f : file->faces)
+        if (f.face == face) return file->path;
+    }
+  }
+  return {};
+}
+
 int AddFontFile(const std::string& hostPath) {
   Registry& r = TheRegistry();
   for (auto& file : r.registered) {
@@ -161,6 +172,8 @@ int AddFontFile(const std::string& hostPath) {
   file->serial = ++r.serial;
   int count = static_cast<int>(file->faces.size());
   r.registered.push_back(std::move(file));
+  // Its faces come before the system's as fallbacks of every primary face.
+  ForgetCharacters();
   return count;
 }
 

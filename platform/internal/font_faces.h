@@ -48,6 +48,10 @@ int AddFontFile(const std::string& hostPath);
 // The kept glyphs (kept_glyphs.h) are dropped before its faces close.
 bool RemoveFontFile(const std::string& hostPath);
 
+// The host path of the file a face of the table was opened from; empty for
+// a face the table does not hold.
+std::string PathOfFace(FT_Face face);
+
 // A face as a font enumeration reports it.
 struct FaceInfo {
   std::u16string family;  // as the file names it

@@ -3,7 +3,9 @@
 // offset, so that text measured and then drawn, or drawn again at the same
 // place, loads each glyph once. Up to kKeptGlyphs of each, started again
 // when full; the face table drops them all before it closes a face, whose
-// glyphs are then no longer asked for.
+// glyphs are then no longer asked for. Flat caches in front of them find
+// the glyphs a frame draws again without the maps' lookups, and which face
+// draws a character without asking FreeType.
 // Internal to the platform library: text_render.cpp fills and reads them,
 // font_faces.cpp forgets them.
 //
@@ -53,20 +55,57 @@ struct GlyphKeyHash {
   }
 };
 
+// The face and glyph a character of a primary face draws with.
+struct CharGlyph {
+  FT_Face primary = nullptr;  // null: an empty slot
+  char16_t c = 0;
+  FT_Face face = nullptr;
+  FT_UInt index = 0;
+};
+
+// Slots of the flat caches in front of the maps, a power of two: a label's
+// characters and glyphs come back every frame, and one compare of a slot
+// costs less than the map's bucket division and chain.
+constexpr size_t kCharSlots = 1024;
+constexpr size_t kFrontSlots = 1024;
+
 struct KeptGlyphs {
   std::unordered_map<GlyphKey, int32_t, GlyphKeyHash> advances;
   std::unordered_map<GlyphKey, DrawnGlyph, GlyphKeyHash> drawn;
+  // Direct-mapped by character and primary face: which face and glyph draw
+  // it (the primary's, a fallback's, or the primary's missing glyph).
+  CharGlyph chars[kCharSlots];
+  // Direct-mapped by the key's hash: the last advance and drawn glyph found
+  // or kept in each slot. The drawn ones point into `drawn`, whose elements
+  // stay where they are until it is cleared, and are emptied with it.
+  struct FrontAdvance {
+    bool used = false;
+    GlyphKey key{};
+    int32_t advance = 0;
+  };
+  struct FrontDrawn {
+    GlyphKey key{};
+    const DrawnGlyph* glyph = nullptr;  // null: an empty slot
+  };
+  FrontAdvance advanceFront[kFrontSlots];
+  FrontDrawn drawnFront[kFrontSlots];
 };
 
 KeptGlyphs& Kept();
 
-// Room for one more entry in a map of Kept(): it starts again when full.
-template <class Map>
-void MakeRoom(Map& map) {
-  if (map.size() >= kKeptGlyphs) map.clear();
-}
+// The kept advance of a key, or null.
+const int32_t* FindAdvance(const GlyphKey& key);
+// Keeps an advance; the map starts again when full.
+void KeepAdvance(const GlyphKey& key, int32_t advance);
+// The kept drawn glyph of a key, or null.
+const DrawnGlyph* FindDrawn(const GlyphKey& key);
+// Keeps a drawn glyph (moved in) and returns where it is kept; the map
+// starts again when full. Null when it could not be kept.
+const DrawnGlyph* KeepDrawn(const GlyphKey& key, DrawnGlyph&& glyph);
 
 // Forgets every kept advance and glyph; called before faces close.
 void ForgetGlyphs();
+// Forgets which face draws each character: the faces were added to.
+void ForgetCharacters();
 
 }  // namespace platform::text

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/internal/kept_glyphs.h"
@@ -25,12 +26,23 @@ void SizeFace(FT_Face face, int32_t pixels) {
 }
 
 // The first face that has the character, else the primary's missing glyph.
-GlyphRef GlyphOf(const FaceChoice& faces, char16_t c) {
+GlyphRef LookUpGlyph(const FaceChoice& faces, char16_t c) {
   if (FT_UInt i = FreeType()->Get_Char_Index(faces.primary, c)) return {faces.primary, i};
   for (FT_Face f : faces.fallbacks) {
     if (FT_UInt i = FreeType()->Get_Char_Index(f, c)) return {f, i};
   }
   return {faces.primary, 0};
+}
+
+// LookUpGlyph through the kept characters: the fallbacks of a primary face
+// are the same for every choice of it while the faces stay as they are.
+GlyphRef GlyphOf(const FaceChoice& faces, char16_t c) {
+  const auto mix = static_cast<size_t>(reinterpret_cast<uintptr_t>(faces.primary) >> 4);
+  CharGlyph& slot = Kept().chars[(c ^ mix * 0x9E3779B1u) & (kCharSlots - 1)];
+  if (slot.primary == faces.primary && slot.c == c) return {slot.face, slot.index};
+  const GlyphRef g = LookUpGlyph(faces, c);
+  slot = {faces.primary, c, g.face, g.index};
+  return g;
 }
 
 // Loads a glyph at the choice's size (and boldness); false when it does not load.
@@ -144,7 +156,28 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   const int64_t first = std::max<int64_t>(0, int64_t{t.clip.left} - x);
   const int64_t end = std::min<int64_t>(b.width, int64_t{t.clip.right} - x);
   if (first >= end) return;
-  // The screen's case: grey coverage over 16-bit pixels, each pixel read
+  // The screen's own format: every pixel of the glyph's box is mixed without
+  // a branch, in a loop the compiler vectorises. Coverage 0 mixes back the
+  // pixel's own channels and 255 the text colour's, as the cases below
+  // leave them.
+  if (sixteen && b.pixel_mode == FT_PIXEL_MODE_GRAY && format.rgb565) {
+    const uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    for (unsigned r = 0; r < b.rows; ++r) {
+      const int64_t ty = y + r;
+      if (ty < t.clip.top || ty >= t.clip.bottom) continue;
+      const uint8_t* row = top + pitch * static_cast<ptrdiff_t>(r);
+      auto* out = reinterpret_cast<uint16_t*>(bmp.Row(static_cast<LONG>(ty)));
+      for (int64_t c = first; c < end; ++c) {
+        const uint32_t cover = row[c], keep = 255 - cover, p = out[x + c];
+        const uint32_t mr = (red * cover + ((p >> 11) << 3) * keep + 127) / 255;
+        const uint32_t mg = (green * cover + (((p >> 5) & 0x3F) << 2) * keep + 127) / 255;
+        const uint32_t mb = (blue * cover + ((p & 0x1F) << 3) * keep + 127) / 255;
+        out[x + c] = static_cast<uint16_t>((mr >> 3) << 11 | (mg >> 2) << 5 | mb >> 3);
+      }
+    }
+    return;
+  }
+  // Other 16-bit formats: grey coverage over 16-bit pixels, each pixel read
   // and written in place and the coverage read as it lies.
   if (sixteen && b.pixel_mode == FT_PIXEL_MODE_GRAY) {
     const auto solid16 = static_cast<uint16_t>(solid);
@@ -191,7 +224,46 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   }
 }
 
+// The watcher of laid-out glyphs and the run it is being handed, gathered
+// per face.
+PlatformGlyphSinkFn g_glyphSink = nullptr;
+void* g_glyphContext = nullptr;
+
+struct GlyphRunBuilder {
+  FT_Face face = nullptr;
+  std::string path;
+  std::vector<unsigned> glyphs;
+  std::vector<double> x, y;
+
+  void Add(const FaceChoice& faces, COLORREF colour, FT_Face f, FT_UInt glyph, double px, double py) {
+    if (f != face) {
+      Flush(faces, colour);
+      face = f;
+      path = PathOfFace(f);
+    }
+    glyphs.push_back(glyph);
+    x.push_back(px);
+    y.push_back(py);
+  }
+  void Flush(const FaceChoice& faces, COLORREF colour) {
+    if (!glyphs.empty() && face) {
+      const PlatformGlyphRun run{path.c_str(), face->face_index, faces.pixels, faces.embolden ? TRUE : FALSE,
+                                 faces.angle, colour, static_cast<unsigned>(glyphs.size()),
+                                 glyphs.data(), x.data(), y.data()};
+      g_glyphSink(g_glyphContext, &run);
+    }
+    glyphs.clear();
+    x.clear();
+    y.clear();
+  }
+};
+
 }  // namespace
+
+void SetGlyphSink(PlatformGlyphSinkFn sink, void* context) {
+  g_glyphSink = sink;
+  g_glyphContext = context;
+}
 
 LineMetrics MetricsOf(const FaceChoice& faces) {
   LineMetrics m;
@@ -207,15 +279,9 @@ int32_t AdvanceOf(const FaceChoice& faces, char16_t c) {
   if (!faces.primary) return 0;
   GlyphRef g = GlyphOf(faces, c);
   const GlyphKey key{g.face, g.index, faces.pixels, faces.embolden, 0, 0, 0, 0};
-  auto& advances = Kept().advances;
-  if (auto found = advances.find(key); found != advances.end()) return found->second;
+  if (const int32_t* kept = FindAdvance(key)) return *kept;
   const int32_t advance = Load(faces, g, nullptr, nullptr, false) ? LoadedAdvance(g.face) : 0;
-  try {
-    MakeRoom(advances);
-    advances.emplace(key, advance);
-  } catch (const std::bad_alloc&) {
-    advances.clear();
-  }
+  KeepAdvance(key, advance);
   return advance;
 }
 
@@ -236,33 +302,29 @@ void DrawLine(const FaceChoice& faces, const gdi::Target& target, int64_t x, int
   const double baseX = static_cast<double>(x) + m.ascent * s;
   const double baseY = static_cast<double>(y) + m.ascent * c;
   int64_t pen = 0;
+  GlyphRunBuilder* run = nullptr;
+  GlyphRunBuilder watched;
+  if (g_glyphSink) run = &watched;
   for (size_t i = 0; i < n; ++i) {
     double px = baseX + static_cast<double>(pen) * c, py = baseY - static_cast<double>(pen) * s;
     double fx = std::floor(px), fy = std::floor(py);
     FT_Vector delta{std::lround((px - fx) * 64), -std::lround((py - fy) * 64)};
     GlyphRef g = GlyphOf(faces, text[i]);
+    if (run) run->Add(faces, colour, g.face, g.index, px, py);
     const GlyphKey key{g.face,  g.index, faces.pixels, faces.embolden, turned ? turn.xx : 0,
                        turned ? turn.xy : 0, delta.x, delta.y};
-    const DrawnGlyph* drawn = nullptr;
+    const DrawnGlyph* drawn = FindDrawn(key);
     DrawnGlyph fresh;
-    auto& kept = Kept().drawn;
-    if (auto found = kept.find(key); found != kept.end()) drawn = &found->second;
     if (!drawn) {
       if (Load(faces, g, turned ? &turn : nullptr, &delta, true)) {
         fresh.loaded = true;
         fresh.advance = LoadedAdvance(g.face);
         Keep(g.face->glyph, &fresh);
       }
-      drawn = &fresh;
-      try {
-        MakeRoom(kept);
-        DrawnGlyph& slot = kept[key];
-        slot = std::move(fresh);
-        if (slot.bitmap.buffer) slot.bitmap.buffer = slot.bits.data();
-        drawn = &slot;
-      } catch (const std::bad_alloc&) {
-        kept.clear();
-      }
+      drawn = KeepDrawn(key, std::move(fresh));
+      // Not kept (no memory): drawn from the slot's copy, which the failed
+      // keep left as it was.
+      if (!drawn) drawn = &fresh;
     }
     int32_t advance = 0;
     if (drawn->loaded) {
@@ -272,6 +334,7 @@ void DrawLine(const FaceChoice& faces, const gdi::Target& target, int64_t x, int
     }
     pen += spacing ? spacing[i] : advance;
   }
+  if (run) run->Flush(faces, colour);
 }
 
 }  // namespace platform::text

@@ -5,6 +5,8 @@
 // the text colour. A line's origin is the top-left corner of its cell; with
 // an angle the line turns about that corner, counter-clockwise.
 //
+// A watcher may be handed each line's glyphs as they are laid out.
+//
 // Advances and rendered glyphs are kept (kept_glyphs.h), so text measured
 // and then drawn, or drawn again at the same place, loads each glyph once.
 // Internal to the platform library; callers hold the text lock.
@@ -17,6 +19,7 @@
 
 #include "platform/internal/font_faces.h"
 #include "platform/internal/gdi_object.h"
+#include "platform/win_text.h"
 
 namespace platform::text {
 
@@ -36,5 +39,8 @@ int64_t WidthOf(const FaceChoice& faces, const char16_t* text, size_t n);
 // within the target's clip; `spacing` (n advances) replaces the glyphs' own.
 void DrawLine(const FaceChoice& faces, const gdi::Target& target, int64_t x, int64_t y,
               const char16_t* text, size_t n, const int* spacing, COLORREF colour);
+
+// The watcher of laid-out glyphs (Platform_SetGlyphSink); null for none.
+void SetGlyphSink(PlatformGlyphSinkFn sink, void* context);
 
 }  // namespace platform::text

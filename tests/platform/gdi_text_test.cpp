@@ -438,4 +438,69 @@ TEST(GdiText, FontFamiliesAreEnumeratedTheLatestRegisteredFirst) {
   EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, nullptr, 0), 0);
 }
 
+// What a glyph watcher was handed.
+struct WatchedRun {
+  std::string path;
+  long faceIndex;
+  int pixels;
+  double angle;
+  COLORREF colour;
+  std::vector<unsigned> glyphs;
+  std::vector<double> x, y;
+};
+
+void Watch(void* context, const PlatformGlyphRun* run) {
+  auto* runs = static_cast<std::vector<WatchedRun>*>(context);
+  runs->push_back({run->fontPath, run->faceIndex, run->pixels, run->angle, run->colour,
+                   std::vector<unsigned>(run->glyphs, run->glyphs + run->count),
+                   std::vector<double>(run->x, run->x + run->count), std::vector<double>(run->y, run->y + run->count)});
+}
+
+TEST(GdiText, AWatcherIsHandedEachLinesGlyphsInRunsOfOneFaceFile) {
+  const int pixels = 18, x0 = 20, y0 = 30;
+  Reference sans(kSans, pixels), hei(kHei, pixels);
+  Canvas c(MakeFont(-pixels));
+  SetTextColor(c.s.dc(), RGB(10, 20, 30));
+  std::vector<WatchedRun> runs;
+  Platform_SetGlyphSink(Watch, &runs);
+  ASSERT_TRUE(ExtTextOutW(c.s.dc(), x0, y0, 0, nullptr, u"Ab\u4E2D", 3, nullptr));
+  Platform_SetGlyphSink(nullptr, nullptr);
+  ASSERT_TRUE(ExtTextOutW(c.s.dc(), x0, y0, 0, nullptr, u"Ab", 2, nullptr));
+  ASSERT_EQ(runs.size(), 2u) << "the Latin letters from the default face, the Chinese one from its fallback; "
+                                "nothing once the watcher is gone";
+  const double baseline = y0 + sans.Ascent();
+  EXPECT_EQ(runs[0].path, kSans);
+  EXPECT_EQ(runs[0].faceIndex, 0);
+  EXPECT_EQ(runs[0].pixels, pixels);
+  EXPECT_EQ(runs[0].angle, 0.0);
+  EXPECT_EQ(runs[0].colour, RGB(10, 20, 30));
+  EXPECT_EQ(runs[0].glyphs, (std::vector<unsigned>{FT_Get_Char_Index(sans.face(), u'A'),
+                                                   FT_Get_Char_Index(sans.face(), u'b')}));
+  EXPECT_EQ(runs[0].x, (std::vector<double>{x0, x0 + sans.Advance(u'A')}));
+  EXPECT_EQ(runs[0].y, (std::vector<double>{baseline, baseline}));
+  EXPECT_EQ(runs[1].path, kHei);
+  EXPECT_EQ(runs[1].glyphs, std::vector<unsigned>{FT_Get_Char_Index(hei.face(), u'\u4E2D')});
+  EXPECT_EQ(runs[1].x, std::vector<double>{static_cast<double>(x0 + sans.Width(u"Ab"))});
+}
+
+TEST(GdiText, TextDrawnAgainFromTheKeptGlyphsHasTheSamePixels) {
+  const std::u16string text = u"Carrer \u4E2D Ab";
+  const auto n = static_cast<UINT>(text.size());
+  for (LONG escapement : {0, 300}) {
+    Canvas first(MakeFont(-17, u"", FW_NORMAL, escapement), 240, -120);
+    Canvas again(MakeFont(-17, u"", FW_NORMAL, escapement), 240, -120);
+    ASSERT_TRUE(ExtTextOutW(first.s.dc(), 30, 60, 0, nullptr, text.c_str(), n, nullptr));
+    ASSERT_TRUE(ExtTextOutW(again.s.dc(), 30, 60, 0, nullptr, text.c_str(), n, nullptr));
+    int differ = 0, ink = 0;
+    for (int y = 0; y < first.h; ++y) {
+      for (int x = 0; x < first.w; ++x) {
+        differ += first.Level(x, y) != again.Level(x, y) ? 1 : 0;
+        ink += first.Level(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(ink, 100) << escapement;
+    EXPECT_EQ(differ, 0) << escapement;
+  }
+}
+
 }  // namespace
