@@ -117,7 +117,8 @@ TEST_F(MovingObjects, ANameIsCutAfterItsLastWholeCharacterWithinItsField) {
       {"a GBK name its writer cut inside a character", 936, zhong + wen + "\xD6", zhong + wen},
       {"a short GBK name stays whole", 936, zhong + wen, zhong + wen},
       {"six UTF-8 characters keep five", 65001, bei + bei + bei + bei + bei + bei, bei + bei + bei + bei + bei},
-      {"UTF-8 after an ASCII byte", 65001, "x" + bei + bei + bei + bei + bei, "x" + bei + bei + bei + bei + bei},
+      {"UTF-8 after an ASCII byte keeps four of five", 65001, "x" + bei + bei + bei + bei + bei,
+       "x" + bei + bei + bei + bei},
       {"sixteen ASCII bytes keep fifteen", 936, std::string(16, 'x'), std::string(15, 'x')},
   };
   for (const Case& c : cases) {
