@@ -8,6 +8,7 @@
 #include "kit/system_text.h"
 #include "kit/zeroed.h"
 #include "platform/gbk.h"
+#include "platform/win_codepage.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,7 +220,59 @@ WCHAR* ToWide(CodePageTable* table, const char* text, int32_t count, WCHAR* dest
   return dest;
 }
 
+// How a code page's characters are laid out in bytes.
+enum class CharBytes { kSingle, kGbk, kUtf8 };
+
+CharBytes LayoutOf(const CodePageTable* table) {
+  if (HasMap(table)) return table->codePage == kCodePageGbk ? CharBytes::kGbk : CharBytes::kSingle;
+  const UINT system = GetACP();
+  if (system == static_cast<UINT>(kCodePageGbk)) return CharBytes::kGbk;
+  return system == CP_UTF8 ? CharBytes::kUtf8 : CharBytes::kSingle;
+}
+
+constexpr uint8_t kGbkLeadLast = 0xFE;
+constexpr uint8_t kUtf8TwoFirst = 0xC2, kUtf8ThreeFirst = 0xE0, kUtf8FourFirst = 0xF0,
+                  kUtf8FourLast = 0xF4;
+constexpr uint8_t kUtf8TailMask = 0xC0, kUtf8Tail = 0x80;
+
+// The bytes of the character at text[0] that the layout reads as one (a
+// malformed start counts alone); 0 when its bytes reach past `available`
+// or into the text's zero.
+size_t CharWidth(CharBytes layout, const uint8_t* text, size_t available) {
+  const uint8_t b = text[0];
+  if (b < 0x80 || layout == CharBytes::kSingle) return 1;
+  size_t width = 1;
+  if (layout == CharBytes::kGbk) {
+    if (b < GBK_LEAD_FIRST || b > kGbkLeadLast) return 1;
+    if (available < 2 || text[1] == 0) return 0;
+    return text[1] >= GBK_TRAIL_FIRST ? 2 : 1;
+  }
+  if (b >= kUtf8TwoFirst && b < kUtf8ThreeFirst) width = 2;
+  else if (b >= kUtf8ThreeFirst && b < kUtf8FourFirst) width = 3;
+  else if (b >= kUtf8FourFirst && b <= kUtf8FourLast) width = 4;
+  else return 1;
+  for (size_t i = 1; i < width; ++i) {
+    if (i >= available || text[i] == 0) return 0;
+    if ((text[i] & kUtf8TailMask) != kUtf8Tail) return 1;
+  }
+  return width;
+}
+
 }  // namespace
+
+int32_t CodePage_WholeBytes(const CodePageTable* table, const char* text, int32_t room) {
+  if (!text || room <= 0) return 0;
+  const CharBytes layout = LayoutOf(table);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const size_t limit = static_cast<size_t>(room);
+  size_t n = 0;
+  while (n < limit && bytes[n]) {
+    const size_t width = CharWidth(layout, bytes + n, limit - n);
+    if (width == 0) break;
+    n += width;
+  }
+  return static_cast<int32_t>(n);
+}
 
 CodePageTable* CodePageTable_Create() { return Zeroed<CodePageTable>(); }
 

@@ -63,6 +63,15 @@ WCHAR* CodePage_AnsiToWideNoShape(CodePageTable* table, const char* text, int32_
 char* CodePage_WideToAnsi(CodePageTable* table, const WCHAR* text, char* dest);
 char* CodePage_WideToAnsiBuf(CodePageTable* table, const WCHAR* text);
 
+// The bytes of the whole characters at the start of `text` (up to its zero,
+// at most `room` bytes) in the code page the table's conversions read it
+// with: GBK for code page 936 with a map, one byte a character for another
+// map, and the system's ANSI code page (GBK, UTF-8 or single bytes) without
+// one. A character is never cut in two: one that the zero or the room leaves
+// incomplete is not counted, so the text cut there converts without a
+// broken glyph. A malformed byte inside the text counts as one character.
+int32_t CodePage_WholeBytes(const CodePageTable* table, const char* text, int32_t room);
+
 // The built-in GBK table (the platform's code page 936). Invalid input gives
 // U+FFFD; characters GBK lacks are left out.
 void CodePage_GbkToWide(const char* text, int32_t count, WCHAR* dest);

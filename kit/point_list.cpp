@@ -202,10 +202,13 @@ PointListRead PointList_LoadSound(PointList* list, PointRecordCheck keep) {
   if (kept < got.count) got.read = PointListRead::kDamaged;
   if (kept == 0) {
     std::free(got.records);
-    return got.read;
+  } else {
+    list->records = got.records;
+    list->count = kept;
   }
-  list->records = got.records;
-  list->count = kept;
+  // The file matches the list again: what was left out leaves the file
+  // too. A refused file is no list this reader knows and stays as it is.
+  if (got.read == PointListRead::kDamaged) PointList_Save(list);
   return got.read;
 }
 

@@ -61,7 +61,11 @@ enum class PointListRead : int32_t {
 using PointRecordCheck = bool (*)(const PointRecord& record);
 // As PointList_Load, but keeps what is sound: of a file cut short (or whose
 // count passes its end) the whole records it holds, and of those the ones
-// `keep` takes. The caller tells the user of a damaged or refused file.
+// `keep` takes. A damaged file is rewritten at once with the records kept
+// (a temporary file renamed over it; the old file stays when that fails),
+// so the file matches the list again and the damage is told once; a
+// refused file is left as it is. The caller tells the user of a damaged or
+// refused file.
 PointListRead PointList_LoadSound(PointList* list, PointRecordCheck keep);
 // After a careful load: a damaged or refused file told in a message window
 // naming it and what is used instead (nothing for a whole one).

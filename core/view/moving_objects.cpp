@@ -14,6 +14,7 @@
 #include "kit/bitmap_rotate.h"
 #include "kit/blit.h"
 #include "kit/busy.h"
+#include "kit/code_page.h"
 #include "kit/dlist.h"
 #include "kit/geodesy.h"
 #include "kit/geom_outlines.h"
@@ -289,6 +290,11 @@ void MovingObject_Update(MovingObjectList* list, int32_t size, const GpsRecord* 
   e->speed = r->speed;
   e->status = r->status;
   std::memcpy(e->label, r->label, sizeof e->label);
+  // The name ends within its field, after its last whole character: a
+  // name that fills the field, or that its writer cut inside a character,
+  // loses the part that would draw as a broken glyph.
+  const kit::CodePageTable* codePage = list->engine ? list->engine->codePage : nullptr;
+  e->label[kit::CodePage_WholeBytes(codePage, e->label, sizeof e->label - 1)] = '\0';
   e->label[sizeof e->label - 1] = '\0';
   std::memcpy(e->markerColour, r->markerColour, sizeof e->markerColour);
   std::memcpy(e->textColour, r->textColour, sizeof e->textColour);

@@ -83,7 +83,8 @@ int32_t MovingObject_Set(MapEngine* engine, const GpsRecord* record);
 // Takes the record's fields into the engine's record of its id (made on
 // first sight while fewer than kMovingObjectMax exist). Ignored unless
 // `size` is 748. Position, map units and course only when the status is
-// 'A'; the name ends within its 16 bytes; the trail capacity is clamped to
+// 'A'; the name ends within its 16 bytes, after its last whole character
+// of the engine's code page; the trail capacity is clamped to
 // 0..kMovingTrailMax; a picture whose height is 0, whose width is below its
 // height, or which cannot be read is refused (the object is drawn as a
 // marker).

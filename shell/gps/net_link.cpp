@@ -14,6 +14,7 @@
 
 #include "core/nmea_talker.h"
 #include "kit/busy.h"
+#include "kit/code_page.h"
 #include "outside/inet/inet_api.h"
 #include "outside/tts/tts_api.h"
 #include "shell/context/nav_core.h"
@@ -120,6 +121,15 @@ void CopyCut(char (&out)[N], std::string_view text, size_t chars = N - 1) {
   const size_t n = std::min({text.size(), chars, N - 1});
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
+}
+
+// A friend's label in its field: cut after the last whole character of the
+// map code page that fits, never inside one.
+void CopyLabel(const NavCoreContext* c, char (&out)[kFriendTextSize], std::string_view text) {
+  CopyCut(out, text);
+  const kit::CodePageTable* table =
+      c && c->base && c->base->engine ? c->base->engine->codePage : nullptr;
+  out[kit::CodePage_WholeBytes(table, out, kFriendTextSize - 1)] = '\0';
 }
 
 void InvalidateMap(const NavCoreContext* c) {
@@ -293,7 +303,7 @@ int32_t GpsLink_FriendUpdate(FriendTable* table, const char* buffer, int32_t sta
   CopyCut(entry->name, key);
   std::string_view text;
   if (!f.Next(&text)) return -2;
-  CopyCut(entry->text, text);
+  CopyLabel(table->owner, entry->text, text);
   int32_t value = 0;
   if (!f.Int(&value)) return -2;
   entry->kind = static_cast<int8_t>(value);

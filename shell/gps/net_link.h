@@ -37,7 +37,7 @@ inline constexpr int8_t kFriendKindCentre = 2;
 
 struct FriendEntry {
   char name[kFriendTextSize];  // the key, compared exactly
-  char text[kFriendTextSize];  // the label the overlay draws
+  char text[kFriendTextSize];  // the label the overlay draws, cut after a whole character
   int8_t operation;            // never 0 in a stored entry
   int8_t kind;
   int16_t values16[2];  // stored as received

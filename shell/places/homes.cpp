@@ -165,8 +165,14 @@ kit::PointList* Cmd_HomeList(NavCoreContext* c) {
   kit::PointList* list = &c->state->homes;
   if (list->count <= 0) {
     kit::PointList_Init(list);
-    if (Home_FilePath(c, list->path, sizeof list->path)) kit::PointList_Load(list);
-    else list->path[0] = '\0';
+    // The careful reader: a file cut short keeps the homes it holds whole,
+    // in their places (no record is dropped from the middle, so no home
+    // changes its number), and is rewritten with them; the plain one would
+    // drop them all and the completion below would write over them.
+    if (Home_FilePath(c, list->path, sizeof list->path))
+      kit::PointList_TellDamage(list, kit::PointList_LoadSound(list, nullptr));
+    else
+      list->path[0] = '\0';
   }
   const bool completing = list->count < kHomeCount;
   for (int32_t i = list->count; i < kHomeCount; ++i) {

@@ -181,13 +181,18 @@ TEST(RecentList, ADamagedFileIsToldOnceAndItsSoundPlacesServe) {
     }
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"\\Storage\\RntAddr is damaged: " +
                                                           std::u16string(c.fallback)});
-    // The list the dialogs read works: a place kept in it saves a whole list
-    // of the sound places and the new one.
+    // The dialogs' load healed the file it understood: it now holds the
+    // sound places alone. A file that is no list it knows stays as it was.
+    const bool refused = c.lons.empty();
+    if (refused) EXPECT_EQ(test::ReadHostFile(host.root() + "/Storage/RntAddr"), c.bytes);
     kit::PointList list{};
     kit::PointList_Init(&list);
     std::strcpy(list.path, "\\Storage\\RntAddr");
-    EXPECT_NE(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);
+    EXPECT_EQ(kit::PointList_LoadSound(&list, Recent_Sound),
+              refused ? kit::PointListRead::kRefused : kit::PointListRead::kWhole);
     EXPECT_EQ(list.count, static_cast<int32_t>(c.lons.size()));
+    // The list works: a place kept in it saves a whole list of the sound
+    // places and the new one.
     Recent_SetPending(&list, 112.7f, 30.0f, "kept after");
     kit::PointList_Insert(&list, 0);
     EXPECT_EQ(kit::PointList_LoadSound(&list, Recent_Sound), kit::PointListRead::kWhole);

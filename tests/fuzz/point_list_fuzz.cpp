@@ -2,7 +2,8 @@
 // three points patched by the input. A load gives an empty list or every
 // record the file holds, and what it loaded saves and loads back the same.
 // The careful load keeps at most the whole records the file holds, each one
-// its check takes, and what it kept saves and loads back whole.
+// its check takes; a file it found damaged is rewritten with them at once,
+// and what it kept saves and loads back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,10 @@ void LoadAndCheck(const std::string& bytes) {
   for (int32_t i = 0; i < list.count; ++i)
     if (!OnGlobe(list.records[i])) std::abort();
   const int32_t kept = list.count;
+  // A damaged file was healed by that load; a refused one stays as it was.
+  if (read == kit::PointListRead::kDamaged &&
+      (kit::PointList_LoadSound(&list, OnGlobe) != kit::PointListRead::kWhole || list.count != kept))
+    std::abort();
   kit::PointList_Save(&list);
   if (kit::PointList_LoadSound(&list, OnGlobe) != kit::PointListRead::kWhole || list.count != kept) std::abort();
   kit::PointList_Reset(&list);

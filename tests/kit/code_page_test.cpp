@@ -269,3 +269,47 @@ TEST(CodePageKeys, KeysStayWithinTheirBuffer) {
 }
 
 }  // namespace
+
+// Text cut to a field: whole characters only, in the code page the table
+// reads the text with, so that a cut text never draws half a character.
+TEST(CodePageCuts, ATextIsCutAfterItsLastWholeCharacter) {
+  test::DeviceRoot root;
+  Table gbkMap, singleMap, noMap;
+  ASSERT_EQ(cptest::LoadEmptyMap(root, gbkMap.t, 936), 936);
+  ASSERT_EQ(cptest::Load(root, singleMap.t, ShiftedMap(256), 1256), 1256);
+  noMap.t->codePage = 936;  // set, but no map read: the system's code page rules
+  const std::string zhong = "\xD6\xD0", wen = "\xCE\xC4";    // 中 文 in GBK
+  const std::string bei = "\xE5\x8C\x97", pi = "\xF0\x9F\x98\x80";  // 北 and U+1F600 in UTF-8
+  struct Case {
+    const char* what;
+    kit::CodePageTable* table;
+    UINT system;
+    std::string text;
+    int32_t room;
+    int32_t bytes;
+  } const cases[] = {
+      {"GBK pairs that fit", gbkMap.t, 65001, zhong + wen, 15, 4},
+      {"a GBK pair across the room's end", gbkMap.t, 65001, "abc" + zhong + wen, 6, 5},
+      {"seven pairs and one lead in fifteen bytes", gbkMap.t, 65001,
+       zhong + wen + zhong + wen + zhong + wen + zhong + wen, 15, 14},
+      {"a lead byte its writer left before the zero", gbkMap.t, 65001, "ab" + zhong + "\xCE", 15, 4},
+      {"a lead before a byte that is no trail counts alone", gbkMap.t, 65001, "\xCE" "1" + wen, 15, 4},
+      {"ASCII to the room", gbkMap.t, 65001, std::string(20, 'x'), 15, 15},
+      {"a single-byte map cuts anywhere", singleMap.t, 936, "\xC8\xE1\xC7\xC8\xE1", 4, 4},
+      {"no map and the system's GBK", noMap.t, 936, "a" + zhong + wen, 4, 3},
+      {"no table and the system's GBK", nullptr, 936, zhong + zhong, 3, 2},
+      {"no map and UTF-8: a three-byte character across the end", noMap.t, 65001, "ab" + bei + bei, 7, 5},
+      {"no map and UTF-8: a four-byte character fits", noMap.t, 65001, pi + "z", 4, 4},
+      {"no map and UTF-8: a sequence its writer cut short", noMap.t, 65001, "ab" + bei.substr(0, 2), 15, 2},
+      {"no map and UTF-8: a stray tail byte counts alone", noMap.t, 65001, "\x8C" "ab", 15, 3},
+      {"no map and US-ASCII: bytes alone", noMap.t, 20127, zhong + wen, 3, 3},
+      {"an empty text", gbkMap.t, 936, "", 15, 0},
+      {"no room", gbkMap.t, 936, "abc", 0, 0},
+  };
+  for (const Case& c : cases) {
+    Platform_SetAnsiCodePage(c.system);
+    EXPECT_EQ(kit::CodePage_WholeBytes(c.table, c.text.c_str(), c.room), c.bytes) << c.what;
+  }
+  Platform_SetAnsiCodePage(936);
+  EXPECT_EQ(kit::CodePage_WholeBytes(gbkMap.t, nullptr, 15), 0) << "no text";
+}

@@ -308,6 +308,70 @@ TEST_F(PointLists, TheCarefulLoadKeepsTheSoundRecordsAndSaysWhatItFound) {
   EXPECT_EQ(missing.rec.count, 0);
 }
 
+// A damaged list heals as it loads: the file is rewritten with the records
+// the load kept, so it matches the list and the next load finds it whole. A
+// whole file is not touched, nor is one the reader does not understand (no
+// point list, an unknown version, a negative count).
+TEST_F(PointLists, TheCarefulLoadRewritesADamagedFileWithWhatItKept) {
+  const PointListFile places = ThreePlaces();
+  const std::string good = tools::PointList_WriteFile(places);
+  PointListFile withZero = places;
+  withZero.points.insert(withZero.points.begin() + 1, PointListPoint{0.0f, 5.0f, "refused"});
+  PointListFile older = places;
+  older.version = "Ver4.0.A";
+  PointListFile other = places;
+  other.version = "Ver5.0.A";
+  PointListFile firstTwo = places;
+  firstTwo.points.resize(2);
+  const std::string none = tools::PointList_WriteFile(PointListFile{});
+  using R = kit::PointListRead;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    R read;
+    std::string after;  // the file once the load is done
+  } const cases[] = {
+      {"a record the check refuses", tools::PointList_WriteFile(withZero), R::kDamaged, good},
+      {"the last record cut short", good.substr(0, good.size() - 1), R::kDamaged,
+       tools::PointList_WriteFile(firstTwo)},
+      {"a count past the records", tools::PointList_WriteFile(places, 4), R::kDamaged, good},
+      {"a count and no record", good.substr(0, 12 + 59), R::kDamaged, none},
+      {"the list as written", good, R::kWhole, good},
+      {"an older version, whole", tools::PointList_WriteFile(older), R::kWhole, tools::PointList_WriteFile(older)},
+      {"a negative count", tools::PointList_WriteFile(places, -1), R::kRefused, tools::PointList_WriteFile(places, -1)},
+      {"an unknown version", tools::PointList_WriteFile(other), R::kRefused, tools::PointList_WriteFile(other)},
+      {"no point list at all", "<favourites/>", R::kRefused, "<favourites/>"},
+      {"cut inside its header", good.substr(0, 10), R::kRefused, good.substr(0, 10)},
+  };
+  for (const Case& c : cases) {
+    test::WriteHostFile(root_.Host("Recent.dat"), c.bytes);
+    List list;
+    EXPECT_EQ(kit::PointList_LoadSound(&list.rec, NotAtZero), c.read) << c.what;
+    EXPECT_EQ(File(), c.after) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(root_.Host("Recent.dat.tmp"))) << c.what;
+    if (c.read != R::kDamaged) continue;
+    List again;
+    EXPECT_EQ(kit::PointList_LoadSound(&again.rec, NotAtZero), R::kWhole) << c.what << ": healed";
+    EXPECT_EQ(again.Xs(), list.Xs()) << c.what << ": nothing kept is lost";
+  }
+}
+
+// When the healed file cannot be written the damaged one stays as it was,
+// the list still holds what was kept, and the next load tries again.
+TEST_F(PointLists, AHealThatCannotBeWrittenLeavesTheFileAsItWas) {
+  const std::string damaged = tools::PointList_WriteFile(ThreePlaces(), 4);
+  test::WriteHostFile(root_.Host("Recent.dat"), damaged);
+  std::filesystem::create_directory(root_.Host("Recent.dat.tmp"));
+  List list;
+  EXPECT_EQ(kit::PointList_LoadSound(&list.rec, nullptr), kit::PointListRead::kDamaged);
+  EXPECT_EQ(list.rec.count, 3);
+  EXPECT_EQ(File(), damaged);
+  std::filesystem::remove(root_.Host("Recent.dat.tmp"));
+  List again;
+  EXPECT_EQ(kit::PointList_LoadSound(&again.rec, nullptr), kit::PointListRead::kDamaged);
+  EXPECT_EQ(File(), tools::PointList_WriteFile(ThreePlaces()));
+}
+
 TEST(PointRecords, AreOnTheGlobeOnlyWithFiniteDegreesInRange) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {

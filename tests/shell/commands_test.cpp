@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "dialogs/msgdlg_api.h"
+#include "kit/point_list.h"
 #include "outside/esr/esr_api.h"
 #include "panel/oprt_api.h"
+#include "platform/platform.h"
 #include "shell/commands/command_run.h"
 #include "shell/commands/commands.h"
 #include "shell/links/dialog_link.h"
@@ -20,6 +22,7 @@
 #include "shell/places/query_points.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
+#include "tools/lib/point_list_writer.h"
 
 namespace {
 
@@ -249,6 +252,44 @@ TEST_F(ShellCommands, WhatFollowsADialogChoosesThePageAndFillsTheQueryPoint) {
   EXPECT_EQ(tail->replanRequest, 10);
   tail->query.selector = 0;
   EXPECT_EQ(QueryPoint_SetFromSelection(rig.c()), 0);
+}
+
+// "MyHome" cut short (a power cut while a copy was made, a worn card): the
+// homes it holds whole stay in their places and keep their numbers, the rest
+// are completed as not set, the file is rewritten whole at once and the
+// user is told.
+TEST_F(ShellCommands, AHomeFileCutShortKeepsTheHomesItHoldsWhole) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  NavCoreContext* c = rig.c();
+  tools::PointListFile homes;
+  for (int32_t n = 0; n < kHomeCount; ++n) {
+    std::string data(kUserPointNameBytes + 1, '\0');
+    const std::string name = n == 0 ? "Home" : "Home" + std::to_string(n);
+    data.replace(0, name.size(), name);
+    homes.points.push_back({1.5f + n * 0.001f, 42.5f, data});
+  }
+  const std::string whole = tools::PointList_WriteFile(homes);
+  const std::string file = rig.device.Install("MyHome");
+  test::WriteHostFile(file, whole.substr(0, whole.size() - 2 * 60 - 5));  // five homes and a piece
+  Platform_ClearMessageBoxes();
+  Cmd_HomeFree(c);
+  c->state->homes = kit::PointList{};
+  ASSERT_NE(Cmd_HomeList(c), nullptr);
+  ASSERT_EQ(c->state->homes.count, kHomeCount);
+  kit::PointRecord record{};
+  for (int32_t n = 0; n < kHomeCount; ++n) {
+    ASSERT_TRUE(Cmd_HomeGetPoint(c, n, &record)) << n;
+    EXPECT_FLOAT_EQ(record.x, n < 5 ? 1.5f + n * 0.001f : kHomeNotSet) << n;
+  }
+  EXPECT_EQ(Platform_MessageBoxCount(), 1) << "told once";
+  kit::PointList again{};
+  kit::PointList_Init(&again);
+  std::memcpy(again.path, c->state->homes.path, sizeof again.path);
+  EXPECT_EQ(kit::PointList_LoadSound(&again, nullptr), kit::PointListRead::kWhole);
+  EXPECT_EQ(again.count, kHomeCount);
+  kit::PointList_Reset(&again);
+  Platform_ClearMessageBoxes();
 }
 
 TEST_F(ShellCommands, EightHomesSaveAndLoadThroughMyHomeAndANinthIsRefused) {

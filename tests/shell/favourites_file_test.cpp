@@ -2,8 +2,9 @@
 // writer: the shared list keeps the sound user points (no place off the
 // globe or not finite, no name outside the code page; warning points in map
 // units need only be finite), or starts empty when the file is no list.
-// Either way the user is told once, in a message window naming the file,
-// and a point added afterwards saves a whole list.
+// Either way the user is told once, in a message window naming the file; a
+// damaged file is rewritten at once with the points kept, a file that is no
+// list is left as it is, and a point added afterwards saves a whole list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,6 +106,21 @@ TEST(FavouritesFile, ADamagedFileKeepsItsSoundPointsAndIsToldOnce) {
       EXPECT_EQ(told, std::vector<std::string>{std::string(list->path) + " is damaged: " + c.fallback});
     else
       EXPECT_TRUE(told.empty());
+    // The load heals what it understood: the file now holds what the list
+    // holds, so the next start finds it whole and tells nothing. A file it
+    // could not read as a list at all is left as it was.
+    const std::string onDisk = test::ReadHostFile(device.Install("FriendMap"));
+    const bool refused = c.kept.empty() && c.fallback;
+    if (!c.fallback || refused) {
+      EXPECT_EQ(onDisk, c.bytes) << "left as it was";
+    } else {
+      kit::PointList healed{};
+      kit::PointList_Init(&healed);
+      std::memcpy(healed.path, list->path, sizeof healed.path);
+      EXPECT_EQ(kit::PointList_LoadSound(&healed, UserPoint_Sound), kit::PointListRead::kWhole);
+      EXPECT_EQ(Names(healed), c.kept);
+      kit::PointList_Reset(&healed);
+    }
     // The list works: a point added saves a whole list that loads back.
     UserPoint_Fill(&list->pending, "Added", kUserPointPlain, "");
     shell.base()->api->PointList_Append(list, 112.7f, 30.0f, 0);

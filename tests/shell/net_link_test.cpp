@@ -21,6 +21,7 @@
 #include "core/gps_tail.h"
 #include "outside/inet/inet_api.h"
 #include "panel/oprt_api.h"
+#include "platform/platform.h"
 #include "shell/commands/commands.h"
 #include "shell/context/nav_core.h"
 #include "shell/gps/gps_link.h"
@@ -408,6 +409,39 @@ TEST(NetworkLinkFriends, NamesAndFieldsAreCheckedBeforeAnythingIsStored) {
     EXPECT_EQ(t->count, k.count) << k.name;
   }
   FriendTable_Free(t);
+}
+
+// A label longer than its field keeps the whole characters of the code page
+// that fit in 19 bytes: never a lead byte without its trail, which the map
+// would draw as a broken glyph.
+TEST(NetworkLinkFriends, ALongLabelIsCutAfterItsLastWholeCharacter) {
+  const std::string zhong = "\xD6\xD0";  // 中 in GBK
+  const std::string bei = "\xE5\x8C\x97";  // 北 in UTF-8
+  std::string tenGbk, sevenUtf8;
+  for (int i = 0; i < 10; ++i) tenGbk += zhong;
+  for (int i = 0; i < 7; ++i) sevenUtf8 += bei;
+  struct Case {
+    const char* what;
+    UINT system;
+    std::string label;
+    std::string kept;
+  } const cases[] = {
+      {"ten GBK characters keep nine", 936, tenGbk, tenGbk.substr(0, 18)},
+      {"one ASCII byte and ten GBK characters keep nine of them", 936, "a" + tenGbk, "a" + tenGbk.substr(0, 18)},
+      {"seven UTF-8 characters keep six", 65001, sevenUtf8, sevenUtf8.substr(0, 18)},
+      {"nineteen ASCII bytes stay whole", 936, std::string(19, 'x'), std::string(19, 'x')},
+      {"twenty ASCII bytes keep nineteen", 936, std::string(20, 'x'), std::string(19, 'x')},
+  };
+  for (const Case& c : cases) {
+    Platform_SetAnsiCodePage(c.system);
+    FriendTable* t = FriendTable_Create(nullptr);
+    const std::string f = "1,car," + c.label + ",1,0,0,0,0,116.4,39.9,0,";
+    EXPECT_EQ(GpsLink_FriendUpdate(t, f.c_str(), 0, static_cast<int32_t>(f.size())), 1) << c.what;
+    ASSERT_EQ(t->count, 1) << c.what;
+    EXPECT_EQ(std::string(t->entries[0].text), c.kept) << c.what;
+    FriendTable_Free(t);
+  }
+  Platform_SetAnsiCodePage(936);
 }
 
 }  // namespace

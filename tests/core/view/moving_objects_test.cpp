@@ -3,6 +3,7 @@
 // the marker size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -10,6 +11,7 @@
 
 #include "core/view/moving_objects.h"
 #include "kit/bitmap_file.h"
+#include "platform/platform.h"
 #include "tests/core/view/view_test_support.h"
 #include "tests/kit/geodesy_support.h"
 #include "tools/lib/bmp_writer.h"
@@ -94,6 +96,41 @@ TEST_F(MovingObjects, ANameWithoutTerminatorEndsWithinItsSixteenBytesAndTrailsAr
     EXPECT_EQ(e.trailCapacity, c.kept) << c.asked;
     EXPECT_EQ(std::strlen(e.label), sizeof e.label - 1);
   }
+}
+
+// A name that fills its sixteen bytes keeps fifteen and its zero, cut after
+// its last whole character in the engine's code page (the system's while no
+// map code page is loaded): never half a character, which would draw as a
+// broken glyph.
+TEST_F(MovingObjects, ANameIsCutAfterItsLastWholeCharacterWithinItsField) {
+  const std::string zhong = "\xD6\xD0", wen = "\xCE\xC4";  // 中 文 in GBK
+  const std::string bei = "\xE5\x8C\x97";                 // 北 in UTF-8
+  const std::string eight = zhong + wen + zhong + wen + zhong + wen + zhong + wen;
+  struct Case {
+    const char* what;
+    UINT system;
+    std::string field;  // the caller's sixteen bytes, zero-padded
+    std::string kept;
+  } const cases[] = {
+      {"eight GBK characters keep seven", 936, eight, eight.substr(0, 14)},
+      {"one ASCII byte first keeps it and seven characters", 936, "a" + eight, "a" + eight.substr(0, 14)},
+      {"a GBK name its writer cut inside a character", 936, zhong + wen + "\xD6", zhong + wen},
+      {"a short GBK name stays whole", 936, zhong + wen, zhong + wen},
+      {"six UTF-8 characters keep five", 65001, bei + bei + bei + bei + bei + bei, bei + bei + bei + bei + bei},
+      {"UTF-8 after an ASCII byte keeps four of five", 65001, "x" + bei + bei + bei + bei + bei,
+       "x" + bei + bei + bei + bei},
+      {"sixteen ASCII bytes keep fifteen", 936, std::string(16, 'x'), std::string(15, 'x')},
+  };
+  for (const Case& c : cases) {
+    Platform_SetAnsiCodePage(c.system);
+    GpsRecord r = Record(3, 0, 0);
+    std::memcpy(r.label, c.field.data(), std::min(c.field.size(), sizeof r.label));
+    MovingObject_Update(list(), kMovingObjectBytes, &r);
+    const GpsRecord& e = MovingObject_Find(list(), 3)->record;
+    EXPECT_EQ(std::string(e.label), c.kept) << c.what;
+    EXPECT_EQ(e.label[sizeof e.label - 1], '\0') << c.what;
+  }
+  Platform_SetAnsiCodePage(936);
 }
 
 TEST_F(MovingObjects, TheListTakesAtMostTwoHundredFiftySixObjects) {
