@@ -303,6 +303,60 @@ TEST(WesternInstall, TheEnglishKeyboardsWriteKeyOpensAPadThatWritesLatinLetters)
                   fs::copy_options::overwrite_existing);
 }
 
+// A map of Cyrillic names (code page 1251), a script the handwriting
+// dictionary cannot write: the install leaves the pad, its key and the
+// dictionary out and says so; in the road query the place of the Latin
+// install's Write key belongs to the digits' key, whose number pad has no
+// writing area.
+TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) {
+  test::DeviceRoot scratch;
+  const std::string extract = scratch.Host("town.osm"), folder = scratch.Host("nav");
+  test::WriteHostFile(extract,
+                      "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
+                      "<node id=\"1\" version=\"1\" lat=\"50.5000\" lon=\"9.5000\"/>\n"
+                      "<node id=\"2\" version=\"1\" lat=\"50.5000\" lon=\"9.5100\"/>\n"
+                      "<node id=\"3\" version=\"1\" lat=\"50.5050\" lon=\"9.5100\"/>\n"
+                      "<node id=\"4\" version=\"1\" lat=\"50.5025\" lon=\"9.5050\">" +
+                          Tag("place", "town") + Tag("name", "Городок") + Tag("population", "1200") +
+                          "</node>\n<way id=\"10\" version=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><nd ref=\"3\"/>" +
+                          Tag("highway", "residential") + Tag("name", "Улица Ленина") + "</way>\n</osm>\n");
+  const CommandRun installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" +
+                                       scratch.Host("no-stroke-data") + "' '" ROAVEL_SOURCE_DIR
+                                       "/scripts/install.sh' '" + folder + "' '" + extract + "' 1251");
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  EXPECT_NE(installed.out.find("left out: the handwriting pad and its key"), std::string::npos) << installed.out;
+  EXPECT_EQ(installed.out.find("TOY"), std::string::npos) << installed.out;
+  EXPECT_FALSE(fs::exists(folder + "/RoavelHwr.dic")) << "a dictionary nothing reads";
+  const std::string loading = test::ReadHostFile(folder + "/ROAVEL_LOAD_A.PKG");
+  EXPECT_EQ(loading.find("ABC123,Hw,"), std::string::npos) << "a key to the pad";
+  EXPECT_EQ(loading.find("RoavelKBHw"), std::string::npos) << "the pad's layout";
+  EXPECT_NE(loading.find("RoavelKBNum"), std::string::npos) << "the number pad stays";
+
+  const std::string script = scratch.Host("keys.nav");
+  test::WriteHostFile(script,
+                      "wait 6000\n"
+                      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
+                      "pause 3000\nwait 500\nshot 1-keyboard\n"
+                      "tap 750 450\npause 1000\nwait 300\nshot 2-digits\n"
+                      "quit\n");
+  const CommandRun run = Command(Environment() + "timeout -k 20 300 '" + BinFolder() + "/roavel_nav' --script '" +
+                                 script + "' --shots '" + scratch.Host("keys") + "' '" + folder + "'");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture keyboard, digits;
+  ASSERT_TRUE(keyboard.Read(scratch.Host("keys/1-keyboard.png"))) << run.out;
+  ASSERT_TRUE(digits.Read(scratch.Host("keys/2-digits.png"))) << run.out;
+  EXPECT_GT(DifferingIn(keyboard, digits, 0, 240, 800, 480), 10000) << "the number pad";
+  int64_t light = 0;
+  for (int y = 170; y < 350; ++y)
+    for (int x = 500; x < 710; ++x)
+      light += digits.At(x, y)[0] > 230 && digits.At(x, y)[1] > 230 && digits.At(x, y)[2] > 230;
+  EXPECT_LT(light, 1000) << "a writing area";
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  fs::copy_file(scratch.Host("keys/1-keyboard.png"), kept / "cyrillic-keyboard.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(scratch.Host("keys/2-digits.png"), kept / "cyrillic-digits.png", fs::copy_options::overwrite_existing);
+}
+
 // The view the navigator kept at its end ("SysPara.prm" in the install
 // folder): centre longitude and latitude, width in degrees.
 struct SavedView {
