@@ -136,6 +136,15 @@ int64_t DifferingIn(const Picture& a, const Picture& b, int left, int top, int r
   return n;
 }
 
+// The light pixels where the handwriting pad's writing area lies (the
+// column right of the dialogs' list, under its page buttons).
+int64_t PadAreaLight(const Picture& p) {
+  int64_t n = 0;
+  for (int y = 170; y < 350 && y < p.height; ++y)
+    for (int x = 500; x < 710 && x < p.width; ++x) n += p.At(x, y)[0] > 230 && p.At(x, y)[1] > 230 && p.At(x, y)[2] > 230;
+  return n;
+}
+
 // The traffic colours of the demo city's overlay (red and blue lines).
 int64_t TrafficColoured(const Picture& p) {
   int64_t n = 0;
@@ -290,10 +299,7 @@ TEST(WesternInstall, TheEnglishKeyboardsWriteKeyOpensAPadThatWritesLatinLetters)
   // The pad replaced the letters: its light writing area in the column
   // right of the list.
   EXPECT_GT(DifferingIn(keyboard, pad, 0, 240, 800, 480), 10000) << "the pad";
-  int64_t light = 0;
-  for (int y = 170; y < 350; ++y)
-    for (int x = 500; x < 710; ++x) light += pad.At(x, y)[0] > 230 && pad.At(x, y)[1] > 230 && pad.At(x, y)[2] > 230;
-  EXPECT_GT(light, 30000) << "the pad's writing area";
+  EXPECT_GT(PadAreaLight(pad), 30000) << "the pad's writing area";
   // The letter written stands in the edit field.
   EXPECT_GT(DifferingIn(pad, written, 16, 12, 476, 68), 50) << "a letter in the edit field";
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
@@ -346,11 +352,7 @@ TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) 
   ASSERT_TRUE(keyboard.Read(scratch.Host("keys/1-keyboard.png"))) << run.out;
   ASSERT_TRUE(digits.Read(scratch.Host("keys/2-digits.png"))) << run.out;
   EXPECT_GT(DifferingIn(keyboard, digits, 0, 240, 800, 480), 10000) << "the number pad";
-  int64_t light = 0;
-  for (int y = 170; y < 350; ++y)
-    for (int x = 500; x < 710; ++x)
-      light += digits.At(x, y)[0] > 230 && digits.At(x, y)[1] > 230 && digits.At(x, y)[2] > 230;
-  EXPECT_LT(light, 1000) << "a writing area";
+  EXPECT_LT(PadAreaLight(digits), 1000) << "a writing area";
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
   fs::create_directories(kept);
   fs::copy_file(scratch.Host("keys/1-keyboard.png"), kept / "cyrillic-keyboard.png", fs::copy_options::overwrite_existing);
