@@ -35,6 +35,7 @@ for program in roavel_democity roavel_mapc roavel_voicepack roavel_hwrtrain MyRo
 done
 
 left_out=()
+handwriting=chinese  # what the handwriting pad writes: chinese, latin or none
 mkdir -p "$dir"
 
 # The skins, fonts, loading package and configuration of the demo install;
@@ -56,7 +57,15 @@ else
     rm -rf "$dir/Tflow" "$dir/$language"/Vek_*
   else
     language=eng voice_lang=en
-    "$bin/roavel_democity" --install "$dir" --english >/dev/null
+    # The handwriting dictionary writes the Latin letters without their
+    # accents, the digits and Chinese: the code pages of Latin alphabets get
+    # a pad of letters, the others (Cyrillic, Greek, Hebrew, Arabic, Thai,
+    # ...) no pad and no key to one.
+    case $codepage in
+      1250 | 1252 | 1254 | 1257 | 1258) handwriting=latin ;;
+      *) handwriting=none ;;
+    esac
+    "$bin/roavel_democity" --install "$dir" --english --handwriting "$handwriting" >/dev/null
     # The configuration: the map's own single-byte code page.
     sed -i "s/^CodePage,1252,44001,/CodePage,$codepage,44001,/" "$dir/roavel_nav.cfg"
   fi
@@ -79,17 +88,27 @@ cp "$bin/MyRoavelIM" "$dir/MyRoavelIM.exe"
 cp "$bin/RoavelWakeUp" "$dir/RoavelWakeUp.exe"
 
 # The handwriting dictionary, from the stroke data when it is installed
-# (roavel_hwrtrain writes the data's licence beside it).
+# (roavel_hwrtrain writes the data's licence beside it). The Latin letters
+# and the digits are our own drawings, learnt with or without the data.
 hanzi=${HANZI_DATA:-build/npm/node_modules/hanzi-writer-data}
 toy=""
-if [[ -d $hanzi ]]; then
+rm -f "$dir/RoavelHwr.dic" "$dir/RoavelHwr.dic.LICENCE.txt"
+if [[ $handwriting == none ]]; then
+  pad="no handwriting"
+  left_out+=("the handwriting pad and its key (the dictionary writes Chinese and Latin letters, not the script of code page $codepage)")
+elif [[ -d $hanzi ]]; then
   "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" --data "$hanzi" >/dev/null
+  pad="handwriting dictionary"
 else
   "$bin/roavel_hwrtrain" "$dir/RoavelHwr.dic" >/dev/null 2>&1
-  toy="handwriting is a TOY: the stroke data hanzi-writer-data is missing (scripts/setup.sh installs it with npm), so the pad knows twenty characters"
+  pad="handwriting dictionary"
+  if [[ $handwriting == chinese ]]; then
+    toy="handwriting is a TOY: the stroke data hanzi-writer-data is missing (scripts/setup.sh installs it with npm), so the pad knows twenty characters"
+  fi
 fi
+if [[ $handwriting == latin ]]; then pad="handwriting of Latin letters and digits"; fi
 
-echo "install folder $dir: map, place list, skins and fonts in $dir/$language/, voice ($voice_lang), input method, keyboards, handwriting dictionary, wake-up program"
+echo "install folder $dir: map, place list, skins and fonts in $dir/$language/, voice ($voice_lang), input method, keyboards, $pad, wake-up program"
 if ((${#left_out[@]})); then
   for what in "${left_out[@]}"; do echo "left out: $what"; done
 fi

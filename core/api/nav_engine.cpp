@@ -54,6 +54,31 @@ void SwitchRegion(NavContext* nav) {
   if (auto regionSwitch = NavServices_Get()->regionSwitch) regionSwitch(nav);
 }
 
+// Whether a saved view shows some of an installed map: the square of its
+// half-width around its centre meets the current map's box in degrees, or
+// the region lookup finds a map under its centre (which becomes current).
+// A view the GPS dragged off every map would start on an empty screen. A
+// map that is not open, or a box that is no box, cannot say: the view
+// stands.
+bool SavedViewOverMap(NavContext* nav) {
+  MapCatalog* catalog = nav->engine->catalog;
+  const MapContext* map = MapHandle_Context(catalog->currentMap);
+  if (!map) return true;
+  const float* box = map->base.boxDegrees;
+  if (!(box[0] < box[2] && box[1] < box[3])) return true;  // a NaN corner fails too
+  const NavViewState* v = nav->view;
+  const float lon = v->centreLon, lat = v->centreLat, half = v->visibleWidthDeg;
+  if (lon + half >= box[0] && lon - half <= box[2] && lat + half >= box[1] && lat - half <= box[3]) return true;
+  const NavServices* s = NavServices_Get();
+  const int32_t index = s->regionFindByPoint ? s->regionFindByPoint(nav, lon, lat) : -1;
+  if (index < 0 || index >= CatalogTotal(catalog)) return false;
+  if (index != catalog->currentIndex) {
+    catalog->currentIndex = index;
+    SwitchRegion(nav);
+  }
+  return true;
+}
+
 void FitMap(NavContext* nav) {
   const NavServices* s = NavServices_Get();
   if (s->viewOperate && nav->view->mainView)
@@ -111,7 +136,8 @@ void SelectSavedMap(NavContext* nav, bool settingsRead, const char* mapName) {
       catalog->currentIndex = index;
       SwitchRegion(nav);
     }
-    if (nav->engine->mode != 1 && !SavedViewValid(nav->view)) StartWithoutSavedView(nav);
+    if (nav->engine->mode != 1 && (!SavedViewValid(nav->view) || !SavedViewOverMap(nav)))
+      StartWithoutSavedView(nav);
   }
   if (catalog->currentIndex == -1) {
     catalog->currentIndex = 0;

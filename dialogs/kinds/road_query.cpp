@@ -210,5 +210,5 @@ int32_t RoadQuery_Paint(int32_t) {
   if (!d) return 0;
   if (!d->busy) Dlg_CompleteVisibleAreas(&d->list.list, g_dlg.rows, d->rowCount, &d->areaCursor);
   return ListDialog_Paint(d, RoadQuery_KindOf(d->code) == kRoadKindName ? &d->distToggle : nullptr,
-                          +[](RoadQueryDialog* d, HDC dc) { VoicePicker_DrawMeter(d->voice, dc); });
+                          +[](RoadQueryDialog* d, HDC dc) { VoicePicker_DrawMeter(d->voice, dc, d->layout.textColour); });
 }

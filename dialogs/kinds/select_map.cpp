@@ -292,5 +292,5 @@ int32_t SelectMap_Repaint(int32_t) {
   SelectMapDialog* d = Self();
   if (!d) return 0;
   if (d->code == MSGDLG_POST_MAP) PostMap_CompleteRows(&d->search);
-  return ListDialog_Paint(d, nullptr, +[](SelectMapDialog* d, HDC dc) { VoicePicker_DrawMeter(d->voice, dc); });
+  return ListDialog_Paint(d, nullptr, +[](SelectMapDialog* d, HDC dc) { VoicePicker_DrawMeter(d->voice, dc, d->layout.textColour); });
 }

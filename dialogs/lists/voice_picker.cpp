@@ -136,7 +136,7 @@ void VoicePicker_SetLevel(VoicePicker* v, HWND window, int32_t level, int32_t va
   InvalidateRect(window, nullptr, FALSE);
 }
 
-void VoicePicker_DrawMeter(const VoicePicker* v, HDC dc) {
+void VoicePicker_DrawMeter(const VoicePicker* v, HDC dc, COLORREF textColour) {
   if (!v || !dc) return;
   RECT bar = v->meter;
   const int32_t width = v->meter.right - v->meter.left;
@@ -154,6 +154,10 @@ void VoicePicker_DrawMeter(const VoicePicker* v, HDC dc) {
   for (; text[n] && n + 1 < sizeof wide / sizeof wide[0]; ++n) wide[n] = static_cast<WCHAR>(text[n]);
   wide[n] = 0;
   RECT box = v->meter;
+  // The figures stand on the dialog's own ground, where no edit is drawn:
+  // in the dialog's text colour, as its other texts on that ground.
+  const COLORREF before = SetTextColor(dc, textColour);
   SetBkMode(dc, TRANSPARENT);
   DrawTextW(dc, wide, static_cast<int32_t>(n), &box, kDlgFormatLeft);
+  SetTextColor(dc, before);
 }

@@ -70,5 +70,6 @@ bool VoicePicker_GrammarLine(const char* grammar, int32_t used, int32_t line, ch
 // A level report of the recording kept for the meter (-1, unknown, kept as
 // 50) and the dialog's window repainted.
 void VoicePicker_SetLevel(VoicePicker* picker, HWND window, int32_t level, int32_t value);
-// The level bar (meter width x level / recording length) and "level, value".
-void VoicePicker_DrawMeter(const VoicePicker* picker, HDC dc);
+// The level bar (meter width x level / recording length) and "level, value"
+// in `textColour`, the dialog's text colour on its ground.
+void VoicePicker_DrawMeter(const VoicePicker* picker, HDC dc, COLORREF textColour);

@@ -108,6 +108,9 @@ DialogHost::DialogHost(const SkinOptions& skin, const tools::MapListModel* place
   std::strcpy(catalog->installDir, "\\Storage\\");
   std::strcpy(catalog->startMarkerDir, "\\Storage\\");
   std::strcpy(catalog->mapDir, "\\Storage\\Map\\");
+  // The favourites' file in this host's own folder, as the shell names it
+  // (the list's own default is a bare name, the folder the tests run from).
+  std::strcpy(core_->shared->pointList->path, "\\Storage\\FriendMap");
   catalog->currentIndex = 1;
   auto* font = kit::Font_Open("\\Storage\\font.ttc");
   fontEngine_ = font;

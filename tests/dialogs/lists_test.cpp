@@ -64,12 +64,19 @@ TEST(FavouriteDelete, TakesTwoOksAndCancelBetweenThemKeepsTheChoice) {
 }
 
 // The shell and the favourites menu open the add form by its alias, which
-// the form is shown as: either way OK keeps the named place.
+// the form is shown as: either way OK keeps the named place, saved in the
+// host's own folder and nowhere in the folder the tests run from.
 TEST(FavouriteAdd, TheFormOpenedByItsCodeOrItsAliasKeepsTheNamedPlace) {
   struct Case {
     int32_t code;
     std::u16string name;
   } const cases[] = {{MSGDLG_FAVOURITE_ADD, u"Home"}, {MSGDLG_FAVOURITE_ADD_ALIAS, u"Office"}};
+  // What the working folder holds under the list's bare default name (a
+  // file an older run left stays as it was).
+  const auto working = [] {
+    return std::filesystem::exists("FriendMap") ? test::ReadHostFile("FriendMap") : std::string("<none>");
+  };
+  const std::string before = working();
   for (const Case& c : cases) {
     DialogHost host;
     host.core()->api->PointList_Delete(host.core()->shared->pointList, -1);
@@ -80,6 +87,9 @@ TEST(FavouriteAdd, TheFormOpenedByItsCodeOrItsAliasKeepsTheNamedPlace) {
     });
     EXPECT_EQ(result, kMsgDlgAccepted) << c.code;
     EXPECT_EQ(FavouriteNames(host), std::vector<std::string>{tools::Utf8Of(c.name)}) << c.code;
+    EXPECT_NE(test::ReadHostFile(host.root() + "/Storage/FriendMap").find(tools::Utf8Of(c.name)), std::string::npos)
+        << c.code;
+    EXPECT_EQ(working(), before) << c.code;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "dialogs/lists/voice_picker.h"
 #include "dialogs/records/dlg_records.h"
 #include "outside/esr/esr_api.h"
+#include "platform/platform.h"
 #include "programs/ime/ime_api.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
@@ -390,6 +391,64 @@ TEST(VoicePickerGrammar, ALineIsFoundByItsNumberAndNumbersTheGrammarLacksFindNot
   EXPECT_TRUE(VoicePicker_GrammarLine(grammar.c_str(), static_cast<int32_t>(grammar.size()), 0, out, sizeof out));
   EXPECT_STREQ(out, "Avingud") << "cut to the room given";
   EXPECT_FALSE(VoicePicker_GrammarLine(grammar.c_str(), 0, 0, out, sizeof out)) << "an empty grammar";
+}
+
+// The meter's figures on the ground they stand on: the dialog's text
+// colour given, never the drawing context's black.
+TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
+  struct Case {
+    const char* ground;
+    COLORREF back, text;
+  } const cases[] = {{"a dark dialog, light text", 0x00382212, 0x00F0F0F0},
+                     {"a night dialog, grey text", 0x0014100A, 0x00E4DAD6},
+                     {"a light dialog, dark text", 0x00F0E8E1, 0x00241810}};
+  // A COLORREF as a 32-bit DIB holds it (0x00RRGGBB).
+  auto packed = [](COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); };
+  constexpr int kWidth = 240, kHeight = 40;
+  test::DeviceRoot root;
+  test::WriteHostFile(root.Host("font.ttf"), test::ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_EQ(AddFontResourceW(u"\\font.ttf"), 1);
+  for (const Case& c : cases) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    LOGFONTW log{};
+    log.lfHeight = -24;  // the dialog's font, as its layout makes it
+    HFONT font = CreateFontIndirectW(&log);
+    SelectObject(dc, font);
+    const RECT all{0, 0, kWidth, kHeight};
+    HBRUSH ground = CreateSolidBrush(c.back);
+    FillRect(dc, &all, ground);
+    DeleteObject(ground);
+    SetTextColor(dc, 0x00000000);  // what an earlier drawing left in the context
+    const std::unique_ptr<VoicePicker, void (*)(VoicePicker*)> picker(VoicePicker_Create(RECT{8, 4, 232, 36}),
+                                                                      VoicePicker_Free);
+    ASSERT_NE(picker, nullptr);
+    picker->level = 0;  // no bar: the figures alone
+    picker->value = 17983;
+    VoicePicker_DrawMeter(picker.get(), dc, c.text);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    int inText = 0, black = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+      inText += (pixels[i] & 0xFFFFFF) == packed(c.text);
+      black += (pixels[i] & 0xFFFFFF) == 0;
+    }
+    EXPECT_GT(inText, 20) << c.ground << ": the figures in the text colour";
+    EXPECT_EQ(black, 0) << c.ground << ": nothing drawn black";
+    EXPECT_EQ(GetTextColor(dc), 0x00000000u) << c.ground << ": the context's colour given back";
+    DeleteDC(dc);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+  }
+  RemoveFontResourceW(u"\\font.ttf");
 }
 
 TEST(RoadQueryFilter, AClassNameTakesAFilterWhenOneOfItsWordsOccursInIt) {

@@ -363,6 +363,9 @@ TEST(RoavelNav, ADrivesGlanceIndicatorsStayOverTheMovingMapIn2DAnd3D) {
   EXPECT_GT(share(threeD, 150, 70, 700, 110, bluish), 0.6);
 }
 
+// A pixel as light as the dialogs' edit field.
+bool LightPixel(uint8_t r, uint8_t g, uint8_t b) { return r > 220 && g > 220 && b > 220; }
+
 // The share of a rectangle's pixels that a test holds.
 template <typename Test>
 double ShareIn(const Picture& p, int left, int top, int right, int bottom, Test test) {
@@ -2229,7 +2232,8 @@ TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNex
   const Picture& voice = shot["4-voice-search"];
   EXPECT_TRUE(Orange(voice, 240, 100)) << "the first row";
   EXPECT_TRUE(Blue(voice, 615, 410) && Blue(voice, 775, 410)) << "Cancel and OK";
-  EXPECT_FALSE(voice.LightIn(16, 16, 476, 72)) << "an edit field";
+  EXPECT_LT(ShareIn(voice, 16, 16, 476, 72, LightPixel), 0.1) << "an edit field";
+  EXPECT_TRUE(voice.LightIn(16, 16, 240, 64)) << "the meter's figures, legible on the dark ground";
   EXPECT_EQ(Differing(shot["3-voice-page"], shot["5-cancelled"], 0, 0, 800, 480), 0) << "Cancel leads back";
   // The language chosen looks pressed, the other not.
   EXPECT_TRUE(Orange(shot["6-chinese"], 310, 100) && Blue(shot["6-chinese"], 570, 100)) << "Mandarin";
@@ -2290,7 +2294,8 @@ TEST(RoavelNav, OnCompiledAndorraTheVoiceSearchTileListsTheRoadSaidAndNothingFor
     ASSERT_EQ(r.status, 0) << r.out;
     Picture p;
     ASSERT_TRUE(p.Read(shots + "/4-voice-search.png")) << r.out;
-    EXPECT_FALSE(p.LightIn(16, 16, 476, 72)) << c.said << ": an edit field";
+    EXPECT_LT(ShareIn(p, 16, 16, 476, 72, LightPixel), 0.1) << c.said << ": an edit field";
+    EXPECT_TRUE(p.LightIn(16, 16, 240, 64)) << c.said << ": the meter's figures";
     EXPECT_EQ(InkIn(p, 30, 95, 460, 130) > 50, c.listed) << c.said;
   }
 }

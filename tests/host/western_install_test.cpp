@@ -136,6 +136,15 @@ int64_t DifferingIn(const Picture& a, const Picture& b, int left, int top, int r
   return n;
 }
 
+// The light pixels where the handwriting pad's writing area lies (the
+// column right of the dialogs' list, under its page buttons).
+int64_t PadAreaLight(const Picture& p) {
+  int64_t n = 0;
+  for (int y = 170; y < 350 && y < p.height; ++y)
+    for (int x = 500; x < 710 && x < p.width; ++x) n += p.At(x, y)[0] > 230 && p.At(x, y)[1] > 230 && p.At(x, y)[2] > 230;
+  return n;
+}
+
 // The traffic colours of the demo city's overlay (red and blue lines).
 int64_t TrafficColoured(const Picture& p) {
   int64_t n = 0;
@@ -205,11 +214,22 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   EXPECT_FALSE(fs::exists(f + "/Tflow")) << "the demo city's traffic";
   EXPECT_NE(test::ReadHostFile(f + "/roavel_nav.cfg").find("CodePage,1252,44001,"), std::string::npos);
   EXPECT_NE(umlauts.installed.out.find("voice (en)"), std::string::npos) << umlauts.installed.out;
-  // Without the stroke data the last line says the handwriting is a toy.
+  // The handwriting pad writes the Latin letters of the map's names (the
+  // dictionary learns them from our own drawings, stroke data or not): no
+  // toy of twenty Chinese characters is told of.
   const std::string out = umlauts.installed.out;
-  const std::string last = out.substr(out.find_last_of('\n', out.size() - 2) + 1);
-  EXPECT_NE(last.find("handwriting is a TOY"), std::string::npos) << out;
+  EXPECT_NE(out.find("handwriting of Latin letters and digits"), std::string::npos) << out;
+  EXPECT_EQ(out.find("TOY"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(f + "/RoavelHwr.dic.LICENCE.txt"));
+  // The layout texts lie in the loading package as written: the pad asks
+  // the recogniser for letters and digits, and the letters and the number
+  // pad each have a key to it.
+  const std::string loading = test::ReadHostFile(f + "/ROAVEL_LOAD_A.PKG");
+  EXPECT_NE(loading.find("Pen_Charset_ALC,33,"), std::string::npos);
+  EXPECT_EQ(loading.find("Pen_Charset_ALC,3,"), std::string::npos) << "a pad of Chinese characters";
+  size_t padKeys = 0;
+  for (size_t at = loading.find("ABC123,Hw,"); at != std::string::npos; at = loading.find("ABC123,Hw,", at + 1)) ++padKeys;
+  EXPECT_EQ(padKeys, 2u);
 
   // The demo city's traffic files left in the folder as another install
   // would leave them: their links do not fit the town and are not drawn.
@@ -253,6 +273,90 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
                                  {umlauts.Shot("shots", "2-menu"), "menu.png"},
                                  {umlauts.scratch.Host("render.png"), "render.png"}})
     fs::copy_file(from, kept / to, fs::copy_options::overwrite_existing);
+}
+
+// The road query of the English install, as a driver meets it: the input
+// method's letters, their Write key (where the Chinese install has 写)
+// turning them into the handwriting pad, and an L written on the pad (a
+// stroke down, one across) standing in the edit field as a letter.
+TEST(WesternInstall, TheEnglishKeyboardsWriteKeyOpensAPadThatWritesLatinLetters) {
+  WesternInstall install("Monchhofen");
+  ASSERT_EQ(install.installed.status, 0) << install.installed.out;
+  // 菜单 Menu, 查找 Search, 道路 Road; the program runs on the host's clock.
+  const char kScript[] =
+      "wait 6000\n"
+      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
+      "pause 3000\nwait 500\nshot 1-keyboard\n"
+      "tap 750 450\npause 1000\nwait 300\nshot 2-pad\n"
+      "stroke 560,190 560,330\nstroke 560,330 660,330\npause 2500\nwait 300\nshot 3-written\n"
+      "quit\n";
+  const CommandRun run = install.Play(kScript, "keys");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture keyboard, pad, written;
+  ASSERT_TRUE(keyboard.Read(install.Shot("keys", "1-keyboard"))) << run.out;
+  ASSERT_TRUE(pad.Read(install.Shot("keys", "2-pad"))) << run.out;
+  ASSERT_TRUE(written.Read(install.Shot("keys", "3-written"))) << run.out;
+  // The pad replaced the letters: its light writing area in the column
+  // right of the list.
+  EXPECT_GT(DifferingIn(keyboard, pad, 0, 240, 800, 480), 10000) << "the pad";
+  EXPECT_GT(PadAreaLight(pad), 30000) << "the pad's writing area";
+  // The letter written stands in the edit field.
+  EXPECT_GT(DifferingIn(pad, written, 16, 12, 476, 68), 50) << "a letter in the edit field";
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  for (const char* name : {"1-keyboard", "2-pad", "3-written"})
+    fs::copy_file(install.Shot("keys", name), kept / (std::string("keys-") + name + ".png"),
+                  fs::copy_options::overwrite_existing);
+}
+
+// A map of Cyrillic names (code page 1251), a script the handwriting
+// dictionary cannot write: the install leaves the pad, its key and the
+// dictionary out and says so; in the road query the place of the Latin
+// install's Write key belongs to the digits' key, whose number pad has no
+// writing area.
+TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) {
+  test::DeviceRoot scratch;
+  const std::string extract = scratch.Host("town.osm"), folder = scratch.Host("nav");
+  test::WriteHostFile(extract,
+                      "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
+                      "<node id=\"1\" version=\"1\" lat=\"50.5000\" lon=\"9.5000\"/>\n"
+                      "<node id=\"2\" version=\"1\" lat=\"50.5000\" lon=\"9.5100\"/>\n"
+                      "<node id=\"3\" version=\"1\" lat=\"50.5050\" lon=\"9.5100\"/>\n"
+                      "<node id=\"4\" version=\"1\" lat=\"50.5025\" lon=\"9.5050\">" +
+                          Tag("place", "town") + Tag("name", "Городок") + Tag("population", "1200") +
+                          "</node>\n<way id=\"10\" version=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><nd ref=\"3\"/>" +
+                          Tag("highway", "residential") + Tag("name", "Улица Ленина") + "</way>\n</osm>\n");
+  const CommandRun installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" +
+                                       scratch.Host("no-stroke-data") + "' '" ROAVEL_SOURCE_DIR
+                                       "/scripts/install.sh' '" + folder + "' '" + extract + "' 1251");
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  EXPECT_NE(installed.out.find("left out: the handwriting pad and its key"), std::string::npos) << installed.out;
+  EXPECT_EQ(installed.out.find("TOY"), std::string::npos) << installed.out;
+  EXPECT_FALSE(fs::exists(folder + "/RoavelHwr.dic")) << "a dictionary nothing reads";
+  const std::string loading = test::ReadHostFile(folder + "/ROAVEL_LOAD_A.PKG");
+  EXPECT_EQ(loading.find("ABC123,Hw,"), std::string::npos) << "a key to the pad";
+  EXPECT_EQ(loading.find("RoavelKBHw"), std::string::npos) << "the pad's layout";
+  EXPECT_NE(loading.find("RoavelKBNum"), std::string::npos) << "the number pad stays";
+
+  const std::string script = scratch.Host("keys.nav");
+  test::WriteHostFile(script,
+                      "wait 6000\n"
+                      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
+                      "pause 3000\nwait 500\nshot 1-keyboard\n"
+                      "tap 750 450\npause 1000\nwait 300\nshot 2-digits\n"
+                      "quit\n");
+  const CommandRun run = Command(Environment() + "timeout -k 20 300 '" + BinFolder() + "/roavel_nav' --script '" +
+                                 script + "' --shots '" + scratch.Host("keys") + "' '" + folder + "'");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture keyboard, digits;
+  ASSERT_TRUE(keyboard.Read(scratch.Host("keys/1-keyboard.png"))) << run.out;
+  ASSERT_TRUE(digits.Read(scratch.Host("keys/2-digits.png"))) << run.out;
+  EXPECT_GT(DifferingIn(keyboard, digits, 0, 240, 800, 480), 10000) << "the number pad";
+  EXPECT_LT(PadAreaLight(digits), 1000) << "a writing area";
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  fs::copy_file(scratch.Host("keys/1-keyboard.png"), kept / "cyrillic-keyboard.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(scratch.Host("keys/2-digits.png"), kept / "cyrillic-digits.png", fs::copy_options::overwrite_existing);
 }
 
 // The view the navigator kept at its end ("SysPara.prm" in the install
@@ -314,6 +418,41 @@ TEST(WesternInstall, AFreshInstallStartsOnTheMainPlaceAtStreetZoomWithItsWholeNa
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
   fs::create_directories(kept);
   fs::copy_file(town.Shot("start", "1-first"), kept / "start-on-main-place.png", fs::copy_options::overwrite_existing);
+}
+
+// A view saved off every map (the GPS took the car out of the extract
+// before the navigator ended): the next start does not show the empty
+// country there but the main place, as a fresh folder does.
+TEST(WesternInstall, AViewSavedOffEveryMapStartsOnTheMainPlaceAgain) {
+  WesternInstall town("Monchhofen");
+  ASSERT_EQ(town.installed.status, 0) << town.installed.out;
+  const char kFirst[] = "wait 6000\nshot 1-first\nquit\n";
+  const CommandRun fresh = town.Play(kFirst, "fresh");
+  ASSERT_EQ(fresh.status, 0) << fresh.out;
+  // The kept view moved 2 degrees east and north of the town, far off the
+  // extract's box.
+  const std::string path = town.folder + "/SysPara.prm";
+  std::string saved = test::ReadHostFile(path);
+  SavedView view;
+  ASSERT_TRUE(view.Read(path));
+  const float off[2] = {view.lon + 2.0f, view.lat + 2.0f};
+  std::memcpy(saved.data() + 12, off, sizeof off);
+  test::WriteHostFile(path, saved);
+  const CommandRun again = town.Play(kFirst, "again");
+  ASSERT_EQ(again.status, 0) << again.out;
+  Picture first, restarted;
+  ASSERT_TRUE(first.Read(town.Shot("fresh", "1-first"))) << fresh.out;
+  ASSERT_TRUE(restarted.Read(town.Shot("again", "1-first"))) << again.out;
+  // The same frame as the fresh start's, but for the clock's tile.
+  EXPECT_LT(Differing(first, restarted, 600, 0, 730, 70), 200) << "the start did not go back to the main place";
+  SavedView kept;
+  ASSERT_TRUE(kept.Read(path));
+  EXPECT_NEAR(kept.lon, kTownLon, 0.0005f) << "kept on the town at the end";
+  EXPECT_NEAR(kept.lat, kTownLat, 0.0005f);
+  const fs::path shots = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(shots);
+  fs::copy_file(town.Shot("again", "1-first"), shots / "start-after-view-off-every-map.png",
+                fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

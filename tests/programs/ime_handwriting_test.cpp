@@ -53,7 +53,8 @@ struct PadRun {
 
   // Writes the install folder and starts the program; `tag` keeps the
   // run's objects and edit class apart from another run's in the process.
-  void Start(const std::string& tag, const std::string& dictionary) {
+  void Start(const std::string& tag, const std::string& dictionary,
+             tools::KeyboardHandwriting handwriting = tools::KeyboardHandwriting::kChinese) {
     ASSERT_TRUE(Platform_SetObjectNamespace((tag + std::to_string(::getpid()) + ".").c_str()));
     const std::string install = root.Host("Roavel");
     std::filesystem::create_directories(install);
@@ -61,7 +62,7 @@ struct PadRun {
     tools::LabelFace face;
     ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
     tools::PkgWriter package;
-    for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic"))
+    for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic", handwriting))
       tools::Keyboard_AddLayout(l, face, &package);
     package.Save(install + "/ROAVEL_LOAD_A.PKG");
     test::WriteHostFile(install + "/RoavelHwr.dic", dictionary);
@@ -153,6 +154,47 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   EXPECT_EQ(g_got.size(), 6u);
 
   EXPECT_EQ(run.End(), 0u);
+}
+
+// The pad of an install of Latin names writes letters: an L on it (a
+// stroke down, one across) is sent as a Latin letter and every candidate
+// is a letter or a digit; the same strokes on the Chinese pad offer no
+// Latin letter. One dictionary serves both: it holds both scripts.
+TEST(ImeHandwriting, ThePadOfALatinInstallWritesLettersAndTheChinesePadNone) {
+  const std::string dictionary =
+      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr);
+  const auto latinLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  struct Case {
+    const char* tag;
+    tools::KeyboardHandwriting handwriting;
+    bool letters;
+  } const cases[] = {{"hl", tools::KeyboardHandwriting::kLatin, true},
+                     {"hc", tools::KeyboardHandwriting::kChinese, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    PadRun run;
+    run.Start(c.tag, dictionary, c.handwriting);
+    if (HasFatalFailure()) return;
+    run.Stroke(80, 30, 80, 180);
+    run.Stroke(80, 180, 180, 180);
+    ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
+    const int32_t count = kit::LoadLeI32(run.state + 19152);
+    ASSERT_GE(count, 1);
+    std::u16string candidates;
+    for (int32_t i = 0; i < count && i < 10; ++i) candidates += kit::LoadLeU16(run.state + 19156 + 2 * i);
+    int letters = 0;
+    for (char16_t ch : candidates) {
+      letters += latinLetter(ch);
+      if (c.letters) EXPECT_TRUE(latinLetter(ch) || (ch >= u'0' && ch <= u'9')) << static_cast<int>(ch);
+    }
+    if (c.letters) {
+      EXPECT_TRUE(latinLetter(Chars()[0])) << "sent: " << static_cast<int>(Chars()[0]);
+      EXPECT_NE(candidates.find(u'L'), std::u16string::npos) << "the L written is offered";
+    } else {
+      EXPECT_EQ(letters, 0) << "the Chinese pad offers no Latin letter";
+    }
+    EXPECT_EQ(run.End(), 0u);
+  }
 }
 
 // A dictionary one byte short (our trainer's, cut): the pad takes no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "programs/ime/ime_layout.h"
 #include "tools/lib/keyboard_layouts.h"
@@ -111,6 +112,53 @@ TEST(ImeLayout, TheDemoLayoutsReadBackAsWritten) {
       EXPECT_GE(k.rect.bottom - k.rect.top, 56) << written.name << ": a finger's target";
       EXPECT_GE(k.rect.right - k.rect.left, 56) << written.name;
     }
+  }
+}
+
+// The pad is offered where the dictionary writes the map's script: a key
+// to it on the letters and the number pad, and the pad asking the
+// recogniser for that script's classes; an install of another script has
+// neither key nor pad, and its letters stay where they were.
+TEST(ImeLayout, TheHandwritingPadAndItsKeysAreThereOnlyForAScriptTheDictionaryWrites) {
+  using tools::KeyboardHandwriting;
+  struct Case {
+    const char* script;
+    KeyboardHandwriting handwriting;
+    bool pad;
+    int32_t classes;  // the pad's "Pen_Charset_ALC"
+  } const cases[] = {{"Chinese", KeyboardHandwriting::kChinese, true, 0x03},
+                     {"Latin", KeyboardHandwriting::kLatin, true, 0x21},
+                     {"another script", KeyboardHandwriting::kNone, false, 0}};
+  const auto keyRects = [](const tools::KeyboardLayout& l) {
+    std::vector<std::vector<int32_t>> rects;
+    for (const auto& row : l.rows)
+      for (const tools::KeyboardKey& k : row)
+        if (k.kind == tools::KeyboardKey::kPlain && k.code > ' ') rects.push_back({k.left, k.top, k.right, k.bottom});
+    return rects;
+  };
+  const auto chinese = tools::Keyboard_DemoLayouts("RoavelHwr.dic");
+  for (const Case& c : cases) {
+    const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", c.handwriting);
+    bool padFound = false;
+    for (const tools::KeyboardLayout& written : layouts) {
+      Layout l;
+      ASSERT_TRUE(ime::Ime_ParseLayout(tools::Keyboard_LayoutText(written), &l)) << c.script << " " << written.name;
+      if (written.name == "RoavelKBHw") {
+        padFound = true;
+        EXPECT_EQ(l.pen.charsetAlc, c.classes) << c.script;
+        continue;
+      }
+      int switchesToPad = 0;
+      for (const ime::ImeSwitch& sw : l.switches) switchesToPad += sw.suffix == "Hw";
+      EXPECT_EQ(switchesToPad, c.pad ? 1 : 0) << c.script << " " << written.name;
+      for (const ime::ImeKey& k : l.keys) {
+        EXPECT_GE(k.rect.right - k.rect.left, 56) << c.script << " " << written.name << ": a finger's target";
+        EXPECT_GE(k.rect.bottom - k.rect.top, 56) << c.script << " " << written.name;
+      }
+      for (const tools::KeyboardLayout& same : chinese)
+        if (same.name == written.name) EXPECT_EQ(keyRects(written), keyRects(same)) << c.script << " " << written.name;
+    }
+    EXPECT_EQ(padFound, c.pad) << c.script;
   }
 }
 

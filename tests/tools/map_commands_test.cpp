@@ -83,6 +83,9 @@ TEST(DemoCityCommand, WritesTheSameCityAsTheLibrary) {
             tools::MapPackageBytes(mapmake::DemoCityPackage({}, &report)));
   EXPECT_EQ(Shell(Command("roavel_democity")).first, 2);
   EXPECT_EQ(Shell(Command("roavel_democity") + " --size -3 " + root.Host("x.pkg")).first, 2);
+  // What the handwriting pad writes is a choice of three, and an install's.
+  EXPECT_EQ(Shell(Command("roavel_democity") + " --install " + root.Host("nav") + " --handwriting greek").first, 2);
+  EXPECT_EQ(Shell(Command("roavel_democity") + " --handwriting none " + root.Host("x.pkg")).first, 2);
 }
 
 TEST(DemoCityCommand, ASizeAddsNamedBusinessesToEveryBlock) {

@@ -67,6 +67,12 @@ constexpr char kHelp[] =
     "                  DIR/eng/, the configuration's code page 1252 with region\n"
     "                  44001, and neither the demo city's dealer directory nor\n"
     "                  its traffic files\n"
+    "  --handwriting SCRIPT  with --install: what the input method's handwriting\n"
+    "                  pad writes, by the script of the map's names: chinese (the\n"
+    "                  default; Chinese characters and digits, its key 写), latin\n"
+    "                  (the default with --english; Latin letters and digits, its\n"
+    "                  key Write) or none (a script the dictionary cannot write:\n"
+    "                  no pad and no key to it on the keyboards)\n"
     "  --traffic DIR   write the traffic overlay's files into DIR (with --install\n"
     "                  instead of DIR/Tflow/)\n"
     "  --route LON,LAT,LON,LAT  with --install: the navigator's settings file\n"
@@ -97,7 +103,7 @@ constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.
 // The panel's demo skin and the dialogs' skin in the language folder, with
 // the city's square and station as the dialogs' fixed places; false without
 // a label font.
-bool WriteSkin(const std::string& install, bool english) {
+bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwriting handwriting) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
@@ -123,7 +129,7 @@ bool WriteSkin(const std::string& install, bool english) {
   // The loading package of the install folder: the navigator's splash
   // while it starts and the input method's keyboards.
   tools::PkgWriter loading;
-  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading);
+  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading, handwriting);
   loading.Save((std::filesystem::path(install) / "ROAVEL_LOAD_A.PKG").string());
   return true;
 }
@@ -193,6 +199,7 @@ int main(int argc, char** argv) {
   std::vector<double> route;
   std::vector<std::string> files;
   bool english = false;
+  std::string handwriting;
   tools::OptionParser parser("roavel_democity", kHelp);
   parser
       .Value({"--unihan"}, [&](const std::string&, const std::string& v) {
@@ -202,6 +209,11 @@ int main(int argc, char** argv) {
       .Flag({"--no-pinyin"}, [&] { options.unihanPath.clear(); })
       .Flag({"--english"}, [&] { english = true; })
       .Text({"--install"}, &install)
+      .Value({"--handwriting"}, [&](const std::string&, const std::string& v) {
+        if (v != "chinese" && v != "latin" && v != "none")
+          throw std::invalid_argument("--handwriting wants chinese, latin or none");
+        handwriting = v;
+      })
       .Text({"--traffic"}, &traffic)
       .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
       .Value({"--route"}, [&](const std::string& a, const std::string& v) {
@@ -223,6 +235,12 @@ int main(int argc, char** argv) {
     return tools::UsageError("roavel_democity", "--route goes with --install");
   if (english && install.empty())
     return tools::UsageError("roavel_democity", "--english goes with --install");
+  if (!handwriting.empty() && install.empty())
+    return tools::UsageError("roavel_democity", "--handwriting goes with --install");
+  if (handwriting.empty()) handwriting = english ? "latin" : "chinese";
+  const tools::KeyboardHandwriting pad = handwriting == "latin" ? tools::KeyboardHandwriting::kLatin
+                                         : handwriting == "none" ? tools::KeyboardHandwriting::kNone
+                                                                 : tools::KeyboardHandwriting::kChinese;
   if (!files.empty()) out = files[0];
   if (!install.empty()) {
     std::filesystem::create_directories(std::filesystem::path(install) / "map");
@@ -282,7 +300,7 @@ int main(int argc, char** argv) {
                               {"ShareGpsData", {"1"}},
                               {"TOPMOST", {"0"}}},
                              tools::PortLine{});
-      if (!WriteSkin(install, english))
+      if (!WriteSkin(install, english, pad))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
       if (!route.empty() && !WriteRoute(install, route))
         std::cerr << "roavel_democity: " << install << ": no settings file written\n";

@@ -102,7 +102,10 @@ std::string Picture(const KeyboardLayout& l, const LabelFace& face, bool down) {
 
 }  // namespace
 
-std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) {
+std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, KeyboardHandwriting handwriting) {
+  const bool pad = handwriting != KeyboardHandwriting::kNone;
+  // The key to the pad, labelled in the install's language.
+  const std::string writeLabel = handwriting == KeyboardHandwriting::kLatin ? "Write" : "写";
   std::vector<KeyboardLayout> out;
   KeyboardLayout kb;
   kb.name = "RoavelKB";
@@ -117,8 +120,13 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) 
   auto third = Letters("zxcvbnm");
   third.push_back(Plain(' ', "__"));
   third.push_back(Switch("Num", "123"));
-  third.push_back(Switch("Hw", "写"));
-  kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
+  if (pad) {
+    third.push_back(Switch("Hw", writeLabel));
+    kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
+  } else {
+    // The letters stay where they are; the space takes the pad key's room.
+    kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 7, 3}, 2));
+  }
   kb.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
   out.push_back(kb);
 
@@ -137,10 +145,15 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) 
   num.rows.push_back(Row(seventh, {1, 1, 1, 1}, 2, kColumnWidth, numRow));
   std::vector<KeyboardKey> last = Letters("0.");
   last.push_back(Switch("", "abc"));
-  last.push_back(Switch("Hw", "写"));
-  num.rows.push_back(Row(last, {1, 1, 1, 1}, 3, kColumnWidth, numRow));
+  if (pad) {
+    last.push_back(Switch("Hw", writeLabel));
+    num.rows.push_back(Row(last, {1, 1, 1, 1}, 3, kColumnWidth, numRow));
+  } else {
+    num.rows.push_back(Row(last, {1, 1, 2}, 3, kColumnWidth, numRow));
+  }
   num.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
   out.push_back(num);
+  if (!pad) return out;
 
   // The handwriting pad in the column right of the list: the writing area
   // (236 x 206, a character's square for a finger) with its three keys
@@ -162,7 +175,10 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary) 
   }
   hw.rows.push_back(keys);
   hw.settings = {
-      "Pen_Rect,6,6,236,206,",        "Pen_Charset_ALC,3,",         "Pen_Wait_Time,400,",
+      "Pen_Rect,6,6,236,206,",
+      "Pen_Charset_ALC," +
+          std::to_string(handwriting == KeyboardHandwriting::kLatin ? kPadClassesLatin : kPadClassesChinese) + ",",
+      "Pen_Wait_Time,400,",
       "Pen_Color," + Rgb(kPadInk),     "Pen_Width,4,",               "Pen_HZ_Rect,6,216,305,112,",
       "Pen_HZ_Height,40,",             "Pen_HZ_Weight,400,",         "Pen_HZ_Color," + Rgb(kInk),
       "Pen_HZ_Cur_Cand_Color," + Rgb(kKeyDown), "Pen_HZ_StartXY,6,216,", "Pen_HZ_SumXY,5,2,",

@@ -9,7 +9,8 @@
 // rows across the screen's lowest 180 pixels), "RoavelKBNum" (a number pad)
 // and "RoavelKBHw" (a handwriting pad with its keys and a grid of ten
 // candidates), these two in the column right of the list. Keys are at
-// least 56 pixels wide and tall.
+// least 56 pixels wide and tall. An install whose names the dictionary
+// cannot write has no handwriting pad and no key to it.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,23 @@ struct KeyboardLayout {
   std::vector<std::string> settings;  // further lines of the text, as written
 };
 
+// What the handwriting pad writes, by the script of the install's map
+// names and what the dictionary holds of it (tools/hwrtrain: Chinese
+// characters, the Latin letters and the digits):
+//   kChinese  Chinese characters and digits, the key labelled 写;
+//   kLatin    Latin letters and digits, the key labelled in English;
+//   kNone     a script the dictionary cannot write: no handwriting key on
+//             the letters or the number pad, and no pad layout.
+enum class KeyboardHandwriting { kChinese, kLatin, kNone };
+
+// The recogniser's class flags of the pad ("Pen_Charset_ALC"): digits
+// (0x01) with the Chinese classes (0x02) or with the Latin letters (0x20).
+inline constexpr int32_t kPadClassesChinese = 0x03;
+inline constexpr int32_t kPadClassesLatin = 0x21;
+
 // The demo's layouts; `dictionary` is the handwriting pad's "Pen_Dic_Path".
-std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary);
+std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary,
+                                                 KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese);
 // The layout's text.
 std::string Keyboard_LayoutText(const KeyboardLayout& layout);
 // Adds a layout's three members to a package, painted with `face`.

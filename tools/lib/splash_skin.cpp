@@ -154,9 +154,11 @@ void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, cons
 }
 
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
-                               const LabelFace& face, const SkinOptions& o, PkgWriter* package) {
+                               const LabelFace& face, const SkinOptions& o, PkgWriter* package,
+                               KeyboardHandwriting handwriting) {
   package->SetHeaderText("ROAVEL_LOAD_A keyboards and splash");
-  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary)) Keyboard_AddLayout(layout, face, package);
+  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary, handwriting))
+    Keyboard_AddLayout(layout, face, package);
   Splash_AddLayout(width, height, face, o, package);
 }
 

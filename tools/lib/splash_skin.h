@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/skin_maker.h"
 
@@ -41,8 +42,10 @@ void MakeSplashSkin(int32_t width, int32_t height, const LabelFace& face, const 
 void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, const SkinOptions& o,
                       PkgWriter* package);
 // The loading package of an install folder ("ROAVEL_LOAD_A.PKG"): the input
-// method's demo keyboards (their pad naming `dictionary`) and the splash.
+// method's demo keyboards (their pad naming `dictionary` and writing what
+// `handwriting` says) and the splash.
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
-                               const LabelFace& face, const SkinOptions& o, PkgWriter* package);
+                               const LabelFace& face, const SkinOptions& o, PkgWriter* package,
+                               KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese);
 
 }  // namespace tools

@@ -225,7 +225,8 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
   Platform_UseVirtualClock(FALSE);
   {
     // First run: nothing saved, so the first map is taken; the shell then
-    // moves the view, gets a route and saves the settings.
+    // moves the view onto region B, which becomes the current map, gets a
+    // route from region A to region B and saves the settings.
     ShellRun core(package);
     ASSERT_TRUE(core.ok());
     BaseApiRecord* r = core.Start();
@@ -233,8 +234,8 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
     EXPECT_EQ(r->shared->catalog->currentIndex, 0);
     EXPECT_NE(r->shared->view->mainView, nullptr);
     NavViewState* v = r->shared->view;
-    v->centreLon = 116.25f;
-    v->centreLat = 39.75f;
+    v->centreLon = 120.25f;
+    v->centreLat = 30.75f;
     v->visibleWidthDeg = 0.125f;
     r->shared->catalog->currentIndex = 2;
     RouteRecord* route = r->shared->route;
@@ -253,8 +254,8 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
     BaseApiRecord* r = core.Start();
     ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
     const NavViewState* v = r->shared->view;
-    EXPECT_EQ(v->centreLon, 116.25f);
-    EXPECT_EQ(v->centreLat, 39.75f);
+    EXPECT_EQ(v->centreLon, 120.25f);
+    EXPECT_EQ(v->centreLat, 30.75f);
     EXPECT_EQ(v->visibleWidthDeg, 0.125f);
     EXPECT_EQ(r->shared->catalog->currentIndex, 2) << "the saved region map";
     const RouteRecord* route = r->shared->route;

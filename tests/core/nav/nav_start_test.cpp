@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "core/api/nav_engine.h"
+#include "core/map/map_context.h"
+#include "core/map/map_table.h"
 #include "core/nav/start_marker.h"
 #include "core/view/map_view.h"
 #include "platform/platform.h"
@@ -180,6 +182,56 @@ TEST_F(Start, AnUnusableSavedViewGivesWayToTheStartPlace) {
   EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), 0);
   EXPECT_EQ(nav()->view->centreLon, 1.40f);
   EXPECT_EQ(nav()->route->legCount, 0) << "the route is dropped with the view";
+}
+
+// A saved view against the box in degrees of the map it was saved on
+// (open as the current map): a view that shows some of the map comes back;
+// one the GPS dragged off every map gives way to the start place, or to
+// the whole map without one, unless the region lookup finds a map under it.
+TEST_F(Start, ASavedViewOnNoInstalledMapGivesWayToTheStartPlace) {
+  struct Case {
+    const char* name;
+    float lon, lat, width;  // the saved view
+    int32_t mapAtCentre;    // what the region lookup answers
+    bool startPlace;
+    float shownLon;  // the centre after the start
+    int32_t fitted;  // fits of the whole map
+    int32_t current;  // the catalogue index after the start
+  } const cases[] = {
+      {"a view on the map", 1.52f, 42.50f, 0.05f, -1, true, 1.52f, 0, 2},
+      {"a view off the map whose edge still shows it", 1.75f, 42.50f, 0.10f, -1, true, 1.75f, 0, 2},
+      {"a view far off every map", 8.60f, 47.30f, 0.05f, -1, true, 1.40f, 0, 2},
+      {"a view far off every map, no start place", 8.60f, 47.30f, 0.05f, -1, false, 8.60f, 1, 2},
+      {"a view off this map that another map holds", 1.90f, 42.90f, 0.05f, 1, true, 1.90f, 0, 1},
+  };
+  MapContext* map = MapContext_Create(n_.engine());
+  ASSERT_NE(map, nullptr);
+  const float box[4] = {1.40f, 42.42f, 1.79f, 42.66f};  // min lon, min lat, max lon, max lat
+  std::memcpy(map->base.boxDegrees, box, sizeof box);
+  MapContext* cell = map;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFile f = SavedRoute();
+    f.centreLon = c.lon;
+    f.centreLat = c.lat;
+    f.widthDegrees = c.width;
+    f.legCount = 0;
+    f.points.clear();
+    WriteSettings(f);
+    std::filesystem::remove(n_.Host("RecentTest"));
+    RecordingCalls().Clear();
+    RecordingCalls().regionAtPoint = c.mapAtCentre;
+    n_.engine()->catalog->currentIndex = -1;
+    n_.engine()->catalog->currentMap = &cell;  // the saved map, opened by the switch
+    NameStartPlace(nav()->view, c.startPlace ? 1.40f : 0.0f, 42.40f, c.startPlace ? 2000.0f : 0.0f);
+    EXPECT_EQ(NavEngine_Start(nav()), 1);
+    EXPECT_EQ(nav()->view->centreLon, c.shownLon);
+    EXPECT_EQ(RecordingCalls().Count("operate 10 0 0 0"), c.fitted);
+    EXPECT_EQ(n_.engine()->catalog->currentIndex, c.current);
+    EXPECT_EQ(nav()->gps->carLon, c.shownLon) << "the car starts where the view does";
+    n_.engine()->catalog->currentMap = nullptr;
+  }
+  MapContext_Free(map);
 }
 
 TEST_F(Start, AStartPlaceOffTheGlobeOrWithoutWidthIsLeftForTheWholeMap) {
