@@ -25,6 +25,17 @@ constexpr int32_t kBarPage = 32;  // the map page
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int32_t kFullPercent = 100;
 constexpr int32_t kBarTextPixels = 16;  // a bar that names no text size
+constexpr int32_t kTouchSide = 56;      // the least a finger is given to hit
+
+// The bar's place for a finger: grown about its middle to at least a touch
+// target's side in each direction (a slim progress bar is hard to hit);
+// the caller keeps it inside the picture.
+RECT TouchArea(RECT r) {
+  const int32_t growX = std::max(0, kTouchSide - (r.right - r.left)) / 2;
+  const int32_t growY = std::max(0, kTouchSide - (r.bottom - r.top)) / 2;
+  InflateRect(&r, growX, growY);
+  return r;
+}
 
 // The state's busy word, held for one change or drawing.
 class Hold {
@@ -146,8 +157,10 @@ bool RouteWait_OnPress(NavCoreContext* c, int32_t x, int32_t y) {
   {
     Hold hold(wait);
     if (!wait->bar || GetTickCount() - wait->shownAt < kRouteWaitPressDelayMs) return false;
-    RECT bar = wait->bar->rect;
-    OffsetRect(&bar, wait->place.left, wait->place.top);
+    // Grown, but never past the picture: beyond it lies the map.
+    RECT grown = TouchArea(wait->bar->rect), bar{};
+    OffsetRect(&grown, wait->place.left, wait->place.top);
+    IntersectRect(&bar, &grown, &wait->place);
     if (!PtInRect(&bar, POINT{x, y})) return false;
     std::memcpy(command, wait->bar->command, sizeof command);
     command[sizeof command - 1] = '\0';

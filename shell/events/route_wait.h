@@ -66,7 +66,8 @@ void RouteWait_Show(NavCoreContext* context, int32_t kind);
 void RouteWait_Draw(NavCoreContext* context);
 // Whether a picture is up.
 bool RouteWait_Shown(const NavCoreContext* context);
-// A press on the map window at x, y: on the bar of a picture that has been
+// A press on the map window at x, y: on the bar (grown to a finger's 56
+// pixels where it is slimmer) of a picture that has been
 // up for a moment, the bar's command ("Cancel_Cal_Route") goes to the panel
 // as a command by name and the press is taken (true). A press that comes
 // sooner was meant for the map before the picture came: it is not taken

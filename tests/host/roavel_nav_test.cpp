@@ -1739,7 +1739,7 @@ TEST(RoavelNav, OnCompiledAndorraTheJunctionViewShowsAsTheSimulatedCarNearsATurn
 // scripts/satellites.nav: a real receiver's capture fed into the GPS port
 // while the navigator runs, the satellite window opened from the panel.
 TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
-  const std::string capture = std::string(ROAVEL_SOURCE_DIR) + "/../shared/data/nmea/haicom-305N.log";
+  const std::string capture = std::string(ROAVEL_SHARED_DATA) + "/nmea/haicom-305N.log";
   if (!fs::exists(capture)) GTEST_SKIP() << "no ../shared/data";
   test::PtyPair pty;
   if (!pty.ok()) GTEST_SKIP() << "no socat";

@@ -178,13 +178,17 @@ struct WesternInstall {
 };
 
 // The select-map dialog of the English folder as a driver meets it: the
-// panel's menu, its settings page and the maps button open it; its quick
-// keys under the list type the hyphen and an accented capital.
+// panel's menu, its settings page and the maps button open it with the
+// letters' keyboard over the screen's bottom; its "123" key brings the
+// number pad at the right instead, which leaves the quick keys under the
+// list in sight; they type the hyphen and an accented capital.
 const char kSelectMap[] =
     "wait 4000\n"
     "tap 60 440\nwait 800\n"
     "tap 140 345\nwait 800\n"
     "tap 656 150\nwait 1500\n"
+    "shot 0-letters\n"
+    "tap 650 450\nwait 800\n"
     "shot 1-select-map\n"
     "tap 46 404\nwait 800\n"
     "shot 2-hyphen\n"
@@ -269,6 +273,11 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   ASSERT_TRUE(hyphen.Read(umlauts.Shot("select", "2-hyphen"))) << dialog.out;
   ASSERT_TRUE(accent.Read(umlauts.Shot("select", "3-accent"))) << dialog.out;
   EXPECT_GT(Differing(town, opened), 800 * 480 / 2) << "the dialog over the map";
+  // The quick keys' row in sight: no keyboard key over it (the letters'
+  // keys are grey; the row's keys are the skin's).
+  Picture letters;
+  ASSERT_TRUE(letters.Read(umlauts.Shot("select", "0-letters"))) << dialog.out;
+  EXPECT_GT(DifferingIn(letters, opened, 16, 372, 476, 436), 1000) << "the letters' keyboard gone from the row";
   EXPECT_GT(DifferingIn(opened, hyphen, 16, 12, 476, 68), 0) << "the hyphen typed";
   EXPECT_GT(DifferingIn(hyphen, accent, 16, 12, 476, 68), 0) << "the accented capital typed after it";
 
@@ -276,6 +285,7 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
   fs::create_directories(kept);
   for (const auto& [from, to] : {std::pair{umlauts.Shot("select", "1-select-map"), "select-map.png"},
+                                 {umlauts.Shot("select", "2-hyphen"), "select-map-hyphen.png"},
                                  {umlauts.Shot("select", "3-accent"), "select-map-typed.png"},
                                  {umlauts.Shot("shots", "1-first"), "first-frame.png"},
                                  {plain.Shot("shots", "1-first"), "first-frame-plain.png"},

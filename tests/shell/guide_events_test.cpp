@@ -419,19 +419,27 @@ TEST_F(GuideEvents, ATapOnTheWaitBarRunsItsCancelCommandThroughThePanel) {
   EXPECT_EQ(ran(), 0) << "a press as the picture came up was meant for the map";
   shell_->windows.RunFor(kRouteWaitPressDelayMs);
   ASSERT_TRUE(RouteWait_Shown(c_));
-  NavCore_OnPointer(c_, kPointerDown, 1, place.left + 60, place.top + 20);
-  NavCore_OnPointer(c_, kPointerUp, 1, place.left + 60, place.top + 20);
-  EXPECT_EQ(ran(), 0) << "the picture beside the bar";
+  NavCore_OnPointer(c_, kPointerDown, 1, place.left + 60, place.top + 10);
+  NavCore_OnPointer(c_, kPointerUp, 1, place.left + 60, place.top + 10);
+  EXPECT_EQ(ran(), 0) << "the picture well above the bar";
   NavCore_OnPointer(c_, kPointerDown, 1, x, y);
   EXPECT_EQ(DragMode_Now(c_), kDragNone) << "no drag of the map under the bar";
   NavCore_OnPointer(c_, kPointerUp, 1, x, y);
   EXPECT_EQ(ran(), 1) << "the bar's command, by name";
+  // The slim bar (10 pixels) takes a finger's press just under it too, but
+  // not one under the picture (the map's).
+  NavCore_OnPointer(c_, kPointerDown, 1, x, place.top + 57);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, place.top + 57);
+  EXPECT_EQ(ran(), 2) << "within 56 pixels about the bar's middle";
+  NavCore_OnPointer(c_, kPointerDown, 1, x, place.bottom + 2);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, place.bottom + 2);
+  EXPECT_EQ(ran(), 2) << "under the picture: the map";
   Event(NAVEV_PLAN_END, 0, 0);
   EXPECT_EQ(c_->routeWait->bar, nullptr);
   // Without the picture the bar's place is the map's again.
   NavCore_OnPointer(c_, kPointerDown, 1, x, y);
   NavCore_OnPointer(c_, kPointerUp, 1, x, y);
-  EXPECT_EQ(ran(), 1);
+  EXPECT_EQ(ran(), 2);
 }
 
 // The bar over the picture: with a pressed picture its normal one is the
