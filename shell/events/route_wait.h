@@ -6,9 +6,11 @@
 // shows the picture alone.
 //
 // Threads: the thread that posts the planning events (the window thread
-// through a command, the worker when a fix plans); the picture's state is
-// the context's RouteWaitState, taken with its busy word (an atomic
-// test-and-set) for each change and drawing.
+// through a command, the worker when a fix plans), and the window thread
+// for a press on the bar (which it meets only while the worker plans: a
+// calculation on the window thread ends before its presses are read); the
+// picture's state is the context's RouteWaitState, taken with its busy word
+// (an atomic test-and-set) for each change, drawing and press.
 #pragma once
 
 #include <cstdint>
