@@ -136,6 +136,18 @@ int64_t DifferingIn(const Picture& a, const Picture& b, int left, int top, int r
   return n;
 }
 
+// Pixels of the skin's blue (the dialogs' keys and rows) inside a
+// rectangle; the input method's keys are grey.
+int64_t SkinBlueIn(const Picture& p, int left, int top, int right, int bottom) {
+  int64_t n = 0;
+  for (int y = top; y < bottom && y < p.height; ++y)
+    for (int x = left; x < right && x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      n += c[2] > 100 && c[2] > c[0] + 60;
+    }
+  return n;
+}
+
 // The traffic colours of the demo city's overlay (red and blue lines).
 int64_t TrafficColoured(const Picture& p) {
   int64_t n = 0;
@@ -186,9 +198,8 @@ const char kSelectMap[] =
     "wait 4000\n"
     "tap 60 440\nwait 800\n"
     "tap 140 345\nwait 800\n"
-    "tap 656 150\nwait 1500\n"
-    "shot 0-letters\n"
-    "tap 650 450\nwait 800\n"
+    "tap 656 150\nwait 2500\n"
+    "tap 650 450\nwait 1500\n"
     "shot 1-select-map\n"
     "tap 46 404\nwait 800\n"
     "shot 2-hyphen\n"
@@ -273,11 +284,10 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   ASSERT_TRUE(hyphen.Read(umlauts.Shot("select", "2-hyphen"))) << dialog.out;
   ASSERT_TRUE(accent.Read(umlauts.Shot("select", "3-accent"))) << dialog.out;
   EXPECT_GT(Differing(town, opened), 800 * 480 / 2) << "the dialog over the map";
-  // The quick keys' row in sight: no keyboard key over it (the letters'
-  // keys are grey; the row's keys are the skin's).
-  Picture letters;
-  ASSERT_TRUE(letters.Read(umlauts.Shot("select", "0-letters"))) << dialog.out;
-  EXPECT_GT(DifferingIn(letters, opened, 16, 372, 476, 436), 1000) << "the letters' keyboard gone from the row";
+  // The quick keys' row in sight as they were tapped: the skin's blue keys,
+  // not the keyboard's grey ones (the input method is a program of its own
+  // and shows its pads in its own time).
+  EXPECT_GT(SkinBlueIn(accent, 16, 372, 476, 436), 10000) << "the quick keys' row in sight";
   EXPECT_GT(DifferingIn(opened, hyphen, 16, 12, 476, 68), 0) << "the hyphen typed";
   EXPECT_GT(DifferingIn(hyphen, accent, 16, 12, 476, 68), 0) << "the accented capital typed after it";
 
