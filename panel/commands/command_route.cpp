@@ -1,5 +1,6 @@
 // The route family: the start point, the destination and the stops set at
-// the map cursor, the route cleared, shown whole, its stops reordered and
+// the map cursor, the route cleared (also from the wait bar of a route
+// being calculated), shown whole, its stops reordered and
 // planned again, and the availability of the route and simulation buttons.
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace {
 constexpr int32_t kMaxLegs = 6;
 constexpr int32_t kSpeedSteps = 64;
 constexpr int32_t kSelectionNameBytes = 128;
+// The bar of the calculation's wait picture: the route being calculated is
+// given up (the core lets the calculation in hand finish, then drops it).
+constexpr char kCancelCalculation[] = "Cancel_Cal_Route";
 
 constexpr char kStartPointGbk[] = "\xC9\xE8\xCE\xAA\xC6\xF0\xB5\xE3";   // 设为起点
 constexpr char kDestinationGbk[] = "\xC9\xE8\xCE\xAA\xC4\xBF\xB1\xEA";  // 设为目标
@@ -72,7 +76,7 @@ int32_t Oprt_RouteState(char* name, const OprtButton*, int32_t* type, int32_t* c
   bool live = false;
   if (Command_Is(name, kRouteMenuGbk, "Route Menu") || Command_Is(name, kRouteMapGbk, "Route Map")) {
     live = Routed();
-  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route")) {
+  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route") || Command_Starts(name, kCancelCalculation)) {
     live = legs > 0 || r->currentResult != nullptr;
   } else if (Command_Starts(name, "Del Route") || Command_Is(name, kRouteListGbk, "Route List")) {
     live = Routed() && !simulating;
@@ -122,7 +126,8 @@ int32_t Oprt_RouteRun(const char* name, const OprtButton* button) {
     Oprt_SetStartPoint(lon, lat, place);
   } else if (Command_Is(name, kDestinationGbk, "Destination")) {
     Oprt_SetDestName(lon, lat, place);
-  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route") || Command_Starts(name, "Del Route")) {
+  } else if (Command_Is(name, kCancelRouteGbk, "Cancel Route") || Command_Starts(name, "Del Route") ||
+             Command_Starts(name, kCancelCalculation)) {
     Oprt_ClearRoute();
   } else if (const char* rest = Command_Starts(name, kRouteMapGbk)   ? name + std::strlen(kRouteMapGbk)
                                 : Command_Starts(name, "Route Map") ? name + 9

@@ -151,8 +151,8 @@ int32_t Cmd_SecondAction(NavCoreContext* c, int32_t, const char* text) {
     SoundCtl_NaviMsg(sound, nullptr);
     return kDeclined;
   }
-  if (Text_After(name, "Cancel Route") || Text_After(name, "Del Route") ||
-      Text_After(name, "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF")) {  // 取消路线
+  if (Text_After(name, "Cancel Route") || Text_After(name, "Del Route") || Text_After(name, "Cancel_Cal_Route") ||
+      Text_After(name, "\xC8\xA1\xCF\xFB\xC2\xB7\xCF\xDF")) {  // 取消路线, or the wait bar
     // Saved where the start reads the settings back (the start marker's
     // folder), as every other save is.
     MapHandle map = c->base->shared->catalog->currentMap;

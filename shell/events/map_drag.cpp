@@ -9,6 +9,7 @@
 #include "shell/context/drag_mode.h"
 #include "shell/context/nav_core.h"
 #include "shell/events/map_paint.h"
+#include "shell/events/route_wait.h"
 #include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
 #include "shell/links/route_list.h"
@@ -109,6 +110,8 @@ void MapDrag_Up(MapDragState* drag, int32_t keyFlags, int32_t x, int32_t y) {
 
 int32_t NavCore_OnPointer(NavCoreContext* c, int32_t kind, int32_t keyFlags, int32_t x, int32_t y) {
   if (!NavCore_Active(c)) return 0;
+  // The calculation's wait bar cancels it when tapped.
+  if (kind == kPointerDown && RouteWait_OnPress(c, x, y)) return 0;
   if (kind == kPointerDown && NavCore_Load(c->state->clickGuard)) return 0;
   // A plug-in that takes the event before the shell keeps it from the map;
   // its hook hears the event after either way and gives the answer.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/strip_font.h"
 #include "kit/bitmap_file.h"
@@ -24,6 +25,17 @@ constexpr int32_t kBarPage = 32;  // the map page
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int32_t kFullPercent = 100;
 constexpr int32_t kBarTextPixels = 16;  // a bar that names no text size
+constexpr int32_t kTouchSide = 56;      // the least a finger is given to hit
+
+// The bar's place for a finger: grown about its middle to at least a touch
+// target's side in each direction (a slim progress bar is hard to hit);
+// the caller keeps it inside the picture.
+RECT TouchArea(RECT r) {
+  const int32_t growX = std::max(0, kTouchSide - (r.right - r.left)) / 2;
+  const int32_t growY = std::max(0, kTouchSide - (r.bottom - r.top)) / 2;
+  InflateRect(&r, growX, growY);
+  return r;
+}
 
 // The state's busy word, held for one change or drawing.
 class Hold {
@@ -138,6 +150,27 @@ bool RouteWait_Shown(const NavCoreContext* c) {
   return c && c->routeWait && std::atomic_ref<int32_t>(c->routeWait->shown).load() != 0;
 }
 
+bool RouteWait_OnPress(NavCoreContext* c, int32_t x, int32_t y) {
+  if (!RouteWait_Shown(c) || !c->panel || !c->panel->ops->Oprt_RunButton) return false;
+  RouteWaitState* wait = c->routeWait;
+  char command[sizeof wait->bar->command];
+  {
+    Hold hold(wait);
+    if (!wait->bar || GetTickCount() - wait->shownAt < kRouteWaitPressDelayMs) return false;
+    // Grown, but never past the picture: beyond it lies the map.
+    RECT grown = TouchArea(wait->bar->rect), bar{};
+    OffsetRect(&grown, wait->place.left, wait->place.top);
+    IntersectRect(&bar, &grown, &wait->place);
+    if (!PtInRect(&bar, POINT{x, y})) return false;
+    std::memcpy(command, wait->bar->command, sizeof command);
+    command[sizeof command - 1] = '\0';
+  }
+  // Outside the hold: the command may wait for the calculation, whose
+  // progress draws the picture.
+  if (command[0]) c->panel->ops->Oprt_RunButton(-1, -1, command);  // slot 18
+  return true;
+}
+
 void RouteWait_OnPlanBegin(NavCoreContext* c) {
   if (c && c->panel) RouteWait_Show(c, kRouteWaitWithBar);
 }
@@ -179,6 +212,7 @@ void RouteWait_Show(NavCoreContext* c, int32_t kind) {
     const int32_t left = (client.right - client.left - wait->width) / 2;
     const int32_t top = (client.bottom - client.top - wait->height) / 2;
     wait->place = RECT{left, top, left + wait->width, top + wait->height};
+    if (!std::atomic_ref<int32_t>(wait->shown).load()) wait->shownAt = GetTickCount();
     std::atomic_ref<int32_t>(wait->shown).store(1);
     // A press meant for the map under the picture is not taken for one on
     // the picture until the map is painted again.

@@ -6,9 +6,11 @@
 // shows the picture alone.
 //
 // Threads: the thread that posts the planning events (the window thread
-// through a command, the worker when a fix plans); the picture's state is
-// the context's RouteWaitState, taken with its busy word (an atomic
-// test-and-set) for each change and drawing.
+// through a command, the worker when a fix plans), and the window thread
+// for a press on the bar (which it meets only while the worker plans: a
+// calculation on the window thread ends before its presses are read); the
+// picture's state is the context's RouteWaitState, taken with its busy word
+// (an atomic test-and-set) for each change, drawing and press.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +38,15 @@ struct RouteWaitState {
   // starts from it, so the percentage never lands on an older one.
   HBITMAP saved;
   int32_t savedWidth, savedHeight;
+  DWORD shownAt;  // the clock when the picture came up
 };
 
 inline constexpr int32_t kRouteWaitWithBar = 1;
 inline constexpr int32_t kRouteWaitPictureOnly = 2;
 inline constexpr int32_t kRouteWaitRemove = -1;
+// How long a picture is up before its bar takes a press (a person's
+// reaction; presses queued before the picture came are handled sooner).
+inline constexpr DWORD kRouteWaitPressDelayMs = 300;
 
 // A zeroed state, or null when memory is short.
 RouteWaitState* RouteWait_Create();
@@ -62,3 +68,10 @@ void RouteWait_Show(NavCoreContext* context, int32_t kind);
 void RouteWait_Draw(NavCoreContext* context);
 // Whether a picture is up.
 bool RouteWait_Shown(const NavCoreContext* context);
+// A press on the map window at x, y: on the bar (grown to a finger's 56
+// pixels where it is slimmer) of a picture that has been
+// up for a moment, the bar's command ("Cancel_Cal_Route") goes to the panel
+// as a command by name and the press is taken (true). A press that comes
+// sooner was meant for the map before the picture came: it is not taken
+// for one on the bar.
+bool RouteWait_OnPress(NavCoreContext* context, int32_t x, int32_t y);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogs/msgdlg_module.h"
 #include "dialogs/records/dlg_records.h"
@@ -69,6 +70,70 @@ TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditThePageButtonsAndItsRowsOfTheRoa
     EXPECT_EQ(rows, c.rowsInSight) << c.layout;
   }
   if (list.list.font) DeleteObject(list.list.font);
+}
+
+}  // namespace
+
+namespace {
+
+// The key value of each quick key cell ("wbtn_n") of a layout text, in order.
+std::vector<int32_t> QuickKeys(const std::string& btn) {
+  std::vector<int32_t> keys;
+  size_t at = 0;
+  while ((at = btn.find("wbtn_", at)) != std::string::npos) {
+    const size_t end = btn.find('\n', at);
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = at; i < end && i < btn.size(); ++i) {
+      if (btn[i] == ',') {
+        fields.push_back(field);
+        field.clear();
+      } else if (btn[i] != '\r') {
+        field += btn[i];
+      }
+    }
+    // key, x, y, width, height, name, display, press, key value, ...
+    if (fields.size() > 8) keys.push_back(std::stoi(fields[8]));
+    at = end;
+  }
+  return keys;
+}
+
+// The select-map dialog's row of quick keys: in a Chinese skin the closing
+// characters of Chinese place names, in an English one (a map of Western
+// names) the hyphen and accented capitals, never a Chinese character.
+TEST(SelectMapKeys, ChineseSkinsTypeChineseEndingsAndEnglishSkinsTheMarksOfWesternNames) {
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  struct Case {
+    const char* name;
+    bool english;
+    std::vector<int32_t> keys;
+  } const cases[] = {
+      {"Chinese", false, {u'路', u'街', u'区', u'市', u'村', 8}},
+      {"English", true, {'-', 0xC0, 0xC9, 0xC8, 0xD2, 8}},
+  };
+  for (const Case& c : cases) {
+    tools::SkinOptions options;
+    options.english = c.english;
+    tools::SkinFiles skin;
+    ASSERT_TRUE(tools::MakeDialogSkin({}, tools::DaySkinPalette(), face, options, &skin));
+    for (const char* dialog : {"RoavelSelect_MapABtn.T", "RoavelQueryPostMapBtn.T"}) {
+      const std::vector<int32_t> keys = QuickKeys(skin.members.at(dialog));
+      EXPECT_EQ(keys, c.keys) << c.name << " " << dialog;
+      if (c.english)
+        for (int32_t k : keys) EXPECT_LT(k, 0x2E80) << "no Chinese character in " << dialog;
+    }
+    // The English faces differ from the Chinese ones: their labels are others.
+    if (c.english) {
+      tools::SkinFiles chinese;
+      ASSERT_TRUE(tools::MakeDialogSkin({}, tools::DaySkinPalette(), face, {}, &chinese));
+      for (int k = 0; k < 5; ++k) {
+        const std::string up = "RoavelSelect_MapA_wbtn_" + std::to_string(k) + "_U.B";
+        EXPECT_NE(skin.members.at(up), chinese.members.at(up)) << up;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1851,7 +1851,7 @@ TEST(RoavelNav, OnCompiledAndorraTheJunctionViewShowsAsTheSimulatedCarNearsATurn
 // scripts/satellites.nav: a real receiver's capture fed into the GPS port
 // while the navigator runs, the satellite window opened from the panel.
 TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
-  const std::string capture = std::string(ROAVEL_SOURCE_DIR) + "/../shared/data/nmea/haicom-305N.log";
+  const std::string capture = std::string(ROAVEL_SHARED_DATA) + "/nmea/haicom-305N.log";
   if (!fs::exists(capture)) GTEST_SKIP() << "no ../shared/data";
   test::PtyPair pty;
   if (!pty.ok()) GTEST_SKIP() << "no socat";
@@ -1910,6 +1910,13 @@ TEST(RoavelNav, TheSatelliteScriptShowsAReplayedReceiversSatellites) {
       red += c[0] > 180 && c[1] < 140 && c[2] < 100;
     }
   EXPECT_GT(red, 200) << "signal bars of the capture's satellites";
+  // The receiver's dilutions of precision (its GSA sentences), PDOP, HDOP
+  // and VDOP, each a value at the right of its cell on the row under the date.
+  for (int cell = 0; cell < 3; ++cell) {
+    const int left = 400 + cell * 128;
+    EXPECT_TRUE(s.LightIn(left + 64, 200, left + 120, 222)) << "the value of dilution cell " << cell;
+    EXPECT_TRUE(s.LightIn(left + 4, 200, left + 56, 222)) << "the label of dilution cell " << cell;
+  }
   EXPECT_GT(Differing(shot["2-satellites"], shot["3-map-page"], 0, 0, 800, 480), 10000);
   EXPECT_LT(Differing(shot["1-map"], shot["4-closed"], 0, 60, 800, 400), 800 * 340 / 2) << "the map again";
 }

@@ -145,6 +145,18 @@ int64_t PadAreaLight(const Picture& p) {
   return n;
 }
 
+// Pixels of the skin's blue (the dialogs' keys and rows) inside a
+// rectangle; the input method's keys are grey.
+int64_t SkinBlueIn(const Picture& p, int left, int top, int right, int bottom) {
+  int64_t n = 0;
+  for (int y = top; y < bottom && y < p.height; ++y)
+    for (int x = left; x < right && x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      n += c[2] > 100 && c[2] > c[0] + 60;
+    }
+  return n;
+}
+
 // The traffic colours of the demo city's overlay (red and blue lines).
 int64_t TrafficColoured(const Picture& p) {
   int64_t n = 0;
@@ -185,6 +197,24 @@ struct WesternInstall {
     return scratch.Host(shots + "/" + name + ".png");
   }
 };
+
+// The select-map dialog of the English folder as a driver meets it: the
+// panel's menu, its settings page and the maps button open it with the
+// letters' keyboard over the screen's bottom; its "123" key brings the
+// number pad at the right instead, which leaves the quick keys under the
+// list in sight; they type the hyphen and an accented capital.
+const char kSelectMap[] =
+    "wait 4000\n"
+    "tap 60 440\nwait 800\n"
+    "tap 140 345\nwait 800\n"
+    "tap 656 150\nwait 2500\n"
+    "tap 650 450\nwait 1500\n"
+    "shot 1-select-map\n"
+    "tap 46 404\nwait 800\n"
+    "shot 2-hyphen\n"
+    "tap 112 404\nwait 800\n"
+    "shot 3-accent\n"
+    "quit\n";
 
 const char kFirstFrames[] =
     "wait 6000\n"
@@ -265,10 +295,29 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
   std::printf("pixels that differ between Mönchhöfen and Monchhofen: navigator %lld, roavel_render %lld\n",
               static_cast<long long>(navigator), static_cast<long long>(render));
 
+  // The select-map dialog's quick keys type into its edit field (near
+  // white at the top left): the hyphen, then an accented capital.
+  const CommandRun dialog = umlauts.Play(kSelectMap, "select");
+  ASSERT_EQ(dialog.status, 0) << dialog.out;
+  Picture opened, hyphen, accent;
+  ASSERT_TRUE(opened.Read(umlauts.Shot("select", "1-select-map"))) << dialog.out;
+  ASSERT_TRUE(hyphen.Read(umlauts.Shot("select", "2-hyphen"))) << dialog.out;
+  ASSERT_TRUE(accent.Read(umlauts.Shot("select", "3-accent"))) << dialog.out;
+  EXPECT_GT(Differing(town, opened), 800 * 480 / 2) << "the dialog over the map";
+  // The quick keys' row in sight as they were tapped: the skin's blue keys,
+  // not the keyboard's grey ones (the input method is a program of its own
+  // and shows its pads in its own time).
+  EXPECT_GT(SkinBlueIn(accent, 16, 372, 476, 436), 10000) << "the quick keys' row in sight";
+  EXPECT_GT(DifferingIn(opened, hyphen, 16, 12, 476, 68), 0) << "the hyphen typed";
+  EXPECT_GT(DifferingIn(hyphen, accent, 16, 12, 476, 68), 0) << "the accented capital typed after it";
+
   // The pictures kept for a look.
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
   fs::create_directories(kept);
-  for (const auto& [from, to] : {std::pair{umlauts.Shot("shots", "1-first"), "first-frame.png"},
+  for (const auto& [from, to] : {std::pair{umlauts.Shot("select", "1-select-map"), "select-map.png"},
+                                 {umlauts.Shot("select", "2-hyphen"), "select-map-hyphen.png"},
+                                 {umlauts.Shot("select", "3-accent"), "select-map-typed.png"},
+                                 {umlauts.Shot("shots", "1-first"), "first-frame.png"},
                                  {plain.Shot("shots", "1-first"), "first-frame-plain.png"},
                                  {umlauts.Shot("shots", "2-menu"), "menu.png"},
                                  {umlauts.scratch.Host("render.png"), "render.png"}})

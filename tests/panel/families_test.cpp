@@ -13,6 +13,7 @@
 #include "panel/base/panel.h"
 #include "panel/commands/command_families.h"
 #include "panel/commands/dispatcher.h"
+#include "panel/module/press.h"
 #include "panel/pages/page_change.h"
 #include "panel/view/map_mode.h"
 #include "tests/panel/panel_rig.h"
@@ -292,6 +293,40 @@ TEST(PanelFamilies, RouteRecordsAfterADestinationAndAClearedRoute) {
   // "QMidP_0" and "QMidP_;" are not stop numbers.
   EXPECT_EQ(Oprt_QueryRun("QMidP_0", nullptr), 0);
   EXPECT_EQ(Oprt_QueryRun("QMidP_;", nullptr), 0);
+}
+
+// The wait picture's bar carries "Cancel_Cal_Route": the shell runs it by
+// name when the bar is tapped, and the route family gives the route up as
+// "Cancel Route" does, the stops and destination records with it.
+TEST(PanelFamilies, TheWaitBarsCommandGivesUpTheRouteBeingCalculated) {
+  Rig r;
+  OprtPageTail& tail = r.rig.shared()->pageTable->tail;
+  std::strcpy(tail.routePoints[1].name, "Destination");
+  tail.routePoints[1].mapIndex = 0;
+  std::strcpy(tail.routePoints[2].name, "Stop 1");
+  tail.routePoints[2].mapIndex = 0;
+  std::strcpy(tail.routePoints[0].name, "GPS");
+  EXPECT_EQ(Oprt_RunButton(-1, -1, "Cancel_Cal_Route"), 1) << "handled by name";
+  EXPECT_TRUE(Has(g_calls, "clear")) << "the core's route cleared";
+  for (int32_t i = 1; i < kOprtRoutePoints; ++i) {
+    EXPECT_EQ(tail.routePoints[i].mapIndex, -1) << i;
+    EXPECT_STREQ(tail.routePoints[i].name, "") << i;
+  }
+  EXPECT_STREQ(tail.routePoints[0].name, "GPS") << "the start stays";
+  // On a page, the button is live while there is a route to give up.
+  const struct {
+    const char* name;
+    int32_t legs;
+    int32_t type;
+  } cases[] = {{"no route, nothing to cancel", 0, -1}, {"a route can be cancelled", 1, 1}};
+  for (const auto& k : cases) {
+    r.rig.core()->route->legCount = k.legs;
+    OprtButton button{};
+    std::strcpy(button.command, "Cancel_Cal_Route");
+    Oprt_RefreshState(button.command, &button, 0);
+    EXPECT_EQ(button.type, k.type) << k.name;
+    EXPECT_STREQ(button.command, "Cancel_Cal_Route") << k.name;
+  }
 }
 
 TEST(PanelFamilies, SettingsNamesThatBecomePathsAreOneBoundedName) {

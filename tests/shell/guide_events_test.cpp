@@ -413,6 +413,52 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
   EXPECT_EQ(c_->routeWait->bar, nullptr);
 }
 
+// A tap on the wait bar gives the calculation up: the bar's command goes to
+// the panel by name. A press that comes at once (queued for the map before
+// the picture came) and one beside the bar are not taken for it.
+TEST_F(GuideEvents, ATapOnTheWaitBarRunsItsCancelCommandThroughThePanel) {
+  UseWaitPicture();
+  Event(NAVEV_PLAN_BEGIN, 0, 0);
+  ASSERT_TRUE(RouteWait_Shown(c_));
+  auto* bar = static_cast<OprtBar*>(std::calloc(1, sizeof(OprtBar)));
+  ASSERT_NE(bar, nullptr);
+  bar->rect = RECT{10, 40, 110, 50};  // from the picture's origin
+  std::strcpy(bar->command, "Cancel_Cal_Route");
+  c_->routeWait->bar = bar;
+  const RECT& place = c_->routeWait->place;
+  const int x = place.left + 60, y = place.top + 45;
+  auto ran = [&] {
+    int n = 0;
+    for (const std::string& line : device_.Log()) n += line == "panel run -1 -1 Cancel_Cal_Route";
+    return n;
+  };
+  EXPECT_EQ(NavCore_OnPointer(c_, kPointerDown, 1, x, y), 0);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, y);
+  EXPECT_EQ(ran(), 0) << "a press as the picture came up was meant for the map";
+  shell_->windows.RunFor(kRouteWaitPressDelayMs);
+  ASSERT_TRUE(RouteWait_Shown(c_));
+  NavCore_OnPointer(c_, kPointerDown, 1, place.left + 60, place.top + 10);
+  NavCore_OnPointer(c_, kPointerUp, 1, place.left + 60, place.top + 10);
+  EXPECT_EQ(ran(), 0) << "the picture well above the bar";
+  NavCore_OnPointer(c_, kPointerDown, 1, x, y);
+  EXPECT_EQ(DragMode_Now(c_), kDragNone) << "no drag of the map under the bar";
+  NavCore_OnPointer(c_, kPointerUp, 1, x, y);
+  EXPECT_EQ(ran(), 1) << "the bar's command, by name";
+  // The slim bar (10 pixels) takes a finger's press just under it too, but
+  // not one under the picture (the map's).
+  NavCore_OnPointer(c_, kPointerDown, 1, x, place.top + 57);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, place.top + 57);
+  EXPECT_EQ(ran(), 2) << "within 56 pixels about the bar's middle";
+  NavCore_OnPointer(c_, kPointerDown, 1, x, place.bottom + 2);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, place.bottom + 2);
+  EXPECT_EQ(ran(), 2) << "under the picture: the map";
+  Event(NAVEV_PLAN_END, 0, 0);
+  EXPECT_EQ(c_->routeWait->bar, nullptr);
+  // Without the picture the bar's place is the map's again.
+  NavCore_OnPointer(c_, kPointerDown, 1, x, y);
+  NavCore_OnPointer(c_, kPointerUp, 1, x, y);
+  EXPECT_EQ(ran(), 2);
+}
 
 // The bar over the picture: with a pressed picture its normal one is the
 // whole track and the pressed one the fill cut to the progress; with one

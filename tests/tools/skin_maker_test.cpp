@@ -239,3 +239,31 @@ TEST(EnglishSkin, EveryLabelledButtonIsDrawnAnewWithItsEnglishWordsThatFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The height of a 24-bit BMP member as its header holds it.
+int32_t BmpHeight(const std::string& bytes) {
+  if (bytes.size() < 26) return 0;
+  int32_t h = 0;
+  for (int i = 3; i >= 0; --i) h = h * 256 + static_cast<uint8_t>(bytes[22 + i]);
+  return h < 0 ? -h : h;
+}
+
+// The route calculation's wait picture says under its bar that a tap on the
+// bar cancels, in both languages' skins, the bar and the words inside it.
+TEST(DemoSkin, TheWaitPictureSaysUnderItsBarThatATapCancels) {
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  for (const bool english : {false, true}) {
+    tools::SkinOptions options;
+    options.english = english;
+    tools::SkinFiles skin;
+    ASSERT_TRUE(tools::MakeSkin(tools::DemoSkin(800, 480), tools::DaySkinPalette(), face, options, &skin));
+    const std::string& picture = skin.members.at("RoavelOprt_Wait.B");
+    const std::string& bar = skin.members.at("RoavelOprt_CalRouteBar.B");
+    EXPECT_GE(BmpHeight(picture), 62 + BmpHeight(bar) + 40) << "room for the words under the bar";
+  }
+}
+
+}  // namespace

@@ -54,6 +54,9 @@ constexpr char kMainLayout[] =
     "V_Speed,140,76,250,20,\r\n"
     "T_Time,140,98,250,20,8,\r\n"
     "GPS_DATE_Rect,140,120,250,20,\r\n"
+    "GPS_PDOP_Rect,10,80,120,20,\r\n"
+    "GPS_HDOP_Rect,10,102,120,20,\r\n"
+    "GPS_VDOP_Rect,10,124,120,20,\r\n"
     "ReturnRect,340,260,60,40,\r\n";
 constexpr char kMapLayout[] =
     "255,255,255,16,0,0,\r\n"
@@ -153,6 +156,9 @@ void FillSatellites(GpsRecord& gps) {
   gps.altitude = 5.05f;
   gps.speed = 42;
   gps.utcTime = SYSTEMTIME{2026, 12, 2, 15, 4, 5, 6, 0};
+  GpsTail_PutU16(&gps, kGpsTailPdop, 1.8);
+  GpsTail_PutU16(&gps, kGpsTailVdop, 2.4);
+  gps.hdop = 0.9f;
 }
 
 TEST(SatviewText, ValuesAsTheWindowPrintsThem) {
@@ -194,6 +200,57 @@ TEST(SatviewText, ValuesAsTheWindowPrintsThem) {
     EXPECT_GE(s, 0.0) << "seconds are never negative: " << a.value;
     EXPECT_GE(m, 0) << a.value;
   }
+}
+
+TEST(SatviewText, DilutionsOfPrecisionToOneDecimalAndDashesWhenNoneCame) {
+  struct Case {
+    double value;
+    const char* want;
+  } const cases[] = {{1.8, "1.8"},  {0.94, "0.9"}, {11.75, "11.8"}, {99.99, "100.0"}, {0.0, "--"},
+                     {-1.0, "--"},  {NAN, "--"},   {INFINITY, "--"}, {1e9, "--"}};
+  char text[kSatviewTextSize];
+  for (const Case& c : cases) {
+    Satview_FormatDop(c.value, text);
+    EXPECT_STREQ(text, c.want) << c.value;
+  }
+}
+
+TEST(SatviewLayout, TheDilutionsHaveTheirOwnKeysThatLeaveTheSpeedAndAltitudeAlone) {
+  SatviewLayout l{};
+  SatviewLayout_Reset(&l);
+  std::string text = kMainLayout;
+  SatviewLayout_Parse(&l, text.data());
+  EXPECT_EQ(l.pdopRect.left, 10);
+  EXPECT_EQ(l.pdopRect.bottom, 100);
+  EXPECT_EQ(l.hdopRect.top, 102);
+  EXPECT_EQ(l.vdopRect.right, 130);
+  EXPECT_EQ(l.speedRect.top, 76) << "the speed keeps its row";
+  EXPECT_EQ(l.altRect.top, 54) << "the altitude keeps its row";
+  // A layout without them shows none.
+  SatviewLayout_Reset(&l);
+  std::string plain = "0,0,0,\nV_Speed,1,2,3,4,\n";
+  SatviewLayout_Parse(&l, plain.data());
+  EXPECT_EQ(l.pdopRect.right, l.pdopRect.left);
+  EXPECT_EQ(l.vdopRect.right, l.vdopRect.left);
+}
+
+TEST(SatviewLayout, TheSkinMakersLayoutPlacesTheDilutionsAndFitsWhatTheWindowReads) {
+  tools::LabelFace face;
+  ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
+  tools::SkinFiles files;
+  ASSERT_TRUE(tools::MakeSatviewSkin({}, tools::DaySkinPalette(), face, {}, &files));
+  std::string text = files.members.at("GpsInfo.T");
+  EXPECT_LT(text.size(), static_cast<size_t>(kSatviewLayoutBytes)) << "the window reads 1,024 bytes";
+  SatviewLayout l{};
+  SatviewLayout_Reset(&l);
+  SatviewLayout_Parse(&l, text.data());
+  for (const RECT& r : {l.pdopRect, l.hdopRect, l.vdopRect}) {
+    EXPECT_GT(r.right - r.left, 100) << "a cell wide enough for its label and value";
+    EXPECT_EQ(r.top, l.dateRect.bottom) << "on the row under the date";
+    EXPECT_LT(r.bottom, l.skyRect.top) << "above the sky plot";
+  }
+  EXPECT_LE(l.pdopRect.right, l.hdopRect.left);
+  EXPECT_LE(l.hdopRect.right, l.vdopRect.left);
 }
 
 TEST(SatviewLayout, TheLayoutTextAndItsKeys) {
@@ -395,7 +452,8 @@ TEST_F(SatviewWindowTest, AKeyClosesTheWindowAndTapsSwitchToTheMapAndBack) {
           ASSERT_EQ(GetObjectW(s->surface.bitmap, sizeof section, &section), static_cast<int>(sizeof section));
           const auto* bits = static_cast<const uint16_t*>(section.dsBm.bmBits);
           const int32_t stride = section.dsBm.bmWidthBytes / 2;
-          for (const RECT& r : {s->layout.latRect, s->layout.lonRect, s->layout.altRect, s->layout.speedRect}) {
+          for (const RECT& r : {s->layout.latRect, s->layout.lonRect, s->layout.altRect, s->layout.speedRect,
+                                s->layout.pdopRect, s->layout.hdopRect, s->layout.vdopRect}) {
             const uint16_t paper = bits[(r.top + 1) * stride + r.right + 4];
             std::vector<bool> ink;
             for (LONG x = r.left; x < r.right; ++x) {
@@ -519,6 +577,8 @@ TEST_F(SatviewWindowTest, ARealReceiversSatellites) {
     const int32_t n = static_cast<int32_t>(line.size());
     if (line.rfind("$GPRMC", 0) == 0 || line.rfind("$GPVTG", 0) == 0)
       api->Nmea_InputRmcVtg(nav, line.c_str(), n, &gps, 0);  // slot 64
+    else if (line.rfind("$GPGSA", 0) == 0)
+      api->Nmea_InputRmcVtg(nav, line.c_str(), n, &gps, 0);  // slot 64 hands GSA on
     else if (line.rfind("$GPGGA", 0) == 0)
       api->Nmea_InputGga(nav, line.c_str(), n, &gps);  // slot 65
     else if (line.rfind("$GPGSV", 0) == 0)
@@ -528,6 +588,8 @@ TEST_F(SatviewWindowTest, ARealReceiversSatellites) {
   int withSignal = 0;
   for (const SatelliteInfo& s : gps.satellites) withSignal += s.snr > 0 && s.snr <= 60;
   ASSERT_GT(withSignal, 2) << "the capture's satellites are in the record";
+  EXPECT_GT(GpsTail_U16(gps, kGpsTailPdop), 0.0) << "the receiver's PDOP";
+  EXPECT_GT(GpsTail_U16(gps, kGpsTailVdop), 0.0) << "the receiver's VDOP";
   test::ModalDriver driver;
   driver.Run([&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
              [&] {

@@ -154,21 +154,36 @@ void Layout(Writer& w, const Scale& s, const std::string& name, bool cells) {
               {"Edit1_TXT_Color", {"10", "20", "40"}},
               {"Edit1_NameOfKB", {"RoavelKB"}}};
   if (cells) {
+    // The quick keys type what place names often hold that the soft
+    // keyboard makes slow: in Chinese the closing characters of roads,
+    // streets, districts, cities and villages; for Western names (the
+    // English skins) the hyphen of double names and the accented capitals
+    // of the single-byte Latin code pages (the search compares upper case).
     struct Key {
       const char16_t* zh;
+      const char16_t* en;
       int32_t code;
       SkinIcon icon;
-    } const keys[] = {{u"路", u'路', SkinIcon::kNone}, {u"街", u'街', SkinIcon::kNone},
-                      {u"区", u'区', SkinIcon::kNone}, {u"市", u'市', SkinIcon::kNone},
-                      {u"村", u'村', SkinIcon::kNone}, {u"", 8, SkinIcon::kErase},
-                      {u"", 0, SkinIcon::kKeyboard}};
-    constexpr int kKeys = sizeof keys / sizeof keys[0];
+    };
+    static const Key kChinese[] = {{u"路", u"", u'路', SkinIcon::kNone}, {u"街", u"", u'街', SkinIcon::kNone},
+                                   {u"区", u"", u'区', SkinIcon::kNone}, {u"市", u"", u'市', SkinIcon::kNone},
+                                   {u"村", u"", u'村', SkinIcon::kNone}};
+    static const Key kWestern[] = {{u"", u"-", u'-', SkinIcon::kNone}, {u"", u"À", u'À', SkinIcon::kNone},
+                                   {u"", u"É", u'É', SkinIcon::kNone}, {u"", u"È", u'È', SkinIcon::kNone},
+                                   {u"", u"Ò", u'Ò', SkinIcon::kNone}};
+    const Key* quick = w.options().english ? kWestern : kChinese;
+    const Key controls[] = {{u"", u"", 8, SkinIcon::kErase}, {u"", u"", 0, SkinIcon::kKeyboard}};
+    constexpr int kQuick = 5;
+    std::vector<Key> keys(quick, quick + kQuick);
+    keys.insert(keys.end(), std::begin(controls), std::end(controls));
+    const int kKeys = static_cast<int>(keys.size());
     for (int k = 0; k < kKeys; ++k) {
       const bool control = k == kKeys - 1;  // the keyboard's switch
       const std::string key = std::string(control ? "cbtn_" : "wbtn_") + std::to_string(k);
       const SkinRect r = s.Rect(16 + 66 * k, 372, 16 + 66 * k + 60, 436);
       SkinButton face = Face(r, keys[k].icon, "", "");
       if (keys[k].zh[0]) face.labelZh = Utf8Of(keys[k].zh);
+      if (keys[k].en[0]) face.labelEn = Utf8Of(keys[k].en);
       w.States(name + "_" + key + "_U.B", name + "_" + key + "_D.B", "", face);
       // x, y, width, height, name, display, press, key or action, spare, wave, variable.
       btn.keys.push_back({key,

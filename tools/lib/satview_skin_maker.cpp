@@ -14,6 +14,8 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kRowHeight = 30;
 constexpr int kRows = 6;  // latitude, longitude, altitude, speed, time, date
+constexpr int kDops = 3;  // PDOP, HDOP, VDOP side by side on the row under them
+constexpr int kDopLabelSize = 16;
 constexpr int kLabelSize = 18;
 constexpr int kValueSize = 20;
 constexpr int kButton = 72;  // the return button's side
@@ -40,6 +42,12 @@ std::string Degrees(double v) {
 struct Places {
   Rect map, values, sky, bars, numbers, back;
   Rect Row(int i) const { return {values.x, values.y + i * kRowHeight, values.w, kRowHeight}; }
+  // Cell i of the dilutions' row.
+  Rect Dop(int i) const {
+    const Rect r = Row(kRows);
+    const int w = r.w / kDops;
+    return {r.x + i * w, r.y, i == kDops - 1 ? r.w - i * w : w, r.h};
+  }
 };
 
 Places PlacesFor(const SatviewSkinLayout& l) {
@@ -74,6 +82,13 @@ SkinCanvas StatusPicture(const SatviewSkinLayout& l, const Places& p, const Skin
     const Rect r = p.Row(i);
     c.RoundRect(r.x, r.y + 2, r.x + r.w, r.y + r.h - 2, 6, pal.bar);
     c.Text(face, SkinWords(kLabels[i], o), kLabelSize, r.x + 60.0f, r.y + r.h / 2.0f, pal.barText);
+  }
+  // The dilutions of precision, three cells on the next row.
+  static const char* const kDopLabels[kDops] = {"PDOP", "HDOP", "VDOP"};
+  for (int i = 0; i < kDops; ++i) {
+    const Rect r = p.Dop(i);
+    c.RoundRect(r.x + (i ? 3 : 0), r.y + 2, r.x + r.w - (i < kDops - 1 ? 3 : 0), r.y + r.h - 2, 6, pal.bar);
+    c.Text(face, kDopLabels[i], kDopLabelSize, r.x + 28.0f, r.y + r.h / 2.0f, pal.barText);
   }
   // The sky: rings at 0, 30 and 60 degrees of elevation, north up.
   const float cx = p.sky.x + p.sky.w / 2.0f, cy = p.sky.y + p.sky.h / 2.0f, r = p.sky.w / 2.0f;
@@ -148,6 +163,12 @@ bool MakeSatviewSkin(const SatviewSkinLayout& l, const SkinPalette& pal, const L
     Rect r = p.Row(i);
     r.w -= 12;
     text += std::string(kKeys[i]) + "," + RectText(r) + "\r\n";
+  }
+  static const char* const kDopKeys[kDops] = {"GPS_PDOP_Rect", "GPS_HDOP_Rect", "GPS_VDOP_Rect"};
+  for (int i = 0; i < kDops; ++i) {
+    Rect r = p.Dop(i);
+    r.w -= 8;
+    text += std::string(kDopKeys[i]) + "," + RectText(r) + "\r\n";
   }
   text += "SNT," + RectText(p.bars) + std::to_string(kBars) + ",0,B," + RgbText(pal.faceDisabled) +
           "A," + RgbText(pal.accent) + "V," + RgbText(pal.warning) + "\r\n";

@@ -205,17 +205,20 @@ void StripFont(const std::string& name, int32_t size, const LabelFace& face, Ski
 // caption on the white key, hard-edged (the shell blits it keyed), and the
 // bar "RoavelOprt_CalRouteBar" inside it, placed from the picture's origin:
 // its track, its fill "_D" (the shell cuts it to the progress) and a strip
-// font of the percentage.
+// font of the percentage; under the bar, that a tap on it cancels.
 constexpr char kWaitPicture[] = "RoavelOprt_Wait";
 constexpr char kWaitBar[] = "RoavelOprt_CalRouteBar";
 
 void WaitPicture(const SkinPalette& p, const LabelFace& face, const SkinOptions& o, SkinFiles* out) {
-  constexpr int32_t kWidth = 340, kHeight = 116;
+  constexpr int32_t kWidth = 340, kHeight = 140;
   constexpr int32_t kBarX = 24, kBarY = 62, kBarWidth = kWidth - 2 * kBarX, kBarHeight = 30;
-  constexpr int32_t kCaption = 22, kPercent = 18;
+  constexpr int32_t kCaption = 22, kPercent = 18, kHint = 16;
   SkinCanvas c(kWidth, kHeight);
   c.RoundRect(0, 0, kWidth, kHeight, 14, p.page).RoundFrame(0, 0, kWidth, kHeight, 14, 3, p.accent);
   c.Text(face, SkinWords("正在计算路线  Calculating route", o), kCaption, kWidth / 2.0f, 34, p.ink);
+  // A tap on the bar gives the calculation up: said under it.
+  c.Text(face, SkinWords("点击进度条取消  Tap the bar to cancel", o), kHint, kWidth / 2.0f,
+         kBarY + kBarHeight + 22.0f, p.ink);
   out->members[std::string(kWaitPicture) + ".B"] = HardEdged(c, o);
 
   auto bar = [&](uint32_t colour) {

@@ -17,6 +17,7 @@ constexpr int32_t kMinCircle = 2;
 constexpr int32_t kBarShare = 4, kBarWhole = 5;  // a bar is 4/5 of its column
 constexpr int32_t kNumberRowMin = 11;
 constexpr int32_t kSkyNumberDot = 5;
+constexpr double kDopLimit = 1000.0;  // receivers send at most 99.99
 
 // trunc(v) as an i32, 0 for a value that is not a number or does not fit.
 int32_t Trunc(double v) {
@@ -60,6 +61,14 @@ void Satview_FormatAltitude(float metres, bool stripFont, char* out) {
   const double a = std::fabs(v);
   const int32_t whole = Trunc(a), hundredths = Trunc((a - whole) * 100.0);
   std::snprintf(out, kSatviewTextSize, "%s%d.%02d m", v < 0 ? "-" : "", whole, hundredths);
+}
+
+void Satview_FormatDop(double value, char* out) {
+  if (!std::isfinite(value) || value <= 0 || value >= kDopLimit) {
+    std::snprintf(out, kSatviewTextSize, "--");
+    return;
+  }
+  std::snprintf(out, kSatviewTextSize, "%.1f", value);
 }
 
 void Satview_FormatTime(const SYSTEMTIME& t, int32_t hour12, char* out) {

@@ -28,6 +28,9 @@ void Satview_SplitDegrees(double value, int32_t* degrees, int32_t* minutes, doub
 void Satview_FormatDms(double value, char* out);
 // The altitude: with the strip font "5.05 m" ("-3.50 m"), else "%+.2f m".
 void Satview_FormatAltitude(float metres, bool stripFont, char* out);
+// A dilution of precision to one decimal ("1.8"); "--" when the receiver
+// sent none (0), or the value is not a number or past any a receiver sends.
+void Satview_FormatDop(double value, char* out);
 // "hh:mm:ss", or with `hour12` "hh:mm:ss am" for hours 0 to 12 (the hour as
 // it is) and "hh:mm:ss pm" for 13 to 23 (less 12).
 void Satview_FormatTime(const SYSTEMTIME& time, int32_t hour12, char* out);

@@ -74,6 +74,12 @@ void ParseLine(SatviewLayout* l, char* line) {
     l->titles = IntField(&cursor) >= 1 ? 1 : 0;
   } else if (k == "GPS_DATE_Rect") {
     TField_ReadRectXYWH(&l->dateRect, &cursor);
+  } else if (k == "GPS_PDOP_Rect") {
+    TField_ReadRectXYWH(&l->pdopRect, &cursor);
+  } else if (k == "GPS_HDOP_Rect") {
+    TField_ReadRectXYWH(&l->hdopRect, &cursor);
+  } else if (k == "GPS_VDOP_Rect") {
+    TField_ReadRectXYWH(&l->vdopRect, &cursor);
   } else if (key[0] == 'N') {
     TField_ReadRectXYWH(&l->latRect, &cursor);
   } else if (key[0] == 'E') {

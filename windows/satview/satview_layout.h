@@ -9,7 +9,8 @@
 // centre longitude and latitude, width and height in degrees, then "A"/"V"
 // dot colours; "hour12"; "SNT_TxtRectA" (satellite numbers); "ReturnRect";
 // keys beginning with 'A' (the window); "DrawNEHVT_Title"; "GPS_DATE_Rect";
-// keys beginning with 'N', 'E', 'H', 'V' (latitude, longitude, altitude,
+// "GPS_PDOP_Rect", "GPS_HDOP_Rect", "GPS_VDOP_Rect" (the dilutions of
+// precision); keys beginning with 'N', 'E', 'H', 'V' (latitude, longitude, altitude,
 // speed), 'T' (time, optional time-zone hours) and 'C' (sky circle and the
 // satellites' dot radius, at least 5). Rectangles are x, y, width, height.
 //
@@ -63,6 +64,7 @@ struct SatviewLayout {
   int32_t textWeight;  // read, not applied
   COLORREF textColour;
   RECT returnRect;
+  RECT pdopRect, hdopRect, vdopRect;  // empty: not shown
 };
 
 // Clears the layout but its images (which the caller frees first), with a

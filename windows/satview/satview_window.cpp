@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "common/skin_source.h"
 #include "common/skin_window.h"
+#include "core/gps_tail.h"
 #include "kit/blit.h"
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
@@ -103,6 +104,14 @@ void DrawTexts(SatviewDrawState* s, const GpsRecord& gps) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.wYear, local.wMonth, local.wDay);
     DrawField(s, nullptr, text, l.dateRect);
   }
+  // The dilutions of precision of the receiver's last GSA (HDOP from GGA
+  // too): PDOP and VDOP ride in the record's label tail.
+  Satview_FormatDop(GpsTail_U16(gps, kGpsTailPdop), text);
+  DrawField(s, strip ? nullptr : "PDOP:", text, l.pdopRect);
+  Satview_FormatDop(gps.hdop, text);
+  DrawField(s, strip ? nullptr : "HDOP:", text, l.hdopRect);
+  Satview_FormatDop(GpsTail_U16(gps, kGpsTailVdop), text);
+  DrawField(s, strip ? nullptr : "VDOP:", text, l.vdopRect);
 }
 
 void DrawNumber(void* user, const char* text, const RECT& rect) {
