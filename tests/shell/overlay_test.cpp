@@ -36,6 +36,16 @@ namespace {
 using namespace shelltest;
 namespace fs = std::filesystem;
 
+// Empties the shell's point list and keeps the file the shell named for it
+// in the device's folder: a plain reset names the bare default, so the
+// next append would write a "FriendMap" into the folder the tests run from.
+void EmptyList(kit::PointList* list) {
+  char path[sizeof list->path];
+  std::memcpy(path, list->path, sizeof path);
+  kit::PointList_Reset(list);
+  std::memcpy(list->path, path, sizeof path);
+}
+
 constexpr uint16_t kPaper = 0x0000;  // black, so the white-keyed balloon shows
 constexpr COLORREF kFill = 0x0000FFFF;  // yellow
 constexpr uint16_t kFillPixel = 0xFFE0;
@@ -222,7 +232,7 @@ TEST_F(Overlay, AtMostEightWarningPointsNearTheCentreAreLabelled) {
   const NavViewState* view = s_->shared()->view;
   kit::PointList* list = s_->shared()->pointList;
   ASSERT_NE(list, nullptr);
-  kit::PointList_Reset(list);
+  EmptyList(list);
   const double scale = 10.0;  // a window of 0.018 degrees, 2,000 map units
   auto add = [&](float x, float y, bool mapUnits, const char* text) {
     UserPoint_Fill(&list->pending, text, mapUnits ? kUserPointWarning : kUserPointPlain, "");
@@ -245,7 +255,7 @@ TEST_F(Overlay, AtMostEightWarningPointsNearTheCentreAreLabelled) {
   kit::PointList_Delete(list, 2);
   kit::PointList_Delete(list, 2);
   EXPECT_EQ(Overlay_WarnPoints(s_->c, section.dc(), scale), 5);
-  kit::PointList_Reset(list);
+  EmptyList(list);
   EXPECT_EQ(Overlay_WarnPoints(s_->c, section.dc(), scale), 0);
 }
 
@@ -280,7 +290,7 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
     };
     for (const LabelCase& k : cases) {
       SCOPED_TRACE(k.command);
-      kit::PointList_Reset(list);
+      EmptyList(list);
       shared->display->cursorLon = shared->gps->carLon = view->centreLon;
       shared->display->cursorLat = shared->gps->carLat = view->centreLat;
       ASSERT_EQ(Cmd_Dispatch(shell.c, static_cast<int32_t>(Oprt_EventWord(3, 4)), k.command, nullptr), 1);
@@ -298,7 +308,7 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
       EXPECT_EQ(g_labels, std::vector<std::string>{std::string(k.style) + " " + name});
     }
     // A name that fills its 30 bytes is labelled whole, and no more of the record.
-    kit::PointList_Reset(list);
+    EmptyList(list);
     UserPoint_Fill(&list->pending, std::string(40, 'N').c_str(), kUserPointWarning, "99");
     kit::PointList_Append(list, view->centreX, view->centreY, 0);
     g_labels.clear();
@@ -308,7 +318,7 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
     Overlay_WarnPoints(shell.c, section.dc(), 10.0);
     shell.base()->api->MapView_DrawLabel = original;
     EXPECT_EQ(g_labels, std::vector<std::string>{"01 " + std::string(30, 'N')});
-    kit::PointList_Reset(list);
+    EmptyList(list);
   }
   Platform_UseRealClock();
 }
@@ -478,7 +488,7 @@ TEST_F(Overlay, EightOfNineWarningPointsShowInARealFrameAndTheNinthDoesNot) {
   const BaseApiTable* api = c->base->api;
   kit::PointList* list = s_->shared()->pointList;
   ASSERT_NE(list, nullptr);
-  kit::PointList_Reset(list);
+  EmptyList(list);
   auto frame = [&] { return FreshFrame(); };
   // About 2.5 m a pixel: the overlay's window reaches about 200 pixels
   // either side of the centre.
@@ -511,7 +521,7 @@ TEST_F(Overlay, EightOfNineWarningPointsShowInARealFrameAndTheNinthDoesNot) {
     at.push_back(POINT{x, y});
   }
   const std::vector<uint16_t> after = frame();
-  kit::PointList_Reset(list);
+  EmptyList(list);
   LONG w = 0, h = 0;
   Platform_ScreenSize(&w, &h);
   // New pixels around each of the first eight (the icon and its name,
