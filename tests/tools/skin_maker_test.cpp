@@ -158,7 +158,7 @@ TEST(DemoSkin, TheSearchPagesTitleBarLeadsToTheVoicePageAndItsSpeechCommands) {
   EXPECT_EQ(toVoice, std::vector<std::string>{"Voice Page"});
   EXPECT_EQ(searchTiles, 9);
   EXPECT_EQ(voice, (std::vector<std::string>{"ESR_Address Road -> 6", "With_TTS_3_2_0 -> 6",
-                                             "With_TTS_3_1_1000 -> 6", "Back -> 2"}));
+                                             "With_TTS_3_1_1000 -> 6", "Back#2|2+999 -> 2"}));
 }
 
 // "Go here" with neither a fix nor a start tells the driver in the road-name
