@@ -114,10 +114,17 @@ constexpr int kRootBits = 11;
 constexpr int kSmallRootBits = 8;
 constexpr int kSubBits = 8;
 constexpr uint32_t kLink = 0x80000000u;
-constexpr uint32_t kPair = 0x01000000u;
-// Blocks of fewer symbols decode one code a lookup: the pair table would
-// cost more to fill than it saves.
-constexpr uint64_t kPairsFrom = 8192;
+
+// A fast entry, per root index: the bits the one or two codes the index
+// begins with take (bits 0 to 5, the low bits a shift count keeps), how
+// many codes they are (6 and 7) and their symbols (8 to 23); 0 where the
+// first code is longer than the root table, which the links then decode.
+constexpr uint32_t kFastLengthMask = 63;
+constexpr int kFastCountShift = 6;
+constexpr int kFastSymbolShift = 8;
+// Lookups a word of the stream serves: each takes at most the root table's
+// 11 bits, and a word loaded at any bit holds 57.
+constexpr int kFastLookups = 4;
 
 class HuffTable {
  public:
@@ -129,34 +136,13 @@ class HuffTable {
     rootBits_ = std::min<int>({kRootBits, height[tree.root], fit});
     entries_.assign(size_t{1} << rootBits_, 0);
     Fill(tree, height, 0, rootBits_, tree.root, 0, 0);
-  }
-
-  // With the root table built, the pairs of codes that fit in its bits
-  // together: two symbols a lookup where codes are short.
-  void BuildPairs() {
-    const size_t size = size_t{1} << rootBits_;
-    pairs_.assign(size, 0);
-    for (size_t i = 0; i < size; ++i) {
-      const uint32_t first = entries_[i];
-      if (first & kLink) continue;
-      const unsigned length = (first >> 8) & 31;
-      // The second code's bits follow the first's; the entry of those bits
-      // (the bits past the table's zero) is its leaf when it is no longer
-      // than the bits left.
-      const uint32_t second = entries_[i >> length];
-      const unsigned secondLength = (second >> 8) & 31;
-      if (length == static_cast<unsigned>(rootBits_) || (second & kLink) ||
-          secondLength > rootBits_ - length) {
-        continue;
-      }
-      pairs_[i] = (first & 0xFF) | (second & 0xFF) << 8 | (length + secondLength) << 16 | kPair;
-    }
+    BuildFast();
   }
 
   // The tables as plain values, for a decode loop to keep in registers.
   struct View {
     const uint32_t* entries;
-    const uint32_t* pairs;  // null when not built
+    const uint32_t* fast;
     uint32_t rootMask;
 
     // The symbol the low bits of `bits` code for, and the code's length.
@@ -173,11 +159,33 @@ class HuffTable {
       return static_cast<uint8_t>(e);
     }
   };
-  View view() const {
-    return {entries_.data(), pairs_.empty() ? nullptr : pairs_.data(), (1u << rootBits_) - 1};
-  }
+  View view() const { return {entries_.data(), fast_.data(), (1u << rootBits_) - 1}; }
 
  private:
+  // The fast entries from the root table: a second code is taken along when
+  // its bits follow the first's within the root table's bits (the entry of
+  // the bits past the first code, the bits past the table's top being zero,
+  // is its leaf when it is no longer than the bits left).
+  void BuildFast() {
+    const size_t size = size_t{1} << rootBits_;
+    fast_.resize(size);
+    for (size_t i = 0; i < size; ++i) {
+      const uint32_t first = entries_[i];
+      if (first & kLink) {
+        fast_[i] = 0;
+        continue;
+      }
+      const unsigned length = (first >> 8) & 31;
+      const uint32_t second = entries_[i >> length];
+      const unsigned secondLength = (second >> 8) & 31;
+      const bool pair = length < static_cast<unsigned>(rootBits_) && !(second & kLink) &&
+                        secondLength <= rootBits_ - length;
+      fast_[i] = pair ? (length + secondLength) | 2u << kFastCountShift |
+                            ((first & 0xFF) | (second & 0xFF) << 8) << kFastSymbolShift
+                      : length | 1u << kFastCountShift | (first & 0xFF) << kFastSymbolShift;
+    }
+  }
+
   // Fills the entries of a table of `bits` bits at `base` for the subtree of
   // `node`, reached from the table's node by `depth` bits forming `prefix`.
   void Fill(const HuffTree& tree, const uint8_t* height, size_t base, int bits, int node,
@@ -201,9 +209,7 @@ class HuffTable {
 
   int rootBits_ = 0;
   std::vector<uint32_t> entries_;
-  // Per root index: two symbols (low bytes) and the bits of both (bits 16
-  // to 20) under kPair, else 0.
-  std::vector<uint32_t> pairs_;
+  std::vector<uint32_t> fast_;
 };
 
 enum class Step { kDone, kMore, kFail };
@@ -242,7 +248,6 @@ bool Huff_Start(HuffDecoder& d, const uint8_t* block, uint64_t available, uint64
   Heights(d.tree, height);
   if (height[d.tree.root] > kHuffMaxCodeBits) return false;
   d.table.Build(d.tree, height, d.symbolCount);
-  if (d.symbolCount >= kPairsFrom) d.table.BuildPairs();
   return true;
 }
 
@@ -260,28 +265,32 @@ Step Huff_Decode(HuffDecoder& d, const uint8_t* buf, size_t len, uint64_t start,
   uint64_t count = d.symbolCount, n = d.decoded;
   const HuffTable::View table = d.table.view();
   Step step = Step::kDone;
-  // Whole words: 57 bits or more, codes of at most 25 bits (a pair of
-  // codes at most the root table's 11).
-  if (table.pairs) {
-    while (n + 1 < count && (pos >> 3) + 8 <= len) {
-      uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
-      unsigned used = 0, length;
-      do {
-        const uint32_t pair = table.pairs[w & table.rootMask];
-        if (pair) {
-          out[n] = static_cast<uint8_t>(pair);
-          out[n + 1] = static_cast<uint8_t>(pair >> 8);
-          n += 2;
-          length = (pair >> 16) & 31;
-        } else {
-          out[n++] = table.Lookup(w, &length);
-        }
-        w >>= length;
-        used += length;
-      } while (used <= 32 && n + 1 < count);
-      pos += used;
+  // Whole words of 57 bits or more: kFastLookups fast entries a word while
+  // the output has room for two symbols from each; a code longer than the
+  // root table is decoded on its own from a fresh word.
+  while (n + 2 * kFastLookups <= count && (pos >> 3) + 8 <= len) {
+    uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
+    bool whole = true;
+    for (int k = 0; k < kFastLookups; ++k) {
+      const uint32_t e = table.fast[w & table.rootMask];
+      if (!e) {
+        whole = false;
+        break;
+      }
+      // Both symbol bytes stored whatever the count: a second that is no
+      // symbol is written over by the next.
+      kit::StoreLeU16(out + n, static_cast<uint16_t>(e >> kFastSymbolShift));
+      n += (e >> kFastCountShift) & 3;
+      w >>= e & kFastLengthMask;
+      pos += e & kFastLengthMask;
+    }
+    if (!whole && (pos >> 3) + 8 <= len) {
+      unsigned length;
+      out[n++] = table.Lookup(kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7), &length);
+      pos += length;
     }
   }
+  // Whole words, one code a lookup, up to the output's last symbols.
   while (n < count && (pos >> 3) + 8 <= len) {
     uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
     unsigned used = 0, length;

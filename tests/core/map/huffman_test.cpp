@@ -139,6 +139,13 @@ TEST(Huffman, RoundTripsThroughBothReaders) {
       {"short codes, an odd count", Skewed(20001, 3, 1.5)},
       {"short codes, an even count", Skewed(8192, 4, 1.5)},
       {"steep counts", fib},
+      // Codes longer than the root table's bits at every place in a word of
+      // short ones, and in the output's last symbols.
+      {"steep counts shuffled", [&fib] {
+         std::string s = fib;
+         std::shuffle(s.begin(), s.end(), std::mt19937(11));
+         return s;
+       }()},
   };
   for (const Case& c : cases) {
     std::string stretch = tools::HuffmanPack(c.raw);
