@@ -1,6 +1,7 @@
 #include "kit/text_table.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,15 @@ char* Tok_NextField(char** cursor) {
 }
 
 int32_t Tok_Int(const char* field) {
+  // Most fields are a few plain digits, maybe after a minus: read here, as
+  // the tables hold thousands of them. Anything else (spaces, a plus, a
+  // number of ten digits or more) goes to strtoll.
+  constexpr int kPlainDigits = 9;
+  const char* p = field + (*field == '-' ? 1 : 0);
+  int64_t plain = 0;
+  int digits = 0;
+  while (digits <= kPlainDigits && p[digits] >= '0' && p[digits] <= '9') plain = plain * 10 + (p[digits++] - '0');
+  if (digits > 0 && digits <= kPlainDigits) return static_cast<int32_t>(*field == '-' ? -plain : plain);
   long long v = std::strtoll(field, nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

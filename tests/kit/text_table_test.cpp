@@ -1,6 +1,8 @@
 // Text-table tokenizers, ObjId, DList and PathPair.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,18 @@ TEST(TextTable, FieldsEndWithACommaAndTheCursorMovesPastIt) {
   EXPECT_EQ(kit::Tok_NextField(nullptr), nullptr);
   char* none = nullptr;
   EXPECT_EQ(kit::Tok_NextField(&none), nullptr);
+}
+
+TEST(TextTable, NumbersReadAsStrtollReadsThemClampedTo32Bits) {
+  const char* cases[] = {"0",          "7",           "-7",          "123456789",   "-123456789", "1234567890",
+                         "2147483647", "2147483648",  "-2147483648", "-2147483649", "99999999999", "12abc",
+                         "-",          "",            " 42",         "+42",         "\t-3",        "007",
+                         "0x1F",       "--1",         "1,2",         "-0"};
+  for (const char* text : cases) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    const int32_t expected = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    EXPECT_EQ(kit::Tok_Int(text), expected) << "'" << text << "'";
+  }
 }
 
 TEST(TextTable, Colours) {
