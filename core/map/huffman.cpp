@@ -125,6 +125,9 @@ constexpr int kFastSymbolShift = 8;
 // Lookups a word of the stream serves: each takes at most the root table's
 // 11 bits, and a word loaded at any bit holds 57.
 constexpr int kFastLookups = 4;
+// Symbols a block holds per root entry at least for its fast entries to be
+// made.
+constexpr uint64_t kFastPerEntry = 4;
 
 class HuffTable {
  public:
@@ -136,13 +139,15 @@ class HuffTable {
     rootBits_ = std::min<int>({kRootBits, height[tree.root], fit});
     entries_.assign(size_t{1} << rootBits_, 0);
     Fill(tree, height, 0, rootBits_, tree.root, 0, 0);
-    BuildFast();
+    // The fast entries cost about a decoded symbol each to make: a block of
+    // fewer symbols than kFastPerEntry a root entry decodes without them.
+    if (symbols >= kFastPerEntry * entries_.size()) BuildFast();
   }
 
   // The tables as plain values, for a decode loop to keep in registers.
   struct View {
     const uint32_t* entries;
-    const uint32_t* fast;
+    const uint32_t* fast;  // null when not made
     uint32_t rootMask;
 
     // The symbol the low bits of `bits` code for, and the code's length.
@@ -159,7 +164,9 @@ class HuffTable {
       return static_cast<uint8_t>(e);
     }
   };
-  View view() const { return {entries_.data(), fast_.data(), (1u << rootBits_) - 1}; }
+  View view() const {
+    return {entries_.data(), fast_.empty() ? nullptr : fast_.data(), (1u << rootBits_) - 1};
+  }
 
  private:
   // The fast entries from the root table: a second code is taken along when
@@ -268,7 +275,7 @@ Step Huff_Decode(HuffDecoder& d, const uint8_t* buf, size_t len, uint64_t start,
   // Whole words of 57 bits or more: kFastLookups fast entries a word while
   // the output has room for two symbols from each; a code longer than the
   // root table is decoded on its own from a fresh word.
-  while (n + 2 * kFastLookups <= count && (pos >> 3) + 8 <= len) {
+  while (table.fast && n + 2 * kFastLookups <= count && (pos >> 3) + 8 <= len) {
     uint64_t w = kit::LoadLeU64(buf + (pos >> 3)) >> (pos & 7);
     bool whole = true;
     for (int k = 0; k < kFastLookups; ++k) {
