@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char kProgram[] = "roavel_route";
+constexpr int kOwnMappingFrom = 96 << 10;  // bytes
 
 constexpr char kHelp[] =
     "usage: roavel_route <data folder> --from LON,LAT --to LON,LAT [options]\n"
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
   // system zeroed them instead of writing zeros over pages it holds in
   // reserve (each page first written costs a fault; a route takes ~250).
   mallopt(M_TOP_PAD, 0);
+  // Records of 96 KB and more come from their own mappings: the region
+  // catalogue's 98 KB, of which a command uses a few entries, is then not
+  // written over with zeros page by page (each page first written costs a
+  // fault), as it is when the heap hands out room freed before.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   std::vector<std::string> files;
   std::vector<routeplan::LonLat> vias;
   routeplan::LonLat from{}, to{};
