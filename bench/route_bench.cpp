@@ -264,6 +264,42 @@ void BM_RoutinoCommandAndorra(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The two commands pair by pair, taking turns at which goes first, so that
+// a change of the machine's load falls on both alike: the time is
+// roavel_route's processor time, routino-router's is a counter beside it
+// and `ratio` is ours over its, summed over the pairs.
+void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
+  Current* c = Andorra(state, true);
+  if (!c) return;
+  double ours = 0, peer = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
+    const std::vector<std::string> ourLine = {bench::Beside("roavel_route"), c->root->dir(), "--from",
+                                              Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
+    std::vector<std::string> peerLine = c->peer->Arguments({p.from, p.to}, false);
+    peerLine.insert(peerLine.end(), {"--output-text-all", "--output-stdout", "--quiet"});
+    bench::ChildRun a, b;
+    if (i++ % 2 == 0) {
+      a = bench::RunChild(ourLine, c->root->dir());
+      b = bench::RunChild(peerLine, c->root->dir());
+    } else {
+      b = bench::RunChild(peerLine, c->root->dir());
+      a = bench::RunChild(ourLine, c->root->dir());
+    }
+    if (!a.ok || !b.ok) {
+      state.SkipWithError(!a.ok ? "roavel_route failed" : "routino-router failed");
+      return;
+    }
+    state.SetIterationTime(a.cpuSeconds);
+    ours += a.cpuSeconds;
+    peer += b.cpuSeconds;
+  }
+  state.counters["routino_ms"] = 1000 * peer / static_cast<double>(i);
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_RouteCommandBesideRoutinoAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_RouteCommandHelp(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   bench::TimeChild(state, {bench::Beside("roavel_route"), "--help"}, folder);
