@@ -245,8 +245,10 @@ void Follow_OnPosition(NavContext* nav, MapPointF* point) {
     f->nextManeuverStep = step;
     if (s->maneuverFill) s->maneuverFill(nav, step);
     if (s->guideUpdate) s->guideUpdate(nav, 1);
+    // The first maneuver's own distance, which the next-turn tile's icon and
+    // gauge read; the route's first step (0) is a step like any other.
     ManeuverEntry& first = nav->maneuvers[0];
-    if (first.valid == kManeuverValid && first.routeStep)
+    if (first.valid == kManeuverValid && first.routeStep >= 0)
       first.maneuverDistance = route->nextManeuverDistance;
     Nav_PostEvent(nav, NAVEV_STEP_CHANGED, step, f->nextManeuverStep);
     if (f->nextManeuverStep != before && s->announceReset) s->announceReset(nav);

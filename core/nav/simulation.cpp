@@ -51,6 +51,7 @@ constexpr float kFlagZoomOut = 1.5f;
 constexpr int32_t kSlowSpeed = 30;
 constexpr float kMetresPerKilometre = 1000.0f;
 constexpr int32_t kFastSpeed = 49;
+constexpr int32_t kManeuverNone = -1;  // the maneuver record's validity word: no maneuver
 
 std::atomic_ref<int32_t> Word(int32_t& w) { return std::atomic_ref<int32_t>(w); }
 
@@ -156,6 +157,23 @@ void EnterMapOf(NavContext* nav, int32_t map) {
   route->replanFlag = 0;
 }
 
+// After the drive: the guidance of the route from where the car stands. The
+// reset cleared the distance to the next maneuver, while the maneuver
+// records still told the drive's last turn, so the next-turn tile and the
+// junction view would show "0 m" to a turn that may lie a kilometre on. The
+// car is followed once on the route as it stands (the first position after
+// a reset refills the maneuvers and their distance, and says nothing); when
+// that finds no step to guide (no route, the car off it, the follower busy
+// elsewhere) the next maneuver is none, and the tiles show no figure.
+void GuideStandingCar(NavContext* nav) {
+  nav->maneuvers[0].valid = kManeuverNone;
+  const NavServices* s = NavServices_Get();
+  if (!nav->route->currentResult || !s->followPosition || !NavBusy_TryEnter(nav, kNavBusyFollow)) return;
+  const MapPointF car = nav->view->carPoint;
+  s->followPosition(nav, car.x, car.y);
+  NavBusy_Leave(nav, kNavBusyFollow);
+}
+
 }  // namespace
 
 SimState* Sim_Create(NavContext* nav) {
@@ -243,6 +261,7 @@ int32_t Sim_Stop(NavContext* nav) {
   Nav_SelectLeg(nav, nav->route->currentResult);
   Word(nav->settings->simulation).store(kSimOff);
   if (auto reset = NavServices_Get()->followReset) reset(nav);
+  GuideStandingCar(nav);
   return 1;
 }
 

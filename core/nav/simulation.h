@@ -11,9 +11,16 @@
 // route following done and stops there, so it neither stands short of the
 // destination nor jumps onto it.
 //
+// A stopped drive leaves the guidance of the route from where the car
+// stands (or no next maneuver when there is nothing to guide), never the
+// drive's last maneuver at 0 m.
+//
 // Threads: the navigation worker only. The functions wait for, but never
-// take, the navigation and engine BusyState words; drawing goes through the
-// main view's render thread and the map window's device context.
+// take, the navigation and engine BusyState words, save the stop, which
+// holds the navigation word (code 13, as a fix does) while it follows the
+// standing car once, and does without that when the word is taken; drawing
+// goes through the main view's render thread and the map window's device
+// context.
 #pragma once
 
 #include <cstdint>

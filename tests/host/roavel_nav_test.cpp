@@ -728,6 +728,69 @@ TEST(RoavelNav, TheJunctionViewComesUpOverTheMapAsTheSimulatedCarNearsAManeuver)
   EXPECT_FALSE(drive[first].SameIn(drive[gone], 150, 120, 450, 400));
 }
 
+// scripts/stop_drive.nav: a simulated drive stopped from the menu, once
+// with the first turn over a kilometre ahead and once near it, under the
+// junction view. Once the drive stops the next-turn tile and the junction
+// view tell the turn from where the car stands, as far off as it is (the
+// figure as wide as the one shown while driving: three characters, "1.2"
+// km, "390" m), never a lone "0" m; far from the turn no junction view
+// comes up, near it the view stays with its figure.
+// The figure of a distance text: the columns its light pixels span, 0 when
+// the rectangle has none.
+int FigureWidth(const Picture& p, int left, int top, int right, int bottom) {
+  int first = right, last = left - 1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (p.Light(x, y)) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return last >= first ? last - first + 1 : 0;
+}
+
+TEST(RoavelNav, AStoppedSimulatedDriveShowsTheDistanceToTheNextTurnFromWhereTheCarStands) {
+  Install install;
+  const std::string shots = install.Shots();
+  const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/stop_drive.nav"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<std::string, Picture> shot;
+  for (const char* name : {"1-driving-far", "2-stopped-far", "3-driving-near", "4-stopped-near", "5-stopped-near-later"})
+    ASSERT_TRUE(shot[name].Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
+  // The shots are kept for a person to look at.
+  const std::string kept = std::string(ROAVEL_TEST_OUTPUT_DIR) + "/stop-drive";
+  fs::remove_all(kept);
+  fs::create_directories(kept);
+  fs::copy(shots, kept);
+  // The next-turn tile's figure, left of its unit; the junction view's
+  // distance under its picture (figure and unit centred together).
+  auto tileFigure = [](const Picture& p) { return FigureWidth(p, 20, 159, 80, 176); };
+  auto junctionText = [](const Picture& p) {
+    return FigureWidth(p, kJunctionLeft, kJunctionBottom, kJunctionLeft + 112, kJunctionBottom + 48);
+  };
+  // What a lone "0" and "0 m" span in those places.
+  constexpr int kLoneDigit = 12, kZeroMetres = 34;
+  const struct {
+    const char* driving;
+    const char* stopped;
+    bool junctionView;
+  } cases[] = {
+      {"1-driving-far", "2-stopped-far", false},
+      {"3-driving-near", "4-stopped-near", true},
+      {"3-driving-near", "5-stopped-near-later", true},
+  };
+  for (const auto& c : cases) {
+    const Picture& driving = shot[c.driving];
+    const Picture& stopped = shot[c.stopped];
+    EXPECT_GT(tileFigure(driving), kLoneDigit) << c.driving;
+    EXPECT_GT(tileFigure(stopped), kLoneDigit) << c.stopped << ": the tile's figure is no lone digit";
+    EXPECT_NEAR(tileFigure(stopped), tileFigure(driving), 3) << c.stopped;
+    EXPECT_EQ(JunctionViewIn(stopped).green > 0, c.junctionView) << c.stopped;
+    if (!c.junctionView) continue;
+    EXPECT_GT(junctionText(stopped), kZeroMetres) << c.stopped << ": the junction view's distance is no 0 m";
+    EXPECT_NEAR(junctionText(stopped), junctionText(driving), 3) << c.stopped;
+  }
+}
+
 // The panel's tour of the demo skin as a driver takes it: the map page
 // over the map, a tap on zoom in, the menu by its hot key, the map-mode
 // page, a place switch, back to the map by Escape, the menu by its button.

@@ -12,9 +12,11 @@
 #include "core/map/map_geo.h"
 #include "core/guide/voice_player.h"
 #include "core/nav/gps_fix.h"
+#include "core/nav/nav_busy.h"
 #include "core/nav/route_edit.h"
 #include "core/nav/route_guidance.h"
 #include "core/nav/route_point.h"
+#include "core/nav/simulation.h"
 #include "core/route/cross_map_state.h"
 #include "core/route/road_match.h"
 #include "tests/core/nav/nav_map_support.h"
@@ -367,6 +369,87 @@ TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
     }
   }
   nav->settings->simulation = 0;
+}
+
+// The simulated car followed, and the following reset, as the composition
+// root wires them for the drive.
+void FollowTheSimulatedCar() {
+  NavServices s = *NavServices_Get();
+  s.followReset = Follow_Reset;
+  s.followPosition = [](NavContext* nav, float x, float y) {
+    MapPointF point{x, y};
+    Follow_OnPosition(nav, &point);
+  };
+  NavServices_Install(&s);
+}
+
+// A simulated drive stopped on the way. The next-turn tile and the junction
+// view read the distance to the next maneuver and the first maneuver
+// record: after the stop they tell the maneuver ahead of where the car
+// stands, as far as it really is, or no maneuver at all when there is
+// nothing to guide; never the 0 m the reset of the following leaves
+// beside the drive's last maneuver. The stop says nothing.
+TEST(FollowRoute, ASimulatedDriveStoppedOnTheWayGuidesFromWhereTheCarStands) {
+  enum Then { kGuided, kNoRoute, kOffTheRoute, kRegionSwitching, kFollowerBusy };
+  struct Case {
+    const char* what;
+    std::vector<MapPointF> drive;  // the simulated car's positions, the last where it stops
+    float course;
+    Then then;
+    int32_t maneuverStep;     // the next maneuver's step when guided (2: the arrival step)
+    float unitsToManeuver;    // from the stopped car
+  } cases[] = {
+      {"stopped a kilometre and a half before the corner", {{600, 1500}, {800, 1500}, {1000, 1500}}, kEast,
+       kGuided, 0, 1500},
+      {"stopped just before the corner", {{1800, 1500}, {2100, 1500}, {2300, 1500}}, kEast, kGuided, 0, 200},
+      {"stopped past the corner, the destination ahead", {{2500, 1600}, {2500, 1800}}, kNorth, kGuided, 2,
+       700},
+      {"stopped with the route cleared under the car", {{800, 1500}, {1000, 1500}}, kEast, kNoRoute, -1, 0},
+      {"stopped off the route", {{800, 1500}, {1000, 1500}}, kEast, kOffTheRoute, -1, 0},
+      {"stopped while a region map is being switched", {{800, 1500}, {1000, 1500}}, kEast, kRegionSwitching,
+       -1, 0},
+      {"stopped while the follower is busy with a fix", {{800, 1500}, {1000, 1500}}, kEast, kFollowerBusy, -1,
+       0},
+  };
+  for (const Case& c : cases) {
+    NavOnMap f(LeftTurn().package);
+    ASSERT_NE(f.nav(), nullptr) << c.what;
+    LeftTurnRoute(f);
+    GuideTheFollower();
+    FollowTheSimulatedCar();
+    NavContext* nav = f.nav();
+    nav->settings->followFlag = 1;
+    nav->settings->simulation = kSimRunning;
+    nav->gps->speed = 40;
+    nav->gps->course = c.course;
+    for (MapPointF at : c.drive) {
+      nav->view->carPoint = at;
+      Follow_OnPosition(nav, &at);
+    }
+    ASSERT_EQ(nav->maneuvers[0].valid, 1) << c.what << ": the drive was guided";
+    switch (c.then) {
+      case kNoRoute: f.route()->currentResult = nullptr; break;
+      case kOffTheRoute: nav->view->carPoint.y += Units(f, 400); break;
+      case kRegionSwitching: f.route()->mapSwitchCounter = 1; break;
+      case kFollowerBusy: ASSERT_TRUE(NavBusy_TryEnter(nav, kNavBusyRoutePoint)) << c.what; break;
+      case kGuided: break;
+    }
+    const int32_t said = f.Count(NAVEV_ANNOUNCE);
+    ASSERT_EQ(Sim_Stop(nav), 1) << c.what;
+    if (c.then == kFollowerBusy) NavBusy_Leave(nav, kNavBusyRoutePoint);
+    EXPECT_EQ(nav->settings->simulation, kSimOff) << c.what;
+    EXPECT_EQ(f.Count(NAVEV_ANNOUNCE), said) << c.what << ": nothing said";
+    const ManeuverEntry& next = nav->maneuvers[0];
+    if (c.then != kGuided) {
+      EXPECT_NE(next.valid, 1) << c.what << ": no maneuver to show";
+      continue;
+    }
+    EXPECT_EQ(next.valid, 1) << c.what;
+    EXPECT_EQ(next.routeStep, c.maneuverStep) << c.what;
+    const float metres = Geo_UnitsToMetres(f.map(), c.unitsToManeuver);
+    EXPECT_NEAR(f.route()->nextManeuverDistance, metres, 1.0f) << c.what;
+    EXPECT_NEAR(next.maneuverDistance, metres, 1.0f) << c.what;
+  }
 }
 
 TEST(FollowRoute, TheLengthAndTimeLeftShrinkWithTheStepsDrivenAndTheWayIntoTheCurrentOne) {
