@@ -169,18 +169,27 @@ int64_t TrafficColoured(const Picture& p) {
   return n;
 }
 
+// An extract's text and the code page its names are compiled in.
+struct Extract {
+  std::string text;
+  std::string codePage = "1252";
+};
+
 // One install: the extract written, scripts/install.sh run on it.
 struct WesternInstall {
   test::DeviceRoot scratch;
   std::string folder = scratch.Host("nav");
   CommandRun installed;
-  explicit WesternInstall(const std::string& townName, bool farVillage = false) {
+  explicit WesternInstall(const std::string& townName, bool farVillage = false)
+      : WesternInstall(Extract{TownExtract(townName, farVillage)}) {}
+  explicit WesternInstall(const Extract& e) {
     const std::string extract = scratch.Host("town.osm");
-    test::WriteHostFile(extract, TownExtract(townName, farVillage));
+    test::WriteHostFile(extract, e.text);
     // Without the handwriting's stroke data (learning it whole takes long
     // under the sanitizers): the install says last that the pad is a toy.
     installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
-                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "'");
+                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "' " +
+                        e.codePage);
   }
   // roavel_nav headless with a script; its shots under `shots`.
   CommandRun Play(const std::string& script, const std::string& shots) const {
@@ -373,54 +382,37 @@ struct SavedView {
   }
 };
 
-// A small map of Cyrillic names (code page 1251) made into an install
-// folder by scripts/install.sh: the town Городок, where a fresh folder
-// opens, with three streets, and 3.5 km east along Берёзовая дорога the
-// village Берёзовка.
-struct CyrillicInstall {
-  test::DeviceRoot scratch;
-  std::string folder = scratch.Host("nav");
-  CommandRun installed;
-  CyrillicInstall() {
-    std::ostringstream x;
-    x.precision(10);
-    x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
-    const auto id = [](int row, int column) { return 1 + row * 6 + column; };
-    for (int row = 0; row < 6; ++row)
-      for (int column = 0; column < 6; ++column)
-        x << "<node id=\"" << id(row, column) << "\" version=\"1\" lat=\"" << 55.70 + row * 0.001 << "\" lon=\""
-          << 37.60 + column * 0.0016 << "\"/>\n";
-    x << "<node id=\"100\" version=\"1\" lat=\"55.7025\" lon=\"37.604\">" << Tag("place", "town")
-      << Tag("name", "Городок") << Tag("population", "12000") << "</node>\n";
-    for (int i = 1; i <= 10; ++i)
-      x << "<node id=\"" << 200 + i << "\" version=\"1\" lat=\"55.7025\" lon=\"" << 37.608 + i * 0.005 << "\"/>\n";
-    x << "<node id=\"300\" version=\"1\" lat=\"" << kVillageLat << "\" lon=\"" << kVillageLon << "\">"
-      << Tag("place", "village") << Tag("name", "Берёзовка") << Tag("population", "300") << "</node>\n";
-    const char* const streets[] = {"Садовая улица", "Улица Ленина", "Лесная улица"};
-    for (int i = 0; i < 3; ++i) {
-      x << "<way id=\"" << 1000 + i << "\" version=\"1\">";
-      for (int column = 0; column < 6; ++column) x << "<nd ref=\"" << id(2 * i, column) << "\"/>";
-      x << Tag("highway", "residential") << Tag("name", streets[i]) << "</way>\n";
-    }
-    x << "<way id=\"1100\" version=\"1\"><nd ref=\"" << id(2, 5) << "\"/>";
-    for (int i = 1; i <= 10; ++i) x << "<nd ref=\"" << 200 + i << "\"/>";
-    x << Tag("highway", "secondary") << Tag("name", "Берёзовая дорога") << "</way>\n</osm>\n";
-    const std::string extract = scratch.Host("town.osm");
-    test::WriteHostFile(extract, x.str());
-    installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
-                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "' 1251");
+// A small map of Cyrillic names (code page 1251): the town Городок, where
+// a fresh folder opens, with three streets, and 3.5 km east along
+// Берёзовая дорога the village Берёзовка.
+constexpr double kVillageLon = 37.658, kVillageLat = 55.703;
+
+Extract CyrillicExtract() {
+  std::ostringstream x;
+  x.precision(10);
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  const auto id = [](int row, int column) { return 1 + row * 6 + column; };
+  for (int row = 0; row < 6; ++row)
+    for (int column = 0; column < 6; ++column)
+      x << "<node id=\"" << id(row, column) << "\" version=\"1\" lat=\"" << 55.70 + row * 0.001 << "\" lon=\""
+        << 37.60 + column * 0.0016 << "\"/>\n";
+  x << "<node id=\"100\" version=\"1\" lat=\"55.7025\" lon=\"37.604\">" << Tag("place", "town")
+    << Tag("name", "Городок") << Tag("population", "12000") << "</node>\n";
+  for (int i = 1; i <= 10; ++i)
+    x << "<node id=\"" << 200 + i << "\" version=\"1\" lat=\"55.7025\" lon=\"" << 37.608 + i * 0.005 << "\"/>\n";
+  x << "<node id=\"300\" version=\"1\" lat=\"" << kVillageLat << "\" lon=\"" << kVillageLon << "\">"
+    << Tag("place", "village") << Tag("name", "Берёзовка") << Tag("population", "300") << "</node>\n";
+  const char* const streets[] = {"Садовая улица", "Улица Ленина", "Лесная улица"};
+  for (int i = 0; i < 3; ++i) {
+    x << "<way id=\"" << 1000 + i << "\" version=\"1\">";
+    for (int column = 0; column < 6; ++column) x << "<nd ref=\"" << id(2 * i, column) << "\"/>";
+    x << Tag("highway", "residential") << Tag("name", streets[i]) << "</way>\n";
   }
-  CommandRun Play(const std::string& script, const std::string& shots) const {
-    const std::string path = scratch.Host(shots + ".nav");
-    test::WriteHostFile(path, script);
-    return Command(Environment() + "timeout -k 20 300 '" + BinFolder() + "/roavel_nav' --script '" + path +
-                   "' --shots '" + scratch.Host(shots) + "' '" + folder + "'");
-  }
-  std::string Shot(const std::string& shots, const std::string& name) const {
-    return scratch.Host(shots + "/" + name + ".png");
-  }
-  static constexpr double kVillageLon = 37.658, kVillageLat = 55.703;
-};
+  x << "<way id=\"1100\" version=\"1\"><nd ref=\"" << id(2, 5) << "\"/>";
+  for (int i = 1; i <= 10; ++i) x << "<nd ref=\"" << 200 + i << "\"/>";
+  x << Tag("highway", "secondary") << Tag("name", "Берёзовая дорога") << "</way>\n</osm>\n";
+  return Extract{x.str(), "1251"};
+}
 
 // A tap on the key of a letter, or of a switch key by its label, of a
 // Cyrillic install's layout, as a script step.
@@ -452,7 +444,7 @@ int64_t LightIn(const Picture& p, int left, int top, int right, int bottom) {
 // says so; in the road query the digits' key brings a number pad without
 // a writing area.
 TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) {
-  const CyrillicInstall install;
+  const WesternInstall install(CyrillicExtract());
   ASSERT_EQ(install.installed.status, 0) << install.installed.out;
   const std::string& folder = install.folder;
   EXPECT_NE(install.installed.out.find("left out: the handwriting pad and its key"), std::string::npos)
@@ -488,7 +480,7 @@ TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) 
 // map's code page, case folded), and chosen it moves the map there from
 // Городок, where the folder opened.
 TEST(WesternInstall, ACyrillicMapsKeyboardTypesItsLettersAndTheTypedNameFindsThePlace) {
-  const CyrillicInstall install;
+  const WesternInstall install(CyrillicExtract());
   ASSERT_EQ(install.installed.status, 0) << install.installed.out;
   EXPECT_NE(test::ReadHostFile(install.folder + "/roavel_nav.cfg").find("CodePage,1251,44001,"), std::string::npos);
   EXPECT_NE(test::ReadHostFile(install.folder + "/ROAVEL_LOAD_A.PKG").find("RoavelKBLat"), std::string::npos)
@@ -527,8 +519,8 @@ TEST(WesternInstall, ACyrillicMapsKeyboardTypesItsLettersAndTheTypedNameFindsThe
   // Chosen, it is where the navigator's view stands as it ends.
   SavedView view;
   ASSERT_TRUE(view.Read(install.folder + "/SysPara.prm"));
-  EXPECT_NEAR(view.lon, CyrillicInstall::kVillageLon, 0.0005) << "the map on Берёзовка";
-  EXPECT_NEAR(view.lat, CyrillicInstall::kVillageLat, 0.0005);
+  EXPECT_NEAR(view.lon, kVillageLon, 0.0005) << "the map on Берёзовка";
+  EXPECT_NEAR(view.lat, kVillageLat, 0.0005);
 
   const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
   fs::create_directories(kept);
