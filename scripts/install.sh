@@ -65,9 +65,9 @@ else
       1250 | 1252 | 1254 | 1257 | 1258) handwriting=latin ;;
       *) handwriting=none ;;
     esac
-    "$bin/roavel_democity" --install "$dir" --english --handwriting "$handwriting" >/dev/null
-    # The configuration: the map's own single-byte code page.
-    sed -i "s/^CodePage,1252,44001,/CodePage,$codepage,44001,/" "$dir/roavel_nav.cfg"
+    # The configuration names the map's own single-byte code page, which
+    # also picks the keyboard's letters (Cyrillic ones for 1251).
+    "$bin/roavel_democity" --install "$dir" --english --code-page "$codepage" --handwriting "$handwriting" >/dev/null
   fi
   rm -rf "$dir/map"
   mkdir -p "$dir/map"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tools/lib/keyboard_layouts.h"
 
 namespace {
 
@@ -168,18 +169,27 @@ int64_t TrafficColoured(const Picture& p) {
   return n;
 }
 
+// An extract's text and the code page its names are compiled in.
+struct Extract {
+  std::string text;
+  std::string codePage = "1252";
+};
+
 // One install: the extract written, scripts/install.sh run on it.
 struct WesternInstall {
   test::DeviceRoot scratch;
   std::string folder = scratch.Host("nav");
   CommandRun installed;
-  explicit WesternInstall(const std::string& townName, bool farVillage = false) {
+  explicit WesternInstall(const std::string& townName, bool farVillage = false)
+      : WesternInstall(Extract{TownExtract(townName, farVillage)}) {}
+  explicit WesternInstall(const Extract& e) {
     const std::string extract = scratch.Host("town.osm");
-    test::WriteHostFile(extract, TownExtract(townName, farVillage));
+    test::WriteHostFile(extract, e.text);
     // Without the handwriting's stroke data (learning it whole takes long
     // under the sanitizers): the install says last that the pad is a toy.
     installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
-                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "'");
+                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "' " +
+                        e.codePage);
   }
   // roavel_nav headless with a script; its shots under `shots`.
   CommandRun Play(const std::string& script, const std::string& shots) const {
@@ -358,56 +368,6 @@ TEST(WesternInstall, TheEnglishKeyboardsWriteKeyOpensAPadThatWritesLatinLetters)
                   fs::copy_options::overwrite_existing);
 }
 
-// A map of Cyrillic names (code page 1251), a script the handwriting
-// dictionary cannot write: the install leaves the pad, its key and the
-// dictionary out and says so; in the road query the place of the Latin
-// install's Write key belongs to the digits' key, whose number pad has no
-// writing area.
-TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) {
-  test::DeviceRoot scratch;
-  const std::string extract = scratch.Host("town.osm"), folder = scratch.Host("nav");
-  test::WriteHostFile(extract,
-                      "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
-                      "<node id=\"1\" version=\"1\" lat=\"50.5000\" lon=\"9.5000\"/>\n"
-                      "<node id=\"2\" version=\"1\" lat=\"50.5000\" lon=\"9.5100\"/>\n"
-                      "<node id=\"3\" version=\"1\" lat=\"50.5050\" lon=\"9.5100\"/>\n"
-                      "<node id=\"4\" version=\"1\" lat=\"50.5025\" lon=\"9.5050\">" +
-                          Tag("place", "town") + Tag("name", "Городок") + Tag("population", "1200") +
-                          "</node>\n<way id=\"10\" version=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><nd ref=\"3\"/>" +
-                          Tag("highway", "residential") + Tag("name", "Улица Ленина") + "</way>\n</osm>\n");
-  const CommandRun installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" +
-                                       scratch.Host("no-stroke-data") + "' '" ROAVEL_SOURCE_DIR
-                                       "/scripts/install.sh' '" + folder + "' '" + extract + "' 1251");
-  ASSERT_EQ(installed.status, 0) << installed.out;
-  EXPECT_NE(installed.out.find("left out: the handwriting pad and its key"), std::string::npos) << installed.out;
-  EXPECT_EQ(installed.out.find("TOY"), std::string::npos) << installed.out;
-  EXPECT_FALSE(fs::exists(folder + "/RoavelHwr.dic")) << "a dictionary nothing reads";
-  const std::string loading = test::ReadHostFile(folder + "/ROAVEL_LOAD_A.PKG");
-  EXPECT_EQ(loading.find("ABC123,Hw,"), std::string::npos) << "a key to the pad";
-  EXPECT_EQ(loading.find("RoavelKBHw"), std::string::npos) << "the pad's layout";
-  EXPECT_NE(loading.find("RoavelKBNum"), std::string::npos) << "the number pad stays";
-
-  const std::string script = scratch.Host("keys.nav");
-  test::WriteHostFile(script,
-                      "wait 6000\n"
-                      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
-                      "pause 3000\nwait 500\nshot 1-keyboard\n"
-                      "tap 750 450\npause 1000\nwait 300\nshot 2-digits\n"
-                      "quit\n");
-  const CommandRun run = Command(Environment() + "timeout -k 20 300 '" + BinFolder() + "/roavel_nav' --script '" +
-                                 script + "' --shots '" + scratch.Host("keys") + "' '" + folder + "'");
-  ASSERT_EQ(run.status, 0) << run.out;
-  Picture keyboard, digits;
-  ASSERT_TRUE(keyboard.Read(scratch.Host("keys/1-keyboard.png"))) << run.out;
-  ASSERT_TRUE(digits.Read(scratch.Host("keys/2-digits.png"))) << run.out;
-  EXPECT_GT(DifferingIn(keyboard, digits, 0, 240, 800, 480), 10000) << "the number pad";
-  EXPECT_LT(PadAreaLight(digits), 1000) << "a writing area";
-  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
-  fs::create_directories(kept);
-  fs::copy_file(scratch.Host("keys/1-keyboard.png"), kept / "cyrillic-keyboard.png", fs::copy_options::overwrite_existing);
-  fs::copy_file(scratch.Host("keys/2-digits.png"), kept / "cyrillic-digits.png", fs::copy_options::overwrite_existing);
-}
-
 // The view the navigator kept at its end ("SysPara.prm" in the install
 // folder): centre longitude and latitude, width in degrees.
 struct SavedView {
@@ -421,6 +381,153 @@ struct SavedView {
     return true;
   }
 };
+
+// A small map of Cyrillic names (code page 1251): the town Городок, where
+// a fresh folder opens, with three streets, and 3.5 km east along
+// Берёзовая дорога the village Берёзовка.
+constexpr double kVillageLon = 37.658, kVillageLat = 55.703;
+
+Extract CyrillicExtract() {
+  std::ostringstream x;
+  x.precision(10);
+  x << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  const auto id = [](int row, int column) { return 1 + row * 6 + column; };
+  for (int row = 0; row < 6; ++row)
+    for (int column = 0; column < 6; ++column)
+      x << "<node id=\"" << id(row, column) << "\" version=\"1\" lat=\"" << 55.70 + row * 0.001 << "\" lon=\""
+        << 37.60 + column * 0.0016 << "\"/>\n";
+  x << "<node id=\"100\" version=\"1\" lat=\"55.7025\" lon=\"37.604\">" << Tag("place", "town")
+    << Tag("name", "Городок") << Tag("population", "12000") << "</node>\n";
+  for (int i = 1; i <= 10; ++i)
+    x << "<node id=\"" << 200 + i << "\" version=\"1\" lat=\"55.7025\" lon=\"" << 37.608 + i * 0.005 << "\"/>\n";
+  x << "<node id=\"300\" version=\"1\" lat=\"" << kVillageLat << "\" lon=\"" << kVillageLon << "\">"
+    << Tag("place", "village") << Tag("name", "Берёзовка") << Tag("population", "300") << "</node>\n";
+  const char* const streets[] = {"Садовая улица", "Улица Ленина", "Лесная улица"};
+  for (int i = 0; i < 3; ++i) {
+    x << "<way id=\"" << 1000 + i << "\" version=\"1\">";
+    for (int column = 0; column < 6; ++column) x << "<nd ref=\"" << id(2 * i, column) << "\"/>";
+    x << Tag("highway", "residential") << Tag("name", streets[i]) << "</way>\n";
+  }
+  x << "<way id=\"1100\" version=\"1\"><nd ref=\"" << id(2, 5) << "\"/>";
+  for (int i = 1; i <= 10; ++i) x << "<nd ref=\"" << 200 + i << "\"/>";
+  x << Tag("highway", "secondary") << Tag("name", "Берёзовая дорога") << "</way>\n</osm>\n";
+  return Extract{x.str(), "1251"};
+}
+
+// A tap on the key of a letter, or of a switch key by its label, of a
+// Cyrillic install's layout, as a script step.
+std::string TapKey(const std::string& layout, const std::u16string& letter, const std::string& label = "") {
+  for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts(
+           "RoavelHwr.dic", tools::KeyboardHandwriting::kNone, tools::KeyboardLetters::kCyrillic)) {
+    if (l.name != layout) continue;
+    for (const auto& row : l.rows)
+      for (const tools::KeyboardKey& k : row)
+        if ((!letter.empty() && k.code == letter[0]) || (!label.empty() && k.label == label))
+          return "tap " + std::to_string(l.x + (k.left + k.right) / 2) + " " +
+                 std::to_string(l.y + (k.top + k.bottom) / 2) + "\n";
+  }
+  ADD_FAILURE() << "no such key in " << layout;
+  return "";
+}
+
+// The light pixels of a result row's text (the list's rows are dark blue).
+int64_t LightIn(const Picture& p, int left, int top, int right, int bottom) {
+  int64_t n = 0;
+  for (int y = top; y < bottom && y < p.height; ++y)
+    for (int x = left; x < right && x < p.width; ++x)
+      n += p.At(x, y)[0] > 200 && p.At(x, y)[1] > 200 && p.At(x, y)[2] > 200;
+  return n;
+}
+
+// A map of Cyrillic names, a script the handwriting dictionary cannot
+// write: the install leaves the pad, its key and the dictionary out and
+// says so; in the road query the digits' key brings a number pad without
+// a writing area.
+TEST(WesternInstall, AMapOfAScriptTheDictionaryCannotWriteGetsNoHandwritingKey) {
+  const WesternInstall install(CyrillicExtract());
+  ASSERT_EQ(install.installed.status, 0) << install.installed.out;
+  const std::string& folder = install.folder;
+  EXPECT_NE(install.installed.out.find("left out: the handwriting pad and its key"), std::string::npos)
+      << install.installed.out;
+  EXPECT_EQ(install.installed.out.find("TOY"), std::string::npos) << install.installed.out;
+  EXPECT_FALSE(fs::exists(folder + "/RoavelHwr.dic")) << "a dictionary nothing reads";
+  const std::string loading = test::ReadHostFile(folder + "/ROAVEL_LOAD_A.PKG");
+  EXPECT_EQ(loading.find("ABC123,Hw,"), std::string::npos) << "a key to the pad";
+  EXPECT_EQ(loading.find("RoavelKBHw"), std::string::npos) << "the pad's layout";
+  EXPECT_NE(loading.find("RoavelKBNum"), std::string::npos) << "the number pad stays";
+
+  const CommandRun run = install.Play("wait 6000\n"
+                                      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
+                                      "pause 3000\nwait 500\nshot 1-keyboard\n" +
+                                          TapKey("RoavelKB", u"", "123") + "pause 1000\nwait 300\nshot 2-digits\nquit\n",
+                                      "keys");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture keyboard, digits;
+  ASSERT_TRUE(keyboard.Read(install.Shot("keys", "1-keyboard"))) << run.out;
+  ASSERT_TRUE(digits.Read(install.Shot("keys", "2-digits"))) << run.out;
+  EXPECT_GT(DifferingIn(keyboard, digits, 0, 240, 800, 480), 10000) << "the number pad";
+  EXPECT_LT(PadAreaLight(digits), 1000) << "a writing area";
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  fs::copy_file(install.Shot("keys", "1-keyboard"), kept / "cyrillic-keyboard.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(install.Shot("keys", "2-digits"), kept / "cyrillic-digits.png", fs::copy_options::overwrite_existing);
+}
+
+// The select-map dialog of a map of Cyrillic names as its driver meets it:
+// the keyboard opens on the Cyrillic letters, its abc key brings the Latin
+// letters and their абв key the Cyrillic ones again; "берёз" tapped on its
+// keys leaves Берёзовка alone in the list (the dialog compares in the
+// map's code page, case folded), and chosen it moves the map there from
+// Городок, where the folder opened.
+TEST(WesternInstall, ACyrillicMapsKeyboardTypesItsLettersAndTheTypedNameFindsThePlace) {
+  const WesternInstall install(CyrillicExtract());
+  ASSERT_EQ(install.installed.status, 0) << install.installed.out;
+  EXPECT_NE(test::ReadHostFile(install.folder + "/roavel_nav.cfg").find("CodePage,1251,44001,"), std::string::npos);
+  EXPECT_NE(test::ReadHostFile(install.folder + "/ROAVEL_LOAD_A.PKG").find("RoavelKBLat"), std::string::npos)
+      << "the Latin letters beside the Cyrillic ones";
+
+  std::string script =
+      "wait 6000\n"
+      // Menu, Settings, Maps: the select-map dialog with the keyboard.
+      "tap 60 440\nwait 800\ntap 140 345\nwait 800\ntap 656 150\nwait 2500\n"
+      "pause 3000\nwait 500\nshot 1-cyrillic\n" +
+      TapKey("RoavelKB", u"", "abc") + "pause 1000\nwait 300\nshot 2-latin\n" +
+      TapKey("RoavelKBLat", u"", "абв") + "pause 1000\nwait 300\nshot 3-cyrillic-again\n";
+  for (const char16_t* letter : {u"б", u"е", u"р", u"ё", u"з"})
+    script += TapKey("RoavelKB", letter) + "pause 500\nwait 300\n";
+  // The typed name's row, OK, and the map.
+  script += "pause 800\nwait 1500\nshot 4-typed\n"
+            "tap 245 113\npause 1000\nwait 600\ntap 716 432\npause 1000\nwait 1500\n"
+            "key ESCAPE\nwait 1500\nshot 5-chosen\nquit\n";
+  const CommandRun run = install.Play(script, "select");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture cyrillic, latin, again, typed;
+  ASSERT_TRUE(cyrillic.Read(install.Shot("select", "1-cyrillic"))) << run.out;
+  ASSERT_TRUE(latin.Read(install.Shot("select", "2-latin"))) << run.out;
+  ASSERT_TRUE(again.Read(install.Shot("select", "3-cyrillic-again"))) << run.out;
+  ASSERT_TRUE(typed.Read(install.Shot("select", "4-typed"))) << run.out;
+  // The keyboard's letters turned Latin and back.
+  EXPECT_GT(DifferingIn(cyrillic, latin, 0, 300, 800, 480), 10000) << "the Latin letters";
+  EXPECT_LT(DifferingIn(cyrillic, again, 0, 300, 800, 480), 200) << "the Cyrillic letters again";
+  // Both places listed before (by name: Берёзовка selected in the first
+  // row, Городок in light letters in the second); after the typing the
+  // name in the edit field and the first row alone.
+  EXPECT_GT(LightIn(cyrillic, 22, 160, 470, 208), 50) << "Городок in the second row";
+  EXPECT_GT(DifferingIn(again, typed, 16, 12, 476, 68), 200) << "the typed name";
+  EXPECT_EQ(DifferingIn(again, typed, 16, 80, 476, 144), 0) << "Берёзовка in the first row";
+  EXPECT_EQ(LightIn(typed, 22, 160, 470, 208), 0) << "the second row, which does not match";
+  // Chosen, it is where the navigator's view stands as it ends.
+  SavedView view;
+  ASSERT_TRUE(view.Read(install.folder + "/SysPara.prm"));
+  EXPECT_NEAR(view.lon, kVillageLon, 0.0005) << "the map on Берёзовка";
+  EXPECT_NEAR(view.lat, kVillageLat, 0.0005);
+
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  for (const char* name : {"1-cyrillic", "2-latin", "3-cyrillic-again", "4-typed", "5-chosen"})
+    fs::copy_file(install.Shot("select", name), kept / (std::string("cyrillic-select-") + name + ".png"),
+                  fs::copy_options::overwrite_existing);
+}
 
 // The town's place node (TownExtract).
 constexpr float kTownLon = 9.506875f, kTownLat = 50.5044f;

@@ -3,6 +3,8 @@
 // defaults, the limits on keys, and the layout names a peer may ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,133 @@ TEST(ImeLayout, TheHandwritingPadAndItsKeysAreThereOnlyForAScriptTheDictionaryWr
         if (same.name == written.name) EXPECT_EQ(keyRects(written), keyRects(same)) << c.script << " " << written.name;
     }
     EXPECT_EQ(padFound, c.pad) << c.script;
+  }
+}
+
+TEST(ImeLayout, TheMapsCodePageChoosesTheKeyboardsLetters) {
+  using tools::KeyboardLetters;
+  struct Case {
+    int32_t codePage;
+    KeyboardLetters letters;
+  } const cases[] = {{936, KeyboardLetters::kLatin},      // pinyin for Chinese names
+                     {1252, KeyboardLetters::kLatin},     {1250, KeyboardLetters::kLatin},
+                     {1251, KeyboardLetters::kCyrillic},  // Russian, Bulgarian, ... names
+                     {1253, KeyboardLetters::kLatin},     {1256, KeyboardLetters::kLatin},
+                     {0, KeyboardLetters::kLatin}};
+  for (const Case& c : cases) EXPECT_EQ(tools::Keyboard_LettersOf(c.codePage), c.letters) << c.codePage;
+}
+
+// What a layout of the demo set holds, read back as the program reads it:
+// the characters of its plain keys row by row (backspace as '<'), and the
+// suffixes of its switch keys.
+struct ReadBack {
+  std::vector<std::u16string> rows;
+  std::vector<std::string> switches;
+  Layout parsed;
+};
+
+ReadBack ReadBackLayout(const tools::KeyboardLayout& written) {
+  ReadBack r;
+  EXPECT_TRUE(ime::Ime_ParseLayout(tools::Keyboard_LayoutText(written), &r.parsed)) << written.name;
+  size_t at = 0;
+  for (const auto& row : written.rows) {
+    std::u16string plain;
+    for (size_t k = 0; k < row.size() && at < r.parsed.keys.size(); ++k, ++at) {
+      const ime::ImeKey& key = r.parsed.keys[at];
+      if (key.switchIndex >= 0) r.switches.push_back(r.parsed.switches[static_cast<size_t>(key.switchIndex)].suffix);
+      else plain += key.code == 8 ? u'<' : static_cast<char16_t>(key.code);
+    }
+    r.rows.push_back(plain);
+  }
+  return r;
+}
+
+// A map of Cyrillic names opens the keyboard on the Russian rows under the
+// name the dialogs ask for; the Latin letters and the digits are a key
+// away, and each leads back. The handwriting pad, which writes no Cyrillic,
+// is not there even when asked for.
+TEST(ImeLayout, TheCyrillicLettersAreTheRussianRowsWithKeysToTheLatinLettersAndTheDigits) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> rows;
+    std::vector<std::string> switches;
+  } const cases[] = {
+      {"RoavelKB", {u"йцукенгшщзхъё", u"фывапролджэ<", u"ячсмитьбю "}, {"Num", "Lat"}},
+      {"RoavelKBLat", {u"qwertyuiop", u"asdfghjkl<", u"zxcvbnm "}, {"Num", ""}},
+      {"RoavelKBNum", {u"123-", u"456,", u"789<", u"0."}, {"", "Lat"}},
+  };
+  for (const auto handwriting : {tools::KeyboardHandwriting::kNone, tools::KeyboardHandwriting::kLatin}) {
+    const auto layouts =
+        tools::Keyboard_DemoLayouts("RoavelHwr.dic", handwriting, tools::KeyboardLetters::kCyrillic);
+    ASSERT_EQ(layouts.size(), std::size(cases));
+    for (size_t i = 0; i < layouts.size(); ++i) {
+      const Case& c = cases[i];
+      EXPECT_EQ(layouts[i].name, c.name);
+      const ReadBack r = ReadBackLayout(layouts[i]);
+      EXPECT_EQ(r.rows, c.rows) << c.name;
+      EXPECT_EQ(r.switches, c.switches) << c.name;
+      for (const ime::ImeKey& k : r.parsed.keys) {
+        EXPECT_GE(k.rect.right - k.rect.left, 56) << c.name << ": a finger's target";
+        EXPECT_GE(k.rect.bottom - k.rect.top, 56) << c.name;
+      }
+    }
+  }
+}
+
+// Russian's thirty-three letters are each on one key (a Bulgarian map's
+// thirty are among them), and the two letter layouts keep their space,
+// digits and other letters' keys in one place, so that a driver going from
+// one to the other and back taps the same spot.
+TEST(ImeLayout, EveryRussianLetterHasOneKeyAndBothLetterLayoutsShareTheirSwitchKeys) {
+  const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", tools::KeyboardHandwriting::kNone,
+                                                   tools::KeyboardLetters::kCyrillic);
+  ASSERT_GE(layouts.size(), 2u);
+  const ReadBack cyrillic = ReadBackLayout(layouts[0]);
+  std::u16string letters;
+  for (const std::u16string& row : cyrillic.rows) letters += row;
+  std::u16string alphabet;
+  for (char16_t c = u'а'; c <= u'я'; ++c) alphabet += c;
+  alphabet += u'ё';
+  for (char16_t c : alphabet) {
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), c), 1) << "U+" << std::hex << static_cast<int>(c);
+  }
+  EXPECT_EQ(letters.size(), alphabet.size() + 2) << "the letters, the backspace and the space";
+  const auto lowest = [](const tools::KeyboardLayout& l) {
+    std::vector<std::vector<int32_t>> rects;
+    for (const tools::KeyboardKey& k : l.rows.back())
+      if (k.kind == tools::KeyboardKey::kSwitch || k.code == ' ') rects.push_back({k.left, k.top, k.right, k.bottom});
+    return rects;
+  };
+  const auto cyrillicKeys = lowest(layouts[0]), latinKeys = lowest(layouts[1]);
+  ASSERT_EQ(cyrillicKeys.size(), 3u);
+  ASSERT_EQ(latinKeys.size(), 3u);
+  EXPECT_EQ(cyrillicKeys[1], latinKeys[1]) << "the digits' key";
+  EXPECT_EQ(cyrillicKeys[2], latinKeys[2]) << "the other letters' key";
+  EXPECT_EQ(cyrillicKeys[0][2], latinKeys[0][2]) << "the space ends at one place";
+}
+
+// In every install's set of layouts a switch key leads to a layout of the
+// set: none loads a missing one and falls back without a word.
+TEST(ImeLayout, EverySwitchKeyLeadsToALayoutOfTheSameSet) {
+  using tools::KeyboardHandwriting;
+  using tools::KeyboardLetters;
+  struct Case {
+    const char* install;
+    KeyboardHandwriting handwriting;
+    KeyboardLetters letters;
+  } const cases[] = {{"Chinese", KeyboardHandwriting::kChinese, KeyboardLetters::kLatin},
+                     {"Western", KeyboardHandwriting::kLatin, KeyboardLetters::kLatin},
+                     {"Greek", KeyboardHandwriting::kNone, KeyboardLetters::kLatin},
+                     {"Cyrillic", KeyboardHandwriting::kNone, KeyboardLetters::kCyrillic}};
+  for (const Case& c : cases) {
+    const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", c.handwriting, c.letters);
+    std::vector<std::string> names;
+    for (const tools::KeyboardLayout& l : layouts) names.push_back(l.name);
+    EXPECT_EQ(names.front(), "RoavelKB") << c.install << ": the layout the dialogs ask for comes first";
+    for (const tools::KeyboardLayout& l : layouts)
+      for (const std::string& suffix : ReadBackLayout(l).switches)
+        EXPECT_NE(std::find(names.begin(), names.end(), "RoavelKB" + suffix), names.end())
+            << c.install << " " << l.name << ": RoavelKB" << suffix;
   }
 }
 

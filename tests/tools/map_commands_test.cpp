@@ -86,6 +86,11 @@ TEST(DemoCityCommand, WritesTheSameCityAsTheLibrary) {
   // What the handwriting pad writes is a choice of three, and an install's.
   EXPECT_EQ(Shell(Command("roavel_democity") + " --install " + root.Host("nav") + " --handwriting greek").first, 2);
   EXPECT_EQ(Shell(Command("roavel_democity") + " --handwriting none " + root.Host("x.pkg")).first, 2);
+  // The map's code page is an English install's, a number, and one of
+  // Cyrillic names has no handwriting pad.
+  for (const char* refused : {" --code-page 1251", " --english --code-page cyrillic", " --english --code-page 0",
+                              " --english --code-page 1251 --handwriting latin"})
+    EXPECT_EQ(Shell(Command("roavel_democity") + " --install " + root.Host("nav") + refused).first, 2) << refused;
 }
 
 TEST(DemoCityCommand, ASizeAddsNamedBusinessesToEveryBlock) {

@@ -64,15 +64,21 @@ constexpr char kHelp[] =
     "                  names (code page 1252) compiled into DIR/map/ afterwards\n"
     "                  (scripts/install.sh does): the skins, labelled in English\n"
     "                  alone, and the map fonts in the English language folder\n"
-    "                  DIR/eng/, the configuration's code page 1252 with region\n"
-    "                  44001, and neither the demo city's dealer directory nor\n"
-    "                  its traffic files\n"
+    "                  DIR/eng/, the configuration's code page 1252 (or\n"
+    "                  --code-page's) with region 44001, and neither the demo\n"
+    "                  city's dealer directory nor its traffic files\n"
     "  --handwriting SCRIPT  with --install: what the input method's handwriting\n"
     "                  pad writes, by the script of the map's names: chinese (the\n"
     "                  default; Chinese characters and digits, its key 写), latin\n"
     "                  (the default with --english; Latin letters and digits, its\n"
-    "                  key Write) or none (a script the dictionary cannot write:\n"
-    "                  no pad and no key to it on the keyboards)\n"
+    "                  key Write) or none (a script the dictionary cannot write,\n"
+    "                  the default with Cyrillic letters: no pad and no key to\n"
+    "                  it on the keyboards)\n"
+    "  --code-page N   with --english: the map's single-byte code page (1252 by\n"
+    "                  default) for the configuration; it picks the letters of the\n"
+    "                  input method's keyboard: 1251 the Cyrillic letters in the\n"
+    "                  Russian rows, with keys to the Latin letters and the digits\n"
+    "                  (and no handwriting pad), any other the Latin letters\n"
     "  --traffic DIR   write the traffic overlay's files into DIR (with --install\n"
     "                  instead of DIR/Tflow/)\n"
     "  --route LON,LAT,LON,LAT  with --install: the navigator's settings file\n"
@@ -103,7 +109,8 @@ constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.
 // The panel's demo skin and the dialogs' skin in the language folder, with
 // the city's square and station as the dialogs' fixed places; false without
 // a label font.
-bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwriting handwriting) {
+bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwriting handwriting,
+               tools::KeyboardLetters letters) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
@@ -129,7 +136,7 @@ bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwrit
   // The loading package of the install folder: the navigator's splash
   // while it starts and the input method's keyboards.
   tools::PkgWriter loading;
-  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading, handwriting);
+  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading, handwriting, letters);
   loading.Save((std::filesystem::path(install) / "ROAVEL_LOAD_A.PKG").string());
   return true;
 }
@@ -200,6 +207,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool english = false;
   std::string handwriting;
+  int32_t codePage = 0;
   tools::OptionParser parser("roavel_democity", kHelp);
   parser
       .Value({"--unihan"}, [&](const std::string&, const std::string& v) {
@@ -213,6 +221,12 @@ int main(int argc, char** argv) {
         if (v != "chinese" && v != "latin" && v != "none")
           throw std::invalid_argument("--handwriting wants chinese, latin or none");
         handwriting = v;
+      })
+      .Value({"--code-page"}, [&](const std::string& a, const std::string& v) {
+        const double n = tools::OptionNumber(a, v);
+        if (!(n >= 1 && n <= 65535) || n != static_cast<int>(n))
+          throw std::invalid_argument("--code-page wants a code page number");
+        codePage = static_cast<int32_t>(n);
       })
       .Text({"--traffic"}, &traffic)
       .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
@@ -237,7 +251,14 @@ int main(int argc, char** argv) {
     return tools::UsageError("roavel_democity", "--english goes with --install");
   if (!handwriting.empty() && install.empty())
     return tools::UsageError("roavel_democity", "--handwriting goes with --install");
-  if (handwriting.empty()) handwriting = english ? "latin" : "chinese";
+  if (codePage != 0 && !english)
+    return tools::UsageError("roavel_democity", "--code-page goes with --english");
+  if (codePage == 0) codePage = english ? 1252 : 936;
+  const tools::KeyboardLetters letters = tools::Keyboard_LettersOf(codePage);
+  if (letters == tools::KeyboardLetters::kCyrillic && !handwriting.empty() && handwriting != "none")
+    return tools::UsageError("roavel_democity", "the handwriting pad writes no Cyrillic: --handwriting none");
+  if (handwriting.empty())
+    handwriting = letters == tools::KeyboardLetters::kCyrillic ? "none" : english ? "latin" : "chinese";
   const tools::KeyboardHandwriting pad = handwriting == "latin" ? tools::KeyboardHandwriting::kLatin
                                          : handwriting == "none" ? tools::KeyboardHandwriting::kNone
                                                                  : tools::KeyboardHandwriting::kChinese;
@@ -296,11 +317,11 @@ int main(int argc, char** argv) {
               << " crossroads, " << report.search.houseNumbers << " house numbers\n";
     if (!install.empty()) {
       tools::WriteHostConfig(install, tools::kHostProgram,
-                             {{"CodePage", {english ? "1252" : "936", english ? "44001" : "86001"}},
+                             {{"CodePage", {std::to_string(codePage), english ? "44001" : "86001"}},
                               {"ShareGpsData", {"1"}},
                               {"TOPMOST", {"0"}}},
                              tools::PortLine{});
-      if (!WriteSkin(install, english, pad))
+      if (!WriteSkin(install, english, pad, letters))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
       if (!route.empty() && !WriteRoute(install, route))
         std::cerr << "roavel_democity: " << install << ": no settings file written\n";

@@ -5,6 +5,7 @@
 
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/skin_maker.h"
+#include "tools/lib/text_codes.h"
 
 namespace tools {
 namespace {
@@ -29,6 +30,11 @@ constexpr int32_t kColumnWidth = kScreenWidth - kColumnLeft;
 constexpr int32_t kColumnHeight = kScreenHeight - kColumnTop;
 constexpr int32_t kGap = 4;
 constexpr int32_t kRowHeight = 60;  // a letter row: a 56-pixel key and a gap
+
+// Code page 1251, whose maps get the Cyrillic letters; the Latin letters
+// beside them are the layout "RoavelKB" + kLatinSuffix.
+constexpr int32_t kCyrillicCodePage = 1251;
+constexpr char kLatinSuffix[] = "Lat";
 
 KeyboardKey Plain(uint16_t code, std::string label) {
   KeyboardKey k;
@@ -70,12 +76,49 @@ std::vector<KeyboardKey> Letters(std::string_view letters) {
   return keys;
 }
 
+// Letters of the Basic Multilingual Plane, each sending its UTF-16 code
+// (the dialogs turn it into the map's code page).
+std::vector<KeyboardKey> Letters(std::u16string_view letters) {
+  std::vector<KeyboardKey> keys;
+  for (char16_t c : letters) keys.push_back(Plain(static_cast<uint16_t>(c), Utf8Of(std::u16string_view(&c, 1))));
+  return keys;
+}
+
 std::string Rgb(uint32_t c) {
   return std::to_string(c & 255) + "," + std::to_string((c >> 8) & 255) + "," + std::to_string((c >> 16) & 255) + ",";
 }
 
 const uint32_t kBack = SkinRgb(32, 36, 44), kKey = SkinRgb(70, 78, 92), kKeyDown = SkinRgb(255, 176, 32),
                kInk = SkinRgb(255, 255, 255), kPad = SkinRgb(245, 245, 240), kPadInk = SkinRgb(20, 20, 120);
+
+// A layout of letters across the screen's lowest rows, without its rows.
+KeyboardLayout LettersLayout(const std::string& name) {
+  KeyboardLayout kb;
+  kb.name = name;
+  kb.x = 0;
+  kb.y = kLettersTop;
+  kb.width = kScreenWidth;
+  kb.height = kScreenHeight - kLettersTop;
+  kb.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
+  return kb;
+}
+
+// The Cyrillic letters in the Russian rows, ё after ъ: thirteen keys in
+// the first row and twelve in the others, the space and the switch keys
+// sharing the lowest row with nine letters.
+KeyboardLayout CyrillicLetters() {
+  KeyboardLayout kb = LettersLayout("RoavelKB");
+  kb.rows.push_back(Row(Letters(u"йцукенгшщзхъё"), std::vector<int>(13, 1), 0));
+  auto second = Letters(u"фывапролджэ");
+  second.push_back(Plain(8, "<-"));
+  kb.rows.push_back(Row(second, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 1));
+  auto third = Letters(u"ячсмитьбю");
+  third.push_back(Plain(' ', "__"));
+  third.push_back(Switch("Num", "123"));
+  third.push_back(Switch(kLatinSuffix, "abc"));
+  kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 2, 2, 4, 2, 2}, 2));
+  return kb;
+}
 
 // Pictures of a layout, keys up or down.
 std::string Picture(const KeyboardLayout& l, const LabelFace& face, bool down) {
@@ -102,17 +145,22 @@ std::string Picture(const KeyboardLayout& l, const LabelFace& face, bool down) {
 
 }  // namespace
 
-std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, KeyboardHandwriting handwriting) {
-  const bool pad = handwriting != KeyboardHandwriting::kNone;
+KeyboardLetters Keyboard_LettersOf(int32_t codePage) {
+  return codePage == kCyrillicCodePage ? KeyboardLetters::kCyrillic : KeyboardLetters::kLatin;
+}
+
+std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, KeyboardHandwriting handwriting,
+                                                 KeyboardLetters letters) {
+  const bool cyrillic = letters == KeyboardLetters::kCyrillic;
+  const bool pad = handwriting != KeyboardHandwriting::kNone && !cyrillic;
   // The key to the pad, labelled in the install's language.
   const std::string writeLabel = handwriting == KeyboardHandwriting::kLatin ? "Write" : "写";
   std::vector<KeyboardLayout> out;
-  KeyboardLayout kb;
-  kb.name = "RoavelKB";
-  kb.x = 0;
-  kb.y = kLettersTop;
-  kb.width = kScreenWidth;
-  kb.height = kScreenHeight - kLettersTop;
+  if (cyrillic) out.push_back(CyrillicLetters());
+  // The Latin letters: the layout the keyboard opens with, or beside the
+  // Cyrillic letters, with their space and switch keys where those have
+  // theirs.
+  KeyboardLayout kb = LettersLayout(cyrillic ? std::string("RoavelKB") + kLatinSuffix : "RoavelKB");
   kb.rows.push_back(Row(Letters("qwertyuiop"), std::vector<int>(10, 1), 0));
   auto second = Letters("asdfghjkl");
   second.push_back(Plain(8, "<-"));
@@ -120,14 +168,17 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, 
   auto third = Letters("zxcvbnm");
   third.push_back(Plain(' ', "__"));
   third.push_back(Switch("Num", "123"));
-  if (pad) {
+  if (cyrillic) {
+    third.push_back(Switch("", "абв"));
+    // The space takes the room of the two letters fewer.
+    kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 8, 2, 2}, 2));
+  } else if (pad) {
     third.push_back(Switch("Hw", writeLabel));
     kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
   } else {
     // The letters stay where they are; the space takes the pad key's room.
     kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 7, 3}, 2));
   }
-  kb.settings = {"CUR_K_BRD_COLOR," + Rgb(kKeyDown)};
   out.push_back(kb);
 
   // Four rows of four keys, 75 x 79, in the column right of the list.
@@ -144,8 +195,11 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, 
   seventh.push_back(Plain(8, "<-"));
   num.rows.push_back(Row(seventh, {1, 1, 1, 1}, 2, kColumnWidth, numRow));
   std::vector<KeyboardKey> last = Letters("0.");
-  last.push_back(Switch("", "abc"));
-  if (pad) {
+  last.push_back(Switch("", cyrillic ? "абв" : "abc"));
+  if (cyrillic) {
+    last.push_back(Switch(kLatinSuffix, "abc"));
+    num.rows.push_back(Row(last, {1, 1, 1, 1}, 3, kColumnWidth, numRow));
+  } else if (pad) {
     last.push_back(Switch("Hw", writeLabel));
     num.rows.push_back(Row(last, {1, 1, 1, 1}, 3, kColumnWidth, numRow));
   } else {

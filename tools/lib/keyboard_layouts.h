@@ -10,7 +10,9 @@
 // and "RoavelKBHw" (a handwriting pad with its keys and a grid of ten
 // candidates), these two in the column right of the list. Keys are at
 // least 56 pixels wide and tall. An install whose names the dictionary
-// cannot write has no handwriting pad and no key to it.
+// cannot write has no handwriting pad and no key to it. An install of
+// Cyrillic names has the Cyrillic letters as "RoavelKB" (the one the
+// dialogs ask for) and the Latin letters beside them as "RoavelKBLat".
 #pragma once
 
 #include <cstdint>
@@ -53,9 +55,24 @@ enum class KeyboardHandwriting { kChinese, kLatin, kNone };
 inline constexpr int32_t kPadClassesChinese = 0x03;
 inline constexpr int32_t kPadClassesLatin = 0x21;
 
+// The letters the keyboard opens with, by the script of the map's names:
+//   kLatin     the Latin letters in QWERTY rows (Western names, and pinyin
+//              for Chinese ones);
+//   kCyrillic  the Cyrillic letters in the Russian ЙЦУКЕН rows (ё at the
+//              end of the first), with a key to the Latin letters and one
+//              to the digits; the number pad has a key to each. The
+//              dictionary writes no Cyrillic: these layouts have no
+//              handwriting pad, whatever `handwriting` says.
+enum class KeyboardLetters { kLatin, kCyrillic };
+
+// The letters a map's code page calls for: Cyrillic for 1251, Latin for
+// every other (a map of Greek, Hebrew, ... names keeps the Latin letters).
+KeyboardLetters Keyboard_LettersOf(int32_t codePage);
+
 // The demo's layouts; `dictionary` is the handwriting pad's "Pen_Dic_Path".
 std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary,
-                                                 KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese);
+                                                 KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese,
+                                                 KeyboardLetters letters = KeyboardLetters::kLatin);
 // The layout's text.
 std::string Keyboard_LayoutText(const KeyboardLayout& layout);
 // Adds a layout's three members to a package, painted with `face`.

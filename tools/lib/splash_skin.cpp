@@ -155,9 +155,9 @@ void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, cons
 
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
                                const LabelFace& face, const SkinOptions& o, PkgWriter* package,
-                               KeyboardHandwriting handwriting) {
+                               KeyboardHandwriting handwriting, KeyboardLetters letters) {
   package->SetHeaderText("ROAVEL_LOAD_A keyboards and splash");
-  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary, handwriting))
+  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary, handwriting, letters))
     Keyboard_AddLayout(layout, face, package);
   Splash_AddLayout(width, height, face, o, package);
 }

@@ -43,9 +43,10 @@ void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, cons
                       PkgWriter* package);
 // The loading package of an install folder ("ROAVEL_LOAD_A.PKG"): the input
 // method's demo keyboards (their pad naming `dictionary` and writing what
-// `handwriting` says) and the splash.
+// `handwriting` says, their letters `letters`) and the splash.
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
                                const LabelFace& face, const SkinOptions& o, PkgWriter* package,
-                               KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese);
+                               KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese,
+                               KeyboardLetters letters = KeyboardLetters::kLatin);
 
 }  // namespace tools
