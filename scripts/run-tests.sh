@@ -20,6 +20,10 @@ logs=$build/shards
 # milliseconds), kept beside the logs: the longest start first.
 times=$build/shard-times.txt
 rm -rf "$logs" && mkdir -p "$logs"
+# The fixtures the shards of this run share (made once, read or copied by
+# each test that needs them; see tests/host/western_install_test.cpp), afresh
+# for each run.
+export ROAVEL_SHARED_FIXTURES=$logs/fixtures
 
 shopt -s nullglob
 programs=()

@@ -19,16 +19,16 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 # ticks).
 ticks=$(getconf CLK_TCK)
 children_cpu() {
-  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($14 + $15) / t }' "/proc/$BASHPID/stat"
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($14 + $15) / t }' "/proc/$1/stat"
 }
 
 started=$SECONDS
 step() {
-  local name=$1 start=$SECONDS cpu status=0
-  cpu=$(children_cpu)
+  local name=$1 start=$SECONDS cpu status=0 self=$BASHPID
+  cpu=$(children_cpu "$self")
   shift
   "$@" || status=$?
-  echo "step: $name $((SECONDS - start)) s, processor $(($(children_cpu) - cpu)) s" \
+  echo "step: $name $((SECONDS - start)) s, processor $(($(children_cpu "$self") - cpu)) s" \
        "(load $(cut -d' ' -f1-3 /proc/loadavg))"
   return "$status"
 }
@@ -47,13 +47,15 @@ step "sanitizer build" asan_build
 # The checks beside the tests: no two object files of a deliverable call
 # each other in a cycle, the fuzz targets run briefly, and the platform,
 # kit and core tests run under ThreadSanitizer. They go on side by side
-# with the sanitizer tree's tests, at a lower priority: many of those tests
-# wait on other programs, a display or the real clock and leave cores idle,
-# which the checks take, while the tests (some of them paced by the real
-# clock) keep the processor when they want it. Their output is kept in
-# build/checks.log and shown, with their steps' times, once they are done.
+# with the sanitizer tree's tests, on the cores those leave idle: many of
+# the tests wait on other programs, a display or the real clock, and the
+# checks run under the scheduler's idle policy (SCHED_IDLE, inherited by
+# every program they start), which gives them a core only when nothing else
+# wants it, so that the tests paced by the real clock (the desktop window's,
+# the serial line's) run as on a machine of their own. Their output is kept
+# in build/checks.log and shown, with their steps' times, once they are done.
 checks() {
-  renice -n 10 -p "$BASHPID" >/dev/null
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
   step "call cycles" scripts/check-cycles.py build/asan
   if command -v clang++ >/dev/null; then
     fuzz_build() {
