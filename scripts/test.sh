@@ -85,6 +85,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 step tests scripts/run-tests.sh build/asan "$jobs" || status=$?
 
+# The tests done, the checks still going take the cores as any program
+# does: back to the normal policy, every process of theirs (the programs
+# they start from now on inherit it).
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+for pid in "$checks_pid" $(descendants "$checks_pid"); do
+  chrt --other -p 0 "$pid" >/dev/null 2>&1 || renice -n 0 -p "$pid" >/dev/null 2>&1 || true
+done
+
 checks_status=0
 wait "$checks_pid" || checks_status=$?
 trap - INT TERM
