@@ -21,6 +21,7 @@ import os
 import subprocess
 import sys
 from collections import defaultdict
+from concurrent.futures import ThreadPoolExecutor
 
 # Folders that had cycles when this check came and are still being built:
 # a cycle within one of them is listed and passes; a cycle anywhere else, or
@@ -142,9 +143,14 @@ def main():
         return 2
     # Each target is linked on its own: edges join objects of one target
     # (a static library, or a program with the libraries it links).
+    # nm runs once an object file, as many side by side as there are cores
+    # (JOBS when set): read one after another they took a minute.
     by_target = defaultdict(dict)
-    for (target, source), path in found.items():
-        by_target[target][source] = symbols(path)
+    keys = sorted(found)
+    workers = int(os.environ.get("JOBS") or os.cpu_count() or 1)
+    with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
+        for (target, source), read in zip(keys, pool.map(symbols, [found[k] for k in keys])):
+            by_target[target][source] = read
     definer = defaultdict(dict)  # symbol -> {node}
     for target, files in by_target.items():
         for source, (defined, _) in files.items():

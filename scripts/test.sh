@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the #include lines, installs what is missing, builds under
-# AddressSanitizer and UndefinedBehaviorSanitizer, checks that no object
-# files call each other in a cycle, runs the fuzz targets
-# briefly and every platform, kit and core test under ThreadSanitizer, then
-# runs every test. Each check tree builds only what its step runs (the fuzz
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; beside
+# the tests, at a lower priority, it checks that no object files call each
+# other in a cycle, runs the fuzz targets briefly and every platform, kit
+# and core test under ThreadSanitizer. Each check tree builds only what its step runs (the fuzz
 # tree its targets, the ThreadSanitizer tree its test programs: see
 # roavel_tree in cmake/Roavel.cmake); compiles go through ccache when it is
 # installed. Each step prints how long it took.
@@ -14,21 +14,23 @@ jobs=${JOBS:-$(nproc)}
 # Work trees of one checkout share the compiler cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
-# The processor time, in seconds, of the children this shell has waited for
-# (the kernel's count in clock ticks).
+# The processor time, in seconds, of the children this shell (or the
+# subshell the checks run in) has waited for (the kernel's count in clock
+# ticks).
 ticks=$(getconf CLK_TCK)
 children_cpu() {
-  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($14 + $15) / t }' "/proc/$$/stat"
+  awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($14 + $15) / t }' "/proc/$1/stat"
 }
 
 started=$SECONDS
 step() {
-  local name=$1 start=$SECONDS cpu
-  cpu=$(children_cpu)
+  local name=$1 start=$SECONDS cpu status=0 self=$BASHPID
+  cpu=$(children_cpu "$self")
   shift
-  "$@"
-  echo "step: $name $((SECONDS - start)) s, processor $(($(children_cpu) - cpu)) s" \
+  "$@" || status=$?
+  echo "step: $name $((SECONDS - start)) s, processor $(($(children_cpu "$self") - cpu)) s" \
        "(load $(cut -d' ' -f1-3 /proc/loadavg))"
+  return "$status"
 }
 
 # Includes point downward only (the core's wings, kit, platform) and never
@@ -37,29 +39,70 @@ step includes scripts/check-includes.sh
 step setup scripts/setup.sh
 
 asan_build() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null
-  cmake --build build/asan -j "$jobs"
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null &&
+    cmake --build build/asan -j "$jobs"
 }
 step "sanitizer build" asan_build
-# No two object files of a deliverable call each other in a cycle.
-step "call cycles" scripts/check-cycles.py build/asan
 
-if command -v clang++ >/dev/null; then
-  fuzz_build() {
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DROAVEL_FUZZ=ON -DROAVEL_TESTS=OFF -DROAVEL_BENCH=OFF >/dev/null
-    cmake --build build/fuzz -j "$jobs" --target tree_fuzz
-  }
-  step "fuzz build" fuzz_build
-  step "fuzz runs" scripts/run-fuzz.sh build/fuzz "$jobs"
-fi
-
-# The platform, kit and core tests under ThreadSanitizer.
-step "thread checker (build and tests)" env JOBS="$jobs" scripts/tsan.sh
+# The checks beside the tests: no two object files of a deliverable call
+# each other in a cycle, the fuzz targets run briefly, and the platform,
+# kit and core tests run under ThreadSanitizer. They go on side by side
+# with the sanitizer tree's tests, on the cores those leave idle: many of
+# the tests wait on other programs, a display or the real clock, and the
+# checks run under the scheduler's idle policy (SCHED_IDLE, inherited by
+# every program they start), which gives them a core only when nothing else
+# wants it, so that the tests paced by the real clock (the desktop window's,
+# the serial line's) run as on a machine of their own. Their output is kept
+# in build/checks.log and shown, with their steps' times, once they are done.
+checks() {
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+  step "call cycles" scripts/check-cycles.py build/asan
+  if command -v clang++ >/dev/null; then
+    fuzz_build() {
+      CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DROAVEL_FUZZ=ON -DROAVEL_TESTS=OFF -DROAVEL_BENCH=OFF >/dev/null &&
+        cmake --build build/fuzz -j "$jobs" --target tree_fuzz
+    }
+    step "fuzz build" fuzz_build
+    step "fuzz runs" scripts/run-fuzz.sh build/fuzz "$jobs"
+  fi
+  # The platform, kit and core tests under ThreadSanitizer.
+  step "thread checker (build and tests)" env JOBS="$jobs" scripts/tsan.sh
+}
+checks_log=build/checks.log
+# In a process group of their own (job control on for the start), so that
+# an interrupted run ends them all.
+set -m
+(set -e; checks) >"$checks_log" 2>&1 &
+checks_pid=$!
+set +m
+trap 'kill -- -"$checks_pid" 2>/dev/null; exit 130' INT TERM
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Each test program runs in shards side by side; `ctest` in build/asan runs
 # one test on its own (`ctest -R Name`).
-step tests scripts/run-tests.sh build/asan "$jobs"
+status=0
+step tests scripts/run-tests.sh build/asan "$jobs" || status=$?
+
+# The tests done, the checks still going take the cores as any program
+# does: back to the normal policy, every process of theirs (the programs
+# they start from now on inherit it).
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+for pid in "$checks_pid" $(descendants "$checks_pid"); do
+  chrt --other -p 0 "$pid" >/dev/null 2>&1 || renice -n 0 -p "$pid" >/dev/null 2>&1 || true
+done
+
+checks_status=0
+wait "$checks_pid" || checks_status=$?
+trap - INT TERM
+cat "$checks_log"
+((checks_status == 0)) || echo "the checks beside the tests failed (above; build/checks.log)"
 echo "test command: $((SECONDS - started)) s"
+((status == 0 && checks_status == 0))

@@ -11,12 +11,17 @@
 // once "Monchhofen": read as Latin-1 the two labels differ by the dots of
 // the umlauts alone; read as a double-byte code page "ön" would be one
 // Chinese character and the labels would differ in their width and shape.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -175,7 +180,69 @@ struct Extract {
   std::string codePage = "1252";
 };
 
-// One install: the extract written, scripts/install.sh run on it.
+// scripts/install.sh run on an extract into `folder` (without the
+// handwriting's stroke data: learning it whole takes long under the
+// sanitizers, and the install says last that the pad is a toy).
+CommandRun RunInstall(const std::string& extract, const std::string& codePage, const std::string& folder,
+                      const std::string& noStrokeData) {
+  return Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + noStrokeData + "' '" ROAVEL_SOURCE_DIR
+                 "/scripts/install.sh' '" + folder + "' '" + extract + "' " + codePage);
+}
+
+// The folder where the shards of one run of the test command keep the
+// fixtures they share (scripts/run-tests.sh names it afresh for each run),
+// or none when a test program runs on its own.
+std::string SharedFixtures() {
+  const char* folder = std::getenv("ROAVEL_SHARED_FIXTURES");
+  return folder ? folder : "";
+}
+
+// FNV-1a of a text: the name of a shared install is its extract's and its
+// code page's.
+uint64_t Fnv1a(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// An install of an extract made once in the shared folder `shared` (the
+// first caller makes it while the others wait on its lock) and copied into
+// `folder`: install.sh's report as it made it.
+CommandRun SharedInstall(const std::string& shared, const Extract& e, const std::string& folder) {
+  char name[32];
+  std::snprintf(name, sizeof name, "western-%016llx",
+                static_cast<unsigned long long>(Fnv1a(e.codePage + "\n" + e.text)));
+  const std::string made = shared + "/" + name;
+  fs::create_directories(shared);
+  const int lock = ::open((made + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    CommandRun failed;
+    failed.out = made + ".lock: " + std::strerror(errno);
+    if (lock >= 0) ::close(lock);
+    return failed;
+  }
+  if (!fs::exists(made + "/status")) {
+    fs::remove_all(made);
+    fs::create_directories(made);
+    test::WriteHostFile(made + "/town.osm", e.text);
+    const CommandRun run = RunInstall(made + "/town.osm", e.codePage, made + "/nav", made + "/no-stroke-data");
+    test::WriteHostFile(made + "/out.txt", run.out);
+    test::WriteHostFile(made + "/status", std::to_string(run.status));
+  }
+  CommandRun installed;
+  installed.status = std::atoi(test::ReadHostFile(made + "/status").c_str());
+  installed.out = test::ReadHostFile(made + "/out.txt");
+  if (installed.status == 0) fs::copy(made + "/nav", folder, fs::copy_options::recursive);
+  ::close(lock);
+  return installed;
+}
+
+// One install: the extract written, scripts/install.sh run on it. In a run
+// of the test command an extract is installed once (an install takes about
+// a minute under the sanitizers, and several tests install the same town):
+// the first test to need it makes it in the shared folder while the others
+// wait, and each test copies it into a folder of its own, which the
+// navigator then writes its settings into.
 struct WesternInstall {
   test::DeviceRoot scratch;
   std::string folder = scratch.Host("nav");
@@ -183,13 +250,13 @@ struct WesternInstall {
   explicit WesternInstall(const std::string& townName, bool farVillage = false)
       : WesternInstall(Extract{TownExtract(townName, farVillage)}) {}
   explicit WesternInstall(const Extract& e) {
+    if (const std::string shared = SharedFixtures(); !shared.empty()) {
+      installed = SharedInstall(shared, e, folder);
+      return;
+    }
     const std::string extract = scratch.Host("town.osm");
     test::WriteHostFile(extract, e.text);
-    // Without the handwriting's stroke data (learning it whole takes long
-    // under the sanitizers): the install says last that the pad is a toy.
-    installed = Command(Environment() + "BIN='" + BinFolder() + "' HANZI_DATA='" + scratch.Host("no-stroke-data") +
-                        "' '" ROAVEL_SOURCE_DIR "/scripts/install.sh' '" + folder + "' '" + extract + "' " +
-                        e.codePage);
+    installed = RunInstall(extract, e.codePage, folder, scratch.Host("no-stroke-data"));
   }
   // roavel_nav headless with a script; its shots under `shots`.
   CommandRun Play(const std::string& script, const std::string& shots) const {
