@@ -242,7 +242,11 @@ int32_t Sim_Start(NavContext* nav) {
   return 1;
 }
 
-int32_t Sim_Stop(NavContext* nav) {
+namespace {
+
+// The stop of a drive; one that ends at the destination keeps the
+// guidance the drive left, the arrival, which holds there.
+int32_t StopDrive(NavContext* nav, bool atDestination) {
   SimState* sim = Sim(nav);
   // The word goes off first, so a step that has not yet looked at it returns
   // at once and one under way leaves its frame waits; the stop then waits for
@@ -261,9 +265,13 @@ int32_t Sim_Stop(NavContext* nav) {
   Nav_SelectLeg(nav, nav->route->currentResult);
   Word(nav->settings->simulation).store(kSimOff);
   if (auto reset = NavServices_Get()->followReset) reset(nav);
-  GuideStandingCar(nav);
+  if (!atDestination) GuideStandingCar(nav);
   return 1;
 }
+
+}  // namespace
+
+int32_t Sim_Stop(NavContext* nav) { return StopDrive(nav, false); }
 
 bool Sim_Stepping(NavContext* nav) {
   const SimState* sim = Sim(nav);
@@ -661,7 +669,7 @@ void Sim_Step(NavContext* nav) {
   // drive is over.
   const RouteRecord* route = nav->route;
   if (arrived && sim->arriving) {
-    Sim_Stop(nav);
+    StopDrive(nav, true);
     Nav_PostEvent(nav, NAVEV_SIM_ARRIVED, 0, 0);
     NavView_AskRedraw(nav->view);
     if (nav->view->mapWindow) InvalidateRect(nav->view->mapWindow, nullptr, FALSE);

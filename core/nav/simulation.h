@@ -13,7 +13,8 @@
 //
 // A stopped drive leaves the guidance of the route from where the car
 // stands (or no next maneuver when there is nothing to guide), never the
-// drive's last maneuver at 0 m.
+// drive's last maneuver at 0 m; a drive that ends at its destination keeps
+// the arrival it guided to.
 //
 // Threads: the navigation worker only. The functions wait for, but never
 // take, the navigation and engine BusyState words, save the stop, which

@@ -194,6 +194,27 @@ TEST_F(Drive, NoOverspeedIsWarnedWhileASpeedCameraApplies) {
   NavServices_Install(&saved);
 }
 
+// The drive whose arrival was told ends there under the arrival it guided
+// to: its stop at the destination keeps that maneuver (a stop on the way
+// guides afresh from where the car stands).
+TEST_F(Drive, ADriveEndingAtItsToldArrivalKeepsTheArrivalItGuidedTo) {
+  Route({{5000, 5000}, {5060, 5000}});
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  ManeuverEntry& next = nav()->maneuvers[0];
+  next.valid = 1;
+  next.routeStep = 1;
+  Sim_Arrive(nav());
+  int steps = 0;
+  while (nav()->settings->simulation == 1 && steps < 400) {
+    Sim_Step(nav());
+    ++steps;
+  }
+  ASSERT_LT(steps, 400) << "the drive ends";
+  EXPECT_EQ(Count(NAVEV_SIM_ARRIVED), 1);
+  EXPECT_EQ(next.valid, 1) << "the arrival is still the maneuver shown";
+  EXPECT_EQ(next.routeStep, 1);
+}
+
 TEST_F(Drive, ADriveTurnsGraduallyAndPostsItsArrivalAtTheDestination) {
   Route({{5000, 5000}, {5060, 5000}, {5060, 5050}});
   ASSERT_EQ(Sim_Start(nav()), 1);
