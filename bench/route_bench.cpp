@@ -235,16 +235,24 @@ std::string Degrees(double lon, double lat) {
   return text;
 }
 
+// The command lines of one pair, fastest, each printing its route.
+std::vector<std::string> OurRouteLine(const Current& c, const mapmake::RoutePair& p) {
+  return {bench::Beside("roavel_route"), c.root->dir(), "--from", Degrees(p.from.lon, p.from.lat),
+          "--to", Degrees(p.to.lon, p.to.lat)};
+}
+
+std::vector<std::string> RoutinoRouteLine(const Current& c, const mapmake::RoutePair& p) {
+  std::vector<std::string> argv = c.peer->Arguments({p.from, p.to}, false);
+  argv.insert(argv.end(), {"--output-text-all", "--output-stdout", "--quiet"});
+  return argv;
+}
+
 void BM_RouteCommandAndorra(benchmark::State& state) {
   Current* c = Andorra(state, false);
   if (!c) return;
   bench::TimeChildren(
       state,
-      [&](size_t i) {
-        const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
-        return std::vector<std::string>{bench::Beside("roavel_route"), c->root->dir(), "--from",
-                                        Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
-      },
+      [&](size_t i) { return OurRouteLine(*c, c->pairs[i % c->pairs.size()]); },
       c->root->dir());
 }
 BENCHMARK(BM_RouteCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -254,12 +262,7 @@ void BM_RoutinoCommandAndorra(benchmark::State& state) {
   if (!c) return;
   bench::TimeChildren(
       state,
-      [&](size_t i) {
-        const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
-        std::vector<std::string> argv = c->peer->Arguments({p.from, p.to}, false);
-        argv.insert(argv.end(), {"--output-text-all", "--output-stdout", "--quiet"});
-        return argv;
-      },
+      [&](size_t i) { return RoutinoRouteLine(*c, c->pairs[i % c->pairs.size()]); },
       c->root->dir());
 }
 BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -275,10 +278,8 @@ void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
-    const std::vector<std::string> ourLine = {bench::Beside("roavel_route"), c->root->dir(), "--from",
-                                              Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
-    std::vector<std::string> peerLine = c->peer->Arguments({p.from, p.to}, false);
-    peerLine.insert(peerLine.end(), {"--output-text-all", "--output-stdout", "--quiet"});
+    const std::vector<std::string> ourLine = OurRouteLine(*c, p);
+    const std::vector<std::string> peerLine = RoutinoRouteLine(*c, p);
     bench::ChildRun a, b;
     if (i++ % 2 == 0) {
       a = bench::RunChild(ourLine, c->root->dir());
