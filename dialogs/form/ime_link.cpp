@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t kImeStateBytes = static_cast<int32_t>(ime::kStateSize);
 constexpr int32_t kImeBusyWord = static_cast<int32_t>(ime::kPointCountAt);
 constexpr int32_t kImeLayoutName = static_cast<int32_t>(ime::kRequestedLayoutAt);
-constexpr const WCHAR* kImeStateName = ime::kStateName;
 // A started program has about five seconds to open its window (or end).
 constexpr int32_t kImeFindPolls = 50;
 constexpr DWORD kImeFindPollMs = 100;
@@ -23,7 +22,7 @@ struct ImeBlock {
   uint8_t* view = nullptr;
   ImeBlock() {
     mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kImeStateBytes,
-                                 kImeStateName);
+                                 ime::StateName().c_str());
     if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kImeStateBytes));
     if (mapping && !view) {
       CloseHandle(mapping);
@@ -134,7 +133,7 @@ void MsgDlg_CancelSearch() {
 void MsgDlg_OpenImeState() {
   if (g_dlg.imeState) return;
   g_dlg.imeMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kImeStateBytes,
-                                    kImeStateName);
+                                    ime::StateName().c_str());
   if (!g_dlg.imeMapping) return;
   g_dlg.imeState = static_cast<uint8_t*>(MapViewOfFile(g_dlg.imeMapping, FILE_MAP_ALL_ACCESS, 0, 0, kImeStateBytes));
   if (!g_dlg.imeState) {

@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
+#include "platform/session_tag.h"
 
 namespace ime {
 
@@ -28,6 +30,17 @@ inline constexpr WCHAR kWindowTitle[] = u"MyRoavelImeWnd";
 inline constexpr WCHAR kProgramFile[] = u"MyRoavelIM.exe";
 inline constexpr WCHAR kStateName[] = u"RoavelImeState";
 inline constexpr size_t kStateSize = 19540;
+
+// The block's name as both sides map it: "RoavelImeState", followed by the
+// session's tag inside a session. Each navigator on a desktop is a device of
+// its own, so one's input method never reads the layout another asked for,
+// nor zeroes the block of one already running.
+inline std::u16string StateName() {
+  std::u16string name = kStateName;
+  WCHAR tag[64] = {};
+  if (Platform_SessionTag(tag, 64) > 0) name += u"." + std::u16string(tag);
+  return name;
+}
 
 // WM_COMMAND ids (wParam compared whole).
 inline constexpr WPARAM kCommandEnd = 40001;     // the program ends

@@ -35,7 +35,7 @@ std::string ImeBlock_Text(const ImeContext* c, size_t at, size_t field) {
 
 void ImeBlock_Map(ImeContext* c) {
   c->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                  static_cast<DWORD>(kStateSize), kStateName);
+                                  static_cast<DWORD>(kStateSize), StateName().c_str());
   if (c->mapping) c->block = static_cast<uint8_t*>(MapViewOfFile(c->mapping, FILE_MAP_WRITE, 0, 0, kStateSize));
   if (!c->block) {
     if (c->mapping) CloseHandle(c->mapping);

@@ -284,7 +284,7 @@ TEST_F(RoadQuery, TheDevicesPlusKeyTypesThePlusOfACrossing) {
 TEST_F(RoadQuery, TheInputMethodWritingStopsTheSearchAtItsNextResult) {
   DialogHost host(test::DemoCity(), MapSkin(), 0);
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(ime::kStateSize), ime::kStateName);
+                                      static_cast<DWORD>(ime::kStateSize), ime::StateName().c_str());
   ASSERT_NE(mapping, nullptr);
   auto* block = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, ime::kStateSize));
   ASSERT_NE(block, nullptr);

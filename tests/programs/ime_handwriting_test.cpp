@@ -79,7 +79,7 @@ struct PadRun {
     ASSERT_TRUE(test::PumpMessagesUntil([&] { return (window = FindWindowW(ime::kWindowClass, ime::kWindowTitle)) != nullptr; }));
     SendMessageW(window, WM_COMMAND, ime::kCommandAttach, reinterpret_cast<LPARAM>(edit));
     ShowWindow(window, SW_SHOW);
-    mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::kStateName);
+    mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::StateName().c_str());
     ASSERT_NE(mapping, nullptr);
     state = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ime::kStateSize));
     ASSERT_TRUE(test::PumpMessagesUntil([&] { return kit::LoadLeU32(state + 3508) != 0; })) << "painted";

@@ -139,7 +139,7 @@ TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
   ShowWindow(window, SW_SHOW);
   InvalidateRect(window, nullptr, FALSE);
   ASSERT_TRUE(test::PumpMessagesUntil([&] { return IsWindowVisible(window) != FALSE; }));
-  HANDLE block = OpenFileMappingW(FILE_MAP_WRITE, FALSE, ime::kStateName);
+  HANDLE block = OpenFileMappingW(FILE_MAP_WRITE, FALSE, ime::StateName().c_str());
   ASSERT_NE(block, nullptr) << "the program made the shared block";
   auto* state = static_cast<uint8_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, ime::kStateSize));
   ASSERT_NE(state, nullptr);
@@ -187,20 +187,35 @@ TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
   EXPECT_EQ(ExitCode(ime), 0u) << "40001 ends the program with 0";
 }
 
-// The one-instance lock belongs to the session: an input method left
-// running by another navigator (its lock named after its own session) and
-// the machine-wide lock an older program took do not keep this session's
-// input method from starting and opening its window.
-TEST_F(ImeProgram, AnInputMethodOfAnotherSessionDoesNotKeepThisSessionsFromStarting) {
+// The one-instance lock and the shared block belong to the session: an
+// input method left running by another navigator (its lock and block named
+// after its own session) and the machine-wide ones of an older program do
+// not keep this session's input method from starting, are not zeroed when
+// it starts, and the layout asked for in them is not the one it loads.
+TEST_F(ImeProgram, AnInputMethodOfAnotherSessionNeitherKeepsThisSessionsFromStartingNorSharesItsBlock) {
   WCHAR tag[64] = {};
   ASSERT_GT(Platform_SessionTag(tag, 64), 0);
   const std::u16string ours = u"MyRoavelIM.Instance." + std::u16string(tag);
+  EXPECT_EQ(ime::StateName(), u"RoavelImeState." + std::u16string(tag));
   std::vector<HANDLE> held;
   for (const std::u16string& name : {std::u16string(u"MyRoavelIM.Instance"), ours + u"0"}) {
     HANDLE lock = CreateMutexW(nullptr, FALSE, name.c_str());
     ASSERT_NE(lock, nullptr);
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "nothing held it before";
     held.push_back(lock);
+  }
+  // The other navigators' blocks, each asking for the number pad.
+  std::vector<uint8_t*> others;
+  for (const std::u16string& name : {std::u16string(ime::kStateName), ime::StateName() + u"0"}) {
+    HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(ime::kStateSize), name.c_str());
+    ASSERT_NE(block, nullptr);
+    held.push_back(block);
+    auto* view = static_cast<uint8_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, ime::kStateSize));
+    ASSERT_NE(view, nullptr);
+    std::memset(view, 0x5A, ime::kStateSize);
+    std::strcpy(reinterpret_cast<char*>(view + ime::kRequestedLayoutAt), "RoavelKBNum");
+    others.push_back(view);
   }
   HANDLE ime = Start();
   ASSERT_NE(ime, nullptr);
@@ -211,6 +226,23 @@ TEST_F(ImeProgram, AnInputMethodOfAnotherSessionDoesNotKeepThisSessionsFromStart
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   CloseHandle(same);
+  // Shown, it paints the configured layout from its own block.
+  ShowWindow(window, SW_SHOW);
+  InvalidateRect(window, nullptr, FALSE);
+  HANDLE own = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::StateName().c_str());
+  ASSERT_NE(own, nullptr) << "the program made this session's block";
+  auto* state = static_cast<uint8_t*>(MapViewOfFile(own, FILE_MAP_READ, 0, 0, ime::kStateSize));
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(test::PumpMessagesUntil([&] {
+    return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKB") == 0 && kit::LoadLeU32(state + 3508) != 0;
+  })) << "loaded \"" << reinterpret_cast<char*>(state + 19456) << "\"";
+  for (uint8_t* view : others) {
+    EXPECT_EQ(view[0], 0x5A) << "another navigator's block is left as it was";
+    EXPECT_STREQ(reinterpret_cast<char*>(view + ime::kRequestedLayoutAt), "RoavelKBNum");
+    UnmapViewOfFile(view);
+  }
+  UnmapViewOfFile(state);
+  CloseHandle(own);
   EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
   EXPECT_EQ(ExitCode(ime), 0u);
   for (HANDLE h : held) CloseHandle(h);
