@@ -31,6 +31,7 @@ struct ChildRun {
   bool ok = false;        // started and exited with 0
   double wallSeconds = 0;
   double cpuSeconds = 0;  // user and system
+  long pageFaults = 0;    // minor and major: pages the child first touched
   long peakKb = 0;        // with `peak` only
 };
 
@@ -73,6 +74,7 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const std::string
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.pageFaults = usage.ru_minflt + usage.ru_majflt;
   if (peak) {
     std::ifstream in(peakFile);
     in >> run.peakKb;

@@ -270,11 +270,13 @@ BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(b
 // The two commands pair by pair, taking turns at which goes first, so that
 // a change of the machine's load falls on both alike: the time is
 // roavel_route's processor time, routino-router's is a counter beside it
-// and `ratio` is ours over its, summed over the pairs.
+// and `ratio` is ours over its, summed over the pairs. The page faults a
+// route takes stand beside them: a page first written costs more processor
+// time on some machines than anything else the command does.
 void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
   Current* c = Andorra(state, true);
   if (!c) return;
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, ourFaults = 0, peerFaults = 0;
   size_t i = 0;
   for (auto _ : state) {
     const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
@@ -295,9 +297,13 @@ void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
     state.SetIterationTime(a.cpuSeconds);
     ours += a.cpuSeconds;
     peer += b.cpuSeconds;
+    ourFaults += static_cast<double>(a.pageFaults);
+    peerFaults += static_cast<double>(b.pageFaults);
   }
   state.counters["routino_ms"] = 1000 * peer / static_cast<double>(i);
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  state.counters["faults"] = ourFaults / static_cast<double>(i);
+  state.counters["routino_faults"] = peerFaults / static_cast<double>(i);
 }
 BENCHMARK(BM_RouteCommandBesideRoutinoAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

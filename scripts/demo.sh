@@ -41,6 +41,7 @@ build/release/bin/roavel_demo "$demo/DEMO.PKG"
 # pinyin, and what crosses it.
 build/release/bin/roavel_search --initials "$demo" zsbl
 build/release/bin/roavel_search --crossroads --limit 5 "$demo" 中山北路
+build/release/bin/roavel_route "$demo" --from 112.27,30.01 --to 112.33,29.99
 # A short drive through the city: the route planned, the simulated car
 # driven along it, every second step written as a frame, a video of them
 # when ffmpeg is installed, and the prompts said in English into voice.wav.

@@ -11,12 +11,14 @@
 
 #include "tools/lib/command_line.h"
 #include "tools/lib/pkg_writer.h"
+#include "tools/route/huge_page_heap.h"
 #include "tools/route/route_planner.h"
 
 namespace {
 
 constexpr char kProgram[] = "roavel_route";
 constexpr int kOwnMappingFrom = 96 << 10;  // bytes
+constexpr size_t kHeapHugePages = 2;
 
 constexpr char kHelp[] =
     "usage: roavel_route <data folder> --from LON,LAT --to LON,LAT [options]\n"
@@ -74,15 +76,13 @@ std::string Padded(const std::string& s, size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap grows by what is asked, no more: the core's large zero-filled
-  // records then come from fresh pages, which the allocator leaves as the
-  // system zeroed them instead of writing zeros over pages it holds in
-  // reserve (each page first written costs a fault; a route takes ~250).
+  // The heap grows by what is asked, no more, so the core's large
+  // zero-filled records come from fresh pages, which the allocator leaves as
+  // the system zeroed them instead of writing zeros over pages it holds in
+  // reserve; and records of 96 KB and more come from their own mappings (the
+  // region catalogue's 98 KB, of which a command uses a few entries, is then
+  // not written over page by page).
   mallopt(M_TOP_PAD, 0);
-  // Records of 96 KB and more come from their own mappings: the region
-  // catalogue's 98 KB, of which a command uses a few entries, is then not
-  // written over with zeros page by page (each page first written costs a
-  // fault), as it is when the heap hands out room freed before.
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   std::vector<std::string> files;
   std::vector<routeplan::LonLat> vias;
@@ -114,6 +114,12 @@ int main(int argc, char** argv) {
   std::vector<routeplan::LonLat> stops{from};
   stops.insert(stops.end(), vias.begin(), vias.end());
   stops.push_back(to);
+  // The engine's records of a command (some 3 MB, the navigation context's
+  // 1.4 MB among them) land in two huge pages, each first written at the
+  // cost of one fault where small pages cost one each. Without them, the
+  // heap is as set above.
+  routeplan::HugePageHeap_Reserve(kHeapHugePages);
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   try {
     routeplan::RoutePlanner planner(files[0], codePage);
     // Degrees of the points and steps only for the files that hold them.
