@@ -16,7 +16,9 @@
 // types the command waits for): roavel_route (built beside this program)
 // and routino-router over the same 200 Andorra pairs, fastest, each
 // printing its route; their time is each child's processor time (wall
-// time a counter). roavel_route --help alone likewise.
+// time a counter). The two also pair by pair, shortest and fastest, with
+// their ratio and each one's page faults a route as counters.
+// roavel_route --help alone likewise.
 //
 // The maps, pairs and Routino's database are kept for the run; each
 // benchmark starts the core on them for itself (one core session a process
@@ -235,14 +237,17 @@ std::string Degrees(double lon, double lat) {
   return text;
 }
 
-// The command lines of one pair, fastest, each printing its route.
-std::vector<std::string> OurRouteLine(const Current& c, const mapmake::RoutePair& p) {
-  return {bench::Beside("roavel_route"), c.root->dir(), "--from", Degrees(p.from.lon, p.from.lat),
-          "--to", Degrees(p.to.lon, p.to.lat)};
+// The command lines of one pair, fastest unless `shortest`, each printing
+// its route.
+std::vector<std::string> OurRouteLine(const Current& c, const mapmake::RoutePair& p, bool shortest = false) {
+  std::vector<std::string> argv = {bench::Beside("roavel_route"), c.root->dir(), "--from",
+                                   Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
+  if (shortest) argv.push_back("--shortest");
+  return argv;
 }
 
-std::vector<std::string> RoutinoRouteLine(const Current& c, const mapmake::RoutePair& p) {
-  std::vector<std::string> argv = c.peer->Arguments({p.from, p.to}, false);
+std::vector<std::string> RoutinoRouteLine(const Current& c, const mapmake::RoutePair& p, bool shortest = false) {
+  std::vector<std::string> argv = c.peer->Arguments({p.from, p.to}, shortest);
   argv.insert(argv.end(), {"--output-text-all", "--output-stdout", "--quiet"});
   return argv;
 }
@@ -268,7 +273,8 @@ void BM_RoutinoCommandAndorra(benchmark::State& state) {
 BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The two commands pair by pair, taking turns at which goes first, so that
-// a change of the machine's load falls on both alike: the time is
+// a change of the machine's load falls on both alike, shortest (/1) and
+// fastest (/2): the time is
 // roavel_route's processor time, routino-router's is a counter beside it
 // and `ratio` is ours over its, summed over the pairs. The page faults a
 // route takes stand beside them: a page first written costs more processor
@@ -280,8 +286,9 @@ void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const mapmake::RoutePair& p = c->pairs[i % c->pairs.size()];
-    const std::vector<std::string> ourLine = OurRouteLine(*c, p);
-    const std::vector<std::string> peerLine = RoutinoRouteLine(*c, p);
+    const bool shortest = state.range(0) == 1;
+    const std::vector<std::string> ourLine = OurRouteLine(*c, p, shortest);
+    const std::vector<std::string> peerLine = RoutinoRouteLine(*c, p, shortest);
     bench::ChildRun a, b;
     if (i++ % 2 == 0) {
       a = bench::RunChild(ourLine, c->root->dir());
@@ -305,7 +312,7 @@ void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
   state.counters["faults"] = ourFaults / static_cast<double>(i);
   state.counters["routino_faults"] = peerFaults / static_cast<double>(i);
 }
-BENCHMARK(BM_RouteCommandBesideRoutinoAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteCommandBesideRoutinoAndorra)->Arg(1)->Arg(2)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RouteCommandHelp(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path().string();

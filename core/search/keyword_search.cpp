@@ -17,19 +17,25 @@ namespace {
 
 constexpr int32_t kAreaFirst = 100, kRoadFirst = 200, kPointFirst = 300;
 
-// Where `part` occurs in `text` from `from` on, or null. Keys are a name's
-// few bytes: a plain scan, whose set-up is nothing, finds a part sooner than
-// the library's wide search, whose set-up is most of a key's scan.
-const char* FindPart(const char* from, const char* part, bool gbk) {
-  const size_t n = std::strlen(part);
-  if (n == 0) return from;
-  if (!(gbk && n == 2 && static_cast<unsigned char>(part[0]) >= 0x80)) {
-    for (const char* p = from; *p; ++p)
-      if (*p == part[0] && std::strncmp(p, part, n) == 0) return p;
+// Where `part` occurs in `text` from `from` on: the byte after it, or
+// null. Keys are a name's few bytes: a plain scan, whose set-up is nothing,
+// finds a part sooner than the library's wide search, whose set-up is most
+// of a key's scan. A byte of the text is read only while the bytes before
+// it matched the part's, so the scan never passes the text's end.
+const char* FindPartEnd(const char* from, const char* part, bool gbk) {
+  if (!part[0]) return from;
+  // One GBK character: matched at character starts only.
+  if (!(gbk && part[1] && !part[2] && static_cast<unsigned char>(part[0]) >= 0x80)) {
+    for (const char* p = from; *p; ++p) {
+      if (*p != part[0]) continue;
+      size_t i = 1;
+      while (part[i] && p[i] == part[i]) ++i;
+      if (!part[i]) return p + i;
+    }
     return nullptr;
   }
   for (const char* p = from; *p;) {
-    if (p[0] == part[0] && p[1] == part[1]) return p;
+    if (p[0] == part[0] && p[1] == part[1]) return p + 2;
     p += static_cast<unsigned char>(*p) >= 0x80 && p[1] ? 2 : 1;
   }
   return nullptr;
@@ -40,13 +46,8 @@ int32_t MatchKey(const MapContext* map, int32_t partCount, const char* const* pa
   const MapEngine* engine = map ? map->engine : nullptr;
   const bool gbk = !engine || !engine->draw || engine->draw->codePage == kit::kCodePageGbk;
   const char* at = key;
-  for (int32_t i = 0; i < partCount; ++i) {
-    const char* part = parts[i] ? parts[i] : "";
-    const char* found = FindPart(at, part, gbk);
-    if (!found) return -1;
-    at = found + std::strlen(part);
-  }
-  return 1;
+  for (int32_t i = 0; i < partCount && at; ++i) at = FindPartEnd(at, parts[i] ? parts[i] : "", gbk);
+  return at ? 1 : -1;
 }
 
 // The features of one run with their attribute bytes, through the cursor
@@ -117,13 +118,16 @@ int32_t SearchCandidates(const MapContext* map, const NameGrams* grams, const Na
       attributes = Attr_Locate(map, tile, layerCode);
       inRun = Walk::First(map, tile, layerCode, &run) != nullptr;
     }
-    typename Walk::Cursor cursor;
-    const auto* f = inRun ? Walk::At(map, run, e, &cursor) : nullptr;
-    if (!f) continue;  // the table is not loaded now
+    // Not in the table loaded now: passed.
+    if (!inRun || e.index < 0 || e.index >= run.count) continue;
     const uint8_t* own = attributes ? attributes + kAttrBytes * static_cast<size_t>(e.index) : nullptr;
     Search_CountFeature();
     if (!Category_Accepts(category, own)) continue;
+    // The kept key first: only a feature that matches is looked up in its run.
     if (MatchKey(map, partCount, parts, NameGrams_Key(grams, layerCode, e)) != 1) continue;
+    typename Walk::Cursor cursor;
+    const auto* f = Walk::At(map, run, e, &cursor);
+    if (!f) continue;
     Name_Copy(name, sizeof name, f->name, static_cast<size_t>(*f->nameLength));
     if (!Report<Walk>(map, f, own, name, callback, user, more, &hits)) return hits;
   }

@@ -137,6 +137,34 @@ TEST_F(KeywordSearch, ADoubleByteCharacterIsNotFoundAcrossTheBoundaryOfTwo) {
   EXPECT_EQ(Search_MatchKeywords(map(), 1, parts, nullptr, -1), -1);
 }
 
+TEST_F(KeywordSearch, EachPartIsFoundAfterTheEndOfThePartBeforeIt) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::vector<std::string> parts;
+    int32_t matched;
+  } cases[] = {
+      {"a false start before the part", "ABCABD", {"ABD"}, 1},
+      {"a part found where another began", "AAB", {"AB"}, 1},
+      {"a part running past the name's end", "ABC", {"BCD"}, -1},
+      {"a part longer than the name", "AB", {"ABCDEF"}, -1},
+      {"the same part twice, one after the other", "ABAB", {"AB", "AB"}, 1},
+      {"the same part twice over one place", "AB", {"AB", "AB"}, -1},
+      {"the parts in the name's order", "CARRERDELAPORTA", {"CARRER", "PORTA"}, 1},
+      {"the parts against the name's order", "CARRERDELAPORTA", {"PORTA", "CARRER"}, -1},
+      {"an empty part anywhere", "AB", {"", "B", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<const char*> parts;
+    for (const std::string& p : c.parts) parts.push_back(p.c_str());
+    // Each name in a buffer of its own length, so that a scan past its end is seen.
+    const std::vector<char> name(c.name, c.name + std::strlen(c.name) + 1);
+    EXPECT_EQ(Search_MatchKeywords(map(), static_cast<int32_t>(parts.size()), parts.data(), name.data(), -1),
+              c.matched);
+  }
+}
+
 TEST_F(KeywordSearch, AKeyCutOnALeadByteAtTheEndOfItsBufferIsSearchedUpToItsTerminator) {
   // The longest key (255 bytes) ends on a lone lead byte: the character
   // steps stop at the terminator instead of jumping past the key's buffer.
