@@ -31,16 +31,21 @@ inline constexpr WCHAR kProgramFile[] = u"MyRoavelIM.exe";
 inline constexpr WCHAR kStateName[] = u"RoavelImeState";
 inline constexpr size_t kStateSize = 19540;
 
-// The block's name as both sides map it: "RoavelImeState", followed by the
-// session's tag inside a session. Each navigator on a desktop is a device of
-// its own, so one's input method never reads the layout another asked for,
-// nor zeroes the block of one already running.
-inline std::u16string StateName() {
-  std::u16string name = kStateName;
+// A named object of the input method as it is named in this process's
+// session: `name`, followed by a dot and the session's tag inside a session
+// (platform/session_tag.h). Each navigator on a desktop is a device of its
+// own, with its own input method.
+inline std::u16string InSession(const WCHAR* name) {
+  std::u16string named = name;
   WCHAR tag[64] = {};
-  if (Platform_SessionTag(tag, 64) > 0) name += u"." + std::u16string(tag);
-  return name;
+  if (Platform_SessionTag(tag, 64) > 0) named += u"." + std::u16string(tag);
+  return named;
 }
+
+// The block's name as both sides map it, so that one navigator's input
+// method never reads the layout another asked for, nor zeroes the block of
+// one already running.
+inline std::u16string StateName() { return InSession(kStateName); }
 
 // WM_COMMAND ids (wParam compared whole).
 inline constexpr WPARAM kCommandEnd = 40001;     // the program ends

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "kit/pkg.h"
-#include "platform/session_tag.h"
 #include "programs/ime/ime_api.h"
 #include "programs/ime/ime_block.h"
 #include "programs/ime/ime_context.h"
@@ -30,14 +29,6 @@ std::string ProgramFolder() {
   std::u16string p(path);
   const size_t slash = p.find_last_of(u'\\');
   return ImeText_Narrow(slash == std::u16string::npos ? std::u16string() : p.substr(0, slash + 1));
-}
-
-// "MyRoavelIM.Instance", followed by the session's tag inside a session.
-std::u16string InstanceLockName() {
-  std::u16string name = kInstanceLock;
-  WCHAR tag[64] = {};
-  if (Platform_SessionTag(tag, 64) > 0) name += u"." + std::u16string(tag);
-  return name;
 }
 
 // The keyboard's DCs, the first layout and the window over it.
@@ -66,7 +57,7 @@ int ImeApp_Main(HINSTANCE instance) {
   // One instance in each session: the lock is taken before the block is
   // touched, so a second start never zeroes the block of the one that runs,
   // and one left running by another navigator does not hold this one's.
-  HANDLE lock = CreateMutexW(nullptr, FALSE, InstanceLockName().c_str());
+  HANDLE lock = CreateMutexW(nullptr, FALSE, InSession(kInstanceLock).c_str());
   if (!lock || GetLastError() == ERROR_ALREADY_EXISTS) {
     if (lock) CloseHandle(lock);
     return 0;

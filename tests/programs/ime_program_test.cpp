@@ -78,6 +78,8 @@ class ImeProgram : public ::testing::Test {
     g_edit.clear();
   }
   void TearDown() override {
+    if (state_) UnmapViewOfFile(state_);
+    if (block_) CloseHandle(block_);
     for (HANDLE p : started_) {
       DWORD code = 0;
       if (GetExitCodeProcess(p, &code) && code == STILL_ACTIVE) TerminateProcess(p, 1);
@@ -110,6 +112,20 @@ class ImeProgram : public ::testing::Test {
     ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONDOWN, p.x, p.y));
     ASSERT_TRUE(Platform_InjectPen(WM_LBUTTONUP, p.x, p.y));
   }
+  // This session's shared block as the program made it, mapped for
+  // writing until the test ends; null when there is none.
+  uint8_t* OwnBlock() {
+    block_ = OpenFileMappingW(FILE_MAP_WRITE, FALSE, ime::StateName().c_str());
+    if (block_) state_ = static_cast<uint8_t*>(MapViewOfFile(block_, FILE_MAP_WRITE, 0, 0, ime::kStateSize));
+    return state_;
+  }
+  // The block says the configured layout is loaded and painted.
+  bool ConfiguredLayoutShown(const uint8_t* state) {
+    return test::PumpMessagesUntil([&] {
+      return std::strcmp(reinterpret_cast<const char*>(state + 19456), "RoavelKB") == 0 &&
+             kit::LoadLeU32(state + 3508) != 0;
+    });
+  }
   // The characters typed so far, each a WM_CHAR followed by WM_KEYDOWN 0.
   std::u16string Typed() {
     std::u16string s;
@@ -127,6 +143,8 @@ class ImeProgram : public ::testing::Test {
   std::string folder_;
   HWND edit_ = nullptr;
   std::vector<HANDLE> started_;
+  HANDLE block_ = nullptr;
+  uint8_t* state_ = nullptr;
 };
 
 TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
@@ -139,14 +157,11 @@ TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
   ShowWindow(window, SW_SHOW);
   InvalidateRect(window, nullptr, FALSE);
   ASSERT_TRUE(test::PumpMessagesUntil([&] { return IsWindowVisible(window) != FALSE; }));
-  HANDLE block = OpenFileMappingW(FILE_MAP_WRITE, FALSE, ime::StateName().c_str());
-  ASSERT_NE(block, nullptr) << "the program made the shared block";
-  auto* state = static_cast<uint8_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, ime::kStateSize));
-  ASSERT_NE(state, nullptr);
-  ASSERT_TRUE(test::PumpMessagesUntil([&] {
-    return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKB") == 0 && kit::LoadLeU32(state + 3508) != 0;
-  })) << "the configured layout is loaded and painted: loaded \"" << reinterpret_cast<char*>(state + 19456)
-       << "\", window at " << kit::LoadLeU32(state + 3508) << ", keys " << static_cast<int>(state[36]);
+  uint8_t* state = OwnBlock();
+  ASSERT_NE(state, nullptr) << "the program made the shared block";
+  ASSERT_TRUE(ConfiguredLayoutShown(state))
+      << "the configured layout is loaded and painted: loaded \"" << reinterpret_cast<char*>(state + 19456)
+      << "\", window at " << kit::LoadLeU32(state + 3508) << ", keys " << static_cast<int>(state[36]);
   Tap(KeyCentre("RoavelKB", u'q'));
   ASSERT_TRUE(test::PumpMessagesUntil([] { return g_edit.size() >= 2; }));
   EXPECT_EQ(Typed(), u"q");
@@ -181,8 +196,6 @@ TEST_F(ImeProgram, AttachedToAnEditWindowItTypesTheKeysTappedAndEndsWith40001) {
   test::PumpMessagesUntil([] { return false; }, 0);
   EXPECT_EQ(Typed(), u"q7");
 
-  UnmapViewOfFile(state);
-  CloseHandle(block);
   EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
   EXPECT_EQ(ExitCode(ime), 0u) << "40001 ends the program with 0";
 }
@@ -229,20 +242,14 @@ TEST_F(ImeProgram, AnInputMethodOfAnotherSessionNeitherKeepsThisSessionsFromStar
   // Shown, it paints the configured layout from its own block.
   ShowWindow(window, SW_SHOW);
   InvalidateRect(window, nullptr, FALSE);
-  HANDLE own = OpenFileMappingW(FILE_MAP_READ, FALSE, ime::StateName().c_str());
-  ASSERT_NE(own, nullptr) << "the program made this session's block";
-  auto* state = static_cast<uint8_t*>(MapViewOfFile(own, FILE_MAP_READ, 0, 0, ime::kStateSize));
-  ASSERT_NE(state, nullptr);
-  EXPECT_TRUE(test::PumpMessagesUntil([&] {
-    return std::strcmp(reinterpret_cast<char*>(state + 19456), "RoavelKB") == 0 && kit::LoadLeU32(state + 3508) != 0;
-  })) << "loaded \"" << reinterpret_cast<char*>(state + 19456) << "\"";
+  const uint8_t* state = OwnBlock();
+  ASSERT_NE(state, nullptr) << "the program made this session's block";
+  EXPECT_TRUE(ConfiguredLayoutShown(state)) << "loaded \"" << reinterpret_cast<const char*>(state + 19456) << "\"";
   for (uint8_t* view : others) {
     EXPECT_EQ(view[0], 0x5A) << "another navigator's block is left as it was";
     EXPECT_STREQ(reinterpret_cast<char*>(view + ime::kRequestedLayoutAt), "RoavelKBNum");
     UnmapViewOfFile(view);
   }
-  UnmapViewOfFile(state);
-  CloseHandle(own);
   EXPECT_TRUE(PostMessageW(window, WM_COMMAND, ime::kCommandEnd, 0));
   EXPECT_EQ(ExitCode(ime), 0u);
   for (HANDLE h : held) CloseHandle(h);

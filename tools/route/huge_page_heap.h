@@ -21,10 +21,10 @@ namespace routeplan {
 
 // Gives the heap a room of `hugePages` huge pages. True when the room is
 // in place, backed by huge pages; false when the heap was left as it was
-// (then at most a page of it is written, and nothing is held beyond it).
-// Afterwards the heap is never given back to the system before the process
-// ends, and the allocator's thresholds for own mappings are the caller's
-// to set again.
+// (the pages written to try it are given back with the rest). Afterwards,
+// with the room, the heap is never given back to the system before the
+// process ends; either way the allocator's threshold for own mappings is
+// the caller's to set again.
 bool HugePageHeap_Reserve(size_t hugePages);
 
 }  // namespace routeplan

@@ -76,14 +76,6 @@ std::string Padded(const std::string& s, size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap grows by what is asked, no more, so the core's large
-  // zero-filled records come from fresh pages, which the allocator leaves as
-  // the system zeroed them instead of writing zeros over pages it holds in
-  // reserve; and records of 96 KB and more come from their own mappings (the
-  // region catalogue's 98 KB, of which a command uses a few entries, is then
-  // not written over page by page).
-  mallopt(M_TOP_PAD, 0);
-  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   std::vector<std::string> files;
   std::vector<routeplan::LonLat> vias;
   routeplan::LonLat from{}, to{};
@@ -116,9 +108,15 @@ int main(int argc, char** argv) {
   stops.push_back(to);
   // The engine's records of a command (some 3 MB, the navigation context's
   // 1.4 MB among them) land in two huge pages, each first written at the
-  // cost of one fault where small pages cost one each. Without them, the
-  // heap is as set above.
+  // cost of one fault where small pages cost one each. Without them: the
+  // heap grows by what is asked, no more, so the core's large zero-filled
+  // records come from fresh pages, which the allocator leaves as the system
+  // zeroed them instead of writing zeros over pages it holds in reserve; and
+  // records of 96 KB and more come from their own mappings (the region
+  // catalogue's 98 KB, of which a command uses a few entries, is then not
+  // written over page by page).
   routeplan::HugePageHeap_Reserve(kHeapHugePages);
+  mallopt(M_TOP_PAD, 0);
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   try {
     routeplan::RoutePlanner planner(files[0], codePage);
