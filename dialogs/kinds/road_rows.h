@@ -1,7 +1,8 @@
 // The road query's rows: a found name kept in the module's result rows in
 // match order (nearest first with the distance toggle, as it came without a
-// key), its line put in the list at the same place, the list made to hold
-// exactly the kept rows at a search's end, and the count label.
+// key), a crossing row "road + crossing" likewise in match order, its line
+// put in the list at the same place, the list made to hold exactly the kept
+// rows at a search's end, and the count label.
 //
 // Threads: the window thread, inside the core's keyword search.
 #pragma once
