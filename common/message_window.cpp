@@ -242,6 +242,11 @@ int32_t GenMsgWnd_DoModal(HINSTANCE instance, HWND parent, const char* layout, i
   }
   bool quit = false;
   int quitCode = 0;
+  // The window that has the keys now gets them back once the window is
+  // gone: destroying the focused window leaves no window focused, and the
+  // keys of the list that asked (its arrows, OK, its delete key) would go
+  // nowhere until a tap.
+  const HWND focused = GetFocus();
   if (s->window) {
     MoveWindow(s->window, s->rect.left, s->rect.top, s->rect.right - s->rect.left,
                s->rect.bottom - s->rect.top, TRUE);
@@ -285,6 +290,7 @@ int32_t GenMsgWnd_DoModal(HINSTANCE instance, HWND parent, const char* layout, i
       if (m.message == WM_PAINT && GetUpdateRect(m.hwnd, nullptr, FALSE)) DefWindowProcW(m.hwnd, WM_PAINT, 0, 0);
     }
     DestroyWindow(s->window);
+    if (focused && IsWindow(focused)) SetFocus(focused);
   }
   const int32_t result = s->result;
   Release(s);

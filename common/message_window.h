@@ -23,7 +23,8 @@ inline constexpr WCHAR kMsgWndClass[] = u"RoavelGenMsgWnd";
 
 // The id of the button pressed, or -1 when the layout cannot be read (a
 // missing file, no "Bmp_File", a background that does not load) or the
-// window closes without a choice.
+// window closes without a choice. The window that had the keyboard focus
+// has it again afterwards.
 int32_t GenMsgWnd_DoModal(HINSTANCE instance, HWND parent, const char* layout, intptr_t unused);
 
 // What a layout text holds (for tests of its parsing); at most 16 buttons.

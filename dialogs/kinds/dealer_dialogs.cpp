@@ -66,15 +66,22 @@ int32_t Repaint(DealerDialog* d);
 int32_t RepaintList(int32_t) { return Repaint(Self(false)); }
 int32_t RepaintDetail(int32_t) { return Repaint(Self(true)); }
 
+// The distance cells of the page, drawn with the column button's images as
+// the road list draws its own (the selected row's cell pressed, an empty
+// cell in the rows past the last dealer); a dealer without a position
+// shows an empty cell.
 int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   DealerDialog* d = Self(false);
   if (d && event == kit::kListAfterRows)
-    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, false, [](int32_t i, SkinButton* cell) {
-      const ResultRow& r = g_dlg.rows[i];
-      if (r.distance < 0.0f) return;
-      const int32_t tenths = static_cast<int32_t>(r.distance * 10.0f);
-      std::snprintf(cell->caption, sizeof cell->caption, "%d.%d", tenths / 10, tenths % 10);
-    });
+    SkinButton_DrawColumn(
+        d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true,
+        [](int32_t i, SkinButton* cell) {
+          const ResultRow& r = g_dlg.rows[i];
+          if (r.distance < 0.0f) return;
+          const int32_t tenths = static_cast<int32_t>(r.distance * 10.0f);
+          std::snprintf(cell->caption, sizeof cell->caption, "%d.%d", tenths / 10, tenths % 10);
+        },
+        true);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }
 

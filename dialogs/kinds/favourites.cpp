@@ -111,17 +111,21 @@ int32_t RepaintEdit(int32_t) { return Repaint(Self(kKindFavEdit)); }
 int32_t RepaintDelete(int32_t) { return Repaint(Self(kKindFavDelete)); }
 int32_t RepaintQuery(int32_t) { return Repaint(Self(kKindFavQuery)); }
 
-// The telephone cells of the visible favourites.
+// The telephone cells of the page: a favourite's telephone in each row
+// that holds one (the selected row's cell pressed), an empty cell in the
+// rows past the last favourite.
 int32_t OnQueryListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   FavDialog* d = Self(kKindFavQuery);
   const kit::PointList* favourites = Favourites();
   if (d && favourites && event == kit::kListAfterRows)
-    SkinButton_DrawColumn(d->phoneColumn, *list, dc, d->rowCount, kDlgFormatCentre, false,
-                          [favourites](int32_t i, SkinButton* cell) {
-                            const int32_t record = g_dlg.rows[i].extra;
-                            if (record >= 0 && record < favourites->count)
-                              Fav_Telephone(favourites->records[record], cell->caption, sizeof cell->caption);
-                          });
+    SkinButton_DrawColumn(
+        d->phoneColumn, *list, dc, d->rowCount, kDlgFormatCentre, true,
+        [favourites](int32_t i, SkinButton* cell) {
+          const int32_t record = g_dlg.rows[i].extra;
+          if (record >= 0 && record < favourites->count)
+            Fav_Telephone(favourites->records[record], cell->caption, sizeof cell->caption);
+        },
+        true);
   if (d && event == kit::kListAfterButtons && dc) SkinButton_DrawIfShown(&d->deleteButton, dc);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }

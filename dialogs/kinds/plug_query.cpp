@@ -80,9 +80,10 @@ int32_t Repaint(int32_t);
 int32_t OnListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   PlugQueryDialog* d = Self();
   if (d && event == kit::kListAfterRows)
-    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true, [](int32_t i, SkinButton* cell) {
-      ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption);
-    });
+    SkinButton_DrawColumn(
+        d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true,
+        [](int32_t i, SkinButton* cell) { ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption); },
+        true);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }
 

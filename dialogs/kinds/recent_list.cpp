@@ -105,7 +105,9 @@ int32_t Repaint(RecentListDialog* d) {
 int32_t RepaintRecent(int32_t) { return Repaint(Self(false)); }
 int32_t RepaintTracks(int32_t) { return Repaint(Self(true)); }
 
-// The date and time cells of the visible recent rows.
+// The date and time cells of the visible recent rows, drawn with their
+// buttons' images (the selected row's cells pressed); an unstamped row's
+// cells are empty.
 int32_t OnRecentListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   RecentListDialog* d = Self(false);
   if (d && event == kit::kListAfterRows && g_dlg.recentOpen) {
@@ -113,7 +115,7 @@ int32_t OnRecentListEvent(int32_t event, kit::ListCtl* list, HDC dc, int32_t row
     const bool twelve = Recent_TwelveHour();
     const int32_t count = std::min(d->rowCount, g_dlg.recent.count);
     for (const bool date : {true, false})
-      SkinButton_DrawColumn(date ? d->dateColumn : d->timeColumn, *list, dc, count, kDlgFormatCentre, false,
+      SkinButton_DrawColumn(date ? d->dateColumn : d->timeColumn, *list, dc, count, kDlgFormatCentre, true,
                             [&](int32_t i, SkinButton* cell) {
                               char dateText[16], timeText[16];
                               Recent_CellTexts(g_dlg.recent.records[i], zone, twelve, dateText, sizeof dateText,

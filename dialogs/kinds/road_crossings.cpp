@@ -1,6 +1,5 @@
 #include "dialogs/kinds/road_crossings.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "dialogs/form/ime_link.h"
@@ -11,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kCrossRefreshEvery = 10;
 constexpr int32_t kCrossingParts = 8;
 
 // The crossing text holds up to eight parts cut at "%" (a leading "%"
@@ -52,28 +50,18 @@ int32_t OnCrossing(int32_t, void* record) {
     const char* pinyin = Dlg_PinyinCodePage() && g_dlg.search.crossPinyinKey[0] ? g_dlg.search.crossPinyinKey : nullptr;
     if (pinyin ? Text_MatchIndex(name, pinyin, d->crossText) < 0 : !CrossingMatches(name, d->crossText)) return 1;
   }
-  char text[2 * kResultRowTextSize];
-  std::snprintf(text, sizeof text, "%s + %s", d->roadName, name);
-  text[kResultRowTextMax] = '\0';
-  for (int32_t i = 0; i < d->rowCount; ++i)
-    if (std::strncmp(g_dlg.rows[i].text, text, sizeof text) == 0) return 1;  // another piece of the road
-  const int32_t at = d->rowCount;
-  ResultRows_SetPlain(&g_dlg.rows[at], text, kResultRowTextMax, static_cast<int32_t>(hit->crossing), hit->x, hit->y);
-  if (const uint8_t* code = PlaceRegion_Code(&d->region))
-    std::memcpy(g_dlg.rows[at].region, code, sizeof g_dlg.rows[at].region);
-  RoadQuery_SetListLine(d, at);
-  ++d->rowCount;
-  if (d->rowCount % kCrossRefreshEvery == 0) RoadQuery_RefreshCount(d, kCrossRefreshEvery);
+  RoadQuery_AddCrossingRow(d, name, static_cast<int32_t>(hit->crossing), hit->x, hit->y, d->roadPosition);
   return 1;
 }
 
 }  // namespace
 
-void RoadQuery_ExpandRoad(RoadQueryDialog* d, const char* name) {
+void RoadQuery_ExpandRoad(RoadQueryDialog* d, const char* name, int32_t position) {
   for (int32_t i = 0; i < d->doneCount; ++i)
     if (std::strncmp(d->done[i], name, sizeof d->done[i]) == 0) return;
   if (d->doneCount < kRoadDoneRoads) Dlg_CopyText(d->done[d->doneCount++], sizeof d->done[0], name, 64);
   Dlg_CopyText(d->roadName, sizeof d->roadName, name, 64);
+  d->roadPosition = position;
   MapHandle map = Dlg_CurrentMap();
   if (!map || !g_dlg.api) return;
   SearchRequest request{};

@@ -25,6 +25,10 @@ bool RoadQuery_FilterTakes(const char* filter, const char* className, bool allPo
   for (;;) {
     const char* comma = std::strchr(start, ',');
     const size_t n = comma ? static_cast<size_t>(comma - start) : std::strlen(start);
+    // An empty field (between two commas, or after the final comma every
+    // value of our skins' tables ends with) matches no class. Were it to
+    // match every class, as an empty string is found in any name, each
+    // category ("餐饮,food,") would list the places of every class.
     if (n > 0 && std::string_view(className).find(std::string_view(start, n)) != std::string_view::npos) return true;
     if (!comma) return false;
     start = comma + 1;

@@ -17,5 +17,6 @@ RoadQueryKind RoadQuery_KindOf(int32_t code);
 bool RoadQuery_IsCross1(int32_t code);
 bool RoadQuery_IsCross2(int32_t code);
 // 1 when a word of the comma-separated filter occurs in the class name, or
-// the filter is empty (or "All POI" when `allPoi`).
+// the filter is empty (or "All POI" when `allPoi`). An empty word (a final
+// comma, two commas) takes no class.
 bool RoadQuery_FilterTakes(const char* filter, const char* className, bool allPoi);

@@ -162,7 +162,7 @@ int32_t OnChar(RoadQueryDialog* d, const MSG* m) {
     return r;
   }
   RoadQuery_RestartSearch(d);
-  return ListDialog_CharFits(d, m, kListEditTextMax);
+  return ListDialog_CharFitsWithin(d, m, kSearchEditTextMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {

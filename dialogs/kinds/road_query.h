@@ -51,6 +51,7 @@ struct RoadQueryDialog {
   char crossText[64];  // the crossing part's key
   char key[256];       // the normalised key of the search
   char roadName[64];   // the road being expanded into crossings
+  int32_t roadPosition;  // where its name matched the pinyin key, -1 none
   DlgList list;
   int32_t rowCount;
   int32_t seen;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dialogs/form/common_skin.h"
+#include "dialogs/records/dialog_text.h"
 #include "dialogs/records/result_rows.h"
 #include "dialogs/skin/dialog_paint.h"
 #include "dialogs/skin/skin_button.h"
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int32_t kNameBytes = 30;                  // of a row's name
 constexpr int32_t kRowsHeld = kResultRowsRoom - 1;  // 258
+constexpr int32_t kCrossRefreshEvery = 10;          // crossing rows: the count label drawn every 10
 
 }  // namespace
 
@@ -60,6 +63,23 @@ int32_t RoadQuery_AddRow(RoadQueryDialog* d, const char* name, const kit::ObjId*
   return at;
 }
 
+int32_t RoadQuery_AddCrossingRow(RoadQueryDialog* d, const char* crossing, int32_t id, float x, float y,
+                                 int32_t position) {
+  if (d->rowCount >= kRoadCrossingRows || !crossing) return -1;
+  const std::string whole = std::string(d->roadName, strnlen(d->roadName, sizeof d->roadName)) + " + " + crossing;
+  char text[kResultRowTextSize];
+  Dlg_CopyText(text, sizeof text, whole.c_str(), whole.size());
+  for (int32_t i = 0; i < d->rowCount; ++i)
+    if (std::strncmp(g_dlg.rows[i].text, text, sizeof text) == 0) return -1;
+  int32_t length = -1;
+  const int32_t at = ResultRows_InsertByMatch(PlaceRegion_Code(&d->region), text, d->key, &position, &length, &id, x,
+                                              y, &d->rowCount, g_dlg.rows, kResultRowTextMax);
+  RoadQuery_SetListLine(d, at);
+  ++d->rowCount;
+  RoadQuery_RefreshCount(d, kCrossRefreshEvery);
+  return at;
+}
+
 void RoadQuery_ClearRows(RoadQueryDialog* d) {
   ResultRows_Reset(g_dlg.rows, &d->rowCount);
   if (g_dlg.api) g_dlg.api->ListCtl_Clear(&d->list.list);
@@ -69,8 +89,9 @@ void RoadQuery_ClearRows(RoadQueryDialog* d) {
 int32_t RoadRows_Format(int32_t event, kit::ListCtl* list, HDC dc, int32_t row, intptr_t zero) {
   RoadQueryDialog* d = RoadQuery_Self();
   if (d && event == kit::kListAfterRows)
-    SkinButton_DrawColumn(d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true, [](int32_t i, SkinButton* cell) {
-      ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption);
-    });
+    SkinButton_DrawColumn(
+        d->distColumn, *list, dc, d->rowCount, kDlgFormatRight, true,
+        [](int32_t i, SkinButton* cell) { ResultRows_DistanceCaption(&g_dlg.rows[i], cell->caption, sizeof cell->caption); },
+        true);
   return DlgHook_ListEvent(event, list, dc, row, zero);
 }

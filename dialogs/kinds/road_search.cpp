@@ -66,7 +66,7 @@ int32_t OnNameResult(void* user, const uint8_t*, const kit::ObjId* id, const cha
   }
   if (d->crossing) {
     if (d->rowCount >= kRoadCrossingRows) return 0;
-    RoadQuery_ExpandRoad(d, name);
+    RoadQuery_ExpandRoad(d, name, position);
     return 1;
   }
   if (layer >= kRoadFirst && layer < kRoadFirst + kClassesPerKind && !d->distanceOn &&
@@ -144,7 +144,10 @@ int32_t RoadQuery_SearchAll(RoadQueryDialog* d, int32_t category, const WCHAR* t
   WCHAR pattern[2 * kRoadEditChars + 2] = {};
   RoadQuery_PrepareKeyword(d, typed, pattern, sizeof pattern / sizeof pattern[0]);
   MsgDlg_OpenImeState();
-  SearchLayers(d, filter, pattern);
+  // A crossing with no road before it ("+B") and no pinyin key searches
+  // nothing: its empty road would match every road of the map, each then
+  // expanded into its crossings.
+  if (!(d->crossing && !d->key[0] && !g_dlg.search.pinyinKey[0])) SearchLayers(d, filter, pattern);
   d->crossing = 0;
   if (!MsgDlg_IsInputBusy()) {
     RoadQuery_SyncList(d);

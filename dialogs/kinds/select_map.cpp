@@ -163,7 +163,7 @@ int32_t OnChar(SelectMapDialog* d, const MSG* m) {
   if (const int32_t taken = ListDialog_Char(d, m, Steps()); taken >= 0) return taken;
   RestartSearch(d);
   if (Dlg_CodePage() == kit::kCodePageArabic) return EditCtl_OnCharOwn(d->edit, m);
-  return ListDialog_CharFits(d, m, kListEditTextMax);
+  return ListDialog_CharFitsWithin(d, m, kSearchEditTextMax);
 }
 
 int32_t OnMessage(void* object, const MSG* m) {

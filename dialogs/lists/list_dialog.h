@@ -17,12 +17,14 @@
 // dialog names only what it does differently.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "dialogs/form/common_skin.h"
 #include "dialogs/form/dialog_form.h"
 #include "dialogs/form/edit_ctl.h"
+#include "dialogs/records/dialog_text.h"
 #include "dialogs/records/result_rows.h"
 #include "dialogs/skin/dialog_paint.h"
 #include "dialogs/skin/skin_button.h"
@@ -32,6 +34,12 @@ inline constexpr UINT kListHoldBeep = 64;  // MB_ICONASTERISK: the press is held
 // A typed character goes on to a dialog's edit while its text is at most
 // 30 bytes (shorter than this).
 inline constexpr int32_t kListEditTextMax = 31;
+// The search edits (the road and name queries, the select-map dialog) hold
+// at most 30 bytes: a character goes on only while the text with it still
+// fits, so the 31st byte is refused. (The rule could also be read as "while
+// the text is shorter than 31 bytes", which lets a 31st byte in; the
+// searches read at most 30, so the edit keeps no more.)
+inline constexpr int32_t kSearchEditTextMax = 30;
 
 template <class Dialog>
 struct ListDialogSteps {
@@ -166,6 +174,20 @@ int32_t ListDialog_CharFits(Dialog* d, const MSG* m, int32_t maxBytes) {
   if (m->wParam == VK_BACK) return 1;
   char text[kEditTextChars];
   return EditCtl_GetTextAnsi(d->edit, text, sizeof text) < maxBytes ? 1 : 0;
+}
+
+// Whether a typed character goes on to the edit: Backspace always, any
+// other while the text with it (its bytes in the map's code page) holds at
+// most `maxBytes`. 1 or 0.
+template <class Dialog>
+int32_t ListDialog_CharFitsWithin(Dialog* d, const MSG* m, int32_t maxBytes) {
+  if (m->wParam == VK_BACK) return 1;
+  char text[kEditTextChars];
+  const WCHAR typed[2] = {static_cast<WCHAR>(m->wParam), 0};
+  char bytes[8] = {};
+  Dlg_ToAnsi(typed, bytes, sizeof bytes);
+  const int32_t width = std::max<int32_t>(1, static_cast<int32_t>(std::strlen(bytes)));
+  return EditCtl_GetTextAnsi(d->edit, text, sizeof text) + width <= maxBytes ? 1 : 0;
 }
 
 // Loading the rows: the list and the module's result rows emptied.

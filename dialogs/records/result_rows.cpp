@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kMatchNameBytes = 30;  // of a row ordered by match
+constexpr int32_t kMatchNameBytes = kResultRowMatchNameBytes;
 constexpr float kKmPerMetre = 0.001f;
 constexpr int32_t kRoadLayerFirst = 200, kRoadLayerLast = 249;
 constexpr int32_t kPointLayerFirst = 300;
@@ -105,7 +105,7 @@ int32_t Text_MatchIndex(const char* name, const char* pinyinKey, const char* key
 
 int32_t ResultRows_InsertByMatch(const uint8_t* areaCode, const char* name, const char* key,
                                  int32_t* position, int32_t* length, const int32_t* extra, float x,
-                                 float y, const int32_t* count, ResultRow* rows) {
+                                 float y, const int32_t* count, ResultRow* rows, size_t nameBytes) {
   int32_t pos = position ? *position : -1, len = length ? *length : -1;
   if (len == -1) len = static_cast<int32_t>(strnlen(name ? name : "", kResultRowTextSize));
   if (pos == -1) pos = Text_MatchPosition(name, key);
@@ -125,7 +125,7 @@ int32_t ResultRows_InsertByMatch(const uint8_t* areaCode, const char* name, cons
     if (std::strncmp(r.text, name, sizeof r.text) > 0) break;
   }
   MakeRoom(rows, n, at);
-  Fill(&rows[at], areaCode, name, kMatchNameBytes, extra, x, y);
+  Fill(&rows[at], areaCode, name, nameBytes, extra, x, y);
   rows[at].matchPosition = pos;
   rows[at].nameLength = len;
   return at;

@@ -22,12 +22,16 @@ int32_t Text_MatchPosition(const char* name, const char* key);
 // Byte offset of the key in the normalised name, or the pinyin match of the
 // name when a pinyin key is given (code pages 936 and 952).
 int32_t Text_MatchIndex(const char* name, const char* pinyinKey, const char* key);
+// Bytes of the name a row ordered by match keeps, as found.
+inline constexpr size_t kResultRowMatchNameBytes = 30;
 // Puts a row in match order (position, then name length at code page 936,
-// then the name); a position or length of -1 is computed. Returns its
-// index; the caller counts it (at most 256 kept) and mirrors it in its list.
+// then the name); a position or length of -1 is computed. The name is kept
+// up to `nameBytes` (cut on a whole character). Returns its index; the
+// caller counts it (at most 256 kept) and mirrors it in its list.
 int32_t ResultRows_InsertByMatch(const uint8_t* areaCode, const char* name, const char* key,
                                  int32_t* position, int32_t* length, const int32_t* extra, float x,
-                                 float y, const int32_t* count, ResultRow* rows);
+                                 float y, const int32_t* count, ResultRow* rows,
+                                 size_t nameBytes = kResultRowMatchNameBytes);
 // Puts a row in distance order from the view's reference point (equal
 // distances keep their arrival order). Returns its index.
 int32_t ResultRows_InsertByDistance(const uint8_t* areaCode, const char* name, const int32_t* extra,

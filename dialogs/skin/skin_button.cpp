@@ -148,10 +148,10 @@ int32_t SkinButton_Load(const char* name, SkinButton* b, SkinButton** tabs) {
 }
 
 void SkinButton_DrawColumn(const SkinButton& column, const kit::ListCtl& list, HDC dc, int32_t count, UINT format,
-                           bool images, const std::function<void(int32_t, SkinButton*)>& caption) {
+                           bool images, const std::function<void(int32_t, SkinButton*)>& caption, bool emptyCells) {
   if (!dc || list.rowsPerPage <= 0 || column.rect.right <= column.rect.left) return;
   const int32_t first = list.anchor - list.anchor % list.rowsPerPage;
-  for (int32_t k = 0; k < list.rowsPerPage && k < kit::kListRows && first + k < count; ++k) {
+  for (int32_t k = 0; k < list.rowsPerPage && k < kit::kListRows && (emptyCells || first + k < count); ++k) {
     const int32_t i = first + k;
     SkinButton cell = column;
     const int32_t dy = list.rows[k].rect.top - list.rows[0].rect.top;
@@ -162,8 +162,8 @@ void SkinButton_DrawColumn(const SkinButton& column, const kit::ListCtl& list, H
       cell.down = DlgImage{};
     }
     cell.caption[0] = '\0';
-    cell.pressed = i == list.selected;
-    caption(i, &cell);
+    cell.pressed = i < count && i == list.selected;
+    if (i < count) caption(i, &cell);
     SkinButton_Draw(&cell, dc, format);
   }
 }

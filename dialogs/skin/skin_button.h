@@ -34,9 +34,12 @@ void SkinButton_Draw(SkinButton* button, HDC dc, UINT format);
 // A column of the list's page: a copy of `column` moved onto each visible
 // row below `count` (by the row's offset from the first row), pressed on the
 // selected row, its caption set by `caption` (row index, the copy), drawn
-// with `format`. Without `images` only the captions are drawn.
+// with `format`. Without `images` only the captions are drawn. With
+// `emptyCells` the page's rows from `count` on get the cell too, not
+// pressed and without a caption.
 void SkinButton_DrawColumn(const SkinButton& column, const kit::ListCtl& list, HDC dc, int32_t count, UINT format,
-                           bool images, const std::function<void(int32_t, SkinButton*)>& caption);
+                           bool images, const std::function<void(int32_t, SkinButton*)>& caption,
+                           bool emptyCells = false);
 // Draws when shown, the caption centred.
 void SkinButton_DrawIfShown(SkinButton* button, HDC dc);
 bool SkinButton_Hit(const SkinButton& button, POINT point);

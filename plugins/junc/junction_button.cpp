@@ -8,6 +8,7 @@
 
 #include "common/strip_font.h"
 #include "common/text_fields.h"
+#include "kit/blit.h"
 #include "plugins/junc/junc.h"
 #include "plugins/junc/junction_shape.h"
 #include "platform/platform.h"
@@ -21,6 +22,8 @@ constexpr double kSecondOfTravel = 0.27778;  // metres a second per km/h
 constexpr int32_t kNumberMax = 32767;
 constexpr int32_t kTextMax = 255;     // bytes of a road name or distance text
 constexpr LONG kFontWeight = 400;     // the road name's GDI font: normal
+constexpr int32_t kBlitKeyed = 1;     // every pixel but the key's copied
+constexpr COLORREF kBarKey = 0xFFFFFF;
 
 // The next number of a name at *p ended by '_', within the room of a
 // button name's numbers: false (nothing moved past the field) when it is not
@@ -132,28 +135,27 @@ void DrawDistance(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, 
   DrawText(s, dc, panel, n, (number + " " + unit).c_str(), Inside(b, n));
 }
 
+// The approach bar: the button's pressed image ("_D") shown over a part of
+// the rectangle as wide (or, for a bar higher than wide, as high) as the
+// fraction of the first spoken distance still ahead, from its top-left, with
+// a plain keyed blit of the image from its own top-left. The panel's image
+// drawer is not used: it takes a bar narrower than half its image for a
+// frame of an animation strip.
 void DrawBar(JuncState* s, HDC dc, OprtButton* b, const JuncButtonName& n, const ManeuverEntry& m) {
   DrawNormally(s, dc, b);
   const RouteRecord* route = Route(s);
   const float first = m.spokenDistances[0];
-  if (!route || !(first > 0) || !b->normalImage || !b->normalBitmap) return;
+  if (!route || !(first > 0) || !b->pressedImage || !b->pressedBitmap) return;
   const double f = std::clamp(static_cast<double>(route->nextManeuverDistance) / first, 0.0, 1.0);
   const bool reversed = n.letter == 'B';
-  RECT r = Inside(b, n);
-  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const RECT r = Inside(b, n);
+  int32_t w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
-  if (h > w) {
-    const int32_t shown = static_cast<int32_t>(h * (reversed ? f : 1.0 - f));
-    r.top = r.bottom - shown;
-  } else {
-    const int32_t shown = static_cast<int32_t>(w * (reversed ? 1.0 - f : f));
-    r.right = r.left + shown;
-  }
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  auto draw = reinterpret_cast<int32_t (*)(HDC, const RECT*, int32_t, int32_t, const kit::DibHeader*, HBITMAP,
-                                           int32_t)>(BusPlugin_Query(&s->host, SVC_PANEL_BUTTON_TEXT));
-  if (draw) draw(dc, &r, 0, 0, b->pressedImage ? b->pressedImage : b->normalImage,
-                 b->pressedBitmap ? b->pressedBitmap : b->normalBitmap, 1);
+  if (h > w) h = static_cast<int32_t>(h * (reversed ? f : 1.0 - f));
+  else w = static_cast<int32_t>(w * (reversed ? 1.0 - f : f));
+  if (w <= 0 || h <= 0) return;
+  kit::Gfx_BlitToDC(dc, r.left, r.top, w, h, b->pressedImage, b->pressedBitmap, 0, 0, SRCCOPY, kBlitKeyed,
+                    kBarKey);
 }
 
 void DrawRoadName(JuncState* s, HDC dc, const OprtShared* panel, OprtButton* b, const JuncButtonName& n) {

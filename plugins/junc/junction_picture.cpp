@@ -233,7 +233,10 @@ bool Junction_DrawPicture(JuncState* s, const OprtButton* b, const JunctionRecor
                           const JunctionRecord* next) {
   const int32_t w = b->rect.right - b->rect.left, h = b->rect.bottom - b->rect.top;
   if (w <= 0 || h <= 0 || w > kit::kBitmapMaxSide || h > kit::kBitmapMaxSide) return false;
-  if (record.step < 0 || !record.entry.map || record.inArm < 0) return false;
+  // A junction whose incoming arm was not found is still drawn: the arms
+  // turn by the incoming angle the record holds (measured, or the default),
+  // none of them in the route colour as the way in.
+  if (record.step < 0 || !record.entry.map) return false;
   void* bits = nullptr;
   HBITMAP picture = kit::Gfx_CreateDib565(w, h, &bits);
   if (!picture) return false;

@@ -76,10 +76,12 @@ struct ImeContext {
   std::atomic<int32_t> stop{0};
   HANDLE penUpThread = nullptr;
   uint8_t* userData = nullptr;  // the window's zero-filled user-data record
-  // The dictionary, loaded once for the process.
+  // The dictionary, loaded at a layout load while none is, then kept for
+  // the process.
   std::vector<uint8_t> dictionary;
-  bool dictionaryTried = false;
-  bool dictionaryDamaged = false;  // a file was found and refused (told once)
+  bool dictionaryTried = false;    // a layout named one
+  bool dictionaryDamaged = false;  // the last try found a file and refused it
+  bool dictionaryTold = false;     // the user was told of a damaged one (once)
   uint8_t work[hwr::kWorkAreaSize] = {};  // the recognizer's, the pen-up thread's alone
 };
 

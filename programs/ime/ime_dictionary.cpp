@@ -25,15 +25,23 @@ Found TryLoad(ImeContext* c, const std::string& path) {
 }  // namespace
 
 void ImeDictionary_Load(ImeContext* c, const std::string& path) {
-  if (c->dictionaryTried || path.empty()) return;
+  // Tried at every layout load while none is loaded: a later layout that
+  // names a sound dictionary turns handwriting on. Once loaded it is never
+  // replaced, so the pen-up thread (which runs only after strokes, which
+  // only a loaded dictionary lets in) never sees it change.
+  if (!c->dictionary.empty() || path.empty()) return;
   c->dictionaryTried = true;
   const Found first = TryLoad(c, path);
-  if (first == Found::kLoaded) return;
+  if (first == Found::kLoaded) {
+    c->dictionaryDamaged = false;
+    return;
+  }
   const size_t slash = path.find_last_of('\\');
   const std::string second = c->programFolder + (slash == std::string::npos ? path : path.substr(slash + 1));
   const Found other = TryLoad(c, second);
-  if (other == Found::kLoaded || (first != Found::kRefused && other != Found::kRefused)) return;
-  c->dictionaryDamaged = true;
+  c->dictionaryDamaged = other != Found::kLoaded && (first == Found::kRefused || other == Found::kRefused);
+  if (!c->dictionaryDamaged || c->dictionaryTold) return;
+  c->dictionaryTold = true;
   kit::Notice_DamagedFile((first == Found::kRefused ? path : second).c_str(), "handwriting is off");
 }
 

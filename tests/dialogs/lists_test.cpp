@@ -255,6 +255,173 @@ TEST(LastStep, ReopensTheLastListThroughItsTabWithItsRowChosen) {
   }
 }
 
+// The recent destinations file's names, newest first.
+std::vector<std::string> RecentNames(const DialogHost& host) {
+  const std::string bytes = test::ReadHostFile(host.root() + "/Storage/RntAddr");
+  std::vector<std::string> names;
+  int32_t count = 0;
+  if (bytes.size() >= 12) std::memcpy(&count, bytes.data() + 8, 4);
+  for (int32_t i = 0; i < count && 12 + 60u * (i + 1) <= bytes.size(); ++i)
+    names.emplace_back(bytes.data() + 12 + 60 * i + 8);
+  return names;
+}
+
+// How a delete is asked for in the recent and track lists: the delete
+// button's key, or the pen held on a row while the timer ticks (the first
+// tick beeps, the second asks); then the keys pressed in the windows that
+// ask.
+struct DeleteCase {
+  const char* what;
+  bool held;                  // else the delete key, on the row chosen with the arrow keys
+  int row;
+  std::vector<unsigned> answers;
+  std::vector<int> kept;      // of items 0, 1, 2
+  int chosenAfter;            // the row OK then takes (-1: none left)
+};
+
+const std::vector<DeleteCase>& DeleteCases() {
+  namespace at = test::skin_at;
+  static const std::vector<DeleteCase> cases = {
+      {"the delete key, this one", false, 1, {at::kAskOneKey}, {0, 2}, 0},
+      {"held on a row, this one", true, 2, {at::kAskOneKey}, {0, 1}, 1},
+      {"the delete key, all of them", false, 1, {at::kAskAllKey, at::kConfirmKey}, {}, -1},
+      {"all of them, then not confirmed", false, 1, {at::kAskAllKey, VK_ESCAPE}, {0, 1, 2}, 1},
+      {"held on a row, then no", true, 0, {VK_ESCAPE}, {0, 1, 2}, 0},
+  };
+  return cases;
+}
+
+int Beeps() {
+  int n = 0;
+  for (int i = 0; i < Platform_SoundCount(); ++i) {
+    int kind = 0;
+    Platform_GetSound(i, &kind, nullptr, 0, nullptr, nullptr);
+    n += kind == PLATFORM_SOUND_BEEP;
+  }
+  return n;
+}
+
+// Runs the case on the list open as `code`. For a held pen: the beeps heard
+// until the window asked, and the timer ticks (of the host's 30 ms timer,
+// which the dialogs' loop hands the list) it took.
+struct DeleteRun {
+  int beeps = -1;
+  int ticks = 0;
+};
+DeleteRun RunDelete(DialogHost& host, int32_t code, const DeleteCase& c) {
+  namespace at = test::skin_at;
+  constexpr uint32_t kTickMs = 30;
+  DeleteRun run;
+  host.DoModal(code, [&](ModalDriver& d) {
+    if (c.held) {
+      Platform_ClearSounds();
+      const HWND before = GetFocus();
+      Platform_InjectPen(WM_LBUTTONDOWN, at::kRowX, at::RowY(c.row));
+      d.Settle();
+      while (GetFocus() == before && run.ticks < 20) {
+        d.Wait(kTickMs);
+        ++run.ticks;
+      }
+      run.beeps = Beeps();  // the asking window has the focus now
+    } else {
+      for (int i = 0; i < c.row; ++i) d.Key(VK_DOWN);
+      d.Key(at::kDeleteKey);
+    }
+    for (unsigned key : c.answers) d.Key(key);
+    if (c.held) {
+      Platform_InjectPen(WM_LBUTTONUP, at::kRowX, at::RowY(c.row));
+      d.Settle();
+    }
+    d.Key(c.chosenAfter >= 0 ? VK_RETURN : VK_ESCAPE);
+  });
+  return run;
+}
+
+// A tap on a row (the pen lifted at once) asks nothing, however long the
+// timer then ticks.
+bool TapAsks(DialogHost& host, int32_t code) {
+  namespace at = test::skin_at;
+  bool asked = false;
+  host.DoModal(code, [&](ModalDriver& d) {
+    const HWND before = GetFocus();
+    d.Tap(at::kRowX, at::RowY(1));
+    for (int i = 0; i < 10 && !asked; ++i) {
+      d.Wait(30);
+      asked = GetFocus() != before;
+    }
+    d.Key(asked ? VK_ESCAPE : VK_RETURN);
+    if (asked) d.Key(VK_ESCAPE);
+  });
+  return asked;
+}
+
+TEST(RecentList, DeletesTheChosenPlaceOrAllOfThemByItsKeyOrAPressHeldOnARow) {
+  test::SkinOptions skin;
+  skin.listButtons = true;
+  for (const DeleteCase& c : DeleteCases()) {
+    DialogHost host(skin);
+    tools::PointListFile file;
+    for (int i = 0; i < 3; ++i) file.points.push_back({112.2f + 0.1f * i, 30.0f, "place " + std::to_string(i)});
+    test::WriteHostFile(host.root() + "/Storage/RntAddr", tools::PointList_WriteFile(file));
+    const DeleteRun run = RunDelete(host, MSGDLG_RECENT, c);
+    if (c.held) {
+      EXPECT_EQ(run.beeps, 1) << c.what << ": one beep before the window asks";
+      EXPECT_LT(run.ticks, 20) << c.what << ": the window asked";
+    }
+    std::vector<std::string> kept;
+    for (int i : c.kept) kept.push_back("place " + std::to_string(i));
+    EXPECT_EQ(RecentNames(host), kept) << c.what;
+    if (c.chosenAfter >= 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.core()->shared->display->selection)),
+                "place " + std::to_string(c.kept[static_cast<size_t>(c.chosenAfter)]))
+          << c.what << ": the row before the deleted one is chosen";
+    }
+  }
+  DialogHost host(skin);
+  tools::PointListFile file;
+  for (int i = 0; i < 3; ++i) file.points.push_back({112.2f + 0.1f * i, 30.0f, "place " + std::to_string(i)});
+  test::WriteHostFile(host.root() + "/Storage/RntAddr", tools::PointList_WriteFile(file));
+  EXPECT_FALSE(TapAsks(host, MSGDLG_RECENT)) << "a tap lifted at once asks nothing";
+  EXPECT_EQ(RecentNames(host).size(), 3u);
+}
+
+TEST(TrackList, DeletesTheChosenFileOrAllOfThemByItsKeyOrAPressHeldOnARow) {
+  test::SkinOptions skin;
+  skin.listButtons = true;
+  const char* files[] = {"a.tce", "b.tce", "tour.TUR"};
+  for (const DeleteCase& c : DeleteCases()) {
+    DialogHost host(skin);
+    std::string hostFolder = host.root() + "/Storage/Track/";
+    std::filesystem::create_directories(hostFolder);
+    for (const char* name : files) test::WriteHostFile(hostFolder + name, "x");
+    test::WriteHostFile(hostFolder + "notes.txt", "x");  // no track: never listed, never deleted
+    std::strcpy(host.core()->shared->track->folder, "\\Storage\\Track\\");
+    const DeleteRun run = RunDelete(host, MSGDLG_TRACKS, c);
+    if (c.held) {
+      EXPECT_EQ(run.beeps, 1) << c.what << ": one beep before the window asks";
+      EXPECT_LT(run.ticks, 20) << c.what << ": the window asked";
+    }
+    std::vector<std::string> kept, left;
+    for (int i : c.kept) kept.push_back(files[i]);
+    for (const char* name : files)
+      if (std::filesystem::exists(hostFolder + name)) left.push_back(name);
+    EXPECT_EQ(left, kept) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(hostFolder + "notes.txt")) << c.what;
+    if (c.chosenAfter >= 0) {
+      EXPECT_EQ(std::string(host.core()->shared->display->tripPath),
+                std::string("\\Storage\\Track\\") + files[c.kept[static_cast<size_t>(c.chosenAfter)]])
+          << c.what;
+    }
+  }
+  DialogHost host(skin);
+  std::string hostFolder = host.root() + "/Storage/Track/";
+  std::filesystem::create_directories(hostFolder);
+  for (const char* name : files) test::WriteHostFile(hostFolder + name, "x");
+  std::strcpy(host.core()->shared->track->folder, "\\Storage\\Track\\");
+  EXPECT_FALSE(TapAsks(host, MSGDLG_TRACKS)) << "a tap lifted at once asks nothing";
+  for (const char* name : files) EXPECT_TRUE(std::filesystem::exists(hostFolder + name)) << name;
+}
+
 TEST(TrackList, HandsTheChosenFilesPathToTheShellOrNoneWhenItWouldNotFit) {
   struct Case {
     const char* what;

@@ -15,8 +15,10 @@
 
 #include "dialogs/kinds/road_kind.h"
 #include "dialogs/kinds/road_query.h"
+#include "dialogs/kinds/road_rows.h"
 #include "dialogs/lists/voice_picker.h"
 #include "dialogs/records/dlg_records.h"
+#include "dialogs/records/result_rows.h"
 #include "outside/esr/esr_api.h"
 #include "platform/platform.h"
 #include "programs/ime/ime_api.h"
@@ -240,12 +242,44 @@ TEST_F(RoadQuery, AnEmptyNameQueryListsAtMost256Rows) {
   EXPECT_EQ(host.host()->resultRow, 255);
 }
 
+// A word found in the names of places of several classes, where all places
+// list other classes first: "站" ends the fuel and gas stations' names and
+// is in the names of the places by the station ("车站饭店", "车站大药房"),
+// which sort before them; "车站" begins names of restaurants and of other
+// places alike. A category lists only the places of its classes (down
+// to its last row, the rows past it being that row again); all places, the
+// others too.
 TEST_F(RoadQuery, ACategorysNameQueryListsOnlyThePlacesOfItsClasses) {
   DialogHost host(test::DemoCity(), MapSkin(), 0);
-  // Category 1, the fuel stations.
-  for (int row = 0; row < 3; ++row) {
-    const std::string name = Choose(host, MSGDLG_NAME_FIRST + 1, u"", row).name;
-    EXPECT_NE(name.find("站"), std::string::npos) << name << ": a filling or gas station";
+  auto endsWith = [](const std::string& name, std::initializer_list<const char*> ends) {
+    for (const char* e : ends)
+      if (name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::string::npos, e) == 0)
+        return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    int32_t category;
+    std::u16string typed;
+    std::initializer_list<const char*> ends;  // of the names of the category's classes
+    bool onlyThose;
+  } const cases[] = {{"fuel stations", 1, u"站", {"加油站", "加气站"}, true},
+                     {"all places", 0, u"站", {"加油站", "加气站"}, false},
+                     {"restaurants", 2, u"车站", {"饭店", "面馆", "酒家"}, true},
+                     {"all places", 0, u"车站", {"饭店", "面馆", "酒家"}, false}};
+  for (const Case& c : cases) {
+    int others = 0;
+    for (int row = 0; row < 5; ++row) {
+      const std::string name = Choose(host, MSGDLG_NAME_FIRST + c.category, c.typed, row).name;
+      ASSERT_FALSE(name.empty()) << c.what << ", row " << row;
+      others += !endsWith(name, c.ends);
+      if (c.onlyThose) {
+        EXPECT_TRUE(endsWith(name, c.ends)) << c.what << ": " << name;
+      }
+    }
+    if (!c.onlyThose) {
+      EXPECT_GT(others, 0) << c.what << ": the word is found in other classes";
+    }
   }
 }
 
@@ -255,6 +289,71 @@ TEST_F(RoadQuery, ARoadPlusACrossingListsTheirCrossings) {
   EXPECT_EQ(chosen.result, kMsgDlgAccepted);
   EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
   EXPECT_NEAR(host.core()->shared->view->centreLat, 30.0211, 0.001);
+}
+
+// The crossing query in two steps: the road chosen in the first (289)
+// opens the second (290), where Cancel goes back to the first with the
+// road and a space in the edit; the road chosen again and a crossing typed
+// in the second list "road + crossing".
+TEST_F(RoadQuery, TheCrossingQueryTakesARoadThenItsCrossingAndCancelGoesBackToTheRoad) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  int32_t second = 0, back = 0;
+  std::u16string secondText, backText;
+  const int32_t result = host.DoModal(MSGDLG_ROAD_CROSS, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Type(u"中山北");
+    host.Tick(d);
+    d.Key(VK_RETURN);  // to the list
+    d.Key(VK_RETURN);  // the road: the second step
+    second = host.host()->dialogCode;
+    secondText = test::DialogEditText(host.host()->dialogWindow);
+    d.Key(VK_ESCAPE);  // back to the first
+    back = host.host()->dialogCode;
+    backText = test::DialogEditText(host.host()->dialogWindow);
+    host.Tick(d);
+    d.Key(VK_RETURN);
+    d.Key(VK_RETURN);  // the road again
+    d.Type(u"育才");
+    host.Tick(d);
+    d.Key(VK_RETURN);
+    d.Key(VK_RETURN);
+  });
+  EXPECT_EQ(second, MSGDLG_ROAD_CROSS2);
+  EXPECT_EQ(secondText, u" ");
+  EXPECT_EQ(back, MSGDLG_ROAD_CROSS);
+  EXPECT_EQ(backText, u"中山北路 ");
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Selection(host), "中山北路 + 育才西街");
+}
+
+// The core's crossroads queries, counted.
+int g_crossroads = 0;
+int32_t (*g_query)(int32_t, SearchRequest*) = nullptr;
+int32_t CountingQuery(int32_t query, SearchRequest* request) {
+  if (query == kQueryCrossroads) ++g_crossroads;
+  return g_query(query, request);
+}
+
+// "+B": a crossing without its road searches nothing (its empty road would
+// match every road of the map, each then asked for its crossings).
+TEST_F(RoadQuery, ACrossingWithoutItsRoadListsNothingAndAsksForNoCrossroads) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  BaseApiTable* api = host.core()->api;
+  g_query = api->Api_QueryMessage;
+  api->Api_QueryMessage = CountingQuery;
+  struct Case {
+    const char* what;
+    std::u16string typed;
+    int32_t result;
+    bool asked;
+  } const cases[] = {{"a crossing alone", u"+育才", kMsgDlgClosed, false},
+                     {"a road and its crossing", u"中山北路+育才", kMsgDlgAccepted, true}};
+  for (const Case& c : cases) {
+    g_crossroads = 0;
+    EXPECT_EQ(Choose(host, MSGDLG_ROAD, c.typed).result, c.result) << c.what;
+    EXPECT_EQ(g_crossroads > 0, c.asked) << c.what;
+  }
+  api->Api_QueryMessage = g_query;
 }
 
 // A "%" in the crossing text stands for any characters between its parts.
@@ -449,6 +548,72 @@ TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
     DeleteObject(bitmap);
   }
   RemoveFontResourceW(u"\\font.ttf");
+}
+
+// The crossings of two roads arrive road by road, in the order the core
+// finds them: the rows are kept in match order (where the key "中山" ends
+// in the text, then its length, then the text), each with its whole text
+// up to a row's 77 bytes, a crossing already listed once, and 128 at most.
+TEST(CrossingRows, TheCrossingsOfTwoRoadsAreKeptInMatchOrderWholeAndOnce) {
+  const DlgGlobals saved = g_dlg;
+  g_dlg = DlgGlobals{};
+  auto d = std::make_unique<RoadQueryDialog>();
+  d->region.chosen = -1;
+  ResultRows_Reset(g_dlg.rows, &d->rowCount);
+  Text_Normalize(tools::GbkOf(u"中山").c_str(), d->key);
+  const std::u16string longest(40, u'长');
+  auto expand = [&](const std::u16string& road, const std::vector<std::u16string>& crossings) {
+    std::vector<int32_t> at;
+    std::strcpy(d->roadName, tools::GbkOf(road).c_str());
+    for (const std::u16string& c : crossings)
+      at.push_back(RoadQuery_AddCrossingRow(d.get(), tools::GbkOf(c).c_str(), 7, 1.0f, 2.0f, -1));
+    return at;
+  };
+  expand(u"中山北路", {u"育才西街", u"解放街", u"人民东街"});
+  expand(u"北中山路", {u"育才街"});
+  expand(u"中山南路", {u"长江中下游地区第一大街", longest, u"和平街"});
+  EXPECT_EQ(expand(u"中山北路", {u"解放街"}), std::vector<int32_t>{-1}) << "listed already";
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < d->rowCount; ++i) texts.push_back(tools::Utf8OfGbk(g_dlg.rows[i].text));
+  const std::string cut = tools::Utf8Of(u"中山南路 + " + longest.substr(0, 33));
+  EXPECT_EQ(texts, (std::vector<std::string>{"中山北路 + 解放街", "中山南路 + 和平街", "中山北路 + 人民东街",
+                                              "中山北路 + 育才西街", "中山南路 + 长江中下游地区第一大街", cut,
+                                              "北中山路 + 育才街"}));
+  EXPECT_EQ(std::strlen(g_dlg.rows[5].text), 77u) << "cut on a whole character";
+  EXPECT_EQ(g_dlg.rows[0].extra, 7);
+  EXPECT_EQ(g_dlg.rows[0].matchPosition, 2);
+  // At most 128 rows.
+  std::strcpy(d->roadName, tools::GbkOf(u"中山北路").c_str());
+  int32_t last = 0;
+  for (int i = 0; i < 200 && last >= 0; ++i)
+    last = RoadQuery_AddCrossingRow(d.get(), ("c" + std::to_string(1000 + i)).c_str(), 7, 0, 0, -1);
+  EXPECT_EQ(last, -1);
+  EXPECT_EQ(d->rowCount, kRoadCrossingRows);
+  g_dlg = saved;
+}
+
+// The search edits keep at most 30 bytes: the 31st is refused, also as the
+// second byte of a wide character.
+TEST(SearchEdits, TheThirtyFirstByteIsRefused) {
+  struct Case {
+    const char* what;
+    std::u16string typed;
+    std::u16string kept;
+  } const cases[] = {{"35 letters", std::u16string(35, u'a'), std::u16string(30, u'a')},
+                     {"29 letters and a wide character", std::u16string(29, u'a') + u"中", std::u16string(29, u'a')},
+                     {"28 letters and a wide character", std::u16string(28, u'a') + u"中",
+                      std::u16string(28, u'a') + u"中"}};
+  for (const int32_t code : {static_cast<int32_t>(MSGDLG_ROAD), static_cast<int32_t>(MSGDLG_SELECT_MAP)})
+    for (const Case& c : cases) {
+      DialogHost host;
+      std::u16string text;
+      host.DoModal(code, [&](ModalDriver& d) {
+        d.Type(c.typed);
+        text = test::DialogEditText(host.host()->dialogWindow);
+        d.Key(VK_ESCAPE);
+      });
+      EXPECT_EQ(text, c.kept) << code << ": " << c.what;
+    }
 }
 
 TEST(RoadQueryFilter, AClassNameTakesAFilterWhenOneOfItsWordsOccursInIt) {

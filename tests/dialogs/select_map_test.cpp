@@ -95,6 +95,58 @@ TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {
   EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), before);
 }
 
+// Code 284: the place chosen becomes the current place and leads on to the
+// road query (285), whose Cancel comes back to the places; Cancel there
+// keeps the place chosen (it was current when the places came back).
+TEST(SelectMapDialog, In284ThePlaceChosenLeadsOnToTheRoadQueryWhoseCancelComesBack) {
+  DialogHost host;
+  int32_t opened = 0, back = 0;
+  const int32_t result = host.DoModal(284, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Type(u"城南");
+    host.Tick(d);
+    d.Key(VK_RETURN);  // to the list
+    d.Key(VK_RETURN);  // the place
+    opened = host.host()->dialogCode;
+    d.Key(VK_ESCAPE);  // the road query's Cancel
+    back = host.host()->dialogCode;
+    host.Tick(d);
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(opened, 285);
+  EXPECT_EQ(back, 284);
+  EXPECT_EQ(result, kMsgDlgClosed);
+  EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
+}
+
+int g_postChosen = 0, g_mapChosen = 0;
+
+// Code 2706 searches the places by code: the rows are "code [place
+// region]", OK makes the place current, tells the shell through the
+// post-map callback (not the map one) and accepts.
+TEST(SelectMapDialog, ThePostMapFindsPlacesByCodeAndTellsTheShellOfTheChoice) {
+  DialogHost host;
+  g_postChosen = g_mapChosen = 0;
+  host.host()->onPostMapChosen = [](void*) -> int32_t { return ++g_postChosen; };
+  host.host()->onMapChosen = [](void*) -> int32_t { return ++g_mapChosen; };
+  const int32_t result = host.DoModal(MSGDLG_POST_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Type(u"434005");
+    host.Tick(d);
+    d.Key(VK_RETURN);
+    d.Key(VK_RETURN);
+  });
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(g_postChosen, 1);
+  EXPECT_EQ(g_mapChosen, 0);
+  EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
+  EXPECT_EQ(Utf8(reinterpret_cast<const char*>(host.core()->shared->display->selection), 128),
+            "434005 [城南区 清河市]");
+  EXPECT_NEAR(host.core()->shared->view->centreLon, 112.29f, 1e-4f);
+  host.host()->onPostMapChosen = nullptr;
+  host.host()->onMapChosen = nullptr;
+}
+
 // The speech code: the search gives every place to the recogniser as a
 // grammar line instead of listing it; the recording ends, the place heard
 // is spoken and listed with the focus on the list, and OK chooses it.

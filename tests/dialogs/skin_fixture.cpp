@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
 #include "tools/lib/dialog_skin_maker.h"
@@ -102,6 +103,44 @@ std::vector<std::pair<std::string, std::string>> SkinEntries(const SkinOptions& 
   } else {
     e.push_back({"TxIndexW.T", tools::SkinTextTableWide({{u"餐饮", u"1,"}, {u"住宿", u"2,"}})});
     e.push_back({"RoavelMsgDlg_TxRoads.T", tools::SkinTextTable({{"roads", "200,"}})});
+  }
+  if (o.listButtons) {
+    auto cell = [&](const char* name, int x) {
+      tools::SkinButtonText b = Button(x, skin_at::kCellTop, skin_at::kCellWidth, skin_at::kCellHeight);
+      e.push_back({std::string(name) + ".R", tools::SkinButtonRegion(b)});
+      e.push_back({std::string(name) + "_U.B", Picture(skin_at::kCellWidth, skin_at::kCellHeight, skin_at::kCellUp)});
+      e.push_back({std::string(name) + "_D.B", Picture(skin_at::kCellWidth, skin_at::kCellHeight, skin_at::kCellDown)});
+    };
+    cell("RoavelMsgDlgLst_Dist", skin_at::kColumnCellX);
+    cell("RoavelQueryFavLst_Tel", skin_at::kColumnCellX);
+    cell("RoavelMsgDlgRnt_Date", skin_at::kDateCellX);
+    cell("RoavelMsgDlgRnt_Time", skin_at::kColumnCellX);
+    auto button = [&](const char* name, int key) {
+      tools::SkinButtonText b = Button(680, 180, 110, 60);
+      b.keyCode = key;
+      e.push_back({std::string(name) + ".R", tools::SkinButtonRegion(b)});
+    };
+    button("RoavelMsgDlgChk_Dist", static_cast<int>(skin_at::kToggleKey));
+    button("RoavelQueryRnt_DelBtn", static_cast<int>(skin_at::kDeleteKey));
+    button("RoavelQueryTce_DelBtn", static_cast<int>(skin_at::kDeleteKey));
+    auto window = [&](const char* name, std::vector<tools::MessageWindowButton> buttons) {
+      tools::MessageWindowText t;
+      t.x = 250;
+      t.y = 160;
+      t.width = 300;
+      t.height = 160;
+      t.buttons = std::move(buttons);
+      t.background = "AskBack.B";
+      e.push_back({std::string(name) + ".T", tools::SkinMessageWindow(t)});
+    };
+    window("RoavelDeleteMsgDlg", {{"AskBtn", 1, static_cast<int>(skin_at::kAskOneKey), 20, 100, 0, 0},
+                                  {"AskBtn", 2, VK_ESCAPE, 110, 100, 0, 0},
+                                  {"AskBtn", 3, static_cast<int>(skin_at::kAskAllKey), 200, 100, 0, 0}});
+    for (const char* name : {"RoavelMsgDlgDelAllRnt_OK", "RoavelMsgDlgDelAllTce_OK"})
+      window(name, {{"AskBtn", 1, static_cast<int>(skin_at::kConfirmKey), 20, 100, 0, 0},
+                    {"AskBtn", 2, VK_ESCAPE, 200, 100, 0, 0}});
+    e.push_back({"AskBack.B", Picture(300, 160, 0x00C08040)});
+    e.push_back({"AskBtn.B", Picture(80, 40, 0x0000C0C0)});
   }
   e.push_back({"RoavelMsgDlg_MapListW.T",
                tools::SkinMapListTable({{u"POI", u"清河广场", u"112.30", u"30.00"},

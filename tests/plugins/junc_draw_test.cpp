@@ -16,9 +16,11 @@
 #include "common/strip_font.h"
 #include "kit/bitmap_file.h"
 #include "kit/code_page.h"
+#include "kit/draw_style.h"
 #include "kit/draw_surface.h"
 #include "kit/pkg.h"
 #include "plugins/junc/junc.h"
+#include "plugins/junc/junc_records.h"
 #include "plugins/junc/junction_style.h"
 #include "platform/platform.h"
 #include "tests/kit/code_page_support.h"
@@ -209,43 +211,82 @@ TEST_F(JuncButtons, TheDistanceIsTheOneLeftASecondOfTravelAhead) {
   }
 }
 
-TEST_F(JuncButtons, TheBarShrinksAsTheCarNearsEitherWay) {
-  void* bits = nullptr;
-  HBITMAP image = kit::Gfx_CreateDib565(100, 100, &bits);
+// The approach bar on a real 565 surface: the button's pressed image, whose
+// every column and row differ in colour (pixel x, y is y << 6 | x, one of
+// them the key white), is blitted from its top-left at the rectangle's
+// top-left over the part the fraction ahead gives, white left out.
+TEST_F(JuncButtons, TheBarShowsItsImageFromTheTopLeftOverThePartAheadEitherWay) {
+  constexpr int kImage = 40, kSide = 60;
+  constexpr uint16_t kGround = 0xF000, kWhite = 0xFFFF;
+  void* imageBits = nullptr;
+  HBITMAP image = kit::Gfx_CreateDib565(kImage, kImage, &imageBits);
+  ASSERT_TRUE(image);
+  auto* face = static_cast<uint16_t*>(imageBits);
+  for (int y = 0; y < kImage; ++y)
+    for (int x = 0; x < kImage; ++x) face[y * kImage + x] = static_cast<uint16_t>(y << 6 | x);
+  face[2 * kImage + 3] = kWhite;
   kit::DibHeader header{};
+  header.info.biSize = sizeof(BITMAPINFOHEADER);
+  header.info.biWidth = kImage;
+  header.info.biHeight = -kImage;
+  header.info.biPlanes = 1;
+  header.info.biBitCount = 16;
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(kSide, kSide, &bits);
+  ASSERT_TRUE(target);
+  auto* pixels = static_cast<uint16_t*>(bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
   struct Case {
     const char* name;
     const char* command;
     RECT rect;
-    RECT drawn;
+    float metres;  // of a first spoken distance of 500
+    int shownW, shownH;
   };
-  // 375 m of 500: f = 0.75.
-  rig_.route().nextManeuverDistance = 375;
+  const RECT tall{10, 5, 26, 45}, wide{5, 10, 45, 26};  // 16 x 40 and 40 x 16
   const Case cases[] = {
-      {"a tall bar keeps 1 - f of its height", "BusJunc_ZW1Q_0", {0, 0, 20, 100}, {0, 75, 20, 100}},
-      {"reversed it keeps f of it", "BusJunc_ZW1Q_B", {0, 0, 20, 100}, {0, 25, 20, 100}},
-      {"a wide bar keeps f of its width", "BusJunc_ZW1Q_0", {0, 0, 100, 20}, {0, 0, 75, 20}},
-      {"reversed it keeps 1 - f", "BusJunc_ZW1Q_B", {0, 0, 100, 20}, {0, 0, 25, 20}},
+      {"tall, a quarter ahead: 1 - f of the height", "BusJunc_ZW1Q_0", tall, 125, 16, 30},
+      {"tall, three quarters ahead", "BusJunc_ZW1Q_0", tall, 375, 16, 10},
+      {"tall reversed, a quarter ahead: f of it", "BusJunc_ZW1Q_B", tall, 125, 16, 10},
+      {"tall reversed, three quarters ahead", "BusJunc_ZW1Q_B", tall, 375, 16, 30},
+      {"wide, a quarter ahead: f of the width", "BusJunc_ZW1Q_0", wide, 125, 10, 16},
+      {"wide, three quarters ahead", "BusJunc_ZW1Q_0", wide, 375, 30, 16},
+      {"wide reversed, a quarter ahead: 1 - f of it", "BusJunc_ZW1Q_B", wide, 125, 30, 16},
+      {"wide reversed, three quarters ahead", "BusJunc_ZW1Q_B", wide, 375, 10, 16},
   };
   for (const Case& c : cases) {
+    std::fill(pixels, pixels + kSide * kSide, kGround);
+    rig_.route().nextManeuverDistance = c.metres;
     OprtButton b = Button(c.command, c.rect);
-    b.normalImage = &header;
-    b.normalBitmap = image;
-    rig_.images.clear();
-    Draw(&b);
-    ASSERT_EQ(rig_.images.size(), 2u) << c.name << ": the button, then the bar";
-    EXPECT_EQ(rig_.images[1].left, c.drawn.left) << c.name;
-    EXPECT_EQ(rig_.images[1].top, c.drawn.top) << c.name;
-    EXPECT_EQ(rig_.images[1].right, c.drawn.right) << c.name;
-    EXPECT_EQ(rig_.images[1].bottom, c.drawn.bottom) << c.name;
+    b.pressedImage = &header;
+    b.pressedBitmap = image;
+    ASSERT_EQ(Draw(&b, dc), 1) << c.name;
+    int wrong = 0;
+    for (int y = 0; y < kSide && wrong < 5; ++y)
+      for (int x = 0; x < kSide && wrong < 5; ++x) {
+        const int ix = x - c.rect.left, iy = y - c.rect.top;
+        const bool shown = ix >= 0 && iy >= 0 && ix < c.shownW && iy < c.shownH;
+        uint16_t want = shown ? face[iy * kImage + ix] : kGround;
+        if (want == kWhite) want = kGround;
+        if (pixels[y * kSide + x] != want) {
+          ++wrong;
+          ADD_FAILURE() << c.name << ": pixel " << x << ", " << y << " is " << pixels[y * kSide + x] << ", not "
+                        << want;
+        }
+      }
   }
+  // No first spoken distance: no bar.
+  std::fill(pixels, pixels + kSide * kSide, kGround);
   rig_.maneuvers()[0].spokenDistances[0] = 0;
-  OprtButton b = Button("BusJunc_ZW1Q_0", RECT{0, 0, 20, 100});
-  b.normalImage = &header;
-  b.normalBitmap = image;
-  rig_.images.clear();
-  Draw(&b);
-  EXPECT_EQ(rig_.images.size(), 1u) << "no first spoken distance: no bar";
+  OprtButton b = Button("BusJunc_ZW1Q_0", tall);
+  b.pressedImage = &header;
+  b.pressedBitmap = image;
+  Draw(&b, dc);
+  EXPECT_EQ(std::count(pixels, pixels + kSide * kSide, kGround), kSide * kSide) << "no first spoken distance";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
   DeleteObject(image);
 }
 
@@ -578,6 +619,178 @@ TEST_F(JuncButtons, ThePictureKeepsTheButtonImagesAlphaPlane) {
   DeleteDC(dc);
   DeleteObject(target);
   DeleteObject(image);
+}
+
+// The non-white pixels of a strip of the cached picture reaching out from
+// its centre (up, down, left or right), 15 pixels clear of the centre.
+int ArmPixels(const JuncState* s, char side) {
+  const int w = s->pictureSection.dsBm.bmWidth, h = std::abs(s->pictureSection.dsBm.bmHeight);
+  const int stride = s->pictureSection.dsBm.bmWidthBytes / 2;
+  const auto* p = static_cast<const uint16_t*>(s->pictureSection.dsBm.bmBits);
+  const int cx = w / 2, cy = h / 2;
+  RECT r{};
+  switch (side) {
+    case 'u': r = RECT{cx - 5, 0, cx + 6, cy - 15}; break;
+    case 'd': r = RECT{cx - 5, cy + 16, cx + 6, h}; break;
+    case 'l': r = RECT{0, cy - 5, cx - 15, cy + 6}; break;
+    default: r = RECT{cx + 16, cy - 5, w, cy + 6}; break;
+  }
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += p[y * stride + x] != 0xFFFF;
+  return n;
+}
+
+// The incoming arm not found: the picture is still drawn, its arms turned
+// by the incoming angle the record holds (the south road, bearing 180, lies
+// down for a held 0 and left for a held 90; the side no road takes stays
+// empty), and no arm is drawn in the route colour as the way in.
+TEST_F(JuncButtons, WithoutItsIncomingArmThePictureTurnsByTheIncomingAngleHeld) {
+  JunctionRecord current;
+  Junc_CopyRecords(Junc_State(), &current, nullptr);
+  ASSERT_EQ(current.inArm, 0) << "the fixture's junction";
+  struct Case {
+    const char* name;
+    float incoming;
+    char empty;     // the side no road is drawn on
+    char wayIn;     // where the south road lies
+    char wayOut;    // where the road taken (east, bearing 270) lies
+  } const cases[] = {{"held 0", 0.0f, 'u', 'd', 'r'}, {"held 90", 90.0f, 'r', 'l', 'd'}};
+  const OprtButton b = Button("BusJunc_ZW1Z", RECT{0, 0, 120, 120});
+  for (const Case& c : cases) {
+    JunctionRecord r = current;
+    r.inArm = -1;
+    r.incoming = c.incoming;
+    JuncState* s = Junc_State();
+    ASSERT_TRUE(Junction_DrawPicture(s, &b, r)) << c.name;
+    EXPECT_EQ(ArmPixels(s, c.empty), 0) << c.name;
+    EXPECT_GT(ArmPixels(s, c.wayIn), 40) << c.name << ": the road the car came by";
+    EXPECT_GT(ArmPixels(s, c.wayOut), 40) << c.name << ": the road taken";
+    // The route colour on the road taken only.
+    const int w = 120, stride = s->pictureSection.dsBm.bmWidthBytes / 2;
+    const auto* p = static_cast<const uint16_t*>(s->pictureSection.dsBm.bmBits);
+    const uint16_t red = kit::Pixel565_FromRgb(0x0000FF);
+    int onWayIn = 0, onWayOut = 0;
+    for (int y = 0; y < w; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (p[y * stride + x] != red) continue;
+        const int dx = x - 60, dy = y - 60;
+        const char side = std::abs(dx) > std::abs(dy) ? (dx > 0 ? 'r' : 'l') : (dy > 0 ? 'd' : 'u');
+        if (std::abs(dx) < 12 && std::abs(dy) < 12) continue;  // the centre
+        onWayIn += side == c.wayIn;
+        onWayOut += side == c.wayOut;
+      }
+    EXPECT_EQ(onWayIn, 0) << c.name << ": no way in drawn";
+    EXPECT_GT(onWayOut, 10) << c.name << ": the way out";
+  }
+}
+
+// A map frame of our own: the clone's functions (control codes 33 to 37,
+// 39 and 83) draw nothing and place the junction's node at the picture's
+// middle and the next junction's node (x 500) where the case says.
+kit::DrawSurface g_back{};
+POINT g_nextAt{};
+int32_t FrameBind(MapView*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*,
+                  void*, void*, void*) {
+  return 1;
+}
+MapView* FrameClone(MapEngine*, MapView* source, int32_t, int32_t) { return source; }
+int32_t FrameBuffers(MapView*, kit::DrawSurface** back, kit::DrawSurface** screen, HBITMAP* present) {
+  *back = &g_back;
+  *screen = &g_back;
+  *present = g_back.bitmap;
+  return 1;
+}
+int32_t FrameRender(MapView*) { return 1; }
+int32_t FrameRelease(MapView*, intptr_t) { return 1; }
+int32_t FramePolyline(const kit::DrawStyle*, MapView*, int32_t, const MapPointF*, const char*, intptr_t, float,
+                      COLORREF, intptr_t, const void*) {
+  return 1;
+}
+int32_t FramePlace(MapView*, int32_t* x, int32_t* y, float mapX, float) {
+  const bool next = mapX == 500.0f;
+  *x = next ? g_nextAt.x : 60;
+  *y = next ? g_nextAt.y : 60;
+  return 1;
+}
+int32_t FrameControl(int32_t code, void* a1, void* a2, void* a3, intptr_t a4) {
+  void* fn = nullptr;
+  switch (code) {
+    case 33: fn = reinterpret_cast<void*>(&FrameBind); break;
+    case 34: fn = reinterpret_cast<void*>(&FrameClone); break;
+    case 35: fn = reinterpret_cast<void*>(&FrameBuffers); break;
+    case 36: fn = reinterpret_cast<void*>(&FrameRender); break;
+    case 37: fn = reinterpret_cast<void*>(&FrameRelease); break;
+    case 39: fn = reinterpret_cast<void*>(&FramePolyline); break;
+    case 83: fn = reinterpret_cast<void*>(&FramePlace); break;
+    default: return Control(code, a1, a2, a3, a4);
+  }
+  std::memcpy(a3, &fn, sizeof fn);
+  return 0;
+}
+
+// The next junction's node inside the map frame gets the marker's square
+// on the button as the junction's own node does; outside it, none.
+TEST_F(JuncButtons, TheNextJunctionsSquareIsDrawnOnTheButtonWhenTheFrameShowsIt) {
+  constexpr int kSide = 120;
+  void* backBits = nullptr;
+  g_back.bitmap = kit::Gfx_CreateDib565(kSide, kSide, &backBits);
+  ASSERT_TRUE(g_back.bitmap);
+  GetObjectW(g_back.bitmap, sizeof g_back.section, &g_back.section);
+  rig_.api().BaseApi_Control = &FrameControl;
+  int viewStandIn = 0;
+  rig_.view().mainView = reinterpret_cast<MapView*>(&viewStandIn);
+  // The surface reaches past the button's right edge, where a square
+  // drawn for a node the frame does not show would land.
+  constexpr int kWide = 160;
+  void* bits = nullptr;
+  HBITMAP target = kit::Gfx_CreateDib565(kWide, kSide, &bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  const uint16_t green = kit::Pixel565_FromRgb(0x00FF00);
+  auto squareAt = [&](POINT at) {
+    int n = 0;
+    for (int y = at.y - 3; y <= at.y + 3; ++y)
+      for (int x = at.x - 3; x <= at.x + 3; ++x) n += pixels[y * kWide + x] == green;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    POINT next;
+    bool marked;
+  } const cases[] = {{"inside the frame", {90, 30}, true}, {"beyond its right edge", {130, 30}, false}};
+  for (const Case& c : cases) {
+    g_nextAt = c.next;
+    JuncState* s = Junc_State();
+    JunctionRecord current, next;
+    Junc_CopyRecords(s, &current, nullptr);
+    JunctionRecord_Reset(&next, 1);
+    next.entry.map = current.entry.map;
+    next.entry.x = 500.0f;
+    OprtButton b = Button("BusJunc_ZW1Z", RECT{0, 0, kSide, kSide});
+    ASSERT_TRUE(Junction_WantsMapFrame(current, rig_.maneuvers())) << c.name;
+    ASSERT_TRUE(Junction_DrawPicture(s, &b, current, &next)) << c.name;
+    s->blink = 0;
+    JunctionPicture_Show(s, dc, &b);
+    EXPECT_EQ(squareAt(POINT{60, 60}), 49) << c.name << ": the junction's node";
+    if (c.marked) {
+      EXPECT_EQ(squareAt(c.next), 49) << c.name;
+    }
+    int elsewhere = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kWide; ++x)
+        elsewhere += pixels[y * kWide + x] == green && (std::abs(x - 60) > 3 || std::abs(y - 60) > 3) &&
+                     (!c.marked || std::abs(x - c.next.x) > 3 || std::abs(y - c.next.y) > 3);
+    EXPECT_EQ(elsewhere, 0) << c.name;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  rig_.view().mainView = nullptr;
+  rig_.api().BaseApi_Control = &Control;
+  DeleteObject(g_back.bitmap);
+  g_back = kit::DrawSurface{};
 }
 
 }  // namespace

@@ -137,4 +137,80 @@ TEST(Hwr, TenThousandRandomStrokeListsRunClean) {
   }
 }
 
+// The trainer's dictionary made uniform: every projection product 0 (so
+// every projected value is 128), every character's code the same (so every
+// candidate scores alike and the results are the lowest character indexes
+// among the candidates, in order), character index i the character
+// U+4E00 + i, and no coarse class chosen by any flag (a test sets up the
+// classes it wants).
+std::string UniformDictionary() {
+  std::string d = FixtureDictionary();
+  auto* b = reinterpret_cast<uint8_t*>(d.data());
+  std::fill(b + hwr::kDicProducts, b + hwr::kDicQuantisers, 0);
+  std::fill(b + hwr::kDicCodes, b + hwr::kDicCharacterTable, 0);
+  std::fill(b + hwr::kDicClassFlags, b + hwr::kDicClassSizes, 0);
+  for (int i = 0; i < hwr::kDicCharacters; ++i)
+    kit::StoreLeU16(b + hwr::kDicCharacterTable + 2 * static_cast<size_t>(i), static_cast<uint16_t>(0x4E00 + i));
+  return d;
+}
+
+std::u16string Characters(int first, int count) {
+  std::u16string s;
+  for (int i = 0; i < count; ++i) s += static_cast<char16_t>(0x4E00 + first + i);
+  return s;
+}
+
+// Strokes of the pad: `strokes` lines side by side, each ended.
+std::vector<int16_t> Lines(int strokes) {
+  std::vector<int16_t> p;
+  for (int k = 0; k < strokes; ++k)
+    p.insert(p.end(), {static_cast<int16_t>(20 + 60 * k), 20, static_cast<int16_t>(40 + 60 * k), 200, -1, 0});
+  p.insert(p.end(), {-1, -1});
+  return p;
+}
+
+// A hundred classes of the flag 0x02, one character each: class c lies c
+// from the character's projected values and holds character index 200 - c.
+// Only the 84 nearest (indexes 200 down to 117) give candidates, so the
+// lowest index offered is 117, not 101.
+TEST(Hwr, OnlyTheEightyFourNearestClassesGiveCandidates) {
+  Recognizer r;
+  r.dictionary = UniformDictionary();
+  auto* b = reinterpret_cast<uint8_t*>(r.dictionary.data());
+  for (int c = 0; c < 100; ++c) {
+    b[hwr::kDicClassFlags + c] = 0x02;
+    b[hwr::kDicClassSizes + c] = 1;
+    kit::StoreLeU16(b + hwr::kDicClassFirst + 2 * static_cast<size_t>(c), static_cast<uint16_t>(200 - c));
+    uint8_t* prototype = b + hwr::kDicPrototypes + hwr::kPrototypeBytes * static_cast<size_t>(c);
+    std::fill(prototype, prototype + hwr::kPrototypeBytes, 128);
+    prototype[0] = static_cast<uint8_t>(128 + c);
+  }
+  EXPECT_EQ(r.Read(Lines(1), 0x02), Characters(117, 10));
+  // Fewer classes than the cap: every one of them counts.
+  for (int c = 30; c < 100; ++c) b[hwr::kDicClassFlags + c] = 0;
+  EXPECT_EQ(r.Read(Lines(1), 0x02), Characters(171, 10));
+}
+
+// The extra ranges of the flags 0x10 (one or two strokes) and 0x01 (any):
+// the flags 16 alone add 9541-9567 before 9568-9594, the flags 17 only the
+// second range and 9777-9789; three strokes leave out the 0x10 ranges.
+TEST(Hwr, TheClassFlags16And17AddTheirExtraRangesByStrokeCount) {
+  Recognizer r;
+  r.dictionary = UniformDictionary();
+  struct Case {
+    const char* what;
+    int32_t flags;
+    int strokes;
+    std::u16string read;
+  } const cases[] = {
+      {"16, one stroke: both ranges", 16, 1, Characters(9541, 10)},
+      {"16, two strokes: both ranges", 16, 2, Characters(9541, 10)},
+      {"16, three strokes: none", 16, 3, u""},
+      {"17, one stroke: the second range first", 17, 1, Characters(9568, 10)},
+      {"17, three strokes: the digits' range alone", 17, 3, Characters(9777, 10)},
+      {"48, two strokes: the second range, not the first", 0x30, 2, Characters(9568, 10)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(r.Read(Lines(c.strokes), c.flags), c.read) << c.what;
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ struct PadRun {
 
   // Writes the install folder and starts the program; `tag` keeps the
   // run's objects and edit class apart from another run's in the process.
+  // An empty `dictionary` writes no dictionary file.
   void Start(const std::string& tag, const std::string& dictionary,
              tools::KeyboardHandwriting handwriting = tools::KeyboardHandwriting::kChinese) {
     ASSERT_TRUE(Platform_SetObjectNamespace((tag + std::to_string(::getpid()) + ".").c_str()));
@@ -65,7 +66,7 @@ struct PadRun {
     for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts("RoavelHwr.dic", handwriting))
       tools::Keyboard_AddLayout(l, face, &package);
     package.Save(install + "/ROAVEL_LOAD_A.PKG");
-    test::WriteHostFile(install + "/RoavelHwr.dic", dictionary);
+    if (!dictionary.empty()) test::WriteHostFile(install + "/RoavelHwr.dic", dictionary);
     test::WriteHostFile(install + "/Roavel.cfg", "// Roavel \r\nNameOfKB,RoavelKBHw,\r\n");
     g_got.clear();
     const std::u16string editClass = u"HwTestEdit" + std::u16string(tag.begin(), tag.end());
@@ -93,6 +94,22 @@ struct PadRun {
     for (int k = 1; k <= 10; ++k)
       Platform_InjectPen(WM_MOUSEMOVE, left + x0 + (x1 - x0) * k / 10, top + y0 + (y1 - y0) * k / 10);
     Platform_InjectPen(WM_LBUTTONUP, left + x1, top + y1);
+  }
+
+  // Asks for layout `name` through the block, as the dialog library does,
+  // and waits until the program has loaded it.
+  void Request(const char* name) const {
+    HANDLE writable = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, ime::StateName().c_str());
+    ASSERT_NE(writable, nullptr);
+    auto* block = static_cast<uint8_t*>(MapViewOfFile(writable, FILE_MAP_ALL_ACCESS, 0, 0, ime::kStateSize));
+    ASSERT_NE(block, nullptr);
+    std::memset(block + ime::kRequestedLayoutAt, 0, ime::kLayoutNameSize);
+    std::memcpy(block + ime::kRequestedLayoutAt, name, std::strlen(name));
+    UnmapViewOfFile(block);
+    CloseHandle(writable);
+    InvalidateRect(window, nullptr, FALSE);
+    ASSERT_TRUE(test::PumpMessagesUntil([&] { return std::strcmp(reinterpret_cast<const char*>(state + 19456), name) == 0; }))
+        << name;
   }
 
   // Ends the program; its exit code.
@@ -195,6 +212,29 @@ TEST(ImeHandwriting, ThePadOfALatinInstallWritesLettersAndTheChinesePadNone) {
     }
     EXPECT_EQ(run.End(), 0u);
   }
+}
+
+// The dictionary appears after the program started without one: the next
+// layout that names it turns handwriting on (the pad took no stroke before).
+TEST(ImeHandwriting, ADictionaryFoundAtALaterLayoutLoadTurnsHandwritingOn) {
+  PadRun run;
+  run.Start("hn", std::string());
+  if (HasFatalFailure()) return;
+  run.Stroke(30, 100, 206, 100);
+  run.Stroke(118, 20, 118, 190);
+  test::PumpMessagesUntil([] { return false; }, 2);
+  SendMessageW(run.window, WM_NULL, 0, 0);
+  EXPECT_TRUE(g_got.empty()) << "no dictionary: nothing written";
+  test::WriteHostFile(run.root.Host("Roavel") + "/RoavelHwr.dic",
+                      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 2, 1), nullptr));
+  run.Request("RoavelKBNum");
+  run.Request("RoavelKBHw");
+  if (HasFatalFailure()) return;
+  run.Stroke(30, 100, 206, 100);
+  run.Stroke(118, 20, 118, 190);
+  ASSERT_TRUE(test::PumpMessagesUntil([] { return g_got.size() >= 2; })) << "recognised after the pen-up wait";
+  EXPECT_EQ(Chars(), u"十");
+  EXPECT_EQ(run.End(), 0u);
 }
 
 // A dictionary one byte short (our trainer's, cut): the pad takes no
