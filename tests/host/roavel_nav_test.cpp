@@ -1426,7 +1426,7 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"02-search", {"tap 141 150"}},
       {"03-road", {"tap 141 117"}},
       {"04-typed", {"text zsbl"}},
-      {"05-chosen", {"tap 716 432", "tap 716 432"}},
+      {"05-chosen", {"tap 436 40", "tap 436 40"}},
       {"06-route", {"tap 657 247", "wait 3000"}, kMapTolerance},
       {"07-route-list", {"tap 60 440", "tap 400 150", "tap 400 150"}, kMapTolerance},
       {"08-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
@@ -1482,7 +1482,7 @@ TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
   // the first row held; the message window's 删除 Delete.
   const NavRun run = install.Play(
       "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 1500\n"
-      "text home\nwait 1000\ntap 716 432\nwait 1000\ntap 141 247\nwait 1500\nshot listed\n"
+      "text home\nwait 1000\ntap 436 40\nwait 1000\ntap 141 247\nwait 1500\nshot listed\n"
       "hold 245 110 1500\nwait 1000\nshot asked\ntap 265 300\nwait 1000\nshot deleted\nquit\n");
   ASSERT_EQ(run.status, 0) << run.out;
   std::map<std::string, Picture> shot;
@@ -1525,7 +1525,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
-      {"3-listed", {"tap 716 432", "tap 141 247"}},
+      {"3-listed", {"tap 436 40", "tap 141 247"}},
       {"4-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
   };
   WalkTheWindowAsTheScript(install, walk, false);
@@ -1551,7 +1551,7 @@ TEST(NavWindow, APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow) {
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
-      {"3-listed", {"tap 716 432", "tap 141 247"}, 64, 2000,
+      {"3-listed", {"tap 436 40", "tap 141 247"}, 64, 2000,
        [&](const Picture&) {
          EXPECT_NE(test::ReadHostFile(friends).find("home"), std::string::npos) << "the place saved";
        }},
@@ -1771,7 +1771,7 @@ TEST(RoavelNav, TheNameDialogsKeyboardGoesAwayAtATapAboveItSoThatOkSavesTheTyped
   const NavRun run = install.Play(
       "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 2500\n"
       "text home\nwait 1500\nshot named\ntap 400 200\nwait 1000\nshot away\n"
-      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 716 432\nwait 1500\nshot saved\nquit\n");
+      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 436 40\nwait 1500\nshot saved\nquit\n");
   ASSERT_EQ(run.status, 0) << run.out;
   std::map<std::string, Picture> shot;
   for (const char* name : {"named", "away", "back", "saved"})
