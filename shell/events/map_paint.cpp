@@ -1,9 +1,7 @@
 #include "shell/events/map_paint.h"
 
 #include <atomic>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "kit/busy.h"
 #include "platform/platform.h"
