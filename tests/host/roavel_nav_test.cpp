@@ -190,9 +190,9 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
                                {&page2, "page2"}, {&chosen, "chosen"}, {&again, "again"}})
     ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
   // The edit field lies where the map shows its dark bar.
-  EXPECT_FALSE(start.Light(400, 40));
-  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
-  EXPECT_FALSE(chosen.Light(400, 40));
+  EXPECT_FALSE(start.Light(270, 40));
+  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(270, 40));
+  EXPECT_FALSE(chosen.Light(270, 40));
   // The result count above the page buttons ("5 / 12") is written.
   EXPECT_TRUE(page2.LightIn(590, 45, 690, 70));
   // Typing narrows the list, the page button turns it, the choice moves the map.
@@ -299,7 +299,7 @@ TEST(RoavelNav, TheRoadSearchOpensWhileTheVolumesValueWindowStillShows) {
   Picture road;
   ASSERT_TRUE(road.Read(shots + "/road-open.png")) << r.out;
   // The dialog's edit field is light where the map shows its dark bar.
-  EXPECT_TRUE(road.Light(400, 40)) << r.out;
+  EXPECT_TRUE(road.Light(270, 40)) << r.out;
 }
 
 // Quitting while the volume's value window shows frees every library's
@@ -1685,7 +1685,7 @@ TEST(RoavelNav, TheRoadSearchScriptFindsTheStreetMakesItTheDestinationAndFindsIt
                            "6-initials-typed", "7-initials-chosen"})
     ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
   // The dialog's edit field is light where the map shows its dark bar.
-  EXPECT_TRUE(shot["2-road-open"].Light(400, 40));
+  EXPECT_TRUE(shot["2-road-open"].Light(270, 40));
   EXPECT_GT(Differing(shot["2-road-open"], shot["3-road-typed"], 0, 80, 480, 470), 1000) << "the list narrowed";
   EXPECT_GT(Differing(shot["1-start"], shot["4-road-chosen"], 0, 0, 800, 480), 10000) << "the map moved";
   EXPECT_GT(Differing(shot["4-road-chosen"], shot["5-route"], 0, 0, 800, 480), 1000) << "the route drawn";
@@ -2297,11 +2297,11 @@ TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNex
   EXPECT_TRUE(Blue(shot["2-search-page"], 40, 210) && Orange(shot["2-search-page"], 560, 210)) << "Favourites, Go here";
   EXPECT_GT(Differing(shot["2-search-page"], shot["3-voice-page"], 0, 0, 800, 480), 40000);
   // The road query by voice over it: the list's first row focused, Cancel
-  // and OK at the foot, and no edit field to type into (the recording's
-  // meter stands in its place).
+  // and OK beside the edit's place, and no edit field to type into (the
+  // recording's meter stands in its place).
   const Picture& voice = shot["4-voice-search"];
   EXPECT_TRUE(Orange(voice, 240, 100)) << "the first row";
-  EXPECT_TRUE(Blue(voice, 615, 410) && Blue(voice, 775, 410)) << "Cancel and OK";
+  EXPECT_TRUE(Blue(voice, 310, 20) && Blue(voice, 400, 20)) << "Cancel and OK";
   EXPECT_LT(ShareIn(voice, 16, 16, 476, 72, LightPixel), 0.1) << "an edit field";
   EXPECT_TRUE(voice.LightIn(16, 16, 240, 64)) << "the meter's figures, legible on the dark ground";
   EXPECT_EQ(Differing(shot["3-voice-page"], shot["5-cancelled"], 0, 0, 800, 480), 0) << "Cancel leads back";
