@@ -65,14 +65,24 @@ else
       1250 | 1252 | 1254 | 1257 | 1258) handwriting=latin ;;
       *) handwriting=none ;;
     esac
-    # The configuration names the map's own single-byte code page, which
-    # also picks the keyboard's letters (Cyrillic ones for 1251).
-    "$bin/roavel_democity" --install "$dir" --english --code-page "$codepage" --handwriting "$handwriting" >/dev/null
   fi
+  # The map first, into a folder of its own: the keyboard is made from the
+  # letters its compiled names hold.
+  compiled=$(mktemp -d "${TMPDIR:-/tmp}/roavel-install.XXXXXX")
+  trap 'rm -rf "$compiled"' EXIT
+  "$bin/roavel_mapc" -q "$extract" "$compiled/ROAVEL_MAP_A_2.PKG" --code-page "$codepage" \
+    --cameras "$compiled/ROAVEL_PLM_A_2.PKG" --letters "$compiled/letters.txt"
+  if [[ $codepage != 936 ]]; then
+    # The configuration names the map's own single-byte code page, which
+    # also picks the keyboard's letters (Cyrillic ones for 1251); the
+    # accented letters of the names get a page of their own.
+    "$bin/roavel_democity" --install "$dir" --english --code-page "$codepage" --handwriting "$handwriting" \
+      --letters "$compiled/letters.txt" >/dev/null
+  fi
+  rm -f "$compiled/letters.txt"
   rm -rf "$dir/map"
   mkdir -p "$dir/map"
-  "$bin/roavel_mapc" -q "$extract" "$dir/map/ROAVEL_MAP_A_2.PKG" --code-page "$codepage" \
-    --cameras "$dir/map/ROAVEL_PLM_A_2.PKG"
+  mv "$compiled"/* "$dir/map/"
   left_out+=("the demo city's traffic overlay and dealer directory (they belong to the demo city)")
 fi
 

@@ -35,6 +35,10 @@ constexpr int32_t kIconLetters = 26;
 constexpr int32_t kLabelKindNoReserve1 = 3;
 constexpr int32_t kLabelKindNoReserve2 = 4;
 constexpr int32_t kLabelKindCommand = 2;
+// Pixels between a point's icon and its name: the name's first or last
+// letter, in a colour near the badge's edge, would otherwise run into it and
+// read as covered by the icon.
+constexpr int32_t kIconNameGap = 3;
 
 // Keeps the first point, every further point that lies more than `quarter`
 // from the last kept one in x or in y (by `far`), and the last point.
@@ -283,11 +287,12 @@ void DrawIcon(MapView* view, const char* iconCode, int32_t sx, int32_t sy) {
 }
 
 // The name beside the icon: its box, reservation and text. The name is
-// measured first and anchored at the icon's side: its box spans the wider of
-// the measured text and the size estimate (size per two bytes, which fits
-// Chinese text) from the icon outward, and that box is reserved, so a name
-// longer than its estimate (Latin text) grows away from its icon instead of
-// running back over it or a neighbour.
+// measured first and anchored at the icon's side, a gap of kIconNameGap
+// pixels from it: its box spans the wider of the measured text and the size
+// estimate (size per two bytes, which fits Chinese text) from there outward,
+// and that box with the gap is reserved, so a name longer than its estimate
+// (Latin text) grows away from its icon instead of running back over it or
+// a neighbour, and no neighbour's icon fills the gap.
 int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, int32_t length,
                      int32_t size, COLORREF colour, const RECT& iconBox) {
   const int32_t n = NameLengthBeforeParen(name, length);
@@ -309,10 +314,10 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
   const int32_t room = std::max<int32_t>(estimate, measured.cx);
   RECT box = iconBox;
   if (left) {
-    box.right = iconBox.left - 1;  // clear of the icon's cell, however wide
+    box.right = iconBox.left - 1 - kIconNameGap;  // clear of the icon's cell, however wide
     box.left = box.right - room;
   } else {
-    box.left = iconBox.right + 1;
+    box.left = iconBox.right + 1 + kIconNameGap;
     box.right = box.left + room;
   }
   // The reservation spans the text's height too where it is taller than
@@ -320,7 +325,9 @@ int32_t DrawIconName(MapView* view, int32_t sx, int32_t sy, const char* name, in
   const int32_t textTop = sy - measured.cy / 2 - 1;
   box.top = std::min<LONG>(box.top, textTop);
   box.bottom = std::max<LONG>(box.bottom, textTop + measured.cy + 2);
-  if (Label_Reserve(view, 0, box.left, box.top, box.right, box.bottom) < 0) return 1;
+  const LONG reservedLeft = left ? box.left : iconBox.right + 1;
+  const LONG reservedRight = left ? iconBox.left - 1 : box.right;
+  if (Label_Reserve(view, 0, reservedLeft, box.top, reservedRight, box.bottom) < 0) return 1;
   if (dotFont) {
     box.right = box.left + measured.cx;
     font->drawHook(font, &view->back.section, name, n, wide, &box, static_cast<UINT>(kind), colour,

@@ -35,6 +35,7 @@ struct FollowState {
   int32_t matchBusy;
   int32_t nextManeuverStep;
   float stepRoadFactor;      // -1.0 at creation
+  int32_t carOnMap;          // 1 once a fix since the start put the car on an installed map
 };
 
 FollowState* Follow_Create(NavContext* nav);

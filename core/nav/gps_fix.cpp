@@ -91,7 +91,48 @@ void FollowCar(NavContext* nav) {
   Nav_PostEvent(nav, NAVEV_POSITION, 0, 0);
 }
 
+// Whether the car has been on an installed map since the start; the first
+// fix that puts it on one says so for good.
+bool CarMetMap(NavContext* nav) {
+  FollowState* f = Follow_Of(nav);
+  if (!f || f->carOnMap) return true;
+  const GpsRecord* gps = nav->gps;
+  if (!Nav_OnInstalledMap(nav, gps->carLon, gps->carLat)) return false;
+  f->carOnMap = 1;
+  return true;
+}
+
 }  // namespace
+
+bool Nav_OnInstalledMap(NavContext* nav, float lon, float lat) {
+  const MapCatalog* catalog = nav->engine->catalog;
+  MapContext* map = MapHandle_Context(catalog->currentMap);
+  if (!map) return true;
+  // A box that is no box (a NaN corner fails too) says nothing.
+  const auto isBox = [](const float* b) { return b[0] < b[2] && b[1] < b[3]; };
+  const auto holds = [](const float* b, float x, float y) {
+    return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3];
+  };
+  bool known = false;
+  const float* box = map->base.boxDegrees;
+  if (isBox(box)) {
+    if (holds(box, lon, lat)) return true;
+    known = true;
+  }
+  // The catalogue's boxes are in map units: they say only of a position
+  // the current map converts.
+  kit::PointF at{};
+  if (Geo_ToMapUnits(&at, map, lon, lat) != 0) {
+    const int32_t total = MapCatalog_Count(catalog);
+    for (int32_t i = 0; i < total; ++i) {
+      const float* b = catalog->entries[i].box;
+      if (!isBox(b)) continue;
+      known = true;
+      if (holds(b, at.x, at.y)) return true;
+    }
+  }
+  return !known;
+}
 
 MapPointF Nav_CarPosition(NavContext* nav) {
   const GpsRecord* gps = nav->gps;
@@ -126,7 +167,7 @@ void Nav_OnGpsFix(NavContext* nav) {
     if (!follow) InvalidateMap(nav);
     return;
   }
-  if (valid && follow) {
+  if (valid && follow && CarMetMap(nav)) {
     FollowCar(nav);
     return;
   }

@@ -11,6 +11,7 @@
 #include "dialogs/skin/skin_button.h"
 #include "dialogs/skin/skin_files.h"
 #include "dialogs/skin/skin_layout.h"
+#include "kit/code_page.h"
 #include "kit/pkg.h"
 #include "kit/point_list.h"
 
@@ -156,6 +157,14 @@ void CommonSkin_UpdateCount(int32_t every, int32_t current, int32_t count) {
       ReleaseDC(m->dialogWindow, dc);
     }
   }
+}
+
+void CommonSkin_ShowNoResults() {
+  MsgDlgModule* m = g_dlg.module;
+  if (!m) return;
+  // "0 个结果" in GBK, else plain letters every code page writes.
+  const char* text = Dlg_CodePage() == kit::kCodePageGbk ? "0 \xB8\xF6\xBD\xE1\xB9\xFB" : "0 results";
+  std::snprintf(m->skin.labRstNumb.caption, sizeof m->skin.labRstNumb.caption, "%s", text);
 }
 
 void MsgDlg_ShowWait() {

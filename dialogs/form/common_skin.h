@@ -24,5 +24,9 @@ std::array<SkinButton*, kSkinTabsShown> CommonSkin_TabsInOrder();
 // "%d / %d"; drawn at once on the window whenever the count is a multiple of
 // `every`, so that a long search shows its count growing.
 void CommonSkin_UpdateCount(int32_t every, int32_t current, int32_t count);
+// After a search that ran to its end and found nothing: the label says so,
+// "0" and a word ("0 results", or "0 个结果" in a map of GBK names),
+// rather than staying empty as it does before any search.
+void CommonSkin_ShowNoResults();
 // The please-wait panel over the dialog window.
 void MsgDlg_ShowWait();

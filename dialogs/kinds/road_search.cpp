@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/form/common_skin.h"
 #include "dialogs/form/edit_ctl.h"
 #include "dialogs/form/ime_link.h"
 #include "dialogs/kinds/road_crossings.h"
@@ -149,12 +150,16 @@ int32_t RoadQuery_SearchAll(RoadQueryDialog* d, int32_t category, const WCHAR* t
   // expanded into its crossings.
   if (!(d->crossing && !d->key[0] && !g_dlg.search.pinyinKey[0])) SearchLayers(d, filter, pattern);
   d->crossing = 0;
-  if (!MsgDlg_IsInputBusy()) {
+  const bool typing = MsgDlg_IsInputBusy();
+  // A search neither cut short by typing nor stopped ran to its end.
+  const bool ran = !typing && !RoadQuery_Stopping(d);
+  if (!typing) {
     RoadQuery_SyncList(d);
     if (d->rowCount > 0 && g_dlg.api) g_dlg.api->ListCtl_SetSel(&d->list.list, 0);
   }
   MsgDlg_CloseImeState();
   RoadQuery_RefreshCount(d, 0);
+  if (ran && d->rowCount == 0) CommonSkin_ShowNoResults();
   d->busy = 0;
   InvalidateRect(d->window, nullptr, FALSE);
   return 1;

@@ -1,9 +1,7 @@
 #include "shell/events/map_paint.h"
 
 #include <atomic>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "kit/busy.h"
 #include "platform/platform.h"
@@ -12,6 +10,7 @@
 #include "shell/context/nav_core.h"
 #include "shell/context/test_marker.h"
 #include "shell/events/overlay.h"
+#include "shell/events/speech_buttons.h"
 #include "shell/gps/camera_link.h"
 #include "shell/links/dialog_link.h"
 #include "shell/links/plug_bus_host.h"
@@ -23,11 +22,6 @@ namespace {
 
 // "您已进入" in GBK, said before the name of the region map entered.
 constexpr char kEntered[] = "\xC4\xFA\xD2\xD1\xBD\xF8\xC8\xEB";
-constexpr char kWithTts1[] = "With_TTS_1";
-constexpr char kNoTts1[] = "No_TTS_1";
-constexpr char kWithTts2[] = "With_TTS_2";
-constexpr char kNoTts2[] = "No_TTS_2";
-constexpr char kWithTts3[] = "With_TTS_3_";
 
 int32_t& SwitchCounter(NavCoreContext* c) { return c->base->shared->route->mapSwitchCounter; }
 
@@ -66,37 +60,6 @@ void SwitchRegion(NavCoreContext* c, int32_t candidate) {
   if (const GisBase* record = map && *map ? base->api->Map_GetBaseRecord(map) : nullptr) {  // slot 25
     const std::string text = kEntered + NavCore_MapSpokenName(record);
     Prompt_Request(c, 0, 1, text.c_str(), -1);
-  }
-}
-
-// Refreshes the speech buttons of the panel's current page.
-void RefreshSpeechButtons(NavCoreContext* c) {
-  OprtShared* shared = c->panel->shared;
-  const int32_t page = NavCore_Load(shared->currentPage);
-  if (page < 1 || page >= kOprtPages || !shared->pageTable) return;
-  OprtPage& p = shared->pageTable->pages[page];
-  if (p.imageState <= 0) return;
-  const bool speech = NavCore_Load(shared->withTts) == 1;
-  for (OprtButton& b : p.buttons) {
-    const std::string_view command(b.command, strnlen(b.command, sizeof b.command));
-    if (command == kWithTts1 && !speech) {
-      std::strcpy(b.command, kNoTts1);
-      b.checked = 1;
-    } else if (command == kNoTts1 && speech) {
-      std::strcpy(b.command, kWithTts1);
-      b.checked = 0;
-    } else if (command == kWithTts2) {
-      b.checked = speech ? 1 : 0;
-    } else if (command == kNoTts2) {
-      b.checked = speech ? 0 : 1;
-    } else if (command.substr(0, sizeof kWithTts3 - 1) == kWithTts3) {
-      // "With_TTS_3_<language>_<role>", the role 0 when missing.
-      const std::string rest(command.substr(sizeof kWithTts3 - 1));
-      const int32_t language = std::atoi(rest.c_str());
-      const size_t cut = rest.find('_');
-      const int32_t role = cut == std::string::npos ? 0 : std::atoi(rest.c_str() + cut + 1);
-      b.checked = speech && language == shared->ttsLanguage && role == shared->ttsRole ? 1 : 0;
-    }
   }
 }
 
@@ -240,7 +203,7 @@ intptr_t NavCore_OnPaintOverlay(void* pair, HDC dc, double scale) {
   Overlay_PaintCallout(c, dc);
   // The route list's window paints the frame for itself.
   if (NavCore_RouteListOverlay(c, dc, scale)) return 1;
-  if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) RefreshSpeechButtons(c);
+  if (c->panel && IsWindowVisible(c->base->shared->view->mapWindow)) SpeechButtons_Refresh(c->panel->shared);
   PlugBus_PaintOverlay(c, dc, scale);
   if (c->panel) c->panel->ops->Oprt_Paint(dc, scale);  // slot 6
   Camera_Frame(c, kCameraPaint, reinterpret_cast<intptr_t>(dc), scale);

@@ -8,6 +8,7 @@
 #include "shell/commands/commands.h"
 #include "shell/context/nav_core.h"
 #include "shell/context/show_window.h"
+#include "shell/display/map_code_page.h"
 #include "shell/display/splash.h"
 #include "shell/events/map_paint.h"
 #include "shell/events/nav_events.h"
@@ -207,6 +208,12 @@ void NavCore_FirstRun(NavCoreContext** holder) {
   NavCore_NameStartPlace(c);
   base->api->NavEngine_Start(base->nav);  // slot 33
   base->api->Api_SetCodePage(base->engine, c->settings->codePage, c->settings->region);  // slot 77
+  {
+    // A map package compiled for another code page is told at start.
+    const MapCatalog* catalog = base->shared->catalog;
+    const std::string mapDir(catalog->mapDir, strnlen(catalog->mapDir, sizeof catalog->mapDir));
+    NavCore_SayMapCodePage(mapDir.c_str(), c->settings->codePage);
+  }
   if (c->panel) {
     OprtShared* shared = c->panel->shared;
     shared->drawMapCallback = NavCore_OnDrawMap;

@@ -1,9 +1,11 @@
 // The demo's keyboards of the input method over the demo's dialog skin, as
 // the library reads that skin: where each keyboard lies, the road list's
 // rows that stay in sight (a row the keyboard covers in part is out of
-// sight), and the edit field and page buttons it must never cover (the
-// keyboard is hidden while it covers the field, and a driver pages the list
-// while writing). The rows of a page are those the page buttons step by.
+// sight), and the edit field, Cancel, OK and the page buttons it must never
+// cover (the keyboard is hidden while it covers the field, a driver pages
+// the list while writing, and ends the dialog with OK or Cancel without
+// first guessing how to put the keyboard away). The rows of a page are
+// those the page buttons step by.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +31,7 @@ bool Meet(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditThePageButtonsAndItsRowsOfTheRoadListInSight) {
+TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditOkCancelThePageButtonsAndItsRowsOfTheRoadListInSight) {
   tools::LabelFace face;
   ASSERT_TRUE(face.Open(tools::SkinLabelFontPath()));
   tools::SkinFiles skin;
@@ -48,12 +50,16 @@ TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditThePageButtonsAndItsRowsOfTheRoa
 
   // The letters need the width and lie under the list; the number pad and
   // the handwriting pad lie in the column right of it.
+  // The page of a map's accented letters lies where the letters lie.
   struct Case {
     const char* layout;
     int32_t rowsInSight;
-  } const cases[] = {{"RoavelKB", 3}, {"RoavelKBNum", 5}, {"RoavelKBHw", 5}};
-  const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic");
+  } const cases[] = {{"RoavelKB", 3}, {"RoavelKBAcc", 3}, {"RoavelKBNum", 5}, {"RoavelKBHw", 5}};
+  const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", tools::KeyboardHandwriting::kLatin,
+                                                   tools::KeyboardLetters::kLatin, u"\u00fc\u00f6\u00df\u00e9");
   ASSERT_EQ(layouts.size(), std::size(cases));
+  ASSERT_EQ(prev.button.key, 27) << "Cancel";
+  ASSERT_EQ(next.button.key, 13) << "OK";
   for (const Case& c : cases) {
     const tools::KeyboardLayout* l = nullptr;
     for (const tools::KeyboardLayout& each : layouts)
@@ -63,6 +69,8 @@ TEST(KeyboardRoom, EachDemoKeyboardLeavesTheEditThePageButtonsAndItsRowsOfTheRoa
     EXPECT_LE(keyboard.right, 800) << c.layout << ": on the screen";
     EXPECT_LE(keyboard.bottom, 480) << c.layout;
     EXPECT_FALSE(Meet(keyboard, edits[0].rect)) << c.layout << ": the edit field";
+    EXPECT_FALSE(Meet(keyboard, prev.button.rect)) << c.layout << ": Cancel";
+    EXPECT_FALSE(Meet(keyboard, next.button.rect)) << c.layout << ": OK";
     EXPECT_FALSE(Meet(keyboard, list.list.pageUp.rect)) << c.layout << ": the page up button";
     EXPECT_FALSE(Meet(keyboard, list.list.pageDown.rect)) << c.layout << ": the page down button";
     int32_t rows = 0;

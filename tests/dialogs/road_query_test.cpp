@@ -380,6 +380,48 @@ TEST_F(RoadQuery, TheDevicesPlusKeyTypesThePlusOfACrossing) {
   EXPECT_EQ(chosen.name, "中山北路 + 育才西街");
 }
 
+// The screen's pixels of the result-count label (the test skin's place
+// for it) and how many of them are not its ground (its first pixel, left
+// of the centred text).
+struct CountLabel {
+  std::vector<uint16_t> pixels;
+  int32_t inked = 0;
+};
+CountLabel ReadCountLabel() {
+  LONG stride = 0;
+  const uint16_t* screen = Platform_ScreenPixels(&stride);
+  CountLabel label;
+  const uint16_t ground = screen[330 * (stride / 2) + 560];
+  for (int y = 330; y < 360; ++y)
+    for (int x = 560; x < 790; ++x) {
+      label.pixels.push_back(screen[y * (stride / 2) + x]);
+      label.inked += label.pixels.back() != ground;
+    }
+  return label;
+}
+
+// The result count after a search: a typed text no name holds says "0"
+// and a word ("0 个结果" on the demo city) instead of leaving the label
+// empty beside a blank list; a text that finds names counts them.
+TEST_F(RoadQuery, ASearchThatFindsNothingSaysZeroResultsAndOneThatFindsCountsThem) {
+  DialogHost host(test::DemoCity(), MapSkin(), 0);
+  CountLabel none, found;
+  host.DoModal(MSGDLG_ROAD, [&](ModalDriver& d) {
+    host.Tick(d);
+    d.Type(u"qqqq");
+    host.Tick(d);
+    none = ReadCountLabel();
+    for (int i = 0; i < 4; ++i) d.Char(u'\b');  // as the keyboard's backspace sends it
+    d.Type(u"中山北");
+    host.Tick(d);
+    found = ReadCountLabel();
+    d.Key(VK_ESCAPE);
+  });
+  EXPECT_GT(none.inked, 20) << "the label says nothing of no results";
+  EXPECT_GT(found.inked, 20) << "the count of the results";
+  EXPECT_NE(none.pixels, found.pixels);
+}
+
 TEST_F(RoadQuery, TheInputMethodWritingStopsTheSearchAtItsNextResult) {
   DialogHost host(test::DemoCity(), MapSkin(), 0);
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,

@@ -190,9 +190,9 @@ TEST(RoavelNav, AScriptOpensADialogFromThePanelTypesPagesChoosesAndEndsWithItOpe
                                {&page2, "page2"}, {&chosen, "chosen"}, {&again, "again"}})
     ASSERT_TRUE(picture->Read(shots + "/" + name + ".png")) << name << "\n" << r.out;
   // The edit field lies where the map shows its dark bar.
-  EXPECT_FALSE(start.Light(400, 40));
-  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(400, 40));
-  EXPECT_FALSE(chosen.Light(400, 40));
+  EXPECT_FALSE(start.Light(270, 40));
+  for (const Picture* dialog : {&open, &typed, &page2, &again}) EXPECT_TRUE(dialog->Light(270, 40));
+  EXPECT_FALSE(chosen.Light(270, 40));
   // The result count above the page buttons ("5 / 12") is written.
   EXPECT_TRUE(page2.LightIn(590, 45, 690, 70));
   // Typing narrows the list, the page button turns it, the choice moves the map.
@@ -299,7 +299,7 @@ TEST(RoavelNav, TheRoadSearchOpensWhileTheVolumesValueWindowStillShows) {
   Picture road;
   ASSERT_TRUE(road.Read(shots + "/road-open.png")) << r.out;
   // The dialog's edit field is light where the map shows its dark bar.
-  EXPECT_TRUE(road.Light(400, 40)) << r.out;
+  EXPECT_TRUE(road.Light(270, 40)) << r.out;
 }
 
 // Quitting while the volume's value window shows frees every library's
@@ -1426,7 +1426,7 @@ TEST(NavWindow, APersonOpensEachScreenWithTheMouseAndSeesWhatTheScriptSees) {
       {"02-search", {"tap 141 150"}},
       {"03-road", {"tap 141 117"}},
       {"04-typed", {"text zsbl"}},
-      {"05-chosen", {"tap 716 432", "tap 716 432"}},
+      {"05-chosen", {"tap 436 40", "tap 436 40"}},
       {"06-route", {"tap 657 247", "wait 3000"}, kMapTolerance},
       {"07-route-list", {"tap 60 440", "tap 400 150", "tap 400 150"}, kMapTolerance},
       {"08-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
@@ -1482,7 +1482,7 @@ TEST(RoavelNav, AFavouriteHeldDownIsDeletedThroughTheMessageWindow) {
   // the first row held; the message window's 删除 Delete.
   const NavRun run = install.Play(
       "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 1500\n"
-      "text home\nwait 1000\ntap 716 432\nwait 1000\ntap 141 247\nwait 1500\nshot listed\n"
+      "text home\nwait 1000\ntap 436 40\nwait 1000\ntap 141 247\nwait 1500\nshot listed\n"
       "hold 245 110 1500\nwait 1000\nshot asked\ntap 265 300\nwait 1000\nshot deleted\nquit\n");
   ASSERT_EQ(run.status, 0) << run.out;
   std::map<std::string, Picture> shot;
@@ -1525,7 +1525,7 @@ TEST(NavWindow, APersonSavesAFavouriteAndSeesItListedUnderTheNameField) {
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
-      {"3-listed", {"tap 716 432", "tap 141 247"}},
+      {"3-listed", {"tap 436 40", "tap 141 247"}},
       {"4-map", {"key ESCAPE", "key ESCAPE"}, kMapTolerance},
   };
   WalkTheWindowAsTheScript(install, walk, false);
@@ -1551,7 +1551,7 @@ TEST(NavWindow, APersonHoldsAFavouriteDownAndDeletesItThroughTheMessageWindow) {
   const std::vector<WalkStep> walk = {
       {"1-save-place", {"tap 60 440", "tap 141 150", "tap 399 377"}},
       {"2-named", {"text home"}, 64, 100},
-      {"3-listed", {"tap 716 432", "tap 141 247"}, 64, 2000,
+      {"3-listed", {"tap 436 40", "tap 141 247"}, 64, 2000,
        [&](const Picture&) {
          EXPECT_NE(test::ReadHostFile(friends).find("home"), std::string::npos) << "the place saved";
        }},
@@ -1685,7 +1685,7 @@ TEST(RoavelNav, TheRoadSearchScriptFindsTheStreetMakesItTheDestinationAndFindsIt
                            "6-initials-typed", "7-initials-chosen"})
     ASSERT_TRUE(shot[name].Read(shots + "/" + std::string(name) + ".png")) << name << "\n" << r.out;
   // The dialog's edit field is light where the map shows its dark bar.
-  EXPECT_TRUE(shot["2-road-open"].Light(400, 40));
+  EXPECT_TRUE(shot["2-road-open"].Light(270, 40));
   EXPECT_GT(Differing(shot["2-road-open"], shot["3-road-typed"], 0, 80, 480, 470), 1000) << "the list narrowed";
   EXPECT_GT(Differing(shot["1-start"], shot["4-road-chosen"], 0, 0, 800, 480), 10000) << "the map moved";
   EXPECT_GT(Differing(shot["4-road-chosen"], shot["5-route"], 0, 0, 800, 480), 1000) << "the route drawn";
@@ -1771,7 +1771,7 @@ TEST(RoavelNav, TheNameDialogsKeyboardGoesAwayAtATapAboveItSoThatOkSavesTheTyped
   const NavRun run = install.Play(
       "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 2500\n"
       "text home\nwait 1500\nshot named\ntap 400 200\nwait 1000\nshot away\n"
-      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 716 432\nwait 1500\nshot saved\nquit\n");
+      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 436 40\nwait 1500\nshot saved\nquit\n");
   ASSERT_EQ(run.status, 0) << run.out;
   std::map<std::string, Picture> shot;
   for (const char* name : {"named", "away", "back", "saved"})
@@ -2297,11 +2297,11 @@ TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNex
   EXPECT_TRUE(Blue(shot["2-search-page"], 40, 210) && Orange(shot["2-search-page"], 560, 210)) << "Favourites, Go here";
   EXPECT_GT(Differing(shot["2-search-page"], shot["3-voice-page"], 0, 0, 800, 480), 40000);
   // The road query by voice over it: the list's first row focused, Cancel
-  // and OK at the foot, and no edit field to type into (the recording's
-  // meter stands in its place).
+  // and OK beside the edit's place, and no edit field to type into (the
+  // recording's meter stands in its place).
   const Picture& voice = shot["4-voice-search"];
   EXPECT_TRUE(Orange(voice, 240, 100)) << "the first row";
-  EXPECT_TRUE(Blue(voice, 615, 410) && Blue(voice, 775, 410)) << "Cancel and OK";
+  EXPECT_TRUE(Blue(voice, 310, 20) && Blue(voice, 400, 20)) << "Cancel and OK";
   EXPECT_LT(ShareIn(voice, 16, 16, 476, 72, LightPixel), 0.1) << "an edit field";
   EXPECT_TRUE(voice.LightIn(16, 16, 240, 64)) << "the meter's figures, legible on the dark ground";
   EXPECT_EQ(Differing(shot["3-voice-page"], shot["5-cancelled"], 0, 0, 800, 480), 0) << "Cancel leads back";

@@ -564,7 +564,7 @@ TEST(WesternInstall, ACyrillicMapsKeyboardTypesItsLettersAndTheTypedNameFindsThe
     script += TapKey("RoavelKB", letter) + "pause 500\nwait 300\n";
   // The typed name's row, OK, and the map.
   script += "pause 800\nwait 1500\nshot 4-typed\n"
-            "tap 245 113\npause 1000\nwait 600\ntap 716 432\npause 1000\nwait 1500\n"
+            "tap 245 113\npause 1000\nwait 600\ntap 436 40\npause 1000\nwait 1500\n"
             "key ESCAPE\nwait 1500\nshot 5-chosen\nquit\n";
   const CommandRun run = install.Play(script, "select");
   ASSERT_EQ(run.status, 0) << run.out;
@@ -676,6 +676,93 @@ TEST(WesternInstall, AViewSavedOffEveryMapStartsOnTheMainPlaceAgain) {
   fs::create_directories(shots);
   fs::copy_file(town.Shot("again", "1-first"), shots / "start-after-view-off-every-map.png",
                 fs::copy_options::overwrite_existing);
+}
+
+// The centre of a key of a layout text in the loading package, as a script
+// step: the key line beginning with `line` ("252," for the letter ü,
+// "ABC123,Acc," for a switch key), the layout's window at (0, 300) where
+// the letters and their accents lie. Empty when there is no such key.
+std::string TapLine(const std::string& loading, const std::string& line) {
+  const size_t at = loading.find("\n" + line);
+  if (at == std::string::npos) return "";
+  std::istringstream fields(loading.substr(at + 1 + line.size(), 64));
+  std::string skip;
+  int rect[4] = {};
+  if (line.rfind("ABC123,", 0) == 0)
+    for (int i = 0; i < 3; ++i) std::getline(fields, skip, ',');  // two skipped fields and the code
+  for (int& v : rect) {
+    std::string field;
+    if (!std::getline(fields, field, ',')) return "";
+    v = std::atoi(field.c_str());
+  }
+  return "tap " + std::to_string((rect[0] + rect[2]) / 2) + " " + std::to_string(300 + (rect[1] + rect[3]) / 2) +
+         "\n";
+}
+
+// The light pixels of the dialogs' result count (the label under the map's
+// name at the top right).
+int64_t CountLabelLight(const Picture& p) {
+  int64_t n = 0;
+  for (int y = 44; y < 72 && y < p.height; ++y)
+    for (int x = 488; x < 788 && x < p.width; ++x)
+      n += p.At(x, y)[0] > 200 && p.At(x, y)[1] > 200 && p.At(x, y)[2] > 200;
+  return n;
+}
+
+// The road query of a town of German names as its driver meets it: the
+// letters' keyboard has a key, labelled with the names' most used accented
+// letters, to a page of them (made by the install from the compiled
+// names). "muh" finds nothing, and the dialog says "0 results" rather than
+// showing a blank list; "müh", its ü tapped on that page, finds Mühlenweg
+// alone. The edit, Cancel and OK stand above the keyboard all the while.
+TEST(WesternInstall, TheNamesAccentedLettersAreAKeyAwayAndANameOfNoneSaysZeroResults) {
+  WesternInstall install("Monchhofen");
+  ASSERT_EQ(install.installed.status, 0) << install.installed.out;
+  const std::string loading = test::ReadHostFile(install.folder + "/ROAVEL_LOAD_A.PKG");
+  EXPECT_NE(loading.find("RoavelKBAcc.T"), std::string::npos) << "the page of accented letters";
+  // The streets' letters: ä, ö, ü and ß, each a key of the page.
+  for (const char* code : {"228,", "246,", "252,", "223,"})
+    EXPECT_NE(TapLine(loading, code), "") << "the letter " << code;
+  const std::string toAccents = TapLine(loading, "ABC123,Acc,");
+  ASSERT_NE(toAccents, "") << "the key to the accents";
+  const auto key = [](char16_t letter) {
+    for (const tools::KeyboardLayout& l : tools::Keyboard_DemoLayouts(
+             "RoavelHwr.dic", tools::KeyboardHandwriting::kLatin, tools::KeyboardLetters::kLatin, u"\u00fc"))
+      for (const auto& row : l.rows)
+        for (const tools::KeyboardKey& k : row)
+          if (l.name == "RoavelKB" && k.kind == tools::KeyboardKey::kPlain && k.code == letter)
+            return "tap " + std::to_string(l.x + (k.left + k.right) / 2) + " " +
+                   std::to_string(l.y + (k.top + k.bottom) / 2) + "\npause 400\nwait 300\n";
+    return std::string();
+  };
+  std::string script =
+      "wait 6000\n"
+      "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
+      "pause 3000\nwait 500\nshot 1-keyboard\n" +
+      key(u'm') + key(u'u') + key(u'h') + "pause 800\nwait 1500\nshot 2-none\n" + key(8) + key(8) + toAccents +
+      "pause 1000\nwait 300\nshot 3-accents\n" + TapLine(loading, "252,") + "pause 400\nwait 300\n" +
+      TapLine(loading, "ABC123,,") + "pause 1000\nwait 300\n" + key(u'h') + "pause 800\nwait 1500\nshot 4-found\nquit\n";
+  const CommandRun run = install.Play(script, "accents");
+  ASSERT_EQ(run.status, 0) << run.out;
+  Picture keyboard, none, accents, found;
+  ASSERT_TRUE(keyboard.Read(install.Shot("accents", "1-keyboard"))) << run.out;
+  ASSERT_TRUE(none.Read(install.Shot("accents", "2-none"))) << run.out;
+  ASSERT_TRUE(accents.Read(install.Shot("accents", "3-accents"))) << run.out;
+  ASSERT_TRUE(found.Read(install.Shot("accents", "4-found"))) << run.out;
+  EXPECT_GT(DifferingIn(keyboard, accents, 0, 300, 800, 480), 10000) << "the page of accents";
+  // "muh": the count says there is nothing.
+  EXPECT_GT(CountLabelLight(none), 50) << "the count of no results";
+  // "müh": Mühlenweg in the first row, no second.
+  EXPECT_GT(DifferingIn(none, found, 22, 88, 470, 136), 200) << "Mühlenweg in the first row";
+  EXPECT_EQ(LightIn(found, 22, 160, 470, 208), 0) << "a second row";
+  // The edit with Cancel and OK beside it, above the keyboard: the skin's
+  // blue keys in their place.
+  EXPECT_GT(SkinBlueIn(found, 300, 8, 476, 72), 4000) << "Cancel and OK";
+  const fs::path kept = fs::path(ROAVEL_TEST_OUTPUT_DIR) / "western-install";
+  fs::create_directories(kept);
+  for (const char* name : {"1-keyboard", "2-none", "3-accents", "4-found"})
+    fs::copy_file(install.Shot("accents", name), kept / (std::string("accents-") + name + ".png"),
+                  fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -291,6 +291,114 @@ TEST(ImeLayout, EverySwitchKeyLeadsToALayoutOfTheSameSet) {
   }
 }
 
+// The accented letters of a map's names: a key on the Latin letters,
+// labelled with the three most used, opens their page, which holds each of
+// them once (in code order), the backspace and keys back to the letters and
+// the digits, every key a finger's target on the screen; the letters and the
+// space keep their size. Whatever the pad, and never on Cyrillic letters.
+TEST(ImeLayout, TheMapsAccentedLettersAreOnAPageAKeyAwayFromTheLatinLetters) {
+  using tools::KeyboardHandwriting;
+  const std::u16string accents = u"\u00fc\u00f6\u00e9\u00df\u00e0";  // most used first
+  for (KeyboardHandwriting pad : {KeyboardHandwriting::kLatin, KeyboardHandwriting::kNone}) {
+    SCOPED_TRACE(pad == KeyboardHandwriting::kLatin ? "with a pad" : "without a pad");
+    const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", pad, tools::KeyboardLetters::kLatin, accents);
+    const auto named = [&](const std::string& name) -> const tools::KeyboardLayout* {
+      for (const tools::KeyboardLayout& l : layouts)
+        if (l.name == name) return &l;
+      return nullptr;
+    };
+    const tools::KeyboardLayout* letters = named("RoavelKB");
+    const tools::KeyboardLayout* page = named("RoavelKBAcc");
+    ASSERT_NE(letters, nullptr);
+    ASSERT_NE(page, nullptr);
+    const tools::KeyboardKey* key = nullptr;
+    for (const tools::KeyboardKey& k : letters->rows.back())
+      if (k.kind == tools::KeyboardKey::kSwitch && k.suffix == "Acc") key = &k;
+    ASSERT_NE(key, nullptr) << "the key to the accents";
+    EXPECT_EQ(key->label, "\u00fc\u00f6\u00e9");
+    const ReadBack read = ReadBackLayout(*page);
+    std::u16string typed;
+    for (const std::u16string& row : read.rows) typed += row;
+    EXPECT_EQ(typed, u"\u00df\u00e0\u00e9\u00f6\u00fc<") << "each letter once, and the backspace";
+    EXPECT_EQ(read.switches, (std::vector<std::string>{"", "Num"}));
+    EXPECT_EQ(page->x, letters->x);
+    EXPECT_EQ(page->y, letters->y);
+    for (const tools::KeyboardLayout* l : {letters, page})
+      for (const ime::ImeKey& k : ReadBackLayout(*l).parsed.keys) {
+        EXPECT_GE(k.rect.right - k.rect.left, 56) << l->name;
+        EXPECT_GE(k.rect.bottom - k.rect.top, 56) << l->name;
+        EXPECT_LE(k.rect.right, l->width) << l->name;
+      }
+    // The letters and the space are where an install without accents has them.
+    const auto plain = tools::Keyboard_DemoLayouts("RoavelHwr.dic", pad, tools::KeyboardLetters::kLatin);
+    for (size_t row = 0; row < 3; ++row)
+      for (size_t k = 0; k < plain[0].rows[row].size(); ++k) {
+        const tools::KeyboardKey& a = plain[0].rows[row][k];
+        if (a.kind != tools::KeyboardKey::kPlain || a.code == ' ') continue;
+        const tools::KeyboardKey& b = letters->rows[row][k];
+        EXPECT_EQ(b.code, a.code);
+        EXPECT_EQ(b.right - b.left, a.right - a.left) << a.label;
+      }
+  }
+  const auto cyrillic = tools::Keyboard_DemoLayouts("RoavelHwr.dic", KeyboardHandwriting::kNone,
+                                                    tools::KeyboardLetters::kCyrillic, accents);
+  for (const tools::KeyboardLayout& l : cyrillic) EXPECT_EQ(l.name.find("Acc"), std::string::npos) << l.name;
+}
+
+// More letters than a page holds (a map of Polish, Czech and French names)
+// go on pages that lead one to the next and back to the first, every letter
+// on one of them once, every key still a finger's target.
+TEST(ImeLayout, AccentedLettersBeyondAPageGoOnPagesInACircle) {
+  std::u16string accents;
+  for (char16_t c = 0xC0; c < 0xC0 + 50; ++c)
+    if (c != 0xD7) accents += c;  // no multiplication sign
+  const auto layouts = tools::Keyboard_DemoLayouts("RoavelHwr.dic", tools::KeyboardHandwriting::kLatin,
+                                                   tools::KeyboardLetters::kLatin, accents);
+  std::vector<const tools::KeyboardLayout*> pages;
+  for (const tools::KeyboardLayout& l : layouts)
+    if (l.name.rfind("RoavelKBAcc", 0) == 0) pages.push_back(&l);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0]->name, "RoavelKBAcc");
+  EXPECT_EQ(pages[1]->name, "RoavelKBAcc2");
+  std::u16string typed;
+  std::vector<std::string> next;
+  for (const tools::KeyboardLayout* p : pages) {
+    const ReadBack read = ReadBackLayout(*p);
+    for (const std::u16string& row : read.rows)
+      for (char16_t c : row)
+        if (c != u'<') typed += c;
+    EXPECT_EQ(read.switches.size(), 3u) << p->name << ": letters, digits and the next page";
+    next.push_back(read.switches.back());
+    EXPECT_LE(read.parsed.keys.size(), tools::kAccentPageKeys);
+    for (const ime::ImeKey& k : read.parsed.keys) {
+      EXPECT_GE(k.rect.right - k.rect.left, 56) << p->name;
+      EXPECT_LE(k.rect.right, p->width) << p->name;
+    }
+  }
+  std::u16string sorted = accents;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(typed, sorted);
+  EXPECT_EQ(next, (std::vector<std::string>{"Acc2", "Acc"}));
+}
+
+// The letters of the page from what the names hold: small where the code
+// page has the small letter (the search compares without case), the most
+// used first; a-z, digits, punctuation and signs are left out.
+TEST(ImeLayout, TheAccentPageTakesTheNamesLettersFoldedAndMostUsedFirst) {
+  const std::vector<std::pair<char32_t, int64_t>> used = {
+      {U'\u00f6', 5}, {U'\u00d6', 4}, {U'\u00e9', 7}, {U'a', 50}, {U'\u2019', 9},
+      {U'\u00df', 2}, {U'7', 3},     {U'\u00b0', 8}, {U'\u00c0', 1}};
+  // 1252's bytes 0..255 hold every small letter named here.
+  std::vector<uint32_t> cp1252;
+  for (uint32_t c = 0; c < 256; ++c) cp1252.push_back(c);
+  EXPECT_EQ(tools::Keyboard_AccentLetters(used, cp1252), u"\u00f6\u00e9\u00df\u00e0");
+  // A page without the small letter keeps the capital.
+  std::vector<uint32_t> capitalsOnly;
+  for (uint32_t c = 0; c < 0xE0; ++c) capitalsOnly.push_back(c);
+  EXPECT_EQ(tools::Keyboard_AccentLetters({{U'\u00c0', 1}}, capitalsOnly), u"\u00c0");
+  EXPECT_EQ(tools::Keyboard_AccentLetters({{U'\u00c0', 1}}, {}), u"\u00e0") << "any small form";
+}
+
 TEST(ImeLayout, OnlyPlainNamesNameALayout) {
   for (const char* good : {"RoavelKB", "RoavelKBNum", "a_b-1", "123456789012345"})
     EXPECT_TRUE(ime::Ime_ValidLayoutName(good)) << good;

@@ -3,6 +3,8 @@
 #include "tools/mapmake/map_names.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <iconv.h>
 
 #include <memory>
@@ -176,6 +178,27 @@ TEST(NameEncoderSingleByte, KeptLatinLabelsAreWhatTheTransliteratorWrites) {
     EXPECT_STREQ(tools::LatinLabel(c.label), c.latin) << c.key;
   }
   EXPECT_EQ(tools::LatinLabel("no label"), nullptr);
+}
+
+// What the names hold beyond ASCII, as written: counted per character
+// after transliteration and cut (a letter the page lacks counts as the
+// Latin letters it became), and listed the most used first for the
+// install's keyboard.
+TEST(NameEncoderSingleByte, TheLettersBeyondAsciiTheNamesHoldAreCountedAsWritten) {
+  NameEncoder names(1252, false);
+  names.Encode("M\u00f6nchh\u00f6fen", 255);
+  names.Encode("Schlo\u00dfgasse", 255);
+  names.Encode("\u0141\u00f3d\u017a", 255);   // Ł and ź are not in 1252; ó is
+  names.Encode("Caf\u00e9 de la Gare", 7);  // cut to "Café de"
+  names.Encode("Stra\u00dfe der Einheit", 6);  // cut after "Straße": the ß is kept
+  const std::map<char32_t, int64_t> expected = {
+      {U'\u00f6', 2}, {U'\u00df', 2}, {U'\u00f3', 1}, {U'\u00e9', 1}};
+  EXPECT_EQ(names.stats().letters, expected);
+  // Ties in the order of their codes.
+  EXPECT_EQ(NameLettersText(names.stats()), "\u00df 2\n\u00f6 2\n\u00e9 1\n\u00f3 1\n");
+  NameEncoder plain(1252, false);
+  plain.Encode("Carrer Major", 255);
+  EXPECT_EQ(NameLettersText(plain.stats()), "");
 }
 
 TEST(NameEncoderSingleByte, RefusesPagesThatAreUnknownOrMultiByte) {

@@ -284,7 +284,7 @@ struct GoldenFrame {
 
 TEST(GoldenFrames, ASmallTownDrawsTheSamePixelsOnEveryRunAndInEveryBuild) {
   const GoldenFrame frames[] = {
-      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0xc7461d32229e77c6ull},
+      {"golden_2d.png", At(2000, 2000, 900, false, 20), 0x3b907ea98d4b6bfdull},
       {"golden_3d.png", At(2000, 1800, 900, true, 0), 0xc6816d926dbd4a2cull},
   };
   DataFolder town(SmallTown());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "tools/lib/icon_painter.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/style_writer.h"
+#include "tools/mapmake/default_style.h"
 
 namespace {
 
@@ -182,6 +184,30 @@ TEST(StyleFiles, MembersAndSkinFilesAreNamedAfterTheStyle) {
   ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(files[1].first, "RoavelOprt_DAY.tx");
   EXPECT_EQ(files[5].first, "RoavelOprt_DAYM3I.b");
+}
+
+// The bank's pictogram follows the map's names: the yuan sign where they
+// are Chinese (GBK), a banknote on a map of Western or Cyrillic names, in
+// both strips of the package's style.
+TEST(DefaultDayStyle, TheBankIsTheYuanSignOnAMapOfChineseNamesOnlyAndABanknoteElsewhere) {
+  const int bank = tools::PoiBankCell();
+  ASSERT_GE(bank, 0);
+  const auto yuan = tools::PoiIconCells(16, tools::BankIcon::kYuan);
+  const auto note = tools::PoiIconCells(16, tools::BankIcon::kBanknote);
+  EXPECT_NE(yuan[bank].pixels, note[bank].pixels);
+  for (size_t k = 0; k < yuan.size(); ++k)
+    if (static_cast<int>(k) != bank) EXPECT_EQ(yuan[k].pixels, note[k].pixels) << "cell " << k << " is no bank";
+  struct Case {
+    int32_t codePage;
+    tools::BankIcon bank;
+  } const cases[] = {{936, tools::BankIcon::kYuan}, {1252, tools::BankIcon::kBanknote}, {1251, tools::BankIcon::kBanknote}};
+  for (const Case& c : cases) {
+    tools::MapPackage package;
+    mapmake::AddDefaultStyle(&package, "DAY", c.codePage);
+    std::map<std::string, std::string> members(package.members.begin(), package.members.end());
+    EXPECT_EQ(members.at("DAYM3.bmp"), tools::IconStripBmp(tools::PoiIconCells(16, c.bank))) << c.codePage;
+    EXPECT_EQ(members.at("DAYM2.bmp"), tools::IconStripBmp(tools::PoiIconCells(24, c.bank))) << c.codePage;
+  }
 }
 
 }  // namespace

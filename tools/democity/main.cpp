@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/lib/camera_table.h"
+#include "tools/lib/code_page_writer.h"
 #include "tools/lib/dealer_writer.h"
 #include "tools/lib/command_line.h"
 #include "tools/lib/dialog_skin_maker.h"
@@ -79,6 +80,11 @@ constexpr char kHelp[] =
     "                  input method's keyboard: 1251 the Cyrillic letters in the\n"
     "                  Russian rows, with keys to the Latin letters and the digits\n"
     "                  (and no handwriting pad), any other the Latin letters\n"
+    "  --letters FILE  with --english: the letters file roavel_mapc --letters wrote\n"
+    "                  for the map of the install; the accented letters its names\n"
+    "                  use get a page of the input method's keyboard (a key on\n"
+    "                  the Latin letters, labelled with the three most used, opens\n"
+    "                  it)\n"
     "  --traffic DIR   write the traffic overlay's files into DIR (with --install\n"
     "                  instead of DIR/Tflow/)\n"
     "  --route LON,LAT,LON,LAT  with --install: the navigator's settings file\n"
@@ -110,7 +116,7 @@ constexpr char kMapFontFallback[] = "/usr/share/fonts/truetype/wqy/wqy-microhei.
 // the city's square and station as the dialogs' fixed places; false without
 // a label font.
 bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwriting handwriting,
-               tools::KeyboardLetters letters) {
+               tools::KeyboardLetters letters, const std::u16string& accents) {
   tools::LabelFace face;
   const std::string font = tools::SkinLabelFontPath();
   if (font.empty() || !face.Open(font)) return false;
@@ -136,7 +142,8 @@ bool WriteSkin(const std::string& install, bool english, tools::KeyboardHandwrit
   // The loading package of the install folder: the navigator's splash
   // while it starts and the input method's keyboards.
   tools::PkgWriter loading;
-  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading, handwriting, letters);
+  tools::Splash_MakeLoadingPackage("RoavelHwr.dic", 800, 480, face, options, &loading, handwriting, letters,
+                                   accents);
   loading.Save((std::filesystem::path(install) / "ROAVEL_LOAD_A.PKG").string());
   return true;
 }
@@ -207,6 +214,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool english = false;
   std::string handwriting;
+  std::string lettersFile;
   int32_t codePage = 0;
   tools::OptionParser parser("roavel_democity", kHelp);
   parser
@@ -228,6 +236,7 @@ int main(int argc, char** argv) {
           throw std::invalid_argument("--code-page wants a code page number");
         codePage = static_cast<int32_t>(n);
       })
+      .Text({"--letters"}, &lettersFile)
       .Text({"--traffic"}, &traffic)
       .Flag({"--plain"}, [&] { options.version = "2.0.0.1"; })
       .Value({"--route"}, [&](const std::string& a, const std::string& v) {
@@ -253,6 +262,8 @@ int main(int argc, char** argv) {
     return tools::UsageError("roavel_democity", "--handwriting goes with --install");
   if (codePage != 0 && !english)
     return tools::UsageError("roavel_democity", "--code-page goes with --english");
+  if (!lettersFile.empty() && !english)
+    return tools::UsageError("roavel_democity", "--letters goes with --english");
   if (codePage == 0) codePage = english ? 1252 : 936;
   const tools::KeyboardLetters letters = tools::Keyboard_LettersOf(codePage);
   if (letters == tools::KeyboardLetters::kCyrillic && !handwriting.empty() && handwriting != "none")
@@ -262,6 +273,19 @@ int main(int argc, char** argv) {
   const tools::KeyboardHandwriting pad = handwriting == "latin" ? tools::KeyboardHandwriting::kLatin
                                          : handwriting == "none" ? tools::KeyboardHandwriting::kNone
                                                                  : tools::KeyboardHandwriting::kChinese;
+  // The accented letters of the map's names, small where the code page
+  // has the small form.
+  std::u16string accents;
+  if (!lettersFile.empty()) {
+    std::vector<std::pair<char32_t, int64_t>> used;
+    if (!tools::Keyboard_ReadLettersFile(lettersFile, &used)) {
+      std::cerr << "roavel_democity: " << lettersFile << ": not a letters file of roavel_mapc --letters\n";
+      return 1;
+    }
+    std::vector<uint32_t> codes;
+    if (!tools::SingleByteCodes("CP" + std::to_string(codePage), &codes)) codes.clear();
+    accents = tools::Keyboard_AccentLetters(used, codes);
+  }
   if (!files.empty()) out = files[0];
   if (!install.empty()) {
     std::filesystem::create_directories(std::filesystem::path(install) / "map");
@@ -321,7 +345,7 @@ int main(int argc, char** argv) {
                               {"ShareGpsData", {"1"}},
                               {"TOPMOST", {"0"}}},
                              tools::PortLine{});
-      if (!WriteSkin(install, english, pad, letters))
+      if (!WriteSkin(install, english, pad, letters, accents))
         std::cerr << "roavel_democity: no label font for the skins (Debian fonts-wqy-microhei)\n";
       if (!route.empty() && !WriteRoute(install, route))
         std::cerr << "roavel_democity: " << install << ": no settings file written\n";

@@ -110,6 +110,11 @@ void DrawBank(IconCanvas& c, uint32_t b) {
   c.Line(10, 9.5f, 10, 14.5f, 1.3f, b).Line(7.5f, 10.6f, 12.5f, 10.6f, 1.1f, b);
   c.Line(7.5f, 12.6f, 12.5f, 12.6f, 1.1f, b);
 }
+// A banknote with a coin's disc in its middle and a dot in two corners.
+void DrawBanknote(IconCanvas& c, uint32_t b) {
+  c.RoundRect(3, 5.8f, 17, 14.2f, 1.2f, kWhite).Ring(10, 10, 2.6f, 1.2f, b);
+  c.Disc(5.4f, 8, 0.8f, b).Disc(14.6f, 12, 0.8f, b);
+}
 void DrawGovernment(IconCanvas& c, uint32_t) {
   c.Polygon({{10, 3.5f}, {16.2f, 7.2f}, {3.8f, 7.2f}}, kWhite);
   c.Rect(4.5f, 14.4f, 15.5f, 16, kWhite);
@@ -310,23 +315,30 @@ std::string ShwOf() {
 
 }  // namespace
 
-std::vector<IconCell> PoiIconCells(int size) {
+std::vector<IconCell> PoiIconCells(int size, BankIcon bank) {
   std::vector<IconCell> cells;
   for (const Poi& p : kPois) {
     IconCanvas c(size);
     c.Badge(p.badge, Darker(p.badge, 30));
-    p.draw(c, p.badge);
+    if (p.layer == point_layer::kBank && bank == BankIcon::kBanknote) DrawBanknote(c, p.badge);
+    else p.draw(c, p.badge);
     cells.push_back(c.cell());
   }
   return cells;
 }
 
-MapStyleSet DefaultDayStyle(const LabelEncoder& encode) {
+int PoiBankCell() {
+  for (size_t k = 0; k < std::size(kPois); ++k)
+    if (kPois[k].layer == point_layer::kBank) return static_cast<int>(k);
+  return -1;
+}
+
+MapStyleSet DefaultDayStyle(const LabelEncoder& encode, BankIcon bank) {
   MapStyleSet s;
   s.styleBlock = StyleBlockOf(encode);
   s.shw = ShwOf();
-  s.icons = {IconStripBmp(PatternCells()), IconStripBmp(PoiIconCells(kPoiCellLarge)),
-             IconStripBmp(PoiIconCells(kPoiCell)), IconStripBmp(PlaceCells())};
+  s.icons = {IconStripBmp(PatternCells()), IconStripBmp(PoiIconCells(kPoiCellLarge, bank)),
+             IconStripBmp(PoiIconCells(kPoiCell, bank)), IconStripBmp(PlaceCells())};
   return s;
 }
 

@@ -24,11 +24,18 @@ namespace tools {
 // Turns a UTF-8 class label into the map code page, at most `limit` bytes.
 using LabelEncoder = std::function<std::string(std::string_view utf8, size_t limit)>;
 
+// The bank's pictogram: the yuan sign on a map of Chinese names; on any
+// other a banknote, as a currency sign is wrong where the currency is
+// another.
+enum class BankIcon { kYuan, kBanknote };
+
 // The style; class labels go through `encode` (UTF-8 cut at a character
 // boundary without one).
-MapStyleSet DefaultDayStyle(const LabelEncoder& encode = {});
+MapStyleSet DefaultDayStyle(const LabelEncoder& encode = {}, BankIcon bank = BankIcon::kYuan);
 
 // The pictogram cells of the point layers, in "M3" order, at a size.
-std::vector<IconCell> PoiIconCells(int size);
+std::vector<IconCell> PoiIconCells(int size, BankIcon bank = BankIcon::kYuan);
+// The "M3" cell of the bank's pictogram.
+int PoiBankCell();
 
 }  // namespace tools

@@ -136,18 +136,25 @@ void List(Writer& w, const Scale& s, const std::string& name, int rows, double r
            Face(down, SkinIcon::kDown, "下页", "Down"));
 }
 
-// A dialog layout: the edit field, OK and Cancel; `cells` adds the soft
-// keyboard row.
+// A dialog layout: the edit field with Cancel and OK beside it; `cells`
+// adds the soft keyboard row.
+//
+// Every keyboard of the input method leaves the same parts of the screen in
+// sight (tools/lib/keyboard_layouts.h): the letters lie under y 300 across
+// the screen, the number and handwriting pads in the column right of the
+// list from y 148. What a driver needs while writing lies above and left
+// of both: the edit, Cancel and OK in the top row, the list's first three
+// rows under it, its page buttons at the top of the right column.
 void Layout(Writer& w, const Scale& s, const std::string& name, bool cells) {
   const SkinPalette& p = w.palette();
   BtnLayoutText btn;
   btn.background = ColourOf(p.page);
   btn.fontHeight = kEditFont;
   btn.text = ColourOf(p.ink);
-  btn.edits = {s.Rect(16, 12, 476, 68), {0, 0, 0, 0}};
-  btn.previous = s.Rect(488, 400, 632, 464);
+  btn.edits = {s.Rect(16, 12, 292, 68), {0, 0, 0, 0}};
+  btn.previous = s.Rect(300, 8, 384, 72);
   btn.previousKey = kKeyCancel;
-  btn.next = s.Rect(644, 400, 788, 464);
+  btn.next = s.Rect(392, 8, 476, 72);
   btn.nextKey = kKeyOk;
   btn.keys = {{"AllRect", {"0", "0", std::to_string(s.X(800)), std::to_string(s.Y(480))}},
               {"Edit1_BKG_Color", {"255", "255", "250"}},
@@ -193,8 +200,10 @@ void Layout(Writer& w, const Scale& s, const std::string& name, bool cells) {
     }
   }
   w.Put(name + "Btn.T", SkinBtnLayout(btn));
-  w.States(name + "BtnPrevUp.B", name + "BtnPrevDown.B", "", Face(btn.previous, SkinIcon::kCross, "取消", "Cancel"));
-  w.States(name + "BtnNextUp.B", name + "BtnNextDown.B", "", Face(btn.next, SkinIcon::kCheck, "确定", "OK"));
+  // Beside the edit there is room for their pictures alone, the cross and
+  // the check, as large as on any button.
+  w.States(name + "BtnPrevUp.B", name + "BtnPrevDown.B", "", Face(btn.previous, SkinIcon::kCross, "", ""));
+  w.States(name + "BtnNextUp.B", name + "BtnNextDown.B", "", Face(btn.next, SkinIcon::kCheck, "", ""));
 }
 
 // A button of a message window: the id it answers, its key (0 none), its face.

@@ -1,6 +1,13 @@
 #include "tools/lib/keyboard_layouts.h"
 
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string_view>
 
 #include "tools/lib/bmp_writer.h"
@@ -120,6 +127,51 @@ KeyboardLayout CyrillicLetters() {
   return kb;
 }
 
+// The pages of accented letters: "RoavelKBAcc", "RoavelKBAcc2", ... Each
+// lays its letters in code order over three rows of as many keys as the
+// page needs (10 to 13, so keys stay 57 to 76 pixels wide), the last row
+// ending with the backspace, the keys back to the letters and to the
+// digits and, with more than one page, the key to the next (the last
+// page's leads to the first).
+std::vector<KeyboardLayout> AccentPages(std::u16string letters) {
+  std::vector<KeyboardLayout> pages;
+  if (letters.empty()) return pages;
+  std::sort(letters.begin(), letters.end());
+  constexpr size_t kControls = 3;  // backspace, letters, digits
+  const size_t single = kAccentPageKeys - kControls;
+  const size_t perPage = letters.size() <= single ? single : single - 1;
+  const size_t count = (letters.size() + perPage - 1) / perPage;
+  const auto suffix = [](size_t page) {
+    return page == 0 ? std::string(kAccentSuffix) : kAccentSuffix + std::to_string(page + 1);
+  };
+  for (size_t page = 0; page < count; ++page) {
+    std::vector<KeyboardKey> keys =
+        Letters(std::u16string_view(letters).substr(page * perPage, perPage));
+    keys.push_back(Plain(8, "<-"));
+    keys.push_back(Switch("", "abc"));
+    keys.push_back(Switch("Num", "123"));
+    if (count > 1) keys.push_back(Switch(page + 1 < count ? suffix(page + 1) : suffix(0), "..."));
+    const size_t perRow = std::clamp<size_t>((keys.size() + 2) / 3, 10, kAccentRowKeys);
+    KeyboardLayout kb = LettersLayout("RoavelKB" + suffix(page));
+    // Letters fill the rows in order; the controls end the last row, which
+    // holds what the first two leave.
+    const size_t letterCount = keys.size() - kControls - (count > 1 ? 1 : 0);
+    const size_t lastRow = std::min(letterCount, 2 * perRow);
+    std::vector<std::vector<KeyboardKey>> rows(3);
+    for (size_t i = 0; i < keys.size(); ++i) rows[i < lastRow ? i / perRow : 2].push_back(keys[i]);
+    int row = 0;
+    for (auto& r : rows) {
+      if (r.empty()) continue;
+      // Keys of one size on every row, from the left.
+      const auto width = static_cast<int32_t>(kScreenWidth * r.size() / perRow);
+      kb.rows.push_back(Row(r, std::vector<int>(r.size(), 1), row, width));
+      ++row;
+    }
+    pages.push_back(kb);
+  }
+  return pages;
+}
+
 // Pictures of a layout, keys up or down.
 std::string Picture(const KeyboardLayout& l, const LabelFace& face, bool down) {
   SkinCanvas c(l.width, l.height);
@@ -150,8 +202,11 @@ KeyboardLetters Keyboard_LettersOf(int32_t codePage) {
 }
 
 std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, KeyboardHandwriting handwriting,
-                                                 KeyboardLetters letters) {
+                                                 KeyboardLetters letters, const std::u16string& accents) {
   const bool cyrillic = letters == KeyboardLetters::kCyrillic;
+  const bool accented = !accents.empty() && !cyrillic;
+  // The key to the accents, labelled with the three most used.
+  const std::string accentLabel = Utf8Of(std::u16string_view(accents).substr(0, 3));
   const bool pad = handwriting != KeyboardHandwriting::kNone && !cyrillic;
   // The key to the pad, labelled in the install's language.
   const std::string writeLabel = handwriting == KeyboardHandwriting::kLatin ? "Write" : "写";
@@ -172,14 +227,26 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, 
     third.push_back(Switch("", "абв"));
     // The space takes the room of the two letters fewer.
     kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 8, 2, 2}, 2));
+  } else if (pad && accented) {
+    // The accents' key takes room from the space and the two keys beside
+    // it; the letters keep their size.
+    third.insert(third.end() - 1, Switch(kAccentSuffix, accentLabel));
+    third.push_back(Switch("Hw", writeLabel));
+    kb.rows.push_back(Row(third, {6, 6, 6, 6, 6, 6, 6, 9, 7, 7, 7}, 2));
   } else if (pad) {
     third.push_back(Switch("Hw", writeLabel));
+    kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
+  } else if (accented) {
+    // The accents' key takes the pad key's room.
+    third.insert(third.end() - 1, Switch(kAccentSuffix, accentLabel));
     kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 4, 3, 3}, 2));
   } else {
     // The letters stay where they are; the space takes the pad key's room.
     kb.rows.push_back(Row(third, {2, 2, 2, 2, 2, 2, 2, 7, 3}, 2));
   }
   out.push_back(kb);
+  if (accented)
+    for (KeyboardLayout& page : AccentPages(accents)) out.push_back(std::move(page));
 
   // Four rows of four keys, 75 x 79, in the column right of the list.
   KeyboardLayout num;
@@ -241,6 +308,49 @@ std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary, 
   };
   out.push_back(hw);
   return out;
+}
+
+std::u16string Keyboard_AccentLetters(const std::vector<std::pair<char32_t, int64_t>>& used,
+                                      const std::vector<uint32_t>& codes) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (!utf8) return {};
+  const auto inPage = [&codes](char32_t c) {
+    return codes.empty() || std::find(codes.begin(), codes.end(), static_cast<uint32_t>(c)) != codes.end();
+  };
+  std::map<char16_t, int64_t> count;
+  for (const auto& [letter, n] : used) {
+    if (letter < 0x80 || letter > 0xFFFF || (letter >= 0xD800 && letter < 0xE000)) continue;
+    if (!iswalpha_l(static_cast<wint_t>(letter), utf8)) continue;
+    char32_t small = static_cast<char32_t>(towlower_l(static_cast<wint_t>(letter), utf8));
+    if (small < 0x80 || small > 0xFFFF || !inPage(small)) small = letter;
+    if (small < 0x80) continue;
+    count[static_cast<char16_t>(small)] += n;
+  }
+  freelocale(utf8);
+  std::vector<std::pair<char16_t, int64_t>> order(count.begin(), count.end());
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::u16string out;
+  for (const auto& [letter, n] : order) out += letter;
+  return out;
+}
+
+bool Keyboard_ReadLettersFile(const std::string& path, std::vector<std::pair<char32_t, int64_t>>* used) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  used->clear();
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0) return false;
+    const std::u16string letter = Utf16Of(std::string_view(line).substr(0, space));
+    if (letter.size() != 1) return false;
+    int64_t n = 0;
+    std::istringstream number(line.substr(space + 1));
+    if (!(number >> n) || n < 0) return false;
+    used->push_back({letter[0], n});
+  }
+  return true;
 }
 
 std::string Keyboard_LayoutText(const KeyboardLayout& l) {

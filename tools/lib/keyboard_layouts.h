@@ -12,11 +12,14 @@
 // least 56 pixels wide and tall. An install whose names the dictionary
 // cannot write has no handwriting pad and no key to it. An install of
 // Cyrillic names has the Cyrillic letters as "RoavelKB" (the one the
-// dialogs ask for) and the Latin letters beside them as "RoavelKBLat".
+// dialogs ask for) and the Latin letters beside them as "RoavelKBLat". An
+// install of a map whose names hold accented letters has them on a page of
+// their own, "RoavelKBAcc", a key away from the Latin letters.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/lib/pkg_writer.h"
@@ -69,13 +72,41 @@ enum class KeyboardLetters { kLatin, kCyrillic };
 // every other (a map of Greek, Hebrew, ... names keeps the Latin letters).
 KeyboardLetters Keyboard_LettersOf(int32_t codePage);
 
+// The most letters a page of accented letters holds: three rows of at most
+// 13 keys (57 pixels and a gap each across the screen), less the backspace,
+// the keys back to the letters and to the digits and, where the letters
+// need more than one page, the key to the next page.
+inline constexpr size_t kAccentRowKeys = 13;
+inline constexpr size_t kAccentPageKeys = 3 * kAccentRowKeys;
+inline constexpr char kAccentSuffix[] = "Acc";
+
 // The demo's layouts; `dictionary` is the handwriting pad's "Pen_Dic_Path".
+// `accents` are the letters beyond a-z that the map's names use (UTF-16,
+// the most used first; Keyboard_AccentLetters): with any, the Latin letters
+// get a key labelled with the first three of them to the page "RoavelKBAcc"
+// holding them all in the order of their codes (further pages
+// "RoavelKBAcc2", ... when they do not fit one, each with a key to the
+// next), with the backspace and keys back to the letters and the digits.
+// A keyboard of Cyrillic letters takes none.
 std::vector<KeyboardLayout> Keyboard_DemoLayouts(const std::string& dictionary,
                                                  KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese,
-                                                 KeyboardLetters letters = KeyboardLetters::kLatin);
+                                                 KeyboardLetters letters = KeyboardLetters::kLatin,
+                                                 const std::u16string& accents = {});
+
+// The letters of a keyboard's accent pages from the letters a map's names
+// use and how often (roavel_mapc --letters): each folded to its small form
+// where the code page has that (`codes`: each byte's UTF-16 code; empty: any
+// small form), as the search compares without case; a-z, digits, what is no
+// letter and what lies beyond the Basic Multilingual Plane left out; the
+// most used first.
+std::u16string Keyboard_AccentLetters(const std::vector<std::pair<char32_t, int64_t>>& used,
+                                      const std::vector<uint32_t>& codes);
+// Reads the letters file of roavel_mapc --letters (UTF-8 lines "letter
+// count"); false when it cannot be read or a line is not of that form.
+bool Keyboard_ReadLettersFile(const std::string& path, std::vector<std::pair<char32_t, int64_t>>* used);
+
 // The layout's text.
 std::string Keyboard_LayoutText(const KeyboardLayout& layout);
 // Adds a layout's three members to a package, painted with `face`.
 void Keyboard_AddLayout(const KeyboardLayout& layout, const LabelFace& face, PkgWriter* package);
-
 }  // namespace tools

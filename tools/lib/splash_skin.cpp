@@ -155,9 +155,10 @@ void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, cons
 
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
                                const LabelFace& face, const SkinOptions& o, PkgWriter* package,
-                               KeyboardHandwriting handwriting, KeyboardLetters letters) {
+                               KeyboardHandwriting handwriting, KeyboardLetters letters,
+                               const std::u16string& accents) {
   package->SetHeaderText("ROAVEL_LOAD_A keyboards and splash");
-  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary, handwriting, letters))
+  for (const KeyboardLayout& layout : Keyboard_DemoLayouts(dictionary, handwriting, letters, accents))
     Keyboard_AddLayout(layout, face, package);
   Splash_AddLayout(width, height, face, o, package);
 }

@@ -43,10 +43,12 @@ void Splash_AddLayout(int32_t width, int32_t height, const LabelFace& face, cons
                       PkgWriter* package);
 // The loading package of an install folder ("ROAVEL_LOAD_A.PKG"): the input
 // method's demo keyboards (their pad naming `dictionary` and writing what
-// `handwriting` says, their letters `letters`) and the splash.
+// `handwriting` says, their letters `letters`, with pages of the map's
+// accented letters `accents`) and the splash.
 void Splash_MakeLoadingPackage(const std::string& dictionary, int32_t width, int32_t height,
                                const LabelFace& face, const SkinOptions& o, PkgWriter* package,
                                KeyboardHandwriting handwriting = KeyboardHandwriting::kChinese,
-                               KeyboardLetters letters = KeyboardLetters::kLatin);
+                               KeyboardLetters letters = KeyboardLetters::kLatin,
+                               const std::u16string& accents = {});
 
 }  // namespace tools

@@ -89,6 +89,10 @@ constexpr char kHelp[] =
     "                     lists, under a tree of countries, the areas the region\n"
     "                     maps lie in, and the maps\n"
     "  --report FILE      also write the counts to FILE as \"key value\" lines\n"
+    "  --letters FILE     also write the characters beyond ASCII that the names\n"
+    "                     hold (as the code page writes them) to FILE, one a line\n"
+    "                     with how often, the most used first: roavel_democity\n"
+    "                     --letters gives the keyboard the accented letters of them\n"
     "  -q, --quiet        print nothing but errors\n"
     "  -h, --help         this text\n"
     "\n"
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   mapmake::CompileOptions options;
   std::vector<std::string> files, nameKeys;
-  std::string reportFile;
+  std::string reportFile, lettersFile;
   bool quiet = false, places = true;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
         places = false;
       } else if (a == "--report") {
         reportFile = value();
+      } else if (a == "--letters") {
+        lettersFile = value();
       } else if (a == "-q" || a == "--quiet") {
         quiet = true;
       } else {
@@ -193,6 +199,15 @@ int main(int argc, char** argv) {
                   << stats.places << " place points, " << stats.areas << " administrative areas, "
                   << stats.duplicates << " border copies left out), tree of " << stats.level1 << " / "
                   << stats.level2 << " / " << stats.level3 << " entries\n";
+    }
+    if (!lettersFile.empty()) {
+      // Through a temporary file: a failed write keeps an older one whole.
+      const std::string temporary = lettersFile + ".tmp";
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << mapmake::NameLettersText(report.names);
+      out.close();
+      if (!out) throw std::runtime_error("cannot write " + lettersFile);
+      std::filesystem::rename(temporary, lettersFile);
     }
     if (!reportFile.empty()) {
       std::ofstream out(reportFile);

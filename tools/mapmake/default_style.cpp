@@ -23,7 +23,10 @@ void AddDefaultStyle(tools::MapPackage* package, const std::string& styleName, i
     }
     return labels.Encode(latin ? std::string_view(latin) : utf8, limit);
   };
-  const tools::MapStyleSet day = tools::DefaultDayStyle(encode);
+  // The yuan sign for the bank is China's: a map of other names gets the
+  // banknote.
+  const tools::MapStyleSet day = tools::DefaultDayStyle(
+      encode, codePage == kGbkCodePage ? tools::BankIcon::kYuan : tools::BankIcon::kBanknote);
   package->styles.emplace_back(styleName, day.styleBlock);
   for (auto& member : tools::StyleMembers(styleName, day)) package->members.push_back(member);
 }

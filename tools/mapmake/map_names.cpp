@@ -3,6 +3,7 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -167,7 +168,10 @@ std::string NameEncoder::Encode(std::string_view utf8, size_t limit) {
     while (end > first && IsTrailingSeparator(chars[end - 1].c)) --end;
   }
   std::string out;
-  for (size_t i = first; i < end; ++i) out += chars[i].bytes;
+  for (size_t i = first; i < end; ++i) {
+    out += chars[i].bytes;
+    if (chars[i].c >= 0x80) ++stats_.letters[chars[i].c];
+  }
   if (!out.empty()) {
     ++stats_.names;
     stats_.transliterated += latin;
@@ -180,6 +184,19 @@ std::string NameEncoder::CodePageMember() const {
   tools::CodePageFileWriter w;
   tools::SingleByteCodePageFromIconv(IconvName(codePage_), &w);
   return w.Build();
+}
+
+std::string NameLettersText(const NameStats& stats) {
+  std::vector<std::pair<char32_t, int64_t>> order(stats.letters.begin(), stats.letters.end());
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string out;
+  for (const auto& [c, n] : order) {
+    const icu::UnicodeString one = icu::UnicodeString(static_cast<UChar32>(c));
+    std::string utf8;
+    one.toUTF8String(utf8);
+    out += utf8 + " " + std::to_string(n) + "\n";
+  }
+  return out;
 }
 
 }  // namespace mapmake

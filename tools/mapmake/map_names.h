@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct NameStats {
   int64_t dropped = 0;        // characters that could not be written at all
   int64_t cut = 0;            // names cut to their byte limit
   int64_t cutInWord = 0;      // ... with no word boundary near the limit
+  // The characters beyond ASCII the names hold as written (after any
+  // transliteration and cut), each with how often: what a keyboard for the
+  // map's names must type beside a-z and the digits.
+  std::map<char32_t, int64_t> letters;
 };
 
 class NameEncoder {
@@ -59,6 +64,11 @@ class NameEncoder {
   std::unique_ptr<Impl> impl_;
   NameStats stats_;
 };
+
+// The letters file of roavel_mapc --letters: one line a character of
+// `stats.letters`, "<character in UTF-8> <count>", the most used first
+// (ties in code order), lines ending in LF.
+std::string NameLettersText(const NameStats& stats);
 
 // The map code page of GBK.
 inline constexpr int32_t kGbkCodePage = 936;

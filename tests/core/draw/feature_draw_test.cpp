@@ -526,6 +526,10 @@ TEST_F(IconLabel, APointOnTheVisibleBoxEdgeIsStillDrawn) {
 }
 
 
+// Pixels between a point's icon and its name, and what the name reserves
+// beyond its text.
+constexpr int32_t kNameGap = 3;
+
 // Names measured with Debian's DejaVu Sans (and WenQuanYi Micro Hei for the
 // Chinese ones), as the map font and its fallback.
 class IconName : public IconLabel {
@@ -585,7 +589,7 @@ TEST_F(IconName, ALatinNameGrowsAwayFromItsIconAndReservesWhatItTakes) {
     EXPECT_EQ(PixelsIn(icon), iconAlone) << "no letter on the icon";
     ASSERT_EQ(w.view()->labels->reservedCount, 2);
     const RECT name = w.view()->labels->reserved[1];
-    EXPECT_EQ(name.right - name.left, width);
+    EXPECT_EQ(name.right - name.left, width + kNameGap);
     if (c.x < 125)
       EXPECT_EQ(name.right, icon.left - 1);  // sx - size / 2 - 1
     else
@@ -655,7 +659,41 @@ TEST_F(IconName, AChineseNameKeepsItsEstimatedBox) {
   ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", kName, 12, size, 0, 1), 1);
   ASSERT_EQ(w.view()->labels->reservedCount, 2);
   const RECT name = w.view()->labels->reserved[1];
-  EXPECT_EQ(name.right - name.left, 6 * size);
+  EXPECT_EQ(name.right - name.left, 6 * size + kNameGap);
+}
+
+// A name on either side of its icon keeps clear of the badge's edge: its
+// first or last letter, in a colour near the edge's, would otherwise run
+// into the badge and read as covered by it. Names wider and narrower than
+// their estimate, at the compiled maps' two point sizes.
+TEST_F(IconName, ANameKeepsAGapOfPixelsFromItsIconOnEitherSide) {
+  const int32_t cell = m3().cellSize;
+  w.view()->requested.anchorX = 250;
+  for (const char* text : {"Pyrenees", "Aparcament comunal El Trilla", "Inn", "Parking Sud"}) {
+    const int32_t n = static_cast<int32_t>(std::strlen(text));
+    for (int32_t size : {12, 14}) {
+      for (float x : {100.0f, 150.0f}) {
+        const bool left = x < 125;
+        SCOPED_TRACE(std::string(text) + (left ? " left" : " right") + " at size " + std::to_string(size));
+        const PointF at = MapAt(w.view(), x, -100);
+        const POINT s = MapView_ProjectPoint(w.view(), x, -100);
+        const RECT drawnCell{s.x - cell / 2, s.y - cell / 2, s.x + cell / 2, s.y + cell / 2};
+        Labels_BeginFrame(w.view()->labels);
+        kit::Gfx_ClearSurface(&w.view()->back, 0, 0xFFFFFF);
+        ASSERT_EQ(Render_IconLabel(w.view(), 0, at.x, at.y, "02", text, n, size, 0x0000FF, 1), 1);
+        ASSERT_EQ(w.view()->labels->reservedCount, 2) << "the name is drawn";
+        // The columns between the cell and the name hold no ink.
+        const COLORREF white = GetPixel(w.view()->backDC, 0, 0);
+        const RECT name = w.view()->labels->reserved[1];
+        int32_t inked = 0;
+        for (int32_t k = 1; k <= kNameGap - 1; ++k) {
+          const LONG px = left ? drawnCell.left - k : drawnCell.right - 1 + k;
+          for (LONG py = name.top; py < name.bottom; ++py) inked += GetPixel(w.view()->backDC, px, py) != white;
+        }
+        EXPECT_EQ(inked, 0) << "ink within " << kNameGap - 1 << " pixels of the icon";
+      }
+    }
+  }
 }
 
 }  // namespace

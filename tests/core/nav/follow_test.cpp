@@ -688,4 +688,38 @@ TEST(SyntheticDrive, ARouteStillToBePlannedIsPlannedFromTheFirstMatchedFixOfTheU
   EXPECT_GE(f.Count(NAVEV_PLAN_BEGIN), 1);
 }
 
+// A receiver whose first fixes lie outside every installed map (its last
+// fix kept from a drive elsewhere, a capture recorded far away) leaves the
+// view where the start put it instead of following the car onto an empty
+// screen; the first fix on a map ends that, and the view then follows the
+// car anywhere, off the map's edge too.
+TEST(FollowGps, FixesOffEveryMapMoveTheViewOnlyOnceTheCarHasBeenOnAMap) {
+  NavOnMap f(Street().package);
+  NavContext* nav = f.nav();
+  const float box[4] = {1.40f, 42.42f, 1.79f, 42.66f};  // min lon, min lat, max lon, max lat
+  std::memcpy(f.map()->base.boxDegrees, box, sizeof box);
+  nav->settings->followFlag = 1;
+  NavView_StoreCentre(nav->view, 1.50f, 42.50f);  // the start's view
+  struct Step {
+    const char* what;
+    float lon, lat;
+    float centreLon;  // the view's centre after the fix
+  } const steps[] = {
+      {"a first fix far off the map", 8.60f, 47.30f, 1.50f},
+      {"another one", 8.61f, 47.31f, 1.50f},
+      {"a fix on the map", 1.52f, 42.50f, 1.52f},
+      {"off the map's edge afterwards", 1.85f, 42.50f, 1.85f},
+      {"far off afterwards", 8.60f, 47.30f, 8.60f},
+  };
+  GpsRecord* g = nav->gps;
+  for (const Step& s : steps) {
+    g->status = 'A';
+    g->lon = g->carLon = s.lon;
+    g->lat = g->carLat = s.lat;
+    Nav_OnGpsFix(nav);
+    EXPECT_FLOAT_EQ(NavView_LoadCentre(nav->view).x, s.centreLon) << s.what;
+    EXPECT_FLOAT_EQ(nav->car->carLon, s.lon) << s.what << ": the car is where the fix puts it";
+  }
+}
+
 }  // namespace
