@@ -1,5 +1,6 @@
 #include "common/strip_font.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,15 @@ int32_t BmpFont_Free(BmpFont** font) {
   return 1;
 }
 
+int32_t BmpFont_Measure(const BmpFont* font, const WCHAR* text, int32_t length) {
+  if (!font || !text) return 0;
+  int64_t sum = 0;
+  int32_t left = 0;
+  for (int32_t i = 0; text[i] && (length <= 0 || i < length); ++i)
+    if (const BmpGlyph* g = Find(font, text[i], &left)) sum += g->right - left;
+  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+}
+
 int32_t BmpFont_Draw(BmpFont* font, HDC dc, const WCHAR* text, int32_t length, const RECT* rect,
                      uint32_t flags) {
   if (!font || !dc || !text || !rect) return -1;
@@ -168,9 +178,7 @@ int32_t BmpFont_Draw(BmpFont* font, HDC dc, const WCHAR* text, int32_t length, c
   } else {
     int64_t x = rect->left;
     if (flags & kBmpFontCentre) {
-      int64_t sum = 0;
-      for (int32_t i = 0; i < count; ++i)
-        if (const BmpGlyph* g = Find(font, text[i], &left)) sum += g->right - left;
+      const int64_t sum = BmpFont_Measure(font, text, count);
       if (sum < rectWidth) x = rect->left + (rectWidth - sum) / 2;
     }
     for (int32_t i = 0; i < count; ++i) {

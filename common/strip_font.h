@@ -57,6 +57,10 @@ void BmpFont_Release(BmpFont* font);
 // Releases and frees the font and clears the pointer; a null pointer or font
 // is accepted. Returns 1.
 int32_t BmpFont_Free(BmpFont** font);
+// The width in pixels of `length` units of the text (0 or less, or more
+// than the text has: the whole text) as BmpFont_Draw lays it side by side;
+// characters without a glyph take no space. 0 without font or text.
+int32_t BmpFont_Measure(const BmpFont* font, const WCHAR* text, int32_t length);
 // Draws `length` units of the text (0 or less, or more than the text has:
 // the whole text) into the rectangle, its glyphs centred vertically. Flag 1
 // centres a text narrower than the rectangle; flag 2 draws from the right

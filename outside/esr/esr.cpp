@@ -18,6 +18,18 @@
 // more of their speech covered, unrelated sentences 0.77 and less. A
 // sentence that sounds like a line is not told apart: "how old are you" is
 // heard as "Volume", its speech covered whole.
+//
+// A grammar of many names (a map's streets) explains almost any speech with
+// its short words ("de", "la", "del"), covering it whole; there the words'
+// sounds tell: the free loop fits what was said as closely as phones can,
+// the grammar's line only as well as its words' phones match. A line is
+// answered only when, over the frames either search hears as speech, the
+// loop's acoustic score leads the line's by less than kMostGap a frame.
+// Measured with espeak-ng's voices (two, two speeds) on 211 street names of
+// the Catalan kind: the names said that were heard right lead by 2 to 38,
+// the panel's commands by at most 31, while two in five of the sentences a
+// street's words covered lead by 40 and more; the names a map lacks mostly
+// lead by as little as the names it has (the README gives the rates).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ckd_alloc.h>
@@ -51,7 +63,10 @@ namespace {
 #endif
 
 constexpr int kRate = 16000;
-constexpr double kLeastCover = 0.8;
+constexpr double kLeastCover = 0.85;
+// The most the free loop's acoustic score may lead the line's, on average
+// over a frame of speech (the decoder's log units).
+constexpr double kMostGap = 40.0;
 // The end of speech: frames of kVadFrameMs whose peak stays below
 // kSpeechPeak (about -30 dB of full scale) for kHangMs.
 constexpr int32_t kVadFrameMs = 20;
@@ -313,29 +328,44 @@ std::vector<int16_t> WithNoiseFloor(const std::vector<int16_t>& samples) {
   return out;
 }
 
-// Decodes the recording with a search; the hypothesis, and for each frame
-// whether one of its words (no silence, no noise) takes it. The free loop's
-// words are phones, "SIL" among them.
-std::string Decode(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& rec,
-                   std::vector<bool>* speech) {
-  speech->clear();
-  if (ps_set_search(ps, search) != 0) return {};
+// What a search made of the recording, frame by frame: whether one of its
+// words (no silence, no noise) takes the frame, and the frame's share of
+// the acoustic score of the segment that takes it.
+struct Decoded {
+  std::string hypothesis;
+  std::vector<bool> speech;
+  std::vector<double> score;
+};
+
+// Decodes the recording with a search. The free loop's words are phones,
+// "SIL" among them.
+Decoded Decode(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& rec) {
+  Decoded d;
+  if (ps_set_search(ps, search) != 0) return d;
   ps_start_utt(ps);
   ps_process_raw(ps, rec.data(), rec.size(), FALSE, TRUE);
   ps_end_utt(ps);
-  int32 score = 0;
-  const char* hyp = ps_get_hyp(ps, &score);
+  int32 best = 0;
+  const char* hyp = ps_get_hyp(ps, &best);
+  d.hypothesis = hyp ? hyp : "";
   for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
     const char* word = ps_seg_word(seg);
     int start = 0, end = -1;
     ps_seg_frames(seg, &start, &end);
-    if (word[0] == '<' || word[0] == '[' || word[0] == '+' || std::strcmp(word, "(NULL)") == 0 ||
-        std::strcmp(word, "SIL") == 0 || start < 0 || end < start)
-      continue;
-    if (speech->size() <= static_cast<size_t>(end)) speech->resize(static_cast<size_t>(end) + 1);
-    std::fill(speech->begin() + start, speech->begin() + end + 1, true);
+    if (start < 0 || end < start) continue;
+    int32 acoustic = 0, language = 0, back = 0;
+    ps_seg_prob(seg, &acoustic, &language, &back);
+    if (d.speech.size() <= static_cast<size_t>(end)) {
+      d.speech.resize(static_cast<size_t>(end) + 1);
+      d.score.resize(static_cast<size_t>(end) + 1);
+    }
+    const double share = static_cast<double>(acoustic) / (end - start + 1);
+    std::fill(d.score.begin() + start, d.score.begin() + end + 1, share);
+    const bool filler = word[0] == '<' || word[0] == '[' || word[0] == '+' || std::strcmp(word, "(NULL)") == 0 ||
+                        std::strcmp(word, "SIL") == 0;
+    if (!filler) std::fill(d.speech.begin() + start, d.speech.begin() + end + 1, true);
   }
-  return hyp ? hyp : "";
+  return d;
 }
 
 // The share of the frames the free loop hears as speech that the grammar's
@@ -348,6 +378,22 @@ double Covered(const std::vector<bool>& words, const std::vector<bool>& speech) 
     if (i < words.size() && words[i]) ++taken;
   }
   return heard ? static_cast<double>(taken) / heard : 1.0;
+}
+
+// How far the free loop's acoustic score leads the line's, on average over
+// the frames either hears as speech; 0 when neither hears any.
+double Gap(const Decoded& line, const Decoded& loop) {
+  const size_t frames = std::max(line.speech.size(), loop.speech.size());
+  double lead = 0;
+  size_t counted = 0;
+  const auto at = [](const std::vector<bool>& v, size_t i) { return i < v.size() && v[i]; };
+  const auto score = [](const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : 0.0; };
+  for (size_t i = 0; i < frames; ++i) {
+    if (!at(line.speech, i) && !at(loop.speech, i)) continue;
+    lead += score(loop.score, i) - score(line.score, i);
+    ++counted;
+  }
+  return counted ? lead / static_cast<double>(counted) : 0.0;
 }
 
 std::string HostPath(const char* ansiFolder) {
@@ -503,18 +549,19 @@ OUTSIDE_EXPORT int32_t exe_RoavelEsr(intptr_t grammar, void* recogniser, int32_t
   jsgf += ";\n";
   if (first || ps_set_jsgf_string(ps, "roavel", jsgf.c_str()) != 0) return -1;
   const std::vector<int16_t> rec = WithNoiseFloor(g_recogniser->recorded);
-  std::vector<bool> said, speech;  // frame by frame: in the line's words, in the loop's phones
-  const std::string hyp = Decode(ps, "roavel", rec, &said);
+  const Decoded said = Decode(ps, "roavel", rec);
   int32_t line = -1;
-  if (!hyp.empty())
+  if (!said.hypothesis.empty())
     for (size_t i = 0; i < spoken.size(); ++i)
-      if (spoken[i] == hyp) {
+      if (spoken[i] == said.hypothesis) {
         line = static_cast<int32_t>(i);
         break;
       }
   if (line >= 0) {
-    Decode(ps, kPhoneLoop, rec, &speech);
-    if (Covered(said, speech) < kLeastCover) line = -1;  // speech the grammar cannot explain
+    const Decoded loop = Decode(ps, kPhoneLoop, rec);
+    // Speech the grammar cannot explain, or explains with words that do not
+    // sound like it.
+    if (Covered(said.speech, loop.speech) < kLeastCover || Gap(said, loop) >= kMostGap) line = -1;
   }
   g.unlock();
   if (levelWord) *levelWord = 0;

@@ -4,6 +4,12 @@
 // process clock. The resource file, when present, holds "key=value" lines:
 // data (espeak-ng's data folder), voice_en and voice_zh (voice names), rate
 // (words a minute).
+//
+// An English text may hold Chinese: the navigator's English prompts on a
+// Chinese map name its roads in Chinese. The English voice reads a Chinese
+// character as the words "Chinese letter", so each run of Chinese
+// characters is said by the Mandarin voice (its variant as the English
+// one's) in its place in the sentence, and the pieces are played as one.
 #include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -82,9 +88,60 @@ int32_t IsSpeaking() {
   return StillPlaying(g_tts) ? 1 : 0;
 }
 
-const std::string& VoiceOf(const Tts& t) {
-  bool english = t.language == kTtsLanguageEnglish || t.role / 1000 == 1;
-  return english ? t.voiceEn : t.voiceZh;
+bool English(const Tts& t) { return t.language == kTtsLanguageEnglish || t.role / 1000 == 1; }
+
+// A character the Mandarin voice says: the CJK ideographs and their
+// compatibility forms, the CJK symbols and punctuation, and the full-width
+// forms.
+bool Chinese(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// A piece of a text and whether the Mandarin voice says it.
+struct Piece {
+  std::string text;
+  bool chinese;
+};
+
+// The text cut where it turns from Chinese to anything else and back
+// (UTF-8; the spaces between two Chinese runs stay with them).
+std::vector<Piece> Pieces(const WCHAR* text) {
+  std::vector<Piece> pieces;
+  std::u16string pending;  // spaces after a Chinese run, whose next is not known yet
+  auto add = [&](const std::u16string& units, bool chinese) {
+    if (units.empty()) return;
+    if (pieces.empty() || pieces.back().chinese != chinese) pieces.push_back({std::string(), chinese});
+    pieces.back().text += Utf8(units.c_str());
+  };
+  for (size_t i = 0; text[i];) {
+    char32_t c = text[i];
+    size_t n = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      n = 2;
+    }
+    const std::u16string unit(text + i, n);
+    i += n;
+    if (c == u' ' && !pieces.empty() && pieces.back().chinese) {
+      pending += unit;
+      continue;
+    }
+    const bool chinese = Chinese(c);
+    add(pending, chinese);  // with the Chinese run when it goes on, else with what follows
+    pending.clear();
+    add(unit, chinese);
+  }
+  return pieces;  // spaces at the end say nothing
+}
+
+// Synthesises one piece with a voice into t->collected; false when
+// espeak-ng refuses the voice or the text.
+bool Synthesise(Tts* t, const std::string& voice, const std::string& utf8) {
+  if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) return false;
+  if (t->rate > 0) espeak_SetParameter(espeakRATE, t->rate, 0);
+  return espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                      nullptr) == EE_OK;
 }
 
 int32_t Speak(const WCHAR* text) {
@@ -96,15 +153,19 @@ int32_t Speak(const WCHAR* text) {
   std::lock_guard<std::mutex> g(t->lock);
   if (t->out) waveOutReset(t->out);  // a new text cuts the old one short
   StillPlaying(t);
-  std::string voice = VoiceOf(*t);
-  if (t->role % 1000 % 2 == 1) voice += "+f3";
-  if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) return 0;
-  if (t->rate > 0) espeak_SetParameter(espeakRATE, t->rate, 0);
+  const std::string variant = t->role % 1000 % 2 == 1 ? "+f3" : "";
+  const std::string voice = (English(*t) ? t->voiceEn : t->voiceZh) + variant;
   t->collected.clear();
-  if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                   nullptr) != EE_OK ||
-      t->collected.empty())
-    return 0;
+  if (!English(*t)) {
+    if (!Synthesise(t, voice, utf8)) return 0;
+  } else {
+    for (const Piece& piece : Pieces(text)) {
+      const std::string& name = piece.chinese ? t->voiceZh + variant : voice;
+      if (piece.chinese) g_log.Add("say %s in %s", piece.text.c_str(), name.c_str());
+      if (!Synthesise(t, name, piece.text)) return 0;
+    }
+  }
+  if (t->collected.empty()) return 0;
   if (!t->out) {
     WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, static_cast<DWORD>(t->sampleRate),
                    static_cast<DWORD>(t->sampleRate * 2), 2, 16, 0};

@@ -8,7 +8,8 @@
 // Exports: Initialize_RoavelTTS (resource path, UTF-16) -> TtsHandle or
 // null; Free_RoavelTTS (handle); TTS_Set__LANGUAGE (language);
 // TTS_Set__ROLE (role); MyRoavelTTS_Log (what it was asked: "language N",
-// "role N", "speak TEXT", "play N samples, voice NAME" lines, for tests).
+// "role N", "speak TEXT", "say TEXT in VOICE" for the Chinese of an English
+// text, "play N samples, voice NAME" lines, for tests).
 // The handle's words speak, ask and stop.
 //
 // Threads: any; one lock inside keeps espeak-ng (which is not reentrant) and

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/dates.h"
+#include "core/gps_tail.h"
 #include "platform/platform.h"
 #include "shell/context/nav_core.h"
 #include "shell/context/share_gps.h"
@@ -29,6 +30,32 @@ constexpr char kInvalidChinese[] = "\xCE\xB4\xB6\xA8\xCE\xBB";     // "未定位
 constexpr char kNoSignalSpeed[] = "xx";
 
 bool Named(const char* field, const char* name, size_t size) { return std::strncmp(field, name, size) == 0; }
+
+// The record's sky: the satellites in view and their table, which of them
+// the fix uses (the label's tail) and how many are heard with a signal. A
+// receiver sends an epoch's satellites after its position, and at a slow
+// baud they often arrive in the next poll, one that brings no position.
+struct Sky {
+  int32_t inView;
+  SatelliteInfo satellites[kGpsSatelliteSlots];
+  char used[kGpsTailFixMode - kGpsTailUsed];
+  int32_t withSignal;
+};
+
+Sky SkyOf(const GpsRecord& gps) {
+  Sky sky{};
+  sky.inView = gps.satellitesInView;
+  std::memcpy(sky.satellites, gps.satellites, sizeof sky.satellites);
+  std::memcpy(sky.used, gps.label + kGpsTailUsed, sizeof sky.used);
+  sky.withSignal = gps.fixConfidence;
+  return sky;
+}
+
+bool SameSky(const Sky& a, const Sky& b) {
+  return a.inView == b.inView && a.withSignal == b.withSignal &&
+         std::memcmp(a.satellites, b.satellites, sizeof a.satellites) == 0 &&
+         std::memcmp(a.used, b.used, sizeof a.used) == 0;
+}
 
 void EmptyBuffer(GpsLinkState* link) {
   link->fill = 0;
@@ -128,6 +155,7 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
   GpsRecord* gps = base->shared->gps;
   ShellSettings* s = c->settings;
   int32_t fresh = 0;
+  const Sky skyBefore = SkyOf(*gps);
   if (HostGpsReaderFn reader = c->state->hostGpsReader) {
     // The host fills the floats alone: no fine part of an older fix stays.
     gps->lonFine = gps->latFine = 0;
@@ -192,7 +220,9 @@ int32_t GpsLink_Poll(NavCoreContext* c, int32_t* newData) {
   }
   if (std::strncmp(gps->label, kNoSignalSpeed, sizeof kNoSignalSpeed) == 0) gps->fixConfidence = 0;
   if (fresh && panel) Time_UtcToLocal(gps->utcTime, Time_ZoneOrDevice(panel->timeZoneHours), &gps->localTime);
-  if (fresh) ShareGps_Write(c->state, *gps);
+  // Other programs read the block: it follows every fix, and every change
+  // of the sky too (a poll that brought only satellites is no new data).
+  if (fresh || !SameSky(skyBefore, SkyOf(*gps))) ShareGps_Write(c->state, *gps);
   if (newData) *newData = fresh;
   return 1;
 }

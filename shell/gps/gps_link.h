@@ -4,8 +4,8 @@
 // sentences out of the bytes for the core's parsers (nmea_scanner.h),
 // converts a valid fix to the map datum (gps_datum.h), plays the clips of a
 // fix gained or lost, shows "NO SIGNAL" when the source goes quiet, reopens
-// a source silent for 36 polls and copies each fresh record into
-// "ShareGpsData".
+// a source silent for 36 polls and copies each fresh record, and each
+// change of its satellite table, into "ShareGpsData".
 //
 // Threads: the poll runs on the shell's worker thread only; the "JL" reader
 // thread shares its own buffer with the poll under an atomic busy word

@@ -22,6 +22,13 @@ constexpr int32_t kLongest = 8000;  // milliseconds of a recording
 // without the refusal), every one of the 88 sentences refused (1 without
 // it).
 constexpr int kLeastCommandsHeard = 40;
+// Measured likewise on a town's 199 streets (the README gives the figures):
+// 20 of 23 street names said heard right, 5 of 44 sentences and 7 of 20
+// streets the town lacks taken for a street (12 and 9 without the check of
+// the words' sounds).
+constexpr int kLeastStreetsHeard = 19;
+constexpr int kMostSentencesTaken = 6;
+constexpr int kMostAbsentStreetsTaken = 8;
 
 class Esr : public ::testing::Test {
  protected:
@@ -147,6 +154,84 @@ TEST_F(Esr, SaysNoToSentencesOutsideTheGrammarAndStillHearsTheCommands) {
   RecordProperty("sentences_refused", refused);
   EXPECT_GE(heard, kLeastCommandsHeard) << missed;
   EXPECT_EQ(refused, sentences) << taken;
+}
+
+// The streets of a town of the Catalan kind, as a map's road query hands
+// them to the recogniser: half of the ways (every kind of road with every
+// name) that a fixed hash keeps; the other half are streets the map lacks.
+const std::vector<std::string> kStreetKinds = {"Carrer", "Avinguda", "Plaça", "Passeig", "Camí",
+                                               "Carretera", "Travessia", "Baixada", "Pujada", "Costa"};
+const std::vector<std::string> kStreetNames = {
+    "Major", "del Sol", "de la Unió", "de Sant Antoni", "de les Escoles", "dels Arbres", "Prat de la Creu",
+    "de Meritxell", "del Doctor Vilanova", "de la Vall", "Bonaventura Armengol", "de la Font", "del Riu",
+    "de les Canals", "dels Pirineus", "de Santa Coloma", "de la Llacuna", "del Forn", "Mossèn Tremosa",
+    "de la Creu Blanca", "del Roure", "de Ponent", "de Llevant", "de l'Obac", "Fiter i Rossell",
+    "de la Bartra", "del Puial", "de les Moles", "de Sant Jordi", "de la Plana", "del Mercat",
+    "de Prada Casadet", "de les Tres Creus", "del Castell", "de Ciutat de Valls", "de la Portalada",
+    "Joan Maragall", "de la Sardana", "del Pont", "de les Flors"};
+// Names of the same kind no street of the town has.
+const std::vector<std::string> kOtherNames = {
+    "de Barcelona", "Diagonal", "de Catalunya", "del Pi", "de Gràcia", "de la Mar", "del Carme", "de Girona",
+    "de Lleida", "de la Pau", "del Nord", "de Sant Pere", "dels Horts", "de la Riba", "de les Monges",
+    "del Prat Gran", "de la Rambla", "de Tarragona", "del Bisbe", "de la Vinya"};
+bool OnTheMap(size_t kind, size_t name) { return ((kind * 40 + name) * 2654435761u >> 13) & 1; }
+
+// A map's streets and what a driver might say instead of one: the names of
+// the map heard as theirs, and what names none (sentences, streets of
+// another town) refused, as often as the README says.
+TEST_F(Esr, AMapsStreetNamesAreHeardAndWhatNamesNoneOfThemIsRefusedAtTheRatesTheReadmeGives) {
+  std::vector<std::string> streets, absent;
+  for (size_t k = 0; k < kStreetKinds.size(); ++k)
+    for (size_t n = 0; n < kStreetNames.size(); ++n)
+      if (OnTheMap(k, n)) streets.push_back(kStreetKinds[k] + " " + kStreetNames[n]);
+  for (size_t n = 0; n < kOtherNames.size(); ++n) absent.push_back(kStreetKinds[n * 7 % kStreetKinds.size()] + " " + kOtherNames[n]);
+  // The names are UTF-8 here, the map's code page for a Western map.
+  const UINT saved = GetACP();
+  Platform_SetAnsiCodePage(CP_UTF8);
+  intptr_t grammar = init_(Lines(streets).c_str());
+  ASSERT_NE(grammar, 0);
+  std::string wav = root_.Host("said.wav"), missed, taken;
+  int heard = 0, names = 0, sentences = 0, sentencesTaken = 0, absentTaken = 0;
+  for (size_t i = 0; i < streets.size(); i += streets.size() / 20) {
+    const Saying say = kSayings[names % 4];
+    ASSERT_TRUE(test::SpeakForRecogniser(streets[i], wav, say.voice, say.wordsPerMinute));
+    ++names;
+    const int32_t got = RecogniseWave(wav, grammar);
+    if (got == static_cast<int32_t>(i)) ++heard;
+    else missed += streets[i] + " -> " + (got >= 0 ? streets[got] : std::to_string(got)) + "; ";
+  }
+  for (const Saying& say : {kSayings[0], kSayings[3]}) {
+    for (const std::string& sentence : kUnrelated) {
+      ASSERT_TRUE(test::SpeakForRecogniser(sentence, wav, say.voice, say.wordsPerMinute));
+      ++sentences;
+      const int32_t got = RecogniseWave(wav, grammar);
+      if (got >= 0) {
+        ++sentencesTaken;
+        taken += sentence + " -> " + streets[got] + "; ";
+      }
+    }
+  }
+  for (size_t i = 0; i < absent.size(); ++i) {
+    const Saying say = kSayings[i % 4];
+    ASSERT_TRUE(test::SpeakForRecogniser(absent[i], wav, say.voice, say.wordsPerMinute));
+    const int32_t got = RecogniseWave(wav, grammar);
+    if (got >= 0) {
+      ++absentTaken;
+      taken += absent[i] + " -> " + streets[got] + "; ";
+    }
+  }
+  free_(grammar);
+  Platform_SetAnsiCodePage(saved);
+  std::printf("%zu streets: %d of %d said heard right; %d of %d sentences and %d of %zu streets the map lacks taken"
+              "\nmissed: %s\ntaken: %s\n",
+              streets.size(), heard, names, sentencesTaken, sentences, absentTaken, absent.size(), missed.c_str(),
+              taken.c_str());
+  RecordProperty("street_names_heard", heard);
+  RecordProperty("sentences_taken", sentencesTaken);
+  RecordProperty("absent_streets_taken", absentTaken);
+  EXPECT_GE(heard, kLeastStreetsHeard) << missed;
+  EXPECT_LE(sentencesTaken, kMostSentencesTaken) << taken;
+  EXPECT_LE(absentTaken, kMostAbsentStreetsTaken) << taken;
 }
 
 int32_t g_matched = -1;

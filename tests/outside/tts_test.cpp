@@ -75,6 +75,55 @@ TEST_F(Tts, ARoadNameIsSpokenAsEspeakNgSpeaksItAndHeardForItsLength) {
   EXPECT_EQ(handle_->isSpeaking(), 0);
 }
 
+// The log lines of the library since the test began.
+std::string LogSince(TtsLogFn log, size_t from) {
+  std::string all(log(nullptr, 0) + 1, '\0');
+  all.resize(static_cast<size_t>(log(all.data(), static_cast<int>(all.size()))));
+  return from < all.size() ? all.substr(from) : std::string();
+}
+
+// An English prompt on a Chinese map names the road in Chinese: the
+// Mandarin voice says the name in its place (as long as the two voices
+// say the parts), where the English voice said "Chinese letter" for each
+// character, for seconds.
+TEST_F(Tts, TheChineseNameInAnEnglishPromptIsSaidByTheMandarinVoice) {
+  const auto log = lib_.Get<TtsLogFn>("MyRoavelTTS_Log");
+  ASSERT_NE(log, nullptr);
+  const auto role = lib_.Get<TtsSetRoleFn>("TTS_Set__ROLE");
+  const struct {
+    int32_t role;
+    const char* english;
+    const char* mandarin;
+  } cases[] = {{1000, "en", "cmn"}, {1001, "en+f3", "cmn+f3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    language_(kTtsLanguageEnglish);
+    role(c.role);
+    const size_t from = log(nullptr, 0);
+    Platform_ClearSounds();
+    ASSERT_EQ(handle_->speak(u" after three hundred meters turn right 人民 大道  then turn left"), 1);
+    const std::string lines = LogSince(log, from);
+    EXPECT_NE(lines.find(std::string("say 人民 大道 in ") + c.mandarin + "\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(std::string("voice ") + c.english + "\n"), std::string::npos) << lines;
+    const DWORD whole = Platform_SoundSamples();
+    // The parts said alone: the prompt lasts as long as they do together.
+    const auto said = [&](const WCHAR* text) {
+      Platform_ClearSounds();
+      EXPECT_EQ(handle_->speak(text), 1);
+      return static_cast<double>(Platform_SoundSamples());
+    };
+    const double english = said(u" after three hundred meters turn right") + said(u" then turn left");
+    language_(2);
+    role(c.role % 1000);
+    const double name = said(u"人民 大道");
+    EXPECT_NEAR(static_cast<double>(whole), english + name, 0.05 * whole);
+  }
+  // A Mandarin text stays whole with the Mandarin voice.
+  const size_t from = log(nullptr, 0);
+  ASSERT_EQ(handle_->speak(u"前方三百米 右转 进入人民大道"), 1);
+  EXPECT_EQ(LogSince(log, from).find("say "), std::string::npos);
+}
+
 TEST_F(Tts, MandarinIsSpokenByDefaultAndANewTextCutsTheOldOneShort) {
   ASSERT_EQ(handle_->speak(u"前方路口右转 进入人民大道"), 1);
   DWORD first = Platform_SoundSamples();

@@ -7,6 +7,7 @@
 // core is handed are held against gpsd's decoding (gpsdecode) of the same
 // bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/gps_tail.h"
+#include "core/gps_wire.h"
 #include "panel/oprt_api.h"
+#include "shell/context/share_gps.h"
 #include "shell/gps/gps_datum.h"
 #include "shell/gps/gps_link.h"
 #include "shell/gps/gps_port.h"
@@ -69,10 +73,11 @@ struct Link {
   std::unique_ptr<StaticShell> shell;
   test::PtyPair* pty = nullptr;
   Link(const tools::PortLine& port, const std::vector<std::string>& libraries = {kCore},
-       HostGpsReaderFn reader = nullptr, test::PtyPair* pair = nullptr)
+       HostGpsReaderFn reader = nullptr, test::PtyPair* pair = nullptr,
+       const std::vector<tools::CfgKey>& keys = {})
       : device(libraries), pty(pair) {
     if (pair) Platform_SetCommPort(kPortNumber, pair->port().c_str());
-    device.WriteConfig({}, port);
+    device.WriteConfig(keys, port);
     device.LinkMap(DemoCityPackage());
     shell = std::make_unique<StaticShell>(reader);
     if (!ready()) return;
@@ -615,6 +620,56 @@ TEST_F(GpsLink, ASatelliteTheReceiversWholeSetLeavesOutLeavesTheTableAtThatPoll)
   EXPECT_EQ(prns(), (std::set<int32_t>{3, 11, 22, 71, 80}));
   send(set.substr(set.find('\n') + 1));
   EXPECT_EQ(prns(), (std::set<int32_t>{3, 11, 22, 30, 71, 80}));
+}
+
+// At 4,800 baud a receiver's satellites often come a poll after the
+// position of their epoch (here the satellites of each epoch in a poll of
+// their own, with the GSA that tells which the fix uses): the shared block
+// other programs read follows the record's sky at every poll, not only at
+// the polls that bring a fix.
+TEST_F(GpsLink, TheSharedBlockTakesTheSkyThatComesAPollAfterItsPosition) {
+  const std::string space = "gpssky" + std::to_string(::getpid()) + ".";
+  ASSERT_TRUE(Platform_SetObjectNamespace(space.c_str()));
+  struct Namespace {
+    ~Namespace() { Platform_SetObjectNamespace(""); }
+  } restore;
+  Link l(SerialLine(4800), {kCore}, nullptr, &pty_, {{"ShareGpsData", {"1"}}});
+  ASSERT_TRUE(l.ready());
+  const auto* block = static_cast<const uint8_t*>(l.c()->state->shareView);
+  ASSERT_NE(block, nullptr);
+  const auto send = [&](const std::string& bytes) {
+    l.Send(bytes, bytes.size());
+    return l.Poll();
+  };
+  for (int epoch = 0; epoch < 4; ++epoch) {
+    SCOPED_TRACE("epoch " + std::to_string(epoch));
+    tools::NmeaFix fix;
+    fix.second = epoch;
+    fix.lat = 30.0 + epoch * 1e-4;
+    fix.lon = 112.3;
+    EXPECT_EQ(send(tools::Nmea_Rmc(fix) + tools::Nmea_Gga(fix)), 1);
+    // Each epoch hears other satellites, with other strengths, and uses
+    // other ones.
+    std::vector<tools::NmeaSatellite> sky;
+    std::vector<int> used;
+    for (int k = 0; k < 5 + epoch; ++k) {
+      sky.push_back({2 + 3 * k + epoch, 20 + 5 * k, 40 * k, 30 + k + epoch});
+      if (k % 2 == epoch % 2) used.push_back(sky.back().prn);
+    }
+    send(tools::Nmea_Gsv(sky) + tools::Nmea_Gsa(3, used, {}));
+    const GpsRecord& gps = *l.gps();
+    ASSERT_EQ(gps.satellitesInView, static_cast<int32_t>(sky.size()));
+    GpsRecord shared{};
+    GpsRecord_ReadWire(block + kShareGpsRecordAt, &shared);
+    EXPECT_EQ(shared.satellitesInView, gps.satellitesInView);
+    for (int32_t s = 0; s < 36; ++s) {
+      EXPECT_EQ(shared.satellites[s].prn, gps.satellites[s].prn) << "slot " << s;
+      EXPECT_EQ(shared.satellites[s].snr, gps.satellites[s].snr) << "slot " << s;
+      EXPECT_EQ(GpsRecord_SatelliteUsed(shared, s), GpsRecord_SatelliteUsed(gps, s)) << "slot " << s;
+    }
+    EXPECT_EQ(shared.fixConfidence, gps.fixConfidence);
+    EXPECT_NEAR(shared.lat, fix.lat, 1e-5) << "the position of the epoch stays";
+  }
 }
 
 TEST(GpsSatellites, AgesPrnsAndCountsStayWithinTheTable) {

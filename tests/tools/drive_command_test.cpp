@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,14 @@ int16_t SampleAt(const std::string& data, size_t frame) {
                               static_cast<uint8_t>(data[2 * frame + 1]) << 8);
 }
 
+// The samples of a prompt's clips.
+uint64_t PromptFrames(const std::string& prompt, const std::map<std::string, Clip>& clips) {
+  uint64_t n = 0;
+  for (const std::string& name : Clips(prompt))
+    if (const auto found = clips.find(name); found != clips.end()) n += found->second.frames;
+  return n;
+}
+
 TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereGiven) {
   test::DeviceRoot root;
   const std::string city = root.Host("city");
@@ -100,15 +110,16 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
   ASSERT_EQ(status, 0) << printed;
 
   // The frames the command counted, as PNG files.
-  int steps = 0, frames = 0;
+  int steps = 0, frames = 0, extra = -1;
   std::vector<std::string> said;
   std::vector<int> saidAt;
   std::istringstream lines(printed);
   for (std::string line; std::getline(lines, line);) {
-    int s = 0, f = 0;
-    if (std::sscanf(line.c_str(), "roavel_drive: %d steps, %d frames", &s, &f) == 2) {
+    int s = 0, f = 0, e = 0;
+    if (std::sscanf(line.c_str(), "roavel_drive: %d steps, %d frames (%d of them extra", &s, &f, &e) == 3) {
       steps = s;
       frames = f;
+      extra = e;
     }
     int n = 0, frame = 0, used = 0;
     if (std::sscanf(line.c_str(), "roavel_drive: prompt %d at frame %d: %n", &n, &frame, &used) ==
@@ -120,7 +131,9 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
     }
   }
   ASSERT_GT(frames, 2) << printed;
-  EXPECT_EQ(frames, steps / 6 + 2) << "the first, every sixth step and the arrival";
+  EXPECT_EQ(frames, steps / 6 + 2 + extra)
+      << "the first, every sixth step, the steps while a prompt spoke and the arrival";
+  EXPECT_GT(extra, 0) << "the prompts of a fast drive outlast six steps";
   int pngs = 0;
   for (const auto& e : fs::directory_iterator(out))
     if (e.path().extension() == ".png") ++pngs;
@@ -171,39 +184,145 @@ TEST(DriveCommand, WritesTheFramesTheVideoAndTheSpokenPromptsInTheOrderTheyWereG
     EXPECT_EQ(std::stoul("0" + Output("soxi -s " + wav, &soxiStatus)), at);
   }
 
-  // The video: one picture a frame.
+  // The video: the frames in order, each shown for the video frames the
+  // command counted (longer where a prompt still speaks when the next is
+  // given), as long as its sound.
   if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg is missing: no video to check";
   ASSERT_TRUE(fs::exists(out + "/drive.mp4")) << printed;
+  long long videoFrames = 0;
+  double videoSeconds = 0, soundSeconds = 0;
+  struct Begun {
+    double at, from, to;
+    int frame;
+  };
+  std::vector<Begun> begun;
+  std::istringstream summary(printed);
+  for (std::string line; std::getline(summary, line);) {
+    int shown = 0;
+    if (line.rfind("roavel_drive: video ", 0) == 0) {
+      const size_t at = line.find(": the ");
+      ASSERT_NE(at, std::string::npos) << line;
+      ASSERT_EQ(std::sscanf(line.c_str() + at, ": the %d frames shown in %lld video frames, %lf s; the prompts' sound %lf s",
+                            &shown, &videoFrames, &videoSeconds, &soundSeconds),
+                4)
+          << line;
+      EXPECT_EQ(shown, frames) << line;
+    }
+    Begun b{};
+    int n = 0;
+    if (std::sscanf(line.c_str(), "roavel_drive: prompt %d begins at %lf s, while frame %d shows (%lf to %lf s)", &n,
+                    &b.at, &b.frame, &b.from, &b.to) == 5) {
+      EXPECT_EQ(n, static_cast<int>(begun.size()) + 1) << line;
+      if (begun.size() < saidAt.size()) {
+        EXPECT_EQ(b.frame, saidAt[begun.size()]) << line;
+      }
+      begun.push_back(b);
+    }
+  }
+  ASSERT_GE(videoFrames, frames) << printed;
   EXPECT_EQ(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                    "stream=nb_read_frames,width,height -of csv=p=0 " +
                        out + "/drive.mp4",
                    &status),
-            "320,200," + std::to_string(frames) + "\n");
-  // Its sound: the prompts, laid on the video's time line.
+            "320,200," + std::to_string(videoFrames) + "\n");
+  EXPECT_NEAR(soundSeconds, videoSeconds, 0.1) << "the video lasts as long as its sound";
+  EXPECT_GE(soundSeconds + 0.05, static_cast<double>(at) / heard.rate) << "every prompt is in it";
+  // Each prompt begins while its frame shows.
+  ASSERT_EQ(begun.size(), said.size()) << printed;
+  for (size_t k = 0; k < begun.size(); ++k) {
+    EXPECT_GE(begun[k].at, begun[k].from) << "prompt " << k + 1;
+    EXPECT_LT(begun[k].at, begun[k].to) << "prompt " << k + 1;
+  }
+  // Its sound: the prompts, laid on the video's time line where the command
+  // says they begin (those after a pause: where one follows another
+  // straight on, no onset tells them apart).
   const std::string audio = Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_type,duration "
                                    "-of csv=p=0 " + out + "/drive.mp4",
                                    &status);
   ASSERT_EQ(audio.rfind("audio,", 0), 0u) << "drive.mp4 carries the prompts' sound: " << audio;
-  EXPECT_GE(std::stod(audio.substr(6)) + 0.1, static_cast<double>(at) / heard.rate) << "every prompt is in it";
+  EXPECT_NEAR(std::stod(audio.substr(6)), videoSeconds, 0.1) << audio;
+  const std::string decoded = root.Host("decoded.raw");
+  Output("ffmpeg -nostdin -loglevel error -y -i " + out + "/drive.mp4 -vn -ac 1 -ar 22050 -f s16le " + decoded, &status);
+  ASSERT_EQ(status, 0);
+  const std::string pcm = test::ReadHostFile(decoded);
+  const size_t samples = pcm.size() / 2;
+  constexpr int kLoud = 400, kQuiet = 100;
+  constexpr size_t kPause = 2205;  // 0.1 s of quiet before an onset
+  std::vector<double> onsets;
+  for (size_t i = 0, quiet = kPause; i < samples; ++i) {
+    const int v = std::abs(SampleAt(pcm, i));
+    if (v >= kLoud && quiet >= kPause) onsets.push_back(static_cast<double>(i) / 22050);
+    quiet = v < kQuiet ? quiet + 1 : 0;
+  }
+  size_t checked = 0;
+  for (size_t k = 0; k < begun.size(); ++k) {
+    bool pause = true;  // quiet before it
+    for (size_t j = 0; j < k; ++j) {
+      const double end = begun[j].at + static_cast<double>(PromptFrames(said[j], clips)) / heard.rate;
+      pause = pause && end + 0.15 < begun[k].at;
+    }
+    if (!pause) continue;
+    double nearest = 1e9;
+    for (double o : onsets) nearest = std::min(nearest, std::fabs(o - begun[k].at));
+    EXPECT_LT(nearest, 0.03) << "prompt " << k + 1 << " heard where it begins, " << begun[k].at << " s";
+    ++checked;
+  }
+  EXPECT_GE(checked, 2u) << printed;
   EXPECT_FALSE(fs::exists(out + "/drive-sound.wav")) << "the track made for the video is not left behind";
+  EXPECT_FALSE(fs::exists(out + "/video-frames")) << "nor the frames' sequence";
 }
 
-// The prompts' sound on the video's time line: each prompt from its frame's
-// time, or right after the one before while that still speaks; silence
-// between; at least as long as the video.
-TEST(DriveCommand, PromptsAreLaidOnTheVideosTimeLine) {
+// The video's time line: each prompt begins while the frame it was given at
+// shows and none speaks over the one before; where one still speaks when the
+// next is given the frames between show longer, the last frames until the
+// sound ends; frames with nothing to wait for show once.
+TEST(DriveCommand, EachPromptBeginsWhileItsFrameShowsAndTheVideoLastsAsLongAsItsSound) {
+  // 2 video frames a second and 4 samples a second: a video frame lasts 2
+  // samples.
+  constexpr int32_t kFps = 2;
+  constexpr uint32_t kRate = 4;
+  const struct {
+    const char* name;
+    int32_t pictures;
+    std::vector<int32_t> asked;
+    std::vector<uint64_t> lengths;
+    std::vector<int32_t> shows;
+    std::vector<uint64_t> starts;
+  } cases[] = {
+      {"prompts far apart: the time-lapse as it was", 10, {1, 6}, {3, 4}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 12}},
+      {"one still speaking: the frames between share it", 8, {1, 3}, {7, 2}, {1, 2, 2, 1, 1, 1, 1, 1}, {2, 10}},
+      {"two at one frame: it shows until the second begins", 6, {2, 2}, {3, 2}, {1, 1, 2, 1, 1, 1}, {4, 7}},
+      {"the last runs past the frames: they show until it ends", 4, {2}, {12}, {1, 1, 3, 3}, {4}},
+      {"given at the first frame", 3, {0}, {1}, {1, 1, 1}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const drive::TimeLine line = drive::MakeTimeLine(c.pictures, c.asked, c.lengths, kFps, kRate);
+    EXPECT_EQ(line.shows, c.shows);
+    EXPECT_EQ(line.starts, c.starts);
+    int64_t total = 0;
+    for (int32_t n : line.shows) total += n;
+    EXPECT_EQ(line.videoFrames, total);
+    EXPECT_EQ(line.samples, static_cast<uint64_t>(total) * kRate / kFps) << "as long as the video";
+    uint64_t end = 0;
+    for (size_t k = 0; k < c.asked.size(); ++k) {
+      const uint64_t from = static_cast<uint64_t>(line.FirstFrame(c.asked[k])) * kRate / kFps;
+      EXPECT_GE(line.starts[k], from) << k;
+      EXPECT_LT(line.starts[k], from + static_cast<uint64_t>(line.shows[c.asked[k]]) * kRate / kFps) << k;
+      EXPECT_GE(line.starts[k], end) << k;
+      end = line.starts[k] + c.lengths[k];
+    }
+    EXPECT_GE(line.samples, end) << "the sound ends within the video";
+  }
+  // The track: each prompt's samples from its start, silence between.
   std::vector<int16_t> spoken;
-  for (int16_t v : {1, 1, 1, 2, 2, 3, 3, 3, 3}) spoken.push_back(v);
-  // Three prompts of 3, 2 and 4 samples, asked at frames 1, 2 and 6; at
-  // 2 frames a second and 4 samples a second, a frame lasts 2 samples.
-  const std::vector<std::pair<uint32_t, uint32_t>> spans = {{0, 3}, {3, 5}, {5, 9}};
-  const std::vector<int16_t> track = drive::PromptTrack(spoken, spans, {1, 2, 6}, 2, 10, 4);
-  const std::vector<int16_t> want = {0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 0, 0, 0};
-  EXPECT_EQ(track, want);
-  // A prompt still speaking when the video ends lengthens the track.
-  EXPECT_EQ(drive::PromptTrack(spoken, spans, {1, 2, 6}, 2, 5, 4).size(), 16u);
+  for (int16_t v : {1, 1, 1, 1, 1, 1, 1, 2, 2}) spoken.push_back(v);
+  const drive::TimeLine line = drive::MakeTimeLine(8, {1, 3}, {7, 2}, kFps, kRate);
+  const std::vector<int16_t> want = {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(drive::PromptTrack(spoken, {{0, 7}, {7, 9}}, line), want);
   // Spans beyond what was played are cut to it.
-  EXPECT_EQ(drive::PromptTrack(spoken, {{7, 20}}, {0}, 2, 0, 4), (std::vector<int16_t>{3, 3}));
+  const drive::TimeLine one = drive::MakeTimeLine(1, {0}, {2}, kFps, kRate);
+  EXPECT_EQ(drive::PromptTrack(spoken, {{7, 20}}, one), (std::vector<int16_t>{2, 2}));
 }
 
 }  // namespace

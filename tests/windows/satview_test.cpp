@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/test_support.h"
 #include "tools/lib/bmp_writer.h"
+#include "tools/lib/nmea_writer.h"
 #include "tools/lib/pkg_writer.h"
 #include "tools/lib/satview_skin_maker.h"
 #include "windows/satview/satview_draw.h"
@@ -557,6 +559,167 @@ TEST_F(SatviewWindowTest, TheSkinMakersPagesFillTheScreenAndTheirBackButtonClose
       });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(rig.handle()->window->window, nullptr);
+}
+
+// A sky of thirteen satellites as a receiver of GPS and BeiDou sends it:
+// ten of GPS, then three of BeiDou, whose numbers have three digits (411,
+// 412 and 414), with the GSAs that tell which the fix uses (the thirteenth
+// among them), through the core's parsers into the record.
+void ThirteenSatelliteSky(SatviewRig& rig) {
+  const BaseApiTable* api = rig.core()->api;
+  NavContext* nav = rig.core()->nav;
+  GpsRecord& gps = rig.gps();
+  // BeiDou's low in the west, apart from each other and from GPS's.
+  std::vector<tools::NmeaSatellite> gpsSky, beidou = {{11, 30, 220, 38}, {12, 30, 270, 30}, {14, 30, 320, 41}};
+  for (int k = 0; k < 10; ++k) gpsSky.push_back({2 + 3 * k, 15 + 7 * k, 18 * k, 22 + 2 * k});
+  const std::vector<int> gpsUsed = {2, 8, 14, 20, 26}, beidouUsed = {14};
+  std::string sentences = tools::Nmea_Gsv(gpsSky) + tools::Nmea_Gsv(beidou, {"BD"}) +
+                          tools::Nmea_Gsa(3, gpsUsed, {}, {}, 1) + tools::Nmea_Gsa(3, beidouUsed, {}, {"BD"}, 4);
+  tools::NmeaFix fix;
+  fix.lat = 30.02;
+  fix.lon = 112.31;
+  sentences += tools::Nmea_Rmc(fix) + tools::Nmea_Gga(fix);
+  std::istringstream in(sentences);
+  for (std::string line; std::getline(in, line);) {
+    line += "\n";
+    const int32_t n = static_cast<int32_t>(line.size());
+    if (line.find("GSV") == 3) api->Nmea_InputGsv(nav, line.c_str(), n, &gps);  // slot 66
+    else if (line.find("GGA") == 3) api->Nmea_InputGga(nav, line.c_str(), n, &gps);  // slot 65
+    else api->Nmea_InputRmcVtg(nav, line.c_str(), n, &gps, 0);  // slot 64: RMC and GSA
+  }
+}
+
+// A pixel of the strip fonts' near-white ink.
+bool Ink(uint16_t p) { return (p >> 11) >= 25 && ((p >> 5) & 63) >= 50 && (p & 31) >= 25; }
+
+// The columns from the first to the last one with ink in [left, right) x
+// [top, bottom).
+int32_t InkWidth(const kit::SurfaceRows& rows, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int32_t first = INT32_MAX, last = INT32_MIN;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, rows.height); ++y)
+    for (int32_t x = std::max(left, 0); x < std::min(right, rows.width); ++x)
+      if (Ink(rows.Row(y)[x])) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return last >= first ? last - first + 1 : 0;
+}
+
+// The ink of a text drawn alone, whole, in room to spare: by a strip font,
+// or (none) by the core's text output at a height.
+int32_t InkWidthAlone(BmpFont* font, const std::string& text, const BaseApiRecord* core = nullptr,
+                      int32_t height = 0) {
+  TestPicture picture;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture.bitmap);
+  WCHAR wide[16] = {};
+  for (size_t i = 0; i < text.size() && i < 15; ++i) wide[i] = static_cast<WCHAR>(text[i]);
+  RECT room{10, 10, 390, 60};
+  if (font) BmpFont_Draw(font, dc, wide, 0, &room, kBmpFontCentre);
+  else core->api->TextOut_DrawAnsi(core->engine, dc, text.c_str(), -1, &room, 5, height, 0x00FFFFFF, 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return InkWidth(picture.rows, 0, 0, 400, 300);
+}
+
+// The thirteenth satellite, which the fix uses, takes the column of one the
+// fix does not use (the weakest of them), and every number is drawn whole.
+TEST_F(SatviewWindowTest, OfThirteenSatellitesEveryOneTheFixUsesHasABarWithItsWholeNumber) {
+  SatviewRig rig(SatviewRig::kMakers);
+  ThirteenSatelliteSky(rig);
+  const GpsRecord& gps = rig.gps();
+  ASSERT_EQ(gps.satellitesInView, 13);
+  ASSERT_EQ(gps.satellites[12].prn, 414);
+  ASSERT_TRUE(GpsRecord_SatelliteUsed(gps, 12));
+  ASSERT_FALSE(GpsRecord_SatelliteUsed(gps, 1));
+  test::ModalDriver driver;
+  SatviewDrawState* s = rig.state();
+  std::vector<std::string> numbers;
+  driver.Run([&] { return rig.handle()->table->Satview_Show(rig.handle(), 0); },
+             [&] {
+               driver.Wait(50);
+#ifdef ROAVEL_TEST_OUTPUT_DIR
+               fs::create_directories(ROAVEL_TEST_OUTPUT_DIR "/satview");
+               Platform_SavePng(s->surface.bitmap, ROAVEL_TEST_OUTPUT_DIR "/satview/thirteen.png");
+#endif
+               const SatviewLayout& l = s->layout;
+               ASSERT_EQ(l.barCount, 12);
+               ASSERT_NE(s->numberFont, nullptr);
+               // The numbers as the bars show them, column by column.
+               int32_t entries[36], pages = 0;
+               const int32_t count = Satview_BarEntries(gps, l.barCount, 0, entries, &pages);
+               EXPECT_EQ(pages, 1);
+               for (int32_t k = 0; k < count; ++k) {
+                 char text[16];
+                 std::snprintf(text, sizeof text, "%02d", gps.satellites[entries[k]].prn);
+                 numbers.push_back(text);
+               }
+               // Each number's ink spans its whole width about its bar's
+               // centre (a number cut to "41" spans two digits).
+               DIBSECTION ds{};
+               GetObjectW(s->surface.bitmap, sizeof ds, &ds);
+               kit::SurfaceRows rows;
+               ASSERT_TRUE(kit::Gfx_SectionRows(&ds, &rows));
+               const int32_t cw = (l.barRect.right - l.barRect.left) / l.barCount, bw = cw * 4 / 5;
+               for (size_t k = 0; k < numbers.size(); ++k) {
+                 const int32_t centre = l.numberRect.left + static_cast<int32_t>(k) * cw + bw / 2;
+                 EXPECT_EQ(InkWidth(rows, centre - cw / 2, l.numberRect.top, centre + cw / 2 + 1, l.numberRect.bottom),
+                           InkWidthAlone(s->numberFont, numbers[k]))
+                     << numbers[k] << " drawn whole";
+               }
+               // And in the sky, every satellite with its whole number on
+               // its dot.
+               const int32_t radius = (l.skyRect.right - l.skyRect.left) / 2, dot = l.skyDotRadius;
+               for (int32_t i = 0; i < gps.satellitesInView; ++i) {
+                 const SatelliteInfo& sat = gps.satellites[i];
+                 const int32_t r = (90 - sat.elevation) * radius / 90;
+                 const double a = sat.azimuth * 3.14159265358979323846 / 180.0;
+                 const int32_t x = l.skyRect.left + radius + static_cast<int32_t>(r * std::sin(a));
+                 const int32_t y = l.skyRect.top + radius - static_cast<int32_t>(r * std::cos(a));
+                 const std::string text = std::to_string(sat.prn).insert(0, sat.prn < 10 ? "0" : "");
+                 if (sat.prn < 400) continue;  // GPS's lie close together
+                 EXPECT_EQ(InkWidth(rows, x - 3 * dot, y - dot + 1, x + 3 * dot, y + dot),
+                           InkWidthAlone(nullptr, text, rig.core(), 2 * dot - 4))
+                     << text << " drawn whole in the sky";
+               }
+               driver.Key(VK_ESCAPE);
+             });
+  EXPECT_EQ(numbers, (std::vector<std::string>{"02", "08", "11", "14", "17", "20", "23", "26", "29", "411", "412",
+                                               "414"}))
+      << "the weakest satellite the fix does not use (05) gives way";
+}
+
+// When the fix uses more satellites than there are bars they take turns:
+// every one of them has its bar on one page or the other, and no satellite
+// it does not use takes a column.
+TEST(SatviewDraw, MoreSatellitesInTheFixThanBarsTakeTurnsAPageAtATime) {
+  GpsRecord gps{};
+  gps.status = 'A';
+  gps.label[kGpsTailFixMode] = 3;
+  for (int32_t i = 0; i < 16; ++i) {
+    gps.satellites[i] = {i < 8 ? 1 + i : 401 + i, 30, 10 * i, 20.0f + i};
+    GpsRecord_MarkUsed(&gps, i, i != 3);
+  }
+  std::set<int32_t> shown;
+  int32_t pages = 0;
+  for (uint32_t turn = 0; turn < 2; ++turn) {
+    int32_t entries[36];
+    const int32_t n = Satview_BarEntries(gps, 12, turn, entries, &pages);
+    EXPECT_LE(n, 12);
+    for (int32_t k = 0; k < n; ++k) {
+      EXPECT_TRUE(GpsRecord_SatelliteUsed(gps, entries[k])) << entries[k];
+      shown.insert(entries[k]);
+    }
+  }
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(shown.size(), 15u) << "every satellite of the fix";
+  // Without a GSA the satellites heard are the fix's; twelve fit as they are.
+  gps.label[kGpsTailFixMode] = 0;
+  gps.satellites[12] = gps.satellites[13] = gps.satellites[14] = gps.satellites[15] = SatelliteInfo{};
+  int32_t entries[36];
+  EXPECT_EQ(Satview_BarEntries(gps, 12, 5, entries, &pages), 12);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(entries[11], 11);
 }
 
 // A real receiver's capture through the core's NMEA parsers, then the

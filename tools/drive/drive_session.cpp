@@ -21,6 +21,7 @@
 #include "core/draw/text_out.h"
 #include "core/gps/nmea_parser.h"
 #include "core/guide/maneuver_phrase.h"
+#include "core/guide/voice_clip.h"
 #include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
 #include "core/nav/follow.h"
@@ -36,6 +37,7 @@
 #include "core/view/view_frame.h"
 #include "kit/bitmap_file.h"
 #include "kit/le_bytes.h"
+#include "kit/pkg.h"
 #include "platform/platform.h"
 #include "platform/screen_window.h"
 #include "tools/guide/guide_drive.h"
@@ -58,6 +60,7 @@ constexpr int32_t kNoClock = 1 << 30;  // RMC sentences between clock settings: 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int32_t kEventCodes = 32;
 constexpr double kSinkSamplesPerSecond = 22050;  // the sound sink's stream
+constexpr uint32_t kMillisecondsPerSecond = 1000;
 
 std::atomic<int64_t> g_routeNs{0};
 
@@ -162,6 +165,7 @@ class VoiceQueue {
   ~VoiceQueue() {
     Finish();
     guide::Voice_Destroy(player_);
+    kit::Pkg_Close(package_);
   }
   VoiceQueue(const VoiceQueue&) = delete;
   VoiceQueue& operator=(const VoiceQueue&) = delete;
@@ -180,6 +184,20 @@ class VoiceQueue {
     if (thread_.joinable()) thread_.join();
   }
   int32_t Played() const { return played_; }
+  // How long a clip list lasts as the voice plays it: gathered the same way
+  // on the caller's thread, through a package handle of the drive's own
+  // (the voice's thread may be playing meanwhile). 0 when it plays nothing.
+  double Seconds(const std::string& clips) {
+    if (!probed_) {
+      probed_ = true;
+      hasFormat_ = guide::VoiceClip_ProbeFormat(&package_, kVoiceFolder, &format_);
+    }
+    if (!hasFormat_ || format_.rate == 0 || format_.FrameBytes() == 0) return 0;
+    gathered_.resize(guide::kPlayBufferBytes);
+    const guide::ClipGathering g = guide::VoiceClip_Gather(&package_, kVoiceFolder, clips.c_str(), format_,
+                                                           gathered_.data(), guide::kPlayBufferBytes);
+    return static_cast<double>(g.bytes) / format_.FrameBytes() / format_.rate;
+  }
   // Each prompt's [first, end) samples in the sink, in the order said.
   const std::vector<std::pair<uint32_t, uint32_t>>& Spans() const { return spans_; }
   // The device folder the voice package is mounted at.
@@ -210,6 +228,11 @@ class VoiceQueue {
   std::atomic<int32_t> played_{0};
   std::vector<std::pair<uint32_t, uint32_t>> spans_;  // written by the voice's thread until Finish
   std::thread thread_;
+  // The caller's own look at the clips (Seconds).
+  kit::PkgArchive* package_ = nullptr;
+  bool probed_ = false, hasFormat_ = false;
+  guide::ClipFormat format_{};
+  std::vector<uint8_t> gathered_;
 };
 
 int64_t Driver::RouteDrawNanoseconds() { return g_routeNs.load(); }
@@ -239,6 +262,7 @@ intptr_t Driver::OnNavEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr
     said.thenStep = m[1].routeStep;
     said.thenMetres = said.metres + m[1].maneuverDistance;
   }
+  said.seconds = d->voice_ ? d->voice_->Seconds(clips) : 0.0;
   d->said_.push_back(said);
   if (!d->o_.quiet)
     std::printf("%s: prompt %zu at frame %d: %s\n", kProgram, d->said_.size(), d->frames_,
@@ -556,13 +580,31 @@ void Driver::Arrive() {
   Frame();
 }
 
+bool Driver::Speaking() const {
+  std::vector<int32_t> asked;
+  std::vector<uint64_t> lengths;
+  for (const Said& s : said_) {
+    asked.push_back(s.frame);
+    lengths.push_back(static_cast<uint64_t>(std::lround(s.seconds * kMillisecondsPerSecond)));
+  }
+  if (asked.empty() || frames_ <= 0) return false;
+  const TimeLine line = MakeTimeLine(frames_, asked, lengths, o_.fps, kMillisecondsPerSecond);
+  return line.shows.back() > 1;
+}
+
 void Driver::Simulate() {
   Start();
-  while (frames_ < o_.maxFrames && Step())
-    if (steps_ % o_.every == 0) Frame();
+  while (frames_ < o_.maxFrames && Step()) {
+    if (steps_ % o_.every == 0) {
+      Frame();
+    } else if (Speaking()) {
+      Frame();
+      ++spokenFrames_;
+    }
+  }
   Arrive();
-  std::printf("%s: %d steps, %d frames, the car at %.0f,%.0f\n", kProgram, steps_, frames_,
-              nav_->view->carPoint.x, nav_->view->carPoint.y);
+  std::printf("%s: %d steps, %d frames (%d of them extra while a prompt spoke), the car at %.0f,%.0f\n",
+              kProgram, steps_, frames_, spokenFrames_, nav_->view->carPoint.x, nav_->view->carPoint.y);
 }
 
 void Driver::Replay(const std::vector<tools::TrackPoint>& fixes) {
@@ -632,21 +674,63 @@ void Driver::Voice() {
               fs::absolute(wav).c_str());
 }
 
+int64_t TimeLine::FirstFrame(int32_t picture) const {
+  int64_t frame = 0;
+  for (int32_t k = 0; k < picture && k < static_cast<int32_t>(shows.size()); ++k) frame += shows[k];
+  return frame;
+}
+
+TimeLine MakeTimeLine(int32_t pictures, const std::vector<int32_t>& asked, const std::vector<uint64_t>& lengths,
+                      int32_t fps, uint32_t rate) {
+  TimeLine line;
+  const uint64_t perSecond = static_cast<uint64_t>(std::max(fps, 1));
+  // Samples to video frames, rounded up; and a video frame's first sample.
+  const auto framesFor = [&](uint64_t samples) { return (samples * perSecond + rate - 1) / std::max(rate, 1u); };
+  const auto sampleAt = [&](int64_t frame) { return static_cast<uint64_t>(frame) * rate / perSecond; };
+  const size_t prompts = std::min(asked.size(), lengths.size());
+  line.starts.assign(prompts, 0);
+  line.shows.assign(static_cast<size_t>(std::max(pictures, 0)), 1);
+  uint64_t voiceEnd = 0;  // where the prompt said last ends
+  size_t next = 0;        // the next prompt to begin
+  int64_t frame = 0;      // the video frame the picture shows from
+  for (int32_t k = 0; k < pictures; ++k) {
+    const uint64_t at = sampleAt(frame);
+    uint64_t lastStart = at;
+    // The prompts asked at this picture (or, out of order, before it).
+    for (; next < prompts && asked[next] <= k; ++next) {
+      lastStart = line.starts[next] = std::max(at, voiceEnd);
+      voiceEnd = lastStart + lengths[next];
+    }
+    // The last of them begins while the picture shows.
+    uint64_t shows = 1 + (lastStart - at) * perSecond / std::max(rate, 1u);
+    // What is still said is shared by the pictures up to the next prompt's
+    // (the last ones, when none follows).
+    if (voiceEnd > at) {
+      const int32_t until = next < prompts ? std::clamp(asked[next], k + 1, pictures) : pictures;
+      const uint64_t share = until > k ? static_cast<uint64_t>(until - k) : 1;
+      shows = std::max(shows, (framesFor(voiceEnd - at) + share - 1) / share);
+    }
+    line.shows[static_cast<size_t>(k)] = static_cast<int32_t>(std::min<uint64_t>(shows, INT32_MAX));
+    frame += line.shows[static_cast<size_t>(k)];
+  }
+  // Prompts asked past the last picture (none is) begin where the voice is free.
+  for (; next < prompts; ++next) {
+    line.starts[next] = std::max(sampleAt(frame), voiceEnd);
+    voiceEnd = line.starts[next] + lengths[next];
+  }
+  line.videoFrames = frame;
+  line.samples = std::max(sampleAt(frame), voiceEnd);
+  return line;
+}
+
 std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
-                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans,
-                                 const std::vector<int32_t>& frames, int32_t fps, int32_t videoFrames,
-                                 uint32_t rate) {
-  const auto at = [&](int32_t frame) {
-    return static_cast<size_t>(static_cast<uint64_t>(std::max(frame, 0)) * rate / static_cast<uint32_t>(std::max(fps, 1)));
-  };
-  std::vector<int16_t> track(at(videoFrames), 0);
-  size_t free = 0;  // where the prompt before ends
-  for (size_t i = 0; i < spans.size() && i < frames.size(); ++i) {
+                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans, const TimeLine& line) {
+  std::vector<int16_t> track(line.samples, 0);
+  for (size_t i = 0; i < spans.size() && i < line.starts.size(); ++i) {
     const size_t first = std::min<size_t>(spans[i].first, spoken.size());
     const size_t end = std::min<size_t>(std::max(spans[i].second, spans[i].first), spoken.size());
-    const size_t start = std::max(at(frames[i]), free);
-    free = start + (end - first);
-    if (track.size() < free) track.resize(free, 0);
+    const size_t start = line.starts[i];
+    if (track.size() < start + (end - first)) track.resize(start + (end - first), 0);
     std::copy(spoken.begin() + static_cast<std::ptrdiff_t>(first), spoken.begin() + static_cast<std::ptrdiff_t>(end),
               track.begin() + static_cast<std::ptrdiff_t>(start));
   }
@@ -654,6 +738,13 @@ std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
 }
 
 namespace {
+
+// Samples as seconds, to the hundredth.
+std::string Seconds(uint64_t samples, uint32_t rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(samples) / std::max(rate, 1u));
+  return text;
+}
 
 // A 16-bit mono PCM wave file of the samples.
 bool WriteMonoWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
@@ -678,34 +769,80 @@ void Driver::Video() {
     std::printf("%s: ffmpeg is not installed; no video\n", kProgram);
     return;
   }
-  const std::string video = (fs::path(out_) / "drive.mp4").string();
-  // The prompts' sound on the video's time line, from what the voice played.
-  const std::string wav = (fs::path(out_) / "voice.wav").string();
-  const std::string track = (fs::path(out_) / "drive-sound.wav").string();
-  bool sound = false;
+  const fs::path folder(out_);
+  const std::string video = (folder / "drive.mp4").string();
+  // What the voice played, each prompt's part of it and where it goes on
+  // the video's time line.
+  const std::string wav = (folder / "voice.wav").string();
+  const std::string track = (folder / "drive-sound.wav").string();
   tools::PcmSamples spoken;
   std::string error;
   std::ifstream in(wav, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (voice_ && in && tools::Wave_Read(bytes, &spoken, &error) && spoken.channels == 1 && spoken.bits == 16) {
+  const bool heard = voice_ && in && tools::Wave_Read(bytes, &spoken, &error) && spoken.channels == 1 &&
+                     spoken.bits == 16 && spoken.rate > 0;
+  std::vector<int32_t> asked;
+  std::vector<uint64_t> lengths;
+  if (heard)
+    for (size_t k = 0; k < said_.size() && k < voice_->Spans().size(); ++k) {
+      const auto [first, end] = voice_->Spans()[k];
+      asked.push_back(said_[k].frame);
+      lengths.push_back(end > first ? end - first : 0);
+    }
+  const uint32_t rate = heard ? spoken.rate : 1;
+  const TimeLine line = MakeTimeLine(frames_, asked, lengths, o_.fps, rate);
+  bool sound = false;
+  if (heard) {
     std::vector<int16_t> samples(spoken.Frames());
     for (size_t i = 0; i < samples.size(); ++i)
       samples[i] = static_cast<int16_t>(kit::LoadLeU16(reinterpret_cast<const uint8_t*>(spoken.data.data()) + 2 * i));
-    std::vector<int32_t> frames;
-    for (const Said& s : said_) frames.push_back(s.frame);
-    sound = WriteMonoWav(track, PromptTrack(samples, voice_->Spans(), frames, o_.fps, frames_, spoken.rate),
-                         spoken.rate);
+    sound = WriteMonoWav(track, PromptTrack(samples, voice_->Spans(), line), rate);
+  }
+  // The pictures in the order and for as long as the video shows them,
+  // linked (or copied) into a folder of their own for ffmpeg.
+  const fs::path sequence = folder / "video-frames";
+  std::error_code ignored;
+  fs::remove_all(sequence, ignored);
+  fs::create_directories(sequence);
+  int64_t n = 0;
+  for (int32_t k = 0; k < frames_; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", k);
+    const fs::path picture = fs::absolute(folder / name);
+    for (int32_t r = 0; r < line.shows[static_cast<size_t>(k)]; ++r, ++n) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%07lld.png", static_cast<long long>(n));
+      std::error_code failed;
+      fs::create_symlink(picture, sequence / shown, failed);
+      if (failed) fs::copy_file(picture, sequence / shown);
+    }
   }
   const std::string command = "ffmpeg -nostdin -loglevel error -y -framerate " + std::to_string(o_.fps) +
-                              " -i '" + (fs::path(out_) / "frame-%04d.png").string() + "'" +
+                              " -i '" + (sequence / "%07d.png").string() + "'" +
                               (sound ? " -i '" + track + "' -c:a aac" : std::string()) +
                               " -pix_fmt yuv420p -vf 'scale=trunc(iw/2)*2:trunc(ih/2)*2' '" + video + "'";
   const bool made = std::system(command.c_str()) == 0;
+  fs::remove_all(sequence, ignored);
   if (sound) fs::remove(track);
-  if (made)
-    std::printf("%s: video %s%s\n", kProgram, fs::absolute(video).c_str(), sound ? " (with the prompts)" : "");
-  else
+  if (!made) {
     std::printf("%s: ffmpeg failed; the frames are there\n", kProgram);
+    return;
+  }
+  std::printf("%s: video %s: the %d frames shown in %lld video frames, %.1f s%s\n", kProgram,
+              fs::absolute(video).c_str(), frames_, static_cast<long long>(line.videoFrames),
+              static_cast<double>(line.videoFrames) / o_.fps,
+              sound ? ("; the prompts' sound " + Seconds(line.samples, rate) + " s").c_str() : "");
+  if (!sound || o_.quiet) return;
+  const auto at = [&](int64_t frame) {
+    return Seconds(static_cast<uint64_t>(frame) * rate / static_cast<uint32_t>(o_.fps), rate);
+  };
+  for (size_t k = 0; k < asked.size(); ++k) {
+    if (asked[k] < 0 || asked[k] >= frames_) continue;
+    const int64_t first = line.FirstFrame(asked[k]);
+    const int64_t last = first + line.shows[static_cast<size_t>(asked[k])];
+    std::printf("%s: prompt %zu begins at %s s, while frame %d shows (%s to %s s)\n", kProgram, k + 1,
+                Seconds(line.starts[k], rate).c_str(), asked[k], at(first).c_str(), at(last).c_str());
+  }
 }
 
 std::vector<tools::TrackPoint> ReadFixes(const Options& o, NavContext* nav) {

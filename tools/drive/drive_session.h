@@ -65,20 +65,40 @@ struct Said {
 
   int32_t thenStep = -1;
   float thenMetres = 0;
+  // How long the voice says it, in seconds (0 for a silent drive).
+  double seconds = 0;
 };
 
 class VoiceQueue;
 
-// The prompts' sound laid on the video's time line: `spoken` is what the
-// voice played (16-bit mono samples, one prompt after the other), `spans`
-// each prompt's [first, end) samples in it, `frames` the frame each prompt
-// was asked at; each prompt starts at its frame's time (frames / fps
-// seconds) or, when the one before still speaks, right after it. The track
-// lasts at least `videoFrames` frames.
+// The video's time line. Each picture the drive wrote shows for a whole
+// number of the video's frames (1 / fps seconds each), one while nothing
+// is said: the drive's time-lapse. A prompt begins while the picture it was
+// asked at shows; where the prompt before it still speaks then, the
+// pictures between the two show longer, so that the car drives on slower on
+// the screen rather than the sound running on seconds behind the pictures,
+// and the last pictures show until the sound ends: the video lasts as long
+// as its sound.
+struct TimeLine {
+  std::vector<int32_t> shows;    // the video frames each picture shows
+  std::vector<uint64_t> starts;  // each prompt's first sample on the track
+  uint64_t samples = 0;          // the track's length, the video's
+  int64_t videoFrames = 0;       // the sum of `shows`
+  // The video frame picture `picture` first shows at.
+  int64_t FirstFrame(int32_t picture) const;
+};
+// `pictures` pictures at `fps`; prompt k asked at picture `asked[k]` (in
+// order) lasts `lengths[k]` samples of `rate` a second.
+TimeLine MakeTimeLine(int32_t pictures, const std::vector<int32_t>& asked,
+                      const std::vector<uint64_t>& lengths, int32_t fps, uint32_t rate);
+
+// The prompts' sound laid on the time line: `spoken` is what the voice
+// played (16-bit mono samples, one prompt after the other), `spans` each
+// prompt's [first, end) samples in it (cut to what was played), each from
+// its start on the time line; silence between. The track is the time
+// line's length.
 std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
-                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans,
-                                 const std::vector<int32_t>& frames, int32_t fps, int32_t videoFrames,
-                                 uint32_t rate);
+                                 const std::vector<std::pair<uint32_t, uint32_t>>& spans, const TimeLine& line);
 
 // The panel's line: the metres to the next maneuver and to the destination,
 // the hours left and the next road's name (map code page; empty: the
@@ -126,6 +146,10 @@ class Driver {
   void Frame();
   // The panel's line of the present state.
   std::string Line() const;
+  // The simulated drive, a frame every `every` steps; while a prompt is
+  // still being said at the video's time of the last frame (its frames
+  // show longer, TimeLine) every step is written, so the car moves on in
+  // smaller steps on the screen.
   void Simulate();
   void Replay(const std::vector<tools::TrackPoint>& fixes);
   // The frames as drive.mp4 (ffmpeg), with the prompts' sound laid on its
@@ -148,6 +172,9 @@ class Driver {
 
  private:
   void WaitIdle();
+  // Whether what the drive has said so far still speaks past the frames
+  // written so far on the video's time line.
+  bool Speaking() const;
   void RenderFirst();
   // Every frame shows the map under the car: the region maps around the
   // view's centre opened (those left behind closed), and the view's map
@@ -173,6 +200,7 @@ class Driver {
   float reach_ = 0;  // map units around the view's centre its frames cover
   int32_t frames_ = 0;
   int32_t steps_ = 0;
+  int32_t spokenFrames_ = 0;  // frames written between every-th steps while a prompt spoke
   Guide guide_;
   std::vector<int32_t> events_;
   std::vector<Said> said_;

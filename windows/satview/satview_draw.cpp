@@ -35,6 +35,11 @@ void Put(const kit::SurfaceRows& rows, int64_t x, int64_t y, uint16_t pixel) {
   if (rows.Inside(x, y)) rows.Row(y)[x] = pixel;
 }
 
+// A signal strength a bar can show.
+bool Usable(float snr) { return snr > 0 && snr <= kSatviewMaxSnr; }
+// The strength a satellite is ranked by: none below every heard one.
+float Strength(float snr) { return Usable(snr) ? snr : -1.0f; }
+
 }  // namespace
 
 void Satview_SplitDegrees(double value, int32_t* degrees, int32_t* minutes, double* seconds) {
@@ -137,9 +142,47 @@ COLORREF Satview_SatelliteColour(const SatviewLayout& l, const GpsRecord& gps, i
   return !told || GpsRecord_SatelliteUsed(gps, entry) ? l.barFix : l.barNoFix;
 }
 
+int32_t Satview_BarEntries(const GpsRecord& gps, int32_t columns, uint32_t turn, int32_t* entries,
+                           int32_t* pages) {
+  if (pages) *pages = 1;
+  if (columns <= 0) return 0;
+  int32_t all[kSatviewTableSize], count = 0;
+  for (int32_t i = 0; i < kSatviewTableSize; ++i)
+    if (gps.satellites[i].prn > 0) all[count++] = i;
+  if (count <= columns) {
+    std::copy_n(all, count, entries);
+    return count;
+  }
+  // More satellites than columns: those of the fix first.
+  const bool told = gps.label[kGpsTailFixMode] != 0;
+  int32_t used[kSatviewTableSize], others[kSatviewTableSize], usedCount = 0, otherCount = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = all[k];
+    const bool inFix = told ? GpsRecord_SatelliteUsed(gps, i) : Usable(gps.satellites[i].snr);
+    (inFix ? used[usedCount++] : others[otherCount++]) = i;
+  }
+  if (usedCount > columns) {
+    const int32_t pageCount = (usedCount + columns - 1) / columns;
+    if (pages) *pages = pageCount;
+    const int32_t first = static_cast<int32_t>(turn % static_cast<uint32_t>(pageCount)) * columns;
+    const int32_t n = std::min(columns, usedCount - first);
+    std::copy_n(used + first, n, entries);
+    return n;
+  }
+  // The columns left go to the others heard best.
+  std::stable_sort(others, others + otherCount, [&](int32_t a, int32_t b) {
+    return Strength(gps.satellites[a].snr) > Strength(gps.satellites[b].snr);
+  });
+  const int32_t n = std::min(columns, usedCount + otherCount);
+  std::copy_n(used, usedCount, entries);
+  std::copy_n(others, n - usedCount, entries + usedCount);
+  std::sort(entries, entries + n);
+  return n;
+}
+
 void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, const GpsRecord& gps,
                       int32_t* signalSeen, void (*number)(void*, const char*, const RECT&),
-                      void* user) {
+                      void* user, uint32_t turn) {
   const int32_t n = std::clamp(l.barCount, 0, kSatviewMaxBars);
   if (n <= 0) return;
   const RECT& r = l.barRect;
@@ -148,10 +191,12 @@ void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, cons
     Satview_FillRect(rows, r.left + int64_t{k} * cw, r.top, r.left + int64_t{k} * cw + bw, r.bottom, l.barSlot);
   const int32_t rowHeight = l.numberRect.bottom - l.numberRect.top;
   int64_t x = r.left, label = l.numberRect.left;
-  for (int32_t i = 0; i < std::min(n, kSatviewTableSize); ++i) {
+  int32_t shown[kSatviewTableSize];
+  const int32_t count = Satview_BarEntries(gps, n, turn, shown, nullptr);
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = shown[k];
     const SatelliteInfo& s = gps.satellites[i];
-    const bool usable = s.snr > 0 && s.snr <= kSatviewMaxSnr;
-    if (usable) {
+    if (Usable(s.snr)) {
       *signalSeen = 1;
       const int32_t h = Trunc(static_cast<double>(r.bottom - r.top) * s.snr / kSatviewMaxSnr);
       Satview_FillRect(rows, x, r.bottom - h, x + bw, r.bottom, Satview_SatelliteColour(l, gps, i));
@@ -164,8 +209,8 @@ void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& l, cons
       }
       label += cw;
       x += cw;
-    } else if (s.prn > 0) {
-      label += cw;
+    } else {
+      label += cw;  // a satellite not heard: an empty column
       x += cw;
     }
   }
@@ -178,8 +223,7 @@ void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& l, const
   const int64_t radius = (int64_t{l.skyRect.right} - l.skyRect.left) / 2;
   const int64_t cx = l.skyRect.left + radius, cy = l.skyRect.top + radius;
   const int64_t d = l.skyDotRadius;
-  const int32_t n = std::clamp(l.barCount, 0, kSatviewTableSize);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < kSatviewTableSize; ++i) {
     const SatelliteInfo& s = gps.satellites[i];
     if (s.prn <= 0 || s.elevation < 0 || s.elevation > 90 || s.azimuth < 0 || s.azimuth > 360) continue;
     const int64_t r = (90 - s.elevation) * radius / 90;

@@ -47,12 +47,26 @@ void Satview_FillCircle(const kit::SurfaceRows& rows, int32_t cx, int32_t cy, in
 // no-fix colour for one it does not (when the receiver tells which it
 // uses: a GSA came; else every satellite takes the fix colour).
 COLORREF Satview_SatelliteColour(const SatviewLayout& layout, const GpsRecord& gps, int32_t entry);
-// The signal bars; `numbers` is called for each satellite number drawn
-// (text, rectangle). Sets *signalSeen when a bar is drawn.
+// The satellites the signal bars show, as entries of the record's table in
+// table order, at most `columns` of them: every satellite (a number above
+// 0) while they fit; else those the fix uses (when the receiver does not
+// say which it uses, those heard with a signal) and, in the columns left,
+// the others with the strongest signal, so that a satellite of the fix is
+// never left out for one it does not use. When the fix uses more than
+// there are columns they take turns, a column's worth at a time: page
+// `turn` modulo the pages (*pages, 1 while one page holds them). Returns
+// how many entries went into `entries` (room for kSatviewTableSize).
+int32_t Satview_BarEntries(const GpsRecord& gps, int32_t columns, uint32_t turn, int32_t* entries,
+                           int32_t* pages);
+// The signal bars of the satellites Satview_BarEntries chooses (page
+// `turn`); `numbers` is called for each satellite number drawn (text, the
+// rectangle under its bar). Sets *signalSeen when a bar is drawn.
 void Satview_DrawBars(const kit::SurfaceRows& rows, const SatviewLayout& layout,
                       const GpsRecord& gps, int32_t* signalSeen,
-                      void (*number)(void* user, const char* text, const RECT& rect), void* user);
-// The sky plot: a dot per satellite at its elevation and azimuth.
+                      void (*number)(void* user, const char* text, const RECT& rect), void* user,
+                      uint32_t turn = 0);
+// The sky plot: a dot per satellite of the table (every one: the sky has
+// room where the bars may not) at its elevation and azimuth.
 void Satview_DrawSky(const kit::SurfaceRows& rows, const SatviewLayout& layout, const GpsRecord& gps,
                      void (*number)(void* user, const char* text, const RECT& rect), void* user);
 // Fills [left, right) x [top, bottom) inside the surface.

@@ -114,14 +114,39 @@ void DrawTexts(SatviewDrawState* s, const GpsRecord& gps) {
   DrawField(s, strip ? nullptr : "VDOP:", text, l.vdopRect);
 }
 
+// A satellite's number centred on its place, whole: where it is wider
+// than its bar (a three-digit number of another system than GPS) the place
+// widens about its centre, as the numbers a column apart leave room.
+RECT NumberPlace(SatviewDrawState* s, BmpFont* font, const char* text, const RECT& rect, int32_t height) {
+  int32_t width = 0;
+  if (font) {
+    WCHAR wide[kFieldChars + 1];
+    Widen(text, wide);
+    width = BmpFont_Measure(font, wide, 0);
+  } else {
+    SIZE size{};
+    if (s->api->TextOut_MeasureAnsi(s->handle->base->engine, s->surface.dc, text, -1, &size, height))  // slot 10
+      width = size.cx;
+  }
+  const int64_t have = int64_t{rect.right} - rect.left;
+  if (width <= have) return rect;
+  const int64_t centre = (int64_t{rect.left} + rect.right) / 2;
+  const int64_t left = centre - width / 2 - 1;
+  if (left < INT32_MIN || left + width + 2 > INT32_MAX) return rect;
+  return RECT{static_cast<LONG>(left), rect.top, static_cast<LONG>(left + width + 2), rect.bottom};
+}
+
 void DrawNumber(void* user, const char* text, const RECT& rect) {
   auto* s = static_cast<SatviewDrawState*>(user);
-  DrawText(s, s->numberFont, text, rect, kNumberFlags, rect.bottom - rect.top - 2, kWhite);
+  const int32_t height = rect.bottom - rect.top - 2;
+  DrawText(s, s->numberFont, text, NumberPlace(s, s->numberFont, text, rect, height), kNumberFlags, height,
+           kWhite);
 }
 
 void DrawSkyNumber(void* user, const char* text, const RECT& rect) {
   auto* s = static_cast<SatviewDrawState*>(user);
-  DrawText(s, nullptr, text, rect, kNumberFlags, rect.bottom - rect.top - 4, kWhite);
+  const int32_t height = rect.bottom - rect.top - 4;
+  DrawText(s, nullptr, text, NumberPlace(s, nullptr, text, rect, height), kNumberFlags, height, kWhite);
 }
 
 
@@ -238,7 +263,7 @@ void Satview_Draw(SatviewDrawState* s) {
   }
   DrawTexts(s, gps);
   Satview_DrawSky(rows, l, gps, DrawSkyNumber, s);
-  Satview_DrawBars(rows, l, gps, &s->signalSeen, DrawNumber, s);
+  Satview_DrawBars(rows, l, gps, &s->signalSeen, DrawNumber, s, GetTickCount() / kSatviewPageMs);
 }
 
 void Satview_OnTap(SatviewDrawState* s, int32_t x, int32_t y) {

@@ -32,6 +32,9 @@ inline constexpr int32_t kSatviewFolderSize = 128;
 inline constexpr float kSatviewFullTurnDegrees = 360.0f, kSatviewHalfTurnDegrees = 180.0f;
 inline constexpr float kSatviewMaxZoneHours = 24.0f;
 inline constexpr DWORD kSatviewPressMs = 100;
+// When the fix uses more satellites than there are bars, the bars show them
+// a page at a time, each page this long.
+inline constexpr DWORD kSatviewPageMs = 4000;
 
 struct SatviewDrawState {
   SatviewHandle* handle;
