@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
+#include "tools/lib/dialog_skin_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
@@ -75,6 +76,46 @@ TEST(SelectMapDialog, TypingNarrowsThePlacesAndOkChoosesOneAndMovesTheMap) {
   EXPECT_EQ(Utf8(reinterpret_cast<const char*>(host.core()->shared->display->selection), 128),
             "城南区  清河市 434005");
   EXPECT_EQ(std::u16string(host.host()->resultText), u"") << "the edit is cleared before the accept";
+}
+
+// An edited list file of the dialog with rows and page buttons at the edge
+// of the integer range: the places are held to the skin range, so the
+// dialog opens, lists and chooses as with the fixture's own rows.
+TEST(SelectMapDialog, AListFileWithPlacesAtTheEdgeOfTheIntegerRangeStillOpensAndChooses) {
+  constexpr int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+  tools::LstLayoutText lst;
+  lst.background = {250, 250, 250};
+  lst.fontHeight = -22;
+  lst.rowText = {20, 20, 20};
+  lst.currentRowText = {255, 255, 255};
+  lst.list = {20, 90, 540, 470};
+  lst.values[2] = 38;
+  lst.values[3] = 40;
+  lst.previous = {kMax, kMin, kMax, kMax};
+  lst.previousKey = 33;
+  lst.next = {kMin, kMin, kMin, kMax};
+  lst.nextKey = 34;
+  lst.rowsPerPage = 5;
+  lst.rows = {{kMin, 95, 540, 159}, {20, 165, kMax, 229}, {20, kMin, 540, kMax}, {kMax, kMax, kMin, kMin},
+              {20, 375, 540, 439}};
+  lst.keys = {{"ListTxtRect", {"-2147483648", "-2147483648", "2147483647", "2147483647"}}};
+  test::SkinOptions skin;
+  skin.extraEntries = {{"RoavelSelect_MapALst.T", tools::SkinLstLayout(lst)}};
+  DialogHost host(skin);
+  bool opened = false;
+  const int32_t result = host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    opened = host.host()->dialogWindow != nullptr;
+    Shot("select_map_edge_rows.png");
+    d.Type(u"城");
+    host.Tick(d);
+    d.Key(VK_RETURN);  // from the edit to the list
+    d.Key(VK_DOWN);
+    d.Key(VK_RETURN);  // the second row is chosen
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
 }
 
 TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {

@@ -22,6 +22,8 @@ struct SkinOptions {
   // The address index's categories as the demo style names its classes
   // (all places, fuel stations, food), and every road class for the roads.
   bool mapTables = false;
+  // Members added after the fixture's own (a dialog's own layout, say).
+  std::vector<std::pair<std::string, std::string>> extraEntries;
 };
 
 // Where the fixture's elements lie on the 800 x 480 screen.
