@@ -299,6 +299,10 @@ struct DlgGlobals {
   kit::PointList recent;  // "RntAddr"
   bool recentOpen;
   bool recentDamageTold;  // a damaged "RntAddr" was told of (once a run)
+  // A damaged dealer name or position file of category k was told of (bit
+  // k; once a run).
+  uint64_t dealerNamesTold;
+  uint64_t dealerPositionsTold;
   ResultRow rows[kResultRowsRoom];
   HWND imeWindow;
   uint8_t* imeState;     // the input method's block while a search runs, else null
