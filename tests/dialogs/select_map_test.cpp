@@ -2,6 +2,7 @@
 // tests' host: typing narrows the places, the pages turn, OK chooses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
 #include "tools/lib/dialog_skin_writer.h"
+#include "tools/lib/pkg_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
@@ -116,6 +118,32 @@ TEST(SelectMapDialog, AListFileWithPlacesAtTheEdgeOfTheIntegerRangeStillOpensAnd
   EXPECT_TRUE(opened);
   EXPECT_EQ(result, kMsgDlgAccepted);
   EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
+}
+
+// A skin package refused whole by its entry count: told once a run naming
+// it, and no dialog opens (it would be a modal screen without a picture or
+// a button to leave it by): the run ends at once and the map stays in use.
+TEST(SelectMapDialog, ASkinPackageRefusedByItsEntryCountIsToldOnceAndNoDialogCoversTheMap) {
+  DialogHost host;
+  const std::string package = host.root() + "/Storage/Skin1/ROAVEL_MSG_A.PKG";
+  std::string bytes = test::ReadHostFile(package);
+  ASSERT_GT(bytes.size(), 324u);
+  const uint32_t count = 1000000;
+  std::memcpy(bytes.data() + tools::PkgWriter::kEntryCountAt, &count, sizeof count);
+  test::WriteHostFile(package, bytes);
+  Platform_ClearMessageBoxes();
+  for (int run = 0; run < 2; ++run) {
+    const int32_t result = host.DoModal(MSGDLG_SELECT_MAP, [](ModalDriver&) {});
+    EXPECT_EQ(result, kMsgDlgClosed);
+    EXPECT_EQ(host.host()->dialogWindow, nullptr);
+  }
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[200];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 200, nullptr, 0, nullptr));
+  const std::u16string told(text), ending = u"ROAVEL_MSG_A.PKG is damaged: the dialogs cannot be shown without it";
+  EXPECT_TRUE(told.size() >= ending.size() && told.compare(told.size() - ending.size(), ending.size(), ending) == 0)
+      << tools::Utf8Of(told);
+  Platform_ClearMessageBoxes();
 }
 
 TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {

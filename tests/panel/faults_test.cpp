@@ -246,17 +246,21 @@ TEST(PanelNeedle, ATurnedCopyKeepsPixelsWholeAndRefusesMixedDepths) {
 // out and the rest of the skin serves; a package that is no package at all
 // leaves the panel without its skin. Each is told once in a message window
 // naming the package.
+enum class SkinDamage { kMemberPastTheEnd, kCutInItsHeader, kCountPastTheEnd };
+
 struct DamagedSkinCase {
   const char* what;
-  bool cut;  // the file cut inside its header, else one member past the end
+  SkinDamage damage;
   const char16_t* told;
   bool partServes;
 };
 
 const DamagedSkinCase kDamagedSkins[] = {
-    {"one member past the end of the file", false,
+    {"one member past the end of the file", SkinDamage::kMemberPastTheEnd,
      u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: its damaged parts are left out and the rest of the skin is shown", true},
-    {"a file cut inside its header", true,
+    {"a file cut inside its header", SkinDamage::kCutInItsHeader,
+     u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: the panel is shown without its skin", false},
+    {"an entry count whose table the file does not hold", SkinDamage::kCountPastTheEnd,
      u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: the panel is shown without its skin", false},
 };
 
@@ -270,8 +274,10 @@ TEST(PanelSkin, ADamagedPackageIsToldOnceAndItsSoundMembersServe) {
     rig.skin.Add("Lost.B", tools::Bmp_WriteSolid8(4, 4, 0x00808080));
     rig.WriteSkin();
     tools::ByteWriter image = rig.skin.Build();
-    if (c.cut)
+    if (c.damage == SkinDamage::kCutInItsHeader)
       image.bytes().resize(100);
+    else if (c.damage == SkinDamage::kCountPastTheEnd)
+      image.PatchU32(tools::PkgWriter::kEntryCountAt, 1000000);
     else
       image.PatchU32(rig.skin.EntryAt(1) + tools::PkgWriter::kEntryOffsetField,
                      static_cast<uint32_t>(image.bytes().size()));
