@@ -26,6 +26,8 @@
 #include <tuple>
 #include <vector>
 
+#include "host/nav_host.h"
+#include "platform/platform.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/spoken_wave.h"
 #include "tests/support/test_support.h"
@@ -449,6 +451,40 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
     EXPECT_FALSE(drive[i].SameIn(drive[i - 1], 0, 70, drive[i].width, 400)) << "drive-" << i << " stood still";
   EXPECT_FALSE(routePage(atDestination));
   EXPECT_TRUE(arrival(atDestination));
+}
+
+// Drive after drive, the navigator keeps no record of what it said (the
+// sound sink's calls and stream, which only a WAV file asked for with
+// --voice would need): two simulated drives of scripts/arrival_drive.nav's
+// route, counted in a process of its own that runs the host as roavel_nav
+// does.
+TEST(RoavelNav, SimulatedDrivesOneAfterAnotherKeepNoRecordOfWhatWasSaid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Install install;
+  const std::string route = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/arrival_drive.nav");
+  std::string script = route.substr(0, route.find("shot route"));
+  constexpr int kDrives = 2;
+  for (int i = 0; i < kDrives; ++i)
+    // Menu, Route, Simulate; the drive arrives and the route page comes
+    // back; Back and Map.
+    script += "key F1\nwait 600\ntap 399 150\nwait 600\ntap 657 150\nwait 60000\n"
+              "tap 657 346\nwait 1000\ntap 657 346\nwait 1500\n";
+  script += "quit\n";
+  host::HostOptions options;
+  options.installFolder = install.folder;
+  options.programFolder = BinFolder();
+  options.scriptPath = install.Script(script);
+  options.shotsFolder = install.Shots();
+  EXPECT_EXIT(
+      {
+        Platform_SetObjectNamespace(("drives" + std::to_string(::getpid()) + ".").c_str());
+        const int result = host::Host_Run(options);
+        const int calls = Platform_SoundCount();
+        const DWORD samples = Platform_SoundSamples();
+        std::fprintf(stderr, "after %d drives: %d calls and %u samples kept\n", kDrives, calls, samples);
+        std::exit(result == 0 && calls == 0 && samples == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "after 2 drives: 0 calls and 0 samples kept");
 }
 
 // scripts/drive_menu.nav: the menu during a simulated drive. A tap on the
