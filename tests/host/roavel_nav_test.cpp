@@ -981,6 +981,40 @@ TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   EXPECT_NE(missing.out.find("no install folder"), std::string::npos) << missing.out;
 }
 
+// Several navigators side by side, as --help and the README say: each its
+// own install folder and device root, and each its own namespace of
+// shared-memory names, so each has a GPS block of its own while both run.
+TEST(RoavelNav, NavigatorsSideBySideEachHaveTheirOwnGpsBlockInTheirNamespace) {
+  const NavRun help = Nav("--help");
+  EXPECT_NE(help.out.find("Several navigators side by side"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("ROAVEL_OBJECT_NAMESPACE=NAME."), std::string::npos) << help.out;
+  const std::string tag = std::to_string(::getpid());
+  const std::string spaces[2] = {"sideA" + tag + ".", "sideB" + tag + "."};
+  Install installs[2];
+  for (const Install& install : installs)
+    tools::WriteHostConfig(install.folder, tools::kHostProgram,
+                           {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}}, {});
+  std::atomic<int> ended{0};
+  std::vector<std::thread> runs;
+  NavRun results[2];
+  for (int i = 0; i < 2; ++i)
+    runs.emplace_back([&, i] {
+      // The real clock, so that both are seen running at once.
+      results[i] = Nav("--real-clock --script '" + installs[i].Script("wait 8000\nquit\n") + "' --shots '" +
+                           installs[i].Shots() + "' '" + installs[i].folder + "'",
+                       "ROAVEL_OBJECT_NAMESPACE=" + spaces[i] + " ");
+      ended.fetch_add(1);
+    });
+  bool both = false;
+  while (!both && ended.load() == 0) {
+    both = fs::exists("/dev/shm/" + spaces[0] + "ShareGpsData") && fs::exists("/dev/shm/" + spaces[1] + "ShareGpsData");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (std::thread& t : runs) t.join();
+  EXPECT_TRUE(both) << "both GPS blocks were there while both navigators ran";
+  for (const NavRun& r : results) EXPECT_EQ(r.status, 0) << r.out;
+}
+
 // A folder that is no install folder (an empty one, or the build's demo
 // folder) starts a navigator with no map: it says so and how to make one,
 // and the help names the one command that does.
