@@ -79,7 +79,7 @@ constexpr char kPositionsLeftOut[] = "dealers without a sound position are liste
 // window naming it (the list is filled again at every filter).
 void TellDamaged(uint64_t* told, int32_t category, const char* stem, const char* extension,
                  const char* fallback) {
-  const uint64_t bit = uint64_t{1} << category;
+  const uint64_t bit = category >= 0 && category < kDealerCategories ? uint64_t{1} << category : 0;
   if (*told & bit) return;
   *told |= bit;
   kit::Notice_DamagedFile((Dealer_Folder() + FileName(stem, category, extension)).c_str(), fallback);
