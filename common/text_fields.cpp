@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/saturate.h"
+#include "common/rect_fields.h"
 #include "kit/text_table.h"
 
 char* Text_SplitAt(char** cursor, char separator) {
@@ -69,10 +69,10 @@ RECT Text_ParseRect(RECT* rect, char** cursor, char separator) {
       values[i] = kit::Tok_Int(field);
       read[i] = true;
     }
-    r.left = values[0];
-    r.top = values[1];
-    if (read[2]) r.right = kit::ClampI32(int64_t{values[0]} + values[2]);
-    if (read[3]) r.bottom = kit::ClampI32(int64_t{values[1]} + values[3]);
+    r.left = TField_Coord(values[0]);
+    r.top = TField_Coord(values[1]);
+    if (read[2]) r.right = TField_Coord(int64_t{values[0]} + values[2]);
+    if (read[3]) r.bottom = TField_Coord(int64_t{values[1]} + values[3]);
   }
   if (rect) *rect = r;
   return r;

@@ -34,8 +34,8 @@ const char* Text_After(const char* text, const char* prefix);
 
 // Up to four numbers x, y, w, h, each read only when its separator follows
 // it: left = x, top = y, right = x + w, bottom = y + h. A missing x or y is
-// 0, a missing w or h leaves right or bottom 0; an empty field reads 0. The
-// sums saturate at the 32-bit range. Without a cursor the rectangle is all
+// 0, a missing w or h leaves right or bottom 0; an empty field reads 0.
+// Every value and sum is held as a skin's are (TField_Coord, rect_fields.h). Without a cursor the rectangle is all
 // zeros. The cursor ends past the last separator consumed.
 RECT Text_ParseRect(RECT* rect, char** cursor, char separator);
 

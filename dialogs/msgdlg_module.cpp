@@ -72,6 +72,7 @@ MsgDlgHandle* MsgDlg_Load(BaseApiRecord* core, HINSTANCE instance) {
   }
   g_dlg.core = core;
   g_dlg.skinDamageTold = false;
+  g_dlg.skinRefused[0] = '\0';
   g_dlg.shared = core ? core->shared : nullptr;
   g_dlg.api = core ? core->api : nullptr;
   MsgDlgModule* m = g_dlg.module;

@@ -54,7 +54,13 @@ constexpr char kHelp[] =
     "  --region N        the region code likewise (86001)\n"
     "  --engine-mode N   the engine mode word (0; 1 for plane coordinates)\n"
     "\n"
-    "Headless without a script it runs until interrupted (Ctrl-C).\n";
+    "Headless without a script it runs until interrupted (Ctrl-C).\n"
+    "\n"
+    "Several navigators side by side: give each its own install folder and device\n"
+    "root, and each after the first ROAVEL_OBJECT_NAMESPACE=NAME. (letters, digits,\n"
+    "'.', '_', '-') in its environment: NAME. goes before its shared-memory names,\n"
+    "the GPS block (/dev/shm/NAME.ShareGpsData; the first keeps ShareGpsData) and\n"
+    "the download queue, and the programs it starts take it too.\n";
 
 bool Int(const char* text, int low, int high, int* value) {
   char* end = nullptr;

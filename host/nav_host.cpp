@@ -368,6 +368,9 @@ int Host_Run(const HostOptions& options) {
   // among them, waits on it.
   if (options.window || options.realClock) Platform_UseRealClock();
   else Platform_UseQuietClock(1);
+  // The sound sink keeps what was played only for the WAV file asked for:
+  // kept for hours of prompts it would only grow.
+  Platform_KeepSoundRecords(options.voiceWav.empty() ? FALSE : TRUE);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::string error;

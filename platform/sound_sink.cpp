@@ -27,6 +27,7 @@ struct Call {
 
 struct Sink {
   std::mutex lock;
+  bool keep = true;  // the calls and the stream are kept (Platform_KeepSoundRecords)
   std::vector<Call> calls;
   std::vector<int16_t> samples;
   std::atomic<DWORD> volume{0xFFFFFFFFu};
@@ -54,7 +55,7 @@ int64_t RightGain(DWORD volume) { return volume >> 16; }
 // the sink's lock so that the device hears them in the stream's order.
 void Add(Sink& s, const std::vector<int16_t>& converted) {
   std::lock_guard<std::mutex> g(s.lock);
-  s.samples.insert(s.samples.end(), converted.begin(), converted.end());
+  if (s.keep) s.samples.insert(s.samples.end(), converted.begin(), converted.end());
   FeedDevice(converted.data(), converted.size());
 }
 
@@ -105,7 +106,7 @@ DWORD Volume() { return TheSink().volume.load(); }
 void Record(int kind, const std::u16string& name, DWORD flags, bool played) {
   Sink& s = TheSink();
   std::lock_guard<std::mutex> g(s.lock);
-  s.calls.push_back(Call{kind, name, flags, played});
+  if (s.keep) s.calls.push_back(Call{kind, name, flags, played});
 }
 
 }  // namespace platform::sound
@@ -141,6 +142,15 @@ PLATFORM_API void Platform_ClearSounds(void) {
   std::lock_guard<std::mutex> g(s.lock);
   s.calls.clear();
   s.samples.clear();
+}
+
+PLATFORM_API void Platform_KeepSoundRecords(BOOL keep) {
+  auto& s = TheSink();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.keep = keep != FALSE;
+  if (s.keep) return;
+  decltype(s.calls)().swap(s.calls);
+  decltype(s.samples)().swap(s.samples);
 }
 
 PLATFORM_API DWORD Platform_SoundSamples(void) {

@@ -49,6 +49,12 @@ PLATFORM_API void Platform_ClearSounds(void);
 PLATFORM_API DWORD Platform_SoundSamples(void);
 // Writes the stream as a 16-bit mono PCM WAV file at a host path.
 PLATFORM_API BOOL Platform_WriteSoundWav(const char* hostPath);
+// Host setting: whether the sink keeps its record of calls and its stream
+// (kept from the start, for the tests that read them). A host that runs for
+// hours and writes no WAV file turns them off: they would grow with every
+// prompt spoken. Off forgets what was kept; the sounds still play on the
+// device.
+PLATFORM_API void Platform_KeepSoundRecords(BOOL keep);
 
 // The real sound device: SDL2's audio, whose driver SDL_AUDIODRIVER chooses
 // as SDL documents (for example "disk", which writes the raw samples to the

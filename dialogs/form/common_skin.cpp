@@ -79,8 +79,8 @@ int32_t MsgDlg_LoadSkin() {
   TextTable_Load("TxNearIndex", kTextTableRows, &g_dlg.txNearIndex);
   TextTable_Load("RoavelMsgDlg_TxRoads", 1, &g_dlg.txRoads);
   MapListTable_Load("RoavelMsgDlg_MapList", &g_dlg.mapList);
-  Layout_LoadBtnT("RoavelMsgDlg", &m->layout, &m->font, kDlgEdits, m->mainForm.edits, &m->prev,
-                  &m->next, &m->mainForm, Layout_OnDialogKey);
+  m->skinLayoutFound = Layout_LoadBtnT("RoavelMsgDlg", &m->layout, &m->font, kDlgEdits, m->mainForm.edits,
+                                       &m->prev, &m->next, &m->mainForm, Layout_OnDialogKey) > 0;
   Ime_WriteLayoutName(m->mainForm.edits[0].keyboard);
   if (g_dlg.api) g_dlg.api->ListCtl_Init(&m->listTemplate.list);
   Layout_LoadLstT(&m->listTemplate, "RoavelMsgDlg");

@@ -1,10 +1,12 @@
 #include "dialogs/kinds/dealer_dialogs.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "common/rect_fields.h"
 #include "dialogs/form/common_skin.h"
 #include "dialogs/form/dialog_form.h"
 #include "dialogs/form/edit_ctl.h"
@@ -19,7 +21,9 @@
 #include "dialogs/switch/dialog_switch.h"
 #include "kit/code_page.h"
 #include "kit/pkg.h"
+#include "kit/saturate.h"
 #include "kit/text_table.h"
+#include "kit/user_notice.h"
 #include "kit/zeroed.h"
 
 namespace {
@@ -38,11 +42,13 @@ DealerDialog* Self(bool detail) {
 }
 int32_t Selection(DealerDialog* d) { return g_dlg.api ? g_dlg.api->ListCtl_GetSel(&d->list.list) : -1; }
 
-// The whole file of the dealer folder, or "" when missing (or too large).
-std::string ReadDealerFile(const std::string& name) {
+// The whole file of the dealer folder, or "" when missing (or too large);
+// `present` (may be null) says whether the file is there at all.
+std::string ReadDealerFile(const std::string& name, bool* present = nullptr) {
   const std::string path = Dealer_Folder() + name;
   kit::PkgArchive* a = kit::Pkg_Open(nullptr, path.c_str(), "rb");
   std::string bytes;
+  if (present) *present = a != nullptr;
   if (a && a->current >= 0 && a->current < a->entryCount) {
     const int64_t size = a->entries[a->current].size;
     if (size > 0 && size <= kDealerFileMax) {
@@ -61,6 +67,36 @@ std::string FileName(const char* stem, int32_t category, const char* extension) 
 }
 
 void Count(DealerDialog* d) { CommonSkin_UpdateCount(0, Selection(d), d->rowCount); }
+
+// The farthest a dealer is shown from the reference point: past any place
+// on the globe, within what the distance column's tenths hold.
+constexpr float kShownKmMax = 1e6f;
+constexpr char kNamesLeftOut[] = "its damaged records are left out";
+constexpr char kNoNames[] = "no dealer is listed";
+constexpr char kPositionsLeftOut[] = "dealers without a sound position are listed last, without a distance";
+
+// A damaged dealer file of the category, told once a run in a message
+// window naming it (the list is filled again at every filter).
+void TellDamaged(uint64_t* told, int32_t category, const char* stem, const char* extension,
+                 const char* fallback) {
+  const uint64_t bit = category >= 0 && category < kDealerCategories ? uint64_t{1} << category : 0;
+  if (*told & bit) return;
+  *told |= bit;
+  kit::Notice_DamagedFile((Dealer_Folder() + FileName(stem, category, extension)).c_str(), fallback);
+}
+
+// Reads one of the list's files into its record; whether the file is
+// present but not whole (cut inside its header or its records, or larger
+// than is read).
+template <class Record, class Parse, class Short>
+bool LoadListFile(const char* stem, int32_t category, const char* extension, Record* record, Parse parse,
+                  Short isShort) {
+  if (!record) return false;
+  bool present = false;
+  std::string bytes = ReadDealerFile(FileName(stem, category, extension), &present);
+  const bool parsed = parse(std::move(bytes), record);
+  return present && (!parsed || isShort(*record));
+}
 
 int32_t Repaint(DealerDialog* d);
 int32_t RepaintList(int32_t) { return Repaint(Self(false)); }
@@ -117,8 +153,11 @@ void* CreateList(MsgDlgHandle* h, int32_t code, const char* layout, int32_t back
   if (!d) return nullptr;
   d->names = new (std::nothrow) DealerText;
   d->positions = new (std::nothrow) DealerPositions;
-  if (d->names) DealerText_Parse(ReadDealerFile(FileName("Vek_Nam", d->category, ".chr")), d->names);
-  if (d->positions) DealerPositions_Parse(ReadDealerFile(FileName("Vek_FP", d->category, ".fp")), d->positions);
+  if (LoadListFile("Vek_Nam", d->category, ".chr", d->names, DealerText_Parse, DealerText_Short))
+    TellDamaged(&g_dlg.dealerNamesTold, d->category, "Vek_Nam", ".chr",
+                d->names->count > 0 ? kNamesLeftOut : kNoNames);
+  if (LoadListFile("Vek_FP", d->category, ".fp", d->positions, DealerPositions_Parse, DealerPositions_Short))
+    TellDamaged(&g_dlg.dealerPositionsTold, d->category, "Vek_FP", ".fp", kPositionsLeftOut);
   SkinButton_Load("RoavelQueryVekLst_Tel", &d->telColumn, nullptr);
   SkinButton_Load("RoavelMsgDlgLst_Dist", &d->distColumn, nullptr);
   DlgForm_AddControl(d->form, 0, d->window, &d->cancel);
@@ -336,8 +375,15 @@ void DealerList_Fill(DealerDialog* d, const char* text) {
   if (!doubleByte) Text_Normalize(text, key);
   const int32_t count = d->names ? d->names->count : 0;
   int32_t listed = 0;
+  bool blankNames = false, unsoundPositions = false;
   for (int32_t i = 0; i < count && listed < kRowsHeld; ++i) {
     const std::string name = DealerText_Record(*d->names, i);
+    // A record without a name is damage (a file zeroed past some point),
+    // not a dealer: it would only be a blank row.
+    if (name.empty()) {
+      blankNames = true;
+      continue;
+    }
     bool match = g_dlg.search.pinyinKey[0] != '\0';
     if (!match && doubleByte) match = name.find(text ? text : "") != std::string::npos;
     if (!match && !doubleByte) {
@@ -348,7 +394,12 @@ void DealerList_Fill(DealerDialog* d, const char* text) {
     if (!match) continue;
     const int32_t id = static_cast<int32_t>(kDealerIdMark | static_cast<uint32_t>(i));
     float x = 0, y = 0;
-    if (d->positions && DealerPositions_At(*d->positions, i, &x, &y)) {
+    const bool placed = d->positions && DealerPositions_At(*d->positions, i, &x, &y);
+    // A place not finite, or one whose distance is no distance on the globe,
+    // is shown without one (measuring it would overflow the column).
+    const float km = placed && DealerPosition_Finite(x, y) ? ResultRows_DistanceKm(x, y) : NAN;
+    if (placed && !(km <= kShownKmMax)) unsoundPositions = true;
+    if (km <= kShownKmMax) {
       ResultRows_InsertByDistance(nullptr, name.c_str(), &id, x, y, &listed, g_dlg.rows);
     } else {
       // Rows without a place go last: they never move ahead of a distance.
@@ -357,6 +408,9 @@ void DealerList_Fill(DealerDialog* d, const char* text) {
     }
     ++listed;
   }
+  if (blankNames)
+    TellDamaged(&g_dlg.dealerNamesTold, d->category, "Vek_Nam", ".chr", listed > 0 ? kNamesLeftOut : kNoNames);
+  if (unsoundPositions) TellDamaged(&g_dlg.dealerPositionsTold, d->category, "Vek_FP", ".fp", kPositionsLeftOut);
   d->rowCount = listed < kResultRowsKept ? listed : kResultRowsKept;
   for (int32_t i = 0; i < d->rowCount; ++i) {
     if (g_dlg.rows[i].distance >= 1e29f) g_dlg.rows[i].distance = -1.0f;
@@ -385,14 +439,14 @@ void DealerDetail_ParseLayout(char* text, DealerField* fields) {
         for (int32_t i = 0; i < count; ++i) {
           while (*at == ',' || *at == ' ') ++at;
           char* end = nullptr;
-          out[i] = static_cast<int32_t>(std::strtol(at, &end, 10));
+          out[i] = kit::ClampI32(std::strtol(at, &end, 10));
           if (end == at) return false;
           at = end;
         }
         return true;
       };
       int32_t r[4];
-      if (value(line, "ChrRect", r, 4)) f.rect = RECT{r[0], r[1], r[0] + r[2], r[1] + r[3]};
+      if (value(line, "ChrRect", r, 4)) f.rect = TField_Rect(r[0], r[1], int64_t{r[0]} + r[2], int64_t{r[1]} + r[3]);
       int32_t c[3];
       if (value(line, "ChrTxtColor", c, 3)) f.colour = RGB(c[0] & 0xFF, c[1] & 0xFF, c[2] & 0xFF);
       int32_t h;

@@ -13,6 +13,7 @@
 #include "dialogs/switch/dialog_switch.h"
 #include "dialogs/switch/skin_tabs.h"
 #include "kit/code_page.h"
+#include "kit/user_notice.h"
 #include "programs/ime/ime_api.h"
 
 namespace {
@@ -149,6 +150,20 @@ void SetModalState(MsgDlgHandle* handle) {
 }
 
 // The end of a run, whichever way it ended.
+// A skin package refused whole is told once a run. Without it and without
+// loose skin files a dialog would be a modal screen without a picture or a
+// button to leave it by: the run ends at once and the map stays in use.
+bool SkinRefused() {
+  MsgDlgModule* m = g_dlg.module;
+  if (!g_dlg.skinRefused[0]) return false;
+  if (!g_dlg.skinDamageTold) {
+    g_dlg.skinDamageTold = true;
+    kit::Notice_DamagedFile(g_dlg.skinRefused, m->skinLayoutFound ? "the dialogs are shown from the skin's loose files"
+                                                                  : "the dialogs cannot be shown without it");
+  }
+  return !m->skinLayoutFound;
+}
+
 int32_t Finish(bool ended) {
   MsgDlgModule* m = g_dlg.module;
   MsgDlgHostContext* host = Host();
@@ -266,6 +281,7 @@ int32_t MsgDlgA_DoModal(MsgDlgHandle* handle, int32_t code) {
   host->resultItem = 0;
   host->resultData = 0;
   if (m->skinReload != 1) MsgDlg_LoadSkin();
+  if (SkinRefused()) return Finish(true);
   CreateEdits(m->dialogWindow);
   SetModalState(handle);
   ShowWindow(m->dialogWindow, SW_SHOWNORMAL);

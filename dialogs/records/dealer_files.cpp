@@ -1,5 +1,6 @@
 #include "dialogs/records/dealer_files.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "kit/le_bytes.h"
@@ -43,6 +44,8 @@ bool DealerText_Parse(std::string bytes, DealerText* out) {
   return true;
 }
 
+bool DealerText_Short(const DealerText& t) { return t.headerCount < 0 || t.count < t.headerCount; }
+
 std::string DealerText_Record(const DealerText& t, int32_t index) {
   if (index < 0 || index >= t.count) return {};
   const char* b = t.bytes.data();
@@ -68,6 +71,8 @@ bool DealerPositions_Parse(std::string bytes, DealerPositions* out) {
   return true;
 }
 
+bool DealerPositions_Short(const DealerPositions& p) { return p.headerCount < 0 || p.count < p.headerCount; }
+
 bool DealerPositions_At(const DealerPositions& p, int32_t index, float* x, float* y) {
   if (index < 0 || index >= p.count) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(p.bytes.data()) + kDealerPosHeader +
@@ -76,6 +81,8 @@ bool DealerPositions_At(const DealerPositions& p, int32_t index, float* x, float
   *y = kit::LoadLeF32(b + 4);
   return true;
 }
+
+bool DealerPosition_Finite(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
 
 std::string Dealer_CategorySuffix(int32_t k) {
   if (k < 0 || k >= kDealerCategories) return {};

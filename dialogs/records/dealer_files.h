@@ -39,11 +39,17 @@ struct DealerPositions {
 
 // Parses a text file's bytes; false when the header is short.
 bool DealerText_Parse(std::string bytes, DealerText* out);
+// Whether a parsed file promised more than it holds: a count below 0, or
+// records (or their texts) beyond the end of its body.
+bool DealerText_Short(const DealerText& text);
 // Record i's text (up to its zero and within the record), empty outside.
 std::string DealerText_Record(const DealerText& text, int32_t index);
 bool DealerPositions_Parse(std::string bytes, DealerPositions* out);
+bool DealerPositions_Short(const DealerPositions& positions);
 // Record i's position; false outside.
 bool DealerPositions_At(const DealerPositions& positions, int32_t index, float* x, float* y);
+// Whether a position can be measured from: both coordinates finite.
+bool DealerPosition_Finite(float x, float y);
 
 // The category suffix "_A" to "_Z" (0-25) and "_0" to "_9" (26-35); empty
 // outside.

@@ -193,6 +193,7 @@ struct MsgDlgModule {
   HWND dialogWindow;
   DlgLayout layout;
   int32_t skinReload;  // -1: load at the next DoModal, 1 loaded
+  bool skinLayoutFound;  // the common layout loaded with the skin (any of its files)
   int32_t result;      // of the DoModal running
   HFONT font;
   DlgList listTemplate;  // the common list layout every dialog's list starts from
@@ -292,6 +293,9 @@ struct DlgGlobals {
   HDC memoryDc;
   kit::PkgArchive* cache;
   bool skinDamageTold;  // a damaged skin package was told of
+  // The skin package is there but is no package (refused whole: a count or
+  // table its file does not hold); its path, empty while it is not.
+  char skinRefused[kSkinPrefixSize];
   char prefix[kSkinPrefixSize];
   TextTable txIndex;
   TextTable txNearIndex;
@@ -299,6 +303,10 @@ struct DlgGlobals {
   kit::PointList recent;  // "RntAddr"
   bool recentOpen;
   bool recentDamageTold;  // a damaged "RntAddr" was told of (once a run)
+  // A damaged dealer name or position file of category k was told of (bit
+  // k; once a run).
+  uint64_t dealerNamesTold;
+  uint64_t dealerPositionsTold;
   ResultRow rows[kResultRowsRoom];
   HWND imeWindow;
   uint8_t* imeState;     // the input method's block while a search runs, else null

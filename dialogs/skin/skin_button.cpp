@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/rect_fields.h"
 #include "common/strip_font.h"
 #include "dialogs/records/dialog_text.h"
 #include "dialogs/skin/skin_files.h"
@@ -102,16 +103,17 @@ bool SkinButton_ParseRegion(char* text, SkinButton* b, SkinButton** tabs) {
     } else if (n == 5) {
       const char* fx = kit::Tok_NextField(&cursor);
       const char* fy = fx ? kit::Tok_NextField(&cursor) : nullptr;
-      const int32_t x = fx ? kit::Tok_Int(fx) : 0, y = fy ? kit::Tok_Int(fy) : 0;
+      const int32_t x = fx ? TField_Coord(kit::Tok_Int(fx)) : 0, y = fy ? TField_Coord(kit::Tok_Int(fy)) : 0;
       int32_t w = Dlg_ImageWidth(b->up), h = Dlg_ImageHeight(b->up);
       if (const char* f = kit::Tok_NextField(&cursor)) w = kit::Tok_Int(f);
       if (const char* f = kit::Tok_NextField(&cursor)) h = kit::Tok_Int(f);
-      b->rect = RECT{x, y, x + w, y + h};
+      b->rect = TField_Rect(x, y, int64_t{x} + w, int64_t{y} + h);
       b->textRect = b->rect;
-      if (const char* f = kit::Tok_NextField(&cursor)) b->textRect.left = x + kit::Tok_Int(f);
-      if (const char* f = kit::Tok_NextField(&cursor)) b->textRect.top = y + kit::Tok_Int(f);
-      if (const char* f = kit::Tok_NextField(&cursor)) b->textRect.right = b->textRect.left + kit::Tok_Int(f);
-      if (const char* f = kit::Tok_NextField(&cursor)) b->textRect.bottom = b->textRect.top + kit::Tok_Int(f);
+      RECT& t = b->textRect;
+      if (const char* f = kit::Tok_NextField(&cursor)) t.left = TField_Coord(int64_t{x} + kit::Tok_Int(f));
+      if (const char* f = kit::Tok_NextField(&cursor)) t.top = TField_Coord(int64_t{y} + kit::Tok_Int(f));
+      if (const char* f = kit::Tok_NextField(&cursor)) t.right = TField_Coord(int64_t{t.left} + kit::Tok_Int(f));
+      if (const char* f = kit::Tok_NextField(&cursor)) t.bottom = TField_Coord(int64_t{t.top} + kit::Tok_Int(f));
     } else if (n > 5) {
       const char* key = kit::Tok_NextField(&cursor);
       const char* value = key ? kit::Tok_NextField(&cursor) : nullptr;

@@ -148,10 +148,20 @@ int32_t TextTable_Parse(char* text, int32_t maxRows, TextTable* table, bool from
 
 kit::PkgArchive** Skin_Cache(const std::string& path) {
   g_dlg.cache = kit::Pkg_OpenKeepingSound(g_dlg.cache, path.c_str());
+  const size_t comma = path.find(',');
   if (g_dlg.cache && g_dlg.cache->damaged > 0 && !g_dlg.skinDamageTold) {
     g_dlg.skinDamageTold = true;
-    kit::Notice_DamagedFile(path.substr(0, path.find(',')).c_str(),
+    kit::Notice_DamagedFile(path.substr(0, comma).c_str(),
                             "its damaged parts are left out and the rest of the dialogs' skin is shown");
+  } else if (!g_dlg.cache && comma != std::string::npos && !g_dlg.skinRefused[0]) {
+    // A package that is there as a file but opens as no package (a count
+    // or table its file does not hold) is refused whole: damaged, not
+    // missing. The modal run tells it.
+    const std::string package = path.substr(0, comma);
+    if (kit::PkgArchive* plain = kit::Pkg_Open(nullptr, package.c_str(), "rb")) {
+      kit::Pkg_Close(plain);
+      Dlg_CopyText(g_dlg.skinRefused, sizeof g_dlg.skinRefused, package.c_str(), package.size());
+    }
   }
   return &g_dlg.cache;
 }

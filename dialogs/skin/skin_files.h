@@ -22,7 +22,8 @@ void Skin_BuildPrefix();
 // The package cache opened on the archive (or plain file) `path` names,
 // its entry current: members whose data the file lacks are left out and the
 // sound ones serve; a package with such members is told to the user once
-// (a message window naming it).
+// (a message window naming it). A package that is there but opens as no
+// package at all is noted in g_dlg.skinRefused for the modal run to tell.
 kit::PkgArchive** Skin_Cache(const std::string& path);
 // The prefix followed by a name.
 std::string Skin_Path(const std::string& name);

@@ -73,8 +73,8 @@ bool LoadPageImages(PageButton* b, const PageButton* common, const char* layout,
     b->button.headers[i] = image.header;
     b->button.bitmaps[i] = image.bitmap;
     if (i == 0) {
-      b->button.rect.right = b->button.rect.left + w;
-      b->button.rect.bottom = b->button.rect.top + h;
+      b->button.rect.right = TField_Coord(int64_t{b->button.rect.left} + w);
+      b->button.rect.bottom = TField_Coord(int64_t{b->button.rect.top} + h);
     }
   }
   return any;

@@ -1,6 +1,8 @@
 // The record the test libraries of outside/ keep of what the navigator asks
-// of them: one text line a call, kept in memory for the tests that load the
-// library and, when the environment names a file in ROAVEL_OUTSIDE_LOG,
+// of them: one text line a call, the newest kCallLogLines kept in memory for
+// the tests that load the library (a navigator that runs for hours calls
+// them with every prompt, so older lines go) and, when the environment
+// names a file in ROAVEL_OUTSIDE_LOG,
 // appended there as "<ms> <library>: <line>" for a run of roavel_nav, the
 // milliseconds on the host's monotonic clock (shared by every library of
 // the process, so the lines of two libraries can be timed against each
@@ -9,16 +11,19 @@
 // Threads: any; one lock inside.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace outside {
+
+inline constexpr size_t kCallLogLines = 4096;
 
 class CallLog {
  public:
@@ -30,6 +35,7 @@ class CallLog {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     std::lock_guard<std::mutex> g(lock_);
+    if (lines_.size() >= kCallLogLines) lines_.pop_front();
     lines_.emplace_back(line);
     if (const char* path = std::getenv("ROAVEL_OUTSIDE_LOG"); path && *path) {
       timespec now{};
@@ -41,7 +47,7 @@ class CallLog {
       }
     }
   }
-  // The lines so far, each ended by '\n', copied into out (cut to fit,
+  // The lines kept, each ended by '\n', copied into out (cut to fit,
   // zero-terminated); returns the whole text's length.
   int Copy(char* out, int capacity) {
     std::string all;
@@ -64,7 +70,7 @@ class CallLog {
  private:
   const char* library_;
   std::mutex lock_;
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
 };
 
 }  // namespace outside

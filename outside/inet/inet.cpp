@@ -1,6 +1,7 @@
 // The network link over TCP on the loopback address (see inet_api.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -22,11 +23,21 @@ constexpr int kSendTimeoutMs = 200;
 // after it left.
 constexpr int64_t kJunkMaxBytes = 65536;
 constexpr char kSentenceMark = '$';
+// The navigator reads one buffer (kInetReceiveCapacity) a GPS poll of 300
+// ms, about 6.5 KB a second. A partner that sends faster would have it read
+// a backlog of old fixes for minutes after a flood, and a partner waiting
+// behind it go unanswered all that time. Beyond this much waiting at a
+// poll after the partner's first (what it sent faster than the reader
+// takes), the backlog is skipped: only the newest buffer's worth is read,
+// so the newest fix counts and the link is current again at once.
+constexpr int kBacklogMaxBytes = 16384;
+constexpr size_t kSkipPiece = 65536;
 
 std::mutex g_lock;
 int g_listener = -1;
 int g_partner = -1;
 int64_t g_junkBytes = 0;  // received since the last sentence start
+bool g_partnerRead = false;  // the partner was read at an earlier poll
 
 void SetState(int32_t state);
 
@@ -44,7 +55,37 @@ void AcceptPartner() {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   g_partner = fd;
   g_junkBytes = 0;
+  g_partnerRead = false;
   SetState(kInetPartner);
+}
+
+// Counts received (or skipped) bytes since the last sentence start; false
+// when the partner sent only junk for too long.
+bool CountJunk(const char* chunk, size_t size) {
+  const char* last = static_cast<const char*>(memrchr(chunk, kSentenceMark, size));
+  g_junkBytes = last ? chunk + size - last : g_junkBytes + static_cast<int64_t>(size);
+  return g_junkBytes <= kJunkMaxBytes;
+}
+
+// Reads and drops the oldest bytes waiting beyond `keep`; false when the
+// partner left or sent only junk meanwhile.
+bool SkipBacklog(int keep) {
+  int waiting = 0;
+  if (::ioctl(g_partner, FIONREAD, &waiting) != 0 || waiting <= kBacklogMaxBytes) return true;
+  static char scratch[kSkipPiece];
+  size_t skip = static_cast<size_t>(waiting - keep);
+  while (skip > 0) {
+    const ssize_t got = ::recv(g_partner, scratch, std::min(skip, sizeof scratch), MSG_DONTWAIT);
+    if (got > 0) {
+      if (!CountJunk(scratch, static_cast<size_t>(got))) return false;
+      skip -= static_cast<size_t>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  return true;
 }
 
 int32_t Receive(char* buffer, const int32_t* fill) {
@@ -54,12 +95,15 @@ int32_t Receive(char* buffer, const int32_t* fill) {
   if (g_partner < 0) return 0;
   const int32_t room = kInetReceiveCapacity - *fill;
   if (*fill < 0 || room <= 0) return 0;
+  if (g_partnerRead && !SkipBacklog(room)) {
+    ClosePartner();
+    SetState(kInetListening);
+    return -1;
+  }
+  g_partnerRead = true;
   const ssize_t got = ::recv(g_partner, buffer + *fill, static_cast<size_t>(room), MSG_DONTWAIT);
   if (got > 0) {
-    const char* chunk = buffer + *fill;
-    const char* last = static_cast<const char*>(memrchr(chunk, kSentenceMark, static_cast<size_t>(got)));
-    g_junkBytes = last ? chunk + got - last : g_junkBytes + got;
-    if (g_junkBytes <= kJunkMaxBytes) return static_cast<int32_t>(got);
+    if (CountJunk(buffer + *fill, static_cast<size_t>(got))) return static_cast<int32_t>(got);
   } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
     return 0;
   }

@@ -9,7 +9,10 @@
 // the link drives the panel, so it is never offered beyond this machine.
 // The port number is the port line's baud-rate field (16 bits). One partner
 // at a time; a new one waits until the first leaves. A partner whose last
-// 64 KB held no sentence start ("$") is dropped as if it had left.
+// 64 KB held no sentence start ("$") is dropped as if it had left. A
+// partner that sends faster than the navigator reads has its backlog
+// skipped: past 16 KB waiting, only the newest bytes that fit the buffer
+// are read.
 //
 // Threads: receive runs on the shell's worker thread (the GPS poll); send
 // comes from the worker, the navigation threads and the window thread. One

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/rect_fields.h"
 #include "kit/saturate.h"
 
 #include "panel/base/panel.h"
@@ -75,9 +76,9 @@ bool Oprt_ScrollTail(const char* command, int32_t* mode, int32_t* length, int32_
 
 void Oprt_ApplyScrollLength(RECT* rect, int32_t mode, int32_t length) {
   if (mode == 0 || mode == 1 || mode == 3)
-    rect->right = kit::ClampI32(int64_t{rect->left} + length);
+    rect->right = TField_Coord(int64_t{rect->left} + length);
   else
-    rect->bottom = kit::ClampI32(int64_t{rect->top} + length);
+    rect->bottom = TField_Coord(int64_t{rect->top} + length);
 }
 
 bool Command_Starts(const char* text, const char* prefix) {

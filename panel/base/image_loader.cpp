@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/rect_fields.h"
 #include "kit/bitmap_file.h"
 #include "kit/busy.h"
 #include "kit/pkg.h"
-#include "kit/saturate.h"
 #include "kit/text_table.h"
 #include "panel/base/panel.h"
 #include "panel/base/skin_file.h"
@@ -27,9 +27,9 @@ char* Line(char** rest) {
   return *rest ? line : nullptr;
 }
 
-// A place plus an extent or offset, held to the integer range: a skin may
-// give any number.
-int32_t Beside(int32_t place, int32_t extent) { return kit::ClampI32(int64_t{place} + extent); }
+// A place plus an extent or offset, held to the skin range: a skin may give
+// any number.
+int32_t Beside(int32_t place, int32_t extent) { return TField_Coord(int64_t{place} + extent); }
 
 bool Description(const char* name, char* text) {
   PanelState* p = Panel();
@@ -83,8 +83,8 @@ int32_t Oprt_LoadNamedImage(const char* name, kit::DibHeader** header, HBITMAP* 
     char* y = x ? kit::Tok_NextField(&line) : nullptr;
     if (!y) break;
     RECT& r = out.rects[i];
-    r.left = kit::Tok_Int(x);
-    r.top = kit::Tok_Int(y);
+    r.left = TField_Coord(kit::Tok_Int(x));
+    r.top = TField_Coord(kit::Tok_Int(y));
     r.right = Beside(r.left, image ? width : 0);
     r.bottom = Beside(r.top, image ? height : 0);
     if (!out.secondRects) continue;
@@ -150,8 +150,8 @@ int32_t Oprt_LoadPageDescription(const char* name, kit::DibHeader** header, HBIT
     char* blend = skipped ? kit::Tok_NextField(&line) : nullptr;
     if (i >= kOprtButtons) continue;
     RECT& r = rects[i];
-    r.left = kit::Tok_Int(x);
-    r.top = kit::Tok_Int(y);
+    r.left = TField_Coord(kit::Tok_Int(x));
+    r.top = TField_Coord(kit::Tok_Int(y));
     r.right = Beside(r.left, width);
     r.bottom = Beside(r.top, height);
     blends[i] = blend && blend[0] ? kit::Tok_Int(blend) : values->defaultBlend;

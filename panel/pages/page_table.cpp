@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/rect_fields.h"
 #include "kit/bitmap_file.h"
 #include "kit/pkg.h"
-#include "kit/saturate.h"
 #include "kit/text_table.h"
 #include "panel/base/command_split.h"
 #include "panel/base/gbk_names.h"
@@ -217,16 +217,16 @@ int32_t Oprt_LoadPageImages(int32_t page) {
     if (Image_Usable(b->normalImage, b->normalBitmap)) {
       width = kit::Bitmap_Width(b->normalImage);
       height = kit::Bitmap_Height(b->normalImage);
-      b->rect.right = kit::ClampI32(int64_t{b->rect.left} + width);
-      b->rect.bottom = kit::ClampI32(int64_t{b->rect.top} + height);
+      b->rect.right = TField_Coord(int64_t{b->rect.left} + width);
+      b->rect.bottom = TField_Coord(int64_t{b->rect.top} + height);
       Skin_Format(name, sizeof name, "RoavelBtn_%s_%02d_D", number, j);
       Oprt_LoadNamedImage(name, &b->pressedImage, &b->pressedBitmap, out);
       Skin_Format(name, sizeof name, "RoavelBtn_%s_%02d_F", number, j);
       Oprt_LoadNamedImage(name, &b->focusImage, &b->focusBitmap, out);
       Skin_Format(name, sizeof name, "RoavelBtn_%s_%02d_Disab", number, j);
       Oprt_LoadNamedImage(name, &b->disabledImage, &b->disabledBitmap, out);
-      b->rect.right = kit::ClampI32(int64_t{b->rect.left} + width);
-      b->rect.bottom = kit::ClampI32(int64_t{b->rect.top} + height);
+      b->rect.right = TField_Coord(int64_t{b->rect.left} + width);
+      b->rect.bottom = TField_Coord(int64_t{b->rect.top} + height);
     }
     int32_t mode, length, speed;
     if (Oprt_ScrollTail(b->command, &mode, &length, &speed)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/config_writer.h"
+#include "common/rect_fields.h"
 #include "kit/text_table.h"
 #include "panel/base/command_split.h"
 #include "panel/base/panel.h"
@@ -143,9 +144,9 @@ bool CarPoint(const char* key, Reader& r) {
     if (std::strcmp(pair, "ZWL") == 0) index = form * 2 + kOprtCarPairJunction;
     if (index < 0) return true;
     char* x = r.Field();
-    if (x && x[0]) r.s->carPointTable[index].x = kit::Tok_Int(x);
+    if (x && x[0]) r.s->carPointTable[index].x = TField_Coord(kit::Tok_Int(x));
     char* y = x ? r.Field() : nullptr;
-    if (y && y[0]) r.s->carPointTable[index].y = kit::Tok_Int(y);
+    if (y && y[0]) r.s->carPointTable[index].y = TField_Coord(kit::Tok_Int(y));
     return true;
   }
   return true;

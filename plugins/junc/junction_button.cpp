@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/rect_fields.h"
 #include "common/strip_font.h"
 #include "common/text_fields.h"
 #include "kit/blit.h"
@@ -55,8 +56,8 @@ void DrawNormally(JuncState* s, HDC dc, OprtButton* b) {
 
 RECT Inside(const OprtButton* b, const JuncButtonName& n) {
   if (!n.hasRect) return b->rect;
-  return RECT{b->rect.left + n.rect.left, b->rect.top + n.rect.top, b->rect.left + n.rect.right,
-              b->rect.top + n.rect.bottom};
+  return TField_Rect(int64_t{b->rect.left} + n.rect.left, int64_t{b->rect.top} + n.rect.top,
+                     int64_t{b->rect.left} + n.rect.right, int64_t{b->rect.top} + n.rect.bottom);
 }
 
 // The GDI font made from the engine's map font description at `height`
@@ -191,7 +192,7 @@ bool JuncButtonName_Parse(const char* name, JuncButtonName* out) {
     for (int32_t& x : v) ok = ok && Number(&p, end, &x);
     if (ok && v[2] > 0 && v[3] > 0 && v[0] >= 0 && v[1] >= 0) {
       out->hasRect = true;
-      out->rect = RECT{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+      out->rect = TField_Rect(v[0], v[1], int64_t{v[0]} + v[2], int64_t{v[1]} + v[3]);
     }
     if (ok && out->kind == 'T') {
       int32_t height = 0;

@@ -215,7 +215,15 @@ bool TrafficLinks_Load(TflowState* s, const char* city) {
     if (done % kTflowRedrawValues < 512) Redraw(s);
   };
   auto index = std::make_shared<TrafficIndex>();
-  if (!TrafficIndex_Load(s->dataFolder, s->city, convert, yield, index.get())) return false;
+  std::string refused;
+  if (!TrafficIndex_Load(s->dataFolder, s->city, convert, yield, index.get(), &refused)) {
+    // A damaged index leaves the city without traffic: told once a run.
+    if (!refused.empty() && std::find(s->damageTold.begin(), s->damageTold.end(), refused) == s->damageTold.end()) {
+      s->damageTold.push_back(refused);
+      kit::Notice_DamagedFile(refused.c_str(), "no traffic is shown for its city");
+    }
+    return false;
+  }
   // Traffic of another map (a folder kept from another install) is left out.
   auto currentBase = reinterpret_cast<CurrentMapBaseFn>(BusPlugin_Kept(&s->host, SVC_GET_CURRENT_MAP_BASE));
   const GisBase* base = currentBase ? currentBase() : nullptr;

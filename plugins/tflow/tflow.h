@@ -93,6 +93,9 @@ struct TflowState {
   std::atomic<int32_t> tripletsApplied;
   // Link indexes left out because they do not fit the current map's box.
   std::atomic<int32_t> misfits;
+  // The damaged index files told to the user, each once a run (the bus
+  // manager's thread).
+  std::vector<std::string> damageTold;
 };
 
 // The plug-in's state, or null before Init_Bus and after Close_Bus.

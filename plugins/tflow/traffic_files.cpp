@@ -108,11 +108,13 @@ bool TrafficState_Decode(const std::string& bytes, int64_t limit, std::vector<Tr
   return true;
 }
 
-bool Traffic_ReadFile(const std::u16string& path, int64_t maximum, std::string* out) {
+bool Traffic_ReadFile(const std::u16string& path, int64_t maximum, std::string* out, bool* present) {
   out->clear();
+  if (present) *present = false;
   if (path.empty()) return false;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  if (present) *present = true;
   DWORD high = 0;
   const DWORD low = GetFileSize(file, &high);
   const int64_t size = static_cast<int64_t>(high) << 32 | low;
@@ -138,16 +140,21 @@ std::u16string Traffic_CityPath(const std::string& folder, const char* city, con
 }
 
 bool TrafficIndex_Load(const std::string& folder, const char* city, const TrafficConvertFn& convert,
-                       const std::function<void(int64_t done)>& yield, TrafficIndex* out) {
+                       const std::function<void(int64_t done)>& yield, TrafficIndex* out, std::string* refused) {
   *out = TrafficIndex{};
+  if (refused) refused->clear();
   const std::u16string bi1 = Traffic_CityPath(folder, city, ".bi1");
   if (bi1.empty()) return false;
   std::string bytes;
-  if (Traffic_ReadFile(bi1, kTrafficIndexMaxBytes, &bytes) && TrafficIndex_Parse(std::move(bytes), out))
+  bool present = false;
+  if (Traffic_ReadFile(bi1, kTrafficIndexMaxBytes, &bytes, &present) && TrafficIndex_Parse(std::move(bytes), out))
     return true;
-  if (!Traffic_ReadFile(Traffic_CityPath(folder, city, ".bin"), kTrafficIndexMaxBytes, &bytes) ||
-      !TrafficIndex_Parse(std::move(bytes), out))
+  if (present && refused) *refused = folder + city + ".bi1";
+  if (!Traffic_ReadFile(Traffic_CityPath(folder, city, ".bin"), kTrafficIndexMaxBytes, &bytes, &present) ||
+      !TrafficIndex_Parse(std::move(bytes), out)) {
+    if (present && refused) *refused = folder + city + ".bin";
     return false;
+  }
   // Longitude and latitude into map units, pair by pair.
   std::vector<float>& v = out->values;
   for (size_t i = 0; i + 1 < v.size(); i += 2) {
@@ -163,7 +170,9 @@ bool TrafficIndex_Load(const std::string& folder, const char* city, const Traffi
   std::string& file = out->fileBytes;
   for (size_t i = 0; i < v.size(); ++i)
     kit::StoreLeF32(reinterpret_cast<uint8_t*>(file.data()) + out->valuesOffset + 4 * i, v[i]);
-  // Kept for the next start; a failed write only costs the conversion again.
+  // Kept for the next start (in place of a damaged one); a failed write
+  // only costs the conversion again.
   kit::SmallFile_Replace(bi1.c_str(), file.data(), file.size());
+  if (refused) refused->clear();
   return true;
 }

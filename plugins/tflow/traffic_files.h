@@ -75,8 +75,9 @@ bool TrafficIndex_FitsBox(const TrafficIndex& index, const float box[4]);
 bool TrafficState_Decode(const std::string& bytes, int64_t limit, std::vector<TrafficTriplet>* out);
 
 // Reads a whole file (device path) of at most `maximum` bytes; false when it
-// is missing, larger or unreadable.
-bool Traffic_ReadFile(const std::u16string& path, int64_t maximum, std::string* out);
+// is missing, larger or unreadable. `present` (may be null) says whether
+// the file is there at all.
+bool Traffic_ReadFile(const std::u16string& path, int64_t maximum, std::string* out, bool* present = nullptr);
 // The device path "<folder><city><ext>" in UTF-16 (the folder in the map's
 // code page), or empty when the city code is not valid.
 std::u16string Traffic_CityPath(const std::string& folder, const char* city, const char* ext);
@@ -86,6 +87,9 @@ using TrafficConvertFn = std::function<bool(float lon, float lat, float* x, floa
 // Loads the city's index: its ".bi1" when that reads and checks; otherwise
 // its ".bin", converted with `convert` (`yield` runs after every 512 values
 // converted), and the result written as the ".bi1" (a temporary file
-// renamed into place). False when neither file gives an index.
+// renamed into place). False when neither file gives an index; then
+// `refused` (may be null) names the file that is there but gave none (the
+// ".bin" when both are, "" when neither is), for the user to be told.
 bool TrafficIndex_Load(const std::string& folder, const char* city, const TrafficConvertFn& convert,
-                       const std::function<void(int64_t done)>& yield, TrafficIndex* out);
+                       const std::function<void(int64_t done)>& yield, TrafficIndex* out,
+                       std::string* refused = nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/rect_fields.h"
 #include "common/text_fields.h"
 #include "plugins/waypath/features.h"
 #include "plugins/waypath/screen_effects.h"
@@ -85,7 +86,7 @@ EffectSpec ParseEffect(const char* text) {
   s.code = Int(&p);
   if (*p >= '0' && *p <= '9') {
     const int64_t x = Int(&p), y = Int(&p), w = Int(&p), h = Int(&p);
-    s.rect = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)};
+    s.rect = TField_Rect(x, y, x + w, y + h);
   }
   if (*p == 'M') {
     ++p;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/dates.h"
+#include "common/rect_fields.h"
 #include "common/text_fields.h"
 #include "plugins/waypath/features.h"
 #include "plugins/waypath/waypath.h"
@@ -41,8 +42,7 @@ RECT FieldRect(const OprtButton* b, char** cursor) {
   const int64_t bh = static_cast<int64_t>(b->rect.bottom) - b->rect.top;
   const int64_t left = b->rect.left + static_cast<int64_t>(r.left), top = b->rect.top + static_cast<int64_t>(r.top);
   const int64_t right = left + (w > 0 ? w : bw), bottom = top + (h > 0 ? h : bh);
-  auto clamp = [](int64_t v) { return static_cast<LONG>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v)); };
-  return RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+  return TField_Rect(left, top, right, bottom);
 }
 
 void Draw(HDC dc, const char* text, RECT rect, UINT format) {

@@ -15,18 +15,15 @@ int32_t IntField(char** cursor) {
 }
 
 RECT ReadLtrb(char** cursor) {
-  RECT r{};
-  r.left = IntField(cursor);
-  r.top = IntField(cursor);
-  r.right = IntField(cursor);
-  r.bottom = IntField(cursor);
-  return r;
+  const int32_t left = IntField(cursor), top = IntField(cursor);
+  const int32_t right = IntField(cursor), bottom = IntField(cursor);
+  return TField_Rect(left, top, right, bottom);
 }
 
 POINT ReadPair(char** cursor) {
   POINT p{};
-  p.x = IntField(cursor);
-  p.y = IntField(cursor);
+  p.x = TField_Coord(IntField(cursor));
+  p.y = TField_Coord(IntField(cursor));
   return p;
 }
 

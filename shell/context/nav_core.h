@@ -173,6 +173,9 @@ struct NavCoreState {
   // written around the link's button run: what that thread runs meanwhile
   // never starts a program (NavCore_FromLink).
   DWORD linkCommandThread;
+  // The last track file told to the user as damaged (window thread): a file
+  // asked for again (by the link, say) is not told again.
+  char trackDamageTold[sizeof(DisplayBlock::tripPath)];
 };
 
 // Module handles of the libraries bound by name whose records the shell does

@@ -1,12 +1,14 @@
 #include "shell/places/trips.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "dialogs/msgdlg_api.h"
 #include "kit/pkg.h"
+#include "kit/user_notice.h"
 #include "shell/context/nav_core.h"
 #include "shell/links/dialog_link.h"
 
@@ -16,6 +18,7 @@ constexpr char kMidPoint[] = "MidP";
 constexpr char kTourExtension[] = ".TUR";
 constexpr char kTrackExtension[] = ".TCE";
 constexpr int32_t kReadSlack = 10;  // zero bytes after the text
+constexpr uint32_t kTrackRecordBytes = 12;  // a track file's records
 
 bool EndsWithIgnoringCase(const char* text, const char* ending) {
   const size_t n = std::strlen(text), m = std::strlen(ending);
@@ -55,6 +58,19 @@ void InvalidateMap(NavCoreContext* c) {
 
 char* TripPath(NavCoreContext* c) { return c->base->shared->display->tripPath; }
 
+// A track file whose length is no whole number of records (the core's log
+// writes 12-byte records) loads nothing; it is told once, naming it.
+void TellDamagedTrack(NavCoreContext* c, const char* path) {
+  kit::PkgArchive* file = kit::Pkg_Open(nullptr, path, "rb");
+  const bool cut = file && file->current >= 0 && file->current < file->entryCount &&
+                   file->entries[file->current].size % kTrackRecordBytes != 0;
+  kit::Pkg_Close(file);
+  char* told = c->state->trackDamageTold;
+  if (!cut || std::strncmp(told, path, sizeof c->state->trackDamageTold) == 0) return;
+  std::snprintf(told, sizeof c->state->trackDamageTold, "%s", path);
+  kit::Notice_DamagedFile(path, "no track is shown");
+}
+
 // Opens the trip path by its ending; the shown-trip flag afterwards.
 int32_t OpenByEnding(NavCoreContext* c) {
   TrackState* track = c->base->shared->track;
@@ -68,6 +84,7 @@ int32_t OpenByEnding(NavCoreContext* c) {
     NavCore_Store(track->shown, 0);
   } else if (EndsWithIgnoringCase(path, kTrackExtension)) {
     if (!c->base->api->Track_Load(c->base->nav, path)) {  // slot 69
+      TellDamagedTrack(c, path);
       path[0] = '\0';
       NavCore_Store(track->shown, 0);
     }

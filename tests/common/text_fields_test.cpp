@@ -1,6 +1,6 @@
 // The field parsers of button names and effect texts, and the rectangle
 // readers of ".T" layouts: tables of texts and what each call reads, where
-// the cursor ends, and sums that saturate instead of wrapping.
+// the cursor ends, and values and sums held to the skin range instead of wrapping.
 #include "common/rect_fields.h"
 #include "common/text_fields.h"
 
@@ -99,17 +99,18 @@ struct RectCase {
   const char* rest;
 };
 
-TEST(TextRect, NumbersAreReadOnlyWithTheirSeparatorsAndSumsSaturate) {
+TEST(TextRect, NumbersAreReadOnlyWithTheirSeparatorsAndHeldToTheSkinRange) {
   const RectCase cases[] = {
       {"10_20_100_40_", {10, 20, 110, 60}, ""},
       {"10_20_", {10, 20, 0, 0}, ""},
       {"10_20_100_40", {10, 20, 110, 0}, "40"},
       {"__5_6_next", {0, 0, 5, 6}, "next"},
       {"-5_-6_10_10_", {-5, -6, 5, 4}, ""},
-      {"2000000000_0_2000000000_1_", {2000000000, 0, INT32_MAX, 1}, ""},
+      {"2000000000_0_2000000000_1_", {kSkinCoordMax, 0, kSkinCoordMax, 1}, ""},
       {"-2000000000_-2000000000_-2000000000_-2000000000_",
-       {-2000000000, -2000000000, INT32_MIN, INT32_MIN}, ""},
-      {"99999999999_1_1_1_", {INT32_MAX, 1, INT32_MAX, 2}, ""},
+       {-kSkinCoordMax, -kSkinCoordMax, -kSkinCoordMax, -kSkinCoordMax}, ""},
+      {"99999999999_1_1_1_", {kSkinCoordMax, 1, kSkinCoordMax, 2}, ""},
+      {"2147483647_0_-2147483647_0_", {kSkinCoordMax, 0, 0, 0}, ""},
   };
   for (const RectCase& c : cases) {
     std::string text = c.text;
@@ -164,7 +165,10 @@ TEST(LayoutRect, BothReadersOfFourCommaEndedValues) {
       {"10,20,", {10, 20, 0, 0}, {10, 20, 0, 0}},
       {"", {0, 0, 0, 0}, {0, 0, 0, 0}},
       {" 5, -3,  7,x,", {5, -3, 12, -3}, {5, -3, 7, 0}},
-      {"2147483647,0,1,0,", {INT32_MAX, 0, INT32_MAX, 0}, {INT32_MAX, 0, 1, 0}},
+      {"2147483647,0,1,0,", {kSkinCoordMax, 0, kSkinCoordMax, 0}, {kSkinCoordMax, 0, 1, 0}},
+      {"-2147483648,0,2147483647,-2147483648,",
+       {-kSkinCoordMax, 0, -1, -kSkinCoordMax},
+       {-kSkinCoordMax, 0, kSkinCoordMax, -kSkinCoordMax}},
   };
   for (const LayoutCase& c : cases) {
     std::string a = c.text, b = c.text;

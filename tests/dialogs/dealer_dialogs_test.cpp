@@ -4,13 +4,19 @@
 // layout's field lines and the scrolling of a text too wide for its box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dialogs/kinds/dealer_dialogs.h"
 #include "tests/dialogs/dialog_host.h"
+#include "platform/platform.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/dealer_writer.h"
+#include "tools/lib/dialog_skin_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
@@ -97,6 +103,85 @@ TEST_F(DealerDialogs, ADamagedCountListsNothing) {
     d.Key(VK_ESCAPE);
   });
   EXPECT_EQ(result, kMsgDlgClosed);
+}
+
+// Damaged list files are told once a run in a message window naming the
+// file, and the sound dealers are listed: a name file cut inside its
+// records, or zeroed past its first record (no blank rows); a position file
+// cut short, or holding a place that is not finite (that dealer is listed
+// last, without a distance, its column never measuring it).
+struct DamagedDealerCase {
+  const char* what;
+  bool names;              // the name file is damaged, else the position file
+  std::function<void(std::string*)> damage;
+  const char* told;        // how the notice ends
+  std::string first, last;  // the rows chosen first and last
+};
+
+std::vector<DamagedDealerCase> DamagedDealerCases() {
+  constexpr size_t kHeader = 72, kPositionHeader = 36;
+  const auto nan = [](std::string* f) {
+    tools::ByteWriter w;
+    w.F32(std::nanf(""));
+    f->replace(kPositionHeader + 8 * 2, 4, w.bytes());
+  };
+  return {
+      {"a name file cut inside its third record", true,
+       [](std::string* f) { f->resize(kHeader + (f->size() - kHeader) * 5 / 6); },
+       "Vek_Nam_B.chr is damaged: its damaged records are left out", "Near", "Far"},
+      {"a name file zeroed past its first record", true,
+       [](std::string* f) { std::fill(f->begin() + kHeader + (f->size() - kHeader) / 3, f->end(), '\0'); },
+       "Vek_Nam_B.chr is damaged: its damaged records are left out", "Far", "Far"},
+      {"a position file cut inside its third record", false,
+       [](std::string* f) { f->resize(f->size() - 2); },
+       "Vek_FP_B.fp is damaged: dealers without a sound position are listed last, without a distance", "Near",
+       "Middle"},
+      {"a position file with a place that is not finite", false, nan,
+       "Vek_FP_B.fp is damaged: dealers without a sound position are listed last, without a distance", "Near",
+       "Middle"},
+  };
+}
+
+TEST_F(DealerDialogs, DamagedListFilesAreToldOnceNamingTheFileAndTheSoundDealersListed) {
+  for (const DamagedDealerCase& c : DamagedDealerCases()) {
+    SCOPED_TRACE(c.what);
+    // The distance column drawn over the rows.
+    tools::SkinButtonText column;
+    column.x = 400;
+    column.y = 95;
+    column.sizeAndText = {120, 64, 0, 0, 120, 64};
+    test::SkinOptions skin;
+    skin.extraEntries = {{"RoavelMsgDlgLst_Dist.R", tools::SkinButtonRegion(column)}};
+    DialogHost host(test::DemoCity(), skin, 1);
+    host.DoModal(MSGDLG_RECENT, [](ModalDriver& d) { d.Key(VK_ESCAPE); });  // the view's point is known
+    const float x = host.host()->viewPointX, y = host.host()->viewPointY;
+    const std::vector<tools::Dealer> dealers = {{"Far", "", "", "", "", "", x + 3000, y},
+                                                 {"Near", "", "", "", "", "", x + 10, y},
+                                                 {"Middle", "", "", "", "", "", x + 500, y}};
+    for (auto [name, bytes] : tools::DealerFiles(dealers, "_B", tools::DealerTextForm::kFixed)) {
+      if (name == (c.names ? "Vek_Nam_B.chr" : "Vek_FP_B.fp")) c.damage(&bytes);
+      test::WriteHostFile(host.root() + "/Storage/Skin1/" + name, bytes);
+    }
+    Platform_ClearMessageBoxes();
+    std::vector<std::string> chosen;
+    for (int downs : {0, 3}) {
+      const int32_t result = host.DoModal(MsgDlg_DealerListCode(1), [&](ModalDriver& d) {
+        for (int i = 0; i < downs; ++i) d.Key(VK_DOWN);
+        d.Key(VK_RETURN);  // the detail
+        d.Key(VK_RETURN);  // its OK
+      });
+      EXPECT_EQ(result, kMsgDlgAccepted);
+      chosen.push_back(Selection(host));
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{c.first, c.last}));
+    ASSERT_EQ(Platform_MessageBoxCount(), 1) << "told once, however often the list opens";
+    WCHAR text[200];
+    ASSERT_TRUE(Platform_GetMessageBox(0, text, 200, nullptr, 0, nullptr));
+    const std::u16string told(text), ending(c.told, c.told + std::strlen(c.told));
+    EXPECT_TRUE(told.size() > ending.size() && told.compare(told.size() - ending.size(), ending.size(), ending) == 0)
+        << tools::Utf8Of(told);
+    Platform_ClearMessageBoxes();
+  }
 }
 
 TEST(DealerDetailLayout, FieldLinesPlaceColourAndSizeTheTexts) {

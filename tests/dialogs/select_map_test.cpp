@@ -2,6 +2,7 @@
 // tests' host: typing narrows the places, the pages turn, OK chooses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "platform/platform.h"
 #include "tests/dialogs/dialog_host.h"
 #include "tests/dialogs/fake_recogniser.h"
+#include "tools/lib/dialog_skin_writer.h"
+#include "tools/lib/pkg_writer.h"
 #include "tools/lib/text_codes.h"
 
 namespace {
@@ -75,6 +78,72 @@ TEST(SelectMapDialog, TypingNarrowsThePlacesAndOkChoosesOneAndMovesTheMap) {
   EXPECT_EQ(Utf8(reinterpret_cast<const char*>(host.core()->shared->display->selection), 128),
             "城南区  清河市 434005");
   EXPECT_EQ(std::u16string(host.host()->resultText), u"") << "the edit is cleared before the accept";
+}
+
+// An edited list file of the dialog with rows and page buttons at the edge
+// of the integer range: the places are held to the skin range, so the
+// dialog opens, lists and chooses as with the fixture's own rows.
+TEST(SelectMapDialog, AListFileWithPlacesAtTheEdgeOfTheIntegerRangeStillOpensAndChooses) {
+  constexpr int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+  tools::LstLayoutText lst;
+  lst.background = {250, 250, 250};
+  lst.fontHeight = -22;
+  lst.rowText = {20, 20, 20};
+  lst.currentRowText = {255, 255, 255};
+  lst.list = {20, 90, 540, 470};
+  lst.values[2] = 38;
+  lst.values[3] = 40;
+  lst.previous = {kMax, kMin, kMax, kMax};
+  lst.previousKey = 33;
+  lst.next = {kMin, kMin, kMin, kMax};
+  lst.nextKey = 34;
+  lst.rowsPerPage = 5;
+  lst.rows = {{kMin, 95, 540, 159}, {20, 165, kMax, 229}, {20, kMin, 540, kMax}, {kMax, kMax, kMin, kMin},
+              {20, 375, 540, 439}};
+  lst.keys = {{"ListTxtRect", {"-2147483648", "-2147483648", "2147483647", "2147483647"}}};
+  test::SkinOptions skin;
+  skin.extraEntries = {{"RoavelSelect_MapALst.T", tools::SkinLstLayout(lst)}};
+  DialogHost host(skin);
+  bool opened = false;
+  const int32_t result = host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
+    host.Tick(d);
+    opened = host.host()->dialogWindow != nullptr;
+    Shot("select_map_edge_rows.png");
+    d.Type(u"城");
+    host.Tick(d);
+    d.Key(VK_RETURN);  // from the edit to the list
+    d.Key(VK_DOWN);
+    d.Key(VK_RETURN);  // the second row is chosen
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(result, kMsgDlgAccepted);
+  EXPECT_EQ(Utf8(host.currentPlace().placeName, sizeof host.currentPlace().placeName), "城南区");
+}
+
+// A skin package refused whole by its entry count: told once a run naming
+// it, and no dialog opens (it would be a modal screen without a picture or
+// a button to leave it by): the run ends at once and the map stays in use.
+TEST(SelectMapDialog, ASkinPackageRefusedByItsEntryCountIsToldOnceAndNoDialogCoversTheMap) {
+  DialogHost host;
+  const std::string package = host.root() + "/Storage/Skin1/ROAVEL_MSG_A.PKG";
+  std::string bytes = test::ReadHostFile(package);
+  ASSERT_GT(bytes.size(), 324u);
+  const uint32_t count = 1000000;
+  std::memcpy(bytes.data() + tools::PkgWriter::kEntryCountAt, &count, sizeof count);
+  test::WriteHostFile(package, bytes);
+  Platform_ClearMessageBoxes();
+  for (int run = 0; run < 2; ++run) {
+    const int32_t result = host.DoModal(MSGDLG_SELECT_MAP, [](ModalDriver&) {});
+    EXPECT_EQ(result, kMsgDlgClosed);
+    EXPECT_EQ(host.host()->dialogWindow, nullptr);
+  }
+  ASSERT_EQ(Platform_MessageBoxCount(), 1);
+  WCHAR text[200];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 200, nullptr, 0, nullptr));
+  const std::u16string told(text), ending = u"ROAVEL_MSG_A.PKG is damaged: the dialogs cannot be shown without it";
+  EXPECT_TRUE(told.size() >= ending.size() && told.compare(told.size() - ending.size(), ending.size(), ending) == 0)
+      << tools::Utf8Of(told);
+  Platform_ClearMessageBoxes();
 }
 
 TEST(SelectMapDialog, ThePageButtonsTurnALongListAndCancelKeepsThePlace) {

@@ -146,6 +146,7 @@ std::vector<std::pair<std::string, std::string>> SkinEntries(const SkinOptions& 
                tools::SkinMapListTable({{u"POI", u"清河广场", u"112.30", u"30.00"},
                                         {u"00000002", u"西城区", u"", u""},
                                         {u"POI", u"火车站", u"112.33", u"30.01"}})});
+  e.insert(e.end(), o.extraEntries.begin(), o.extraEntries.end());
   return e;
 }
 

@@ -28,6 +28,8 @@ struct SkinOptions {
   // kCellDown), the distance toggle, the recent and track lists' delete
   // buttons, and the delete windows they ask with.
   bool listButtons = false;
+  // Members added after the fixture's own (a dialog's own layout, say).
+  std::vector<std::pair<std::string, std::string>> extraEntries;
 };
 
 // Where the fixture's elements lie on the 800 x 480 screen.

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
+#include "common/rect_fields.h"
 #include "dialogs/msgdlg_module.h"
 #include "dialogs/records/dlg_records.h"
 #include "dialogs/skin/skin_button.h"
@@ -110,6 +112,38 @@ TEST(SkinParsing, SkinButtonRegionsKeepTabLinksWithinTheTableAndPlaceTheirTexts)
   EXPECT_EQ(button.textRect.top, 55);
   EXPECT_EQ(button.textRect.right, 170);
   EXPECT_EQ(button.textRect.bottom, 85);
+}
+
+TEST(SkinParsing, SkinButtonPlacesAtTheEdgeOfTheIntegerRangeAreHeldToTheSkinRange) {
+  constexpr int kMin = -2147483647 - 1, kMax = 2147483647;
+  tools::SkinButtonText b;
+  b.x = kMax;
+  b.y = kMin;
+  b.sizeAndText = {kMax, kMax, kMax, kMin, kMax, kMax};
+  std::string text = tools::SkinButtonRegion(b);
+  SkinButton button{};
+  button.myTab = button.nextTab = button.lastTab = -1;
+  ASSERT_TRUE(SkinButton_ParseRegion(text.data(), &button, nullptr));
+  const RECT& r = button.rect;
+  const RECT& t = button.textRect;
+  EXPECT_EQ((std::tuple{r.left, r.top, r.right, r.bottom}),
+            (std::tuple{kSkinCoordMax, -kSkinCoordMax, kSkinCoordMax, kSkinCoordMax}));
+  EXPECT_EQ((std::tuple{t.left, t.top, t.right, t.bottom}),
+            (std::tuple{kSkinCoordMax, -kSkinCoordMax, kSkinCoordMax, kSkinCoordMax}));
+}
+
+TEST(SkinParsing, ListRowsAtTheEdgeOfTheIntegerRangeGiveATextPlaceWithinIt) {
+  Module module;
+  tools::LstLayoutText lst;
+  lst.rowsPerPage = 2;
+  lst.rows = {{-2147483647 - 1, 0, 2147483647, 2147483647}, {0, 0, 10, 10}};
+  std::string text = tools::SkinLstLayout(lst);
+  DlgList list{};
+  Layout_ParseLstT(&list, text.data());
+  EXPECT_EQ(list.list.rows[0].rect.left, -kSkinCoordMax);
+  EXPECT_EQ(list.list.textX1, 2 * kSkinCoordMax - 6);
+  EXPECT_EQ(list.list.textY1, kSkinCoordMax);
+  if (list.list.font) DeleteObject(list.list.font);
 }
 
 TEST(SkinParsing, ListLayoutsKeepTheTemplatesRowsWhenAPageHasNoneAndHoldAtMost64) {

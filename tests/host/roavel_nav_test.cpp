@@ -26,6 +26,8 @@
 #include <tuple>
 #include <vector>
 
+#include "host/nav_host.h"
+#include "platform/platform.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/spoken_wave.h"
 #include "tests/support/test_support.h"
@@ -449,6 +451,40 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
     EXPECT_FALSE(drive[i].SameIn(drive[i - 1], 0, 70, drive[i].width, 400)) << "drive-" << i << " stood still";
   EXPECT_FALSE(routePage(atDestination));
   EXPECT_TRUE(arrival(atDestination));
+}
+
+// Drive after drive, the navigator keeps no record of what it said (the
+// sound sink's calls and stream, which only a WAV file asked for with
+// --voice would need): two simulated drives of scripts/arrival_drive.nav's
+// route, counted in a process of its own that runs the host as roavel_nav
+// does.
+TEST(RoavelNav, SimulatedDrivesOneAfterAnotherKeepNoRecordOfWhatWasSaid) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Install install;
+  const std::string route = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/arrival_drive.nav");
+  std::string script = route.substr(0, route.find("shot route"));
+  constexpr int kDrives = 2;
+  for (int i = 0; i < kDrives; ++i)
+    // Menu, Route, Simulate; the drive arrives and the route page comes
+    // back; Back and Map.
+    script += "key F1\nwait 600\ntap 399 150\nwait 600\ntap 657 150\nwait 60000\n"
+              "tap 657 346\nwait 1000\ntap 657 346\nwait 1500\n";
+  script += "quit\n";
+  host::HostOptions options;
+  options.installFolder = install.folder;
+  options.programFolder = BinFolder();
+  options.scriptPath = install.Script(script);
+  options.shotsFolder = install.Shots();
+  EXPECT_EXIT(
+      {
+        Platform_SetObjectNamespace(("drives" + std::to_string(::getpid()) + ".").c_str());
+        const int result = host::Host_Run(options);
+        const int calls = Platform_SoundCount();
+        const DWORD samples = Platform_SoundSamples();
+        std::fprintf(stderr, "after %d drives: %d calls and %u samples kept\n", kDrives, calls, samples);
+        std::exit(result == 0 && calls == 0 && samples == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "after 2 drives: 0 calls and 0 samples kept");
 }
 
 // scripts/drive_menu.nav: the menu during a simulated drive. A tap on the
@@ -943,6 +979,40 @@ TEST(RoavelNav, HelpUsageAndRefusedScripts) {
   const NavRun missing = Nav("'" + install.scratch.Host("nowhere") + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("no install folder"), std::string::npos) << missing.out;
+}
+
+// Several navigators side by side, as --help and the README say: each its
+// own install folder and device root, and each its own namespace of
+// shared-memory names, so each has a GPS block of its own while both run.
+TEST(RoavelNav, NavigatorsSideBySideEachHaveTheirOwnGpsBlockInTheirNamespace) {
+  const NavRun help = Nav("--help");
+  EXPECT_NE(help.out.find("Several navigators side by side"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("ROAVEL_OBJECT_NAMESPACE=NAME."), std::string::npos) << help.out;
+  const std::string tag = std::to_string(::getpid());
+  const std::string spaces[2] = {"sideA" + tag + ".", "sideB" + tag + "."};
+  Install installs[2];
+  for (const Install& install : installs)
+    tools::WriteHostConfig(install.folder, tools::kHostProgram,
+                           {{"CodePage", {"936", "86001"}}, {"ShareGpsData", {"1"}}}, {});
+  std::atomic<int> ended{0};
+  std::vector<std::thread> runs;
+  NavRun results[2];
+  for (int i = 0; i < 2; ++i)
+    runs.emplace_back([&, i] {
+      // The real clock, so that both are seen running at once.
+      results[i] = Nav("--real-clock --script '" + installs[i].Script("wait 8000\nquit\n") + "' --shots '" +
+                           installs[i].Shots() + "' '" + installs[i].folder + "'",
+                       "ROAVEL_OBJECT_NAMESPACE=" + spaces[i] + " ");
+      ended.fetch_add(1);
+    });
+  bool both = false;
+  while (!both && ended.load() == 0) {
+    both = fs::exists("/dev/shm/" + spaces[0] + "ShareGpsData") && fs::exists("/dev/shm/" + spaces[1] + "ShareGpsData");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (std::thread& t : runs) t.join();
+  EXPECT_TRUE(both) << "both GPS blocks were there while both navigators ran";
+  for (const NavRun& r : results) EXPECT_EQ(r.status, 0) << r.out;
 }
 
 // A folder that is no install folder (an empty one, or the build's demo

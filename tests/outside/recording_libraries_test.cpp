@@ -2,8 +2,10 @@
 // comes back line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "outside/call_log/call_log_api.h"
 #include "outside/camera/camera_api.h"
 #include "outside/sound_control/sound_control_api.h"
 #include "tests/outside/outside_rig.h"
@@ -30,6 +32,28 @@ TEST(SoundControlLibrary, RecordsEveryCallWithItsArguments) {
             "InitRoavelSndDll\nOpen_Navi_Snd_Ctl_2 zw000`\n"
             "Open_Navi_Snd_Ctl_With_NaviMsg -1 0 0 0 0 0 \n"
             "SmartRoavel_Snd_Func 6 Snd_Exit_Navi\nClose_Navi_Snd_Ctl\n");
+}
+
+// A navigator that runs for hours calls the library with every prompt: the
+// record keeps the newest lines only, so it stops growing.
+TEST(SoundControlLibrary, KeepsTheNewestLinesOnlyHoweverManyCallsCame) {
+  test::Library lib(u"RoavelSndCtl.dll");
+  ASSERT_TRUE(lib.ok());
+  auto log = lib.Get<OutsideLogFn>("RoavelSndCtl_Log");
+  lib.Get<OutsideClearFn>("RoavelSndCtl_Clear")();
+  auto open = lib.Get<SndOpen2Fn>("Open_Navi_Snd_Ctl_2");
+  constexpr int kCalls = 10000;
+  for (int i = 0; i < kCalls; ++i) open(("prompt" + std::to_string(i)).c_str());
+  const int length = log(nullptr, 0);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  log(text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(outside::kCallLogLines));
+  EXPECT_EQ(text.rfind("Open_Navi_Snd_Ctl_2 prompt" + std::to_string(kCalls - 1) + "\n"),
+            text.size() - ("Open_Navi_Snd_Ctl_2 prompt" + std::to_string(kCalls - 1) + "\n").size());
+  EXPECT_EQ(text.find("Open_Navi_Snd_Ctl_2 prompt" + std::to_string(kCalls - static_cast<int>(outside::kCallLogLines)) + "\n"),
+            0u);
+  lib.Get<OutsideClearFn>("RoavelSndCtl_Clear")();
 }
 
 int32_t FixForTest(float* lon, float* lat, float* alt, uint8_t* valid) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/rect_fields.h"
 #include "panel/base/command_split.h"
 #include "panel/base/panel.h"
 #include "panel/commands/command_lists.h"
@@ -42,7 +43,8 @@ const SplitCase kSplits[] = {
 };
 
 // A bar's scroll tail "%_A<mode>_<length>_T<speed>": lengths beyond the
-// integer range are held at its edge and the edge they move stays there.
+// integer range are held at its edge, and the edge they move is held to
+// the skin range.
 struct ScrollCase {
   const char* command;
   RECT rect;
@@ -52,11 +54,12 @@ struct ScrollCase {
 
 const ScrollCase kScrolls[] = {
     {"Bar%_A0_120_T90", {10, 20, 0, 0}, 120, {10, 20, 130, 0}},
-    {"Bar%_A0_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, 2147483647, 0}},
-    {"Bar%_A2_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, 0, 2147483647}},
-    {"Bar%_A0_99999999999", {-10, 0, 0, 0}, 2147483647, {-10, 0, 2147483637, 0}},
-    {"Bar%_A0_-99999999999", {10, 0, 0, 0}, -2147483647 - 1, {10, 0, -2147483638, 0}},
-    {"Bar%_A0_-99999999999", {-10, 0, 0, 0}, -2147483647 - 1, {-10, 0, -2147483647 - 1, 0}},
+    {"Bar%_A0_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, kSkinCoordMax, 0}},
+    {"Bar%_A2_2147483647", {10, 20, 0, 0}, 2147483647, {10, 20, 0, kSkinCoordMax}},
+    {"Bar%_A0_99999999999", {-10, 0, 0, 0}, 2147483647, {-10, 0, kSkinCoordMax, 0}},
+    {"Bar%_A0_-99999999999", {10, 0, 0, 0}, -2147483647 - 1, {10, 0, -kSkinCoordMax, 0}},
+    {"Bar%_A0_-99999999999", {-10, 0, 0, 0}, -2147483647 - 1, {-10, 0, -kSkinCoordMax, 0}},
+    {"Bar%_A0_32000", {2000, 0, 0, 0}, 32000, {2000, 0, kSkinCoordMax, 0}},
 };
 
 TEST(PanelCommandSplit, ScrollLengthsBeyondTheRangeAreHeldAtItsEdge) {

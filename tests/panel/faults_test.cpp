@@ -1,14 +1,19 @@
 // Faults the panel mends: the automatic night at midnight, with a night
 // that does not pass midnight and in zones with negative fractions; image
 // descriptions that name more rectangles than the caller has room for;
-// sound names that would leave the skin's folder; a damaged skin package.
+// sound names that would leave the skin's folder; a damaged skin package; a
+// status bar at the edge of the integer range.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
+#include "common/rect_fields.h"
 #include "kit/draw_surface.h"
 #include "panel/base/image_loader.h"
 #include "panel/base/panel.h"
+#include "panel/base/panel_main.h"
+#include "panel/draw/named_bar.h"
 #include "panel/indicators/needle.h"
 #include "panel/indicators/night.h"
 #include "panel/module/panel_init.h"
@@ -138,8 +143,8 @@ TEST(PanelImages, MissingOffsetsReadAsMinusOne) {
   EXPECT_EQ(page, 7);
 }
 
-// Coordinates at the edge of the integer range are held there: the sums
-// of a place and its offsets never overflow.
+// Coordinates at the edge of the integer range are held to the skin range,
+// and so are the sums of a place and its offsets.
 struct FarCase {
   const char* what;
   int32_t x, y, offset;
@@ -147,10 +152,12 @@ struct FarCase {
 };
 
 const FarCase kFar[] = {
-    {"the largest x and a positive offset", 2147483647, 0, 5, 2147483647, 2147483647, 5},
-    {"the smallest y and a negative offset", 0, -2147483647 - 1, -5, 0, -5, -2147483647 - 1},
-    {"the largest offset from the largest place", 2147483647, 2147483647, 2147483647, 2147483647,
-     2147483647, 2147483647},
+    {"the largest x and a positive offset", 2147483647, 0, 5, kSkinCoordMax, kSkinCoordMax, 5},
+    {"the smallest y and a negative offset", 0, -2147483647 - 1, -5, 0, -5, -kSkinCoordMax},
+    {"the largest offset from the largest place", 2147483647, 2147483647, 2147483647, kSkinCoordMax,
+     kSkinCoordMax, kSkinCoordMax},
+    {"the largest x and the smallest offset", 2147483647, 0, -2147483647 - 1, kSkinCoordMax,
+     -kSkinCoordMax, -kSkinCoordMax},
 };
 
 TEST(PanelImages, PlacesAndOffsetsAtTheEdgeOfTheRangeAreHeldThere) {
@@ -239,17 +246,21 @@ TEST(PanelNeedle, ATurnedCopyKeepsPixelsWholeAndRefusesMixedDepths) {
 // out and the rest of the skin serves; a package that is no package at all
 // leaves the panel without its skin. Each is told once in a message window
 // naming the package.
+enum class SkinDamage { kMemberPastTheEnd, kCutInItsHeader, kCountPastTheEnd };
+
 struct DamagedSkinCase {
   const char* what;
-  bool cut;  // the file cut inside its header, else one member past the end
+  SkinDamage damage;
   const char16_t* told;
   bool partServes;
 };
 
 const DamagedSkinCase kDamagedSkins[] = {
-    {"one member past the end of the file", false,
+    {"one member past the end of the file", SkinDamage::kMemberPastTheEnd,
      u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: its damaged parts are left out and the rest of the skin is shown", true},
-    {"a file cut inside its header", true,
+    {"a file cut inside its header", SkinDamage::kCutInItsHeader,
+     u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: the panel is shown without its skin", false},
+    {"an entry count whose table the file does not hold", SkinDamage::kCountPastTheEnd,
      u"\\Skin\\ROAVEL_OPRT_A.PKG is damaged: the panel is shown without its skin", false},
 };
 
@@ -263,8 +274,10 @@ TEST(PanelSkin, ADamagedPackageIsToldOnceAndItsSoundMembersServe) {
     rig.skin.Add("Lost.B", tools::Bmp_WriteSolid8(4, 4, 0x00808080));
     rig.WriteSkin();
     tools::ByteWriter image = rig.skin.Build();
-    if (c.cut)
+    if (c.damage == SkinDamage::kCutInItsHeader)
       image.bytes().resize(100);
+    else if (c.damage == SkinDamage::kCountPastTheEnd)
+      image.PatchU32(tools::PkgWriter::kEntryCountAt, 1000000);
     else
       image.PatchU32(rig.skin.EntryAt(1) + tools::PkgWriter::kEntryOffsetField,
                      static_cast<uint32_t>(image.bytes().size()));
@@ -291,5 +304,52 @@ TEST(PanelSkin, ADamagedPackageIsToldOnceAndItsSoundMembersServe) {
     Oprt_LoadNamedImage("Lost", &header, &bitmap, out);
     EXPECT_EQ(bitmap, nullptr) << c.what;
     Platform_ClearMessageBoxes();
+  }
+}
+
+// The status bar fits its text inside its place: at the edge of the integer
+// range the place is held to the skin range, the inset text place is worked
+// out from it, and the bar is drawn (off the screen) like any other.
+struct EdgeBarCase {
+  const char* what;
+  int32_t x, y;
+  RECT place, text;
+};
+
+const EdgeBarCase kEdgeBars[] = {
+    {"the largest x", 2147483647, 10,
+     {kSkinCoordMax, 10, kSkinCoordMax, 18},
+     {kSkinCoordMax + 5, 10, kSkinCoordMax - 5, 14}},
+    {"the smallest x and y", -2147483647 - 1, -2147483647 - 1,
+     {-kSkinCoordMax, -kSkinCoordMax, -kSkinCoordMax + 8, -kSkinCoordMax + 8},
+     {-kSkinCoordMax + 5, -kSkinCoordMax, -kSkinCoordMax + 3, -kSkinCoordMax + 4}},
+};
+
+TEST(PanelBars, AStatusBarAtTheEdgeOfTheRangeIsHeldFittedAndDrawn) {
+  for (const EdgeBarCase& c : kEdgeBars) {
+    PanelRig rig;
+    tools::ImageDescription d;
+    d.command = "Repeat_Navi_Snd";
+    d.rects.push_back({c.x, c.y, {}});
+    rig.skin.Add("RoavelStatBar.R", tools::ImageDescriptionText(d));
+    rig.skin.Add("RoavelStatBar.B", tools::Bmp_WriteSolid8(8, 8, 0x00808080));
+    rig.WriteSkin();
+    ASSERT_TRUE(rig.Load()) << c.what;
+    OprtBar& bar = Panel()->main->bars.status;
+    EXPECT_EQ((std::tuple{bar.rect.left, bar.rect.top, bar.rect.right, bar.rect.bottom}),
+              (std::tuple{c.place.left, c.place.top, c.place.right, c.place.bottom}))
+        << c.what;
+    EXPECT_EQ((std::tuple{bar.textRect.left, bar.textRect.top, bar.textRect.right, bar.textRect.bottom}),
+              (std::tuple{c.text.left, c.text.top, c.text.right, c.text.bottom}))
+        << c.what;
+    std::strcpy(bar.text, "123");
+    void* bits = nullptr;
+    HBITMAP picture = kit::Gfx_CreateDib565(16, 16, &bits);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    EXPECT_EQ(Oprt_DrawImageRecord(dc, 0, &bar), 1) << c.what;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
   }
 }

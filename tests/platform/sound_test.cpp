@@ -142,3 +142,25 @@ TEST_F(Sound, BrokenWavesPlayTheDefaultBeepUnlessTold) {
 }
 
 }  // namespace
+
+// A host that writes no WAV file keeps no record: plays after the records
+// are turned off leave the calls and the stream empty (what was kept goes),
+// and turned on again the sink keeps as before.
+TEST_F(Sound, WithItsRecordsOffTheSinkKeepsNothingHoweverMuchPlays) {
+  test::WriteHostFile(root_.Host("prompt.wav"), Wave(1, 22050, 16, Samples16(std::vector<int16_t>(2205, 1000))));
+  ASSERT_TRUE(PlaySoundW(u"\\prompt.wav", nullptr, SND_FILENAME));
+  ASSERT_EQ(Platform_SoundCount(), 1);
+  Platform_KeepSoundRecords(FALSE);
+  EXPECT_EQ(Platform_SoundCount(), 0);
+  EXPECT_EQ(Platform_SoundSamples(), 0u);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_TRUE(PlaySoundW(u"\\prompt.wav", nullptr, SND_FILENAME));
+    EXPECT_TRUE(MessageBeep(0xFFFFFFFFu));
+  }
+  EXPECT_EQ(Platform_SoundCount(), 0);
+  EXPECT_EQ(Platform_SoundSamples(), 0u);
+  Platform_KeepSoundRecords(TRUE);
+  EXPECT_TRUE(PlaySoundW(u"\\prompt.wav", nullptr, SND_FILENAME));
+  EXPECT_EQ(Platform_SoundCount(), 1);
+  EXPECT_EQ(Platform_SoundSamples(), 2205u);
+}

@@ -203,6 +203,52 @@ TEST_F(Tflow, TheConvertedIndexIsReadAsItStandsAtTheNextStart) {
   EXPECT_EQ(Draw(3.0).size(), 3u);
 }
 
+// An index file that is there but gives no index leaves its city without
+// traffic: told once a run in a message window naming the file, however
+// often the city is taken again. A damaged ".bi1" beside a sound ".bin" is
+// made again from it and nothing is told.
+TEST_F(Tflow, ADamagedIndexIsToldOnceNamingItAndASoundBinMendsADamagedBi1) {
+  const std::string damaged = tools::LinkIndexBytes(Links()).substr(0, 10);
+  enum Bin { kNone, kDamaged, kSound };
+  const struct {
+    const char* what;
+    bool bi1;  // a damaged ".bi1" written
+    Bin bin;
+    const char16_t* told;
+  } cases[] = {
+      {"a damaged .bin alone", false, kDamaged, u"\\User\\Tflow\\andorra.bin is damaged: no traffic is shown for its city"},
+      {"a damaged .bi1 alone", true, kNone, u"\\User\\Tflow\\andorra.bi1 is damaged: no traffic is shown for its city"},
+      {"a damaged .bi1 and .bin", true, kDamaged, u"\\User\\Tflow\\andorra.bin is damaged: no traffic is shown for its city"},
+      {"a damaged .bi1 beside a sound .bin", true, kSound, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tflow_Close();
+    fs::remove(root_.Host("User/Tflow/andorra.bi1"));
+    fs::remove(root_.Host("User/Tflow/andorra.bin"));
+    if (c.bin != kNone)
+      test::WriteHostFile(root_.Host("User/Tflow/andorra.bin"), c.bin == kSound ? tools::LinkIndexBytes(Links()) : damaged);
+    if (c.bi1) test::WriteHostFile(root_.Host("User/Tflow/andorra.bi1"), damaged);
+    ASSERT_EQ(Tflow_Init(), 1);
+    s_ = Tflow_State();
+    Platform_ClearMessageBoxes();
+    EXPECT_EQ(TicksUntilLoaded(8) > 0, c.bin == kSound);
+    // The city left and taken again: read again, not told again.
+    SetMap("other");
+    for (int i = 0; i < 6; ++i) Tflow_OnRoavelThread(1000);
+    SetMap("andorra");
+    for (int i = 0; i < 6; ++i) Tflow_OnRoavelThread(1000);
+    ASSERT_EQ(Platform_MessageBoxCount(), c.told ? 1 : 0);
+    if (c.told) {
+      WCHAR text[160];
+      ASSERT_TRUE(Platform_GetMessageBox(0, text, 160, nullptr, 0, nullptr));
+      EXPECT_EQ(std::u16string(text), c.told);
+    }
+    EXPECT_EQ(Draw(3.0).size(), c.bin == kSound ? 3u : 0u);
+    Platform_ClearMessageBoxes();
+  }
+}
+
 TEST_F(Tflow, OnlyItsOwnButtonsAreTakenAndTheirStatesFollowTheSettings) {
   struct Case {
     const char* name;

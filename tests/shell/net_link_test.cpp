@@ -7,6 +7,12 @@
 // handled.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -27,6 +33,7 @@
 #include "shell/gps/gps_link.h"
 #include "shell/gps/net_link.h"
 #include "shell/voice/voice.h"
+#include "shell/worker/worker.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tests/support/socat_partner.h"
@@ -302,6 +309,79 @@ TEST_F(NetworkLink, APartnerSendingOnlyOtherTalkersSentencesStays) {
   EXPECT_TRUE(connected);
   EXPECT_FALSE(dropped);
   EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
+}
+
+// A connection of the test's own to the link's port.
+struct RawPartner {
+  int fd = -1;
+  explicit RawPartner(uint16_t port) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) Close();
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  ~RawPartner() { Close(); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  // What has come back so far.
+  std::string Received() {
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) got.append(chunk, n);
+    return got;
+  }
+};
+
+// A partner that sent far faster than the link reads (the link reads one
+// 2,000-byte buffer a 300 ms poll) and left: its backlog is skipped, the
+// newest fix of it is taken, and a partner after it is answered at once,
+// not minutes later. The worker's own polls run on the virtual clock.
+TEST_F(NetworkLink, AFloodIsSkippedToItsNewestFixAndTheNextPartnerIsAnsweredWithinSeconds) {
+  const auto* table = static_cast<const InetLinkTable*>(net_->c()->state->linkTable);
+  auto state = [&] { return std::atomic_ref<const int32_t>(table->state).load(); };
+  int32_t fresh = 0;
+  net_->partner.reset();
+  for (int i = 0; i < 3; ++i) GpsLink_Poll(net_->c(), &fresh);  // the partner that left is dropped
+  // The flood: fixes moving north, as many as the connection takes unread.
+  RawPartner flood(net_->port);
+  ASSERT_GE(flood.fd, 0);
+  for (int i = 0; i < 10 && state() != kInetPartner; ++i) GpsLink_Poll(net_->c(), &fresh);
+  ASSERT_EQ(state(), kInetPartner);
+  tools::NmeaFix fix;
+  fix.lon = 112.3;
+  fix.knots = 20;
+  size_t bytes = 0;
+  int sent = 0;
+  for (; sent < 200000; ++sent) {
+    fix.lat = 30.0 + sent * 1e-4;
+    const std::string sentence = tools::Nmea_Rmc(fix);
+    const ssize_t n = ::send(flood.fd, sentence.data(), sentence.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n <= 0) break;
+    bytes += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < sentence.size()) break;
+  }
+  ASSERT_GE(bytes, 100000u) << "a flood the link would take minutes to read";
+  ::shutdown(flood.fd, SHUT_WR);
+  flood.Close();
+  RawPartner next(net_->port);
+  ASSERT_GE(next.fd, 0);
+  ASSERT_EQ(::send(next.fd, "$GPSTOP_END,*00\r\n", 17, MSG_NOSIGNAL), 17);
+  // Ten polls of the worker: three seconds.
+  NavCore_Store(net_->c()->started, 1);
+  std::string answer;
+  for (int poll = 0; poll < 10 && answer.empty(); ++poll) {
+    net_->shell->windows.RunFor(kGpsPollMs);
+    answer = next.Received();
+  }
+  NavCore_Store(net_->c()->started, 0);
+  EXPECT_EQ(answer, "$GPRETSTOP_END,*00\r\n");
+  // The newest fixes of the flood, not its oldest.
+  EXPECT_GE(net_->c()->base->shared->gps->lat, 30.0 + (sent - 100) * 1e-4);
 }
 
 TEST_F(NetworkLink, SpeakingFromTheLinkWaitsForAnIdleVoiceSlot) {

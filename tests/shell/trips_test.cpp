@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs/msgdlg_api.h"
+#include "platform/platform.h"
 #include "shell/places/trips.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
@@ -108,6 +109,44 @@ TEST_F(ShellTrips, TheTripPathOpensByItsEndingWithoutRegardToCase) {
   track->shown = 1;
   EXPECT_EQ(Trip_Open(c, 0, nullptr), 0);
   EXPECT_EQ(track->shown, 0);
+}
+
+// A track file grown past whole records (5 MB of bytes appended) loads
+// nothing, as the core's log reader refuses it, and is told once in a
+// message window naming it, however often it is asked for; the sound file
+// beside it shows.
+TEST_F(ShellTrips, ATrackFileGrownPastWholeRecordsIsToldOnceNamingIt) {
+  Device d({kCore, kPanel, kDialogs});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  NavCoreContext* c = s.c;
+  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+  ASSERT_NE(answer, nullptr);
+  const float lon = s.shared()->view->centreLon, lat = s.shared()->view->centreLat;
+  std::string track;
+  for (int i = 0; i < 2; ++i) {
+    const float record[3] = {lon + 0.001f * i, lat, 0.0f};
+    track.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  test::WriteHostFile(d.Install("sound.tce"), track);
+  test::WriteHostFile(d.Install("grown.tce"), track + std::string(5 << 20, '\x7f'));
+  Platform_ClearMessageBoxes();
+  const struct {
+    const char* chosen;
+    int32_t shown;
+    int boxes;  // told so far
+  } cases[] = {{"\\Roavel\\grown.tce", 0, 1}, {"\\Roavel\\grown.tce", 0, 1}, {"\\Roavel\\sound.tce", 1, 1}};
+  for (const auto& k : cases) {
+    answer(kMsgDlgAccepted, 0, 0, k.chosen);
+    EXPECT_EQ(Trip_Open(c, 1, nullptr), k.shown) << k.chosen;
+    EXPECT_EQ(Platform_MessageBoxCount(), k.boxes) << k.chosen;
+  }
+  WCHAR text[160];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 160, nullptr, 0, nullptr));
+  EXPECT_EQ(std::u16string(text), u"\\Roavel\\grown.tce is damaged: no track is shown");
+  Platform_ClearMessageBoxes();
 }
 
 // A real way's nodes as a tour, on the map compiled from the same extract:

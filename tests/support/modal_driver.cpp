@@ -57,7 +57,10 @@ int32_t ModalDriver::Run(const std::function<int32_t()>& modal, const std::funct
   finished_ = false;
   windowThread_ = GetCurrentThreadId();
   std::thread driver([&] {
-    Platform_AwaitClockWaiters(1, 20000);
+    // The loop goes idle, or ends at once (a run that shows nothing).
+    const auto idleBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished_ && !Platform_AwaitClockWaiters(1, 50) && std::chrono::steady_clock::now() < idleBy) {
+    }
     Settle();
     drive();
     // A loop the steps did not end would wait for ever: it fails instead.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/rect_fields.h"
 #include "core/base_api.h"
 #include "core/gps_tail.h"
 #include "kit/font_engine.h"
@@ -335,11 +336,20 @@ TEST(SatviewDraw, BarsAtSnr60AreFullAndAt61Empty) {
   EXPECT_FALSE(Satview_DotPoint(l, NAN, 30.0f, &p));
   EXPECT_FALSE(Satview_DotPoint(l, 1e30f, 30.0f, &p));
   EXPECT_FALSE(Satview_DotPoint(l, 112.3f, std::numeric_limits<float>::infinity(), &p));
-  // Nor one past the int32 range of a corrupt map rectangle.
-  std::string huge = "0,0,0,\nMAP,0,0,2147483647,2147483647,0,0,360,180,\n";
-  SatviewLayout_Parse(&l, huge.data());
+  // Nor one past the int32 range of a corrupt map rectangle (one the
+  // layout reader would hold to the skin range: set in the record).
+  std::string whole = "0,0,0,\nMAP,0,0,100,100,0,0,360,180,\n";
+  SatviewLayout_Parse(&l, whole.data());
+  l.mapRect = RECT{0, 0, 2147483647, 2147483647};
   EXPECT_FALSE(Satview_DotPoint(l, 300.0f, 0.0f, &p));
   EXPECT_TRUE(Satview_DotPoint(l, 10.0f, 0.0f, &p));
+  // Read from a layout, such a rectangle is held to the skin range: the dot
+  // lies within it, far off the window.
+  std::string huge = "0,0,0,\nMAP,0,0,2147483647,2147483647,0,0,360,180,\n";
+  SatviewLayout_Parse(&l, huge.data());
+  EXPECT_EQ(l.mapRect.right, kSkinCoordMax);
+  ASSERT_TRUE(Satview_DotPoint(l, 300.0f, 0.0f, &p));
+  EXPECT_GT(p.x, 800);
 }
 
 TEST(SatviewDraw, WithAFixTheSatellitesTheFixUsesAreToldFromThoseItDoesNot) {
@@ -394,23 +404,43 @@ TEST(SatviewDraw, SkyDotsOfACorruptSkyRectangleAreDroppedNotOverflowed) {
   ASSERT_NE(rows.height, 0);
   GpsRecord gps{};
   FillSatellites(gps);
+  // Sky rectangles past int32 are set in the record: the layout reader
+  // holds what it reads to the skin range.
+  constexpr int32_t kMin = -2147483647 - 1, kMax = 2147483647;
   const struct {
     const char* layout;
+    RECT sky;  // set after the layout when not empty
+    int32_t radius;
     int numbers;
+    int onThePicture;
   } cases[] = {
-      {"0,0,0,\nC,0,0,200,200,7,\n", 4},
-      {"0,0,0,\nC,-2147483648,2000000000,2147483647,10,7,\n", 0},  // the centre past int32
-      {"0,0,0,\nC,0,0,2147483647,10,2147483647,\n", 0},            // dots past int32
+      {"0,0,0,\nC,0,0,200,200,7,\n", {}, 0, 4, 4},
+      {"0,0,0,\nC,0,0,200,200,7,\n", {kMin, 2000000000, -1, kMax}, 7, 0, 0},  // the centre past int32
+      {"0,0,0,\nC,0,0,200,200,7,\n", {0, 0, kMax, 10}, kMax, 0, 0},           // dots past int32
+      // Held: the dots are placed, all of them off the picture.
+      {"0,0,0,\nC,-2147483648,2000000000,2147483647,10,7,\n", {}, 0, 4, 0},
   };
   for (const auto& c : cases) {
     SatviewLayout l{};
     SatviewLayout_Reset(&l);
     std::string text = c.layout;
     SatviewLayout_Parse(&l, text.data());
-    int numbers = 0;
-    Satview_DrawSky(rows, l, gps, [](void* n, const char*, const RECT&) { ++*static_cast<int*>(n); },
-                    &numbers);
-    EXPECT_EQ(numbers, c.numbers) << c.layout;
+    if (c.sky.left || c.sky.top || c.sky.right || c.sky.bottom) {
+      l.skyRect = c.sky;
+      l.skyDotRadius = c.radius;
+    }
+    struct Seen {
+      int numbers = 0, onThePicture = 0;
+    } seen;
+    Satview_DrawSky(rows, l, gps,
+                    [](void* context, const char*, const RECT& r) {
+                      auto* s = static_cast<Seen*>(context);
+                      ++s->numbers;
+                      if (r.right > 0 && r.left < 400 && r.bottom > 0 && r.top < 300) ++s->onThePicture;
+                    },
+                    &seen);
+    EXPECT_EQ(seen.numbers, c.numbers) << c.layout;
+    EXPECT_EQ(seen.onThePicture, c.onThePicture) << c.layout;
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "common/rect_fields.h"
 #include "common/skin_window.h"
-#include "kit/saturate.h"
 #include "kit/text_table.h"
 
 const char* const kRouteListButtonNames[kRouteListButtons] = {
@@ -28,7 +27,7 @@ void Colour(COLORREF* out, char** cursor) {
 }
 
 RECT Offset(const RECT& r, const RECT& origin) {
-  auto add = [](LONG a, LONG b) { return kit::ClampI32(static_cast<int64_t>(a) + b); };
+  auto add = [](LONG a, LONG b) { return TField_Coord(static_cast<int64_t>(a) + b); };
   return RECT{add(r.left, origin.left), add(r.top, origin.top), add(r.right, origin.left),
               add(r.bottom, origin.top)};
 }
@@ -69,8 +68,8 @@ void ParseLine(RouteListLayout* l, Inner* inner, char* line) {
     l->textWidth = IntField(&cursor);
     l->textWeight = IntField(&cursor);
   } else if (Begins(key, "Map_Cen")) {
-    l->centre.x = IntField(&cursor);
-    l->centre.y = IntField(&cursor);
+    l->centre.x = TField_Coord(IntField(&cursor));
+    l->centre.y = TField_Coord(IntField(&cursor));
   } else if (Begins(key, "Line_")) {
     if (l->rowsPerPage >= kRouteListSlots) return;
     for (int i = 0; i < 4; ++i) Field(&cursor);
