@@ -20,12 +20,13 @@
 // their ratio and each one's page faults a route as counters.
 // roavel_route --help alone likewise.
 //
-// The maps, pairs and Routino's database are kept for the run; each
-// benchmark starts the core on them for itself (one core session a process
-// at a time) and ends it when it returns.
+// The maps, pairs and Routino's database are made once a run and kept to
+// its end; each benchmark starts the core on them for itself (one core
+// session a process at a time) and ends it when it returns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,62 +50,71 @@ namespace {
 const std::string kExtract = std::string(ROAVEL_SHARED_DATA) + "/osm/andorra.osm.pbf";
 constexpr int kPairs = 200;
 
-// The data of the benchmark running now (one map at a time).
-struct Current {
-  std::string key;
-  std::unique_ptr<ScratchRoot> root;
-  std::unique_ptr<tools::GridCity> city;
-  std::vector<std::pair<tools::MapPoint, tools::MapPoint>> ends;
-  std::vector<std::pair<tools::FlatNode, tools::FlatNode>> nodes;
-  std::vector<mapmake::RoutePair> pairs;
-  std::unique_ptr<tools::RoutinoPeer> peer;
-};
-
-Current& Data() {
-  static Current c;
-  return c;
-}
-
 // A grid city of side x side intersections in square regions of at least
 // 20 blocks and a tenth of the side (so that the map's border nodes stay
 // within what a region-level search holds, 49,152), every street of the
 // largest crossing only every second region border, and kPairs random
 // intersection pairs.
-Current& Grid(int side) {
-  Current& c = Data();
-  const std::string key = "grid" + std::to_string(side);
-  if (c.key == key) return c;
-  c = Current{};
-  c.key = key;
-  c.root = std::make_unique<ScratchRoot>();
-  tools::GridCityOptions o;
-  o.columns = o.rows = side;
-  o.tileBlocks = std::max(20, side / 10);
-  o.crossingEvery = side >= 1000 ? 2 : 1;
-  o.modeKeys = {1, 2};
-  c.city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
-  tools::SaveMapPackage(c.city->package, c.root->Host(tools::kMapPackageFile));
-  const tools::RouteNetRec& net = *c.city->package.maps[0].routing;
-  std::map<std::pair<float, float>, tools::FlatNode> at;
-  for (size_t r = 1; r < net.regions.size(); ++r)
-    for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
-      at.insert({{net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y},
-                 {static_cast<int>(r), static_cast<int>(k)}});
-  std::mt19937 draw(5);
-  while (c.ends.size() < kPairs) {
-    const tools::MapPoint a = c.city->At(draw() % side, draw() % side);
-    const tools::MapPoint b = c.city->At(draw() % side, draw() % side);
-    auto ia = at.find({a.x, a.y}), ib = at.find({b.x, b.y});
-    if (ia == at.end() || ib == at.end() || ia == ib) continue;
-    c.ends.push_back({a, b});
-    c.nodes.push_back({ia->second, ib->second});
+struct Grid {
+  ScratchRoot root;
+  std::unique_ptr<tools::GridCity> city;
+  std::vector<std::pair<tools::MapPoint, tools::MapPoint>> ends;
+  std::vector<std::pair<tools::FlatNode, tools::FlatNode>> nodes;
+
+  explicit Grid(int side) {
+    tools::GridCityOptions o;
+    o.columns = o.rows = side;
+    o.tileBlocks = std::max(20, side / 10);
+    o.crossingEvery = side >= 1000 ? 2 : 1;
+    o.modeKeys = {1, 2};
+    city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
+    tools::SaveMapPackage(city->package, root.Host(tools::kMapPackageFile));
+    const tools::RouteNetRec& net = *city->package.maps[0].routing;
+    std::map<std::pair<float, float>, tools::FlatNode> at;
+    for (size_t r = 1; r < net.regions.size(); ++r)
+      for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
+        at.insert({{net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y},
+                   {static_cast<int>(r), static_cast<int>(k)}});
+    std::mt19937 draw(5);
+    while (ends.size() < kPairs) {
+      const tools::MapPoint a = city->At(draw() % side, draw() % side);
+      const tools::MapPoint b = city->At(draw() % side, draw() % side);
+      auto ia = at.find({a.x, a.y}), ib = at.find({b.x, b.y});
+      if (ia == at.end() || ib == at.end() || ia == ib) continue;
+      ends.push_back({a, b});
+      nodes.push_back({ia->second, ib->second});
+    }
   }
-  return c;
+};
+
+// Each grid the benchmarks ask for, made once a run (the largest, of about
+// 1.5 million nodes with its border matrices, takes minutes to make) and
+// kept to its end.
+struct Grids {
+  std::map<int, std::unique_ptr<Grid>> bySide;
+  const Grid& Of(int side) {
+    std::unique_ptr<Grid>& g = bySide[side];
+    if (!g) g = std::make_unique<Grid>(side);
+    return *g;
+  }
+};
+
+// The grid of the benchmark's first argument, or null with the benchmark
+// failed when it cannot be made.
+const Grid* GridFor(benchmark::State& state) {
+  try {
+    return &SharedFixture<Grids>().Of(static_cast<int>(state.range(0)));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
 }
 
 void BM_RouteGridEngine(benchmark::State& state) {
-  Current& c = Grid(static_cast<int>(state.range(0)));
-  const auto planner = Own<routeplan::RoutePlanner>(state, c.root->dir());
+  const Grid* grid = GridFor(state);
+  if (!grid) return;
+  const Grid& c = *grid;
+  const auto planner = Own<routeplan::RoutePlanner>(state, c.root.dir());
   if (!planner) return;
   const auto before = planner->SearchCounts();
   size_t i = 0, routes = 0;
@@ -125,7 +135,9 @@ void BM_RouteGridEngine(benchmark::State& state) {
 }
 
 void BM_RouteGridFlat(benchmark::State& state) {
-  Current& c = Grid(static_cast<int>(state.range(0)));
+  const Grid* grid = GridFor(state);
+  if (!grid) return;
+  const Grid& c = *grid;
   tools::FlatCosts costs;
   costs.type = static_cast<int>(state.range(1));
   tools::FlatRouter flat(*c.city->package.maps[0].routing, costs);
@@ -148,7 +160,26 @@ void BM_RouteGridFlat(benchmark::State& state) {
 BENCHMARK(BM_RouteGridEngine) ROUTE_GRIDS;
 BENCHMARK(BM_RouteGridFlat) ROUTE_GRIDS;
 
-Current* Andorra(benchmark::State& state, bool peer) {
+// The Andorra extract compiled into one region map, its route pairs and,
+// when a benchmark asks for it, Routino's database of the same extract,
+// made once a run.
+struct AndorraRoutes {
+  ScratchRoot root;
+  std::vector<mapmake::RoutePair> pairs;
+  std::unique_ptr<tools::RoutinoPeer> peer;
+  AndorraRoutes() {
+    mapmake::CompileOptions o;
+    o.input = kExtract;
+    o.output = root.Host(tools::kMapPackageFile);
+    o.codePage = 1252;
+    o.regionKm = 0;
+    o.pinyin = false;
+    mapmake::CompileOsm(o);
+    pairs = mapmake::RoutePairs(kExtract);
+  }
+};
+
+AndorraRoutes* Andorra(benchmark::State& state, bool peer) {
   if (!std::filesystem::exists(kExtract)) {
     state.SkipWithError("the Andorra extract is missing");
     return nullptr;
@@ -157,37 +188,30 @@ Current* Andorra(benchmark::State& state, bool peer) {
     state.SkipWithError("routino is not installed");
     return nullptr;
   }
-  Current& c = Data();
+  AndorraRoutes* c = SharedFixtureFor<AndorraRoutes>(state);
+  if (!c) return nullptr;
+  if (c->pairs.empty()) {
+    state.SkipWithError("no route pairs in the extract");
+    return nullptr;
+  }
   try {
-    if (c.key != "andorra") {
-      c = Current{};
-      c.root = std::make_unique<ScratchRoot>();
-      mapmake::CompileOptions o;
-      o.input = kExtract;
-      o.output = c.root->Host(tools::kMapPackageFile);
-      o.codePage = 1252;
-      o.regionKm = 0;
-      o.pinyin = false;
-      mapmake::CompileOsm(o);
-      c.pairs = mapmake::RoutePairs(kExtract);
-      c.key = "andorra";
-    }
-    if (peer && !c.peer) {
-      c.peer = std::make_unique<tools::RoutinoPeer>(kExtract, c.root->Host("routino"));
+    if (peer && !c->peer) {
+      auto made = std::make_unique<tools::RoutinoPeer>(kExtract, c->root.Host("routino"));
       // Its database into the page cache.
-      c.peer->Time({c.pairs[0].from, c.pairs[0].to}, true);
+      made->Time({c->pairs[0].from, c->pairs[0].to}, true);
+      c->peer = std::move(made);
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return nullptr;
   }
-  return &c;
+  return c;
 }
 
 void BM_RouteAndorraEngine(benchmark::State& state) {
-  Current* c = Andorra(state, false);
+  AndorraRoutes* c = Andorra(state, false);
   if (!c) return;
-  const auto planner = Own<routeplan::RoutePlanner>(state, c->root->dir());
+  const auto planner = Own<routeplan::RoutePlanner>(state, c->root.dir());
   if (!planner) return;
   const auto before = planner->SearchCounts();
   size_t i = 0, routes = 0;
@@ -207,7 +231,7 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
 BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 void BM_RouteAndorraRoutino(benchmark::State& state) {
-  Current* c = Andorra(state, true);
+  AndorraRoutes* c = Andorra(state, true);
   if (!c) return;
   size_t i = 0, routes = 0;
   double load = 0, route = 0, wall = 0;
@@ -239,36 +263,36 @@ std::string Degrees(double lon, double lat) {
 
 // The command lines of one pair, fastest unless `shortest`, each printing
 // its route.
-std::vector<std::string> OurRouteLine(const Current& c, const mapmake::RoutePair& p, bool shortest = false) {
-  std::vector<std::string> argv = {bench::Beside("roavel_route"), c.root->dir(), "--from",
+std::vector<std::string> OurRouteLine(const AndorraRoutes& c, const mapmake::RoutePair& p, bool shortest = false) {
+  std::vector<std::string> argv = {bench::Beside("roavel_route"), c.root.dir(), "--from",
                                    Degrees(p.from.lon, p.from.lat), "--to", Degrees(p.to.lon, p.to.lat)};
   if (shortest) argv.push_back("--shortest");
   return argv;
 }
 
-std::vector<std::string> RoutinoRouteLine(const Current& c, const mapmake::RoutePair& p, bool shortest = false) {
+std::vector<std::string> RoutinoRouteLine(const AndorraRoutes& c, const mapmake::RoutePair& p, bool shortest = false) {
   std::vector<std::string> argv = c.peer->Arguments({p.from, p.to}, shortest);
   argv.insert(argv.end(), {"--output-text-all", "--output-stdout", "--quiet"});
   return argv;
 }
 
 void BM_RouteCommandAndorra(benchmark::State& state) {
-  Current* c = Andorra(state, false);
+  AndorraRoutes* c = Andorra(state, false);
   if (!c) return;
   bench::TimeChildren(
       state,
       [&](size_t i) { return OurRouteLine(*c, c->pairs[i % c->pairs.size()]); },
-      c->root->dir());
+      c->root.dir());
 }
 BENCHMARK(BM_RouteCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RoutinoCommandAndorra(benchmark::State& state) {
-  Current* c = Andorra(state, true);
+  AndorraRoutes* c = Andorra(state, true);
   if (!c) return;
   bench::TimeChildren(
       state,
       [&](size_t i) { return RoutinoRouteLine(*c, c->pairs[i % c->pairs.size()]); },
-      c->root->dir());
+      c->root.dir());
 }
 BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -280,7 +304,7 @@ BENCHMARK(BM_RoutinoCommandAndorra)->Iterations(kPairs)->UseManualTime()->Unit(b
 // route takes stand beside them: a page first written costs more processor
 // time on some machines than anything else the command does.
 void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
-  Current* c = Andorra(state, true);
+  AndorraRoutes* c = Andorra(state, true);
   if (!c) return;
   double ours = 0, peer = 0, ourFaults = 0, peerFaults = 0;
   size_t i = 0;
@@ -291,11 +315,11 @@ void BM_RouteCommandBesideRoutinoAndorra(benchmark::State& state) {
     const std::vector<std::string> peerLine = RoutinoRouteLine(*c, p, shortest);
     bench::ChildRun a, b;
     if (i++ % 2 == 0) {
-      a = bench::RunChild(ourLine, c->root->dir());
-      b = bench::RunChild(peerLine, c->root->dir());
+      a = bench::RunChild(ourLine, c->root.dir());
+      b = bench::RunChild(peerLine, c->root.dir());
     } else {
-      b = bench::RunChild(peerLine, c->root->dir());
-      a = bench::RunChild(ourLine, c->root->dir());
+      b = bench::RunChild(peerLine, c->root.dir());
+      a = bench::RunChild(ourLine, c->root.dir());
     }
     if (!a.ok || !b.ok) {
       state.SkipWithError(!a.ok ? "roavel_route failed" : "routino-router failed");

@@ -48,7 +48,9 @@ void RunFor(HWND window, DWORD ms) {
 
 // The navigator on the demo city through the shell, for one benchmark: its
 // install folder in a scratch root of its own, ready and painting; the
-// navigator is shut down and the real clock back when it goes.
+// navigator is shut down, the program's own folder the install folder again
+// (libraries are looked for there: the next benchmark's host loads the core
+// from it) and the real clock back when it goes.
 struct Navigator {
   ScratchRoot root;
   HWND main = nullptr, map = nullptr;
@@ -84,6 +86,7 @@ struct Navigator {
   ~Navigator() {
     if (c) NavCore_Exit(c);
     DestroyWindow(main);
+    Platform_SetInstallFolder(fs::path(ProgramPath()).parent_path().c_str());
     Platform_UseRealClock();
   }
 };

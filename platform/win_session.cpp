@@ -43,7 +43,7 @@ LRESULT ServeRequest(Op op, UINT message, HWND h, WPARAM wParam, LPARAM lParam, 
         if (!w) return refuse(ERROR_INVALID_WINDOW_HANDLE);
         if (!Accepts(*w, message)) return refuse(ERROR_ACCESS_DENIED);
       }
-      if (op == Op::Post) return PostMessageW(h, message, wParam, lParam);
+      if (op == Op::Post) return TRUE;  // queued once answered (Services::postAfterAnswer)
       LRESULT result = 0;
       if (!win::CallOnWindowThread(h, [&] { return SendMessageW(h, message, wParam, lParam); }, &result))
         return refuse(ERROR_INVALID_WINDOW_HANDLE);

@@ -11,6 +11,7 @@
 #include "platform/internal/message_queue.h"
 #include "platform/internal/session.h"
 #include "platform/win_edit.h"
+#include "platform/win_message.h"
 #include "platform/win_window.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
   platform::session::Services session{};
   session.serve = platform::session::ServeRequest;
   session.serveSentToThisThread = platform::win::ServeSentToThisThread;
+  session.postAfterAnswer = PostMessageW;
   platform::session::InstallServices(session);
 
   WNDCLASSW edit{};

@@ -172,14 +172,18 @@ void Receive(int listener) {
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &n) == 0 && peer.uid == ::getuid() &&
         ReadAll(fd, &q, sizeof q)) {
       Reply r{0, ERROR_INVALID_PARAMETER, 0};
+      const auto window = reinterpret_cast<HWND>(static_cast<uintptr_t>(q.window));
+      const auto op = static_cast<Op>(q.op);
       if (g_services.serve) {
         DWORD error = ERROR_SUCCESS;
-        r.result = g_services.serve(static_cast<Op>(q.op), q.message,
-                                    reinterpret_cast<HWND>(static_cast<uintptr_t>(q.window)),
-                                    static_cast<WPARAM>(q.wParam), static_cast<LPARAM>(q.lParam), &error);
+        r.result = g_services.serve(op, q.message, window, static_cast<WPARAM>(q.wParam),
+                                    static_cast<LPARAM>(q.lParam), &error);
         r.error = error;
       }
       WriteAll(fd, &r, sizeof r);
+      // A posted message is queued once its answer is on its way (Services).
+      if (op == Op::Post && r.result && g_services.postAfterAnswer)
+        g_services.postAfterAnswer(window, q.message, static_cast<WPARAM>(q.wParam), static_cast<LPARAM>(q.lParam));
     }
     ::close(fd);
   }

@@ -36,8 +36,15 @@ struct Services {
   // receiver thread: the result, with *error (ERROR_SUCCESS on entry) as
   // the peer is to see it. Post, Send: the message and its parameters;
   // Show: the command in wParam; Invalidate: erase in wParam; Pen: the
-  // message at the screen point (wParam, lParam).
+  // message at the screen point (wParam, lParam). A Post is only checked
+  // here (the window is there and takes the message from others); the
+  // message is queued by postAfterAnswer.
   LRESULT (*serve)(Op op, UINT message, HWND window, WPARAM wParam, LPARAM lParam, DWORD* error);
+  // Queues a message a peer posted, on the receiver thread once the peer
+  // has its answer. Queued before the answer went back, a message that
+  // ends this process (a program's end command) could end it before the
+  // answer was written, and the peer would read a failure.
+  BOOL (*postAfterAnswer)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Serves one message another thread of this process sent the calling
   // one, if any; called while the calling thread waits for a peer.
   bool (*serveSentToThisThread)();

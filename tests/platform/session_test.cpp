@@ -153,6 +153,20 @@ TEST_F(Session, WindowsOfTwoProcessesFindAndMessageEachOtherWithNumbers) {
   EXPECT_FALSE(PostMessageW(peer, kEcho, 1, 0));
 }
 
+// A message that ends the peer as soon as it is handled is answered as
+// posted: the peer answers before it queues the message, so its end never
+// cuts the answer off (the post was read as failed, often under load).
+TEST_F(Session, APostThatEndsThePeerAtOnceIsAnsweredAsPosted) {
+  for (int run = 1; run <= 12; ++run) {
+    HWND peer = StartPeerWindow();
+    ASSERT_NE(peer, nullptr) << "run " << run;
+    EXPECT_TRUE(PostMessageW(peer, WM_COMMAND, 40001, run)) << "run " << run;
+    EXPECT_EQ(ExitCodeWithin(peer_), static_cast<DWORD>(run));
+    CloseHandle(peer_);
+    peer_ = nullptr;
+  }
+}
+
 TEST_F(Session, BothProcessesDrawIntoOneScreenAndThePenGoesToTheWindowUnderIt) {
   UpdateWindow(mine_);
   HWND peer = StartPeerWindow();

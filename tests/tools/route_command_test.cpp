@@ -77,9 +77,14 @@ TEST_F(RouteCommand, PrintsNamedStepsAndTheTotalAndWritesTheRouteFiles) {
 }
 
 // A route planned as a command maps neither the display and sound libraries
-// nor the map compiler's.
+// nor the map compiler's (linked static, as in the optimised tree, it maps
+// no library at all).
 TEST_F(RouteCommand, PlanningARouteInitialisesOnlyTheLibrariesItUses) {
   const auto libraries = loaded::LibrariesOf(Bin("roavel_route") + " " + root_->dir() + " " + kFromTo);
+  if (loaded::StaticProgram(Bin("roavel_route"))) {
+    EXPECT_TRUE(libraries.empty()) << "a static program loads no library";
+    return;
+  }
   ASSERT_TRUE(libraries.count("libroavel_platform.so")) << "the loader's report was read";
   EXPECT_EQ(loaded::FirstOf(libraries, loaded::kDisplayAndSound), "");
   EXPECT_EQ(loaded::FirstOf(libraries, loaded::kCompiler), "");
