@@ -4,7 +4,10 @@
 // the SSE2 row kernels (/1, what the system runs) and pixel by pixel (/0);
 // each also through the SSE2 kernels alone, without the wide kernels the
 // processor offers (/2: the 16-bit rows in AVX2's or AVX-512's vectors,
-// the palette's wide lookups; /1 is the same where it lacks them).
+// the palette's wide lookups; /1 is the same where it lacks them), and
+// with AVX2 at most (/3: what a processor without AVX-512 runs, the
+// 16-bit rows in AVX2's vectors, the palette's rows through SSE2's pair
+// lookups).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -91,12 +94,16 @@ void BM_Blit16Opaque800x480(benchmark::State& state) {
 BENCHMARK(BM_Blit16Opaque800x480);
 
 // The row kernels on (1) or off (0) for one benchmark; 2 is the kernels
-// without the wide ones (SSE2 only).
+// without the wide ones (SSE2 only), 3 the kernels up to AVX2.
+int32_t WidestOf(int64_t arg) {
+  return arg == 2 ? 128 : arg == 3 ? 256 : kit::blit_rows::kWidestVectors;
+}
+
 class Kernels {
  public:
   explicit Kernels(const benchmark::State& state)
       : was_(kit::Gfx_SetBlitRowKernels(state.range(0) != 0)),
-        wideWas_(kit::blit_rows::SetWidestVectors(state.range(0) == 2 ? 128 : kit::blit_rows::kWidestVectors)) {}
+        wideWas_(kit::blit_rows::SetWidestVectors(WidestOf(state.range(0)))) {}
   ~Kernels() {
     kit::Gfx_SetBlitRowKernels(was_);
     kit::blit_rows::SetWidestVectors(wideWas_);
@@ -117,7 +124,7 @@ void BM_Blit16Keyed800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
 
 // The half mix (mode 128), and a weighted blend (mode 200).
 void BM_Blit16Half800x480(benchmark::State& state) {
@@ -129,7 +136,7 @@ void BM_Blit16Half800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
 
 void BM_Blit16Weighted800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
@@ -140,7 +147,7 @@ void BM_Blit16Weighted800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
 
 // Palette blits: opaque, keyed (the key is the colour of entry 7) and the
 // half mix.
@@ -157,8 +164,8 @@ void PaletteBlit(benchmark::State& state, int32_t mode, COLORREF key) {
 void BM_BlitPal8Opaque800x480(benchmark::State& state) { PaletteBlit(state, 2, kNoKey); }
 void BM_BlitPal8Keyed800x480(benchmark::State& state) { PaletteBlit(state, 1, RGB(49, 248, 7)); }
 void BM_BlitPal8Half800x480(benchmark::State& state) { PaletteBlit(state, 128, kNoKey); }
-BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(2)->Arg(0);
-BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
+BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
 BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(2)->Arg(0);
 
 }  // namespace

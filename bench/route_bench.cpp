@@ -213,6 +213,11 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
   if (!c) return;
   const auto planner = Own<routeplan::RoutePlanner>(state, c->root.dir());
   if (!planner) return;
+  // The work the command does for a route it prints: no degrees for the
+  // route's points and steps (those are for --gpx and --geojson, and their
+  // conversion, the engine's inverse projection refined by Newton steps,
+  // costs twice the route).
+  planner->KeepPositions(false);
   const auto before = planner->SearchCounts();
   size_t i = 0, routes = 0;
   double metres = 0;

@@ -246,8 +246,8 @@ int32_t Gfx_Blit16Ex(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
   CachedBlend mix(blend, alpha);
   // Columns of the target's row padding are left alone.
   const int64_t width = std::min(r.w, int64_t{t.width} - r.dx);
-  const bool kernels = g_rowKernels.load(std::memory_order_relaxed) && !plane && !Overlapping(t, s) &&
-                       (mode == kModeCopy || mode == kModeKeyed || Is565(t.masks));
+  const bool kernels = g_rowKernels.load(std::memory_order_relaxed) && !Overlapping(t, s) &&
+                       (plane ? Is565(t.masks) : mode == kModeCopy || mode == kModeKeyed || Is565(t.masks));
   for (int64_t row = r.sy; row < r.sy + r.h; ++row) {
     const uint16_t* src = s.Row(row);
     const uint8_t* alphaRow = nullptr;
@@ -255,7 +255,9 @@ int32_t Gfx_Blit16Ex(const DIBSECTION* target, int32_t dx, int32_t dy, int32_t w
     uint16_t* dst = t.Row(r.dy + row - r.sy) + (r.dx - r.sx);
     if (kernels) {
       if (width <= 0) continue;
-      if (mode == kModeCopy) {
+      if (alphaRow) {
+        blit_rows::Plane565(dst + r.sx, src + r.sx, alphaRow + r.sx, width);
+      } else if (mode == kModeCopy) {
         std::memcpy(dst + r.sx, src + r.sx, static_cast<size_t>(width) * sizeof(uint16_t));
       } else if (mode == kModeKeyed) {
         blit_rows::Keyed(dst + r.sx, src + r.sx, width, keyed, keyPixel);

@@ -65,6 +65,11 @@ BLIT_INLINE __m128i Weighted565(__m128i t, __m128i s, __m128i k) {
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
 }
 
+// Eight alpha bytes widened to 16-bit lanes.
+BLIT_INLINE __m128i LoadAlphas(const uint8_t* alpha) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha)), _mm_setzero_si128());
+}
+
 // The blend of one alpha over eight pixels.
 class Blender565 {
  public:
@@ -459,6 +464,25 @@ void Blend565(uint16_t* target, const uint16_t* source, int64_t count, int32_t a
 #endif
   for (; i < count; ++i)
     if (!keyed || source[i] != key) target[i] = Mix565(target[i], source[i], alpha);
+}
+
+void Plane565(uint16_t* target, const uint16_t* source, const uint8_t* alpha, int64_t count) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Each pixel its own weight: the target moved towards the source by
+  // (alpha >> 2) / 64 of the way; 0 and 255 keep the target or give the
+  // source whole.
+  const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(255);
+  for (; i + kLanes <= count; i += kLanes) {
+    const __m128i a = LoadAlphas(alpha + i);
+    const __m128i t = Load(target + i), s = Load(source + i);
+    const __m128i mixed = Weighted565(s, t, _mm_srli_epi16(a, 2));
+    const __m128i some = Select(_mm_cmpeq_epi16(a, zero), t, mixed);
+    Store(target + i, Select(_mm_cmpeq_epi16(a, whole), s, some));
+  }
+#endif
+  for (; i < count; ++i)
+    if (alpha[i] != 0) target[i] = alpha[i] == 255 ? source[i] : Pixel565_Blend(source[i], target[i], alpha[i]);
 }
 
 void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table) {

@@ -5,9 +5,10 @@
 // Where the processor has AVX-512's byte permutes, 8-bit rows are looked up
 // 64 indexes at a time from the palette held in registers, without memory
 // lookups (the palette's lookups, not the moves, bound those blits).
-// Each gives exactly the pixels of the per-pixel rules it stands for (the
-// blits keep those for the other formats, alpha planes and overlapping
-// rows, and tests hold the two against each other).
+// 16-bit rows weighted by an alpha plane go eight at a time with SSE2 into
+// RGB565 targets. Each gives exactly the pixels of the per-pixel rules it
+// stands for (the blits keep those for the other formats, 8-bit alpha
+// planes and overlapping rows, and tests hold the two against each other).
 //
 // Threads: any; a kernel touches only the rows it is given. Source and
 // target rows must not overlap.
@@ -50,6 +51,11 @@ struct PairScratch {
 // the indexes left out; with `scratch` also the pairs, which live in it
 // (the wide lookups need none).
 void MakePaletteTable(const uint16_t* pixels, const uint8_t* skip, PairScratch* scratch, PaletteTable* table);
+
+// RGB565 source pixels over the target, each weighted by its byte of an
+// alpha plane: 0 leaves the target, 255 gives the source, others
+// Pixel565_Blend(source, target, alpha).
+void Plane565(uint16_t* target, const uint16_t* source, const uint8_t* alpha, int64_t count);
 
 // 8-bit rows: every index not left out gives its pixel, or its RGB565
 // blend as Blend565 makes it.

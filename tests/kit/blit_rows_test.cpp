@@ -169,6 +169,38 @@ TEST(BlitRowKernels, GiveThePixelsOfThePixelWalkOnEveryModeEdgeAndFormat) {
   }
 }
 
+// A 16-bit source weighted by an alpha plane (a byte a pixel, rows of
+// whole words), a third of the weights 0, a third 255 and the rest drawn
+// at random, at every place and in both formats, copied or keyed (a plane
+// leaves the key alone): the kernels give the pixels of the walk.
+TEST(BlitRowKernels, AlphaPlaneBlitsGiveThePixelsOfThePixelWalk) {
+  const Sources src;
+  const int32_t planeRow = (kSourceWidth + 3) / 4 * 4;
+  std::vector<uint8_t> plane(static_cast<size_t>(planeRow) * kSourceHeight);
+  std::mt19937 draw(5);
+  for (uint8_t& a : plane) {
+    const uint32_t d = draw();
+    a = d % 3 == 0 ? 0 : d % 3 == 1 ? 255 : static_cast<uint8_t>(d >> 8);
+  }
+  for (int32_t bits : kWidths) {
+    const Widest widest(bits);
+    for (const DWORD* masks : {kMasks565, kMasks555}) {
+      for (const RowCase& place : kPlaces) {
+        for (const ModeCase& m : {ModeCase{"copy", 2, kNoKey}, ModeCase{"keyed", 1, kKey}}) {
+          SCOPED_TRACE(testing::Message() << place.what << ", " << m.what << ", "
+                                          << (masks == kMasks565 ? "565" : "555") << ", " << bits << "-bit vectors");
+          ExpectKernelsMatchTheWalk(place.targetWidth, place.targetHeight, 13, [&](Surface& t) {
+            DIBSECTION target = *t.section();
+            std::copy(masks, masks + 3, target.dsBitfields);
+            return kit::Gfx_Blit16Masked(&target, place.dx, place.dy, place.w, place.h, src.sixteen.section(),
+                                         place.sx, place.sy, SRCCOPY, m.mode, m.key, plane.data());
+          });
+        }
+      }
+    }
+  }
+}
+
 // Palette blits of 65,536 pixels and more look the indexes up two at a
 // time, through a table of every pair, where the wide lookups do not take
 // them: the same pixels.
