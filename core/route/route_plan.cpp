@@ -58,6 +58,22 @@ int32_t NodeAt(const RouteRegion& r, float x, float y) {
   return -1;
 }
 
+// The ordinary node of the region within kAtNode of (x, y) on `road`, or
+// in a junction one of whose members is on it; -1 none.
+int32_t NodeOnRoadAt(const RouteRegion& r, float x, float y, kit::ObjId road) {
+  auto on = [&](int32_t k) { return r.nodes[k].road[0] == road || r.nodes[k].road[1] == road; };
+  for (int32_t k = 0; k < r.nodeCount; ++k) {
+    if (!(std::fabs(r.nodes[k].x - x) < kAtNode && std::fabs(r.nodes[k].y - y) < kAtNode)) continue;
+    if (on(k)) return k;
+    const int16_t jn = r.nodeJunction ? r.nodeJunction[k] : -1;
+    if (jn < 0 || jn >= r.junctionCount) continue;
+    const RouteJunction& j = r.junctions[jn];
+    for (int32_t m = 0; m < j.memberCount; ++m)
+      if (j.member[m] >= 0 && j.member[m] < r.nodeCount && on(j.member[m])) return k;
+  }
+  return -1;
+}
+
 // A route end on the point of a border node of its region (where a road
 // crosses from one tile into the next) moves this far into the region along
 // the border node's arc: on the point itself the end would join the border
@@ -234,7 +250,12 @@ struct Planning {
       startAttached = RouteEnds_AttachStart(match, start, from.region, s, ends.startSave) != 0;
     }
     startAt = {sr->nodes[startNode].x, sr->nodes[startNode].y};
+    // A destination whose foot lands on a node of its road is that node: a
+    // temporary node there joins the node by an arc of no length, and at a
+    // junction (whose arms the search follows, not its members' arcs) no
+    // route would ever arrive by it.
     endNode = NodeAt(*er, ex, ey);
+    if (endNode < 0) endNode = NodeOnRoadAt(*er, to.foot.x, to.foot.y, to.road);
     if (endNode < 0) endNode = e + 1;
     ends.endMap = endHandle;
     ends.endRegion = to.region;
