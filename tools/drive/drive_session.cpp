@@ -390,15 +390,19 @@ void Driver::Plan(routeplan::LonLat from, routeplan::LonLat to) {
   if (Map_LonLatToMap(q.startMap, &fx, &fy, fromLon, fromLat) && Map_LonLatToMap(q.startMap, &tx, &ty, toLon, toLat)) {
     const MapPointF first = leg.points[0], last = leg.points[leg.pointCount - 1];
     const float begins = Geo_UnitsToMetres(startMap, std::hypot(first.x - fx, first.y - fy));
-    shortMetres_ = Geo_UnitsToMetres(startMap, std::hypot(last.x - tx, last.y - ty));
+    const float ends = Geo_UnitsToMetres(startMap, std::hypot(last.x - tx, last.y - ty));
     const int32_t moved = engine_->routeEngine->result->movedEnds;
     if (begins > routeplan::kStopToldMetres)
       std::printf("%s: note: the route begins %.0f m from the start given (%s)\n", kProgram, begins,
                   moved & kMovedStart ? "no route to the destination leaves its nearest road" : "its nearest road");
-    if (shortMetres_ > routeplan::kStopToldMetres)
-      std::printf("%s: note: the route ends %.0f m from the destination given (%s)\n", kProgram, shortMetres_,
+    if (ends > routeplan::kStopToldMetres)
+      std::printf("%s: note: the route ends %.0f m from the destination given (%s)\n", kProgram, ends,
                   moved & kMovedDestination ? "no route from the start reaches its nearest road"
                                             : "its nearest road");
+    // A route to the destination's nearest road arrives there (an address
+    // beside its street); one that ends on another road, since no route
+    // reaches that one, does not, and the arrival says how far it is.
+    shortMetres_ = moved & kMovedDestination ? ends : 0;
   }
 }
 
