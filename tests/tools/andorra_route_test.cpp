@@ -234,9 +234,10 @@ TEST_F(AndorraRoutes, RouteLengthsAgreeWithGeodesicLengthsOfTheirPoints) {
 #endif
 
 // Shortest routes between ordinary nodes of the network as written cost
-// what the flat Dijkstra finds over it. A node no way leads to (a one-way
-// road out of a road closed to cars) is not reached: the route ends at the
-// node reached nearest to it, or none is found.
+// what the flat Dijkstra finds over it. A node no way leads to from the
+// start (a one-way road out of a road closed to cars) is not reached from
+// there: the destination goes on another road, or none is found. A start
+// no way leaves goes on another road, from which the node may be reached.
 TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
   const tools::RouteNetRec& net = *package_->maps[0].routing;
   std::vector<tools::FlatNode> candidates;
@@ -262,7 +263,7 @@ TEST_F(AndorraRoutes, ShortestRoutesEqualTheFlatSearchOverTheWrittenNetwork) {
     ++compared;
     if (!want) {
       const RouteResult& leg = planner_->LastLeg();
-      if (got.found && leg.pointCount > 0) {
+      if (got.found && leg.pointCount > 0 && !(got.moved.size() == 2 && got.moved[0])) {
         const MapPointF end = leg.points[leg.pointCount - 1];
         EXPECT_GT(std::hypot(end.x - nb.at.x, end.y - nb.at.y), 1.0f)
             << "a route reaches a node no way leads to, from (" << na.at.x << "," << na.at.y << ") to ("
