@@ -343,17 +343,21 @@ struct Stage {
     RouteWork_InitNodes(slots, work);
     for (int32_t i = 0; i < region->borderCount; ++i) {
       const RegionBorder& b = region->borders[i];
-      const float cost = b.neighbourRegion < 1 ? b.costIn : b.costOut;
+      // A border of the map is a way in only where the route crossed into
+      // the map: one the region level reached from inside (a predecessor)
+      // is where a route passing through the map left it, and a path begun
+      // there would seem to have come in across the border.
+      const float cost = b.neighbourRegion >= 1 ? b.costOut : b.predecessor < 0 ? b.costIn : kNoCost;
       if (cost < kNoCost) Route_ExpandRegion(work, end, key, endRegion, bordersFrom + i, cost);
     }
     const bool sameMap = start == end;
     if (sameMap && startRegion == endRegion) Route_ExpandRegion(work, end, key, endRegion, startNode, 0);
     int32_t reached = endNode, arc = 0;
-    // A destination no way reaches: the route ends at the node reached
-    // nearest to it.
+    // A destination no way reaches is no route: ending at some node reached
+    // near it would claim an arrival where there is none (planning puts the
+    // destination on another road then).
     if (Route_SearchLinksChecked(work, end, endRegion, &reached, &arc, slots, key, bordersFrom,
-                                 bordersEnd) != 1 &&
-        !Route_NearestReached(work, end, endRegion, endNode, &reached, &arc))
+                                 bordersEnd) != 1)
       return -2;
     // From the start in its own region the path ends at the start node.
     int32_t first = sameMap && startRegion == endRegion ? startNode : -1;
@@ -653,12 +657,12 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   if (entry == -2) {
     s->failure = "no route reaches the destination from the borders of its map";
     Clb_Release(s->clb);
-    return 0;
+    return -1;
   } else if (!Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result)) {
     s->failure = "no route leads from the start to where the route leaves its map";
     s->legCount = 0;
     Clb_Release(s->clb);
-    return 0;
+    return -1;
   }
   Progress(engine, kProgressDestination);
   Clb_Release(s->clb);

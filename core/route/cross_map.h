@@ -56,7 +56,11 @@ int32_t Route_SelectCorridorMaps(MapEngine* engine, float radius, int32_t start,
 int32_t Route_CorridorSearch(MapEngine* engine, float radius, RouteWorkArea* work,
                              MapContext* start, MapContext* end, int32_t modeKey);
 
-// The stage's entry (RouteServices::planMultiMap): 1 when it ran.
+// The stage's entry (RouteServices::planMultiMap): 1 when it ran; -1 when
+// no route joins the start and the destination (the destination's region
+// is reached from no border the stage reached, or the start map's piece to
+// where the route leaves it is not found); 0 when the stage could not run
+// (its data not ready, a corridor too large). The failure says which.
 int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t startRegion,
                            MapContext* endMap, int32_t endRegion, int32_t modeKey,
                            RouteResult* result, int32_t startNode, int32_t endNode);

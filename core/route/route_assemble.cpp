@@ -165,11 +165,23 @@ float Route_StepAllowance(const MapContext* map, int32_t seconds) {
 namespace {
 
 // Segments of the polyline whose distance to (x, y) is within kRoadTie of
-// the nearest one, with their feet; none for fewer than two points.
+// the nearest one, with their feet; none for fewer than two points. Each
+// is a place where the road passes the point (a ring, a hairpin pass it
+// twice); of segments next to one another only the nearest count (within
+// kSameFoot): the one beside it a unit farther along is the same pass, and
+// a foot there overshoots the point, so that the route's line would run on
+// past the node and come back.
 constexpr float kRoadTie = 1.0f;  // map units
+constexpr float kSameFoot = 0.05f;  // map units: feet this much nearer are the nearest
 constexpr int32_t kMostTies = 8;
 constexpr float kSpanWeight = 0.001f;
 constexpr double kBoxMargin = 1.0;  // map units, far above the feet's rounding
+
+bool IsClosed(const FeaturePolyline* line) {
+  const int32_t n = line->count;
+  return n >= 4 && line->points[0].x == line->points[n - 1].x &&
+         line->points[0].y == line->points[n - 1].y;
+}
 
 int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF* feet, int32_t* segments) {
   kit::PointF foot{};
@@ -177,6 +189,7 @@ int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF*
   const float best = kit::Geom_ProjectOnPolyline(line->points, line->count, x, y, &foot, &seg);
   if (best == kit::kNoDistance) return 0;
   int32_t n = 0;
+  float distances[kMostTies];
   // A segment's distance is at least its box's; a segment whose box lies
   // clearly beyond the tie is passed over without its foot.
   const double reach = static_cast<double>(best) + kRoadTie + kBoxMargin;
@@ -191,14 +204,31 @@ int32_t NearSegments(const FeaturePolyline* line, float x, float y, kit::PointF*
     const float d = kit::Geom_ProjectOnPolyline(line->points + i, 2, x, y, &f, &unused);
     if (d != kit::kNoDistance && d <= best + kRoadTie) {
       feet[n] = f;
+      distances[n] = d;
       segments[n++] = i;
     }
   }
   if (n == 0) {
     feet[0] = foot;
     segments[n++] = seg;
+    return n;
   }
-  return n;
+  const int32_t last = line->count - 2;  // the last segment
+  const bool closed = IsClosed(line);
+  auto beside = [&](int32_t s, int32_t t) {
+    return std::abs(s - t) == 1 || (closed && ((s == 0 && t == last) || (s == last && t == 0)));
+  };
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    bool nearer = false;
+    for (int32_t j = 0; j < n && !nearer; ++j)
+      nearer = beside(segments[i], segments[j]) && distances[j] + kSameFoot < distances[i];
+    if (nearer) continue;
+    feet[kept] = feet[i];
+    distances[kept] = distances[i];
+    segments[kept++] = segments[i];
+  }
+  return kept;
 }
 
 // A stretch of the polyline from a foot on segment `from` to a foot on
@@ -208,12 +238,6 @@ struct Stretch {
   int32_t way;       // +1 in the order of the points, -1 against it
   int32_t vertices;  // vertices walked between the two feet
 };
-
-bool IsClosed(const FeaturePolyline* line) {
-  const int32_t n = line->count;
-  return n >= 4 && line->points[0].x == line->points[n - 1].x &&
-         line->points[0].y == line->points[n - 1].y;
-}
 
 // The k-th vertex of a stretch. On a closed line the last point is the
 // first one again, so the walk goes on past it.

@@ -23,8 +23,6 @@ constexpr float kFirstRadiusMetres = 500.0f;
 constexpr float kLargeMapRadiusMetres = 2000.0f;
 constexpr int32_t kLargeMapExtent = 30000;
 constexpr float kRadiusLimit = 1000000.0f;
-constexpr float kOrdinaryFromDistance = 2.1f;
-constexpr float kOrdinaryWithin = 300.0f;
 constexpr float kMatchAheadLimitMetres = 1000.0f;
 constexpr float kPreferenceStep = 0.2f;
 constexpr float kPreferenceLimit = 1.3f;
@@ -204,6 +202,17 @@ void RouteEnds_Init(RouteEnds* ends, MapEngine* engine) {
   }
 }
 
+float Route_SearchRadiusFor(const MapContext* map, float distance) {
+  if (!map) return 0;
+  const float metres = map->base.extent >= kLargeMapExtent ? kLargeMapRadiusMetres : kFirstRadiusMetres;
+  float r = Geo_MetresToUnits(map, metres);
+  for (int32_t k = 2; r <= kRadiusLimit; ++k) {
+    if (distance <= r) return r;
+    r *= static_cast<float>(k);
+  }
+  return 0;
+}
+
 int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t* classCodes,
                               float x, float y, float radius, bool preferOrdinary,
                               kit::PointF* point, kit::ObjId* road, const LinkFilter* filter) {
@@ -228,7 +237,7 @@ int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t
   if (!IsRoadClass(nearestClass)) return 0;
   const LinkCandidate* chosen = &found[0];
   if (preferOrdinary && Route_RoadTypeOfClass(map, nearestClass) != 1 && n >= 2 &&
-      found[0].distance >= kOrdinaryFromDistance) {
+      found[0].distance >= kOrdinaryFrom) {
     for (int32_t i = 1; i < n; ++i) {
       const int32_t c = kit::ObjId_Class(&found[i].id);
       if (!IsRoadClass(c) || Route_RoadTypeOfClass(map, c) != 1) continue;

@@ -45,6 +45,12 @@ struct RouteEnds {
 
 void RouteEnds_Init(RouteEnds* ends, MapEngine* engine);
 
+// An ordinary road (road type 1) is preferred to a nearer special one that
+// lies at least kOrdinaryFrom map units from the point when it is less than
+// kOrdinaryWithin farther.
+inline constexpr float kOrdinaryFrom = 2.1f;
+inline constexpr float kOrdinaryWithin = 300.0f;
+
 // The road of the map's classes nearest to (x, y): its projection of the
 // point and its road id. `radius` >= 0: one search within it; below 0: from
 // 500 m (2,000 m for maps of extent 30,000 and more) growing by 2, 3, 4, ...
@@ -56,6 +62,11 @@ int32_t Route_FindNearestLink(MapContext* map, int32_t classCount, const int32_t
                               float x, float y, float radius, bool preferOrdinary,
                               kit::PointF* point, kit::ObjId* road,
                               const LinkFilter* filter = nullptr);
+
+// The radius of Route_FindNearestLink's automatic search at which a road
+// `distance` map units from the point is first found (candidates beyond it
+// are not compared); 0 beyond the search's limit.
+float Route_SearchRadiusFor(const MapContext* map, float distance);
 
 // Connects temporary node t of working region r to the nodes among the
 // first `next` slots on its roads (arcs 0/1 ahead and behind on its first

@@ -14,6 +14,7 @@
 #include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
+#include "core/route/route_reach.h"
 #include "core/route/route_result.h"
 #include "core/route/route_search.h"
 #include "core/route/route_work.h"
@@ -25,6 +26,15 @@ namespace {
 
 constexpr float kAtNode = 3.0f;  // map units: an end this near a node starts there
 constexpr float kAutomaticRadius = -1.0f;
+// An end no route joins with the other goes on another road, at most this
+// much farther from its point than its nearest road: beyond it a driver is
+// better told that no route reaches the destination.
+constexpr float kMoveEndMetres = 1000.0f;
+// Plannings of one leg at most, the first one included, while ends move.
+constexpr int32_t kMostAttempts = 8;
+// A part of the network is the smaller one when a search from it settles
+// fewer than half the entries a search from the other end settles.
+constexpr int64_t kSmallerPart = 2;
 
 void Progress(MapEngine* engine, int32_t percent) {
   if (auto progress = RouteServices_Get()->progress) progress(engine, percent);
@@ -45,6 +55,22 @@ bool EnterEngine(MapEngine* engine) {
 int32_t NodeAt(const RouteRegion& r, float x, float y) {
   for (int32_t k = 0; k < r.nodeCount; ++k)
     if (std::fabs(r.nodes[k].x - x) < kAtNode && std::fabs(r.nodes[k].y - y) < kAtNode) return k;
+  return -1;
+}
+
+// The ordinary node of the region within kAtNode of (x, y) on `road`, or
+// in a junction one of whose members is on it; -1 none.
+int32_t NodeOnRoadAt(const RouteRegion& r, float x, float y, kit::ObjId road) {
+  auto on = [&](int32_t k) { return r.nodes[k].road[0] == road || r.nodes[k].road[1] == road; };
+  for (int32_t k = 0; k < r.nodeCount; ++k) {
+    if (!(std::fabs(r.nodes[k].x - x) < kAtNode && std::fabs(r.nodes[k].y - y) < kAtNode)) continue;
+    if (on(k)) return k;
+    const int16_t jn = r.nodeJunction ? r.nodeJunction[k] : -1;
+    if (jn < 0 || jn >= r.junctionCount) continue;
+    const RouteJunction& j = r.junctions[jn];
+    for (int32_t m = 0; m < j.memberCount; ++m)
+      if (j.member[m] >= 0 && j.member[m] < r.nodeCount && on(j.member[m])) return k;
+  }
   return -1;
 }
 
@@ -84,132 +110,25 @@ void ClearNode(RouteNode* n) {
   RouteNode_ClearArcs(n);
 }
 
-struct Planning {
-  MapContext* start;
-  MapContext* end;
-  MapHandle endHandle;
-  RouteEngine* re;
-  RouteWorkArea* work;
-  int32_t type;
-  const RouteStartMatch* match;
-  RouteCallbacks callbacks;
-  RouteResult* leg;
-  int32_t startRegion = -1, endRegion = -1;
-  int32_t startNode = -1, endNode = -1;
-  MapPointF startAt{};  // where the route must begin: the start node's position
-  bool startAttached = false, endAttached = false;
-
-  RouteResultBuffer* buffer() const { return re->result; }
-
-  bool Fail(const char* why) {
-    buffer()->failure = why;
-    return false;
-  }
-
-  // The nearest road of an end the route may use: the image's position
-  // and road, its region.
-  bool Locate(MapContext* map, float x, float y, RouteNode* image, int32_t* region,
-              const char* noRoad) {
-    kit::PointF at{};
-    kit::ObjId road = 0;
-    if (!Route_FindUsableLink(map, type, x, y, &at, &road)) return Fail(noRoad);
-    image->x = at.x;
-    image->y = at.y;
-    image->road[0] = road;
-    *region = RouteNet_RegionAt(map, at.x, at.y);
-    return *region >= 0 || Fail("the nearest road lies outside every routing region");
-  }
-
-  bool Splice(float sx, float sy, float ex, float ey) {
-    RouteEnds& ends = *re->ends;
-    RouteRegion* sr = RouteNet_Region(start, startRegion);
-    RouteRegion* er = RouteNet_Region(end, endRegion);
-    const int32_t s = sr->nodeCount + sr->borderCount;
-    OffBorder(*sr, &ends.startImage);
-    sr->nodes[s] = ends.startImage;
-    ClearNode(&sr->nodes[s + 1]);
-    RouteEnds_SplitLink(start, startRegion, s + 1, s, ends.startSave);
-    ends.startImage = sr->nodes[s];
-    // A start on a node is that node: its image joins nothing, so the
-    // destination's arc must not end at it (a destination just past such a
-    // start was joined to the image and reached only from its far side).
-    startNode = NodeAt(*sr, sx, sy);
-    if (startNode >= 0) ClearNode(&sr->nodes[s]);
-    const int32_t e = er->nodeCount + er->borderCount;
-    if (end != start || endRegion != startRegion) ClearNode(&er->nodes[e]);
-    OffBorder(*er, &ends.endImage);
-    er->nodes[e + 1] = ends.endImage;
-    RouteEnds_SplitLink(end, endRegion, e + 2, e + 1, ends.endSave);
-    ends.endImage = er->nodes[e + 1];
-
-    if (startNode < 0) {
-      startNode = s;
-      startAttached = RouteEnds_AttachStart(match, start, startRegion, s, ends.startSave) != 0;
-    }
-    startAt = {sr->nodes[startNode].x, sr->nodes[startNode].y};
-    endNode = NodeAt(*er, ex, ey);
-    if (endNode < 0) endNode = e + 1;
-    ends.endMap = endHandle;
-    ends.endRegion = endRegion;
-    ends.endSlot = endNode;
-    if (endNode == e + 1) endAttached = RouteEnds_Attach(end, endRegion, e + 1, ends.endSave) != 0;
-    return true;
-  }
-
-  void Unsplice() {
-    RouteEnds& ends = *re->ends;
-    if (endAttached) RouteEnds_Detach(end, endRegion, ends.endSave);
-    if (startAttached) RouteEnds_Detach(start, startRegion, ends.startSave);
-    for (auto [map, region] : {std::pair{start, startRegion}, std::pair{end, endRegion}})
-      if (RouteRegion* r = RouteNet_Region(map, region)) r->endsAttached = 0;
-    ends.endMap = nullptr;
-  }
-
-  bool Search() {
-    const RoutePlanMultiMapFn multi = RouteServices_Get()->planMultiMap;
-    // Within one map the best route may still leave it and come back: with
-    // the cross-map data ready the stage plans that too.
-    if (start == end && !(multi && CrossMap_CoversMap(start)))
-      return Route_SearchMap(work, start, startRegion, endRegion, type, callbacks, leg, 0,
-                             startNode, endNode, true) == 1 ||
-             Fail(RouteNet_Of(start)->failure ? RouteNet_Of(start)->failure
-                                              : "no route joins the start and the destination");
-    // Short of memory the end map gives its road tables up for the stage;
-    // a planning that fails takes them back (loaded tables are left alone).
-    const bool lowMemory = CrossMap_ChooseMemoryMode(start, end);
-    if (Route_SearchMap(work, start, startRegion, -1, type, callbacks, leg, 0, startNode, -1) < 0) {
-      if (lowMemory) Map_ReloadRoadSlots(start, end);
-      return Fail("no route leaves the start");
-    }
-    Progress(start->engine, 30);
-    if (multi(work, start, startRegion, end, endRegion, type, leg, startNode, endNode) == 1) return true;
-    if (lowMemory) Map_ReloadRoadSlots(start, end);
-    const char* why = CrossMap_Failure(start->engine);
-    return Fail(why ? why : "no route joins the start and the destination");
-  }
-};
-
-// The work area taken for one planning and given back at its end, found
-// or not.
-struct WorkTaking {
-  explicit WorkTaking(MapEngine* e) : engine(e), work(RouteWork_Get(e)) {}
-  ~WorkTaking() { RouteWork_Release(engine); }
-  WorkTaking(const WorkTaking&) = delete;
-  WorkTaking& operator=(const WorkTaking&) = delete;
-  MapEngine* engine;
-  RouteWorkArea* work;
+// A road an end is not to go on: one tried already (region -1: wherever it
+// lies), or one a search reached whole from a part of the network that
+// joins nothing the other end needs (within that region).
+struct RoadBar {
+  int32_t region;
+  kit::ObjId road;
 };
 
 // Keeps the roads a route of `type` may start or end on: a class the type
 // uses, and a road with an arc in the network of the region its foot lies
-// in (a road closed to cars is drawn but not routed). Each region's roads
-// with an arc are gathered once a search, when a candidate first lies in
-// it: candidates of neighbouring regions in turn would otherwise load each
-// region again and again into the two working slots (22 loads to place a
-// route's ends in Andorra).
+// in (a road closed to cars is drawn but not routed), not barred. Each
+// region's roads with an arc are gathered once a search, when a candidate
+// first lies in it: candidates of neighbouring regions in turn would
+// otherwise load each region again and again into the two working slots
+// (22 loads to place a route's ends in Andorra).
 struct UsableRoads {
   MapContext* map;
   int32_t type;
+  const std::vector<RoadBar>* bars;
   struct RegionRoads {
     int32_t region;
     std::vector<kit::ObjId> roads;  // sorted
@@ -239,21 +158,269 @@ struct UsableRoads {
     if (Route_TypeExcludesClass(u->map, u->type, kit::ObjId_Class(&road))) return false;
     const int32_t r = RouteNet_RegionAt(u->map, x, y);
     if (r < 0) return false;
+    if (u->bars)
+      for (const RoadBar& bar : *u->bars)
+        if (bar.road == road && (bar.region < 0 || bar.region == r)) return false;
     const std::vector<kit::ObjId>* roads = u->RoadsOf(r);
     return roads && std::binary_search(roads->begin(), roads->end(), road);
   }
 };
 
+// Where an end goes: the foot of its point on a road, the road, the foot's
+// region, and whether the end was moved off its nearest road.
+struct EndPlace {
+  kit::PointF foot{};
+  kit::ObjId road = 0;
+  int32_t region = -1;
+  bool moved = false;
+};
+
+// The nearest usable road to (x, y) within `radius` (automatic when below
+// 0), passing the barred ones.
+bool FindPlace(MapContext* map, int32_t type, float x, float y, float radius,
+               const std::vector<RoadBar>* bars, EndPlace* place, bool preferOrdinary = true) {
+  const RouteNetwork* net = RouteNet_Of(map);
+  if (!net || !net->loaded) return false;
+  UsableRoads usable{map, type, bars, {}};
+  const LinkFilter filter{UsableRoads::Keep, &usable};
+  EndPlace found;
+  if (!Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, radius, preferOrdinary,
+                             &found.foot, &found.road, &filter))
+    return false;
+  found.region = RouteNet_RegionAt(map, found.foot.x, found.foot.y);
+  *place = found;
+  return true;
+}
+
+enum class Outcome {
+  kFound,
+  kUnjoined,  // both ends on the network, but no search joined them
+  kRefused,   // anything else: the planning stops there
+};
+
+struct Planning {
+  MapContext* start;
+  MapContext* end;
+  MapHandle endHandle;
+  RouteEngine* re;
+  RouteWorkArea* work;
+  int32_t type;
+  RouteCallbacks callbacks;
+  RouteResult* leg;
+  EndPlace from, to;
+  int32_t startNode = -1, endNode = -1;
+  MapPointF startAt{};  // where the route must begin: the start node's position
+  bool startAttached = false, endAttached = false;
+  // After a planning no search joined: how far each end's search got.
+  RouteReach startReach, endReach;
+
+  RouteResultBuffer* buffer() const { return re->result; }
+
+  bool Fail(const char* why) {
+    buffer()->failure = why;
+    return false;
+  }
+
+  // `sx, sy` and `ex, ey`: where each end starts at a node when one lies
+  // there (the point asked for, or the foot of an end moved to another road).
+  void Splice(const RouteStartMatch* match, float sx, float sy, float ex, float ey) {
+    RouteEnds& ends = *re->ends;
+    RouteRegion* sr = RouteNet_Region(start, from.region);
+    RouteRegion* er = RouteNet_Region(end, to.region);
+    const int32_t s = sr->nodeCount + sr->borderCount;
+    OffBorder(*sr, &ends.startImage);
+    sr->nodes[s] = ends.startImage;
+    ClearNode(&sr->nodes[s + 1]);
+    RouteEnds_SplitLink(start, from.region, s + 1, s, ends.startSave);
+    ends.startImage = sr->nodes[s];
+    // A start on a node is that node: its image joins nothing, so the
+    // destination's arc must not end at it (a destination just past such a
+    // start was joined to the image and reached only from its far side).
+    startNode = NodeAt(*sr, sx, sy);
+    if (startNode >= 0) ClearNode(&sr->nodes[s]);
+    const int32_t e = er->nodeCount + er->borderCount;
+    if (end != start || to.region != from.region) ClearNode(&er->nodes[e]);
+    OffBorder(*er, &ends.endImage);
+    er->nodes[e + 1] = ends.endImage;
+    RouteEnds_SplitLink(end, to.region, e + 2, e + 1, ends.endSave);
+    ends.endImage = er->nodes[e + 1];
+
+    if (startNode < 0) {
+      startNode = s;
+      startAttached = RouteEnds_AttachStart(match, start, from.region, s, ends.startSave) != 0;
+    }
+    startAt = {sr->nodes[startNode].x, sr->nodes[startNode].y};
+    // A destination whose foot lands on a node of its road is that node: a
+    // temporary node there joins the node by an arc of no length, and at a
+    // junction (whose arms the search follows, not its members' arcs) no
+    // route would ever arrive by it.
+    endNode = NodeAt(*er, ex, ey);
+    if (endNode < 0) endNode = NodeOnRoadAt(*er, to.foot.x, to.foot.y, to.road);
+    if (endNode < 0) endNode = e + 1;
+    ends.endMap = endHandle;
+    ends.endRegion = to.region;
+    ends.endSlot = endNode;
+    if (endNode == e + 1) endAttached = RouteEnds_Attach(end, to.region, e + 1, ends.endSave) != 0;
+  }
+
+  void Unsplice() {
+    RouteEnds& ends = *re->ends;
+    if (endAttached) RouteEnds_Detach(end, to.region, ends.endSave);
+    if (startAttached) RouteEnds_Detach(start, from.region, ends.startSave);
+    startAttached = endAttached = false;
+    for (auto [map, region] : {std::pair{start, from.region}, std::pair{end, to.region}})
+      if (RouteRegion* r = RouteNet_Region(map, region)) r->endsAttached = 0;
+    ends.endMap = nullptr;
+  }
+
+  Outcome Search() {
+    const RoutePlanMultiMapFn multi = RouteServices_Get()->planMultiMap;
+    // Within one map the best route may still leave it and come back: with
+    // the cross-map data ready the stage plans that too.
+    if (start == end && !(multi && CrossMap_CoversMap(start))) {
+      if (Route_SearchMap(work, start, from.region, to.region, type, callbacks, leg, 0, startNode,
+                          endNode) == 1)
+        return Outcome::kFound;
+      // A region that did not read is damaged data, not a route that
+      // cannot be.
+      if (const char* why = RouteNet_Of(start)->failure) {
+        Fail(why);
+        return Outcome::kRefused;
+      }
+      Fail("no route joins the start and the destination");
+      return Outcome::kUnjoined;
+    }
+    // Short of memory the end map gives its road tables up for the stage;
+    // a planning that fails takes them back (loaded tables are left alone).
+    const bool lowMemory = CrossMap_ChooseMemoryMode(start, end);
+    if (Route_SearchMap(work, start, from.region, -1, type, callbacks, leg, 0, startNode, -1) < 0) {
+      if (lowMemory) Map_ReloadRoadSlots(start, end);
+      Fail("no route leaves the start");
+      return Outcome::kUnjoined;
+    }
+    Progress(start->engine, 30);
+    const int32_t stage = multi(work, start, from.region, end, to.region, type, leg, startNode, endNode);
+    if (stage == 1) return Outcome::kFound;
+    if (lowMemory) Map_ReloadRoadSlots(start, end);
+    const char* why = CrossMap_Failure(start->engine);
+    Fail(why ? why : "no route joins the start and the destination");
+    return stage < 0 ? Outcome::kUnjoined : Outcome::kRefused;
+  }
+
+  // One planning between the places of the ends.
+  Outcome Attempt(const RouteStartMatch* match, float sx, float sy, float ex, float ey) {
+    RouteResultBuffer* b = buffer();
+    b->failure = nullptr;
+    b->turnsDropped = 0;
+    b->cutAtStart = 0;
+    b->result.pointCount = 0;
+    b->result.stepCount = 0;
+    re->ends->endSlot = -1;
+    CrossMap_ClearLegs(start->engine);
+    RouteResult_Clear(leg);
+    for (MapContext* m : {start, end}) RouteNet_Of(m)->failure = nullptr;
+    RouteEnds& ends = *re->ends;
+    ClearNode(&ends.startImage);
+    ClearNode(&ends.endImage);
+    ends.startImage.x = from.foot.x;
+    ends.startImage.y = from.foot.y;
+    ends.startImage.road[0] = from.road;
+    ends.endImage.x = to.foot.x;
+    ends.endImage.y = to.foot.y;
+    ends.endImage.road[0] = to.road;
+    if (start == end && from.foot.x == to.foot.x && from.foot.y == to.foot.y) {
+      Fail("the start and the destination lie on the same point of the road");
+      return Outcome::kRefused;
+    }
+    // The matrices are made before the ends are spliced in: when the map
+    // lacks them they are computed region by region, which would read the
+    // working regions afresh.
+    RouteNet_PrepareMode(start, type);
+    if (end != start) {
+      // The end map's too: the cross-map stage prepares them again after
+      // the ends are spliced in, and a computed mode is then only copied.
+      RouteNet_PrepareMode(end, type);
+      RouteNet_ReleaseBlocks(end);
+    }
+    if (start == end) {
+      RouteNet_LoadRegions(start, from.region, to.region);
+    } else {
+      RouteNet_LoadRegions(start, from.region, start->routing.regions[1]);
+      RouteNet_LoadRegions(end, end->routing.regions[0], to.region);
+    }
+    if (!RouteNet_Working(start, from.region) || !RouteNet_Working(end, to.region)) {
+      RouteNet_ReleaseBlocks(start);
+      Fail(RouteNet_Failure(RouteNet_Working(start, from.region) ? end : start));
+      return Outcome::kRefused;
+    }
+    Progress(start->engine, 5);
+    Splice(match, sx, sy, ex, ey);
+    Progress(start->engine, 10);
+    const Outcome outcome = Search();
+    if (outcome == Outcome::kUnjoined) {
+      // Measured with the ends still spliced in; the searches' own failure
+      // stays the one told.
+      const char* why = b->failure;
+      Route_Reach(work, start, type, from.region, startNode, &startReach);
+      Route_Reach(work, end, type, to.region, endNode, &endReach);
+      b->failure = why;
+    }
+    RouteNet_ReleaseBlocks(start);
+    Unsplice();
+    if (outcome != Outcome::kFound) {
+      RouteResult_Clear(leg);
+      return outcome;
+    }
+    if (leg->pointCount < 2 || !(leg->length >= 0) || leg->time == 0) {
+      Fail("the route found is empty");
+      RouteResult_Clear(leg);
+      return Outcome::kRefused;
+    }
+    // A piece that does not begin at the start (a search that reached the
+    // destination from somewhere else) is no route: the caller's fallbacks
+    // (another route type, the start without the car's match) must see it.
+    // A path longer than a piece holds is cut at its start by design.
+    if (!b->cutAtStart && (std::fabs(leg->points[0].x - startAt.x) > kAtNode ||
+                           std::fabs(leg->points[0].y - startAt.y) > kAtNode)) {
+      Fail("the route found does not begin at the start");
+      RouteResult_Clear(leg);
+      return Outcome::kRefused;
+    }
+    if (!Route_TotalAddsUp(start->engine, *leg, start)) {
+      Fail("the route's length disagrees with its own steps: the map data is damaged");
+      RouteResult_Clear(leg);
+      return Outcome::kRefused;
+    }
+    return Outcome::kFound;
+  }
+};
+
+// The work area taken for one planning and given back at its end, found
+// or not.
+struct WorkTaking {
+  explicit WorkTaking(MapEngine* e) : engine(e), work(RouteWork_Get(e)) {}
+  ~WorkTaking() { RouteWork_Release(engine); }
+  WorkTaking(const WorkTaking&) = delete;
+  WorkTaking& operator=(const WorkTaking&) = delete;
+  MapEngine* engine;
+  RouteWorkArea* work;
+};
+
+// How far from (x, y) another road for an end may lie: its nearest road's
+// distance and kMoveEndMetres beyond.
+float MoveRadius(const MapContext* map, const EndPlace& nearest, float x, float y) {
+  return std::hypot(nearest.foot.x - x, nearest.foot.y - y) + Geo_MetresToUnits(map, kMoveEndMetres);
+}
+
 }  // namespace
 
 int32_t Route_FindUsableLink(MapContext* map, int32_t type, float x, float y, kit::PointF* point,
-                             kit::ObjId* road) {
-  const RouteNetwork* net = RouteNet_Of(map);
-  if (!net || !net->loaded) return 0;
-  UsableRoads usable{map, type, {}};
-  const LinkFilter filter{UsableRoads::Keep, &usable};
-  return Route_FindNearestLink(map, net->header.classCount, net->header.classCodes, x, y, kAutomaticRadius,
-                               true, point, road, &filter);
+                             kit::ObjId* road, bool preferOrdinary) {
+  EndPlace place;
+  if (!FindPlace(map, type, x, y, kAutomaticRadius, nullptr, &place, preferOrdinary)) return 0;
+  *point = place.foot;
+  *road = place.road;
+  return 1;
 }
 
 RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle startMap, int32_t,
@@ -264,11 +431,12 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   RouteEngine* re = start && start->engine ? start->engine->routeEngine : nullptr;
   if (!start || !end || !leg || !re) return nullptr;
   const WorkTaking taking(start->engine);
-  Planning p{start, end, endMap, re, taking.work, type, match, {name, road}, leg};
+  Planning p{start, end, endMap, re, taking.work, type, {name, road}, leg};
   RouteResultBuffer* buffer = re->result;
   buffer->failure = nullptr;
   buffer->turnsDropped = 0;
   buffer->cutAtStart = 0;
+  buffer->movedEnds = 0;
   re->ends->endSlot = -1;
   CrossMap_ClearLegs(start->engine);
   RouteResult_Clear(leg);
@@ -291,66 +459,92 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
   }
   buffer->result.pointCount = 0;
   buffer->result.stepCount = 0;
-  RouteEnds& ends = *re->ends;
-  ClearNode(&ends.startImage);
-  ClearNode(&ends.endImage);
-  if (!p.Locate(start, startX, startY, &ends.startImage, &p.startRegion,
-                "no road near the start") ||
-      !p.Locate(end, endX, endY, &ends.endImage, &p.endRegion, "no road near the destination"))
+  if (!FindPlace(start, p.type, startX, startY, kAutomaticRadius, nullptr, &p.from)) {
+    p.Fail("no road near the start");
     return nullptr;
+  }
+  if (!FindPlace(end, p.type, endX, endY, kAutomaticRadius, nullptr, &p.to)) {
+    p.Fail("no road near the destination");
+    return nullptr;
+  }
+  if (p.from.region < 0 || p.to.region < 0) {
+    p.Fail("the nearest road lies outside every routing region");
+    return nullptr;
+  }
   Progress(start->engine, 2);
-  if (start == end && ends.startImage.x == ends.endImage.x && ends.startImage.y == ends.endImage.y) {
-    p.Fail("the start and the destination lie on the same point of the road");
-    return nullptr;
+  // Each end goes on its nearest road. When no route joins them, the end
+  // whose part of the network is the smaller one (a pocket of streets with
+  // no road out, a one-way road that ends nowhere) goes on the next nearest
+  // road outside that part, within kMoveEndMetres more, and the planning is
+  // made again: a route never ends somewhere else claiming to arrive. A
+  // start that moves takes the destination back to its own nearest road,
+  // which the new start may reach.
+  const EndPlace nearestTo = p.to;
+  const float startRadius = MoveRadius(start, p.from, startX, startY);
+  const float endRadius = MoveRadius(end, p.to, endX, endY);
+  std::vector<RoadBar> startBars, endBars;
+  // The preference for the car's road grows once a planning, not once an
+  // attempt.
+  const float preferred = re->preference ? re->preference->factor : 1.0f;
+  for (int32_t attempt = 1;; ++attempt) {
+    if (re->preference) re->preference->factor = preferred;
+    // The car's road match belongs to its own road only.
+    const Outcome outcome =
+        p.Attempt(p.from.moved ? nullptr : match, p.from.moved ? p.from.foot.x : startX,
+                  p.from.moved ? p.from.foot.y : startY, p.to.moved ? p.to.foot.x : endX,
+                  p.to.moved ? p.to.foot.y : endY);
+    if (outcome == Outcome::kFound) break;
+    if (outcome == Outcome::kRefused) {
+      Progress(start->engine, 100);
+      return nullptr;
+    }
+    // The end that moves first: one whose part stays inside its map while
+    // the other's goes on beyond it, else the one whose part is clearly the
+    // smaller (fewer entries settled), else the destination. A part known
+    // to be the smaller one and to stay in its map is barred whole.
+    const RouteReach& sr = p.startReach;
+    const RouteReach& er = p.endReach;
+    const bool startFirst = sr.leaves != er.leaves ? !sr.leaves : sr.entries * kSmallerPart < er.entries;
+    const bool startSmaller = startFirst && !sr.leaves;
+    const bool endSmaller = !startFirst && !er.leaves && (sr.leaves || er.entries * kSmallerPart < sr.entries);
+    bool moved = false;
+    for (int32_t k = 0; k < 2 && !moved && attempt < kMostAttempts; ++k) {
+      if ((k == 0) == startFirst) {
+        startBars.push_back({-1, p.from.road});
+        if (startSmaller)
+          for (kit::ObjId r : p.startReach.roads) startBars.push_back({p.from.region, r});
+        EndPlace place;
+        if (FindPlace(start, p.type, startX, startY, startRadius, &startBars, &place) && place.region >= 0) {
+          place.moved = true;
+          p.from = place;
+          // Out of a part that reaches nothing, the destination may be
+          // reached on its own nearest road after all.
+          if (startSmaller) {
+            p.to = nearestTo;
+            endBars.clear();
+          }
+          moved = true;
+        }
+      } else {
+        endBars.push_back({-1, p.to.road});
+        if (endSmaller)
+          for (kit::ObjId r : p.endReach.roads) endBars.push_back({p.to.region, r});
+        EndPlace place;
+        if (FindPlace(end, p.type, endX, endY, endRadius, &endBars, &place) && place.region >= 0) {
+          place.moved = true;
+          p.to = place;
+          moved = true;
+        }
+      }
+    }
+    if (!moved) {
+      p.Fail("no route reaches the destination");
+      Progress(start->engine, 100);
+      return nullptr;
+    }
   }
-  // The matrices are made before the ends are spliced in: when the map
-  // lacks them they are computed region by region, which would read the
-  // working regions afresh.
-  RouteNet_PrepareMode(start, p.type);
-  if (end != start) {
-    // The end map's too: the cross-map stage prepares them again after
-    // the ends are spliced in, and a computed mode is then only copied.
-    RouteNet_PrepareMode(end, p.type);
-    RouteNet_ReleaseBlocks(end);
-  }
-  if (start == end) {
-    RouteNet_LoadRegions(start, p.startRegion, p.endRegion);
-  } else {
-    RouteNet_LoadRegions(start, p.startRegion, start->routing.regions[1]);
-    RouteNet_LoadRegions(end, end->routing.regions[0], p.endRegion);
-  }
-  if (!RouteNet_Working(start, p.startRegion) || !RouteNet_Working(end, p.endRegion)) {
-    RouteNet_ReleaseBlocks(start);
-    p.Fail(RouteNet_Failure(RouteNet_Working(start, p.startRegion) ? end : start));
-    return nullptr;
-  }
-  Progress(start->engine, 5);
-  p.Splice(startX, startY, endX, endY);
-  Progress(start->engine, 10);
-  const bool found = p.Search();
-  RouteNet_ReleaseBlocks(start);
-  p.Unsplice();
+  buffer->movedEnds = (p.from.moved ? kMovedStart : 0) | (p.to.moved ? kMovedDestination : 0);
   Progress(start->engine, 100);
-  if (!found || leg->pointCount < 2 || !(leg->length >= 0) || leg->time == 0) {
-    if (found) p.Fail("the route found is empty");
-    RouteResult_Clear(leg);
-    return nullptr;
-  }
-  // A piece that does not begin at the start (a search that reached the
-  // destination from somewhere else) is no route: the caller's fallbacks
-  // (another route type, the start without the car's match) must see it.
-  // A path longer than a piece holds is cut at its start by design.
-  if (!buffer->cutAtStart && (std::fabs(leg->points[0].x - p.startAt.x) > kAtNode ||
-                              std::fabs(leg->points[0].y - p.startAt.y) > kAtNode)) {
-    p.Fail("the route found does not begin at the start");
-    RouteResult_Clear(leg);
-    return nullptr;
-  }
-  if (!Route_TotalAddsUp(start->engine, *leg, start)) {
-    p.Fail("the route's length disagrees with its own steps: the map data is damaged");
-    RouteResult_Clear(leg);
-    return nullptr;
-  }
   return &buffer->result;
 }
 

@@ -53,10 +53,12 @@ RouteResult* Route_PlanInMap(int32_t passThrough, const RouteStartMatch* match, 
 // Where a route end at (x, y) goes: the nearest road the route type may use
 // that the map's routing network routes (a road closed to cars, or one the
 // type avoids, is passed for the next one), preferring an ordinary road as
-// Route_FindNearestLink does. Reads routing regions of the map (it becomes
-// one of them working). 1 found, 0 none.
+// Route_FindNearestLink does (unless `preferOrdinary` is false: the
+// nearest). Reads routing regions of the map (it becomes one of them
+// working). 1 found, 0 none. When no route joins the two ends a planning
+// puts them on other roads (Route_PlanInMap).
 int32_t Route_FindUsableLink(MapContext* map, int32_t type, float x, float y, kit::PointF* point,
-                             kit::ObjId* road);
+                             kit::ObjId* road, bool preferOrdinary = true);
 
 // Why the engine's last planning found no route, or null after a route.
 const char* RoutePlan_Failure(const MapEngine* engine);

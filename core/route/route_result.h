@@ -35,7 +35,13 @@ struct RouteResultBuffer {
   // start by design).
   int32_t cutAtStart;
   const char* failure;  // why the last planning found no route, or null
+  // Ends of the last route put on a road other than their nearest, since no
+  // route joined the nearest one with the other end: kMovedStart,
+  // kMovedDestination.
+  int32_t movedEnds;
 };
+inline constexpr int32_t kMovedStart = 1;
+inline constexpr int32_t kMovedDestination = 2;
 
 // The buffer with its two arrays, the result zeroed and pointed at them, the
 // allowance 8 seconds; null (nothing left allocated) when memory runs out.

@@ -296,29 +296,6 @@ int32_t Route_SearchLinks(bool turns, RouteWorkArea* work, MapContext* map, int3
   return -1;
 }
 
-bool Route_NearestReached(const RouteWorkArea* work, const MapContext* map, int32_t r, int32_t target,
-                          int32_t* node, int32_t* arc) {
-  const RouteRegion* region = RouteNet_Region(map, r);
-  if (!work || !region || !region->nodes) return false;
-  const int32_t slots = RouteRegion_Slots(*region);
-  if (target < 0 || target >= slots) return false;
-  const RouteNode& t = region->nodes[target];
-  int64_t best = -1;
-  for (int32_t l = 0; l < work->openCount; ++l) {
-    const int32_t h = work->openNode[l];
-    if (h < 0 || h >= slots || WorkEntry(h, work->openArc[l]) < 0) continue;
-    const int64_t dx = static_cast<int64_t>(region->nodes[h].x - t.x);
-    const int64_t dy = static_cast<int64_t>(region->nodes[h].y - t.y);
-    const int64_t d = dx * dx + dy * dy;
-    if (best < 0 || d <= best) {
-      best = d;
-      *node = h;
-      *arc = work->openArc[l];
-    }
-  }
-  return best >= 0;
-}
-
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
                              int32_t start) {
   RouteNetwork* net = RouteNet_Of(map);
@@ -337,14 +314,23 @@ int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type,
   int32_t none = -1, arc = 0;
   Route_SearchLinks(true, work, map, r, &none, &arc, slots, type, region->nodeCount,
                     region->nodeCount + region->borderCount);
+  Route_SeedRegionLevel(work, map, type, r);
+  return 1;
+}
+
+int32_t Route_SeedRegionLevel(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r) {
+  RouteNetwork* net = RouteNet_Of(map);
+  const RouteRegion* region = RouteNet_Region(map, r);
+  if (!net || !region) return 0;
   RouteWork_InitNodes(net->totalBorders + kEndSlots, work);
+  int32_t seeded = 0;
   for (int32_t j = 0; j < region->borderCount; ++j) {
     const RegionBorder& b = region->borders[j];
     if (!(b.costIn < kNoCost)) continue;
     const int32_t g = region->firstBorder + j;
-    Relax(work, 0, g, 1, ToRegionLevel(map, type, b.costIn), net->totalBorders, 1);
+    seeded += Relax(work, 0, g, 1, ToRegionLevel(map, type, b.costIn), net->totalBorders, 1) ? 1 : 0;
   }
-  return 1;
+  return seeded;
 }
 
 int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t type, int32_t b,

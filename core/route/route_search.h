@@ -44,19 +44,14 @@ inline int32_t Route_SearchLinksChecked(RouteWorkArea* work, MapContext* map, in
   return Route_SearchLinks(true, work, map, r, target, arc, slots, type, firstBorder, endBorder);
 }
 
-// After a target-mode search of working region r that did not reach
-// `target`: the entry of the open list whose node lies nearest to the
-// target's (by the whole map units of their differences; a later entry wins
-// a tie), in *node and *arc, so that a route may end where the target's
-// road can be reached from (a destination on a one-way stub no road leads
-// into). False when the list holds none.
-bool Route_NearestReached(const RouteWorkArea* work, const MapContext* map, int32_t r, int32_t target,
-                          int32_t* node, int32_t* arc);
-
 // From the start node of region r to every border of r, then the region
 // level seeded with those borders. Returns 1.
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
                              int32_t start);
+// The region level seeded from the borders of region r that its link-level
+// search reached (their inside costs): the work area holds the entries of
+// the map's border nodes afterwards, those borders' open. The number seeded.
+int32_t Route_SeedRegionLevel(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r);
 // Region-level search toward region b (crossings into it are counted) or
 // border c (global index; -1 none). The count, or -1 when c was not reached.
 int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t type, int32_t b,
@@ -78,12 +73,11 @@ int32_t Route_WalkRegions(RouteWorkArea* work, MapContext* map, int32_t type, in
 
 // Searches the map from node `start` of region a: to every border of the
 // map when b < 0 (returns the crossing count), else to node `target` of
-// region b, inserting the route at `stepIndex` of `result` (1 found, 0 not).
-// A route's destination (`destination`) that no way reaches is replaced by
-// the nearest node reached in its region (Route_NearestReached).
+// region b, inserting the route at `stepIndex` of `result` (1 found, 0 not:
+// a target no way reaches is no route).
 int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t b, int32_t type,
                         const RouteCallbacks& callbacks, RouteResult* result, int32_t stepIndex,
-                        int32_t start, int32_t target, bool destination = false);
+                        int32_t start, int32_t target);
 
 // From node `start` of region a to the border slot `exit` of a, where the
 // route leaves the region: the piece inserted at `stepIndex` of `result`.

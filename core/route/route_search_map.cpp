@@ -21,7 +21,7 @@ int32_t Route_SearchRegions(RouteWorkArea* work, MapContext* map, int32_t type, 
 
 int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t b, int32_t type,
                         const RouteCallbacks& callbacks, RouteResult* result, int32_t stepIndex,
-                        int32_t start, int32_t target, bool destination) {
+                        int32_t start, int32_t target) {
   RouteEngine* re = map->engine ? map->engine->routeEngine : nullptr;
   RouteResultBuffer* buffer = re ? re->result : nullptr;
   if (!work || !buffer || !RouteNet_Region(map, a)) return 0;
@@ -38,8 +38,7 @@ int32_t Route_SearchMap(RouteWorkArea* work, MapContext* map, int32_t a, int32_t
       Route_ExpandRegion(work, map, type, b, bordersFrom + i, region->borders[i].costOut);
   if (a == b) Route_ExpandRegion(work, map, type, b, start, 0);
   int32_t reached = target, arc = 0;
-  if (Route_SearchLinksChecked(work, map, b, &reached, &arc, slots, type, bordersFrom, bordersEnd) != 1 &&
-      !(destination && Route_NearestReached(work, map, b, target, &reached, &arc)))
+  if (Route_SearchLinksChecked(work, map, b, &reached, &arc, slots, type, bordersFrom, bordersEnd) != 1)
     return 0;
   int32_t first = a == b ? start : -1;
   Route_AssembleInRegion(work, map, b, &first, &reached, arc, callbacks, bordersFrom, bordersEnd);

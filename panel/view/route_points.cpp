@@ -35,9 +35,11 @@ bool StartKnown(const PanelState* p) {
 void Oprt_TellNoStart() {
   PanelState* p = Panel();
   if (!p || !p->core || !p->api->Api_SetNamePair) return;
-  if (Panel_RouteExists() || Panel_FixValid() || StartKnown(p)) return;
+  if (Panel_RouteExists()) return;
   const bool chinese = p->core->draw->codePage == kChineseCodePage;
-  p->api->Api_SetNamePair(p->base->engine, chinese ? kNoStartGbk : kNoStartText, "");  // slot 5
+  const bool started = Panel_FixValid() || StartKnown(p);
+  const char* said = started ? (chinese ? kNoRouteGbk : kNoRouteText) : (chinese ? kNoStartGbk : kNoStartText);
+  p->api->Api_SetNamePair(p->base->engine, said, "");  // slot 5
   Panel_InvalidateMap();
 }
 
@@ -46,8 +48,8 @@ void Oprt_ForgetNoStart() {
   if (!p || !p->api->Api_GetNamePair || !p->api->Api_SetNamePair) return;
   char first[kNameBytes] = {}, next[kNameBytes] = {};
   p->api->Api_GetNamePair(p->base->engine, first, next);
-  if (std::strcmp(first, kNoStartGbk) == 0 || std::strcmp(first, kNoStartText) == 0)
-    p->api->Api_SetNamePair(p->base->engine, "", "");
+  for (const char* said : {kNoStartGbk, kNoStartText, kNoRouteGbk, kNoRouteText})
+    if (std::strcmp(first, said) == 0) p->api->Api_SetNamePair(p->base->engine, "", "");
 }
 
 void Oprt_SettingValue(const char* text, char* out, size_t size) {

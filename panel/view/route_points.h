@@ -22,10 +22,18 @@ int32_t Oprt_SetDestName(float lon, float lat, const char* name);
 inline constexpr char kNoStartGbk[] = "\xC7\xEB\xCF\xC8\xC9\xE8\xC6\xF0\xB5\xE3 Set a start first";
 inline constexpr char kNoStartText[] = "No GPS: set a start first";
 
-// After "Go here": when no route came of it and the navigator has neither a
-// GPS fix nor a start, the road-name bar says that a start is missing.
+// What a driver reads there when "Go here" made no route although the
+// navigator knows where to start: no road near the start and the
+// destination joins them (the planner put each end on the nearest road
+// the other end can be reached from and found none).
+inline constexpr char kNoRouteGbk[] = "\xCE\xDE\xC2\xB7\xCF\xDF\xB5\xBD\xB4\xEF\xC4\xBF\xB5\xC4\xB5\xD8 No route";
+inline constexpr char kNoRouteText[] = "No route reaches the destination";
+
+// After "Go here": when no route came of it, the road-name bar says why: a
+// start is missing when the navigator has neither a GPS fix nor a start,
+// else no route reaches the destination.
 void Oprt_TellNoStart();
-// A start set: that word goes from the bar.
+// A start set: those words go from the bar.
 void Oprt_ForgetNoStart();
 // Fills a route-point record: name, position, map units and region name.
 void Oprt_FillRoutePoint(RoutePointRecord* record, float lon, float lat, const char* name,

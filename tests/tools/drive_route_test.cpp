@@ -3,12 +3,14 @@
 // same length, line and steps), on the rural grid as one map and cut into
 // 2 x 2 region maps, for crossings drawn with a fixed seed and the first
 // three route types; and a drive along such a route tells every maneuver
-// of it (said, or said as the "then" of the one before).
+// of it (said, or said as the "then" of the one before). A drive to a point
+// no route reaches says where it arrived instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,5 +177,66 @@ TEST_P(DriveRoutes, ADriveTellsEveryManeuverOfItsRoute) {
 
 INSTANTIATE_TEST_SUITE_P(RuralGrid, DriveRoutes, ::testing::Values(Case{"OneMap", 0}, Case{"CutInFour", 10000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A drive to a point in the pocket of streets no car road joins to the
+// grid: the route ends on the farm road nearest to the point that a route
+// reaches, and the drive's line says, once arrived, that the car is at the
+// route's end so many metres from the destination, not at the
+// destination. Between the island and the grid there is no route: the
+// drive says so instead of driving.
+TEST(DriveToAPocket, TheArrivalSaysHowFarTheRouteEndsFromTheDestination) {
+  mapmake::RuralGridOptions ro;
+  ro.dividedParts = true;
+  const mapmake::RuralGrid grid = mapmake::MakeRuralGrid(ro);
+  test::DeviceRoot root;
+  tools::SaveMapPackage(grid.package, root.Host("ROAVEL_MAP_A_2.PKG"));
+  drive::Options o;
+  o.session.dataFolder = root.dir();
+  o.session.fonts = false;
+  o.session.width = 160;
+  o.session.height = 100;
+  o.savePictures = false;
+  o.quiet = true;
+  o.speedStep = 8;
+  o.routeType = 1;
+  const MapPointF from{3000, 13000}, to{grid.pocketStreet.x, grid.pocketStreet.y};
+  render::MapSession session(o.session);
+  render::ViewSettings view;
+  view.centre = render::CentreKind::kMapUnits;
+  view.x = from.x;
+  view.y = from.y;
+  view.widthMetres = 600;
+  session.SetView(view);
+  drive::Driver driver(o, session, root.Host("frames"));
+  driver.Bind();
+  auto degrees = [&](MapPointF p) {
+    float lon = 0, lat = 0;
+    EXPECT_TRUE(Map_MapToLonLat(session.View()->mapCell, p.x, p.y, &lon, &lat));
+    return routeplan::LonLat{lon, lat};
+  };
+  driver.Plan(degrees(from), degrees(to));
+  const RouteResult& leg = driver.Nav()->route->legs[0];
+  const MapPointF end = leg.points[leg.pointCount - 1];
+  const float away = Geo_MapUnitsToMetres(session.View()->mapCell, std::hypot(end.x - to.x, end.y - to.y));
+  ASSERT_GT(away, 500) << "the route ends in the pocket";
+  driver.Start();
+  for (int i = 0; i < 20000 && driver.Step(); ++i) {
+  }
+  ASSERT_EQ(driver.Events(NAVEV_SIM_ARRIVED), 1);
+  const std::string line = driver.Line();
+  EXPECT_EQ(line.rfind("Arrived at the route's end, ", 0), 0u) << line;
+  EXPECT_NE(line.find(" from the destination"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Arrived at the destination"), std::string::npos) << line;
+  try {
+    driver.Plan(degrees({grid.island.x, grid.island.y}), degrees(from));
+    ADD_FAILURE() << "a route from the island";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no route reaches the destination"), std::string::npos) << e.what();
+  }
+}
 
 }  // namespace

@@ -3,11 +3,13 @@
 // "avoid major roads", the motorway. The end goes on the nearest road the
 // route type may use, as Routino moves such ends to a road open to cars,
 // and the route is planned from there; on the rural grid as one map and
-// cut into region maps.
+// cut into region maps. Beside a motorway the end goes on the ordinary road
+// one map takes, whichever region map holds it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/tools/route_checks.h"
@@ -86,5 +88,39 @@ TEST_P(EndsOnRoadsTheRouteMayNotUse, AvoidingMajorRoadsAStartBesideTheMotorwayLe
 INSTANTIATE_TEST_SUITE_P(RuralGrid, EndsOnRoadsTheRouteMayNotUse,
                          ::testing::Values(Case{"OneMap", 0}, Case{"CutInFour", 10000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A start 145 units beside the motorway, where one map puts it on the farm
+// road 400 units away (an ordinary road less than 300 farther than the
+// motorway): cut into region maps of 3 km, whose line runs between the
+// motorway and that farm road, the route begins on the same farm road and
+// is the one map's route.
+TEST(EndsBesideAMotorway, AStartGoesOnTheRoadOneMapTakesHoweverTheMapsAreCut) {
+  const MapPointF from{12565, 10100}, to{9121, 10731};
+  auto degrees = [](MapPointF p) {
+    const mapmake::GeoPoint g = mapmake::RuralGridProjection().Inverse(p.x, p.y);
+    return routeplan::LonLat{g.lon, g.lat};
+  };
+  std::vector<routeplan::Route> routes;
+  std::vector<MapPointF> firsts;
+  for (double regionSize : {0.0, 3000.0}) {
+    SCOPED_TRACE("region maps of " + std::to_string(regionSize));
+    mapmake::RuralGridOptions o;
+    o.regionSize = regionSize;
+    test::DeviceRoot root;
+    tools::SaveMapPackage(mapmake::MakeRuralGrid(o).package, root.Host("ROAVEL_MAP_A_2.PKG"));
+    routeplan::RoutePlanner planner(root.dir());
+    routes.push_back(planner.Plan({degrees(from), degrees(to)}, 1));
+    ASSERT_TRUE(routes.back().found) << routes.back().failure;
+    firsts.push_back(planner.LastLeg().points[0]);
+  }
+  EXPECT_GT(std::hypot(firsts[0].x - from.x, firsts[0].y - from.y), 300) << "one map begins on the motorway";
+  EXPECT_LT(std::hypot(firsts[1].x - firsts[0].x, firsts[1].y - firsts[0].y), 5)
+      << "the cut begins at " << routeshape::Where(firsts[1]) << ", one map at " << routeshape::Where(firsts[0]);
+  EXPECT_NEAR(routes[1].metres, routes[0].metres, 0.01 * routes[0].metres);
+}
 
 }  // namespace

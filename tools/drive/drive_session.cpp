@@ -24,12 +24,15 @@
 #include "core/guide/voice_clip.h"
 #include "core/guide/voice_player.h"
 #include "core/map/map_geo.h"
+#include "core/map/map_table.h"
 #include "core/nav/follow.h"
 #include "core/nav/nav_worker.h"
 #include "core/nav/nav_overlay.h"
 #include "core/nav/route_draw.h"
 #include "core/nav/simulation.h"
+#include "core/route/route_engine.h"
 #include "core/route/route_plan.h"
+#include "core/route/route_result.h"
 #include "core/view/map_style.h"
 #include "core/view/map_view.h"
 #include "core/view/moving_objects.h"
@@ -139,7 +142,10 @@ intptr_t DrawLayers(void** context, MapView*, int32_t kind, int32_t, int32_t pha
 }  // namespace
 
 std::string PanelLine(const Guide& g, int32_t speedKmh) {
-  std::string line = g.arrived     ? std::string("Arrived at the destination")
+  const bool short_ = g.arrived && g.shortMetres > routeplan::kStopToldMetres;
+  std::string line = short_        ? "Arrived at the route's end, " + DistanceText(g.shortMetres) +
+                                         " from the destination"
+                     : g.arrived   ? std::string("Arrived at the destination")
                      : !g.followed ? std::string("Starting")
                                    : "In " + DistanceText(g.toTurn) + ": " +
                                          (g.road.empty() ? std::string("destination") : g.road);
@@ -401,6 +407,27 @@ void Driver::Plan(routeplan::LonLat from, routeplan::LonLat to) {
   if (!o_.quiet)
     std::printf("%s: a route of %.0f m in %d steps and %d points, about %.1f minutes\n", kProgram,
                 leg.length, leg.stepCount, leg.pointCount, leg.time * 60);
+  // An end no route joins on its nearest road went on the nearest one that
+  // does: how far the route's ends lie from the points given is told.
+  const MapContext* startMap = MapHandle_Context(q.startMap);
+  float fx = 0, fy = 0, tx = 0, ty = 0;
+  if (Map_LonLatToMap(q.startMap, &fx, &fy, fromLon, fromLat) && Map_LonLatToMap(q.startMap, &tx, &ty, toLon, toLat)) {
+    const MapPointF first = leg.points[0], last = leg.points[leg.pointCount - 1];
+    const float begins = Geo_UnitsToMetres(startMap, std::hypot(first.x - fx, first.y - fy));
+    const float ends = Geo_UnitsToMetres(startMap, std::hypot(last.x - tx, last.y - ty));
+    const int32_t moved = engine_->routeEngine->result->movedEnds;
+    if (begins > routeplan::kStopToldMetres)
+      std::printf("%s: note: the route begins %.0f m from the start given (%s)\n", kProgram, begins,
+                  moved & kMovedStart ? "no route to the destination leaves its nearest road" : "its nearest road");
+    if (ends > routeplan::kStopToldMetres)
+      std::printf("%s: note: the route ends %.0f m from the destination given (%s)\n", kProgram, ends,
+                  moved & kMovedDestination ? "no route from the start reaches its nearest road"
+                                            : "its nearest road");
+    // A route to the destination's nearest road arrives there (an address
+    // beside its street); one that ends on another road, since no route
+    // reaches that one, does not, and the arrival says how far it is.
+    shortMetres_ = moved & kMovedDestination ? ends : 0;
+  }
 }
 
 Guide Driver::Follow(int32_t pointIndex, MapPointF car) {
@@ -425,6 +452,7 @@ Guide Driver::Guided() const {
   // line keeps the arrival.
   if (Events(NAVEV_SIM_ARRIVED) > 0) {
     g.arrived = true;
+    g.shortMetres = shortMetres_;
     return g;
   }
   const RouteRecord* route = nav_->route;

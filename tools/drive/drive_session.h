@@ -105,6 +105,11 @@ std::vector<int16_t> PromptTrack(const std::vector<int16_t>& spoken,
 // destination). `followed` once the car follows the route.
 struct Guide {
   bool arrived = false;  // the drive is over: the line says so from then on
+  // Metres from the route's end to the destination given when the route
+  // ends on another road than the destination's nearest (no route reaches
+  // that one), else 0: an arrival more than routeplan::kStopToldMetres
+  // short of it says so.
+  float shortMetres = 0;
   bool followed = false;
   float toTurn = 0;
   float left = 0;
@@ -198,6 +203,7 @@ class Driver {
   MapView* view_;
   MapHandle map_;
   float reach_ = 0;  // map units around the view's centre its frames cover
+  float shortMetres_ = 0;  // as Guide::shortMetres
   int32_t frames_ = 0;
   int32_t steps_ = 0;
   int32_t spokenFrames_ = 0;  // frames written between every-th steps while a prompt spoke

@@ -210,6 +210,41 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
     grid.privateLaneCrossing = {static_cast<float>(c.x), static_cast<float>(c.y)};
   }
 
+  if (options.dividedParts) {
+    // The pocket: a ring of streets 400 units a side in the middle of the
+    // block north-east of crossing (1, 6), a street west off it, and a
+    // footpath (closed to cars) from the ring south to the farm road.
+    const PlanePoint c{at(1, 6).x + s / 2, at(1, 6).y + s / 2};
+    constexpr double kRing = 200, kRow = 150;
+    constexpr int64_t kPocketKeys = 400000;
+    const PlanePoint sw{c.x - kRing, c.y - kRing}, se{c.x + kRing, c.y - kRing}, ne{c.x + kRing, c.y + kRing},
+        nw{c.x - kRing, c.y + kRing}, row{nw.x - kRow, c.y};
+    w.Road(Line{{sw, se, ne}, {kPocketKeys + 1, kPocketKeys + 2, kPocketKeys + 3}}, rl::kResidential,
+           "Estate Close", 0, kVillageSpeed);
+    w.Road(Line{{ne, nw, {nw.x, c.y}, sw}, {kPocketKeys + 3, kPocketKeys + 4, kPocketKeys + 5, kPocketKeys + 1}},
+           rl::kResidential, "Estate Close", 0, kVillageSpeed);
+    w.Road(Straight({nw.x, c.y}, row, kPocketKeys + 5, kPocketKeys + 6), rl::kResidential, "Estate Row", 0,
+           kVillageSpeed);
+    w.Road(Straight({c.x, sw.y}, {c.x, at(1, 6).y + kWinding + 20}, 0, 0), rl::kUnclassified, "Estate Path", 0,
+           kVillageSpeed, true);
+    grid.pocketStreet = {static_cast<float>((nw.x + row.x) / 2), static_cast<float>(c.y)};
+    grid.pocketRing = {static_cast<float>(sw.x), static_cast<float>(sw.y), static_cast<float>(ne.x),
+                       static_cast<float>(ne.y)};
+    // The one-way stub: 600 units north-west from crossing (5, 2), driven
+    // away from the crossing only.
+    const PlanePoint from = at(5, 2);
+    const double d = 600 / std::numbers::sqrt2;
+    const PlanePoint end{from.x - d, from.y + d};
+    w.Road(Straight(from, end, key(5, 2), 0), rl::kResidential, "Quarry Road", tools::kRoadOneWay, kVillageSpeed);
+    grid.stubCrossing = {static_cast<float>(from.x), static_cast<float>(from.y)};
+    grid.stubEnd = {static_cast<float>(end.x), static_cast<float>(end.y)};
+    // The island: a street 3 km east of the grid.
+    const PlanePoint i{o + options.width + 3000, o + options.height / 2};
+    w.Road(Straight({i.x - 200, i.y}, {i.x + 200, i.y}, kPocketKeys + 10, kPocketKeys + 11), rl::kResidential,
+           "Island Street", 0, kVillageSpeed);
+    grid.island = {static_cast<float>(i.x - 100), static_cast<float>(i.y)};
+  }
+
   // A long wood between the first two rows of farm roads from the west,
   // 14 km long: centred in the west half, it reaches far into the east.
   const double wx0 = o + 0.75 * s, wx1 = o + 7.75 * s, wy0 = o + 1.15 * s, wy1 = o + 1.45 * s;

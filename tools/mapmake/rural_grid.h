@@ -35,6 +35,11 @@ struct RuralGridOptions {
   double borderMargin = 0;  // each region map also draws its neighbours' features this near
   std::string version = "2.0.0.2";
   int32_t codePage = 936;  // of the names and class labels: GBK, or a single-byte page (1252)
+  // Roads that no route may leave or reach, as real extracts hold them: a
+  // pocket of streets joined to the grid only by a footpath, a one-way road
+  // from a crossing into a block that ends nowhere, and an island street
+  // 3 km east of the grid.
+  bool dividedParts = false;
 };
 
 struct RuralGrid {
@@ -62,6 +67,17 @@ struct RuralGrid {
   // A lane closed to cars (drawn, not routed) into the block north-east of
   // a crossing: its middle, and the crossing it leaves from.
   tools::MapPoint privateLane{}, privateLaneCrossing{};
+  // With dividedParts: the pocket (a ring of streets and a street off it,
+  // in the block north-east of a crossing; the footpath to the farm road
+  // south of it is closed to cars), a point on its street off the ring and
+  // its ring's box; the one-way stub (from crossing (5, 2) north-west, cut
+  // by the region-map line near that crossing when the grid is cut into
+  // maps of 10 km): the crossing and its dead end; a point on the island's
+  // street.
+  tools::MapPoint pocketStreet{};
+  tools::MapBox pocketRing{};
+  tools::MapPoint stubCrossing{}, stubEnd{};
+  tools::MapPoint island{};
 };
 
 // Where the area's south-west corner lies, in degrees and in map units.

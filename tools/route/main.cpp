@@ -53,7 +53,13 @@ constexpr char kHelp[] =
     "  -q, --quiet          print only the total line\n"
     "  -h, --help           this text\n"
     "\n"
-    "It exits with 1 and says why when no route is found.\n"
+    "Each end goes on the nearest road from which the other end can be reached: an\n"
+    "end inside a pocket of streets no car road joins to the rest, or on a one-way\n"
+    "road that leads nowhere, goes on the nearest road outside it (up to 1 km\n"
+    "farther). When the route begins or ends more than 50 m from a point given, a\n"
+    "note on standard error says how far. It exits with 1 and says why when no\n"
+    "route is found (\"no route reaches the destination\" when no road near the\n"
+    "two points joins them).\n"
     "\n"
     "Examples, on the demo city of scripts/demo.sh and on a compiled extract:\n"
     "  roavel_route build/release/demo --from 112.27,30.01 --to 112.33,29.99\n"
@@ -136,6 +142,23 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("total: %ld m, %ld s\n", std::lround(route.metres), std::lround(route.seconds));
+    // A stop the route does not come near is told, on standard error so
+    // that --quiet output stays one line.
+    for (size_t i = 0; i < route.offMetres.size(); ++i) {
+      const long metres = std::lround(route.offMetres[i]);
+      if (route.offMetres[i] <= routeplan::kStopToldMetres) continue;
+      const bool moved = i < route.moved.size() && route.moved[i];
+      const char* why = !moved ? "its nearest road"
+                        : i == 0 ? "no route to the destination leaves its nearest road"
+                                 : "no route from the start reaches its nearest road";
+      if (i == 0)
+        std::fprintf(stderr, "%s: note: the route begins %ld m from the start given (%s)\n", kProgram, metres, why);
+      else if (i + 1 == route.offMetres.size())
+        std::fprintf(stderr, "%s: note: the route ends %ld m from the destination given (%s)\n", kProgram, metres,
+                     why);
+      else
+        std::fprintf(stderr, "%s: note: the route passes %ld m from via point %zu (%s)\n", kProgram, metres, i, why);
+    }
     if (!gpx.empty()) tools::SaveBytes(gpx, routeplan::GpxOf(route));
     if (!geojson.empty()) tools::SaveBytes(geojson, routeplan::GeoJsonOf(route));
     // The route is told: the process ends here and the system takes its

@@ -17,11 +17,13 @@
 #include "core/nav_records.h"
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
+#include "core/route/route_cost.h"
 #include "core/route/route_assemble.h"
 #include "core/route/route_ends.h"
 #include "core/route/route_engine.h"
 #include "core/route/route_net.h"
 #include "core/route/route_plan.h"
+#include "core/route/route_result.h"
 #include "kit/code_page.h"
 #include "kit/geodesy.h"
 #include "tools/lib/text_codes.h"
@@ -169,16 +171,32 @@ std::string MapAt(render::MapSession& session, const MapOpener& open, LonLat g) 
 
 namespace {
 
-// Map units from a point to the nearest road of a region map a route of
-// the type may start or end on (its own roads, routed, not a margin's
-// copies), or kNoRoad.
+// The roads of a region map a route end at a point may go on (its own
+// roads, routed, not a margin's copies): the nearest one and the one a
+// planning in that map takes (an ordinary road preferred to a special one
+// a little nearer); distances in map units, kNoRoad for none.
 constexpr float kNoRoad = 1e30f;
-float NearestRoad(MapHandle h, float x, float y, int32_t type) {
+struct EndRoads {
+  float nearest = kNoRoad;
+  bool nearestOrdinary = false;
+  float taken = kNoRoad;
+  bool takenOrdinary = false;
+};
+EndRoads RoadsNear(MapHandle h, float x, float y, int32_t type) {
+  EndRoads e;
   MapContext* map = MapHandle_Context(h);
   kit::PointF foot{};
   kit::ObjId road = 0;
-  if (!map || !Route_FindUsableLink(map, type, x, y, &foot, &road)) return kNoRoad;
-  return std::hypot(foot.x - x, foot.y - y);
+  if (!map) return e;
+  if (Route_FindUsableLink(map, type, x, y, &foot, &road, false)) {
+    e.nearest = std::hypot(foot.x - x, foot.y - y);
+    e.nearestOrdinary = Route_RoadTypeOfClass(map, kit::ObjId_Class(&road)) == 1;
+  }
+  if (Route_FindUsableLink(map, type, x, y, &foot, &road, true)) {
+    e.taken = std::hypot(foot.x - x, foot.y - y);
+    e.takenOrdinary = Route_RoadTypeOfClass(map, kit::ObjId_Class(&road)) == 1;
+  }
+  return e;
 }
 
 }  // namespace
@@ -190,19 +208,36 @@ std::string MapOfEnd(render::MapSession& session, const MapOpener& open, LonLat 
   float x = 0, y = 0;
   if (!api->Map_LonLatToMap(open(chosen), &x, &y, static_cast<float>(g.lon), static_cast<float>(g.lat)))
     return chosen;
-  float best = NearestRoad(open(chosen), x, y, type);
+  // The roads near the point in every map whose box lies near enough; the
+  // end goes where one map would put it: on the nearest road, or on an
+  // ordinary road a little farther than a nearest special one (a motorway
+  // beside the point) that the same search finds, whichever map holds each.
+  struct Near {
+    std::string map;
+    EndRoads roads;
+  };
+  std::vector<Near> near{{chosen, RoadsNear(open(chosen), x, y, type)}};
+  const float reach = near[0].roads.nearest + kOrdinaryWithin;
   for (const render::RegionInfo& r : session.Regions()) {
     if (r.overview || r.name == chosen) continue;
     const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
     const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
-    if (!(std::hypot(dx, dy) < best)) continue;
-    const float d = NearestRoad(open(r.name), x, y, type);
-    if (d < best) {
-      best = d;
-      chosen = r.name;
-    }
+    if (!(std::hypot(dx, dy) < reach)) continue;
+    near.push_back({r.name, RoadsNear(open(r.name), x, y, type)});
   }
-  return chosen;
+  const Near* nearest = &near[0];
+  for (const Near& n : near)
+    if (n.roads.nearest < nearest->roads.nearest) nearest = &n;
+  if (nearest->roads.nearestOrdinary || nearest->roads.nearest < kOrdinaryFrom) return nearest->map;
+  // Only roads the search finds at the radius that first finds the
+  // nearest one are compared with it.
+  const float radius = Route_SearchRadiusFor(MapHandle_Context(open(nearest->map)), nearest->roads.nearest);
+  const Near* ordinary = nullptr;
+  for (const Near& n : near)
+    if (n.roads.takenOrdinary && n.roads.taken - nearest->roads.nearest < kOrdinaryWithin &&
+        n.roads.taken <= radius && (!ordinary || n.roads.taken < ordinary->roads.taken))
+      ordinary = &n;
+  return ordinary ? ordinary->map : nearest->map;
 }
 
 struct RoutePlanner::Impl {
@@ -325,6 +360,27 @@ struct RoutePlanner::Impl {
       route->failure = "the route's length disagrees with its own steps: the map data is damaged";
       return false;
     }
+    // How far the route begins and ends from the points asked (every map
+    // of a package shares its projection).
+    float fx = static_cast<float>(from.lon), fy = static_cast<float>(from.lat);
+    float tx = static_cast<float>(to.lon), ty = static_cast<float>(to.lat);
+    if (!units) {
+      api->Map_LonLatToMap(h, &fx, &fy, static_cast<float>(from.lon), static_cast<float>(from.lat));  // slot 40
+      api->Map_LonLatToMap(h, &tx, &ty, static_cast<float>(to.lon), static_cast<float>(to.lat));
+    }
+    const MapPointF head = leg.points[0], tail = leg.points[leg.pointCount - 1];
+    const double begins = Geo_UnitsToMetres(MapHandle_Context(h), std::hypot(head.x - fx, head.y - fy));
+    const double ends = Geo_UnitsToMetres(MapHandle_Context(h), std::hypot(tail.x - tx, tail.y - ty));
+    const int32_t moved = engine->routeEngine->result->movedEnds;
+    if (route->offMetres.empty()) {
+      route->offMetres.push_back(begins);
+      route->moved.push_back((moved & kMovedStart) != 0);
+    } else {
+      route->offMetres.back() = std::max(route->offMetres.back(), begins);
+      route->moved.back() = route->moved.back() || (moved & kMovedStart) != 0;
+    }
+    route->offMetres.push_back(ends);
+    route->moved.push_back((moved & kMovedDestination) != 0);
     lastLeg = leg;
     lastMap = h;
     route->metres += leg.length;
@@ -430,6 +486,8 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
                     impl_->Handle(maps[i + 1]))) {
       route.steps.clear();
       route.points.clear();
+      route.offMetres.clear();
+      route.moved.clear();
       route.metres = route.seconds = 0;
       return route;
     }

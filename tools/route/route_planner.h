@@ -51,7 +51,17 @@ struct Route {
   int32_t networkSteps = 0;
   std::vector<LonLat> points;  // the polyline, legs joined
   std::string map;             // the region map planned in
+  // Per stop (start, vias, destination): metres from the point asked to
+  // where the route begins, passes it or ends. An end no route joins on its
+  // nearest road is put on the nearest one that does, which may lie farther.
+  std::vector<double> offMetres;
+  // Per stop: whether it went on a road other than its nearest, since no
+  // route joined the nearest one.
+  std::vector<bool> moved;
 };
+
+// Beyond this many metres from its point asked, a stop of a route is told.
+inline constexpr double kStopToldMetres = 50;
 
 // Route types by the options of the route command: "shortest" 1,
 // "fastest" 2, "avoid-major" 3, "prefer-motorways" 4, "avoid-highways" 5,
@@ -122,11 +132,12 @@ using MapOpener = std::function<MapHandle(const std::string& name)>;
 // 500 map units (a point a little off a map's edge still finds its roads);
 // empty for none.
 std::string MapAt(render::MapSession& session, const MapOpener& open, LonLat g);
-// The region map a route end is put on a road of: the one whose cell holds
-// it, unless another map has a road the route type may use nearer to the
-// point than that map's nearest (a point near a border, or off the roads of
-// its own cell): the end goes on the nearer road, across the border, as on
-// a map not cut.
+// The region map a route end is put on a road of: the one whose road a
+// planning in one map would take, comparing the maps near the point (a
+// point near a border, or off the roads of its own cell): the nearest road
+// the route type may use, or an ordinary road less than 300 units farther
+// than a special one (a motorway) nearest to it, as in one map, so that
+// the end goes on the same road however the package is cut.
 std::string MapOfEnd(render::MapSession& session, const MapOpener& open, LonLat g, int32_t type);
 
 // Prepares the engine's cross-map data for a route type (the province

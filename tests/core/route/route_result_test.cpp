@@ -212,3 +212,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A road with a vertex one unit past a node where another road leaves it,
+// (0, 0) (306, 0) (307, 0) (600, 0): the step from (0, 0) to the node at
+// (306, 0) has an arc of 31 tens of units (its length rounded), to which
+// the stretch on to the vertex one unit farther comes nearer. The step's
+// points stop at the node: the next step leaves from there, and a point
+// past it would make the route's line run on a unit and come back.
+TEST(RoadPoints, AStepEndsAtItsNodeNotAtAVertexAUnitPastIt) {
+  auto line = std::make_unique<FeaturePolyline>();
+  const kit::PointF road[] = {{0, 0}, {306, 0}, {307, 0}, {600, 0}};
+  std::copy(std::begin(road), std::end(road), line->points);
+  line->count = 4;
+  struct Case {
+    const char* name;
+    MapPointF a, b;
+    float arcLength;
+    int32_t way;
+  } cases[] = {
+      {"forwards", {0, 0}, {306, 0}, 310, 1},
+      {"backwards, from the far end", {600, 0}, {307, 0}, 290, -1},
+      {"backwards, to the node before the vertex", {600, 0}, {306, 0}, 300, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MapPointF> points(kResultPoints);
+    RouteResult r{0, 0, 0, 0, points.data(), 0, nullptr};
+    Route_AddRoadPoints(&r, line.get(), c.a.x, c.a.y, c.b.x, c.b.y, c.arcLength, c.way);
+    ASSERT_GE(r.pointCount, 1);
+    for (int32_t i = 0; i < r.pointCount; ++i) {
+      const float along = c.way > 0 ? points[i].x - c.a.x : c.a.x - points[i].x;
+      const float end = c.way > 0 ? c.b.x - c.a.x : c.a.x - c.b.x;
+      EXPECT_LE(along, end) << "point " << i << " lies past the step's end at " << points[i].x;
+    }
+  }
+}
+
+}  // namespace
