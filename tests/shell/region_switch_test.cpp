@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panel/oprt_api.h"
+#include "shell/context/map_base.h"
 #include "shell/events/map_drag.h"
 #include "shell/voice/voice.h"
 #include "tests/shell/shell_fixtures.h"
@@ -137,6 +138,29 @@ TEST_F(RegionSwitch, TheHostsCentreSwitchesOnTheNextPaint) {
   EXPECT_NEAR(lon, kEastLon, 1e-4);
   EXPECT_NEAR(lat, kLat, 1e-4);
   EXPECT_EQ(s.exit(), 1);
+}
+
+// Each region map's base record by its index, as the plug-ins' service
+// reads one (the route editor names a stop's map by it): the record the
+// whole catalogue holds at that place, none past the last.
+TEST_F(RegionSwitch, EachRegionMapsBaseRecordIsReadByItsIndex) {
+  Device d({kCore});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  GisBase all[4] = {};
+  ASSERT_EQ(MapBase_ReadAll(s.c, all, 4), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    GisBase one{};
+    EXPECT_EQ(MapBase_ReadOne(&one, i), 1) << i;
+    EXPECT_EQ(std::memcmp(&one, &all[i], sizeof one), 0) << i;
+  }
+  GisBase none{};
+  EXPECT_EQ(MapBase_ReadOne(&none, 3), 0);
+  EXPECT_EQ(MapBase_ReadOne(&none, 1 << 30), 0) << "an index whose offset would overflow";
+  EXPECT_EQ(MapBase_ReadOne(&none, -1), -1);
+  EXPECT_EQ(s.Exit(), 1);
 }
 
 }  // namespace
