@@ -4,6 +4,7 @@
 // keeps the map; Set_RoavelMap_Center switches on the next paint.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tools/mapmake/demo_city.h"
+#include "windows/route_list/route_list_api.h"
 
 namespace {
 
@@ -138,6 +140,41 @@ TEST_F(RegionSwitch, TheHostsCentreSwitchesOnTheNextPaint) {
   EXPECT_NEAR(lon, kEastLon, 1e-4);
   EXPECT_NEAR(lat, kLat, 1e-4);
   EXPECT_EQ(s.exit(), 1);
+}
+
+// The route list's stand-in, handed to the shell before it starts: open
+// while its window word holds a window.
+RouteListWindow g_listWindow{};
+RouteListOps g_listOps{};
+RouteListHandle g_list{&g_listWindow, &g_listOps, nullptr, nullptr};
+
+// While the route list is open the map stays the one it is (the list moves
+// the view centre along the route's rows); once it has closed, a centre in
+// another map switches it as before.
+TEST_F(RegionSwitch, WhileTheRouteListIsOpenTheMapDoesNotSwitch) {
+  Device d({kCore});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  g_listWindow = RouteListWindow{};
+  StaticShell s(nullptr, [](NavCoreContext* c) { c->routeList = &g_list; });
+  ASSERT_GE(s.readyMs, 0);
+  ZoomIntoTheCity(s);
+  const MapCatalog* catalog = s.shared()->catalog;
+  MoveCentre(s, kWestLon, kLat);
+  s.windows.RunFor(500);
+  ASSERT_EQ(Name(catalog), mapmake::kDemoWestMap);
+  const HWND map = s.windows.map();
+  std::atomic_ref<HWND>(g_listWindow.window).store(s.windows.guide());
+  MoveCentre(s, kEastLon, kLat);
+  for (int paint = 0; paint < 4; ++paint) EXPECT_EQ(NavCore_PaintMap(s.c, map, nullptr), kPaintDone) << paint;
+  EXPECT_EQ(Name(catalog), mapmake::kDemoWestMap);
+  std::atomic_ref<HWND>(g_listWindow.window).store(nullptr);
+  MoveCentre(s, kEastLon, kLat);
+  EXPECT_EQ(NavCore_PaintMap(s.c, map, nullptr), kPaintDeferred);
+  EXPECT_EQ(NavCore_PaintMap(s.c, map, nullptr), kPaintDeferred);
+  EXPECT_EQ(NavCore_PaintMap(s.c, map, nullptr), kPaintDone);
+  EXPECT_EQ(Name(catalog), mapmake::kDemoEastMap);
+  EXPECT_EQ(s.Exit(), 1);
 }
 
 // Each region map's base record by its index, as the plug-ins' service
