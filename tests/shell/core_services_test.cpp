@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api/nav_slots.h"
@@ -139,6 +140,18 @@ std::string HostPath(const Device& d, const char* device) {
   return d.root() + (path.empty() || path[0] != '/' ? "/" : "") + path;
 }
 
+// Runs `draw` on a thread of its own and answers what it answered. The
+// core's drawing keeps buffers of the thread that draws, and those hold
+// the core's library loaded until their thread ends: drawn on the test's
+// thread, the core would outlive the shell's unbinding in the tests after.
+template <class Draw>
+auto OnItsOwnThread(Draw draw) {
+  decltype(draw()) result{};
+  std::thread thread([&] { result = draw(); });
+  thread.join();
+  return result;
+}
+
 template <class Fn>
 Fn As(void* fn) {
   return reinterpret_cast<Fn>(fn);
@@ -262,7 +275,8 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            std::atomic_ref<int32_t>(e.shared->view->redrawFlag).store(1);
            FrameHooks::Expect(&pair);
            const int32_t bound = e.api->MapView_SetTargetDC(e.view, surface.dc);
-           const int32_t drawn = e.api->NavMap_Draw(e.view, FrameHooks::A, FrameHooks::B, &pair);
+           const int32_t drawn =
+               OnItsOwnThread([&] { return e.api->NavMap_Draw(e.view, FrameHooks::A, FrameHooks::B, &pair); });
            e.api->MapView_SetTargetDC(e.view, nullptr);  // the surface goes; the shell binds its own
            const int b = FrameHooks::b;
            const double scale = FrameHooks::bScale;
@@ -678,7 +692,7 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            return back && screen && back->section.dsBm.bmWidth == 64 && back->section.dsBm.bmHeight == 48;
          }},
         {36, "MapView_RenderSync(view): the frame drawn at once, 1", [&](Env&, void* fn) {
-           return As<decltype(&MapView_RenderSync)>(fn)(clone) == 1;
+           return OnItsOwnThread([&] { return As<decltype(&MapView_RenderSync)>(fn)(clone); }) == 1;
          }},
         {39, "MapView_DrawPolyline(style, view, count, points, ...): 1 for a line drawn across the view",
          [&](Env&, void* fn) {
@@ -687,7 +701,10 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            style.fillColour = &red;
            style.width = 4;
            const MapPointF line[2] = {{cells.x - 80, cells.y}, {cells.x + 80, cells.y}};
-           return As<decltype(&MapView_DrawPolyline)>(fn)(&style, clone, 2, line, "", 16, 2.0f, red, 1, nullptr) == 1;
+           return OnItsOwnThread([&] {
+                    return As<decltype(&MapView_DrawPolyline)>(fn)(&style, clone, 2, line, "", 16, 2.0f, red, 1,
+                                                                   nullptr);
+                  }) == 1;
          }},
         {37, "MapView_Release(view, 0): 1, 0 for none", [&](Env&, void* fn) {
            auto release = As<decltype(&MapView_Release)>(fn);
