@@ -86,12 +86,27 @@ struct Worked {
   int polls, flashes, paints;
 };
 
+Worked Now() { return {g_polls.load(), g_flashes.load(), g_mapPaints}; }
+
 // What the worker did over `ms` of the clock, after a pass under way ended.
 Worked Over(StaticShell& s, DWORD ms) {
   s.windows.RunFor(60);
-  const Worked before{g_polls.load(), g_flashes.load(), g_mapPaints};
+  const Worked before = Now();
   s.windows.RunFor(ms);
-  return {g_polls.load() - before.polls, g_flashes.load() - before.flashes, g_mapPaints - before.paints};
+  const Worked after = Now();
+  return {after.polls - before.polls, after.flashes - before.flashes, after.paints - before.paints};
+}
+
+// Whether the worker polls and flashes twice and asks for five repaints
+// within a few seconds of the clock (a poll and a flash every 300 ms of
+// its passes, a repaint every 90 ms; its passes wait while the engine
+// loads tables).
+bool Works(StaticShell& s) {
+  const Worked before = Now();
+  return s.windows.RunUntil([&] {
+    const Worked now = Now();
+    return now.polls - before.polls >= 2 && now.flashes - before.flashes >= 2 && now.paints - before.paints >= 5;
+  }, 5000) >= 0;
 }
 
 TEST_F(HeldPaths, AnOpenDialogOrRouteListStopsTheGpsPollTheSplashFlashAndTheRepaints) {
@@ -108,11 +123,7 @@ TEST_F(HeldPaths, AnOpenDialogOrRouteListStopsTheGpsPollTheSplashFlashAndTheRepa
     for (const std::string& line : d.Log()) n += line == "dialog timer";
     return n;
   };
-  // Free: a poll and a flash every 300 ms, a repaint every 90 ms.
-  const Worked free = Over(s, 900);
-  EXPECT_GE(free.polls, 2);
-  EXPECT_GE(free.flashes, 2);
-  EXPECT_GE(free.paints, 5);
+  EXPECT_TRUE(Works(s)) << "nothing open";
   struct Case {
     const char* what;
     HWND* word;   // the window word that says it is open
@@ -123,16 +134,14 @@ TEST_F(HeldPaths, AnOpenDialogOrRouteListStopsTheGpsPollTheSplashFlashAndTheRepa
     SCOPED_TRACE(k.what);
     const int timers = dialogTimers();
     std::atomic_ref<HWND>(*k.word).store(s.windows.guide());
-    const Worked held = Over(s, 900);
+    // Long enough for five polls and flashes and many repaints were it free.
+    const Worked held = Over(s, 1500);
     EXPECT_EQ(held.polls, 0);
     EXPECT_EQ(held.flashes, 0);
     EXPECT_EQ(held.paints, 0);
     EXPECT_EQ(dialogTimers() > timers, k.dialog) << "the dialog's step";
     std::atomic_ref<HWND>(*k.word).store(nullptr);
-    const Worked again = Over(s, 900);
-    EXPECT_GE(again.polls, 2);
-    EXPECT_GE(again.flashes, 2);
-    EXPECT_GE(again.paints, 5);
+    EXPECT_TRUE(Works(s)) << "closed again";
   }
   EXPECT_EQ(s.Exit(), 1);
 }
