@@ -1,7 +1,8 @@
 // The region map follows the view centre across the demo city's border: two
 // paints are withheld (-3) and the third switches and says "您已进入" and the
 // map's name; at once while a panel page is open; a centre outside every map
-// keeps the map; Set_RoavelMap_Center switches on the next paint.
+// keeps the map; Set_RoavelMap_Center switches on the next paint; a zoom
+// that re-selects the map says "您正在进入" and the name of the map it enters.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@ using namespace shelltest;
 
 constexpr char kEnteredEast[] = "\xC4\xFA\xD2\xD1\xBD\xF8\xC8\xEB\xB6\xAB\xB3\xC7\xC7\xF8";  // 您已进入东城区
 constexpr char kEnteredWest[] = "\xC4\xFA\xD2\xD1\xBD\xF8\xC8\xEB\xCE\xF7\xB3\xC7\xC7\xF8";  // 您已进入西城区
+constexpr char kEnteringEast[] = "\xC4\xFA\xD5\xFD\xD4\xDA\xBD\xF8\xC8\xEB\xB6\xAB\xB3\xC7\xC7\xF8";  // 您正在进入东城区
+constexpr int32_t kZoomInAtTheCentre = 104;
 constexpr float kEastLon = 112.33f, kWestLon = 112.27f, kLat = 30.0f;
 
 class RegionSwitch : public testing::Test {
@@ -197,6 +200,31 @@ TEST_F(RegionSwitch, EachRegionMapsBaseRecordIsReadByItsIndex) {
   EXPECT_EQ(MapBase_ReadOne(&none, 3), 0);
   EXPECT_EQ(MapBase_ReadOne(&none, 1 << 30), 0) << "an index whose offset would overflow";
   EXPECT_EQ(MapBase_ReadOne(&none, -1), -1);
+  EXPECT_EQ(s.Exit(), 1);
+}
+
+// A zoom that first re-selects the map under the view centre names the map
+// it enters, not the one it leaves (the navigator tells the shell before it
+// loads the new map).
+TEST_F(RegionSwitch, AZoomThatReselectsTheMapSaysTheNameOfTheMapItEnters) {
+  Device d({kCore, kPanel});  // the navigation events go through with the panel
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  ZoomIntoTheCity(s);
+  const MapCatalog* catalog = s.shared()->catalog;
+  MoveCentre(s, kWestLon, kLat);
+  s.windows.RunFor(500);
+  ASSERT_EQ(Name(catalog), mapmake::kDemoWestMap);
+  // The centre moves east without a repaint, so only the zoom switches.
+  NavViewState* v = s.shared()->view;
+  v->centreLon = kEastLon;
+  v->centreLat = kLat;
+  s.base()->api->Map_LonLatToMap(catalog->currentMap, &v->centreX, &v->centreY, kEastLon, kLat);
+  EXPECT_EQ(NavCore_ViewCommand(s.c, kZoomInAtTheCentre, 1, 0, 0), 1);
+  EXPECT_EQ(Name(catalog), mapmake::kDemoEastMap);
+  EXPECT_EQ(Spoken(s), kEnteringEast);
   EXPECT_EQ(s.Exit(), 1);
 }
 
