@@ -198,7 +198,9 @@ ROAVEL_EXPORT int32_t Set_wgtomaxwell_Func_Address(intptr_t flag) {
   return 1;
 }
 
-// The plug-in bus is bound with the plug-in host's own work; none yet.
+// Binds the plug-in bus as the start does (a bus bound before starts over
+// with an empty hook table): 1 when "PlugBus" was loaded, 0 without it or
+// before the start.
 ROAVEL_EXPORT int32_t Load_Init_PlugBus() {
   NavCoreContext* c = NavCore_Global();
   return c ? PlugBus_Load(c) : 0;

@@ -39,8 +39,10 @@ void Oprt_CutEnableList(char* text, char* tail) {
   *at = '\0';
 }
 
-int32_t Oprt_SplitCommand(const char* text, CommandParts* parts) {
-  if (!parts) return 1;
+namespace {
+
+// The cuts in their order, each on what the previous one left.
+void CutParts(const char* text, CommandParts* parts) {
   std::memset(parts, 0, sizeof *parts);
   char work[kOprtCommandSize];
   Text_Copy(work, sizeof work, text);
@@ -52,6 +54,19 @@ int32_t Oprt_SplitCommand(const char* text, CommandParts* parts) {
   Oprt_CutAt(work, "!", parts->effect);
   Oprt_CutAt(work, "@", parts->freePart);
   Text_Copy(parts->name, sizeof parts->name, work);
+}
+
+}  // namespace
+
+void Oprt_CommandName(const char* text, char* name, size_t capacity) {
+  CommandParts parts;
+  CutParts(text, &parts);
+  Text_Copy(name, capacity, parts.name);
+}
+
+int32_t Oprt_SplitCommand(const char* text, CommandParts* parts) {
+  if (!parts) return 1;
+  CutParts(text, parts);
   PanelState* p = Panel();
   if (parts->name[0] && p && p->shared)
     Text_Copy(p->shared->effectText, sizeof p->shared->effectText, parts->effect);

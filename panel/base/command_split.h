@@ -19,6 +19,10 @@
 // characters) becomes OprtShared::effectText. Returns 1.
 int32_t Oprt_SplitCommand(const char* text, CommandParts* parts);
 
+// The name part alone, cut as Oprt_SplitCommand cuts it (at most
+// capacity - 1 bytes), leaving the effect text alone.
+void Oprt_CommandName(const char* text, char* name, size_t capacity);
+
 // The cutters: `text` is cut at the first `marker` (the head keeps what is
 // before it) and the tail, marker and all, is copied into `tail` (96 bytes).
 // Without the marker the head stays whole and the tail empty.

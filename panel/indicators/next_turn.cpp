@@ -24,7 +24,6 @@ constexpr float kKmPerMetre = 0.001f;
 constexpr int32_t kRoundaboutIn = 9;
 constexpr int32_t kRoundaboutOut = -9;
 constexpr int32_t kStraightAlias = 7;  // taken as class 2
-constexpr int32_t kSameRoadKind = 1;   // the road goes on as the kind it was
 constexpr int32_t kSetValue = 400;
 constexpr int32_t kCentred = 37;
 constexpr int32_t kRightAligned = 38;
@@ -189,16 +188,12 @@ void DrawSet(HDC dc, TurnIconSet* set, const TurnIcon& icon, const char* text, c
   gauge->layout.sections[1] = kept;
 }
 
-// Whether a maneuver of road kind k shows a ramp (or exit) picture in place
-// of its class's arrow. A kind of 1 (no change of road) has one picture of
-// its own, the destination's: the last maneuver, the arrival, is the only
-// straight-on one that keeps the road's kind. A fork's middle road (class 7)
-// keeps it too, and shows straight on, not the arrival.
-bool ShowsRamp(const ManeuverEntry& m, int32_t c, int32_t k) {
-  if (c != 0 && c != 2) return false;
-  if (k == 0) return false;
-  return !(k == kSameRoadKind && m.turnClass == kStraightAlias);
-}
+// Whether a straight-on maneuver (class 0, or 2, which class 7 is taken as)
+// of road kind k shows a ramp (or exit) picture in place of its class's
+// arrow: any kind but 0. Kind 1, the road going on as the kind it was, is
+// the picture "UpRoad1" that both the destination and a fork's middle road
+// show: a skin draws it to read right for either.
+bool ShowsRamp(int32_t c, int32_t k) { return (c == 0 || c == 2) && k != 0; }
 
 bool HasRouteResult() {
   PanelState* p = Panel();
@@ -318,7 +313,7 @@ int32_t Oprt_DrawTurnNext(HDC dc) {
     SelectClass(set, c);
   }
   const TurnIcon* icon = nullptr;
-  if (ShowsRamp(m, c, k)) icon = PickRamp(set, true, k, &ind->nextExit);
+  if (ShowsRamp(c, k)) icon = PickRamp(set, true, k, &ind->nextExit);
   if (!icon && Usable(set->icons[c])) icon = &set->icons[c];
   if (!icon) return -1;
   DrawSet(dc, set, *icon, text, unit);
@@ -344,7 +339,7 @@ int32_t Oprt_DrawTurnFollowing(HDC dc) {
   TurnIconSet* set = &ind->turnSets[TURN_SET_N];
   SelectClass(set, c);
   const TurnIcon* icon = nullptr;
-  if (ShowsRamp(m, c, k) && PickRamp(set, false, k, &ind->followingExit))
+  if (ShowsRamp(c, k) && PickRamp(set, false, k, &ind->followingExit))
     icon = &set->icons[0];
   if (!icon) icon = &set->icons[c];
   if (!Usable(*icon)) return -1;

@@ -114,6 +114,20 @@ void ReadBrightness() {
     ind->brightness.value = value;
 }
 
+// A level bar of a page's button, read under the button's own command name
+// ("RoavelOprt_PowerB_2" reads "RoavelOprt_PowerB_2.T" and its pictures), so
+// a skin can give each page a bar of its own. The name becomes part of a
+// path: one that could lead out of the skin loads nothing.
+void LoadButtonBar(LevelBar* bar, const OprtButton& button) {
+  char name[kOprtCommandSize];
+  Oprt_CommandName(button.command, name, sizeof name);
+  if (!Skin_SafeName(name, sizeof name)) {
+    Oprt_FreeLevelBar(bar);
+    return;
+  }
+  Oprt_LoadLevelBar(bar, name, nullptr);
+}
+
 const OprtButton* Buttons(int32_t page) {
   const OprtPage* record = Panel_Page(page);
   return record ? record->buttons : nullptr;
@@ -217,7 +231,7 @@ int32_t Oprt_ReadPower(SYSTEM_POWER_STATUS_EX* status, float* value, char* text,
   // A battery that cannot tell its charge reports 255: unknown, never 100%.
   if (!PercentKnown(*status)) return 0;
   if (text && size)
-    std::snprintf(text, size, "%s%d%c", status->ACLineStatus == kOnMains ? "AC " : "",
+    std::snprintf(text, size, "%s%d%c", status->ACLineStatus == kOnMains ? "AC" : "",
                   status->BatteryLifePercent, '%');
   if (value) *value = static_cast<float>(status->BatteryLifePercent);
   return 1;
@@ -314,9 +328,9 @@ void Oprt_LoadPageLevels(int32_t page) {
   for (int32_t j = 0; j < kOprtButtons; ++j) {
     const OprtButton& b = buttons[j];
     if (Command_Starts(b.command, kVolumeButton)) {
-      Oprt_LoadLevelBar(&ind->volume.bar, kVolumeButton, nullptr);
+      LoadButtonBar(&ind->volume.bar, b);
     } else if (Command_Starts(b.command, kLightButton)) {
-      Oprt_LoadLevelBar(&ind->brightness.bar, kLightButton, nullptr);
+      LoadButtonBar(&ind->brightness.bar, b);
       light = true;
     } else if (Command_Starts(b.command, kPercentButton)) {
       OprtBar* bar = &ind->power.percent;
@@ -328,7 +342,7 @@ void Oprt_LoadPageLevels(int32_t page) {
     } else if (Command_Starts(b.command, kAcButton)) {
       ind->power.acButton = 1;
     } else if (Command_Starts(b.command, kPowerButton)) {
-      Oprt_LoadLevelBar(&ind->power.bar, kPowerButton, nullptr);
+      LoadButtonBar(&ind->power.bar, b);
       ind->power.powerBar = 1;
     }
   }

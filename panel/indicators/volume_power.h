@@ -36,8 +36,8 @@ void Oprt_PowerWindowExpire();
 // "Battery_A": 1.
 int32_t Oprt_PowerRun(const char* name);
 // Reads the power status: 1 with the value and text ("AC" on mains, then
-// the percent with '%'), 0 when it cannot be read or the battery does not
-// tell its charge (text "unknown").
+// the percent with '%': "AC85%"), 0 when it cannot be read or the battery
+// does not tell its charge (text "unknown").
 int32_t Oprt_ReadPower(SYSTEM_POWER_STATUS_EX* status, float* value, char* text, size_t size);
 // "Light_Up_B", "Light_Down_B": 1.
 int32_t Oprt_BrightnessRun(const char* name);
@@ -45,7 +45,9 @@ int32_t Oprt_BrightnessRun(const char* name);
 int32_t Oprt_SetBrightness(int32_t value);
 
 // Page hooks: loading, releasing and drawing a page's level bars (the page
-// table calls the first two through the panel's services).
+// table calls the first two through the panel's services). A button whose
+// command begins "RoavelOprt_VolumeB", "RoavelOprt_LightB" or
+// "RoavelOprt_PowerB" reads its bar under its own command name.
 void Oprt_LoadPageLevels(int32_t page);
 void Oprt_ReleasePageLevels(int32_t page);
 void Oprt_DrawPageLevels(HDC dc, int32_t page);

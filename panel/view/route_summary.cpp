@@ -111,7 +111,8 @@ bool ArrivalText(float hours, char* out) {
     }
     return true;
   }
-  const float zone = p->shared->timeZoneHours;
+  // The zone every clock shows: the device's while none was chosen.
+  const float zone = Time_ZoneOrDevice(p->shared->timeZoneHours);
   SYSTEMTIME now, arrival;
   Oprt_LocalTime(zone, &now);
   Oprt_LocalTime(zone + hours, &arrival);
@@ -227,7 +228,9 @@ void Oprt_ToggleArrivalForm() {
 void Oprt_FormatArrivalClock(float remainingHours, char* text, size_t size) {
   PanelState* p = Panel();
   SYSTEMTIME arrival;
-  Oprt_LocalTime(p->shared->timeZoneHours + remainingHours, &arrival);
+  // The zone every clock shows (the device's while none was chosen), and
+  // the hours left on top.
+  Oprt_LocalTime(Time_ZoneOrDevice(p->shared->timeZoneHours) + remainingHours, &arrival);
   int32_t hour = arrival.wHour;
   const char* half = "";
   if (p->shared->hour12) {

@@ -32,5 +32,7 @@ int32_t Oprt_SpeakRouteSummary();
 // "Report_Dst_Time": the arrival form toggles (0 travel time, 1 arrival
 // clock); without a time zone it stays 0.
 void Oprt_ToggleArrivalForm();
-// The time bar's arrival clock "hh:mm" (with "am" or "pm" in 12-hour mode).
+// The time bar's arrival clock "hh:mm" (with "am" or "pm" in 12-hour mode):
+// the time in the zone the clocks show (the device's while none was chosen)
+// plus the hours left.
 void Oprt_FormatArrivalClock(float remainingHours, char* text, size_t size);

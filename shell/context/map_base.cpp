@@ -47,8 +47,12 @@ int32_t MapBase_ReadOne(GisBase* record, int32_t index) {
   kit::PkgArchive* a = OpenCatalogue(c, &have);
   if (!a) return 0;
   int32_t done = 0;
-  if (index < have && kit::Pkg_Seek(a, nullptr, -1, index * kGisBaseSize, 0) == 0)
-    done = kit::Pkg_Read(a, nullptr, -1, record, kGisBaseSize) == kGisBaseSize ? 1 : 0;
+  if (index < have) {
+    // The seek answers the distance it moved: the record's offset itself.
+    const int32_t offset = index * kGisBaseSize;
+    if (kit::Pkg_Seek(a, nullptr, -1, offset, 0) == offset)
+      done = kit::Pkg_Read(a, nullptr, -1, record, kGisBaseSize) == kGisBaseSize ? 1 : 0;
+  }
   kit::Pkg_Close(a);
   return done;
 }

@@ -323,9 +323,12 @@ int32_t Guide_OnNaviEvent(NavCoreContext* c, int32_t code, intptr_t a, intptr_t 
       break;
     }
     case NAVEV_MAP_RESELECT_BEGIN: {
-      MapHandle map = base->shared->catalog->currentMap;
-      if (const GisBase* record = map && *map ? base->api->Map_GetBaseRecord(map) : nullptr) {  // slot 25
-        const std::string text = kEnteringChinese + NavCore_MapSpokenName(record);
+      // The navigator names the new map by its index before it loads it: the
+      // open map is still the one being left, so the name comes from the
+      // catalogue's record at that index.
+      GisBase record{};
+      if (MapBase_ReadOne(&record, NavCore_Load(base->shared->catalog->currentIndex)) == 1) {
+        const std::string text = kEnteringChinese + NavCore_MapSpokenName(&record);
         Prompt_Request(c, 0, kVoiceCodeOrdinary, text.c_str(), -1);
       }
       break;

@@ -129,10 +129,19 @@ int32_t NavCore_PaintMap(NavCoreContext* c, HWND window, HDC dc) {
     candidate = api->Api_MapIndexAt(base->nav, centre.x, centre.y);  // slot 19
     if (count < 0) count = kSwitchAfter;
   }
-  if (candidate < 0 || candidate == current) count = 0;
-  else if (CurrentPage(c) > 0) count += kSwitchStepOnPage;
-  else if (simulation != kSimOff) count = 0;
-  else count += 1;
+  if (NavCore_RouteListOpen(c)) {
+    // The list moves the centre along the route's rows: the map stays.
+    candidate = -1;
+    count = 0;
+  } else if (candidate < 0 || candidate == current) {
+    count = 0;
+  } else if (CurrentPage(c) > 0) {
+    count += kSwitchStepOnPage;
+  } else if (simulation != kSimOff) {
+    count = 0;
+  } else {
+    count += 1;
+  }
   state->candidateMap = candidate;
   int32_t result = kPaintDone;
   if (count >= kSwitchAfter) {

@@ -87,14 +87,26 @@ void FreeSaved(RouteWaitState* wait) {
   wait->savedWidth = wait->savedHeight = 0;
 }
 
-// The bar's percentage in its text rectangle, aligned as the bar says:
-// in its strip font when it has one, else as 8-bit text of its pixel size
-// and colour.
+// The percentage's place in the bar's text rectangle, by the alignment
+// letter the bar's format word holds: 'L' left, 'M' centred, anything else
+// right. The panel's named-bar loader writes no letter, so the wait bar's
+// percentage stands at the right end of its text rectangle.
+constexpr int32_t kLetterLeft = 'L';
+constexpr int32_t kLetterCentre = 'M';
+UINT PercentAlignment(int32_t letter) {
+  if (letter == kLetterLeft) return DT_LEFT;
+  if (letter == kLetterCentre) return DT_CENTER;
+  return DT_RIGHT;
+}
+
+// The bar's percentage in its text rectangle, on one line centred down: in
+// its strip font when it has one, else as 8-bit text of its pixel size and
+// colour.
 void DrawPercent(const NavCoreContext* c, HDC dc, const OprtBar& bar, int32_t progress) {
   char text[16];
   const int n = std::snprintf(text, sizeof text, "%d%%", progress);
   RECT box = bar.textRect;
-  const UINT align = bar.format & (DT_CENTER | DT_RIGHT);
+  const UINT align = PercentAlignment(bar.format);
   const BaseApiRecord* base = c->base;
   if (bar.font) {
     const uint32_t flags = (align & DT_CENTER) ? kBmpFontCentre : (align & DT_RIGHT) ? kBmpFontRightToLeft : 0;

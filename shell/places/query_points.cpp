@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogs/msgdlg_api.h"
+#include "kit/code_page.h"
 #include "panel/oprt_api.h"
 #include "shell/context/nav_core.h"
 #include "shell/links/dialog_link.h"
@@ -38,6 +39,19 @@ const char* PlaceName(const QueryCursor* place) {
 
 NavCoreContext* ContextOf(void* context) {
   return context ? static_cast<NavCoreContext*>(context) : NavCore_Global();
+}
+
+// The road the house-number dialog lists is the street chosen last, however
+// it was chosen (the road query writes it too): kept in the dialogs' host
+// record, cut after the last whole character of the map code page that
+// fits the field and zero-terminated.
+void KeepChosenRoad(const NavCoreContext* c, const char* text) {
+  MsgDlgHostContext* host = Dialog_Host(c);
+  if (!host) return;
+  const kit::CodePageTable* table = c->base && c->base->engine ? c->base->engine->codePage : nullptr;
+  const int32_t n = kit::CodePage_WholeBytes(table, text, kMsgDlgRoadNameSize - 1);
+  std::memset(host->chosenRoadName, 0, sizeof host->chosenRoadName);
+  std::memcpy(host->chosenRoadName, text, static_cast<size_t>(n));
 }
 
 const QueryCursor* CurrentPlace(const NavCoreContext* c) {
@@ -104,8 +118,10 @@ void QueryPoint_SetCity(NavCoreContext* c, const char* text) {
 }
 
 void QueryPoint_SetStreet(NavCoreContext* c, const char* text) {
+  if (!c || !text || !text[0]) return;
+  KeepChosenRoad(c, text);
   OprtPageTail* area = QueryPoint_Area(c);
-  if (!area || !text || !text[0]) return;
+  if (!area) return;
   QueryPointArea& q = area->query;
   if (std::strncmp(q.street, text, sizeof q.street - 1) != 0) {
     Put(q.street, text);

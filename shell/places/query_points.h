@@ -28,6 +28,9 @@ int32_t QueryPoint_Set(NavCoreContext* context, const char* name, bool position,
 // The same with the name at the start of the display block's selection.
 int32_t QueryPoint_SetFromSelection(NavCoreContext* context);
 void QueryPoint_SetCity(NavCoreContext* context, const char* text);
+// The street; it is also kept as the road the dialogs' house-number query
+// lists (their host record's road name, at most 63 bytes of whole
+// characters), with or without the panel.
 void QueryPoint_SetStreet(NavCoreContext* context, const char* text);
 void QueryPoint_SetHouse(NavCoreContext* context, const char* text);
 void QueryPoint_SetZip(NavCoreContext* context, const char* text);

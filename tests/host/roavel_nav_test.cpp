@@ -405,8 +405,9 @@ int LabelOverTheCar(const Picture& p) {
 }
 
 // scripts/arrival_drive.nav: a simulated drive to the destination. Nearing
-// it the next-turn tile shows the arrival, the destination's white flag on a
-// red disc, not a ramp's grey road; the simulated car carries no no-signal
+// it the next-turn tile shows the arrival (the skin's "UpRoad1": a straight
+// arrow ending in the destination's white flag on a red disc), not a ramp's
+// grey road; the simulated car carries no no-signal
 // mark; at the destination the route page the drive was started from comes
 // back, and over the map the tile still shows the arrival. The car moves on
 // in every shot until it arrives.
@@ -429,13 +430,14 @@ TEST(RoavelNav, ASimulatedDriveArrivesUnderTheDestinationsFlagWithoutTheNoSignal
   // The route page's tiles are blue where the map is light.
   auto tileBlue = [](int red, int, int blue) { return blue > red + 40; };
   auto routePage = [&](const Picture& p) { return ShareIn(p, 560, 80, 760, 220, tileBlue) > 0.5; };
-  // The tile of the next turn: the arrival's red disc, the ramp's grey road.
+  // The tile of the next turn: the arrival's red disc (a tenth of the tile's
+  // upper part; no other picture of the tile has red), the ramp's grey road.
   auto red = [](int r, int g, int b) { return r > 170 && g < 90 && b < 90; };
   auto grey = [](int r, int g, int b) {
     return std::abs(r - 150) < 12 && std::abs(g - 156) < 12 && std::abs(b - 166) < 12;
   };
   auto arrival = [&](const Picture& p) {
-    return ShareIn(p, 12, 80, 108, 160, red) > 0.15 && ShareIn(p, 12, 80, 108, 160, grey) < 0.01;
+    return ShareIn(p, 12, 80, 108, 160, red) > 0.06 && ShareIn(p, 12, 80, 108, 160, grey) < 0.01;
   };
   int page = -1;
   for (int i = 0; i <= kDriveShots && page < 0; ++i)

@@ -2,7 +2,10 @@
 // and the map-layer switches.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "panel/base/panel.h"
 #include "panel/base/settings_file.h"
@@ -158,33 +161,69 @@ TEST(PanelDayNight, TheOutsideSwitchOnlyActsWhileItIsOn) {
 
 namespace {
 
-// The time bar: the time to go, or the arrival clock in 12 or 24 hours.
+// The device's zone set through TZ for the length of a case.
+struct DeviceZone {
+  std::string saved;
+  bool had = false;
+  explicit DeviceZone(const char* zone) {
+    if (const char* z = std::getenv("TZ")) {
+      saved = z;
+      had = true;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~DeviceZone() {
+    if (had) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+};
+
+// The time bar: the time to go, or the arrival clock in 12 or 24 hours, in
+// the zone the settings chose or, with none chosen, the device's own, with
+// the hours left on top (11:40 UTC and 1.5 hours to go).
 TEST(PanelBars, TheTimeBarShowsTheTimeToGoOrTheArrival) {
-  PanelRig rig;
-  rig.WriteSkin();
-  ASSERT_TRUE(rig.Load());
-  RouteResult result{};
-  RouteRecord* route = rig.core()->route;
-  route->legCount = 1;
-  route->currentResult = &result;
-  route->remainingLength = 12900.0f;
-  route->remainingTime = 1.5f;
-  GpsRecord* gps = rig.core()->gps;
-  gps->fixConfidence = 5;
-  gps->utcTime = SYSTEMTIME{2024, 5, 3, 1, 11, 40, 0, 0};
-  Oprt_UpdateBars();
-  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "01:30");
-  EXPECT_STREQ(Bars_Role(BAR_DISTANCE)->text, "12");
-  rig.shared()->timeZoneHours = 0.0f;
-  Panel()->settings->arrivalForm = 1;
-  Oprt_UpdateBars();
-  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "13:10");
-  rig.shared()->hour12 = 1;
-  Oprt_UpdateBars();
-  EXPECT_STREQ(Bars_Role(BAR_TIME)->text, "01:10pm");
-  rig.core()->view->unitMode = 1;
-  Oprt_UpdateBars();
-  EXPECT_STREQ(Bars_Role(BAR_DISTANCE)->text, "8.0");  // 12.9 km is 8.0 miles
+  const struct {
+    const char* what;
+    std::vector<tools::CfgLine> settings;
+    const char* device;  // TZ
+    int32_t unitMode;
+    const char* time;
+    const char* distance;
+  } cases[] = {
+      {"the time to go", {}, "UTC0", 0, "01:30", "12"},
+      {"the arrival in zone 0", {{"Dst_Time_Type", {"1"}}, {"T_diff", {"0"}}}, "UTC0", 0, "13:10", "12"},
+      {"the arrival in 12 hours",
+       {{"Dst_Time_Type", {"1"}}, {"T_diff", {"0"}}, {"hour12", {"1"}}}, "UTC0", 0, "01:10pm", "12"},
+      {"a zone chosen stays over the device's", {{"Dst_Time_Type", {"1"}}, {"T_diff", {"2"}}}, "CST-8", 0,
+       "15:10", "12"},
+      {"no zone chosen: the device's", {{"Dst_Time_Type", {"1"}}}, "JST-9", 0, "22:10", "12"},
+      {"no zone chosen, the device half an hour behind", {{"Dst_Time_Type", {"1"}}}, "NST3:30", 0, "09:40",
+       "12"},
+      {"miles", {}, "UTC0", 1, "01:30", "8.0"},  // 12.9 km is 8.0 miles
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceZone zone(c.device);
+    PanelRig rig;
+    if (!c.settings.empty()) rig.skin.Add("RoavelOprt_Cfg.Cfg", tools::CfgText(c.settings));
+    rig.WriteSkin();
+    ASSERT_TRUE(rig.Load());
+    RouteResult result{};
+    RouteRecord* route = rig.core()->route;
+    route->legCount = 1;
+    route->currentResult = &result;
+    route->remainingLength = 12900.0f;
+    route->remainingTime = 1.5f;
+    GpsRecord* gps = rig.core()->gps;
+    gps->fixConfidence = 5;
+    gps->utcTime = SYSTEMTIME{2024, 5, 3, 1, 11, 40, 0, 0};
+    rig.core()->view->unitMode = c.unitMode;
+    Oprt_UpdateBars();
+    EXPECT_STREQ(Bars_Role(BAR_TIME)->text, c.time);
+    EXPECT_STREQ(Bars_Role(BAR_DISTANCE)->text, c.distance);
+  }
 }
 
 }  // namespace

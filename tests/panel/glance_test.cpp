@@ -108,7 +108,7 @@ struct TurnRig {
     rig.skin.Add("HORIZON.B", test::SolidPicture(800, 30, 0x000000FF));
     rig.skin.Add("HORIZON_2.B", test::SolidPicture(800, 50, 0x0000FF00));
     rig.skin.Add("DownRoad9_3_M.B", test::SolidPicture(40, 40, 0x0000FFFF));
-    rig.skin.Add("UpRoad1_M.B", test::SolidPicture(40, 40, 0x000000FF));  // red: the arrival
+    rig.skin.Add("UpRoad1_M.B", test::SolidPicture(40, 40, 0x000000FF));  // red: the road goes on
     rig.skin.Add("UpRoad2_M.B", test::SolidPicture(40, 40, 0x0000FFFF));  // yellow: a motorway
     AddLevelBar(rig, "zw1_M_DF", "-1");
     rig.WriteSkin();
@@ -162,18 +162,19 @@ TEST(PanelTurn, TheNextTurnShowsItsIconDistanceAndGauge) {
   EXPECT_EQ(s->junctionViewState, 0);
 }
 
-// The destination, the last maneuver, goes on straight along an ordinary
-// road (class 2, kind 1): its tile is the skin's arrival picture, the
-// "UpRoad1" one. A fork's middle road keeps the road's kind too, and shows
-// straight on; entering a road of another kind shows that road's picture.
-TEST(PanelTurn, TheDestinationShowsTheArrivalPictureAndAForksMiddleRoadStraightOn) {
+// A straight-on maneuver that keeps the road's kind (kind 1) shows the
+// skin's "UpRoad1" picture: the destination, the last maneuver, going on
+// along an ordinary road (class 2), and a fork's middle road (class 7,
+// taken as 2) alike; entering a road of another kind shows that road's
+// picture.
+TEST(PanelTurn, TheDestinationAndAForksMiddleRoadShowTheSameRoadPicture) {
   struct Case {
     const char* what;
     int32_t turnClass, roadKind;
     uint16_t pixel;
   } cases[] = {
-      {"the destination", 2, 1, 0xF800},                 // red: the arrival
-      {"the middle road of a fork", 7, 1, 0xF81F},       // magenta: straight on
+      {"the destination", 2, 1, 0xF800},                 // red: "UpRoad1"
+      {"the middle road of a fork", 7, 1, 0xF800},       // red: "UpRoad1" too
       {"the middle road onto a motorway", 7, 2, 0xFFE0},  // yellow: onto the motorway
       {"straight on onto a motorway", 2, 2, 0xFFE0},
       {"a right turn", 3, 1, 0x07E0},                    // green: the turn

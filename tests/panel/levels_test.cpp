@@ -150,7 +150,7 @@ TEST(PanelPower, TheBatteryReadsOverThePowerTreeAndAnUntoldChargeIsUnknown) {
   EXPECT_STREQ(text, "unknown");
   sys.Write("class/power_supply/BAT0/capacity", "55");
   EXPECT_EQ(Oprt_ReadPower(&s, &value, text, sizeof text), 1);
-  EXPECT_STREQ(text, "AC 55%");
+  EXPECT_STREQ(text, "AC55%");
   EXPECT_FLOAT_EQ(value, 55.0f);
   sys.Write("class/power_supply/AC/online", "0");
   EXPECT_EQ(Oprt_ReadPower(&s, &value, text, sizeof text), 1);
@@ -185,6 +185,44 @@ TEST(PanelPower, OnMainsThePowerBarFillsOneCellEveryThreeDrawsAndEmpties) {
   Oprt_DrawPageLevels(dc, 7);
   EXPECT_EQ(m->chargeStep, 0);
   ReleaseDC(nullptr, dc);
+}
+
+uint16_t ScreenPixel(LONG x, LONG y) {
+  LONG stride = 0;
+  return Platform_ScreenPixels(&stride)[y * (stride / 2) + x];
+}
+
+// A button reads its level bar under its own command name: a page whose
+// skin holds only "RoavelOprt_PowerB_2" (ten cells over 0 .. 100) shows a
+// battery at 50 % in its first five cells, lit, and the rest unlit.
+TEST(PanelPower, APowerBarIsReadUnderItsButtonsOwnName) {
+  PanelRig rig;
+  tools::PageFile page;
+  page.buttons = {{"RoavelOprt_PowerB_2", 1, 8, 0, {}, ""}};
+  rig.skin.Add("RoavelOprt08.T", tools::PageFileText(page));
+  tools::PageDescription d;
+  d.values = {18, 0, 600, 38, 40, 13};
+  d.buttons.push_back({100, 200, std::nullopt});
+  rig.skin.Add("RoavelBtn_08_U.R", tools::PageDescriptionText(d));
+  AddLevels(rig, "RoavelOprt_PowerB_2", "0", "100");
+  rig.WriteSkin();
+  ASSERT_TRUE(rig.Load());
+  Sysfs sys(rig.Host("sys"));
+  sys.Write("class/power_supply/AC/type", "Mains");
+  sys.Write("class/power_supply/AC/online", "0");
+  sys.Write("class/power_supply/BAT0/type", "Battery");
+  sys.Write("class/power_supply/BAT0/capacity", "50");
+  Oprt_LoadPageImages(8);
+  PowerModule* m = &Panel()->indicators->power;
+  EXPECT_EQ(m->powerBar, 1);
+  Oprt_PowerTick();
+  ASSERT_EQ(m->known, 1);
+  HDC dc = GetDC(nullptr);
+  Oprt_DrawPageLevels(dc, 8);
+  ReleaseDC(nullptr, dc);
+  for (int cell = 0; cell < 10; ++cell)
+    EXPECT_EQ(ScreenPixel(100 + cell * 5 + 1, 201), cell < 5 ? 0x07E0 : 0xF800) << "cell " << cell;
+  Oprt_FreePageImages(8);
 }
 
 TEST(PanelLevels, APageVisitedAHundredTimesLeaksNoObject) {

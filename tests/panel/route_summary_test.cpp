@@ -5,6 +5,7 @@
 // variant 86001 only).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "panel/base/panel.h"
@@ -104,6 +105,23 @@ TEST(PanelRouteSummary, TheSummarySaysBothAndOtherCodePagesSayNothing) {
     EXPECT_EQ(Oprt_SpeakRouteSummary(), 1);
     ASSERT_EQ(Seen().spoken.size(), 1u);
     EXPECT_EQ(Seen().spoken[0], Gbk("到达目的地的距离为 8.3公里 预计行程 1小时 30分钟 "));
+  }
+  {
+    // No zone chosen (the settings had no "T_diff") and the arrival clock
+    // asked for: the clock of the device, here UTC+9.
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    Rig r(8350.0f, 1.5f);
+    r.rig.shared()->timeZoneHours = -10000.0f;
+    Panel()->settings->arrivalForm = 1;
+    EXPECT_EQ(Oprt_SpeakRouteSummary(), 1);
+    if (saved) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    ASSERT_EQ(Seen().spoken.size(), 1u);
+    EXPECT_EQ(Seen().spoken[0], Gbk("到达目的地的距离为 8.3公里 预计到达目的地的时间为 15点40分 "));
   }
   {
     Rig r(8350.0f, 1.5f, 86002);

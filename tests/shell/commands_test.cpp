@@ -4,6 +4,7 @@
 // points, text-to-speech lines, and the commands declined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
 #include "tools/lib/point_list_writer.h"
+#include "tools/lib/text_codes.h"
 
 namespace {
 
@@ -252,6 +254,44 @@ TEST_F(ShellCommands, WhatFollowsADialogChoosesThePageAndFillsTheQueryPoint) {
   EXPECT_EQ(tail->replanRequest, 10);
   tail->query.selector = 0;
   EXPECT_EQ(QueryPoint_SetFromSelection(rig.c()), 0);
+}
+
+// A street chosen through the address index is the road the house-number
+// dialog opens on next, in place of the road an earlier road query chose; a
+// name longer than the road's field is cut after its last whole character.
+TEST_F(ShellCommands, AStreetChosenByTheIndexIsTheRoadTheHouseNumberDialogOpensOn) {
+  Rig rig;
+  ASSERT_GE(rig.shell->readyMs, 0);
+  ASSERT_NE(rig.answer, nullptr);
+  HMODULE dialogs = GetModuleHandleW(u"RoavelMsgDlg_A_Dll");
+  auto hostOf = reinterpret_cast<MsgDlgHostContext* (*)()>(GetProcAddress(dialogs, "FakeDialogs_Host"));
+  ASSERT_NE(hostOf, nullptr);
+  MsgDlgHostContext* host = hostOf();
+  std::strcpy(host->chosenRoadName, "Old Road");  // a road query's choice before
+  auto* selection = reinterpret_cast<char*>(rig.shell->shared()->display->selection);
+  std::string road32;  // 32 characters of 路: 64 bytes
+  for (int i = 0; i < 32; ++i) road32 += tools::GbkOf(u"路");
+  struct Case {
+    const char* what;
+    std::string chosen;
+    std::string road;  // the house-number dialog's
+  } const cases[] = {
+      {"a street of the index", tools::GbkOf(u"中山北路"), tools::GbkOf(u"中山北路")},
+      {"63 bytes fit whole", "a" + road32.substr(0, 62), "a" + road32.substr(0, 62)},
+      {"a character that would end past 63 bytes is left out", road32, road32.substr(0, 62)},
+      {"cut at 63 bytes", std::string(70, 'r'), std::string(63, 'r')},
+  };
+  for (const Case& k : cases) {
+    std::memset(selection, 0, 128);
+    std::memcpy(selection, k.chosen.data(), std::min<size_t>(k.chosen.size(), 127));
+    rig.answer(kMsgDlgAccepted, 0, 0, nullptr);
+    rig.Mark();
+    EXPECT_EQ(rig.Run("TxIndex_12"), 1) << k.what;
+    EXPECT_EQ(rig.Since("domodal"), std::vector<std::string>{"domodal 158 resume 0"}) << k.what;
+    rig.Mark();
+    EXPECT_EQ(rig.Run("QHouseN"), 1) << k.what;
+    EXPECT_EQ(rig.Since("house road"), std::vector<std::string>{"house road " + k.road}) << k.what;
+  }
 }
 
 // "MyHome" cut short (a power cut while a copy was made, a worn card): the

@@ -7,20 +7,39 @@
 // row says how, and the users adapt.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/api/nav_slots.h"
+#include "core/draw/text_out.h"
+#include "core/draw/view_draw.h"
 #include "core/gps_wire.h"
+#include "core/guide/maneuver.h"
+#include "core/guide/road_kind.h"
+#include "core/junction_records.h"
+#include "core/view/map_view.h"
+#include "core/view/render_thread.h"
+#include "kit/font_engine.h"
+#include "shell/context/map_base.h"
+#include "shell/events/map_drag.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tests/shell/static_shell.h"
+#include "tools/lib/pkg_writer.h"
+#include "tools/lib/skin_maker.h"
+#include "tools/lib/text_codes.h"
+#include "tools/lib/wave_file.h"
 
 namespace {
 
 using namespace shelltest;
+namespace fs = std::filesystem;
 
 struct Env {
   StaticShell* shell;
@@ -41,35 +60,107 @@ struct SlotRow {
 
 void* const* Slots(const BaseApiTable* t) { return reinterpret_cast<void* const*>(t); }
 
-// A white 200 x 40 memory surface to draw on.
+// A white memory surface to draw on (200 x 40 unless told).
 struct Surface {
+  int width, height;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
-  Surface() {
+  explicit Surface(int w = 200, int h = 40) : width(w), height(h) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 200;
-    info.bmiHeader.biHeight = -40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, 200, 40, WHITENESS);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
   }
   ~Surface() {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
   }
-  bool Unchanged() const {
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (GetPixel(dc, x, y) != 0x00FFFFFF) return false;
-    return true;
+  // Pixels that are no longer white.
+  int Changed() const {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) n += GetPixel(dc, x, y) != 0x00FFFFFF;
+    return n;
   }
+  bool Unchanged() const { return Changed() == 0; }
+};
+
+// The two hooks of a frame as slot 22 calls them: A on the render thread
+// after the frame, B on the drawing thread after presenting.
+struct FrameHooks {
+  static inline std::atomic<void*> expected{nullptr};
+  static inline std::atomic<int> a{0};
+  static inline int b = 0;
+  static inline double bScale = 0;
+  static void Expect(void* pair) {
+    expected.store(pair);
+    a.store(0);
+    b = 0;
+    bScale = 0;
+  }
+  static intptr_t A(void* user, HDC, double) {
+    if (user && user == expected.load()) a.fetch_add(1);
+    return 1;
+  }
+  static intptr_t B(void* user, HDC, double scale) {
+    if (user && user == expected.load()) {
+      ++b;
+      bScale = scale;
+    }
+    return 1;
+  }
+};
+
+// The demo city's two districts, each a region map of its own.
+constexpr float kWestLon = 112.27f, kEastLon = 112.33f, kDistrictLat = 30.0f;
+
+// The spoken name of region map `index` ("西城区", "东城区"), UTF-8.
+std::string RegionName(int32_t index) {
+  GisBase g{};
+  if (index < 0 || MapBase_ReadOne(&g, index) != 1) return "";
+  return tools::Utf8OfGbk(std::string(g.texts.spokenName, strnlen(g.texts.spokenName, sizeof g.texts.spokenName)));
+}
+
+constexpr size_t kClipSamples = 1000;  // of each voice clip (16-bit mono)
+
+// The host path of a device path (under the device root).
+std::string HostPath(const Device& d, const char* device) {
+  std::string path = device;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return d.root() + (path.empty() || path[0] != '/' ? "/" : "") + path;
+}
+
+// Runs `draw` on a thread of its own and answers what it answered. The
+// core's drawing keeps buffers of the thread that draws, and those hold
+// the core's library loaded until their thread ends: drawn on the test's
+// thread, the core would outlive the shell's unbinding in the tests after.
+template <class Draw>
+auto OnItsOwnThread(Draw draw) {
+  decltype(draw()) result{};
+  std::thread thread([&] { result = draw(); });
+  thread.join();
+  return result;
+}
+
+template <class Fn>
+Fn As(void* fn) {
+  return reinterpret_cast<Fn>(fn);
+}
+
+struct HandOutRow {
+  int code;
+  const char* what;
+  std::function<bool(Env&, void*)> answers;  // given the function handed out
 };
 
 TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) {
@@ -78,8 +169,26 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
     Device d({kCore});
     d.WriteConfig({{"CodePage", {"936", "86001"}}});
     d.LinkMap(DemoCityPackage());
+    // A font of our own for the font engine's hand-outs.
+    fs::copy_file(tools::SkinLabelFontPath(), d.Install("probe.ttf"));
     StaticShell s;
     ASSERT_GE(s.readyMs, 0);
+    // Two clips in the voice folder the navigator composed.
+    const std::string voiceFolder = HostPath(d, s.shared()->settings->voiceFolder);
+    fs::create_directories(voiceFolder);
+    tools::PkgWriter voice;
+    voice.SetHeaderText("voice");
+    for (const char* name : {"zw000", "zw1", "Meter"})
+      voice.Add(std::string(name) + ".wav",
+                tools::VoiceClip_File(tools::PcmSamples{1, 22050, 16, std::string(2 * kClipSamples, '\x10')},
+                                      name, "test"));
+    voice.Save(voiceFolder + "/ROAVEL_SND.PKG");
+    // Into the city, where the region map follows the view (the map then
+    // current is the one the rows use).
+    for (int i = 0; i < 3; ++i) {
+      NavCore_ViewCommand(s.c, 4, 1, 0, 0);
+      s.windows.RunFor(800);
+    }
     Env e{&s, s.base()->api, s.shared(), s.base()->nav, s.base()->engine,
           s.shared()->view->mainView, s.shared()->catalog->currentMap};
     ASSERT_NE(e.view, nullptr);
@@ -89,13 +198,16 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            WCHAR out[8];
            return e.api->Arabic_Shape(u"\u0628", out) == 1;
          }},
-        {1, "Voice_Play(nav, code, clips): 0 without playing while a prompt plays", [](Env& e) {
-           return e.api->Voice_Play(e.nav, 1, "NoSuchClip`") >= 0;
+        {1, "Voice_Play(nav, 1, clips): the clips from the voice folder's package played, 1", [](Env& e) {
+           Platform_ClearSounds();
+           const int32_t played = e.api->Voice_Play(e.nav, 1, "zw1`Meter`");
+           const size_t samples = Platform_SoundSamples();
+           Platform_ClearSounds();
+           return played == 1 && samples == 2 * kClipSamples;
          }},
-        {2, "Guide_GetManeuver(nav, step, next out)", [](Env& e) {
-           int32_t next = 0;
-           e.api->Guide_GetManeuver(e.nav, 0, &next);
-           return true;
+        {2, "Guide_GetManeuver(nav, step, next out): -1, and -1 out, without a route", [](Env& e) {
+           int32_t next = 7;
+           return e.api->Guide_GetManeuver(e.nav, 0, &next) == -1 && next == -1;
          }},
         {3, "TextOut_Stub -> 0", [](Env& e) { return e.api->TextOut_Stub(e.engine, 0) == 0; },
          "takes (engine, one word), not (engine, DC, image, text box)"},
@@ -140,15 +252,37 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            e.api->Sys_ModulePathAnsi(nullptr, path, sizeof path);
            return std::string(path).rfind("\\Roavel\\", 0) == 0;
          }},
-        {19, "Api_MapIndexAt(nav, lon, lat): the region map at the point", [&](Env& e) {
-           return e.api->Api_MapIndexAt(e.nav, lon, lat) == -1 || e.api->Api_MapIndexAt(e.nav, lon, lat) >= 0;
+        {19, "Api_MapIndexAt(nav, lon, lat): the region map at the point, -1 off every map", [](Env& e) {
+           const int32_t west = e.api->Api_MapIndexAt(e.nav, kWestLon, kDistrictLat);
+           const int32_t east = e.api->Api_MapIndexAt(e.nav, kEastLon, kDistrictLat);
+           return RegionName(west) == "西城区" && RegionName(east) == "东城区" &&
+                  e.api->Api_MapIndexAt(e.nav, 100.0f, 10.0f) == -1;
          }, "-1 also while the view is wider than a region map or the maps' cross-map data is not ready"},
         {20, "Region_Reload(nav): the map of MapCatalog currentIndex becomes current", [](Env& e) {
            e.api->Region_Reload(e.nav);
            return e.shared->catalog->currentMap && *e.shared->catalog->currentMap;
          }},
-        {21, "MapView_SetTargetDC / 22 NavMap_Draw(view, A, B, pair 5001)", [](Env& e) {
-           return e.api->MapView_SetTargetDC && e.api->NavMap_Draw;
+        {21, "MapView_SetTargetDC(view, DC) / 22 NavMap_Draw(view, A, B, pair 5001): the frame copied to the "
+             "DC, B called with the pair and the scale, A with the pair after the frame", [](Env& e) {
+           RECT client{};
+           GetClientRect(e.shell->windows.map(), &client);
+           Surface surface(client.right, client.bottom);
+           CallbackPair pair{5001, e.shell->c};
+           // A frame is drawn when the view's redraw flag asks for one, and
+           // no other is under way.
+           e.shell->windows.RunUntil(
+               [&] { return std::atomic_ref<int32_t>(e.view->render.requestPending).load() == kRequestIdle; }, 3000);
+           std::atomic_ref<int32_t>(e.shared->view->redrawFlag).store(1);
+           FrameHooks::Expect(&pair);
+           const int32_t bound = e.api->MapView_SetTargetDC(e.view, surface.dc);
+           const int32_t drawn =
+               OnItsOwnThread([&] { return e.api->NavMap_Draw(e.view, FrameHooks::A, FrameHooks::B, &pair); });
+           e.api->MapView_SetTargetDC(e.view, nullptr);  // the surface goes; the shell binds its own
+           const int b = FrameHooks::b;
+           const double scale = FrameHooks::bScale;
+           const bool a = e.shell->windows.RunUntil([] { return FrameHooks::a.load() > 0; }, 3000) >= 0;
+           FrameHooks::Expect(nullptr);
+           return bound == 1 && drawn == 1 && b == 1 && scale > 0 && a && surface.Changed() > 1000;
          }, "callback A receives the frame's back-buffer DC as its word and the view scale as its double"},
         {25, "Map_GetBaseRecord(map) -> the GisBase record", [](Env& e) {
            const GisBase* g = e.api->Map_GetBaseRecord(e.map);
@@ -288,7 +422,11 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
                   e.api->Api_MatchKeywords(e.map, 2, reversed, "ABC", 3) == -1 &&
                   e.api->Api_QueryMessage(12345, nullptr) == 0 && crossings == 0;
          }},
-        {77, "Api_SetCodePage(engine, code page, region)", [](Env& e) { return e.api->Api_SetCodePage(e.engine, 936, 86001) >= 0; }},
+        {77, "Api_SetCodePage(engine, code page, variant): both kept in the draw state, the code page returned",
+         [](Env& e) {
+           return e.api->Api_SetCodePage(e.engine, 936, 86001) == 936 && e.shared->draw->codePage == 936 &&
+                  e.shared->draw->codePageVariant == 86001;
+         }},
         {78, "Settings_Save(nav, 1)", [](Env& e) { return e.api->Settings_Save(e.nav, 1) == 1; }},
         {81, "CodePage_AnsiToWideBuf / 82 CodePage_WideToAnsiBuf / 83 NoShape round trip", [](Env& e) {
            kit::CodePageTable* t = e.engine->codePage;
@@ -299,7 +437,10 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
            return wide == u"东城区" && std::u16string(buffer) == wide &&
                   std::string(e.api->CodePage_WideToAnsiBuf(t, u"东城区")) == gbk;
          }, "slot 82 takes no length"},
-        {84, "Voice_SpokenDistance(nav, metres) -> clips", [](Env& e) { return e.api->Voice_SpokenDistance(e.nav, 300) != nullptr; }},
+        {84, "Voice_SpokenDistance(nav, metres) -> the clips that say it", [](Env& e) {
+           const char* clips = e.api->Voice_SpokenDistance(e.nav, 300);
+           return clips && std::string(clips) == "3`100`Meter`";
+         }},
         {88, "ListCtl_Add .. 99 ListCtl_SetWindow (86 ListBtn_Draw)", [](Env& e) {
            auto list = std::make_unique<kit::ListCtl>();
            e.api->ListCtl_Init(list.get());
@@ -389,12 +530,8 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
     }
     ASSERT_NE(s.base()->ext->Route_AlongPoints, nullptr);
 
-    // Control codes: functions handed out, and getters and setters.
-    for (int code : {26, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 48, 49, 50, 80, 81}) {
-      void* fn = nullptr;
-      e.api->BaseApi_Control(code, nullptr, nullptr, &fn, 0);
-      EXPECT_NE(fn, nullptr) << "control code " << code;
-    }
+    // Control codes: getters and setters (the functions handed out follow
+    // the route, below).
     void* drawPolyline = nullptr;
     e.api->BaseApi_Control(5, &drawPolyline, nullptr, nullptr, 0);
     EXPECT_NE(drawPolyline, nullptr) << "code 5 hands its function out through the first argument";
@@ -448,6 +585,166 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
       end |= code == NAVEV_PLAN_END;
     }
     EXPECT_TRUE(begin && end) << "planning begins (8) and ends (9)";
+    const RouteResult* leg = route->currentResult;
+    ASSERT_NE(leg, nullptr);
+    ASSERT_GT(leg->stepCount, 2);
+    // Slot 2 on the route: the maneuver records from step 0, the first
+    // maneuver's step returned and given out.
+    int32_t next = -7;
+    const int32_t first = e.api->Guide_GetManeuver(e.nav, 0, &next);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(next, first);
+    EXPECT_EQ(e.shared->maneuvers[0].valid, 1);
+    EXPECT_EQ(e.shared->maneuvers[0].routeStep, first);
+
+    // Control codes that hand functions out: each function, taken through
+    // the users' prototypes, answers for a known input (the junction
+    // helpers at the first maneuver of the route just planned).
+    const ManeuverEntry turn = e.shared->maneuvers[0];
+    MapView* clone = nullptr;
+    kit::FontEngine* font = nullptr;
+    struct CloneCells {
+      float lon, lat, heightOut, widthDegrees, x, y, heightMetres, widthUnits;
+      int32_t coordMode, anchorX, anchorY, redraw;
+      float sinRot, cosRot, rotation, rotationBase;
+    } cells{};
+    const std::vector<HandOutRow> handOuts = {
+        {26, "TextOut_DotFontRun(text out, size, text, bytes, size out, font out, wide): none without the "
+             "shell's dot fonts", [](Env& e, void* fn) {
+           SIZE size{7, 7};
+           kit::DotFont* found = reinterpret_cast<kit::DotFont*>(&size);
+           WCHAR wide[512] = {};
+           return As<TextOutDotFontRunFn>(fn)(e.engine->textOut, 16, "Roavel", 6, &size, &found, wide) ==
+                      nullptr &&
+                  found == nullptr;
+         }},
+        {28, "Maneuver_IsRoadClass(id): 1 for the road classes 200 to 249", [](Env&, void* fn) {
+           auto isRoad = As<decltype(&guide::Maneuver_IsRoadClass)>(fn);
+           auto id = [](uint32_t layerClass) { return kit::ObjId{(layerClass - 100) << 24 | 5u}; };
+           return isRoad(id(200)) == 1 && isRoad(id(249)) == 1 && isRoad(id(150)) == 0 && isRoad(id(250)) == 0 &&
+                  isRoad(0xFF000005u) == 0;
+         }},
+        {29, "Api_JunctionGeometry(view, step, probe, turn, approach, departure): the bearings of the maneuver "
+             "records", [&](Env& e, void* fn) {
+           float angle = -1, approach = -1, departure = -1;
+           As<decltype(&Api_JunctionGeometry)>(fn)(e.view, turn.routeStep, guide::kProbeUnits, &angle, &approach,
+                                                   &departure);
+           return std::fabs(approach - turn.angleIn) < 0.01f && std::fabs(departure - turn.angleOut) < 0.01f &&
+                  angle >= 0 && angle <= 360;
+         }},
+        {30, "Api_JunctionArms(view, step, class, turn, approach, kinds): a class other than straight on stays",
+         [&](Env& e, void* fn) {
+           auto arms = As<decltype(&Api_JunctionArms)>(fn);
+           int32_t right = 3, straight = 2, untouched = 2;
+           arms(e.view, turn.routeStep, &right, 270.0f, turn.angleIn, 1, 1);
+           arms(e.view, turn.routeStep, &straight, 180.0f, turn.angleIn, 1, 1);
+           arms(nullptr, turn.routeStep, &untouched, 180.0f, turn.angleIn, 1, 1);
+           return right == 3 && (straight == 2 || (straight >= 5 && straight <= 7)) && untouched == 2;
+         }},
+        {31, "Guide_MergeKinds(word, first, second): the one change that is said", [](Env&, void* fn) {
+           auto merge = As<decltype(&guide::Guide_MergeKinds)>(fn);
+           const struct {
+             int32_t word, first, second, wantFirst, wantSecond;
+           } cases[] = {{0, 9, 2, 9, 1}, {0, 1, 5, 1, 5}, {0, 2, 1, 2, 1}, {0, 3, 3, 1, 1}, {4, 2, 5, 1, 1}};
+           for (const auto& k : cases) {
+             int32_t a = k.first, b = k.second;
+             merge(&k.word, &a, &b);
+             if (a != k.wantFirst || b != k.wantSecond) return false;
+           }
+           return true;
+         }},
+        {32, "Api_JunctionRoads(clear, map, map id, link, x, y, probe): the roads leaving a node of the route; "
+             "null after a clear", [&](Env& e, void* fn) {
+           auto roads = As<decltype(&Api_JunctionRoads)>(fn);
+           const RouteStep& step = leg->steps[1];
+           const MapPointF at = leg->points[step.firstPoint];
+           const JunctionCacheEntry* entry = roads(0, e.shared->catalog->currentMap, step.mapId, step.nodeIndex, at.x,
+                                                   at.y, static_cast<int32_t>(guide::kProbeUnits));
+           int leaving = 0;
+           for (int i = 0; entry && i < kJunctionRoads; ++i)
+             leaving += entry->roads[i].link >= 0 && entry->roads[i].layerCode >= 200 &&
+                        entry->roads[i].layerCode <= 249 && entry->roads[i].bearing >= 0 &&
+                        entry->roads[i].bearing <= 360;
+           return entry && entry->link == step.nodeIndex && leaving >= 2 &&
+                  roads(1, e.shared->catalog->currentMap, 0, 0, 0, 0, 0) == nullptr;
+         }},
+        {34, "MapView_Clone(engine, view, width, height): a view of its own", [&](Env& e, void* fn) {
+           clone = As<decltype(&MapView_Clone)>(fn)(e.engine, e.view, 64, 48);
+           return clone && clone != e.view;
+         }},
+        {33, "MapView_BindParamCells(view, sixteen cells): 1, 0 without a view", [&](Env& e, void* fn) {
+           const NavViewState* v = e.shared->view;
+           cells = CloneCells{v->centreLon, v->centreLat, 0, 0.002f, v->centreX, v->centreY, 0, 200.0f,
+                              0,           32,          24, 1, 0,      1,           0,           0};
+           auto bind = As<decltype(&MapView_BindParamCells)>(fn);
+           auto bindTo = [&](MapView* view) {
+             return bind(view, &cells.lon, &cells.lat, &cells.heightOut, &cells.widthDegrees, &cells.x, &cells.y,
+                         &cells.heightMetres, &cells.widthUnits, &cells.coordMode, &cells.anchorX, &cells.anchorY,
+                         &cells.redraw, &cells.sinRot, &cells.cosRot, &cells.rotation, &cells.rotationBase);
+           };
+           return bindTo(clone) == 1 && bindTo(nullptr) == 0;
+         }},
+        {35, "MapView_GetBuffers(view, back, screen, present): the clone's buffers of its size", [&](Env&, void* fn) {
+           kit::DrawSurface* back = nullptr;
+           kit::DrawSurface* screen = nullptr;
+           HBITMAP present = nullptr;
+           As<decltype(&MapView_GetBuffers)>(fn)(clone, &back, &screen, &present);
+           return back && screen && back->section.dsBm.bmWidth == 64 && back->section.dsBm.bmHeight == 48;
+         }},
+        {36, "MapView_RenderSync(view): the frame drawn at once, 1", [&](Env&, void* fn) {
+           return OnItsOwnThread([&] { return As<decltype(&MapView_RenderSync)>(fn)(clone); }) == 1;
+         }},
+        {39, "MapView_DrawPolyline(style, view, count, points, ...): 1 for a line drawn across the view",
+         [&](Env&, void* fn) {
+           const COLORREF red = 0x000000FF;
+           kit::DrawStyle style{};
+           style.fillColour = &red;
+           style.width = 4;
+           const MapPointF line[2] = {{cells.x - 80, cells.y}, {cells.x + 80, cells.y}};
+           return OnItsOwnThread([&] {
+                    return As<decltype(&MapView_DrawPolyline)>(fn)(&style, clone, 2, line, "", 16, 2.0f, red, 1,
+                                                                   nullptr);
+                  }) == 1;
+         }},
+        {37, "MapView_Release(view, 0): 1, 0 for none", [&](Env&, void* fn) {
+           auto release = As<decltype(&MapView_Release)>(fn);
+           const bool freed = release(clone, 0) == 1;
+           clone = nullptr;
+           return freed && release(nullptr, 0) == 0;
+         }},
+        {49, "Font_Open(path): an engine with the font's face", [&](Env&, void* fn) {
+           font = As<decltype(&kit::Font_Open)>(fn)("\\Roavel\\probe.ttf");
+           return font && font->face;
+         }},
+        {50, "Font_Measure(engine, pixels, angle, text, count, size): the text's extent, 0 for none",
+         [&](Env&, void* fn) {
+           auto measure = As<decltype(&kit::Font_Measure)>(fn);
+           SIZE size{}, empty{5, 5};
+           return measure(font, 16, 0.0f, u"Roavel", -1, &size) == 1 && size.cx > 30 && size.cx < 96 &&
+                  size.cy >= 12 && size.cy <= 24 && measure(font, 16, 0.0f, u"", -1, &empty) == 0 && empty.cx == 0;
+         }},
+        {48, "Font_Close(engine): the engine let go", [&](Env&, void* fn) {
+           As<decltype(&kit::Font_Close)>(fn)(font);
+           font = nullptr;
+           return true;
+         }},
+        {80, "Guide_ClassifyRoadWords(class label, name): the road's kind", [](Env&, void* fn) {
+           auto kind = As<decltype(&guide::Guide_ClassifyRoadWords)>(fn);
+           return kind("HIGHWAY", "G4") == guide::kRoadHighway && kind("HIGHWAY", "G4 EXIT") == guide::kRoadOrdinary &&
+                  kind("TUNNEL", "T1") == guide::kRoadTunnel && kind("CIRCLE", "") == guide::kRoadRoundabout &&
+                  kind("STREET", "Main") == guide::kRoadOrdinary && kind(nullptr, "G4") == guide::kRoadOrdinary;
+         }},
+        {81, "Api_ClassStyle(view, class): slot 71's style of the class", [](Env& e, void* fn) {
+           const char* street = As<decltype(e.api->Api_ClassStyle)>(fn)(e.view, 200);
+           return street && street == e.api->Api_ClassStyle(e.view, 200);
+         }},
+    };
+    for (const HandOutRow& r : handOuts) {
+      void* fn = nullptr;
+      e.api->BaseApi_Control(r.code, nullptr, nullptr, &fn, 0);
+      ASSERT_NE(fn, nullptr) << "control code " << r.code << " " << r.what;
+      EXPECT_TRUE(r.answers(e, fn)) << "control code " << r.code << " " << r.what;
+    }
     differences.push_back("events 5 and 19: the core posts 5 when a simulated drive arrives, "
                           "19 for a guidance refresh");
 

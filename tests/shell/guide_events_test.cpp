@@ -394,7 +394,9 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
   ReleaseDC(map, dc);
   Event(NAVEV_PLAN_PROGRESS, 60, 0);
   EXPECT_EQ(PixelAt(5, 5), saved);
-  // The percentage in the bar's strip font: green glyphs 3 pixels wide.
+  // The percentage in the bar's strip font: green glyphs 3 pixels wide,
+  // "42%" 9 pixels in a text rectangle 60 wide, placed by the bar's
+  // alignment letter (the named-bar loader writes none: at the right).
   kit::PkgArchive* cache = nullptr;
   auto* bar = static_cast<OprtBar*>(std::calloc(1, sizeof(OprtBar)));
   ASSERT_NE(bar, nullptr);
@@ -403,11 +405,22 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
   ASSERT_NE(bar->font, nullptr);
   bar->textRect = RECT{0, 20, 60, 40};  // from the picture's origin
   c_->routeWait->bar = bar;
-  Event(NAVEV_PLAN_PROGRESS, 42, 0);
   const RECT& place = c_->routeWait->place;
-  EXPECT_EQ(PixelAt(place.left + 1, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the 4";
-  EXPECT_EQ(PixelAt(place.left + 7, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "the %";
-  EXPECT_NE(PixelAt(place.left + 10, place.top + 30) & 0x00F8FCF8, 0x0000FC00u) << "nothing after it";
+  auto green = [&](int x) { return (PixelAt(place.left + x, place.top + 30) & 0x00F8FCF8) == 0x0000FC00u; };
+  const struct {
+    const char* what;
+    int32_t letter;  // the bar's format word
+    int first;       // the text's first column
+  } aligned[] = {{"no letter: at the right end", 0, 51}, {"'L': at the left", 'L', 0}, {"'M': centred", 'M', 25}};
+  for (const auto& a : aligned) {
+    SCOPED_TRACE(a.what);
+    bar->format = a.letter;
+    Event(NAVEV_PLAN_PROGRESS, 42, 0);
+    EXPECT_TRUE(green(a.first + 1)) << "the 4";
+    EXPECT_TRUE(green(a.first + 7)) << "the %";
+    if (a.first > 0) EXPECT_FALSE(green(a.first - 1)) << "nothing before it";
+    if (a.first + 9 < 60) EXPECT_FALSE(green(a.first + 9)) << "nothing after it";
+  }
   BmpFont_Free(&bar->font);  // the panel's stand-in leaves a bar's font to its maker
   Event(NAVEV_PLAN_END, 0, 0);
   EXPECT_EQ(c_->routeWait->bar, nullptr);

@@ -3,6 +3,7 @@
 // voice slot, the drag state. The core is bound by name, as always.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/context/nav_core.h"
@@ -20,11 +21,15 @@ struct StaticShell {
   HostWindows windows;
   NavCoreContext* c = nullptr;
   int64_t readyMs = -1;
-  explicit StaticShell(HostGpsReaderFn reader = nullptr) {
+  // `beforeStart` sees the context before the start binds the libraries and
+  // starts the worker: what it writes, no thread reads yet.
+  explicit StaticShell(HostGpsReaderFn reader = nullptr,
+                       const std::function<void(NavCoreContext*)>& beforeStart = {}) {
     windows.PaintWith(StaticPaint);
     const DWORD start = GetTickCount();
     c = NavCore_CreateContext();
     if (!c) return;
+    if (beforeStart) beforeStart(c);
     NavCore_Start(c->holder, u"Roavel", reader);
     NavCore_SetupView(c->holder, windows.main(), windows.map(), windows.guide(), u"\\Roavel\\", 936,
                       86001, 0);

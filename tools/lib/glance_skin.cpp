@@ -93,14 +93,19 @@ SkinCanvas RampPicture(int32_t side, const SkinPalette& p, bool up) {
   return c;
 }
 
-// The arrival: the destination's white flag on a red disc, as the map marks
-// the destination. The next-turn tile shows it for the last maneuver, the
-// destination, which goes on along an ordinary road ("UpRoad1").
-SkinCanvas DestinationPicture(int32_t side, const SkinPalette& p) {
+// The road going on as the kind it was ("UpRoad1"), which our core gives
+// both the destination (the last maneuver) and a fork's middle road: a
+// straight arrow that ends in the destination's white flag on a red disc,
+// as the map marks the destination: "straight on to the end" at the
+// destination, "straight on" at the fork.
+SkinCanvas RoadGoesOnPicture(int32_t side, const SkinPalette& p) {
   SkinCanvas c(side, side);
   const float s = static_cast<float>(side);
   c.RoundRect(0, 0, s, s, s / 8, p.face, 0.92f);
-  const float cx = s / 2, cy = s * 0.40f, r = s * 0.26f;
+  const float w = s / 11;
+  const float cx = s / 2, cy = s * 0.25f, r = s * 0.16f, bottom = s * 0.72f;
+  const float headLength = w * 1.6f * 1.2f;  // as Arrow draws its head
+  Arrow(c, {{cx, bottom}, {cx, cy + r + s * 0.03f + headLength}}, w, kArrow);
   c.Disc(cx, cy, r, kDestinationRed);
   SkinDrawIcon(c, SkinIcon::kFlag, cx - r * 0.62f, cy - r * 0.62f, r * 1.24f, kArrow, kArrow);
   return c;
@@ -162,9 +167,9 @@ void TurnSet(const Set& set, const SkinPalette& p, const SkinOptions& o, SkinFil
   const std::string up = SkinPicture(RampPicture(set.side, p, true), p, o);
   const std::string down = SkinPicture(RampPicture(set.side, p, false), p, o);
   const std::string roundabout = SkinPicture(RoundaboutPicture(set.side, p, 0), p, o);
-  const std::string destination = SkinPicture(DestinationPicture(set.side, p), p, o);
+  const std::string goesOn = SkinPicture(RoadGoesOnPicture(set.side, p), p, o);
   for (int32_t n = 1; n <= 15; ++n) {
-    out->members["UpRoad" + std::to_string(n) + suffix + ".B"] = n == 1 ? destination : n == 9 ? roundabout : up;
+    out->members["UpRoad" + std::to_string(n) + suffix + ".B"] = n == 1 ? goesOn : n == 9 ? roundabout : up;
     out->members["DownRoad" + std::to_string(n) + suffix + ".B"] = down;
   }
   for (int32_t sector = 1; sector <= 8; ++sector)

@@ -13,9 +13,10 @@
 
 #ifdef FAKE_DIALOG_HOST
 // The dialog library's stand-in hands out its record with a host record the
-// shell writes its callbacks into; DoModal logs its code and closes, or
-// ends as FakeDialogs_Answer asked (once): its result, result item and
-// data, and for the tracks dialog the trip path it chose.
+// shell writes its callbacks into; DoModal logs its code (and for the
+// house-number dialog the road it would list) and closes, or ends as
+// FakeDialogs_Answer asked (once): its result, result item and data, and
+// for the tracks dialog the trip path it chose.
 #include <cstdio>
 
 #include "core/base_api.h"
@@ -34,6 +35,9 @@ struct Answer {
 int32_t Reload() { return 1; }
 int32_t DoModal(MsgDlgHandle*, int32_t code) {
   FakeLog("domodal %d resume %d", code, g_host.resumeFlag);
+  // The house-number dialog lists the numbers of the road the host record names.
+  if (code == MSGDLG_HOUSE_NUMBER)
+    FakeLog("house road %.*s", static_cast<int>(sizeof g_host.chosenRoadName), g_host.chosenRoadName);
   if (!g_answer.set) return kMsgDlgClosed;
   g_answer.set = false;
   g_host.resultItem = g_answer.item;
