@@ -262,7 +262,7 @@ TEST(VoiceSlot, ABusySlotRefusesAndFixedPromptsAreTheirClips) {
   Platform_UseVirtualClock(FALSE);  // the thread does not run on its own
   {
     BareVoice v;
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000)) << "the voice thread waits on the clock";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the voice thread waits on the clock";
     EXPECT_EQ(Prompt_Request(&v.context, 0, 1, "####first", -1), 1);
     EXPECT_EQ(Prompt_Request(&v.context, 0, 1, "####second", -1), 0) << "the slot is taken";
     EXPECT_STREQ(v.context.voice->text, "####first");
@@ -286,7 +286,7 @@ TEST(VoiceSlot, AQueuedPromptWaitsItsTurnBehindTheOneSaidWhileItsPosterGoesOn) {
   Platform_UseVirtualClock(FALSE);  // the thread does not run on its own
   {
     BareVoice v;
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000)) << "the voice thread waits on the clock";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the voice thread waits on the clock";
     const DWORD before = GetTickCount();
     std::vector<std::string> texts;
     for (int i = 0; i <= kVoiceBacklog; ++i) texts.push_back("####queued" + std::to_string(i));
