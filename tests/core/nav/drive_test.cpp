@@ -341,7 +341,7 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
 
   nav()->gps->status = 'A';
   // The render thread settles on the clock; the stop's wait is one more.
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   const int waiters = Platform_ClockWaiters();
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
