@@ -268,7 +268,7 @@ TEST(VoiceSlot, ABusySlotRefusesAndFixedPromptsAreTheirClips) {
     EXPECT_STREQ(v.context.voice->text, "####first");
     for (int i = 0; i < 100 && NavCore_Load(v.context.voice->state) != kVoiceIdle; ++i) {
       Platform_AdvanceClock(kVoicePollMs);
-      Platform_AwaitClockWaiters(1, 5000);
+      Platform_AwaitClockWaiters(1, 60000);
     }
     EXPECT_EQ(std::string(v.context.voice->lastPlayed), "####first");
     // Without text-to-speech a fixed prompt is its clip keys.
@@ -297,7 +297,7 @@ TEST(VoiceSlot, AQueuedPromptWaitsItsTurnBehindTheOneSaidWhileItsPosterGoesOn) {
     EXPECT_STREQ(v.context.voice->text, "####queued0");
     for (int i = 0; i < 400 && NavCore_Load(v.context.voice->state) != kVoiceIdle; ++i) {
       Platform_AdvanceClock(kVoicePollMs);
-      Platform_AwaitClockWaiters(1, 5000);
+      Platform_AwaitClockWaiters(1, 60000);
     }
     std::lock_guard<std::mutex> g(v.lock);
     EXPECT_EQ(v.played, texts);

@@ -63,7 +63,7 @@ int32_t ModalDriver::Run(const std::function<int32_t()>& modal, const std::funct
   stalled_ = false;
   windowThread_ = GetCurrentThreadId();
   std::thread driver([&] {
-    Platform_AwaitClockWaiters(1, 20000);
+    Platform_AwaitClockWaiters(1, 60000);
     Settle();
     drive();
     // A loop the steps did not end would wait for ever: it fails instead

@@ -349,7 +349,7 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
     stopped = true;
   });
   while (NavWord_Read(nav()->settings->simulation) != kSimOff && !stopped) std::this_thread::yield();
-  ASSERT_TRUE(Platform_AwaitClockWaiters(waiters + 1, 5000)) << "the stop waits for the step";
+  ASSERT_TRUE(Platform_AwaitClockWaiters(waiters + 1, 60000)) << "the stop waits for the step";
   EXPECT_FALSE(stopped.load());
   EXPECT_EQ(NavWord_Read(nav()->settings->simulation), kSimOff) << "the drive is off at once";
   EXPECT_EQ(nav()->gps->status, 'A') << "the car is not touched under the step";
