@@ -143,12 +143,18 @@ TEST_F(ImeLink, AProgramThatEndsAtOnceEndsTheWaitForItsWindow) {
   const std::string program = host.root() + "/Storage/MyRoavelIM";
   test::WriteHostFile(program, "#!/bin/sh\nexit 0\n");
   ::chmod(program.c_str(), 0755);
-  const auto start = Clock::now();
+  // Measured on the virtual clock the driver runs the dialog on (switched
+  // on here already, so that the start, made before the loop, counts):
+  // real time depends on the machine's load, not on the polls.
+  Platform_UseVirtualClock(TRUE);
+  const DWORD start = GetTickCount();
+  DWORD end = start;
   host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
     host.Tick(d);
     d.Key(VK_ESCAPE);
+    end = GetTickCount();
   });
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "not fifty polls of 100 ms";
+  EXPECT_LT(end - start, 50u * 100u) << "not fifty polls of 100 ms";
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST(DialogSwitch, AnotherThreadWaitsUntilTheSwitchIsFree) {
   std::atomic<int32_t> result{0};
   Platform_UseVirtualClock(FALSE);  // time moves only when this thread says
   std::thread other([&] { result = MsgDlg_OpenByCode(handle, 5, 3); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));  // in its 100-ms poll
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));  // in its 100-ms poll
   Platform_AdvanceClock(300);
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   EXPECT_EQ(result.load(), 0) << "it waits";
   m->switchFlag.store(0);
   Platform_AdvanceClock(100);

@@ -213,7 +213,10 @@ TEST(RoavelNavGps, TheRealTrackThroughASerialLineDrivesTheCarAlongTheRoute) {
   test::WriteHostFile(scratch.Host("drive.nav"),
                       "splash loading\nwait 3000\nshot start\nwait 20000\nshot on-the-way\nwait 20000\nshot further\n"
                       "wait 15000\nshot end\nwait 600000\n");
-  const std::string command = "ASAN_OPTIONS=detect_leaks=0 ROAVEL_COM1='" + line.port() +
+  // The navigator's shared-memory names ("ShareGpsData" among them) in a
+  // namespace of this run's own, apart from any navigator running beside it.
+  const std::string command = "ROAVEL_OBJECT_NAMESPACE=gpsdrive" + std::to_string(::getpid()) +
+                              ". ASAN_OPTIONS=detect_leaks=0 ROAVEL_COM1='" + line.port() +
                               "' ROAVEL_OUTSIDE_LOG='" + log + "' timeout -k 20 400 '" + BinFolder() +
                               "/roavel_nav' --real-clock --voice '" + voice + "' --script '" +
                               scratch.Host("drive.nav") + "' --shots '" + shots + "' '" + folder + "' 2>&1 & echo $! > '" +

@@ -1211,6 +1211,21 @@ std::string InstallInputMethod(const AnyInstall& install) {
   return {};
 }
 
+// The map page's clock blinks its colon every second and tells the real
+// time: its place (left of the north pointer, top right) is left out.
+bool OnClock(int x, int y) { return x >= 800 - 200 && x < 800 - 64 && y < 72; }
+
+int64_t DifferingBesideTheClock(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
+  int64_t n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) n += !OnClock(x, y) && a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// A hold taken shows: more pixels than this change (a window opened).
+constexpr int64_t kHoldTakenPixels = 2000;
+
 // A person at the desktop window: roavel_nav --window driven by the mouse
 // and the keyboard of the display (xdotool), each step looked at in the
 // window and compared with the same step of the same walk played headless
@@ -1264,10 +1279,20 @@ struct DesktopNav {
     Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
         " mousedown 1 sleep 0.1 mouseup 1");
   }
-  // The pen held down at a point for a while, then lifted.
+  // The pen held down at a point for a while, then lifted: at least `ms`,
+  // and on until the window shows the hold taken (it changed: a menu or a
+  // message window opened under the pen), at most a minute. A navigator
+  // that a loaded machine starves would otherwise take the press and the
+  // lift together, late, as a tap.
   void Hold(int x, int y, int ms) const {
+    const Picture pressed = Look();
     Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-        " mousedown 1 sleep " + std::to_string(ms / 1000.0) + " mouseup 1");
+        " mousedown 1 sleep " + std::to_string(ms / 1000.0));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) &&
+           DifferingBesideTheClock(pressed, Look()) <= kHoldTakenPixels)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Run("xdotool mouseup 1");
   }
   // The pen pressed at one point, drawn to another in ten steps over about
   // `ms`, and lifted there.
@@ -1323,20 +1348,18 @@ struct DesktopNav {
   }
 };
 
-// The map page's clock blinks its colon every second and tells the real
-// time: its place (left of the north pointer, top right) is left out.
-bool OnClock(int x, int y) { return x >= 800 - 200 && x < 800 - 64 && y < 72; }
-
-int64_t DifferingBesideTheClock(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height) return int64_t{a.width} * a.height + 1;
-  int64_t n = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) n += !OnClock(x, y) && a.At(x, y) != b.At(x, y);
-  return n;
-}
-
 // The window as it stands once it has stopped changing (at most 20 s).
-Picture Settled(const DesktopNav& nav) {
+// With `from`, it first waits (at most a minute) for the window to differ
+// from it by more than `change` pixels: two equal looks of a navigator
+// that a loaded machine has not yet let take the input are not the step's
+// screen.
+Picture Settled(const DesktopNav& nav, const Picture* from = nullptr, int64_t change = 0) {
+  if (from) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) &&
+           DifferingBesideTheClock(*from, nav.Look()) <= change)
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   Picture last = nav.Look();
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -1448,7 +1471,7 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
       Act(nav, d);
     }
     nav.Strokes(strokes);
-    const Picture seen = Settled(nav);
+    const Picture seen = Settled(nav, &before, step.change);
     ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
     const std::string window = kept + "/" + step.shot + "-window.png";
     fs::copy_file(install.scratch.Host("look.png"), window, fs::copy_options::overwrite_existing);

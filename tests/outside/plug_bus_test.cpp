@@ -157,7 +157,7 @@ TEST_F(PlugBusManager, OnBusThreadAdvancesFromItsOwnThreadOnlyWhileAPlugInIsBusy
   auto run = [](DWORD ms) {
     for (DWORD t = 0; t < ms; t += 10) {
       Platform_AdvanceClock(10);
-      Platform_AwaitQuiet(0, 5000);
+      Platform_AwaitQuiet(0, 60000);
     }
   };
   run(300);

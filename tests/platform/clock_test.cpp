@@ -27,7 +27,7 @@ TEST_F(VirtualClock, SleepEndsWhenTheClockIsAdvancedPastIt) {
     wokeAt = GetTickCount();
     woke = 1;
   });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   EXPECT_EQ(GetTickCount(), start) << "virtual time stands still";
   ASSERT_TRUE(Platform_AdvanceClock(29));
   EXPECT_EQ(Platform_ClockWaiters(), 1) << "29 ms are not enough";
@@ -63,7 +63,7 @@ TEST_F(VirtualClock, ABoundedThreadWaitRunsOutInVirtualTime) {
   ASSERT_NE(worker, nullptr);
   std::atomic<DWORD> result{0xDEAD};
   std::thread waiter([&] { result = WaitForSingleObject(worker, 50); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   Platform_AdvanceClock(49);
   EXPECT_EQ(result.load(), 0xDEADu);
   Platform_AdvanceClock(1);
@@ -80,7 +80,7 @@ TEST_F(VirtualClock, ASleepOnAFlagEndsWhenTheFlagIsSetOrTheTimeRunsOut) {
   int32_t flag = 0;
   std::atomic<BOOL> result{-1};
   std::thread sleeper([&] { result = Platform_SleepUnlessSet(&flag, 100); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   Platform_AdvanceClock(99);
   EXPECT_EQ(result.load(), -1);
   Platform_AdvanceClock(1);
@@ -89,7 +89,7 @@ TEST_F(VirtualClock, ASleepOnAFlagEndsWhenTheFlagIsSetOrTheTimeRunsOut) {
 
   const DWORD start = GetTickCount();
   std::thread stopped([&] { result = Platform_SleepUnlessSet(&flag, 100000); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   std::atomic_ref<int32_t>(flag).store(1);
   Platform_NotifyClock();
   stopped.join();
@@ -110,7 +110,7 @@ TEST_F(VirtualClock, StoppingAThreadWakesItsSleepOnTheStopFlag) {
         return 7;
       },
       nullptr, 0, nullptr);
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   EXPECT_TRUE(Platform_StopThread(worker, &stop, 100)) << "no clock advance needed";
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(worker, &code));
@@ -172,11 +172,11 @@ TEST_F(VirtualClock, AMessageLoopSleepsUntilItsTimerFallsDue) {
   });
   HWND w = window.get();
   for (int i = 1; i <= 5; ++i) {
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000)) << "the loop is idle";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the loop is idle";
     EXPECT_EQ(ticks.load(), i - 1);
     Platform_AdvanceClock(30);
   }
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   EXPECT_EQ(ticks.load(), 5);
   PostMessageW(w, WM_QUIT, 0, 0);
   loop.join();
@@ -238,7 +238,7 @@ TEST_F(VirtualClock, AThreadAtWorkHoldsTheQuietClockAndTheLatchTellsWhenAllWait)
       &release, 0, nullptr);
   EXPECT_FALSE(Platform_AwaitQuiet(0, 50)) << "a thread at work";
   release = 1;
-  EXPECT_TRUE(Platform_AwaitQuiet(0, 10000)) << "it sleeps now";
+  EXPECT_TRUE(Platform_AwaitQuiet(0, 60000)) << "it sleeps now";
   const DWORD before = GetTickCount();
   Platform_UseQuietClock(0);
   EXPECT_EQ(WaitForSingleObject(busy, INFINITE), WAIT_OBJECT_0);

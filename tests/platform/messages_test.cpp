@@ -294,7 +294,7 @@ TEST_F(Messages, ASendToAThreadThatEndsAnswersZeroAndItsWindowsGo) {
   });
   HWND theirs = ready.get();
   std::thread sender([&] { EXPECT_EQ(SendMessageW(theirs, kPing, 0, 0), 0); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000)) << "the sender waits";
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the sender waits";
   release.set_value();
   other.join();
   sender.join();
@@ -361,13 +361,13 @@ TEST_F(Messages, TheCaughtUpLatchWaitsForPostedMessagesAndThePaintsTheyCause) {
   const auto [thread, window] = ready.get();
   EXPECT_FALSE(Platform_AwaitThreadCaughtUp(GetCurrentThreadId() + 100000, 10)) << "a thread without a queue";
   PostMessageW(window, kPing, 0, 0);
-  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 10000));
+  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 60000));
   EXPECT_EQ(handled.load(), 1);
   EXPECT_EQ(painted.load(), 1) << "the paint the message caused is drawn before the latch opens";
   PostMessageW(window, kAsk, 0, 0);
   EXPECT_FALSE(Platform_AwaitThreadCaughtUp(thread, 50)) << "a thread still handling a message";
   busy = false;
-  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 10000));
+  EXPECT_TRUE(Platform_AwaitThreadCaughtUp(thread, 60000));
   PostThreadMessageW(thread, WM_QUIT, 0, 0);
   loop.join();
 }

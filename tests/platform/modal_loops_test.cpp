@@ -99,7 +99,7 @@ TEST_F(ModalLoops, FourNestedLoopsEndByPostedDestroyAndPassAQuitOutward) {
     finished = true;
   });
   // The driver opens the loops one inside the other and lets time pass in each.
-  auto idle = [] { ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000)); };
+  auto idle = [] { ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)); };
   for (int depth = 1; depth <= 3; ++depth) {
     idle();
     while (nest.deepest < depth) std::this_thread::yield();
@@ -164,7 +164,7 @@ TEST_F(ModalLoops, AQuitOnOneThreadLeavesAnotherThreadsLoopAndTimersAlone) {
     EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
   });
   quitter.join();
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   Platform_AdvanceClock(50);
   while (otherTicks == 0) std::this_thread::yield();
   EXPECT_TRUE(IsWindow(otherWindow));

@@ -570,6 +570,8 @@ TEST(CoreServices, EverySlotControlCodeRecordAndEventTheUsersNameOnTheDemoCity) 
     EXPECT_EQ(route->eventPair.id, 5003);
     EXPECT_EQ(route->eventPair.context, s.c);
     EXPECT_EQ(e.shared->draw->mapEventPair.id, 5004);
+    // The core's worker reads the hook: it is changed with the worker held.
+    s.windows.Hold();
     route->eventFn = [](CallbackPair* pair, int32_t code, intptr_t, intptr_t) -> intptr_t {
       events.emplace_back(pair->id, code);
       return 0;

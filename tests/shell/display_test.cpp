@@ -163,6 +163,9 @@ TEST_F(Display, PathsThatDoNotFitTheirFieldsAreLeftEmpty) {
   EXPECT_STREQ(s.shared()->display->languageFolder, "");
   EXPECT_EQ(NavCore_RegisterFonts(s.c, 1256), 1);
   EXPECT_STREQ(s.shared()->display->languageFolder, "");
+  // The fonts' swap may wait for a frame to end: the threads are held
+  // again before a record they read is written.
+  s.windows.Hold();
   std::memcpy(catalog->installDir, saved, sizeof saved);
 }
 
@@ -227,11 +230,15 @@ TEST_F(Display, AFontChangeSetsTheSpeechLanguageAndRoleAgainFromThePanel) {
     SCOPED_TRACE(k.what);
     g_languages.clear();
     g_roles.clear();
+    // The code page's change may wait for a frame to end and wakes the
+    // voice thread: the records they read are written with them held.
+    s.windows.Hold();
     panel->ttsLanguage = k.language;
     panel->ttsRole = k.role;
     s.c->ttsSetLanguage = SetLanguage;
     s.c->ttsSetRole = SetRole;
     EXPECT_EQ(NavCore_OnGisEvent(s.c, kGisEventCodePage, 936, 1), 1);
+    s.windows.Hold();
     s.c->ttsSetLanguage = nullptr;
     s.c->ttsSetRole = nullptr;
     EXPECT_EQ(g_languages, k.languages);

@@ -100,13 +100,15 @@ struct Link {
     EXPECT_EQ(GpsLink_Poll(c(), &fresh), 1);
     return fresh;
   }
-  // Sends bytes down the line and waits (really: they cross socat) until
+  // Sends bytes down the line and waits (really: they cross socat, however
+  // late a loaded machine gets them there; the bound is for a failure) until
   // `waiting` bytes wait at the port.
   void Send(const std::string& bytes, size_t waiting) {
     ASSERT_TRUE(pty->Send(bytes));
     HANDLE port = reinterpret_cast<HANDLE>(c()->settings->portHandle);
     COMSTAT st{};
-    for (int i = 0; i < 2000; ++i) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < bound) {
       DWORD errors;
       ASSERT_TRUE(ClearCommError(port, &errors, &st));
       if (st.cbInQue >= waiting) return;

@@ -277,16 +277,21 @@ TEST_F(GuideEvents, TheRouteListTakesEventsOneAndTwoOnlyWhileItsWindowIsOpen) {
   RouteListOps ops{};
   ops.RouteList_OnEvent = &ListEvent;
   RouteListHandle handle{&window, &ops, nullptr, nullptr};
+  // The shell's worker reads the handle and the window's word: each is
+  // written with the worker held.
+  HostWindows::Hold();
   void* saved = c_->routeList;
   c_->routeList = &handle;
   g_listEvents.clear();
   Event(NAVEV_REGION_SWITCHED, 4, 5);
   EXPECT_TRUE(g_listEvents.empty()) << "no list window";
+  HostWindows::Hold();
   window.window = reinterpret_cast<HWND>(1);
   Event(NAVEV_REGION_SWITCHED, 4, 5);
   Event(kNaviEventRouteList, 6, 7);
   Event(NAVEV_PANEL_HIDDEN, 8, 9);
   EXPECT_EQ(g_listEvents, (std::vector<std::array<intptr_t, 3>>{{1, 4, 5}, {2, 6, 7}}));
+  HostWindows::Hold();
   window.window = nullptr;
   c_->routeList = saved;
 }

@@ -81,6 +81,9 @@ TEST(MapCursor, ThePaintKeepsATapThroughThePageItReopens) {
     DisplayBlock* display = s.shared()->display;
     NavCore_Store(view->redrawFlag, 1);
     ASSERT_EQ(NavCore_PaintMap(s.c, s.windows.map(), nullptr), kPaintDone);
+    // A paint may wait on the clock and hands the render thread work: the
+    // threads are held again before their records are read or written here.
+    s.windows.Hold();
     ASSERT_EQ(display->cursorLon, view->centreLon);
     // The pen puts the cursor up and to the right; the page it reopens
     // moves the car point down, which redraws.
@@ -95,6 +98,7 @@ TEST(MapCursor, ThePaintKeepsATapThroughThePageItReopens) {
     EXPECT_EQ(display->cursorLat, lat);
     EXPECT_EQ(display->cursorScreen.y, screen.y + 120);
     // A drag moves the centre: the cursor is the centre again.
+    s.windows.Hold();
     view->centreLon += 0.002f;
     NavCore_Store(view->redrawFlag, 1);
     ASSERT_EQ(NavCore_PaintMap(s.c, s.windows.map(), nullptr), kPaintDone);

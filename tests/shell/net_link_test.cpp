@@ -298,15 +298,24 @@ TEST_F(NetworkLink, APartnerSendingOnlyOtherTalkersSentencesStays) {
   std::string stream;
   while (stream.size() < 100000) stream += "$GNTXT,01,01,02,a sentence of a combined receiver*00\r\n";
   ASSERT_TRUE(net_->partner->Send(stream));
-  bool connected = false, dropped = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < end) {
+  // Connected however late a loaded machine gets there (the ten seconds are
+  // a bound for a failure), then three seconds of polls over the stream.
+  auto poll = [&] {
     int32_t fresh = 0;
     GpsLink_Poll(net_->c(), &fresh);
-    connected = connected || state() == kInetPartner;
-    dropped = dropped || (connected && state() != kInetPartner);
+  };
+  bool connected = false, dropped = false;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!connected && std::chrono::steady_clock::now() < bound) {
+    poll();
+    connected = state() == kInetPartner;
   }
-  EXPECT_TRUE(connected);
+  ASSERT_TRUE(connected);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end) {
+    poll();
+    dropped = dropped || state() != kInetPartner;
+  }
   EXPECT_FALSE(dropped);
   EXPECT_EQ(net_->Exchange("$GPSTOP_END,*00\r\n"), "$GPRETSTOP_END,*00\r\n");
 }

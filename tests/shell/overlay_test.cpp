@@ -81,6 +81,7 @@ class Overlay : public testing::Test {
   }
   // A selection of `lines` lines, 16 pixels high, shown for a few paints.
   void Select(int32_t lines) {
+    s_->windows.Hold();  // the render thread's overlay reads the record
     SelectionView sel = Selection_Of(display());
     for (int32_t i = 0; i < kCalloutLines; ++i)
       std::snprintf(sel.lines[i], kCalloutLineBytes, "Line %d of the place", i + 1);
@@ -290,6 +291,9 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
     };
     for (const LabelCase& k : cases) {
       SCOPED_TRACE(k.command);
+      // The render thread draws the overlays through the same table slot
+      // and reads the list and the records written here: it is held.
+      shell.windows.Hold();
       EmptyList(list);
       shared->display->cursorLon = shared->gps->carLon = view->centreLon;
       shared->display->cursorLat = shared->gps->carLat = view->centreLat;
@@ -299,6 +303,7 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
       UserPoint_Name(list->records[0], name);
       ASSERT_EQ(std::strlen(name), std::strncmp(k.command, "Reg", 3) == 0 ? 8u : 11u);
       g_labels.clear();
+      shell.windows.Hold();
       auto* original = shell.base()->api->MapView_DrawLabel;
       shell.base()->api->MapView_DrawLabel = RecordLabel;
       fonttest::Section section(800, 480);
@@ -308,6 +313,7 @@ TEST(OverlayWarnPoints, PointsTheCommandsWriteAreLabelledWithTheirNamesWhereThey
       EXPECT_EQ(g_labels, std::vector<std::string>{std::string(k.style) + " " + name});
     }
     // A name that fills its 30 bytes is labelled whole, and no more of the record.
+    shell.windows.Hold();
     EmptyList(list);
     UserPoint_Fill(&list->pending, std::string(40, 'N').c_str(), kUserPointWarning, "99");
     kit::PointList_Append(list, view->centreX, view->centreY, 0);
@@ -387,6 +393,7 @@ TEST_F(Overlay, EveryVehicleOfTheLinkIsLabelledAndABusyTableShowsItsLastCopy) {
   Friend(c, "car2", "Car two", view->centreLon + 5.0f, view->centreLat);
   auto labels = [&] {
     g_labels.clear();
+    s_->windows.Hold();  // the render thread draws through the same slot
     auto* original = c->base->api->MapView_DrawLabel;
     c->base->api->MapView_DrawLabel = RecordLabel;
     Overlay_LinkFriends(c, section.dc(), 10.0);

@@ -53,6 +53,7 @@ void ZoomIntoTheCity(StaticShell& s) {
 // Puts the view centre at a position (as a drag would leave it) and asks
 // for a redraw.
 void MoveCentre(StaticShell& s, float lon, float lat) {
+  s.windows.Hold();  // the render thread reads the centre
   NavViewState* v = s.shared()->view;
   v->centreLon = lon;
   v->centreLat = lat;

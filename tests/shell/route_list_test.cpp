@@ -32,7 +32,8 @@ constexpr UINT_PTR kStepTimer = 0x7157;
 constexpr UINT kStepMs = 400;
 
 // Steps run one a timer tick on the window thread, inside whatever loop
-// runs there.
+// runs there, each with the other threads held (the core's worker plans
+// the route a step reads).
 struct Steps {
   std::vector<std::function<void()>> steps;
   size_t next = 0;
@@ -40,6 +41,7 @@ struct Steps {
   static inline Steps* current = nullptr;
   static LRESULT Procedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && current && current->next < current->steps.size()) {
+      HostWindows::Hold();
       auto step = current->steps[current->next++];
       step();
       return 0;
@@ -105,10 +107,16 @@ void WriteSkin(const Device& d) {
   fs::copy_file(tools::SkinLabelFontPath(), d.Install("cn/map.ft"));
 }
 
+// The shell binds the list's library at its start, before its worker runs,
+// and frees it after the worker has ended: the tests reach the list through
+// the handle the shell keeps.
+RouteListHandle* BoundList(const StaticShell& s) { return static_cast<RouteListHandle*>(s.c->routeList); }
+
 TEST(RouteListOnTheDemoCity, ThePlannedRouteAsRowsWithTurnIconsARoadAvoidedByReplanningAndPaging) {
   Platform_UseQuietClock(1);
   {
     Device d({kCore});
+    d.LinkBuilt(kRouteList);
     d.WriteConfig({{"CodePage", {"936", "86001"}}});
     d.LinkMap(DemoCityPackage());
     WriteSkin(d);
@@ -126,9 +134,8 @@ TEST(RouteListOnTheDemoCity, ThePlannedRouteAsRowsWithTurnIconsARoadAvoidedByRep
     ASSERT_GT(route->legCount, 0);
     ASSERT_GT(route->legs[0].stepCount, 2) << route->legs[0].length;
     s.windows.RunFor(500);
-    RouteListHandle* h = RouteList_Load(base, nullptr);
+    RouteListHandle* h = BoundList(s);
     ASSERT_NE(h, nullptr);
-    s.c->routeList = h;
     RouteListState* list = h->state;
     ManeuverEntry before[4];
     std::memcpy(before, shared->maneuvers, sizeof before);
@@ -244,8 +251,6 @@ TEST(RouteListOnTheDemoCity, ThePlannedRouteAsRowsWithTurnIconsARoadAvoidedByRep
     EXPECT_EQ(h->window->window, nullptr) << "closed";
     EXPECT_EQ(list->package, nullptr);
     EXPECT_EQ(list->layout.background.bitmap, nullptr) << "the images freed";
-    s.c->routeList = nullptr;
-    RouteList_Exit(h);
   }
   Platform_UseRealClock();
 }
@@ -257,14 +262,14 @@ TEST(RouteListOnTheDemoCity, DuringASimulatedDriveTheListStaysClosedAndOpensAfte
   Platform_UseQuietClock(1);
   {
     Device d({kCore});
+    d.LinkBuilt(kRouteList);
     d.WriteConfig({{"CodePage", {"936", "86001"}}});
     d.LinkMap(DemoCityPackage());
     WriteSkin(d);
     StaticShell s;
     ASSERT_GE(s.readyMs, 0);
-    RouteListHandle* h = RouteList_Load(s.c->base, nullptr);
+    RouteListHandle* h = BoundList(s);
     ASSERT_NE(h, nullptr);
-    s.c->routeList = h;
     HWND map = s.windows.map();
     struct Case {
       const char* name;
@@ -291,8 +296,6 @@ TEST(RouteListOnTheDemoCity, DuringASimulatedDriveTheListStaysClosedAndOpensAfte
       EXPECT_EQ(opened, k.opened) << k.name;
       EXPECT_EQ(h->window->window, nullptr) << k.name;
     }
-    s.c->routeList = nullptr;
-    RouteList_Exit(h);
   }
   Platform_UseRealClock();
 }
@@ -301,17 +304,16 @@ TEST(RouteListOnTheDemoCity, WithoutItsLayoutTheListDoesNotOpen) {
   Platform_UseQuietClock(1);
   {
     Device d({kCore});
+    d.LinkBuilt(kRouteList);
     d.WriteConfig({{"CodePage", {"936", "86001"}}});
     d.LinkMap(DemoCityPackage());
     StaticShell s;
     ASSERT_GE(s.readyMs, 0);
-    RouteListHandle* h = RouteList_Load(s.c->base, nullptr);
-    s.c->routeList = h;
+    RouteListHandle* h = BoundList(s);
+    ASSERT_NE(h, nullptr);
     EXPECT_EQ(NavCore_OpenRouteList(s.c), -1);
     EXPECT_EQ(h->window->window, nullptr);
     EXPECT_FALSE(IsWindow(h->state->window));
-    s.c->routeList = nullptr;
-    RouteList_Exit(h);
   }
   Platform_UseRealClock();
 }

@@ -86,6 +86,8 @@ TEST_F(Splash, ShowsFromTheViewSetupStepsAndGoesAtTheFirstRunAndTheLibraryAtExit
       {"at the maximum it stays", 100.0f, 100.0f, 102.5f},
       {"past the maximum it starts again at the minimum", 102.5f, 0.0f, 2.5f},
   };
+  // The voice thread, started by the view setup, is held at its first wait.
+  windows.Hold();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     p->value = s.before;

@@ -94,7 +94,9 @@ TEST(TrafficOverlay, AndorrasRoadsAreColouredWhereTheMapDrawsThem) {
     for (int i = 0; i < 6; ++i) Tflow_OnRoavelThread(1000);
     ASSERT_TRUE(t->tables.load()) << "the city was taken";
     EXPECT_GT(t->tripletsApplied.load(), 500);
-    // The draw-layer hook, as the bus manager installs it.
+    // The draw-layer hook, as the bus manager installs it, and the view:
+    // the render thread calls the one and reads the other, so it is held.
+    s.windows.Hold();
     c->bus->table.slots[kHookDrawLayer] = reinterpret_cast<void*>(&DrawLayer);
     std::atomic_ref<BusHookTable*>(c->bus->bound).store(&c->bus->table);
     // Andorra la Vella at about 4 m a pixel.

@@ -96,6 +96,9 @@ TEST_F(ShellTrips, TheTripPathOpensByItsEndingWithoutRegardToCase) {
       {"", kMsgDlgClosed, false, false},
   };
   for (const Case& k : cases) {
+    // The render thread reads the centre; a trip opened moves it and may
+    // wake the core's worker: the threads are held first.
+    s.windows.Hold();
     view->centreLon = 50.0f;
     answer(k.result, 0, 0, k.chosen);
     int32_t result = 0;
@@ -106,6 +109,7 @@ TEST_F(ShellTrips, TheTripPathOpensByItsEndingWithoutRegardToCase) {
     EXPECT_EQ(view->centreLon == 0.01f, k.viewMoved) << k.chosen;
   }
   // Show 0 drops a shown track.
+  s.windows.Hold();
   track->shown = 1;
   EXPECT_EQ(Trip_Open(c, 0, nullptr), 0);
   EXPECT_EQ(track->shown, 0);

@@ -262,13 +262,13 @@ TEST(VoiceSlot, ABusySlotRefusesAndFixedPromptsAreTheirClips) {
   Platform_UseVirtualClock(FALSE);  // the thread does not run on its own
   {
     BareVoice v;
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000)) << "the voice thread waits on the clock";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the voice thread waits on the clock";
     EXPECT_EQ(Prompt_Request(&v.context, 0, 1, "####first", -1), 1);
     EXPECT_EQ(Prompt_Request(&v.context, 0, 1, "####second", -1), 0) << "the slot is taken";
     EXPECT_STREQ(v.context.voice->text, "####first");
     for (int i = 0; i < 100 && NavCore_Load(v.context.voice->state) != kVoiceIdle; ++i) {
       Platform_AdvanceClock(kVoicePollMs);
-      Platform_AwaitClockWaiters(1, 5000);
+      Platform_AwaitClockWaiters(1, 60000);
     }
     EXPECT_EQ(std::string(v.context.voice->lastPlayed), "####first");
     // Without text-to-speech a fixed prompt is its clip keys.
@@ -286,7 +286,7 @@ TEST(VoiceSlot, AQueuedPromptWaitsItsTurnBehindTheOneSaidWhileItsPosterGoesOn) {
   Platform_UseVirtualClock(FALSE);  // the thread does not run on its own
   {
     BareVoice v;
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000)) << "the voice thread waits on the clock";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the voice thread waits on the clock";
     const DWORD before = GetTickCount();
     std::vector<std::string> texts;
     for (int i = 0; i <= kVoiceBacklog; ++i) texts.push_back("####queued" + std::to_string(i));
@@ -297,7 +297,7 @@ TEST(VoiceSlot, AQueuedPromptWaitsItsTurnBehindTheOneSaidWhileItsPosterGoesOn) {
     EXPECT_STREQ(v.context.voice->text, "####queued0");
     for (int i = 0; i < 400 && NavCore_Load(v.context.voice->state) != kVoiceIdle; ++i) {
       Platform_AdvanceClock(kVoicePollMs);
-      Platform_AwaitClockWaiters(1, 5000);
+      Platform_AwaitClockWaiters(1, 60000);
     }
     std::lock_guard<std::mutex> g(v.lock);
     EXPECT_EQ(v.played, texts);

@@ -28,7 +28,9 @@ class ModalDriver {
   // `modal` runs here; returns what `modal` returned.
   int32_t Run(const std::function<int32_t()>& modal, const std::function<void()>& drive);
 
-  // Driver side; each waits for the window thread to settle.
+  // Driver side; each waits for the window thread to settle. A step the
+  // window thread has not taken within minutes fails the test, and the
+  // driver sends nothing after it.
   void Settle();
   void Tap(int x, int y);
   void DoubleTap(int x, int y);
@@ -43,6 +45,7 @@ class ModalDriver {
   DWORD windowThread_ = 0;
   std::atomic<int64_t> posted_{0};
   std::atomic<bool> finished_{false};
+  bool stalled_ = false;  // the driver thread's own
 };
 
 }  // namespace test

@@ -58,6 +58,11 @@ void Device::WriteConfig(const std::vector<tools::CfgKey>& keys, const tools::Po
   tools::WriteHostConfig(install_, ProgramName(), keys, port);
 }
 
+void Device::LinkBuilt(const std::string& name) const {
+  const std::string file = name + ".so";
+  fs::create_symlink(fs::path(BinFolder()) / file, fs::path(install_) / file);
+}
+
 void Device::LinkMap(const std::string& hostPackage, const std::string& folder) const {
   const fs::path dir = fs::path(install_) / folder;
   fs::create_directories(dir);
@@ -132,6 +137,11 @@ void HostWindows::RunFor(DWORD ms) {
     DispatchMessageW(&m);
   }
   KillTimer(main_, kRunTimer);
+  Hold();
+}
+
+bool HostWindows::Hold() {
+  return !Platform_ClockIsVirtual() || Platform_AwaitQuiet(0, kHoldLimitMs) != FALSE;
 }
 
 ShellLibrary::ShellLibrary() {

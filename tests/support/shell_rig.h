@@ -40,6 +40,10 @@ class Device {
   std::string Install(const std::string& name = "") const { return install_ + "/" + name; }
   // "<program>.cfg" and "<program>.txt" of the host.
   void WriteConfig(const std::vector<tools::CfgKey>& keys, const tools::PortLine& port = {}) const;
+  // The library `name` as built (from the build's bin folder) linked into
+  // the install folder, where the constructor would take its stand-in: the
+  // shell then binds and unbinds the real one itself.
+  void LinkBuilt(const std::string& name) const;
   // A map package linked into the map folder ("map\" of the install folder).
   void LinkMap(const std::string& hostPackage, const std::string& folder = "map") const;
   // The stand-ins' log so far, one call a line.
@@ -51,6 +55,10 @@ class Device {
   std::string install_;
   std::string log_;
 };
+
+// Real time a hold waits at most for the threads to come to rest: a frame or
+// a route under the thread checker on a loaded machine takes seconds.
+inline constexpr DWORD kHoldLimitMs = 60000;
 
 // The host's windows on the calling thread; the map window hands WM_PAINT
 // to a paint function when one is set and counts the results.
@@ -67,19 +75,31 @@ class HostWindows {
   int paintsDone() const { return paintsDone_; }
   // Whether WM_COMMAND 40001 came.
   bool quitAsked() const { return quitAsked_; }
-  // Runs the message loop for `ms` of virtual time.
+  // Runs the message loop for `ms` of virtual time, then holds the other
+  // threads (Hold).
   void RunFor(DWORD ms);
   // Runs it until `done` answers true, at most `limitMs`; the virtual time
-  // it took, or -1.
+  // it took, or -1. `done` is asked with the other threads held.
   template <class F>
   int64_t RunUntil(F&& done, DWORD limitMs, DWORD stepMs = 10) {
     const DWORD start = GetTickCount();
+    Hold();
     while (!done()) {
       if (GetTickCount() - start > limitMs) return -1;
       RunFor(stepMs);
     }
     return static_cast<int64_t>(GetTickCount() - start);
   }
+  // On the quiet clock: waits (really, at most kHoldLimitMs) until every
+  // thread made by CreateThread (the shell's worker and voice thread, the
+  // core's worker and render threads, ...) is blocked on the clock with its
+  // wake-up ahead. The clock moves only while this thread waits too, so
+  // until this thread runs a loop again or hands a thread work (a message,
+  // an event, a call into the core that wakes its worker), the records those
+  // threads read and write are this thread's to read and write: a test
+  // holds them before it touches one. Nothing on the real clock; false when
+  // the time ran out.
+  static bool Hold();
 
   static LRESULT MapProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT MainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "core/api/nav_engine.h"
@@ -111,6 +112,25 @@ TEST_F(LoadedCore, OwnSlotsAnswerAndOthersWaitForTheirModules) {
     EXPECT_NE(slot, nullptr);
   // The extension table's route along points answers since route planning landed.
   EXPECT_NE(record_->ext->Route_AlongPoints, nullptr);
+}
+
+// The table is a fixed interface between the libraries: every slot holds a
+// function except the two the table keeps reserved, which stay empty.
+TEST_F(LoadedCore, EverySlotButTheReservedOnesHoldsAFunction) {
+  ASSERT_NE(record_, nullptr);
+  const BaseApiTable* t = record_->api;
+  void* slots[kBaseApiSlots];
+  std::memcpy(slots, t, sizeof slots);
+  constexpr size_t kReserved[] = {offsetof(BaseApiTable, reserved79) / sizeof(void*),
+                                  offsetof(BaseApiTable, reserved80) / sizeof(void*)};
+  static_assert(kReserved[0] == 79 && kReserved[1] == 80);
+  int filled = 0;
+  for (size_t slot = 0; slot < kBaseApiSlots; ++slot) {
+    const bool reserved = slot == kReserved[0] || slot == kReserved[1];
+    EXPECT_EQ(slots[slot] != nullptr, !reserved) << "slot " << slot << (reserved ? " (reserved)" : "");
+    filled += slots[slot] != nullptr;
+  }
+  EXPECT_EQ(filled, kBaseApiSlots - 2);
 }
 
 std::atomic<int> g_probeLoops{0};

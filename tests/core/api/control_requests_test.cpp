@@ -307,13 +307,54 @@ TEST_F(Control, HandOutsGiveFunctionsThatCanBeCalled) {
   out.As<decltype(&kit::Font_Close)>()(font);  // the leak checker sees it freed
 }
 
+// Code 10 puts the navigator's prompt tables back to their defaults; it
+// reads nothing from the request and writes nothing to it.
+TEST_F(Control, TheNavigatorsPromptTablesGoBackToTheirDefaults) {
+  NavContext* nav = record_->nav;
+  auto* tables = static_cast<guide::PromptTables*>(nav->promptTables);
+  ASSERT_NE(tables, nullptr);
+  const guide::PromptTables fresh = *tables;
+  auto defaults = [&] {
+    Out out(4);
+    Request(14, nav, out.get(), nullptr);
+    return out.As<int32_t>();
+  };
+  const float set[3] = {900.0f, 450.0f, 90.0f};
+  Request(11, nav, const_cast<float*>(set), nullptr);
+  Request(21, nav, const_cast<float*>(set), nullptr);
+  ASSERT_EQ(defaults(), 0);
+  Out in(8), out(8);
+  EXPECT_EQ(Request(10, nav, in.get(), out.get(), 300), 0);
+  EXPECT_EQ(defaults(), 1);
+  EXPECT_EQ(std::memcmp(tables, &fresh, sizeof fresh), 0) << "both tables as the engine made them";
+  EXPECT_TRUE(in.Untouched());
+  EXPECT_TRUE(out.Untouched());
+}
+
 TEST_F(Control, UnknownCodesAndRequestsWithoutTheirObjectsDoNothing) {
-  const int32_t one = 1;
-  for (int32_t code : {0, 1, 10, 99, 1000, -1}) {
-    Out out(8);
-    EXPECT_EQ(Request(code, view_, const_cast<int32_t*>(&one), out.get(), 300), 0) << code;
-    EXPECT_TRUE(out.Untouched()) << code;
-  }
+  // An unknown code, whichever object it comes with, reads no input and
+  // writes no output; the object stays as it was.
+  const std::vector<uint8_t> viewBefore(reinterpret_cast<const uint8_t*>(view_),
+                                        reinterpret_cast<const uint8_t*>(view_) + sizeof *view_);
+  auto* tables = static_cast<guide::PromptTables*>(record_->nav->promptTables);
+  ASSERT_NE(tables, nullptr);
+  // Tables away from their defaults, so that a reset would show too.
+  const float set[3] = {900.0f, 450.0f, 90.0f};
+  Request(11, record_->nav, const_cast<float*>(set), nullptr);
+  const guide::PromptTables tablesBefore = *tables;
+  struct Case {
+    const char* object;
+    void* a1;
+  } const objects[] = {{"no object", nullptr}, {"a view", view_}, {"the navigator", record_->nav}};
+  for (const Case& c : objects)
+    for (int32_t code : {0, 1, 99, 1000, -1}) {
+      Out in(8), out(8);
+      EXPECT_EQ(Request(code, c.a1, in.get(), out.get(), 300), 0) << code << " with " << c.object;
+      EXPECT_TRUE(in.Untouched()) << code << " with " << c.object;
+      EXPECT_TRUE(out.Untouched()) << code << " with " << c.object;
+    }
+  EXPECT_EQ(std::memcmp(view_, viewBefore.data(), viewBefore.size()), 0) << "the view as it was";
+  EXPECT_EQ(std::memcmp(tables, &tablesBefore, sizeof tablesBefore), 0) << "the prompt tables as they were";
   Out out(8);
   EXPECT_EQ(Request(5, nullptr, nullptr, nullptr), 0) << "code 5 without its output";
   EXPECT_EQ(Request(6, nullptr, out.get(), nullptr), 0) << "code 6 without a view";

@@ -211,7 +211,7 @@ class ShellRun {
 // Moves the clock on and waits until the core's worker sleeps again.
 void Cycle(DWORD ms) {
   Platform_AdvanceClock(ms);
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
 }
 
 int32_t Ready(const MapCatalog* c) {
@@ -230,7 +230,7 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
     ShellRun core(package);
     ASSERT_TRUE(core.ok());
     BaseApiRecord* r = core.Start();
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000)) << "the worker sleeps";
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000)) << "the worker sleeps";
     EXPECT_EQ(r->shared->catalog->currentIndex, 0);
     EXPECT_NE(r->shared->view->mainView, nullptr);
     NavViewState* v = r->shared->view;
@@ -252,7 +252,7 @@ TEST(LoadByName, TheNavigatorStartsRestoresItsLastStateAfterARestartAndStopsClea
   {
     ShellRun core(package);
     BaseApiRecord* r = core.Start();
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
     const NavViewState* v = r->shared->view;
     EXPECT_EQ(v->centreLon, 120.25f);
     EXPECT_EQ(v->centreLat, 30.75f);

@@ -341,7 +341,7 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
 
   nav()->gps->status = 'A';
   // The render thread settles on the clock; the stop's wait is one more.
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 5000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   const int waiters = Platform_ClockWaiters();
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
@@ -349,7 +349,7 @@ TEST_F(Drive, AStopOrAPaintFromAnotherThreadLeavesTheStepUnderWayAlone) {
     stopped = true;
   });
   while (NavWord_Read(nav()->settings->simulation) != kSimOff && !stopped) std::this_thread::yield();
-  ASSERT_TRUE(Platform_AwaitClockWaiters(waiters + 1, 5000)) << "the stop waits for the step";
+  ASSERT_TRUE(Platform_AwaitClockWaiters(waiters + 1, 60000)) << "the stop waits for the step";
   EXPECT_FALSE(stopped.load());
   EXPECT_EQ(NavWord_Read(nav()->settings->simulation), kSimOff) << "the drive is off at once";
   EXPECT_EQ(nav()->gps->status, 'A') << "the car is not touched under the step";

@@ -228,9 +228,9 @@ TEST_F(Tracks, LoadingIsRefusedDuringASimulatedDriveAndWaitsForTheNavigationWord
   NavBusy_Enter(nav(), kNavBusyFollow, 10);  // the per-fix update holds the word
   std::atomic<int32_t> result{-1};
   std::thread loader([&] { result = Track_Load(nav(), "\\two.tce"); });
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   Platform_AdvanceClock(300);
-  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 20000));
+  ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
   EXPECT_EQ(result.load(), -1) << "the load waits";
   EXPECT_EQ(nav()->route->legCount, 1);
   NavBusy_Leave(nav(), kNavBusyFollow);

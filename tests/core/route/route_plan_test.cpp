@@ -156,9 +156,9 @@ TEST(PlanBetweenMaps, WaitsForTheEngineWordOnlySoLong) {
     const RoutePlanRequest q = Request(f.handle(), Near(1, 1.5), Near(3, 3.5), &leg.result);
     RouteResult* result = nullptr;
     std::thread planner([&] { result = Route_PlanBetweenMaps(f.engine(), 0, nullptr, nullptr, &q); });
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
     Platform_AdvanceClock(kPlanBusyPollMs * 3);
-    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 10000));
+    ASSERT_TRUE(Platform_AwaitClockWaiters(1, 60000));
     if (released) {
       std::atomic_ref<int32_t>(f.engine()->busy).store(-7);
       Platform_AdvanceClock(kPlanBusyPollMs);
