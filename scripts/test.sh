@@ -63,11 +63,25 @@ checks() {
         -DROAVEL_FUZZ=ON -DROAVEL_TESTS=OFF -DROAVEL_BENCH=OFF >/dev/null &&
         cmake --build build/fuzz -j "$jobs" --target tree_fuzz
     }
-    step "fuzz build" fuzz_build
-    step "fuzz runs" scripts/run-fuzz.sh build/fuzz "$jobs"
+    # The fuzz tree and the ThreadSanitizer tree go side by side, each
+    # taking the cores the other leaves (one waits on its links and its
+    # shards' starts while the other compiles): one after the other, their
+    # two builds alone outlasted the sanitizer tree's tests. The fuzz
+    # chain's output is kept apart and shown after the thread checker's.
+    fuzz_log=build/fuzz-checks.log
+    (set -e; step "fuzz build" fuzz_build; step "fuzz runs" scripts/run-fuzz.sh build/fuzz "$jobs") \
+      >"$fuzz_log" 2>&1 &
+    fuzz_pid=$!
   fi
   # The platform, kit and core tests under ThreadSanitizer.
-  step "thread checker (build and tests)" env JOBS="$jobs" scripts/tsan.sh
+  local tsan_status=0 fuzz_status=0
+  step "thread checker (build and tests)" env JOBS="$jobs" scripts/tsan.sh || tsan_status=$?
+  if [[ -n ${fuzz_pid:-} ]]; then
+    wait "$fuzz_pid" || fuzz_status=$?
+    cat "$fuzz_log"
+    ((fuzz_status == 0)) || echo "the fuzz build or runs failed (above; $fuzz_log)"
+  fi
+  ((tsan_status == 0 && fuzz_status == 0))
 }
 checks_log=build/checks.log
 # In a process group of their own (job control on for the start), so that
