@@ -475,6 +475,17 @@ TEST(NetworkLinkReceive, AResultPastTheRoomIsAnErrorAndTheFillStays) {
   FriendTable_Free(friends);
 }
 
+// A partner whose socat has ended (no one listened, or the link reset it)
+// refuses what the test sends: the test fails on its own words, and the
+// test program goes on to the next test.
+TEST(NetworkLinkPartner, AWriteToAPartnerThatHasEndedIsRefusedAndTheProgramGoesOn) {
+  test::SocatPartner partner(test::FreeLoopbackPort());
+  if (!partner.ok()) GTEST_SKIP() << "socat is not installed (scripts/setup.sh installs it)";
+  // socat gives up after its retries (about 2 s) and its output ends.
+  EXPECT_EQ(partner.Receive(60000), "");
+  EXPECT_FALSE(partner.Send(std::string(1 << 16, 'x')));
+}
+
 TEST(NetworkLinkFriends, NamesAndFieldsAreCheckedBeforeAnythingIsStored) {
   FriendTable* t = FriendTable_Create(nullptr);
   struct Case {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -52,14 +53,33 @@ SocatPartner::~SocatPartner() {
   }
 }
 
+// A socat that has ended (its connection reset) leaves the pipe without a
+// reader: the write then fails with EPIPE, which the test reports, instead of
+// a SIGPIPE that would end the whole test program without a word. The signal
+// is blocked on this thread alone for the write, and one it raised is taken
+// before the mask goes back.
 bool SocatPartner::Send(const std::string& bytes) {
+  sigset_t pipeOnly, before;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &before);
   size_t done = 0;
+  bool whole = true;
   while (done < bytes.size()) {
     const ssize_t n = ::write(toSocat_, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      whole = false;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  return true;
+  if (!whole) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return whole;
 }
 
 std::string SocatPartner::Receive(int ms, size_t want) {
