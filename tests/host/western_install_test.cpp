@@ -408,13 +408,15 @@ TEST(WesternInstall, OneCommandMakesAnEnglishFolderWhoseNamesDrawByTheMapsOwnCod
 TEST(WesternInstall, TheEnglishKeyboardsWriteKeyOpensAPadThatWritesLatinLetters) {
   WesternInstall install("Monchhofen");
   ASSERT_EQ(install.installed.status, 0) << install.installed.out;
-  // 菜单 Menu, 查找 Search, 道路 Road; the program runs on the host's clock.
+  // 菜单 Menu, 查找 Search, 道路 Road; the program runs on the host's clock
+  // (under a loaded machine's sanitizer tree a second was seen too short for
+  // the input method to draw the whole pad: it is given four).
   const char kScript[] =
       "wait 6000\n"
       "tap 60 440\nwait 800\ntap 141 150\nwait 800\ntap 141 117\nwait 1500\n"
       "pause 3000\nwait 500\nshot 1-keyboard\n"
-      "tap 750 450\npause 1000\nwait 300\nshot 2-pad\n"
-      "stroke 560,190 560,330\nstroke 560,330 660,330\npause 2500\nwait 300\nshot 3-written\n"
+      "tap 750 450\npause 4000\nwait 300\nshot 2-pad\n"
+      "stroke 560,190 560,330\nstroke 560,330 660,330\npause 4000\nwait 300\nshot 3-written\n"
       "quit\n";
   const CommandRun run = install.Play(kScript, "keys");
   ASSERT_EQ(run.status, 0) << run.out;
