@@ -278,17 +278,21 @@ int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat) {
   MapEngine* engine = nav->engine;
   MapCatalog* c = engine->catalog;
   const RegionEntry* entry = RegionCatalog_Entry(c, c->currentIndex);
-  MapContext* map = MapHandle_Context(c->currentMap);
-  if (!map || !entry) return -1;
-  int32_t index = -1;
+  if (!MapHandle_Context(c->currentMap) || !entry) return -1;
   const CrossMapState* cm = engine->crossMap;
   const float width = nav->view->visibleWidthUnits;
   if (cm && cm->costsReady && width <= entry->box[2] - entry->box[0] &&
-      width <= entry->box[3] - entry->box[1]) {
-    kit::PointF at{};
-    if (Geo_ToMapUnits(&at, map, lon, lat)) index = RouteMap_AtPoint(c->currentMap, at.x, at.y);
-  }
-  return index;
+      width <= entry->box[3] - entry->box[1])
+    return Region_MapAtPoint(nav, lon, lat);
+  return -1;
+}
+
+int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat) {
+  MapCatalog* c = nav->engine->catalog;
+  MapContext* map = MapHandle_Context(c->currentMap);
+  kit::PointF at{};
+  if (!map || !Geo_ToMapUnits(&at, map, lon, lat)) return -1;
+  return RouteMap_AtPoint(c->currentMap, at.x, at.y);
 }
 
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres) {

@@ -67,9 +67,17 @@ int32_t Region_CloseMap(NavContext* nav, MapHandle map);
 // the navigator's word with a bounded wait.
 int32_t Region_FindByPoint(NavContext* nav, float lon, float lat);
 // The same for callers inside the navigator, which hold its word already
-// (setting a start or destination, clearing the route) or have seen it free:
-// the navigator's region lookup service.
+// (clearing the route, re-selecting the view's map) or have seen it free:
+// the navigator's region lookup service. Like slot 19 it answers only while
+// the cross-map cost data is ready and the view shows no more than the
+// current map's box in either direction.
 int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat);
+// The catalogue index of the map holding a position (degrees), whatever the
+// view shows: the position in the current map's units asked of the map
+// lookup by position. -1 without a current map or when no map holds it.
+// For route points (start, destination), which may lie in a map the
+// zoomed-out view shows beyond the current one.
+int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat);
 // Opens the map across the nearest border within `metres` of (x, y) as the
 // route's destination handle: the handle, or null.
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres);

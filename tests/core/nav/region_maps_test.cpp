@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/region_maps.h"
+#include "core/nav/route_edit.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
 #include "core/view/map_view.h"
@@ -232,6 +234,83 @@ TEST(RegionMaps, TheMapAtAPositionAndTheNeighbourAhead) {
       << "already open as the destination";
   EXPECT_EQ(Region_CloseMap(n.nav(), ahead), 1);
   EXPECT_EQ(n.nav()->route->planDestMap, nullptr);
+}
+
+// The navigator of the four maps with the current map `index` open and the
+// cross-map data prepared; the leg planner finds no route (the tests look
+// at the maps chosen, not at routes).
+class PlanningNavigator : public RegionNavigator {
+ public:
+  explicit PlanningNavigator(int32_t index = 0) {
+    if (Load() != 1) return;
+    engine()->catalog->currentIndex = index;
+    Region_Switch(nav());
+    prepared_ = MapHandle_Context(engine()->catalog->currentMap) && CrossMap_PrepareCosts(engine(), 2) == 1 &&
+                CrossMap_PrepareNeighbours(engine()) == 1;
+    engine()->routeEngine->planner = [](MapEngine*, int32_t, const RouteStartMatch*, MapView*,
+                                        const RoutePlanRequest*) -> RouteResult* { return nullptr; };
+  }
+  bool prepared() const { return prepared_; }
+  // The middle of map i in degrees.
+  std::pair<float, float> Middle(int i) {
+    const tools::MapBox& b = City().package.maps[static_cast<size_t>(i)].box;
+    kit::PointF out{};
+    Geo_MapToLonLat(&out, MapHandle_Context(engine()->catalog->currentMap), (b.minX + b.maxX) / 2,
+                    (b.minY + b.maxY) / 2);
+    return {out.x, out.y};
+  }
+
+ private:
+  bool prepared_ = false;
+};
+
+// A start or destination picked from a view zoomed out over more than the
+// current map may lie in another region map: its map is found whatever the
+// view shows (the view's own lookup answers nothing then), so the route is
+// planned between the right maps, not as if it lay in the current one.
+TEST(RoutePointMaps, AStartOrDestinationInAnotherMapIsFoundFromAZoomedOutView) {
+  enum Op { kDestination, kStart, kDestinationFromTheCar };
+  const struct {
+    const char* what;
+    Op op;
+    int point;  // the map the point lies in
+    int car;    // the map the car is in (planning from the car)
+    int32_t start, dest;  // the map indexes at planning afterwards
+  } cases[] = {
+      {"a destination in the fourth map", kDestination, 3, -1, 0, 3},
+      {"a start in the third map", kStart, 2, -1, 2, 0},
+      {"a destination planned from a car in the second map", kDestinationFromTheCar, 3, 1, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n;
+    ASSERT_TRUE(n.prepared());
+    NavContext* nav = n.nav();
+    const RegionEntry& current = n.engine()->catalog->entries[0];
+    nav->view->visibleWidthUnits = 2 * (current.box[2] - current.box[0] + current.box[3] - current.box[1]);
+    auto [lon, lat] = n.Middle(c.point);
+    ASSERT_EQ(Region_MapIndexAt(nav, lon, lat), -1) << "the view's lookup answers nothing";
+    RouteRecord* r = nav->route;
+    r->planStartMapIndex = r->planDestMapIndex = 0;
+    switch (c.op) {
+      case kDestination:
+        EXPECT_EQ(RoutePt_SetDestination(nav, lon, lat, 0), 1);
+        break;
+      case kStart:
+        EXPECT_EQ(RoutePt_SetStart(nav, lon, lat), 1);
+        break;
+      case kDestinationFromTheCar: {
+        auto [carLon, carLat] = n.Middle(c.car);
+        nav->gps->status = 'A';
+        nav->car->carLon = carLon;
+        nav->car->carLat = carLat;
+        EXPECT_EQ(RoutePt_SetDestination(nav, lon, lat, 1), 1);
+        break;
+      }
+    }
+    EXPECT_EQ(r->planStartMapIndex, c.start);
+    EXPECT_EQ(r->planDestMapIndex, c.dest);
+  }
 }
 
 }  // namespace
