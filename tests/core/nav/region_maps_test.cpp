@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/region_maps.h"
+#include "core/nav/route_calc.h"
 #include "core/nav/route_edit.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
@@ -259,6 +262,21 @@ class PlanningNavigator : public RegionNavigator {
                     (b.minY + b.maxY) / 2);
     return {out.x, out.y};
   }
+  // The names of the maps the engine has open.
+  std::set<std::string> Open() {
+    std::set<std::string> names;
+    for (int i = 0; i < kMapSlots; ++i)
+      if (const MapContext* m = MapHandle_Context(&engine()->maps[i])) names.insert(std::string(MapContext_Name(m)));
+    return names;
+  }
+  MapHandle OpenMap(int i) {
+    return MapEngine_LoadMap(engine(), 0, Name(i).c_str(), "sa", 0);
+  }
+  static std::string Name(int i) { return City().package.maps[static_cast<size_t>(i)].name; }
+  static int32_t IndexOf(void* handle) {
+    const MapContext* m = MapHandle_Context(static_cast<MapHandle>(handle));
+    return m ? m->catalogIndex : -1;
+  }
 
  private:
   bool prepared_ = false;
@@ -310,6 +328,59 @@ TEST(RoutePointMaps, AStartOrDestinationInAnotherMapIsFoundFromAZoomedOutView) {
     }
     EXPECT_EQ(r->planStartMapIndex, c.start);
     EXPECT_EQ(r->planDestMapIndex, c.dest);
+  }
+}
+
+// Planning A to B and then C to D: the maps of the first route are closed,
+// and those of the second are the route's handles.
+TEST(SelectMaps, PlanningAnotherRouteClosesTheMapsTheOldOneLeft) {
+  PlanningNavigator n(0);
+  ASSERT_TRUE(n.prepared());
+  RouteRecord* r = n.nav()->route;
+  r->planStartMapIndex = 0;
+  r->planDestMapIndex = 1;
+  ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+  EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(0), n.Name(1)}));
+  r->planStartMapIndex = 2;
+  r->planDestMapIndex = 3;
+  ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+  EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(2), n.Name(3)})) << "A and B closed";
+  EXPECT_EQ(n.IndexOf(r->planStartMap), 2);
+  EXPECT_EQ(n.IndexOf(r->planDestMap), 3);
+}
+
+// Each map the new route leaves is closed, whichever way it was held: the
+// current map that is neither end, the old destination, the old start; an
+// old start that is the new destination's map becomes the destination as
+// it is, without a switch of the current map to it. An end that is not
+// open is opened by switching the current map to it.
+TEST(SelectMaps, TheMapsANewRouteLeavesAreClosedAndItsEndsKept) {
+  const struct {
+    const char* what;
+    int current, oldStart, oldDest;
+    int32_t currentAfter;  // the catalogue's current index afterwards
+  } cases[] = {
+      {"the view on the new start", 2, 0, 1, 3},
+      {"the view on the new destination", 3, 0, 1, 2},
+      {"the view on a map that is neither end", 0, 2, 3, 0},
+      {"the old start is the new destination", 2, 3, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n(c.current);
+    ASSERT_TRUE(n.prepared());
+    RouteRecord* r = n.nav()->route;
+    r->planStartMap = n.OpenMap(c.oldStart);
+    r->planDestMap = n.OpenMap(c.oldDest);
+    ASSERT_EQ(n.IndexOf(r->planStartMap), c.oldStart);
+    ASSERT_EQ(n.IndexOf(r->planDestMap), c.oldDest);
+    r->planStartMapIndex = 2;
+    r->planDestMapIndex = 3;
+    ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+    EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(2), n.Name(3)}));
+    EXPECT_EQ(n.IndexOf(r->planStartMap), 2);
+    EXPECT_EQ(n.IndexOf(r->planDestMap), 3);
+    EXPECT_EQ(n.engine()->catalog->currentIndex, c.currentAfter);
   }
 }
 
