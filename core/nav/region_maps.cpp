@@ -289,6 +289,11 @@ int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat) {
 
 int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat) {
   MapCatalog* c = nav->engine->catalog;
+  const CrossMapState* cm = nav->engine->crossMap;
+  // Another map's index serves a planning across maps, which cannot run
+  // before the worker has read the cross-map cost data: until then a
+  // point is planned in the current map.
+  if (!cm || !std::atomic_ref<int32_t>(const_cast<int32_t&>(cm->costsReady)).load()) return -1;
   MapContext* map = MapHandle_Context(c->currentMap);
   kit::PointF at{};
   if (!map || !Geo_ToMapUnits(&at, map, lon, lat)) return -1;

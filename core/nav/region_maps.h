@@ -74,9 +74,10 @@ int32_t Region_FindByPoint(NavContext* nav, float lon, float lat);
 int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat);
 // The catalogue index of the map holding a position (degrees), whatever the
 // view shows: the position in the current map's units asked of the map
-// lookup by position. -1 without a current map or when no map holds it.
-// For route points (start, destination), which may lie in a map the
-// zoomed-out view shows beyond the current one.
+// lookup by position. -1 without a current map, when no map holds it, or
+// while the cross-map cost data is not read (no route across maps can be
+// planned then). For route points (start, destination), which may lie in a
+// map the zoomed-out view shows beyond the current one.
 int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat);
 // Opens the map across the nearest border within `metres` of (x, y) as the
 // route's destination handle: the handle, or null.

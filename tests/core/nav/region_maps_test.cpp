@@ -286,6 +286,8 @@ class PlanningNavigator : public RegionNavigator {
 // current map may lie in another region map: its map is found whatever the
 // view shows (the view's own lookup answers nothing then), so the route is
 // planned between the right maps, not as if it lay in the current one.
+// Before the worker has read the cross-map cost data no route across maps
+// can be planned: the point is taken for the current map's.
 TEST(RoutePointMaps, AStartOrDestinationInAnotherMapIsFoundFromAZoomedOutView) {
   enum Op { kDestination, kStart, kDestinationFromTheCar };
   const struct {
@@ -293,17 +295,20 @@ TEST(RoutePointMaps, AStartOrDestinationInAnotherMapIsFoundFromAZoomedOutView) {
     Op op;
     int point;  // the map the point lies in
     int car;    // the map the car is in (planning from the car)
+    bool costsRead;
     int32_t start, dest;  // the map indexes at planning afterwards
   } cases[] = {
-      {"a destination in the fourth map", kDestination, 3, -1, 0, 3},
-      {"a start in the third map", kStart, 2, -1, 2, 0},
-      {"a destination planned from a car in the second map", kDestinationFromTheCar, 3, 1, 1, 3},
+      {"a destination in the fourth map", kDestination, 3, -1, true, 0, 3},
+      {"a start in the third map", kStart, 2, -1, true, 2, 0},
+      {"a destination planned from a car in the second map", kDestinationFromTheCar, 3, 1, true, 1, 3},
+      {"a destination in the fourth map before the cost data is read", kDestination, 3, -1, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PlanningNavigator n;
     ASSERT_TRUE(n.prepared());
     NavContext* nav = n.nav();
+    if (!c.costsRead) n.engine()->crossMap->costsReady = 0;
     const RegionEntry& current = n.engine()->catalog->entries[0];
     nav->view->visibleWidthUnits = 2 * (current.box[2] - current.box[0] + current.box[3] - current.box[1]);
     auto [lon, lat] = n.Middle(c.point);
