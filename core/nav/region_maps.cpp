@@ -147,6 +147,12 @@ int32_t RegionCatalog_Load(NavContext* nav, int32_t kind) {
   return 1;
 }
 
+bool Region_SwitchOpens(NavContext* nav, int32_t index) {
+  const RouteRecord* route = nav->route;
+  if (!RegionCatalog_Entry(nav->engine->catalog, index)) return false;
+  return !(OwnedOpen(nav->engine, route->firstOpenedMap) && index == route->firstOpenedMapIndex);
+}
+
 int32_t Region_CloseMap(NavContext* nav, MapHandle map) {
   if (!map || !*map) return 0;
   MapEngine* engine = nav->engine;
@@ -177,7 +183,7 @@ int32_t Region_Switch(NavContext* nav) {
     c->currentIndex = k;
     return 0;
   }
-  if (OwnedOpen(engine, route->firstOpenedMap) && c->currentIndex == route->firstOpenedMapIndex) {
+  if (!Region_SwitchOpens(nav, c->currentIndex)) {
     if (k >= 0) c->currentIndex = k;
     return 0;
   }

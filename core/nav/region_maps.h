@@ -61,6 +61,10 @@ float Region_MatchDistance(int32_t extent);
 // Makes the catalogue's current index the current region map: 1 when it
 // switched, 0 when nothing had to (or could) be done.
 int32_t Region_Switch(NavContext* nav);
+// Whether Region_Switch to catalogue index `index` opens that map: 0 when
+// it keeps the current map instead (an index naming no entry, or the first
+// opened map's while that map is open: it is never made current).
+bool Region_SwitchOpens(NavContext* nav, int32_t index);
 // Releases a map and clears every reference to it. 1, 0 for null.
 int32_t Region_CloseMap(NavContext* nav, MapHandle map);
 // The catalogue index of the map at a position (slot 19), -1 none. Takes

@@ -78,12 +78,21 @@ int32_t NavRoute_SelectMaps(NavContext* nav) {
   };
   auto start = [&] { return HandleOf(route->planStartMap); };
   auto dest = [&] { return HandleOf(route->planDestMap); };
-  auto neither = [&](MapHandle m) { return !IsEntry(m, s) && !IsEntry(m, d); };
+  // An end whose index the switch does not open (no such entry, or the
+  // first opened map, which is never made current) is planned in the map
+  // that is current then: that map is not one the route leaves. Closing it
+  // would leave the end without any map and the route unplanned.
+  const int32_t current = c->currentIndex;
+  const int32_t startKept = Region_SwitchOpens(nav, s) ? s : current;
+  const int32_t destKept = Region_SwitchOpens(nav, d) ? d : current;
+  auto neither = [&](MapHandle m) {
+    return !IsEntry(m, s) && !IsEntry(m, d) && !IsEntry(m, startKept) && !IsEntry(m, destKept);
+  };
   forget();
   // The maps the new route leaves are closed: the current map when it is
   // neither end, then the old destination and the old start.
-  if (MapHandle current = c->currentMap; MapHandle_Context(current) && neither(current)) {
-    Region_CloseMap(nav, current);
+  if (MapHandle map = c->currentMap; MapHandle_Context(map) && neither(map)) {
+    Region_CloseMap(nav, map);
     forget();
   }
   if (dest() && neither(dest())) {

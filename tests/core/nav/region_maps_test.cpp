@@ -389,4 +389,36 @@ TEST(SelectMaps, TheMapsANewRouteLeavesAreClosedAndItsEndsKept) {
   }
 }
 
+// A route whose ends name a map the switch never makes current (the first
+// opened map, such as the overview, or an index naming no map, as route
+// points restored from the settings may) is planned in the current map, as
+// the switch to that index keeps it: the current map is not closed as one
+// the route leaves, and a new planning keeps it too.
+TEST(SelectMaps, EndsTheSwitchDoesNotOpenArePlannedInTheCurrentMapAndItStaysOpen) {
+  const struct {
+    const char* what;
+    int32_t end;  // the start's and the destination's index at planning
+  } cases[] = {
+      {"the first opened map", 3},
+      {"no map of the catalogue", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n(0);
+    ASSERT_TRUE(n.prepared());
+    RouteRecord* r = n.nav()->route;
+    r->firstOpenedMap = n.OpenMap(3);
+    r->firstOpenedMapIndex = 3;
+    r->planStartMapIndex = r->planDestMapIndex = c.end;
+    for (int planning = 0; planning < 2; ++planning) {
+      SCOPED_TRACE(planning ? "planned again" : "planned");
+      ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+      EXPECT_EQ(n.IndexOf(n.engine()->catalog->currentMap), 0) << "the current map stays open";
+      EXPECT_EQ(n.IndexOf(r->planStartMap), 0);
+      EXPECT_EQ(n.IndexOf(r->planDestMap), 0);
+      EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(0), n.Name(3)}));
+    }
+  }
+}
+
 }  // namespace
