@@ -39,7 +39,7 @@ struct GpsRecordWire {
   float carY;
   int16_t speed;  // 56
   char status;    // 58
-  char noSignal;
+  char reserved59;  // always 0
   int32_t satellitesUsed;  // 60
   float hdop;
   int32_t satellitesInView;  // 68
@@ -111,7 +111,6 @@ inline void GpsRecord_CopyValues(const From& from, To* to) {
   to->carY = from.carY;
   to->speed = from.speed;
   to->status = from.status;
-  to->noSignal = from.noSignal;
   to->satellitesUsed = from.satellitesUsed;
   to->hdop = from.hdop;
   to->satellitesInView = from.satellitesInView;

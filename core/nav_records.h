@@ -184,12 +184,15 @@ struct GpsRecord {
   float carX;  // map units of the current map
   float carY;
   int16_t speed;  // km/h
-  char status;    // 'A' valid, 'V' none
-  char noSignal;  // 'x' while no data arrives (written by the shell)
+  char status;  // 'A' valid, 'V' none (byte 59 of the 748-byte form is reserved)
   int32_t satellitesUsed;
   float hdop;
   int32_t satellitesInView;
   SatelliteInfo satellites[36];
+  // The car's label: the shell's speed text (" 50", or empty when the
+  // panel shows the speed itself), "xx" at creation and from the shell's
+  // no-signal declaration until the next poll with data: the one no-signal
+  // marker of the shell and the core (GpsRecord_NoSignal).
   char label[16];
   uint8_t markerColour[3];
   uint8_t textColour[3];
@@ -212,6 +215,11 @@ struct GpsRecord {
   SYSTEMTIME localTime;
   int32_t fixConfidence;  // 0 to 10
 };
+
+// The label's first character while no GPS data arrives: a fix is lost
+// then, whatever the status byte still says.
+inline constexpr char kGpsNoSignalMark = 'x';
+inline bool GpsRecord_NoSignal(const GpsRecord& gps) { return gps.label[0] == kGpsNoSignalMark; }
 
 // The unit of the fine part: 2^-24 degrees (6e-8, under 7 mm). A float
 // holds a degree value below 256 to 2^-16 degrees, so the part left over

@@ -98,12 +98,14 @@ void Gfx_LineThick(PixelBlendFn blend, int32_t alpha, const DIBSECTION* section,
                    int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
   Pen pen;
   int64_t xa = x0, ya = y0, xb = x1, yb = y1;
-  if (width <= 0 || !MakePen(blend, alpha, section, pixel, &pen)) return;
+  if (!MakePen(blend, alpha, section, pixel, &pen)) return;
   if (!Gfx_ClipSegment(&xa, &ya, &xb, &yb, kWalkLimit)) return;
-  width = std::min(width, kMaxThickWidth);
+  width = std::clamp(width, -kMaxThickWidth, kMaxThickWidth);
   const int64_t dx = xb - xa, dy = yb - ya;
   const float length = static_cast<float>(width) * 0.5f * Gfx_InvSqrt(dx * dx + dy * dy);
-  // Half cross-section (m, o), perpendicular to the line.
+  // Half cross-section (m, o), perpendicular to the line: (0, 0) for width
+  // 0, where each cross-section is its centre pixel; mirrored for a
+  // negative width.
   const auto m = static_cast<int64_t>(std::trunc(static_cast<float>(-dy) * length));
   const auto o = static_cast<int64_t>(std::trunc(static_cast<float>(dx) * length));
   const int64_t e = std::abs(dx), f = std::abs(dy);
@@ -129,7 +131,7 @@ void Gfx_LineThick(PixelBlendFn blend, int32_t alpha, const DIBSECTION* section,
 void Gfx_DrawPolylineBlend(const DIBSECTION* section, COLORREF colour, int32_t width, int32_t alpha,
                            const POINT* points, int32_t count) {
   SurfaceRows rows;
-  if (!points || count < 2 || width <= 0 || !Gfx_SectionRows(section, &rows)) return;
+  if (!points || count < 2 || !Gfx_SectionRows(section, &rows)) return;
   PixelFromColourFn fromColour;
   PixelBlendFn blend;
   Gfx_PixelOps(rows.masks, &fromColour, nullptr, &blend, alpha);

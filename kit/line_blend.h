@@ -26,12 +26,15 @@ void Gfx_LineBresenham(PixelBlendFn blend, int32_t alpha, const DIBSECTION* sect
 void Gfx_LineConnected(PixelBlendFn blend, int32_t alpha, const DIBSECTION* section, uint16_t pixel,
                        int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // A line `width` pixels wide: cross-sections along the centre line, the
-// last one left out. Nothing for a width of 0 or below.
+// last one left out. Width 0 is the centre walk alone, one pixel wide and
+// short of the end pixel; a negative width draws each cross-section from
+// its other end, as wide as the width's magnitude.
 void Gfx_LineThick(PixelBlendFn blend, int32_t alpha, const DIBSECTION* section, uint16_t pixel,
                    int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width);
 
-// Segments i -> i + 1 of the polyline, one pixel wide for width 1, thick
-// otherwise (nothing for a width of 0 or below or fewer than 2 points).
+// Segments i -> i + 1 of the polyline, the Bresenham line for width 1 and
+// Gfx_LineThick for any other width (0 included); nothing for fewer than 2
+// points.
 // Alpha 1..255 blends (128 the half mix), anything else is opaque.
 void Gfx_DrawPolylineBlend(const DIBSECTION* section, COLORREF colour, int32_t width, int32_t alpha,
                            const POINT* points, int32_t count);

@@ -1,5 +1,6 @@
 #include "core/api/engine_setup.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "core/api/drive_slots.h"
@@ -13,6 +14,9 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/map/mem_pool.h"
+#include "core/route/cross_map.h"
+#include "core/route/cross_map_state.h"
+#include "core/route/route_net.h"
 #include "core/search/keyed_index.h"
 #include "core/search/pinyin_table.h"
 #include "core/view/map_view.h"
@@ -50,8 +54,16 @@ int32_t ViewText(MapView* view, HDC dc, const char* text, int32_t byteCount, REC
                       flags, pixelSize, colour, extra);
 }
 
-// The passes of the style, layer and label modules and the text output,
-// for the frame renderer and the render thread.
+// The cross-map cost data, written by the worker while frames are drawn.
+int32_t CrossMapReady(const MapEngine* engine) {
+  const CrossMapState* s = engine->crossMap;
+  return s && std::atomic_ref<int32_t>(const_cast<int32_t&>(s->costsReady)).load() ? 1 : 0;
+}
+
+void ReleaseRegions(MapContext* map) { RouteNet_LoadRegions(map, -1, -1); }
+
+// The passes of the style, layer and label modules, the text output and
+// the route wing's part, for the frame renderer and the render thread.
 void InstallRenderPasses() {
   RenderPasses passes{};
   passes.loadStyles = MapView_LoadStyles;
@@ -62,6 +74,9 @@ void InstallRenderPasses() {
   passes.overlays = Render_Overlays;
   passes.text = ViewText;
   passes.loadPinyin = Api_LoadPinyin;
+  passes.crossMapReady = CrossMapReady;
+  passes.expandLegs = Route_ExpandLegsInMap;
+  passes.releaseRegions = ReleaseRegions;
   RenderPasses_Install(&passes);
 }
 

@@ -4,7 +4,9 @@
 // MapEngineHandle; loading and releasing the area and point tables of the
 // maps holds its activation flag; a map's BusyState word is 2 while it
 // opens, 3 while it closes, 1 while it is rendered and 4 while planning
-// gives its tables in the fast-map buffer up or takes them back.
+// gives its tables in the fast-map buffer up or takes them back, or while
+// a render request works on the routing data of an idle map (it details a
+// route's estimated legs there, or releases its routing regions).
 //
 // Threads: the host's thread, the navigation worker and the planning open,
 // close and activate maps; render threads read the slots. The words are
@@ -25,6 +27,7 @@ inline constexpr int32_t kMapBusyRender = 1;
 inline constexpr int32_t kMapBusyOpen = 2;
 inline constexpr int32_t kMapBusyClose = 3;
 inline constexpr int32_t kMapBusyFastMap = 4;  // its fast-map tables are released or reloaded
+inline constexpr int32_t kMapBusyRouting = 4;  // a render request works on its routing data
 
 // The map in a handle's slot, read atomically (the table changes the slot
 // under its flag); null for a null handle or an empty slot.

@@ -147,6 +147,12 @@ int32_t RegionCatalog_Load(NavContext* nav, int32_t kind) {
   return 1;
 }
 
+bool Region_SwitchOpens(NavContext* nav, int32_t index) {
+  const RouteRecord* route = nav->route;
+  if (!RegionCatalog_Entry(nav->engine->catalog, index)) return false;
+  return !(OwnedOpen(nav->engine, route->firstOpenedMap) && index == route->firstOpenedMapIndex);
+}
+
 int32_t Region_CloseMap(NavContext* nav, MapHandle map) {
   if (!map || !*map) return 0;
   MapEngine* engine = nav->engine;
@@ -177,7 +183,7 @@ int32_t Region_Switch(NavContext* nav) {
     c->currentIndex = k;
     return 0;
   }
-  if (OwnedOpen(engine, route->firstOpenedMap) && c->currentIndex == route->firstOpenedMapIndex) {
+  if (!Region_SwitchOpens(nav, c->currentIndex)) {
     if (k >= 0) c->currentIndex = k;
     return 0;
   }
@@ -278,17 +284,26 @@ int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat) {
   MapEngine* engine = nav->engine;
   MapCatalog* c = engine->catalog;
   const RegionEntry* entry = RegionCatalog_Entry(c, c->currentIndex);
-  MapContext* map = MapHandle_Context(c->currentMap);
-  if (!map || !entry) return -1;
-  int32_t index = -1;
+  if (!MapHandle_Context(c->currentMap) || !entry) return -1;
   const CrossMapState* cm = engine->crossMap;
   const float width = nav->view->visibleWidthUnits;
   if (cm && cm->costsReady && width <= entry->box[2] - entry->box[0] &&
-      width <= entry->box[3] - entry->box[1]) {
-    kit::PointF at{};
-    if (Geo_ToMapUnits(&at, map, lon, lat)) index = RouteMap_AtPoint(c->currentMap, at.x, at.y);
-  }
-  return index;
+      width <= entry->box[3] - entry->box[1])
+    return Region_MapAtPoint(nav, lon, lat);
+  return -1;
+}
+
+int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat) {
+  MapCatalog* c = nav->engine->catalog;
+  const CrossMapState* cm = nav->engine->crossMap;
+  // Another map's index serves a planning across maps, which cannot run
+  // before the worker has read the cross-map cost data: until then a
+  // point is planned in the current map.
+  if (!cm || !std::atomic_ref<int32_t>(const_cast<int32_t&>(cm->costsReady)).load()) return -1;
+  MapContext* map = MapHandle_Context(c->currentMap);
+  kit::PointF at{};
+  if (!map || !Geo_ToMapUnits(&at, map, lon, lat)) return -1;
+  return RouteMap_AtPoint(c->currentMap, at.x, at.y);
 }
 
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres) {

@@ -61,15 +61,28 @@ float Region_MatchDistance(int32_t extent);
 // Makes the catalogue's current index the current region map: 1 when it
 // switched, 0 when nothing had to (or could) be done.
 int32_t Region_Switch(NavContext* nav);
+// Whether Region_Switch to catalogue index `index` opens that map: 0 when
+// it keeps the current map instead (an index naming no entry, or the first
+// opened map's while that map is open: it is never made current).
+bool Region_SwitchOpens(NavContext* nav, int32_t index);
 // Releases a map and clears every reference to it. 1, 0 for null.
 int32_t Region_CloseMap(NavContext* nav, MapHandle map);
 // The catalogue index of the map at a position (slot 19), -1 none. Takes
 // the navigator's word with a bounded wait.
 int32_t Region_FindByPoint(NavContext* nav, float lon, float lat);
 // The same for callers inside the navigator, which hold its word already
-// (setting a start or destination, clearing the route) or have seen it free:
-// the navigator's region lookup service.
+// (clearing the route, re-selecting the view's map) or have seen it free:
+// the navigator's region lookup service. Like slot 19 it answers only while
+// the cross-map cost data is ready and the view shows no more than the
+// current map's box in either direction.
 int32_t Region_MapIndexAt(NavContext* nav, float lon, float lat);
+// The catalogue index of the map holding a position (degrees), whatever the
+// view shows: the position in the current map's units asked of the map
+// lookup by position. -1 without a current map, when no map holds it, or
+// while the cross-map cost data is not read (no route across maps can be
+// planned then). For route points (start, destination), which may lie in a
+// map the zoomed-out view shows beyond the current one.
+int32_t Region_MapAtPoint(NavContext* nav, float lon, float lat);
 // Opens the map across the nearest border within `metres` of (x, y) as the
 // route's destination handle: the handle, or null.
 MapHandle Region_AutoSelect(NavContext* nav, float x, float y, float metres);

@@ -8,6 +8,7 @@
 #include "core/map/map_table.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/route_point.h"
 #include "core/route/road_match.h"
 #include "core/route/route_ends.h"
@@ -68,22 +69,54 @@ int32_t NavRoute_SelectMaps(NavContext* nav) {
   RouteRecord* route = nav->route;
   MapCatalog* c = nav->engine->catalog;
   const int32_t s = route->planStartMapIndex, d = route->planDestMapIndex;
-  MapHandle start = HandleOf(route->planStartMap), dest = HandleOf(route->planDestMap);
-  // Handles of maps that are closed (or were never set) are forgotten.
-  if (start && !MapEngine_OwnsMap(nav->engine, start)) start = nullptr;
-  if (dest && !MapEngine_OwnsMap(nav->engine, dest)) dest = nullptr;
-  if (!start || !IsEntry(start, s)) {
-    if (c->currentIndex == s || s < 0) start = c->currentMap;
-    else if (dest && IsEntry(dest, s)) start = dest;
+  // The record's handles are read again after every close: a map closed
+  // clears each handle that held it (Region_CloseMap), and a handle whose
+  // map is gone (or that was never set) is forgotten.
+  auto forget = [&] {
+    for (void** h : {&route->planStartMap, &route->planDestMap})
+      if (*h && !MapEngine_OwnsMap(nav->engine, HandleOf(*h))) *h = nullptr;
+  };
+  auto start = [&] { return HandleOf(route->planStartMap); };
+  auto dest = [&] { return HandleOf(route->planDestMap); };
+  // An end whose index the switch does not open (no such entry, or the
+  // first opened map, which is never made current) is planned in the map
+  // that is current then: that map is not one the route leaves. Closing it
+  // would leave the end without any map and the route unplanned.
+  const int32_t current = c->currentIndex;
+  const int32_t startKept = Region_SwitchOpens(nav, s) ? s : current;
+  const int32_t destKept = Region_SwitchOpens(nav, d) ? d : current;
+  auto neither = [&](MapHandle m) {
+    return !IsEntry(m, s) && !IsEntry(m, d) && !IsEntry(m, startKept) && !IsEntry(m, destKept);
+  };
+  forget();
+  // The maps the new route leaves are closed: the current map when it is
+  // neither end, then the old destination and the old start.
+  if (MapHandle map = c->currentMap; MapHandle_Context(map) && neither(map)) {
+    Region_CloseMap(nav, map);
+    forget();
   }
-  if (!dest || !IsEntry(dest, d)) {
-    if (c->currentIndex == d || d < 0) dest = c->currentMap;
-    else if (start && IsEntry(start, d)) dest = start;
+  if (dest() && neither(dest())) {
+    Region_CloseMap(nav, dest());
+    forget();
   }
-  if (!start || !IsEntry(start, s)) start = SwitchTo(nav, s);
-  if (!dest || !IsEntry(dest, d)) dest = SwitchTo(nav, d);
-  route->planStartMap = start;
-  route->planDestMap = dest;
+  if (start() && neither(start())) {
+    Region_CloseMap(nav, start());
+    forget();
+  }
+  // An old start that is the new destination's map stays as it is here and
+  // becomes the destination below.
+  const MapHandle startOnEntry = start();
+  const bool startIsDestination = startOnEntry && !IsEntry(startOnEntry, s);
+  if (!startIsDestination && (!start() || !IsEntry(start(), s))) {
+    if (c->currentIndex == s || s < 0) route->planStartMap = c->currentMap;
+    else if (dest() && IsEntry(dest(), s)) route->planStartMap = dest();
+  }
+  if (!dest() || !IsEntry(dest(), d)) {
+    if (c->currentIndex == d || d < 0) route->planDestMap = c->currentMap;
+    else if (startOnEntry && IsEntry(startOnEntry, d)) route->planDestMap = startOnEntry;
+  }
+  if (!start() || !IsEntry(start(), s)) route->planStartMap = SwitchTo(nav, s);
+  if (!dest() || !IsEntry(dest(), d)) route->planDestMap = SwitchTo(nav, d);
   std::atomic_ref<int32_t>(c->ready).store(0);
   return 1;
 }

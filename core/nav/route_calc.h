@@ -27,7 +27,12 @@ void NavRoute_PlanLeg(NavContext* nav, const RoadMatch* match);
 // Slot 58.
 void Api_PlanLeg(NavContext* nav);
 // Makes the start and destination maps open (the route record's map
-// handles). Returns 1.
+// handles), reusing what is open, after closing the maps the new route
+// leaves: the current region map when it is neither end (the current map
+// is cleared with it), then the old destination's and the old start's map
+// when each is neither. An end whose index the switch does not open (the
+// first opened map, or no entry) is planned in the current map, which then
+// counts as that end. Returns 1.
 int32_t NavRoute_SelectMaps(NavContext* nav);
 // Slot 114 (1 when it ran: with legs and the bounds marked dirty).
 int32_t NavRoute_UpdateBounds(NavContext* nav);

@@ -13,6 +13,7 @@
 #include "core/nav/nav_busy.h"
 #include "core/nav/nav_event.h"
 #include "core/nav/nav_services.h"
+#include "core/nav/region_maps.h"
 #include "core/nav/route_calc.h"
 #include "core/nav/route_point.h"
 #include "core/route/road_match.h"
@@ -38,6 +39,10 @@ bool ValidPosition(float lon, float lat) {
   return lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90;
 }
 
+// The navigator's region lookup, gated by what the view shows (clearing
+// the route). A start or destination is looked up with Region_MapAtPoint
+// instead: picked from a zoomed-out view it may lie in a map beyond the
+// current one, and the gate would plan it as if it lay in the current map.
 int32_t MapAt(NavContext* nav, float lon, float lat) {
   auto find = NavServices_Get()->regionFindByPoint;
   return find ? find(nav, lon, lat) : -1;
@@ -83,7 +88,7 @@ int32_t RoutePt_SetDestination(NavContext* nav, float lon, float lat, int32_t pl
   const CarRecord* car = nav->car;
   if (planFromCar && nav->gps->status == kFixValid && ValidPosition(car->carLon, car->carLat) &&
       (car->carLon != 0 || car->carLat != 0)) {
-    const int32_t index = MapAt(nav, car->carLon, car->carLat);
+    const int32_t index = Region_MapAtPoint(nav, car->carLon, car->carLat);
     if (index >= 0) {
       r->planStartMapIndex = index;
       RoutePt_Store(nav, 0, car->carLon, car->carLat);
@@ -104,7 +109,7 @@ int32_t RoutePt_SetDestination(NavContext* nav, float lon, float lat, int32_t pl
     NavBusy_Leave(nav, kNavBusySetDestination);
     return 0;
   }
-  const int32_t at = MapAt(nav, lon, lat);
+  const int32_t at = Region_MapAtPoint(nav, lon, lat);
   r->planDestMapIndex = at >= 0 ? at : nav->engine->catalog->currentIndex;
   if (r->planDestMapIndex != r->planStartMapIndex) {
     r->currentLeg = 0;
@@ -137,7 +142,7 @@ int32_t RoutePt_SetStart(NavContext* nav, float lon, float lat) {
     r->legCount = 0;
     r->currentLeg = 0;
   }
-  const int32_t at = MapAt(nav, lon, lat);
+  const int32_t at = Region_MapAtPoint(nav, lon, lat);
   r->planStartMapIndex = at >= 0 ? at : nav->engine->catalog->currentIndex;
   nav->gps->carLon = lon;
   nav->gps->carLat = lat;

@@ -324,12 +324,13 @@ void Guidance_Update(NavContext* nav, int32_t stepChanged) {
 
 int32_t Guidance_AnnounceNow(NavContext* nav) {
   constexpr char kFixValid = 'A';
-  constexpr char kNoSignal = 'x';
   const FollowState* f = Follow_Of(nav);
   auto* player = static_cast<guide::VoicePlayer*>(nav->voice);
   if (!f || !player) return 0;
   const GpsRecord* gps = nav->gps;
-  const bool fix = gps->status == kFixValid && gps->noSignal != kNoSignal;
+  // The status byte keeps its last 'A' after the receiver falls silent: the
+  // shell's no-signal label says the fix is gone.
+  const bool fix = gps->status == kFixValid && !GpsRecord_NoSignal(*gps);
   const bool simulation = std::atomic_ref<int32_t>(nav->settings->simulation).load() != kSimOff;
   // A step followed (step 0 is one too), a fix or the simulated car, and on
   // the route.

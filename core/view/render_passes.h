@@ -1,8 +1,9 @@
-// The drawing passes the frame renderer calls and the text output the render
-// thread writes with, as a table of functions: the view wing draws through
-// it without knowing the modules that draw. The core's composition root
-// fills it in from the style, layer, label and text modules and installs it;
-// an entry that is null draws nothing. Tests install passes of their own.
+// The drawing passes the frame renderer calls, the text output the render
+// thread writes with and the route wing's part of a render request, as a
+// table of functions: the view wing draws through it without knowing the
+// modules that draw. The core's composition root fills it in from the
+// style, layer, label, text and route modules and installs it; an entry
+// that is null draws (or does) nothing. Tests install passes of their own.
 //
 // Every pass runs on the thread drawing the frame (the view's render thread,
 // or the caller's for MapView_RenderSync), one frame at a time process-wide,
@@ -43,6 +44,20 @@ struct RenderPasses {
   // + `name`, a plain file or a package entry; a missing or unreadable file
   // leaves it as it was. 1 loaded.
   int32_t (*loadPinyin)(MapEngine* engine, const char* folder, const char* name);
+
+  // The route wing's part of a render request. Whether the engine's
+  // cross-map cost data is ready (a route across maps may have legs that
+  // carry estimates).
+  int32_t (*crossMapReady)(const MapEngine* engine);
+  // Details the estimated legs of the last route across maps that run
+  // through the map (Route_ExpandLegsInMap, which posts map events 3 and 4
+  // around each leg). `inFrame`: the caller holds the engine's BusyState as
+  // a frame does. The legs detailed, 0 none, -1 when a word was taken.
+  int32_t (*expandLegs)(MapHandle map, bool inFrame);
+  // Releases the map's working routing regions (their node, junction and
+  // turn data; both region numbers -1). The caller holds the engine's
+  // BusyState and the map's.
+  void (*releaseRegions)(MapContext* map);
 };
 
 // The installed table (never null; all entries null before any install).

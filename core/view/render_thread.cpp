@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/map/fast_map.h"
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/view/moving_objects.h"
@@ -26,6 +27,7 @@ constexpr DWORD kReturnAtOnceMs = 10;
 constexpr DWORD kRequestPollMs = 5;
 constexpr DWORD kRedrawPollMs = 50;
 constexpr DWORD kSyncPollMs = 100;
+constexpr DWORD kFlagPollMs = 10;
 constexpr size_t kStatusTextMax = 256;
 constexpr UINT kStatusFlags = 256;
 constexpr int32_t kStatusPixels = 12;
@@ -162,6 +164,88 @@ void Serve(MapView* view) {
   ReleaseRequest(view);
 }
 
+// How a render request holds a map while it works on the map's routing
+// data: the frame's own map under its word 1, an idle map (a negative word)
+// set to kMapBusyRouting. Anything else (a map opening, closing, or lending
+// its tables) is left alone.
+enum class RoutingHold { kNone, kFrame, kTaken };
+
+// Under the map-table flag, so that the map stays in its slot.
+RoutingHold HoldForRouting(MapContext* map) {
+  std::atomic_ref<int32_t> word(map->busy);
+  int32_t seen = word.load();
+  if (seen == kMapBusyRender) return RoutingHold::kFrame;
+  while (seen < 0)
+    if (word.compare_exchange_weak(seen, kMapBusyRouting)) return RoutingHold::kTaken;
+  return RoutingHold::kNone;
+}
+
+void GiveBack(MapContext* map, RoutingHold hold) {
+  if (hold == RoutingHold::kTaken) kit::BusyState_Leave(&map->busy, kMapBusyRouting);
+}
+
+// The route stage of a frame: with the cross-map cost data ready, the
+// estimated legs of the last route across maps are detailed in every map
+// the engine has open, not only in the one the route is drawn over. The
+// request holds the engine's word (kEngineBusyRender), which keeps planning
+// out meanwhile; the expansion takes the navigator's word too, and leaves
+// the legs to a later frame while it is held.
+void ExpandRouteLegs(MapView* view) {
+  const RenderPasses& passes = *RenderPasses_Get();
+  MapEngine* engine = view->engine;
+  if (!passes.expandLegs || !passes.crossMapReady || !engine->maps || !engine->handle ||
+      !passes.crossMapReady(engine))
+    return;
+  for (int32_t i = 0; i < kMapSlots; ++i) {
+    MapHandle slot = &engine->maps[i];
+    MapContext* map = nullptr;
+    RoutingHold hold = RoutingHold::kNone;
+    {
+      kit::BusyGuard table(&engine->handle->mapTableBusy, kFlagPollMs);
+      map = MapHandle_Context(slot);
+      if (map) hold = HoldForRouting(map);
+    }
+    if (hold == RoutingHold::kNone) continue;
+    passes.expandLegs(slot, true);
+    GiveBack(map, hold);
+  }
+}
+
+// The map whose road tables sit in the fast-map record's other road slot:
+// the first slot in use that holds another map than the view's (else the
+// second), taken for its routing data; null when there is none or it is
+// not idle. Slots are read under the activation and map-table flags, in the
+// order the map table takes them.
+MapContext* TakeRoadNeighbour(MapView* view) {
+  MapEngine* engine = view->engine;
+  if (!engine->fastMap || !engine->handle) return nullptr;
+  const MapContext* own = MapHandle_Context(view->mapCell);
+  kit::BusyGuard activation(&engine->handle->activationBusy, kFlagPollMs);
+  kit::BusyGuard table(&engine->handle->mapTableBusy, kFlagPollMs);
+  for (const RoadSlot& slot : engine->fastMap->roadSlots) {
+    MapContext* map = slot.mapName[0] ? MapHandle_Context(slot.map) : nullptr;
+    if (!map || map == own) continue;
+    return HoldForRouting(map) == RoutingHold::kTaken ? map : nullptr;
+  }
+  return nullptr;
+}
+
+// Before a redraw: the routing regions the neighbour in the other road slot
+// holds are given back. Under the engine's word (planning and matching use
+// regions under it); skipped while another holds it, as while the
+// neighbour is busy: a later redraw releases them.
+void ReleaseNeighbourRegions(MapView* view) {
+  auto release = RenderPasses_Get()->releaseRegions;
+  MapEngine* engine = view->engine;
+  if (!release || !kit::BusyState_TryEnter(&engine->busy, kRenderBusy)) return;
+  if (MapContext* neighbour = TakeRoadNeighbour(view)) {
+    const int32_t* regions = neighbour->routing.regions;
+    if (regions[0] >= 0 || regions[1] >= 0) release(neighbour);
+    GiveBack(neighbour, RoutingHold::kTaken);
+  }
+  kit::BusyState_Leave(&engine->busy, kRenderBusy);
+}
+
 // The engine's status text over the map, when there is one.
 void DrawStatusText(MapView* view) {
   const char* text = view->engine->statusText;
@@ -248,6 +332,7 @@ int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int
   RECT client;
   if (view->styleRefused || !MapView_SetupFrame(&client, view, left, top, right, bottom)) return 0;
   MapEngine* engine = view->engine;
+  if (routeStage) ExpandRouteLegs(view);
   if (routeStage && engine->catalog && Read(engine->catalog->ready)) {
     // The view's map and the others the frame covers, with their areas and points.
     FrameMaps covering;
@@ -308,6 +393,7 @@ int32_t MapView_RedrawNow(MapView* view, FrameHookFn frameHook, PaintHookFn pain
                           void* hookUser, ViewPaintHookFn viewPaintHook) {
   if (!view || !MapHandle_Context(view->mapCell) || !view->screenDC) return 0;
   if (!kit::Busy_TryEnter(&view->render.redrawLock)) return 0;
+  ReleaseNeighbourRegions(view);
   MapView_RaiseDrawLevel(view, 1);
   MapView_RequestRender(view, nullptr, frameHook, paintHook, hookUser, 1, nullptr, 1, -1);
   MapContext* map = MapHandle_Context(view->mapCell);

@@ -48,10 +48,14 @@ DWORD MapView_RenderThread(void* controlBlock);
 // The code a frame holds the engine's BusyState word with while it draws
 // (map opening, selection and planning wait for it).
 inline constexpr int32_t kEngineBusyRender = 1;
-// Frame setup, activation of the view's map and the frame. 1 drawn, 0 when
-// the frame geometry could not be set up or the view's style was refused
-// (its member cut short or another member in its place): nothing is drawn
-// then.
+// Frame setup, the route stage, activation of the view's map and the
+// frame. With `routeStage` (the render thread's frames) and the cross-map
+// cost data ready, the estimated legs of a route across maps are detailed
+// in every open map: the frame's own under its word 1, an idle one under
+// kMapBusyRouting (set back to idle after), one busy otherwise left for a
+// later frame. 1 drawn, 0 when the frame geometry could not be set up or
+// the view's style was refused (its member cut short or another member in
+// its place): nothing is drawn then.
 int32_t MapView_RenderFrame(MapView* view, int32_t routeStage, int32_t left, int32_t top,
                             int32_t right, int32_t bottom);
 // Copies the back buffer to the presentation surface and `requested` to
@@ -66,7 +70,9 @@ int32_t MapView_Present(MapView* view, int32_t x, int32_t y, int32_t width, int3
 // DC. 1, -1 without a map.
 int32_t MapView_PaintToTarget(MapView* view, intptr_t ignored, PaintHookFn paintHook,
                               void* hookUser, ViewPaintHookFn viewPaintHook);
-// A whole redraw in the caller's thread of control: request, wait, present,
+// A whole redraw in the caller's thread of control: the routing regions of
+// the map in the other road slot of the fast-map record released (when the
+// engine's word and that map are free), then request, wait, present,
 // paint. 1, or 0 without view, map or screen surface, or while another
 // redraw of the view runs.
 int32_t MapView_RedrawNow(MapView* view, FrameHookFn frameHook, PaintHookFn paintHook,

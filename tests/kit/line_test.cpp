@@ -129,11 +129,48 @@ TEST(BlendedLines, ThickCrossSections) {
   s.Fill(kWhite);
   kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 3, 3, 20, 18, 6);
   EXPECT_GT(s.CountNot(Px(kWhite)), 80);
-  for (int32_t width : {0, -4}) {
+}
+
+// Width 0 is the centre walk alone: every cross-section is its centre
+// pixel, and the walk stops short of the end pixel as the thick line does.
+// A negative width draws its cross-sections from their other ends, as
+// wide as its magnitude.
+TEST(BlendedLines, WidthZeroIsTheCentreWalkAndANegativeWidthItsMagnitude) {
+  struct Case {
+    const char* what;
+    int32_t x0, y0, x1, y1, width;
+    int32_t sameAsWidth;  // the pixels of this width; 0: the centre walk
+  } cases[] = {
+      {"width 0 along a row", 2, 10, 20, 10, 0, 0},
+      {"width 0 slanted", 3, 3, 20, 18, 0, 0},
+      {"width -5 along a row", 2, 10, 20, 10, -5, 5},
+      {"width -4 down a column", 12, 2, 12, 20, -4, 4},
+      {"the most negative width, as wide as the widest", 2, 10, 20, 10, INT_MIN, 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface s(30, 24), w(30, 24);
     s.Fill(kWhite);
-    kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, width);
-    EXPECT_EQ(s.CountNot(Px(kWhite)), 0) << width;
+    w.Fill(kWhite);
+    kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), c.x0, c.y0, c.x1, c.y1, c.width);
+    if (c.sameAsWidth != 0) {
+      kit::Gfx_LineThick(nullptr, 0, w.section(), Px(kRed), c.x0, c.y0, c.x1, c.y1, c.sameAsWidth);
+    } else {
+      kit::Gfx_LineBresenham(nullptr, 0, w.section(), Px(kRed), c.x0, c.y0, c.x1, c.y1);
+      w.At(c.x1, c.y1) = Px(kWhite);  // the walk stops short of it
+    }
+    EXPECT_GT(s.CountNot(Px(kWhite)), 0);
+    EXPECT_EQ(Painted(s, Px(kWhite)), Painted(w, Px(kWhite)));
   }
+  // On (2,10)-(20,10): 18 pixels on row 10, column 20 untouched.
+  Surface s(30, 24);
+  s.Fill(kWhite);
+  kit::Gfx_LineThick(nullptr, 0, s.section(), Px(kRed), 2, 10, 20, 10, 0);
+  EXPECT_EQ(s.CountNot(Px(kWhite)), 18);
+  EXPECT_EQ(s.CountRowNot(10, Px(kWhite)), 18);
+  EXPECT_EQ(s.At(2, 10), Px(kRed));
+  EXPECT_EQ(s.At(19, 10), Px(kRed));
+  EXPECT_EQ(s.At(20, 10), Px(kWhite));
 }
 
 TEST(BlendedLines, PolylineAlphaAndWidth) {
@@ -151,7 +188,10 @@ TEST(BlendedLines, PolylineAlphaAndWidth) {
       {"alpha 300 is opaque", 1, 300, 3, Px(kRed), 34},
       {"alpha 64 blends", 1, 64, 3, kit::Pixel565_Blend(bg, Px(kRed), 64), 34},
       {"one point draws nothing", 1, 0, 1, bg, 0},
-      {"width 0 draws nothing", 0, 0, 3, bg, 0},
+      // Each segment's centre walk, short of its end: 23 pixels along row
+      // 5 and 10 down column 25, the last corner (25, 15) left out.
+      {"width 0 is the one-pixel centre walk", 0, 0, 3, Px(kRed), 33},
+      {"width 0 at alpha 128 is the half mix", 0, 128, 3, kit::Pixel565_Half(bg, Px(kRed), 0), 33},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,6 +312,17 @@ TEST(StyledPolyline, PicksTheFamilyByAlphaAndWidth) {
     kit::Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
     EXPECT_EQ(s.At(30, 18), kit::Pixel565_Half(Px(kWhite), Px(kRed), 0));
     EXPECT_EQ(s.CountRowNot(20, Px(kWhite)), 42);
+  }
+  {
+    // Width 0 blended: the one-pixel centre walk, short of the end pixel.
+    Surface s(60, 40);
+    s.Fill(kWhite);
+    const DrawStyle st = StyleOf(&body, &edge, 128, 0);
+    kit::Gfx_DrawStyledPolyline(s.get(), &st, pts, 2);
+    EXPECT_EQ(s.At(30, 20), kit::Pixel565_Half(Px(kWhite), Px(kRed), 0));
+    EXPECT_EQ(s.CountNot(Px(kWhite)), 42);
+    EXPECT_EQ(s.CountRowNot(20, Px(kWhite)), 42);
+    EXPECT_EQ(s.At(50, 20), Px(kWhite));
   }
   {
     // Round ends and anti-aliased sides.

@@ -229,6 +229,80 @@ TEST_F(GpsLink, ThirteenQuietPollsShowNoSignalAndThirtySevenReopenThePort) {
   EXPECT_STRNE(l.gps()->label, "xx");
 }
 
+// The shell and the core keep one no-signal marker: the car's label. A
+// car followed on a planned route has its maneuver said on request (slot
+// 128). When the receiver falls silent for more than 12 polls the shell
+// declares no signal, writing "xx" into the label while the status byte
+// still says 'A': the maneuver is not said then, and nothing reaches the
+// voice. One poll with new data makes it said again.
+TEST_F(GpsLink, AfterANoSignalDeclarationTheManeuverIsNotSaidUntilDataComesAgain) {
+  // With the panel: the shell says what the navigator announces only then.
+  Link l(SerialLine(4800), {kCore, kPanel}, nullptr, &pty_);
+  ASSERT_TRUE(l.ready());
+  const BaseApiRecord* base = l.shell->base();
+  const BaseApiTable* api = base->api;
+  SharedBlocks* shared = l.shell->shared();
+  RouteRecord* route = shared->route;
+  MapView* view = shared->view->mainView;
+  ASSERT_NE(api->Api_SetStart(view, 112.27f, 30.0f), 0);
+  ASSERT_NE(api->Api_SetDestination(view, 112.33f, 30.005f), 0);
+  l.shell->windows.RunUntil([&] { return route->legCount > 0; }, 10000);
+  const RouteResult* leg = route->currentResult;
+  ASSERT_NE(leg, nullptr);
+  ASSERT_GE(leg->pointCount, 2);
+  // A fix a little way along the route's first segment, heading along it.
+  const MapPointF a = leg->points[0], b = leg->points[1];
+  float lon = 0, lat = 0;
+  ASSERT_NE(api->Map_MapToLonLat(shared->catalog->currentMap, a.x + (b.x - a.x) * 0.3f,
+                                 a.y + (b.y - a.y) * 0.3f, &lon, &lat),
+            0);
+  tools::NmeaFix fix;
+  fix.hour = 12;
+  fix.lat = lat;
+  fix.lon = lon;
+  fix.knots = 20;
+  fix.courseDeg = std::fmod(std::atan2(b.x - a.x, b.y - a.y) * 180.0 / 3.141592653589793 + 360.0, 360.0);
+  const std::string rmc = tools::Nmea_Rmc(fix);
+  // The panel shows the map alone (no page): the shell follows the car.
+  // The worker's own polls are held, so the test hands each fix on to the
+  // navigator as the poll would (slot 67).
+  NavCore_Store(l.c()->panel->shared->currentPage, -1);
+  auto pollWithData = [&] {
+    l.Send(rmc, rmc.size());
+    EXPECT_EQ(l.Poll(), 1);
+    api->Nav_FollowGps(base->nav);
+  };
+  VoiceState* voice = l.c()->voice;
+  // Slot 128's answer, and whether the voice got a request from it.
+  auto announce = [&](int32_t* said) {
+    l.shell->windows.RunUntil([&] { return NavCore_Load(voice->state) == kVoiceIdle; }, 2000);
+    const int32_t played = NavCore_Load(voice->played);
+    const int32_t answer = api->Voice_AnnounceNow(base->nav);
+    l.shell->windows.RunUntil([&] { return NavCore_Load(voice->played) != played; }, 1000);
+    l.shell->windows.RunUntil([&] { return NavCore_Load(voice->state) == kVoiceIdle; }, 2000);
+    *said = NavCore_Load(voice->played) - played;
+    return answer;
+  };
+  pollWithData();
+  ASSERT_EQ(l.gps()->status, 'A');
+  int32_t said = 0;
+  ASSERT_EQ(announce(&said), 1) << "the car follows the route on a fix";
+  EXPECT_EQ(said, 1) << "the maneuver reaches the voice";
+
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(l.Poll(), 0);
+  EXPECT_EQ(announce(&said), 1) << "twelve quiet polls are no lost signal yet";
+  EXPECT_EQ(l.Poll(), 0);  // the 13th
+  ASSERT_STREQ(l.gps()->label, "xx") << "no signal declared";
+  EXPECT_EQ(l.gps()->status, 'A') << "the status byte keeps the last fix's";
+  EXPECT_EQ(announce(&said), 0);
+  EXPECT_EQ(said, 0) << "no announcement is posted";
+
+  pollWithData();
+  EXPECT_STRNE(l.gps()->label, "xx");
+  EXPECT_EQ(announce(&said), 1) << "data came again";
+  EXPECT_EQ(said, 1);
+}
+
 TEST_F(GpsLink, InfraredModeThatThePortCannotTakeFailsTheOpen) {
   Link l(SerialLine(4800, "IrCOM5:"), {kCore}, nullptr, &pty_);
   ASSERT_TRUE(l.ready());

@@ -44,7 +44,7 @@ struct ShellStandIn {
     r->shared->route->eventFn = OnNavEvent;
     r->shared->route->eventPair = {5003, this};
     r->shared->display->cursorScreen = {400, 240};
-    r->shared->gps->noSignal = 'x';
+    std::strcpy(r->shared->gps->label, "xx");  // no signal yet
     r->shared->gps->satellitesUsed = -1;
   }
 };

@@ -36,7 +36,6 @@ GpsRecord Filled() {
   g.carY = -2000.25f;
   g.speed = 599;
   g.status = 'A';
-  g.noSignal = 'x';
   g.satellitesUsed = 9;
   g.hdop = 0.875f;
   g.satellitesInView = 36;
@@ -82,7 +81,7 @@ TEST(GpsRecordWire, EveryFieldLiesAtItsOffsetLittleEndianWithPointersWrittenAsZe
   EXPECT_EQ(kit::LoadLeF32(b + 52), -2000.25f);
   EXPECT_EQ(kit::LoadLeU16(b + 56), 599);
   EXPECT_EQ(b[58], 'A');
-  EXPECT_EQ(b[59], 'x');
+  EXPECT_EQ(b[59], 0) << "reserved";
   EXPECT_EQ(kit::LoadLeI32(b + 60), 9);
   EXPECT_EQ(kit::LoadLeF32(b + 64), 0.875f);
   EXPECT_EQ(kit::LoadLeI32(b + 68), 36);

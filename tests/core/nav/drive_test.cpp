@@ -716,4 +716,70 @@ TEST_F(Drive, ASimulatedFrameIsPaintedOverWithTheHooksOfTheHostsLastMapDraw) {
   nav()->settings->simulation = kSimOff;
 }
 
+// What the host sees of a drive's step: the events and the paint of the
+// car's picture in the order they come, with the car's position at each.
+struct StepSeen {
+  struct Seen {
+    int32_t code;  // a NavEvent, or 0 for the paint
+    intptr_t a, b;
+    float carY;
+  };
+  std::vector<Seen> seen;
+  NavContext* nav = nullptr;
+  float CarY() const {
+    const MovingObject* car = MovingObject_Find(nav->engine->movingObjects, nav->gps->objectId);
+    return car ? car->record.carY : -1.0f;
+  }
+  static intptr_t OnEvent(CallbackPair* pair, int32_t code, intptr_t a, intptr_t b) {
+    auto* self = static_cast<StepSeen*>(pair->context);
+    if (code == NAVEV_SIM_DRAW_BEGIN || code == NAVEV_SIM_DRAW_END) self->seen.push_back({code, a, b, self->CarY()});
+    return 0;
+  }
+  static intptr_t OnPaint(void* user, HDC, double) {
+    auto* self = static_cast<StepSeen*>(user);
+    self->seen.push_back({0, 0, 0, self->CarY()});
+    return 1;
+  }
+};
+
+// A drawn step of the drive: event 25 with the map window's device context
+// and 0, the car's picture shifted into that context (the host's paint
+// hook runs on it), then event 26 with the same context and 0. At 25 the
+// car still stands where it was; at 26 it has moved.
+TEST_F(Drive, TheEventsAroundTheSimulatedCarsPictureComeBeforeAndAfterItWithTheWindowsContext) {
+  test::Window window(RECT{0, 0, 400, 300}, WS_POPUP | WS_VISIBLE);
+  nav()->view->mapWindow = window.get();
+  Route({{5000, 5000}, {5000, 5400}});
+  StepSeen step;
+  step.nav = nav();
+  RouteRecord* route = nav()->route;
+  const NavEventFn saved = route->eventFn;
+  const CallbackPair savedPair = route->eventPair;
+  route->eventFn = StepSeen::OnEvent;
+  route->eventPair = {5003, &step};
+  ViewRequest draw{};
+  draw.view = view_;
+  draw.fn = reinterpret_cast<intptr_t>(&StepSeen::OnPaint);
+  draw.d = reinterpret_cast<intptr_t>(&step);
+  ViewRequest_RememberDraw(engine(), draw);
+  ASSERT_EQ(Sim_Start(nav()), 1);
+  const float before = step.CarY();
+  Sim_Step(nav());
+  route->eventFn = saved;
+  route->eventPair = savedPair;
+  ViewRequest_RememberDraw(engine(), ViewRequest{});
+  Sim_Stop(nav());
+  nav()->view->mapWindow = nullptr;
+  ASSERT_EQ(step.seen.size(), 3u);
+  EXPECT_EQ(step.seen[0].code, NAVEV_SIM_DRAW_BEGIN);
+  EXPECT_EQ(step.seen[1].code, 0) << "the car's picture between the two";
+  EXPECT_EQ(step.seen[2].code, NAVEV_SIM_DRAW_END);
+  EXPECT_NE(step.seen[0].a, 0) << "the map window's device context";
+  EXPECT_EQ(step.seen[2].a, step.seen[0].a) << "the same context";
+  EXPECT_EQ(step.seen[0].b, 0);
+  EXPECT_EQ(step.seen[2].b, 0);
+  EXPECT_EQ(step.seen[0].carY, before) << "before the picture the car stands where it was";
+  EXPECT_GT(step.seen[2].carY, before) << "after it the car has moved on";
+}
+
 }  // namespace

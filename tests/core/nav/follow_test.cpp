@@ -342,22 +342,28 @@ TEST(FollowRoute, TheManeuverIsSaidOnRequestOnlyWhileTheCarFollowsAStepOnAFix) {
   f.Fix(1500, 1502, 50, kEast);  // in step 0, 1000 units before the corner
   ASSERT_EQ(f.route()->currentStep, 0);
   auto* follow = Follow_Of(nav);
+  // The label as the shell writes it: the speed text of a poll with data
+  // (empty when the panel shows the speed itself), "xx" once it has
+  // declared no signal, while the status byte keeps the last fix's 'A'.
   struct Case {
     const char* what;
-    char status, noSignal;
+    char status;
+    const char* label;
     int32_t missCount;
     int32_t simulation;
     int32_t said;
   } cases[] = {
-      {"a valid fix on the route", 'A', 0, -1, 0, 1},
-      {"no signal", 'A', 'x', -1, 0, 0},
-      {"an invalid fix", 'V', 0, -1, 0, 0},
-      {"no signal, simulated", 'V', 'x', -1, 1, 1},
-      {"off the route", 'A', 0, 1, 0, 0},
+      {"a valid fix on the route", 'A', " 50", -1, 0, 1},
+      {"a valid fix, the speed shown by the panel", 'A', "", -1, 0, 1},
+      {"no signal", 'A', "xx", -1, 0, 0},
+      {"an invalid fix", 'V', " 50", -1, 0, 0},
+      {"no signal, simulated", 'V', "xx", -1, 1, 1},
+      {"off the route", 'A', " 50", 1, 0, 0},
   };
   for (const Case& c : cases) {
     nav->gps->status = c.status;
-    nav->gps->noSignal = c.noSignal;
+    std::memset(nav->gps->label, 0, 4);
+    std::memcpy(nav->gps->label, c.label, std::strlen(c.label));
     follow->missCount = c.missCount;
     nav->settings->simulation = c.simulation;
     const int32_t before = f.Count(NAVEV_ANNOUNCE);

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/map/map_context.h"
 #include "core/map/map_table.h"
 #include "core/nav/nav_busy.h"
 #include "core/nav/region_maps.h"
+#include "core/nav/route_calc.h"
+#include "core/nav/route_edit.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
 #include "core/view/map_view.h"
@@ -232,6 +237,188 @@ TEST(RegionMaps, TheMapAtAPositionAndTheNeighbourAhead) {
       << "already open as the destination";
   EXPECT_EQ(Region_CloseMap(n.nav(), ahead), 1);
   EXPECT_EQ(n.nav()->route->planDestMap, nullptr);
+}
+
+// The navigator of the four maps with the current map `index` open and the
+// cross-map data prepared; the leg planner finds no route (the tests look
+// at the maps chosen, not at routes).
+class PlanningNavigator : public RegionNavigator {
+ public:
+  explicit PlanningNavigator(int32_t index = 0) {
+    if (Load() != 1) return;
+    engine()->catalog->currentIndex = index;
+    Region_Switch(nav());
+    prepared_ = MapHandle_Context(engine()->catalog->currentMap) && CrossMap_PrepareCosts(engine(), 2) == 1 &&
+                CrossMap_PrepareNeighbours(engine()) == 1;
+    engine()->routeEngine->planner = [](MapEngine*, int32_t, const RouteStartMatch*, MapView*,
+                                        const RoutePlanRequest*) -> RouteResult* { return nullptr; };
+  }
+  bool prepared() const { return prepared_; }
+  // The middle of map i in degrees.
+  std::pair<float, float> Middle(int i) {
+    const tools::MapBox& b = City().package.maps[static_cast<size_t>(i)].box;
+    kit::PointF out{};
+    Geo_MapToLonLat(&out, MapHandle_Context(engine()->catalog->currentMap), (b.minX + b.maxX) / 2,
+                    (b.minY + b.maxY) / 2);
+    return {out.x, out.y};
+  }
+  // The names of the maps the engine has open.
+  std::set<std::string> Open() {
+    std::set<std::string> names;
+    for (int i = 0; i < kMapSlots; ++i)
+      if (const MapContext* m = MapHandle_Context(&engine()->maps[i])) names.insert(std::string(MapContext_Name(m)));
+    return names;
+  }
+  MapHandle OpenMap(int i) {
+    return MapEngine_LoadMap(engine(), 0, Name(i).c_str(), "sa", 0);
+  }
+  static std::string Name(int i) { return City().package.maps[static_cast<size_t>(i)].name; }
+  static int32_t IndexOf(void* handle) {
+    const MapContext* m = MapHandle_Context(static_cast<MapHandle>(handle));
+    return m ? m->catalogIndex : -1;
+  }
+
+ private:
+  bool prepared_ = false;
+};
+
+// A start or destination picked from a view zoomed out over more than the
+// current map may lie in another region map: its map is found whatever the
+// view shows (the view's own lookup answers nothing then), so the route is
+// planned between the right maps, not as if it lay in the current one.
+// Before the worker has read the cross-map cost data no route across maps
+// can be planned: the point is taken for the current map's.
+TEST(RoutePointMaps, AStartOrDestinationInAnotherMapIsFoundFromAZoomedOutView) {
+  enum Op { kDestination, kStart, kDestinationFromTheCar };
+  const struct {
+    const char* what;
+    Op op;
+    int point;  // the map the point lies in
+    int car;    // the map the car is in (planning from the car)
+    bool costsRead;
+    int32_t start, dest;  // the map indexes at planning afterwards
+  } cases[] = {
+      {"a destination in the fourth map", kDestination, 3, -1, true, 0, 3},
+      {"a start in the third map", kStart, 2, -1, true, 2, 0},
+      {"a destination planned from a car in the second map", kDestinationFromTheCar, 3, 1, true, 1, 3},
+      {"a destination in the fourth map before the cost data is read", kDestination, 3, -1, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n;
+    ASSERT_TRUE(n.prepared());
+    NavContext* nav = n.nav();
+    if (!c.costsRead) n.engine()->crossMap->costsReady = 0;
+    const RegionEntry& current = n.engine()->catalog->entries[0];
+    nav->view->visibleWidthUnits = 2 * (current.box[2] - current.box[0] + current.box[3] - current.box[1]);
+    auto [lon, lat] = n.Middle(c.point);
+    ASSERT_EQ(Region_MapIndexAt(nav, lon, lat), -1) << "the view's lookup answers nothing";
+    RouteRecord* r = nav->route;
+    r->planStartMapIndex = r->planDestMapIndex = 0;
+    switch (c.op) {
+      case kDestination:
+        EXPECT_EQ(RoutePt_SetDestination(nav, lon, lat, 0), 1);
+        break;
+      case kStart:
+        EXPECT_EQ(RoutePt_SetStart(nav, lon, lat), 1);
+        break;
+      case kDestinationFromTheCar: {
+        auto [carLon, carLat] = n.Middle(c.car);
+        nav->gps->status = 'A';
+        nav->car->carLon = carLon;
+        nav->car->carLat = carLat;
+        EXPECT_EQ(RoutePt_SetDestination(nav, lon, lat, 1), 1);
+        break;
+      }
+    }
+    EXPECT_EQ(r->planStartMapIndex, c.start);
+    EXPECT_EQ(r->planDestMapIndex, c.dest);
+  }
+}
+
+// Planning A to B and then C to D: the maps of the first route are closed,
+// and those of the second are the route's handles.
+TEST(SelectMaps, PlanningAnotherRouteClosesTheMapsTheOldOneLeft) {
+  PlanningNavigator n(0);
+  ASSERT_TRUE(n.prepared());
+  RouteRecord* r = n.nav()->route;
+  r->planStartMapIndex = 0;
+  r->planDestMapIndex = 1;
+  ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+  EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(0), n.Name(1)}));
+  r->planStartMapIndex = 2;
+  r->planDestMapIndex = 3;
+  ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+  EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(2), n.Name(3)})) << "A and B closed";
+  EXPECT_EQ(n.IndexOf(r->planStartMap), 2);
+  EXPECT_EQ(n.IndexOf(r->planDestMap), 3);
+}
+
+// Each map the new route leaves is closed, whichever way it was held: the
+// current map that is neither end, the old destination, the old start; an
+// old start that is the new destination's map becomes the destination as
+// it is, without a switch of the current map to it. An end that is not
+// open is opened by switching the current map to it.
+TEST(SelectMaps, TheMapsANewRouteLeavesAreClosedAndItsEndsKept) {
+  const struct {
+    const char* what;
+    int current, oldStart, oldDest;
+    int32_t currentAfter;  // the catalogue's current index afterwards
+  } cases[] = {
+      {"the view on the new start", 2, 0, 1, 3},
+      {"the view on the new destination", 3, 0, 1, 2},
+      {"the view on a map that is neither end", 0, 2, 3, 0},
+      {"the old start is the new destination", 2, 3, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n(c.current);
+    ASSERT_TRUE(n.prepared());
+    RouteRecord* r = n.nav()->route;
+    r->planStartMap = n.OpenMap(c.oldStart);
+    r->planDestMap = n.OpenMap(c.oldDest);
+    ASSERT_EQ(n.IndexOf(r->planStartMap), c.oldStart);
+    ASSERT_EQ(n.IndexOf(r->planDestMap), c.oldDest);
+    r->planStartMapIndex = 2;
+    r->planDestMapIndex = 3;
+    ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+    EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(2), n.Name(3)}));
+    EXPECT_EQ(n.IndexOf(r->planStartMap), 2);
+    EXPECT_EQ(n.IndexOf(r->planDestMap), 3);
+    EXPECT_EQ(n.engine()->catalog->currentIndex, c.currentAfter);
+  }
+}
+
+// A route whose ends name a map the switch never makes current (the first
+// opened map, such as the overview, or an index naming no map, as route
+// points restored from the settings may) is planned in the current map, as
+// the switch to that index keeps it: the current map is not closed as one
+// the route leaves, and a new planning keeps it too.
+TEST(SelectMaps, EndsTheSwitchDoesNotOpenArePlannedInTheCurrentMapAndItStaysOpen) {
+  const struct {
+    const char* what;
+    int32_t end;  // the start's and the destination's index at planning
+  } cases[] = {
+      {"the first opened map", 3},
+      {"no map of the catalogue", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanningNavigator n(0);
+    ASSERT_TRUE(n.prepared());
+    RouteRecord* r = n.nav()->route;
+    r->firstOpenedMap = n.OpenMap(3);
+    r->firstOpenedMapIndex = 3;
+    r->planStartMapIndex = r->planDestMapIndex = c.end;
+    for (int planning = 0; planning < 2; ++planning) {
+      SCOPED_TRACE(planning ? "planned again" : "planned");
+      ASSERT_EQ(NavRoute_SelectMaps(n.nav()), 1);
+      EXPECT_EQ(n.IndexOf(n.engine()->catalog->currentMap), 0) << "the current map stays open";
+      EXPECT_EQ(n.IndexOf(r->planStartMap), 0);
+      EXPECT_EQ(n.IndexOf(r->planDestMap), 0);
+      EXPECT_EQ(n.Open(), (std::set<std::string>{n.Name(0), n.Name(3)}));
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/route/border_costs.h"
 #include "core/route/cross_map.h"
 #include "core/route/route_engine.h"
+#include "core/route/route_net.h"
 #include "core/route/route_plan.h"
 #include "core/route/route_result.h"
 #include "core/view/map_view.h"
@@ -385,9 +386,11 @@ class CityView {
     vars_.anchorX = kWidth / 2;
     vars_.anchorY = kHeight / 2;
   }
-  ~CityView() { MapView_Free(view_); }
+  // A view whose render thread served a request has it stopped first.
+  ~CityView() { MapView_Dispose(view_); }
   CityView(const CityView&) = delete;
   CityView& operator=(const CityView&) = delete;
+  MapView* view() const { return view_; }
 
   // A frame as the render thread draws one, without activating a map.
   std::vector<uint16_t> Draw() {
@@ -550,6 +553,115 @@ TEST(CrossMap, ShortOfMemoryTheFastMapBufferIsGivenUpAndItsTablesComeBack) {
       maptest::ExpectSameFeatures(*start, city.package.maps[static_cast<size_t>(startIndex)], kind);
     EXPECT_EQ((*start)->busy, -kMapBusyFastMap) << "the map's word is left idle";
     EXPECT_TRUE(view.Draw() == before) << "a frame after planning equals the one before";
+  }
+}
+
+// The middle of a map of the city, on a block of its lattice.
+MapPointF MiddleOf(const tools::RegionCity& city, int map) {
+  const tools::MapBox& box = city.package.maps[static_cast<size_t>(map)].box;
+  return {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2};
+}
+
+// Map events 3 and 4 (a leg detailed) in the order they came.
+std::vector<int32_t> LegEvents(const std::vector<maptest::MapEvent>& events) {
+  std::vector<int32_t> codes;
+  for (const maptest::MapEvent& e : events)
+    if (e.code == 3 || e.code == 4) codes.push_back(e.code);
+  return codes;
+}
+
+// A frame a view's render thread draws details the estimated legs of the
+// route in every map the engine has open, with no overlay hook drawing the
+// route: the middle map, open beside the start map the view shows, has its
+// leg detailed (map events 3 and 4 around it) and its word left idle; the
+// view's own map, held by the frame, likewise. A map whose word another
+// user holds keeps its estimated leg and its word.
+TEST(CrossMap, AFrameDetailsTheEstimatedLegsOfEveryOpenMap) {
+  const struct {
+    const char* what;
+    bool viewOnMiddle;   // the view shows the middle map (else the start map)
+    int32_t middleWord;  // the middle map's word before the frame; 0: as it is
+    int32_t state;
+  } cases[] = {
+      {"the middle map open beside the start map", false, 0, kLegDetailed},
+      {"a view of the middle map", true, 0, kLegDetailed},
+      {"the middle map closing", false, kMapBusyClose, kLegEstimated},
+  };
+  const tools::RegionCity& cut = Cut(3, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CityFixture f(cut);
+    Leg leg;
+    ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
+    CrossMapState* s = f.state();
+    ASSERT_EQ(s->legCount, 3);
+    ASSERT_EQ(s->legs[1].state, kLegEstimated);
+    const int start = s->legs[0].map, middle = s->legs[1].map;
+    MapHandle startMap = f.Open(start), middleMap = f.Open(middle);
+    ASSERT_NE(MapHandle_Context(middleMap), nullptr);
+    std::vector<maptest::MapEvent> events;
+    maptest::RecordMapEvents(f.engine(), &events);
+    const int32_t idle = (*middleMap)->busy;
+    ASSERT_LT(idle, 0) << "the open map is idle";
+    if (c.middleWord) (*middleMap)->busy = c.middleWord;
+    {
+      const int shown = c.viewOnMiddle ? middle : start;
+      CityView view(f.engine(), c.viewOnMiddle ? middleMap : startMap, MiddleOf(cut, shown));
+      ASSERT_EQ(MapView_RequestRender(view.view(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, -1), 1);
+    }
+    EXPECT_EQ(s->legs[1].state, c.state);
+    if (c.state == kLegDetailed) {
+      EXPECT_EQ(LegEvents(events), (std::vector<int32_t>{3, 4}));
+      EXPECT_GT(leg.result.stepCount, s->legs[0].stepIndex) << "the leg's steps are in the route";
+      EXPECT_LT((*middleMap)->busy, 0) << "the map's word is left idle";
+    } else {
+      EXPECT_TRUE(LegEvents(events).empty());
+      EXPECT_EQ((*middleMap)->busy, c.middleWord) << "the holder's word is left as it was";
+      (*middleMap)->busy = idle;
+    }
+    f.engine()->draw->mapEventFn = nullptr;
+  }
+}
+
+// A redraw gives back the routing regions of the map in the other road
+// slot: the map the view shows keeps its own, the neighbour's are released
+// (both region numbers -1, their node data freed). While the neighbour is
+// held by another user its regions stay.
+TEST(CrossMap, ARedrawReleasesTheRoutingRegionsOfTheMapInTheOtherRoadSlot) {
+  const struct {
+    const char* what;
+    int32_t neighbourWord;  // 0: as it is
+    bool released;
+  } cases[] = {{"an idle neighbour", 0, true}, {"a neighbour that is opening", kMapBusyOpen, false}};
+  const tools::RegionCity& cut = Cut(3, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CityFixture f(cut);
+    MapHandle first = f.Open(0), second = f.Open(1);
+    const FastMapRecord* fm = f.engine()->fastMap;
+    ASSERT_EQ(fm->roadSlots[0].map, first);
+    ASSERT_EQ(fm->roadSlots[1].map, second) << "the second map holds road slot 2";
+    ASSERT_EQ(RouteNet_LoadRegions(*first, 1, -1), 1);
+    ASSERT_EQ(RouteNet_LoadRegions(*second, 1, 2), 1);
+    ASSERT_EQ((*second)->routing.regions[0], 1);
+    ASSERT_EQ((*second)->routing.regions[1], 2);
+    ASSERT_NE(RouteNet_Region(*second, 2)->nodes, nullptr);
+    const int32_t idle = (*second)->busy;
+    if (c.neighbourWord) (*second)->busy = c.neighbourWord;
+    {
+      CityView view(f.engine(), first, MiddleOf(cut, 0));
+      EXPECT_EQ(MapView_RedrawNow(view.view(), nullptr, nullptr, nullptr, nullptr), 1);
+    }
+    EXPECT_EQ((*second)->routing.regions[0], c.released ? -1 : 1);
+    EXPECT_EQ((*second)->routing.regions[1], c.released ? -1 : 2);
+    EXPECT_EQ(RouteNet_Region(*second, 2)->nodes == nullptr, c.released);
+    EXPECT_EQ((*first)->routing.regions[0], 1) << "the view's own map keeps its regions";
+    if (c.neighbourWord) {
+      EXPECT_EQ((*second)->busy, c.neighbourWord) << "the holder's word is left as it was";
+    } else {
+      EXPECT_LT((*second)->busy, 0) << "the neighbour's word is left idle";
+    }
+    (*second)->busy = idle;
   }
 }
 
