@@ -105,6 +105,8 @@ struct Stage {
   RouteResult* result;
   Corridor corridor;
   int32_t radius = 0;
+  int32_t crossedIn = 0;       // the end map's borders seeded by a crossing
+  bool linksFailed = false;    // the destination reached from none of them
   FastMapLoan fastMap{};  // given up short of memory, taken back when planning ends
 
   ~Stage() { MapEngine_ReturnFastMap(engine, &fastMap); }
@@ -319,6 +321,7 @@ struct Stage {
         const int32_t g = net->regions[r].firstBorder + i;
         const int32_t e = WorkEntry(g, 1);
         if (e < 0) continue;
+        crossedIn += b.neighbourRegion < 1;
         OpenList_Insert(work, 0, g, 1, c);
         work->cost[e] = c;
         // The start region's own ways out come from the start (the start
@@ -357,8 +360,10 @@ struct Stage {
     // near it would claim an arrival where there is none (planning puts the
     // destination on another road then).
     if (Route_SearchLinksChecked(work, end, endRegion, &reached, &arc, slots, key, bordersFrom,
-                                 bordersEnd) != 1)
+                                 bordersEnd) != 1) {
+      linksFailed = true;
       return -2;
+    }
     // From the start in its own region the path ends at the start node.
     int32_t first = sameMap && startRegion == endRegion ? startNode : -1;
     const RouteCallbacks none{nullptr, nullptr};
@@ -506,6 +511,10 @@ void CrossMap_Destroy(MapEngine* engine) {
   engine->crossMap = nullptr;
 }
 
+bool CrossMap_DestinationUnreached(const MapEngine* engine) {
+  return engine && engine->crossMap && engine->crossMap->destinationUnreached != 0;
+}
+
 const char* CrossMap_Failure(const MapEngine* engine) {
   return engine && engine->crossMap ? engine->crossMap->failure : "the engine has no cross-map state";
 }
@@ -642,6 +651,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
     return 0;
   }
   s->failure = nullptr;
+  s->destinationUnreached = 0;
   s->result = result;
   s->legCount = 0;
   Stage stage{engine, s, s->clb, work, startMap, endMap, startRegion, endRegion, startNode, endNode,
@@ -656,6 +666,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   const int32_t entry = stage.FinishDestination();
   if (entry == -2) {
     s->failure = "no route reaches the destination from the borders of its map";
+    s->destinationUnreached = stage.crossedIn > 0 && stage.linksFailed;
     Clb_Release(s->clb);
     return -1;
   } else if (!Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result)) {

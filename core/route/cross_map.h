@@ -105,3 +105,7 @@ int32_t Route_ExpandLegsInMap(MapHandle map, bool inFrame);
 
 // Why the last stage failed, or null.
 const char* CrossMap_Failure(const MapEngine* engine);
+// Whether the last stage failed with the route inside the destination's
+// map: borders of that map were crossed, and the destination was reached
+// from none of them.
+bool CrossMap_DestinationUnreached(const MapEngine* engine);

@@ -45,6 +45,11 @@ struct CrossMapState {
   int32_t boundaryBytes;
   int32_t polygonCount;
   const char* failure;  // why the last stage found no route, or null
+  // The last stage crossed into the destination's map, and the
+  // destination was reached from none of the borders it crossed by: the
+  // start's part of the network goes on into that map, the destination's
+  // road is what no route reaches.
+  int32_t destinationUnreached;
   int32_t expanded;     // legs detailed by render threads (for tests and benchmarks)
 };
 

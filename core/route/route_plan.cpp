@@ -213,6 +213,9 @@ struct Planning {
   bool startAttached = false, endAttached = false;
   // After a planning no search joined: how far each end's search got.
   RouteReach startReach, endReach;
+  // After a planning across maps: the route got into the destination's map
+  // and reached the destination from none of the borders it crossed there.
+  bool destinationUnreached = false;
 
   RouteResultBuffer* buffer() const { return re->result; }
 
@@ -302,6 +305,7 @@ struct Planning {
     const int32_t stage = multi(work, start, from.region, end, to.region, type, leg, startNode, endNode);
     if (stage == 1) return Outcome::kFound;
     if (lowMemory) Map_ReloadRoadSlots(start, end);
+    destinationUnreached = stage < 0 && CrossMap_DestinationUnreached(start->engine);
     const char* why = CrossMap_Failure(start->engine);
     Fail(why ? why : "no route joins the start and the destination");
     return stage < 0 ? Outcome::kUnjoined : Outcome::kRefused;
@@ -310,6 +314,7 @@ struct Planning {
   // One planning between the places of the ends.
   Outcome Attempt(const RouteStartMatch* match, float sx, float sy, float ex, float ey) {
     RouteResultBuffer* b = buffer();
+    destinationUnreached = false;
     b->failure = nullptr;
     b->turnsDropped = 0;
     b->cutAtStart = 0;
@@ -498,13 +503,18 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
       Progress(start->engine, 100);
       return nullptr;
     }
-    // The end that moves first: one whose part stays inside its map while
-    // the other's goes on beyond it, else the one whose part is clearly the
-    // smaller (fewer entries settled), else the destination. A part known
-    // to be the smaller one and to stay in its map is barred whole.
+    // The end that moves first: the destination when the route got into
+    // its map and no border crossed there reaches it (how far a road leads
+    // on from the destination says nothing of whether a route reaches it:
+    // a one-way road out of a dead end leads everywhere and is reached from
+    // nowhere); else one whose part stays inside its map while the other's
+    // goes on beyond it, else the one whose part is clearly the smaller
+    // (fewer entries settled), else the destination. A part known to be the
+    // smaller one and to stay in its map is barred whole.
     const RouteReach& sr = p.startReach;
     const RouteReach& er = p.endReach;
-    const bool startFirst = sr.leaves != er.leaves ? !sr.leaves : sr.entries * kSmallerPart < er.entries;
+    const bool startFirst = !p.destinationUnreached &&
+                            (sr.leaves != er.leaves ? !sr.leaves : sr.entries * kSmallerPart < er.entries);
     const bool startSmaller = startFirst && !sr.leaves;
     const bool endSmaller = !startFirst && !er.leaves && (sr.leaves || er.entries * kSmallerPart < sr.entries);
     bool moved = false;

@@ -453,7 +453,7 @@ namespace {
 // package, within a few per cent of its length; every pair Routino routes
 // (its motorcar profile, when it is installed) is routed; and no route's
 // line turns back on itself but at a dead end of the network. The figures
-// are printed (pairs refused in a cut package are counted, not failed).
+// are printed.
 class AndorraRouteEnds : public ::testing::Test {
  protected:
   struct Moved {
@@ -521,13 +521,10 @@ TEST_F(AndorraRouteEnds, RoutesSayWhereTheyEndAgreeAcrossPackagesAndNeverTurnBac
         }
         const routeplan::Route& one = whole[2 * i + static_cast<size_t>(type - 1)];
         if (!r.found) {
-          // Counted and printed, not failed: one pair (both types) is still
-          // refused in the 3 km package, its destination reached from none
-          // of the borders the cross-map stage gives its map; open.
           if (one.found) {
             ++refused;
-            std::printf("refused: %s in region maps of %.0f km: %s\n", pair.c_str(), cut.regionKm,
-                        r.failure.c_str());
+            ADD_FAILURE() << pair << " in region maps of " << cut.regionKm << " km: refused, one map plans it ("
+                          << one.metres << " m): " << r.failure;
           }
           continue;
         }

@@ -143,6 +143,34 @@ TEST_P(RouteEndParts, ADestinationOnAOneWayRoadThatEndsNowhereIsReachedOnIt) {
   EXPECT_FALSE(r.moved[1]);
 }
 
+// A destination on the one-way lane out of a dead end, which no route
+// reaches though it leads everywhere: the route ends on the nearest road a
+// route reaches (a farm road some 200 units away) and says so. The starts
+// are corner crossings of the grid, from which a search gets less far than
+// from the lane; cut into maps, one lies in another region map (the route
+// gets into the lane's map and reaches the lane from none of its borders),
+// the other in the lane's own. The start stays where it is.
+TEST_P(RouteEndParts, ADestinationOnAOneWayRoadOutOfADeadEndIsReachedOnTheNearestRoadThatIsReached) {
+  routeplan::RoutePlanner planner(root_.dir());
+  const tools::MapPoint to{(grid_.laneEnd.x + grid_.laneCrossing.x) / 2,
+                           (grid_.laneEnd.y + grid_.laneCrossing.y) / 2};
+  for (const tools::MapPoint from : {grid_.crossings[10], grid_.crossings.back()})
+    for (int32_t type = 1; type <= 2; ++type) {
+      SCOPED_TRACE("type " + std::to_string(type) + " from " + std::to_string(from.x) + "," + std::to_string(from.y));
+      const routeplan::Route r = Plan(planner, from, to, type);
+      ASSERT_TRUE(r.found) << r.failure;
+      const RouteResult& leg = planner.LastLeg();
+      const MapPointF last = leg.points[leg.pointCount - 1];
+      EXPECT_LT(Between(leg.points[0], from), 5) << "the start moved";
+      EXPECT_GT(Between(last, to), 100) << "the route ends on the lane";
+      EXPECT_LT(Between(last, to), 400) << "the route ends beyond the nearest farm road";
+      ASSERT_EQ(r.offMetres.size(), 2u);
+      EXPECT_NEAR(r.offMetres[1], Between(last, to), 1) << "the destination is not told";
+      EXPECT_FALSE(r.moved[0]);
+      EXPECT_TRUE(r.moved[1]);
+    }
+}
+
 // The island street lies 3 km from the grid: no road within the distance an
 // end may move joins it to the grid, either way.
 TEST_P(RouteEndParts, BetweenTheIslandAndTheGridNoRouteReachesTheDestination) {

@@ -238,6 +238,14 @@ RuralGrid MakeRuralGrid(const RuralGridOptions& options) {
     w.Road(Straight(from, end, key(5, 2), 0), rl::kResidential, "Quarry Road", tools::kRoadOneWay, kVillageSpeed);
     grid.stubCrossing = {static_cast<float>(from.x), static_cast<float>(from.y)};
     grid.stubEnd = {static_cast<float>(end.x), static_cast<float>(end.y)};
+    // The one-way lane: 600 units from a dead end south-east of crossing
+    // (8, 6) into that crossing, driven toward the crossing only (it leads
+    // everywhere and is reached from nowhere).
+    const PlanePoint into = at(8, 6);
+    const PlanePoint dead{into.x + d, into.y - d};
+    w.Road(Straight(dead, into, 0, key(8, 6)), rl::kResidential, "Mill Lane", tools::kRoadOneWay, kVillageSpeed);
+    grid.laneCrossing = {static_cast<float>(into.x), static_cast<float>(into.y)};
+    grid.laneEnd = {static_cast<float>(dead.x), static_cast<float>(dead.y)};
     // The island: a street 3 km east of the grid.
     const PlanePoint i{o + options.width + 3000, o + options.height / 2};
     w.Road(Straight({i.x - 200, i.y}, {i.x + 200, i.y}, kPocketKeys + 10, kPocketKeys + 11), rl::kResidential,

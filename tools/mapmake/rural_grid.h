@@ -72,11 +72,14 @@ struct RuralGrid {
   // south of it is closed to cars), a point on its street off the ring and
   // its ring's box; the one-way stub (from crossing (5, 2) north-west, cut
   // by the region-map line near that crossing when the grid is cut into
-  // maps of 10 km): the crossing and its dead end; a point on the island's
-  // street.
+  // maps of 10 km): the crossing and its dead end; the one-way lane (from
+  // a dead end south-east of crossing (8, 6) into that crossing, in the
+  // north-east map when the grid is cut): its crossing and its dead end; a
+  // point on the island's street.
   tools::MapPoint pocketStreet{};
   tools::MapBox pocketRing{};
   tools::MapPoint stubCrossing{}, stubEnd{};
+  tools::MapPoint laneCrossing{}, laneEnd{};
   tools::MapPoint island{};
 };
 
