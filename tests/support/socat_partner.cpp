@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -98,18 +99,42 @@ std::string SocatPartner::Receive(int ms, size_t want) {
   return got;
 }
 
+// A port the kernel hands out for port 0 lies in its ephemeral range, the
+// range every outgoing connection's own end is taken from too (socat's,
+// another test program's): between this answer and the link's listen such a
+// port may be taken, and socat then reaches a stranger that resets it. The
+// port is drawn at random below that range instead, where nothing is handed
+// out unasked, and tried with a bind; the kernel's answer is the last resort.
 uint16_t FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
+  const auto bindable = [](uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return uint16_t{0};
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    socklen_t size = sizeof a;
+    uint16_t got = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+      got = ntohs(a.sin_port);
+    ::close(fd);
+    return got;
+  };
+  int ephemeralLow = 32768;
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  range >> ephemeralLow;
+  constexpr int kLowest = 10000;
+  if (ephemeralLow > kLowest + 1000) {
+    std::mt19937 draw(static_cast<uint32_t>(::getpid()) * 2654435761u ^
+                      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<int> pick(kLowest, ephemeralLow - 1);
+    for (int tries = 0; tries < 64; ++tries) {
+      const uint16_t port = bindable(static_cast<uint16_t>(pick(draw)));
+      if (port != 0) return port;
+    }
+  }
+  return bindable(0);
 }
 
 namespace {
