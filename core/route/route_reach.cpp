@@ -19,13 +19,7 @@ bool Route_Reach(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r, 
   if (node < 0 || node >= slots) return false;
   RouteWork_InitNodes(slots, work);
   Route_ExpandRegion(work, map, type, r, node, 0);
-  for (int32_t q = 0; q <= net->highestRegion; ++q)
-    for (int32_t i = 0; i < net->regions[q].borderCount; ++i) {
-      RegionBorder& b = net->regions[q].borders[i];
-      b.predecessor = -1;
-      b.costIn = kNoCost;
-      b.costOut = kNoCost;
-    }
+  Route_ClearBorderCosts(net);
   // With borders the search keeps their costs for the region level; without,
   // it looks for a slot no node has and so runs until nothing is left.
   int32_t target = region->borderCount > 0 ? -1 : slots, arc = 0;

@@ -296,6 +296,16 @@ int32_t Route_SearchLinks(bool turns, RouteWorkArea* work, MapContext* map, int3
   return -1;
 }
 
+void Route_ClearBorderCosts(RouteNetwork* net) {
+  for (int32_t q = 0; q <= net->highestRegion; ++q)
+    for (int32_t i = 0; i < net->regions[q].borderCount; ++i) {
+      RegionBorder& b = net->regions[q].borders[i];
+      b.predecessor = -1;
+      b.costIn = kNoCost;
+      b.costOut = kNoCost;
+    }
+}
+
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
                              int32_t start) {
   RouteNetwork* net = RouteNet_Of(map);
@@ -304,13 +314,7 @@ int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type,
   const int32_t slots = RouteRegion_Slots(*region);
   RouteWork_InitNodes(slots, work);
   Route_ExpandRegion(work, map, type, r, start, 0);
-  for (int32_t q = 0; q <= net->highestRegion; ++q)
-    for (int32_t i = 0; i < net->regions[q].borderCount; ++i) {
-      RegionBorder& b = net->regions[q].borders[i];
-      b.predecessor = -1;
-      b.costIn = kNoCost;
-      b.costOut = kNoCost;
-    }
+  Route_ClearBorderCosts(net);
   int32_t none = -1, arc = 0;
   Route_SearchLinks(true, work, map, r, &none, &arc, slots, type, region->nodeCount,
                     region->nodeCount + region->borderCount);

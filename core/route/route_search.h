@@ -17,6 +17,7 @@
 #include "core/route/route_assemble.h"
 
 struct MapContext;
+struct RouteNetwork;
 struct RouteResult;
 struct RouteWorkArea;
 
@@ -44,6 +45,9 @@ inline int32_t Route_SearchLinksChecked(RouteWorkArea* work, MapContext* map, in
   return Route_SearchLinks(true, work, map, r, target, arc, slots, type, firstBorder, endBorder);
 }
 
+// Every border of every region of `net` unreached again: no cost in or out,
+// no predecessor (before a search that starts afresh).
+void Route_ClearBorderCosts(RouteNetwork* net);
 // From the start node of region r to every border of r, then the region
 // level seeded with those borders. Returns 1.
 int32_t Route_SearchInRegion(RouteWorkArea* work, MapContext* map, int32_t type, int32_t r,
