@@ -26,7 +26,11 @@ constexpr char kHelp[] =
     "  --window          show the device's screen in a desktop window: the mouse is\n"
     "                    the pen, the keys are the device's keys, and + and - (which\n"
     "                    the device has not) zoom the map; in the demo skin F1\n"
-    "                    opens the menu and Escape goes back to the map\n"
+    "                    opens the menu and Escape goes back to the map;\n"
+    "                    what the navigator says plays on the computer's sound\n"
+    "                    device (SDL's audio: SDL_AUDIODRIVER chooses the driver)\n"
+    "  --no-sound        with --window, silent\n"
+    "  --sound-device D  with --window, play on output D of SDL's audio driver\n"
     "  --zoom N          the desktop window N times the screen's size (1 to 4)\n"
     "  --real-clock      headless on the host's real clock, not the virtual one: for\n"
     "                    a GPS receiver or a capture fed through a serial line in\n"
@@ -93,6 +97,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--no-sound") {
+      o.sound = false;
+    } else if (a == "--sound-device" && more) {
+      o.soundDevice = argv[++i];
     } else if (a == "--real-clock") {
       o.realClock = true;
     } else if (a == "--voice" && more) {

@@ -387,6 +387,12 @@ int Host_Run(const HostOptions& options) {
     std::fprintf(stderr, "roavel_nav: no desktop window: %s\n", Platform_ScreenWindowError());
     return 1;
   }
+  // A person at the window hears the prompts as a driver does. No sound
+  // device is no reason to refuse the window: the navigator goes on silent,
+  // with SDL's reason on standard error.
+  if (options.window && options.sound &&
+      !Platform_OpenSoundDevice(options.soundDevice.empty() ? nullptr : options.soundDevice.c_str()))
+    std::fprintf(stderr, "roavel_nav: no sound device: the navigator is silent (--no-sound to say so)\n");
   h.startedReal = Clock::now();
   h.startedTick = GetTickCount();
   if (!h.shell.init(u"Roavel", nullptr)) {
@@ -409,6 +415,8 @@ int Host_Run(const HostOptions& options) {
   Platform_CloseScreenWindow();
   DestroyWindow(h.main);
   Platform_UseRealClock();
+  // The last prompt plays out before the program ends.
+  if (Platform_SoundDeviceIsOpen()) Platform_CloseSoundDevice();
   if (!options.voiceWav.empty()) {
     const double seconds = Platform_SoundSamples() / static_cast<double>(kSinkSamplesPerSecond);
     if (Platform_WriteSoundWav(options.voiceWav.c_str())) {

@@ -8,7 +8,9 @@
 // waits and the system's polls cost no real time, unless the host's real
 // clock is asked for (a GPS line fed from outside runs in real time). With
 // a desktop window the real clock runs and the window is pumped between
-// messages. What the navigator said can be written to a WAV file at the end.
+// messages, and what the navigator says plays on the computer's sound
+// device (SDL's audio) as it says it. What the navigator said can be written
+// to a WAV file at the end.
 //
 // Threads: the host's one window thread; the shell adds its own.
 #pragma once
@@ -26,6 +28,11 @@ struct HostOptions {
   std::string shotsFolder;    // empty: the working folder
   std::string voiceWav;       // empty: the sound sink is not written
   bool window = false;
+  // With the desktop window: play what the navigator says on the sound
+  // device (false: silent, as headless); soundDevice names an output of
+  // SDL's audio driver, empty for its default.
+  bool sound = true;
+  std::string soundDevice;
   bool realClock = false;     // headless on the host's clock
   int zoom = 1;
   int32_t width = 800;

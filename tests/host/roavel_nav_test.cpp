@@ -1172,6 +1172,54 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   EXPECT_NE(out.find("first frame "), std::string::npos) << out;
 }
 
+// The samples of a 16-bit mono WAV file as our sink writes it (the 44-byte
+// header, then the data); empty when it is shorter.
+std::string WavSamples(const std::string& path) {
+  const std::string wav = test::ReadHostFile(path);
+  return wav.size() > 44 ? wav.substr(44) : std::string();
+}
+
+// With the desktop window, what the navigator says plays on the sound device
+// as it says it: SDL's disk driver stands in for the speakers, and the route
+// summary heard there is the one the sink kept (--voice), sample for sample.
+// --no-sound leaves the device shut.
+TEST(NavWindow, InTheWindowThePromptsPlayOnTheSoundDeviceUnlessItIsTurnedOff) {
+  if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
+  if (RanUnderVirtualDisplay("InTheWindowThePromptsPlayOnTheSoundDeviceUnlessItIsTurnedOff")) return;
+  Install install;
+  test::WriteHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg",
+                      "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1001,\r\nISPlay_Dst_Time,1,\r\n");
+  // scripts/drive_panel.nav up to the simulated drive: the route planned
+  // and its summary said.
+  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
+  const size_t simulating = drive.find("shot 4-simulating");
+  ASSERT_NE(simulating, std::string::npos);
+  const std::string script = install.Script(drive.substr(0, simulating) + "wait 4000\nquit\n");
+  const std::string voice = install.scratch.Host("voice.wav");
+  const std::string speakers = install.scratch.Host("speakers.raw");
+  const std::string silent = install.scratch.Host("silent.raw");
+  const NavRun heard = Nav("--window --voice '" + voice + "' --script '" + script + "' --shots '" + install.Shots() +
+                               "' '" + install.folder + "'",
+                           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + speakers + "' ");
+  ASSERT_EQ(heard.status, 0) << heard.out;
+  const std::string said = WavSamples(voice);
+  const size_t first = said.find_first_not_of('\0');
+  if (first == std::string::npos) GTEST_SKIP() << "nothing was said (no speech library built?)\n" << heard.out;
+  // A tenth of a second of speech from its first sound on, at 22,050
+  // samples of two bytes a second.
+  constexpr size_t kTenthBytes = 2205 * 2;
+  ASSERT_GE(said.size(), first / 2 * 2 + kTenthBytes) << heard.out;
+  const std::string words = said.substr(first / 2 * 2, kTenthBytes);
+  const std::string played = test::ReadHostFile(speakers);
+  EXPECT_NE(played.find(words), std::string::npos)
+      << played.size() << " bytes reached the speakers\n" << heard.out;
+  const NavRun quiet = Nav("--window --no-sound --script '" + install.Script("wait 500\nquit\n") + "' '" +
+                               install.folder + "'",
+                           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + silent + "' ");
+  EXPECT_EQ(quiet.status, 0) << quiet.out;
+  EXPECT_FALSE(fs::exists(silent)) << "the device was opened";
+}
+
 // The small windows' skins in the language folder, as roavel_democity
 // --install writes them; false without a label font.
 bool WriteWindowSkins(const Install& install) {
