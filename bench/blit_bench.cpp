@@ -6,8 +6,8 @@
 // processor offers (/2: the 16-bit rows in AVX2's or AVX-512's vectors,
 // the palette's wide lookups; /1 is the same where it lacks them), and
 // with AVX2 at most (/3: what a processor without AVX-512 runs, the
-// 16-bit rows in AVX2's vectors, the palette's rows through SSE2's pair
-// lookups).
+// 16-bit rows in AVX2's vectors, the palette's rows through the pair
+// lookups 16 pixels a step).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -372,6 +372,47 @@ AVX512_TARGET int64_t BlendAvx512(uint16_t* target, const uint16_t* source, int6
   return BlendWideAny<Pixels32, Signed32>(target, source, count, half, k, keyed, key);
 }
 
+// The palette's rows in AVX2's vectors: 16 pixels a step, two groups of
+// eight looked up as the SSE2 loop does them (the lookups, not the moves,
+// bound these rows) and written by one store. Where indexes are left out,
+// the step's compare with the hole blends the target's pixels back in with
+// one instruction, and a step all left out is not written at all. Steps
+// are not told apart further: in a keyed picture the steps holding a
+// left-out index come at random, and a branch the processor mispredicts
+// costs more than the blend. Returns how many pixels were done.
+constexpr int64_t kPaletteStep = 16;
+constexpr int kAllLeftOut = -1;  // the byte mask of a step whose 16 pixels are all the hole
+
+template <bool kPairs, bool kSkips>
+AVX2_TARGET int64_t PaletteAvx2Body(uint16_t* target, const uint8_t* indexes, int64_t count,
+                                    const PaletteTable& table) {
+  const __m256i hole = _mm256_set1_epi16(static_cast<int16_t>(table.hole));
+  int64_t i = 0;
+  for (; i + kPaletteStep <= count; i += kPaletteStep) {
+    const __m256i s = _mm256_inserti128_si256(_mm256_castsi128_si256(Gather<kPairs>(indexes + i, table)),
+                                              Gather<kPairs>(indexes + i + 8, table), 1);
+    auto* at = reinterpret_cast<__m256i*>(target + i);
+    if constexpr (kSkips) {
+      const __m256i left = _mm256_cmpeq_epi16(s, hole);
+      if (_mm256_movemask_epi8(left) != kAllLeftOut) {
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(s, _mm256_loadu_si256(at), left));
+      }
+    } else {
+      _mm256_storeu_si256(at, s);
+    }
+  }
+  return i;
+}
+
+AVX2_TARGET int64_t PaletteAvx2(uint16_t* target, const uint8_t* indexes, int64_t count, const PaletteTable& table) {
+  if (table.pairs) {
+    return table.skips ? PaletteAvx2Body<true, true>(target, indexes, count, table)
+                       : PaletteAvx2Body<true, false>(target, indexes, count, table);
+  }
+  return table.skips ? PaletteAvx2Body<false, true>(target, indexes, count, table)
+                     : PaletteAvx2Body<false, false>(target, indexes, count, table);
+}
+
 #else
 
 bool ProcessorHasWideLookups() { return false; }
@@ -539,8 +580,11 @@ void Palette(uint16_t* target, const uint8_t* indexes, int64_t count, const Pale
   }
 #endif
   int64_t i = 0;
+#if defined(BLIT_WIDE)
+  if (count >= kPaletteStep && VectorBits() >= 256) i = PaletteAvx2(target, indexes, count, table);
+#endif
 #if defined(__SSE2__)
-  i = PaletteGroups(target, indexes, count, table, Copy{});
+  i += PaletteGroups(target + i, indexes + i, count - i, table, Copy{});
 #endif
   for (; i < count; ++i) {
     const uint16_t s = table.pixels[indexes[i]];

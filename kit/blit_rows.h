@@ -4,7 +4,9 @@
 // 16-bit rows 16 or 32 at a time where the processor has AVX2 or AVX-512.
 // Where the processor has AVX-512's byte permutes, 8-bit rows are looked up
 // 64 indexes at a time from the palette held in registers, without memory
-// lookups (the palette's lookups, not the moves, bound those blits).
+// lookups (the palette's lookups, not the moves, bound those blits); with
+// AVX2, 16 a step into one store, the left-out indexes of a keyed step
+// blended back to the target's pixels by one compare.
 // 16-bit rows weighted by an alpha plane go eight at a time with SSE2 into
 // RGB565 targets. Each gives exactly the pixels of the per-pixel rules it
 // stands for (the blits keep those for the other formats, 8-bit alpha
@@ -70,7 +72,8 @@ constexpr int64_t kWideRow = 64;
 bool WideLookups();
 // The widest vectors, in bits, the kernels may take where the processor
 // has them: 512 (the default: AVX-512, the palette's wide lookups among
-// them), 256 (AVX2) or 128 (SSE2 alone), so that tests hold each width
+// them), 256 (AVX2: what a processor without AVX-512 runs) or 128 (SSE2
+// alone), so that tests hold each width
 // against the others and benchmarks time them. Returns the width it
 // replaces.
 constexpr int32_t kWidestVectors = 512;

@@ -3,7 +3,7 @@
 // target (its row padding too) the same, over odd widths, clipped edges,
 // every mode and key, both 16-bit formats and both source depths; the
 // vectors of every width the processor has (AVX-512 with the palette's
-// wide lookups, AVX2, SSE2 alone).
+// wide lookups, AVX2 with its 16-pixel palette steps, SSE2 alone).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,9 +29,10 @@ constexpr int32_t kSourceWidth = 83, kSourceHeight = 9;
 // first entries are colours whose pixels are small numbers, where a kernel
 // marks the indexes it leaves out.
 // How the 8-bit source's indexes are drawn: at random, all of them an
-// index of the key colour, none of them, or runs of 64 of each in turn
-// (a wide step all left out, the next all kept).
-enum class Indexes { kRandom, kAllKeyed, kNoneKeyed, kKeyedRuns };
+// index of the key colour, none of them, runs of each in turn (64 long by
+// default: a wide step all left out, the next all kept), or every index
+// from 0 to 255 in turn, those past the palette's colours among them.
+enum class Indexes { kRandom, kAllKeyed, kNoneKeyed, kKeyedRuns, kEveryIndex };
 
 bool KeyedIndex(int i) { return i >= 8 && i < 200 && i % 17 == 3; }
 
@@ -40,7 +41,7 @@ struct Sources {
   test::LoadedBitmap eight;
   std::vector<uint32_t> palette;
   explicit Sources(int32_t width = kSourceWidth, int32_t height = kSourceHeight,
-                   Indexes drawn = Indexes::kRandom) {
+                   Indexes drawn = Indexes::kRandom, int32_t run = 64) {
     std::mt19937 draw(7);
     for (int y = 0; y < kSourceHeight; ++y)
       for (int x = 0; x < kSourceWidth; ++x)
@@ -52,8 +53,8 @@ struct Sources {
       palette.push_back(i < 8 ? RGB(0, i * 4, i * 8) : KeyedIndex(i) ? kKey : draw() & 0xFFFFFF);
     p.palette = palette;
     for (int i = 0; i < width * height; ++i) {
-      int index = static_cast<uint8_t>(draw());
-      const bool keyedRun = (i / 64) % 2 == 0;
+      int index = drawn == Indexes::kEveryIndex ? i % 256 : static_cast<uint8_t>(draw());
+      const bool keyedRun = (i / run) % 2 == 0;
       if (drawn == Indexes::kAllKeyed || (drawn == Indexes::kKeyedRuns && keyedRun)) {
         index = 20 + 17 * (index % 10);
       } else if (drawn == Indexes::kNoneKeyed || drawn == Indexes::kKeyedRuns) {
@@ -207,7 +208,7 @@ TEST(BlitRowKernels, AlphaPlaneBlitsGiveThePixelsOfThePixelWalk) {
 TEST(BlitRowKernels, LargePaletteBlitsGiveThePixelsOfThePixelWalk) {
   const Sources src(331, 211);
   const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
-  for (int32_t bits : {512, 128}) {  // the lookups: wide, or SSE2 through the pair table
+  for (int32_t bits : kWidths) {  // the lookups: wide, or AVX2 or SSE2 through the pair table
     const Widest widest(bits);
     for (const ModeCase& m : kModes) {
       SCOPED_TRACE(testing::Message() << m.what << ", " << bits << "-bit vectors");
@@ -248,6 +249,51 @@ TEST(BlitRowKernels, WidePaletteLookupsGiveThePixelsOfThePixelWalk) {
       for (const ModeCase& m : modes) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << m.what << ", " << bits << "-bit vectors");
         ExpectKernelsMatchTheWalk(c.width + c.dx + 3, c.height, 9, [&](Surface& t) {
+          return kit::Gfx_BlitPal8(t.section(), c.dx, 0, c.width, c.height, &eight, c.sx, 0, SRCCOPY, m.mode,
+                                   m.key, 200, kit::Dib_Palette(src.eight.header));
+        });
+      }
+    }
+  }
+}
+
+// Palette rows short of a 16-pixel step, a step exactly, a step and a bit
+// and far longer, from odd columns into odd places, over every index in
+// turn, indexes at random, and runs of left-out and kept indexes that fill
+// whole steps or straddle them (steps all left out, all kept and mixed),
+// in small blits (each index looked up alone) and large ones (through the
+// pair table): the kernels of every width give the pixels of the walk,
+// copied, keyed, blended, or keyed without a key.
+TEST(BlitRowKernels, PaletteRowsOfEveryVectorWidthGiveThePixelsOfThePixelWalk) {
+  struct StepCase {
+    const char* what;
+    int32_t width, height, dx, sx;
+    Indexes drawn;
+    int32_t run;
+  };
+  const StepCase cases[] = {
+      {"one pixel short of a step", 15, 3, 0, 0, Indexes::kRandom, 64},
+      {"one step exactly", 16, 3, 0, 0, Indexes::kRandom, 64},
+      {"a step and one pixel from an odd column", 17, 3, 1, 3, Indexes::kRandom, 64},
+      {"a long odd row into an odd place", 803, 4, 3, 5, Indexes::kRandom, 64},
+      {"every index in turn", 3 * 256 + 5, 2, 1, 1, Indexes::kEveryIndex, 64},
+      {"runs that fill whole steps", 259, 4, 0, 0, Indexes::kKeyedRuns, 16},
+      {"runs straddling the steps", 259, 4, 5, 9, Indexes::kKeyedRuns, 16},
+      {"short runs, every step mixed", 133, 3, 0, 0, Indexes::kKeyedRuns, 5},
+      {"every index left out", 77, 3, 2, 1, Indexes::kAllKeyed, 64},
+      {"a large blit through the pair table", 409, 163, 1, 3, Indexes::kRandom, 64},
+      {"a large blit of runs straddling the steps", 409, 163, 2, 1, Indexes::kKeyedRuns, 16},
+  };
+  const ModeCase modes[] = {
+      {"copy", 2, kKey}, {"keyed", 1, kKey}, {"keyed without a key", 1, kNoKey}, {"half mix", 128, kKey}};
+  for (const StepCase& c : cases) {
+    const Sources src(c.width + c.sx, c.height, c.drawn, c.run);
+    const DIBSECTION eight = test::SectionOf(src.eight.bitmap);
+    for (int32_t bits : kWidths) {
+      const Widest widest(bits);
+      for (const ModeCase& m : modes) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << m.what << ", " << bits << "-bit vectors");
+        ExpectKernelsMatchTheWalk(c.width + c.dx + 3, c.height, 17, [&](Surface& t) {
           return kit::Gfx_BlitPal8(t.section(), c.dx, 0, c.width, c.height, &eight, c.sx, 0, SRCCOPY, m.mode,
                                    m.key, 200, kit::Dib_Palette(src.eight.header));
         });
