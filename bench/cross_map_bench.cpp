@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/scratch_root.h"
+#include "bench/shared_fixture.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/osm_compiler.h"
 #include "tools/mapmake/route_pairs.h"
@@ -46,6 +47,9 @@ const std::string& Root(int side) {
   Packages& p = Data();
   auto& root = p.roots[side];
   if (!root) {
+    char what[64];
+    std::snprintf(what, sizeof what, "Andorra in regions of %.1f km (0: one)", side / 10.0);
+    bench::MakingClock clock(what);
     root = std::make_unique<ScratchRoot>();
     tools::MapPackage package;
     mapmake::CompileOptions o;
@@ -58,7 +62,10 @@ const std::string& Root(int side) {
     mapmake::CompileOsm(o);
     p.regionMaps[side] = package.maps.size() - 1;  // the overview map is not a region map
   }
-  if (p.pairs.empty()) p.pairs = mapmake::RoutePairs(kExtract);
+  if (p.pairs.empty()) {
+    bench::MakingClock clock("Andorra route pairs");
+    p.pairs = mapmake::RoutePairs(kExtract);
+  }
   return root->dir();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/shared_fixture.h"
 #include "programs/ime/hwr.h"
 #include "tools/hwrtrain/hwr_trainer.h"
 #include "tools/lib/hwr_strokes.h"
@@ -40,6 +41,7 @@ struct Fixture {
 
 const Fixture& TheFixture() {
   static const Fixture f = [] {
+    bench::MakingClock clock("handwriting dictionary and held-out strokes");
     Fixture f;
     if (!std::filesystem::exists(kData)) {
       f.error = "no hanzi-writer-data (scripts/setup.sh installs it)";
@@ -155,7 +157,10 @@ void BM_Hwr_Zinnia(benchmark::State& state) {
   zinnia_recognizer_destroy(recognizer);
 }
 
-BENCHMARK(BM_Hwr_Roavel)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Hwr_Zinnia)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One pass each over the 1,000 held-out characters: the time is already a
+// mean over a thousand recognitions, and the accuracy the same on every
+// pass (Zinnia's pass takes seconds; three added a minute to the bench).
+BENCHMARK(BM_Hwr_Roavel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Hwr_Zinnia)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

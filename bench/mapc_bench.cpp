@@ -167,6 +167,7 @@ class TiledExtracts {
         folder_ = folder;
       }
       const std::string path = folder_ + "/andorra-x" + std::to_string(copies) + ".osm.pbf";
+      bench::MakingClock clock("Andorra extract of " + std::to_string(copies) + " copies");
       it = made_.emplace(copies, std::make_pair(path, bench::WriteTiledExtract(kExtract, copies, path))).first;
     }
     return it->second;

@@ -94,7 +94,10 @@ struct Grids {
   std::map<int, std::unique_ptr<Grid>> bySide;
   const Grid& Of(int side) {
     std::unique_ptr<Grid>& g = bySide[side];
-    if (!g) g = std::make_unique<Grid>(side);
+    if (!g) {
+      bench::MakingClock clock("grid city of side " + std::to_string(side));
+      g = std::make_unique<Grid>(side);
+    }
     return *g;
   }
 };
@@ -196,6 +199,7 @@ AndorraRoutes* Andorra(benchmark::State& state, bool peer) {
   }
   try {
     if (peer && !c->peer) {
+      bench::MakingClock clock("Routino's Andorra database");
       auto made = std::make_unique<tools::RoutinoPeer>(kExtract, c->root.Host("routino"));
       // Its database into the page cache.
       made->Time({c->pairs[0].from, c->pairs[0].to}, true);

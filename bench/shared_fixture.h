@@ -14,22 +14,83 @@
 // Either kind may fail to be made (outside data, a library or a program
 // missing): the *For forms then name the benchmark as failed with the
 // reason (SkipWithError) and return null, and the run goes on.
+//
+// Making the shared data is timed (MakingClock): a line on standard error
+// for each, "roavel_bench: made DemoCityFolder in 0.41 s", so that the time
+// of a whole run can be told apart into its rows and what they stand on.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <cxxabi.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
-template <class Data>
-Data& SharedFixture() {
-  static Data data;
-  return data;
+namespace bench {
+
+using MakingStart = std::chrono::steady_clock::time_point;
+
+// "roavel_bench: made <what> in <seconds> s" (or "could not make") on
+// standard error.
+inline void SayMade(const std::string& what, MakingStart start, bool made) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "roavel_bench: %s %s in %.2f s\n", made ? "made" : "could not make", what.c_str(), seconds);
 }
 
-// The shared Data, or null with the benchmark failed when it cannot be
-// made; a later benchmark tries again.
+// From its making to its end, the making of `what`, said when it ends: as
+// made, or as not made when an exception leaves.
+class MakingClock {
+ public:
+  explicit MakingClock(std::string what)
+      : what_(std::move(what)), start_(std::chrono::steady_clock::now()), exceptions_(std::uncaught_exceptions()) {}
+  ~MakingClock() { SayMade(what_, start_, std::uncaught_exceptions() <= exceptions_); }
+  MakingClock(const MakingClock&) = delete;
+  MakingClock& operator=(const MakingClock&) = delete;
+
+ private:
+  std::string what_;
+  MakingStart start_;
+  int exceptions_;
+};
+
+// The type's name as written, without the anonymous namespace a
+// benchmark's file keeps it in.
+template <class Data>
+std::string FixtureName() {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(typeid(Data).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : typeid(Data).name();
+  std::free(plain);
+  const std::string anonymous = "(anonymous namespace)::";
+  for (size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+  return name;
+}
+
+}  // namespace bench
+
+// The data is made by the first pass through its static; the clock starts
+// before, and starts again after a making that failed.
+template <class Data>
+Data& SharedFixture() {
+  static bench::MakingStart start = std::chrono::steady_clock::now();
+  try {
+    static Data data;
+    static const bool said = (bench::SayMade(bench::FixtureName<Data>(), start, true), true);
+    (void)said;
+    return data;
+  } catch (...) {
+    bench::SayMade(bench::FixtureName<Data>(), start, false);
+    start = std::chrono::steady_clock::now();
+    throw;
+  }
+}
+
 template <class Data>
 Data* SharedFixtureFor(benchmark::State& state) {
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <queue>
@@ -62,20 +63,30 @@ struct FlatRouter::Search {
   const RouteNetRec& net;
   bool turns;
   bool crossing;  // the whole network, not one region
+  int oneRegion;  // the one region searched, when not crossing
   int64_t lo;  // the first state held: the whole network, or one region
   std::vector<float> costs;
   std::vector<int64_t> preds;
   std::vector<uint8_t> settledFlags;
   std::vector<int64_t> touched;
   using Item = std::pair<float, int64_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;  // crossing
+  // Within one region: the states counted from the region's first, half
+  // the bytes an entry, popped in the same order (cost, then state).
+  struct Local {
+    float cost;
+    uint32_t state;
+    bool operator>(const Local& o) const { return cost > o.cost || (cost == o.cost && state > o.state); }
+  };
+  std::vector<Local> local;  // a heap, the least first
   int64_t settledCount = 0;
 
   // The whole network (region < 0) or one region's states.
   Search(const FlatRouter& r, bool withTurns, int region)
-      : router(r), net(r.net_), turns(withTurns), crossing(region < 0),
+      : router(r), net(r.net_), turns(withTurns), crossing(region < 0), oneRegion(region),
         lo(region < 0 ? 0 : r.base_[region]) {
     const int64_t n = region < 0 ? r.base_.back() : r.base_[region + 1] - lo;
+    if (region >= 0 && n > static_cast<int64_t>(UINT32_MAX)) throw std::length_error("a region of too many nodes");
     costs.assign(static_cast<size_t>(n), kNone);
     preds.assign(static_cast<size_t>(n), -1);
     settledFlags.assign(static_cast<size_t>(n), 0);
@@ -96,14 +107,31 @@ struct FlatRouter::Search {
     }
     touched.clear();
     heap = {};
+    local.clear();
+  }
+
+  bool Empty() const { return crossing ? heap.empty() : local.empty(); }
+  // The least (cost, state) taken off the heap.
+  std::pair<float, int64_t> Pop() {
+    if (crossing) {
+      const Item top = heap.top();
+      heap.pop();
+      return top;
+    }
+    std::pop_heap(local.begin(), local.end(), std::greater<Local>());
+    const Local top = local.back();
+    local.pop_back();
+    return {top.cost, lo + top.state};
   }
 
   int64_t State(int region, int slot, int arc) const {
     return router.base_[region] + static_cast<int64_t>(slot) * kStates + arc;
   }
+  // A search over one region holds only that region's states.
   void Decode(int64_t s, int* region, int* slot, int* arc) const {
-    int r = static_cast<int>(std::upper_bound(router.base_.begin(), router.base_.end(), s) -
-                             router.base_.begin()) - 1;
+    const int r = !crossing ? oneRegion
+                            : static_cast<int>(std::upper_bound(router.base_.begin(), router.base_.end(), s) -
+                                               router.base_.begin()) - 1;
     const int64_t within = s - router.base_[static_cast<size_t>(r)];
     *region = r;
     *slot = static_cast<int>(within / kStates);
@@ -115,7 +143,12 @@ struct FlatRouter::Search {
     if (cost(to) == kNone) touched.push_back(to);
     cost(to) = c;
     pred(to) = from;
-    heap.push({c, to});
+    if (crossing) {
+      heap.push({c, to});
+    } else {
+      local.push_back({c, static_cast<uint32_t>(to - lo)});
+      std::push_heap(local.begin(), local.end(), std::greater<Local>());
+    }
   }
 
   int Junction(int r, int slot) const {
@@ -335,21 +368,36 @@ std::vector<std::vector<float>> FlatRouter::BorderMatrix(int r, bool turns) cons
   const RouteRegionRec& rr = net_.regions[r];
   const int nodes = static_cast<int>(rr.nodes.size());
   const int borders = static_cast<int>(rr.borders.size());
+  // A border no arc of the region enters is never arrived at. States are
+  // settled cheapest first, so a border's first arrival is its cost: once
+  // every other border has one, nothing settled later changes the row and
+  // the search ends there.
+  std::vector<uint8_t> enterable(static_cast<size_t>(borders), 0);
+  for (int n = 0; n < rr.slots(); ++n) {
+    const RouteNodeRec& node = Node(r, n);
+    for (int d = 0; d < 4; ++d)
+      if (node.next[d] >= nodes && node.next[d] < nodes + borders && node.length[d] != kNoArcLength)
+        enterable[static_cast<size_t>(node.next[d] - nodes)] = 1;
+  }
+  const int toArrive = static_cast<int>(std::count(enterable.begin(), enterable.end(), 1));
   std::vector<std::vector<float>> rows;
   for (int j = 0; j < borders; ++j) {
     s.Reset();
     const int64_t first = s.State(r, nodes + j, kStart);
     s.Relax(first, 0.0f, -1);
     std::vector<float> row(static_cast<size_t>(borders), kNone);
-    while (!s.heap.empty()) {
-      auto [c, state] = s.heap.top();
-      s.heap.pop();
+    int arrived = 0;
+    while (!s.Empty() && arrived < toArrive) {
+      auto [c, state] = s.Pop();
       if (s.settled(state) || c > s.cost(state)) continue;
       s.settled(state) = 1;
       int sr, slot, arc;
       s.Decode(state, &sr, &slot, &arc);
-      if (arc != kStart && slot >= nodes && slot < nodes + borders)
-        row[static_cast<size_t>(slot - nodes)] = std::min(row[static_cast<size_t>(slot - nodes)], c);
+      if (arc != kStart && slot >= nodes && slot < nodes + borders) {
+        float& at = row[static_cast<size_t>(slot - nodes)];
+        if (at == kNone && enterable[static_cast<size_t>(slot - nodes)]) ++arrived;
+        at = std::min(at, c);
+      }
       s.Expand(state);
     }
     rows.push_back(std::move(row));
@@ -388,9 +436,8 @@ std::vector<std::optional<FlatRoute>> FlatRouter::ToEach(FlatNode start, const s
     routes[i] = std::move(route);
     --left;
   };
-  while (left > 0 && !s.heap.empty()) {
-    auto [c, state] = s.heap.top();
-    s.heap.pop();
+  while (left > 0 && !s.Empty()) {
+    auto [c, state] = s.Pop();
     if (s.settled(state) || c > s.cost(state)) continue;
     s.settled(state) = 1;
     ++s.settledCount;

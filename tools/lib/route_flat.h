@@ -46,6 +46,7 @@ class FlatRouter {
 
   // Within region r, from each of its border nodes left without an arrival:
   // the cheapest cost at each of its border slots (1e38 when not reached).
+  // Searches of a router share nothing, so threads may call this at once.
   std::vector<std::vector<float>> BorderMatrix(int r, bool turns) const;
   // The cheapest route from node (r, s) to node (r2, t) over the whole
   // network, or none.

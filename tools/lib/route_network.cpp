@@ -1,9 +1,15 @@
 #include "tools/lib/route_network.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "tools/lib/route_flat.h"
@@ -750,36 +756,86 @@ class Builder {
   RouteNetRec net_;
 };
 
+// The processors this process may run on (its affinity: a run pinned to
+// two cores gets two), at least one.
+size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// A border cost in link-level units as the matrix stores it: metres over
+// the map's distance scale (route type 1) or seconds x the time divisor,
+// 0xFFFF when not reached or beyond 16 bits.
+uint16_t StoredCost(float cost, int32_t key, float metresPerUnit, const RouteNetRec& net) {
+  if (!(cost < 1e38f)) return 0xFFFF;
+  const float metres = cost * metresPerUnit;
+  const float value = key == 1 ? metres / net.distanceScale : metres * 0.001f * 3600.0f * net.timeDivisor;
+  return value < 65535.0f ? static_cast<uint16_t>(value) : 0xFFFF;
+}
+
 }  // namespace
 
+// Each mode key's block holds each region's border x border matrix in turn,
+// row by row. The regions' searches share nothing, so the (key, region)
+// pairs are shared out among a thread per usable processor, each taking
+// the next pair not taken and writing its matrix into its own place in the
+// block: the blocks are the same whatever the count of threads. A failure in
+// any (memory) is thrown again here once every thread has ended.
 void ComputeBorderMatrices(RouteNetRec* net, const NetworkOptions& options) {
   net->modeKeys = options.modeKeys;
   net->roadTypes = options.roadTypes;
   net->matrices.clear();
   const float k = static_cast<float>(options.metresPerUnit);
+  std::vector<FlatRouter> routers;
   for (int32_t key : options.modeKeys) {
     FlatCosts costs;
     costs.type = key;
     costs.lengthFactor = options.lengthFactor;
     for (const auto& [code, type] : options.roadTypes)
       if (code >= 200 && code <= 249) costs.roadTypes[static_cast<size_t>(code - 200)] = type;
-    FlatRouter router(*net, costs);
-    std::vector<uint16_t> block;
-    for (size_t r = 0; r < net->regions.size(); ++r) {
-      for (const std::vector<float>& row : router.BorderMatrix(static_cast<int>(r), true))
-        for (float cost : row) {
-          if (!(cost < 1e38f)) {
-            block.push_back(0xFFFF);
-            continue;
-          }
-          const float metres = cost * k;
-          const float value = key == 1 ? metres / net->distanceScale
-                                       : metres * 0.001f * 3600.0f * net->timeDivisor;
-          block.push_back(value < 65535.0f ? static_cast<uint16_t>(value) : 0xFFFF);
-        }
-    }
-    net->matrices.push_back(std::move(block));
+    routers.emplace_back(*net, costs);
   }
+  const size_t regions = net->regions.size();
+  std::vector<size_t> at(regions + 1, 0);  // where each region's matrix starts in a block
+  for (size_t r = 0; r < regions; ++r) {
+    const size_t b = net->regions[r].borders.size();
+    at[r + 1] = at[r] + b * b;
+  }
+  std::vector<std::vector<uint16_t>> blocks(routers.size(), std::vector<uint16_t>(at.back(), 0xFFFF));
+  const size_t jobs = routers.size() * regions;
+  std::atomic<size_t> next{0};
+  std::mutex failedLock;
+  std::exception_ptr failed;
+  auto work = [&] {
+    try {
+      for (size_t job; (job = next.fetch_add(1)) < jobs;) {
+        const size_t m = job / regions, r = job % regions;
+        const size_t b = net->regions[r].borders.size();
+        const std::vector<std::vector<float>> rows = routers[m].BorderMatrix(static_cast<int>(r), true);
+        uint16_t* out = blocks[m].data() + at[r];
+        for (size_t j = 0; j < rows.size() && j < b; ++j)
+          for (size_t i = 0; i < rows[j].size() && i < b; ++i)
+            out[j * b + i] = StoredCost(rows[j][i], options.modeKeys[m], k, *net);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failedLock);
+      if (!failed) failed = std::current_exception();
+      next.store(jobs);
+    }
+  };
+  const size_t count = std::min(UsableProcessors(), std::max<size_t>(jobs, 1));
+  std::vector<std::thread> threads;
+  try {
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+  } catch (...) {
+    // No more threads to be had: the ones started and this one do the rest.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failed) std::rethrow_exception(failed);
+  net->matrices = std::move(blocks);
 }
 
 RouteNetRec BuildRouteNetwork(const RegionMap& map, const std::vector<NetworkRoad>& roads,

@@ -9,6 +9,10 @@
 // turn records); and the border cost matrices of each route mode, computed
 // with the flat search (route_flat.h).
 //
+// Everything runs on the caller's thread but the matrices: their searches,
+// a region at a time, share out among a thread per processor the process
+// may run on (the caller's among them), all ended when the call returns.
+//
 // A point lies in the region of the first tile whose box holds it (edges
 // included), as the system looks its regions up. Two arcs never join the
 // same two nodes (one of them gets a node in its middle), and border nodes
