@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   zlib1g-dev libpng-dev libsqlite3-dev
   libproj-dev libgeos-dev libcairo2-dev
   icu-devtools libfribidi-bin
