@@ -17,15 +17,20 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+// A thread blocked on the clock. Each has its own condition variable, so
+// that moving the time wakes only the waiters it has reached: with a
+// thread polling every few milliseconds, a wake-up of every waiter at each
+// step cost the others a needless look apiece, and the quiet clock a turn
+// with each of them (a paint of the navigator made 80 switches of threads).
 struct Waiter {
   uint64_t deadline = kNever;  // when it must look again
+  std::condition_variable wake;  // the time reached its deadline or a condition changed
 };
 
 // Never destroyed: threads may still wait while the process exits.
 struct Clock {
   const Steady::time_point start = Steady::now();
   std::mutex lock;
-  std::condition_variable wake;     // the time moved or a condition changed
   std::condition_variable settled;  // a waiter came, went or took a new deadline
   std::vector<Waiter*> waiters;     // guarded by lock
   std::atomic<bool> isVirtual{false};
@@ -50,6 +55,18 @@ struct Clock {
   // Under lock: every thread is blocked on the clock, its wake-up ahead.
   bool Quiet() const {
     return static_cast<int>(waiters.size()) >= RunningThreads() + hostThreads && Settled();
+  }
+  // Under lock: every waiter looks again.
+  void WakeAll() {
+    for (Waiter* w : waiters) w->wake.notify_one();
+  }
+  // Under lock, after virtual time moved on: the waiters it has reached look
+  // again. One whose wake-up is still ahead would find nothing to do: a
+  // condition that changes is announced by Notify, which wakes them all.
+  void WakeDue() {
+    const uint64_t now = virtualNow.load();
+    for (Waiter* w : waiters)
+      if (w->deadline <= now) w->wake.notify_one();
   }
   // Under lock: the earliest wake-up of a waiter, kNever for none.
   uint64_t NextWake() const {
@@ -156,8 +173,8 @@ bool Wait(uint64_t deadline, ReadyFn ready, void* context) {
     }
     self.deadline = std::max(std::min(wakeAt, deadline), now + 1);
     c.settled.notify_all();
-    if (c.isVirtual.load() || self.deadline == kNever) c.wake.wait(g);
-    else c.wake.wait_until(g, c.RealPointOf(self.deadline));
+    if (c.isVirtual.load() || self.deadline == kNever) self.wake.wait(g);
+    else self.wake.wait_until(g, c.RealPointOf(self.deadline));
   }
   c.waiters.erase(std::find(c.waiters.begin(), c.waiters.end(), &self));
   c.settled.notify_all();
@@ -172,8 +189,8 @@ void Notify() {
   {
     std::lock_guard<std::mutex> g(c.lock);
     for (Waiter* w : c.waiters) w->deadline = 0;
+    c.WakeAll();
   }
-  c.wake.notify_all();
   c.settled.notify_all();
 }
 
@@ -193,12 +210,10 @@ void SleepFor(DWORD milliseconds) {
     return;
   }
   if (c.autoAdvance.load()) {
-    {
-      std::lock_guard<std::mutex> g(c.lock);
-      uint64_t end = c.virtualNow.load() + milliseconds;
-      c.virtualNow.store(end);
-    }
-    c.wake.notify_all();
+    std::lock_guard<std::mutex> g(c.lock);
+    uint64_t end = c.virtualNow.load() + milliseconds;
+    c.virtualNow.store(end);
+    c.WakeDue();
     return;
   }
   Wait(DeadlineAfter(milliseconds), nullptr, nullptr);
@@ -223,7 +238,7 @@ void Drive() {
     c.settled.wait(g, [&] { return !c.driving || (c.Quiet() && c.NextWake() != platform::clock::kNever); });
     if (!c.driving) break;
     c.virtualNow.store(std::max(c.virtualNow.load(), c.NextWake()));
-    c.wake.notify_all();
+    c.WakeDue();
     // Until the woken threads have taken their turn.
     c.settled.wait(g, [&] { return !c.driving || c.Settled(); });
   }
@@ -265,8 +280,8 @@ PLATFORM_API void Platform_UseVirtualClock(BOOL autoAdvance) {
       c.isVirtual.store(true);
     }
     c.autoAdvance.store(autoAdvance != FALSE);
+    c.WakeAll();
   }
-  c.wake.notify_all();
 }
 
 PLATFORM_API void Platform_UseRealClock(void) {
@@ -280,8 +295,8 @@ PLATFORM_API void Platform_UseRealClock(void) {
       c.isVirtual.store(false);
       c.autoAdvance.store(false);
     }
+    c.WakeAll();
   }
-  c.wake.notify_all();
 }
 
 PLATFORM_API BOOL Platform_ClockIsVirtual(void) { return TheClock().isVirtual.load() ? TRUE : FALSE; }
@@ -291,7 +306,7 @@ PLATFORM_API BOOL Platform_AdvanceClock(DWORD milliseconds) {
   std::unique_lock<std::mutex> g(c.lock);
   if (!c.isVirtual.load()) return FALSE;
   c.virtualNow.store(c.virtualNow.load() + milliseconds);
-  c.wake.notify_all();
+  c.WakeDue();
   c.settled.wait(g, [&] { return c.Settled(); });
   return TRUE;
 }

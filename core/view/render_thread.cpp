@@ -21,9 +21,13 @@ constexpr int32_t kThrottleLimit = 16000;
 constexpr DWORD kNoViewSleepMs = 200;
 constexpr DWORD kLoadingSleepMs = 400;
 constexpr DWORD kPlanningSleepMs = 800;
-// Shorter than the device's 10 and 30 ms: they only cost latency.
-constexpr DWORD kIdleSleepMs = 2;
+// The device's pause of an idle thread. A request ends it at once (the
+// requester notifies the clock), so its length costs no latency; a shorter
+// pause only made the idle thread look more often, each look a step of the
+// quiet clock.
+constexpr DWORD kIdleSleepMs = 10;
 constexpr DWORD kReturnAtOnceMs = 10;
+// Shorter than the device's 30 ms: it only costs latency.
 constexpr DWORD kRequestPollMs = 5;
 constexpr DWORD kRedrawPollMs = 50;
 constexpr DWORD kSyncPollMs = 100;
@@ -287,6 +291,7 @@ int32_t MapView_RequestRender(MapView* view, const POINT* recentrePoint, FrameHo
   SetThrottle(view, throttle);
   Word(rc.frameDrawn).store(0);
   Word(rc.requestPending).store(kRequestPending);
+  Platform_NotifyClock();  // the idle thread's pause ends
   // A stop that came meanwhile finds the request pending: the thread (or
   // this caller, whichever is first) releases it.
   if ((Stopping(view) || !StartThread(view)) && WithdrawRequest(view)) return 0;
@@ -316,7 +321,7 @@ DWORD MapView_RenderThread(void* controlBlock) {
     }
     int32_t expected = kRequestPending;
     if (!Word(rc->requestPending).compare_exchange_strong(expected, kRequestServing)) {
-      Sleep(kIdleSleepMs);
+      Platform_SleepUnlessSet(&rc->requestPending, kIdleSleepMs);
       continue;
     }
     backedOff = false;

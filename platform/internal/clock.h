@@ -3,7 +3,9 @@
 // message loop, SendMessageW), so that virtual time can wake them all.
 //
 // A wait re-checks its condition under the clock's lock whenever something
-// calls Notify or the clock moves. A condition may take another lock of the
+// calls Notify or the clock reaches the time it asked to look again (its
+// deadline, or an earlier wake-up its condition gave): code that changes
+// what a condition reads calls Notify. A condition may take another lock of the
 // platform (the window system's, a thread's state); code holding such a lock
 // must therefore never call Notify or wait: it changes its state, lets the
 // lock go, then calls Notify.

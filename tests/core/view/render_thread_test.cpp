@@ -394,6 +394,30 @@ TEST_F(RenderTest, RequestsAreServedAfterOneBackOff) {
   EXPECT_EQ(Count(rec.Take(), 'R'), 50);
 }
 
+TEST_F(RenderTest, AnIdleThreadServesARequestAtOnceWithoutWaitingOutItsPause) {
+  // The first request starts the thread, which then idles between looks.
+  ASSERT_EQ(RenderNow(), 1);
+  rec.Take();
+  // On a clock that moves only when told, an idle thread that waited out
+  // its pause would never look again: the request alone must wake it.
+  Platform_UseVirtualClock(FALSE);
+  std::atomic<int32_t> accepted{-1};
+  std::thread requester([&] {
+    std::atomic_ref<int32_t>(w.vars.redraw).store(1);
+    accepted = MapView_RequestRender(w.view(), nullptr, nullptr, nullptr, nullptr, 1, nullptr, 1, -1);
+  });
+  // The requester sleeps after its request and the render thread waits again.
+  ASSERT_TRUE(Platform_AwaitClockWaiters(2, 60000));
+  ASSERT_TRUE(Platform_AwaitQuiet(1, 60000));
+  EXPECT_EQ(Word(w.view()->render.requestPending), kRequestIdle);
+  EXPECT_EQ(Word(w.engine()->busy), -1);
+  EXPECT_EQ(Word(w.map()->busy), -1);
+  EXPECT_EQ(Count(rec.Take(), 'R'), 50);
+  Platform_UseRealClock();  // the requester's sleep runs out
+  requester.join();
+  EXPECT_EQ(accepted.load(), 1);
+}
+
 intptr_t PaintMark(void* user, HDC dc, double) {
   ++*static_cast<int*>(user);
   RECT r{0, 0, 4, 4};
