@@ -1172,6 +1172,19 @@ TEST(NavWindow, TheDesktopWindowShowsTheScreenAfterAScriptedDrag) {
   EXPECT_NE(out.find("first frame "), std::string::npos) << out;
 }
 
+// English speech chosen in the driver's saved settings (the speech language
+// 1 with the female role 1001, the arrival time said), and the drive of
+// scripts/drive_panel.nav up to its simulation: the route planned and its
+// summary said. The script's steps so far; empty when the script lacks the
+// simulation's shot.
+std::string EnglishSpeechUpToTheSimulation(const Install& install) {
+  test::WriteHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg",
+                      "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1001,\r\nISPlay_Dst_Time,1,\r\n");
+  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
+  const size_t simulating = drive.find("shot 4-simulating");
+  return simulating == std::string::npos ? std::string() : drive.substr(0, simulating);
+}
+
 // The samples of a 16-bit mono WAV file as our sink writes it (the 44-byte
 // header, then the data); empty when it is shorter.
 std::string WavSamples(const std::string& path) {
@@ -1187,14 +1200,9 @@ TEST(NavWindow, InTheWindowThePromptsPlayOnTheSoundDeviceUnlessItIsTurnedOff) {
   if (!std::getenv("DISPLAY") && !test::HaveProgram("Xvfb")) GTEST_SKIP() << "no display and no Xvfb (Debian xvfb)";
   if (RanUnderVirtualDisplay("InTheWindowThePromptsPlayOnTheSoundDeviceUnlessItIsTurnedOff")) return;
   Install install;
-  test::WriteHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg",
-                      "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1001,\r\nISPlay_Dst_Time,1,\r\n");
-  // scripts/drive_panel.nav up to the simulated drive: the route planned
-  // and its summary said.
-  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
-  const size_t simulating = drive.find("shot 4-simulating");
-  ASSERT_NE(simulating, std::string::npos);
-  const std::string script = install.Script(drive.substr(0, simulating) + "wait 4000\nquit\n");
+  const std::string planned = EnglishSpeechUpToTheSimulation(install);
+  ASSERT_FALSE(planned.empty());
+  const std::string script = install.Script(planned + "wait 4000\nquit\n");
   const std::string voice = install.scratch.Host("voice.wav");
   const std::string speakers = install.scratch.Host("speakers.raw");
   const std::string silent = install.scratch.Host("silent.raw");
@@ -2361,14 +2369,11 @@ std::vector<std::string> LibraryLines(const std::string& log, const std::string&
 // English voice with its female variant, the route summary too.
 TEST(RoavelNav, EnglishChosenInTheSavedSettingsIsSpokenByTheEnglishVoiceFromTheFirstPrompt) {
   Install install;
-  test::WriteHostFile(install.folder + "/cn/RoavelOprt_Cfg.Cfg",
-                      "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1001,\r\nISPlay_Dst_Time,1,\r\n");
-  // The drive of scripts/drive_panel.nav, planned and simulated for a while.
-  const std::string drive = test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/drive_panel.nav");
-  const size_t simulating = drive.find("shot 4-simulating");
-  ASSERT_NE(simulating, std::string::npos);
+  // The drive planned and simulated for a while.
+  const std::string planned = EnglishSpeechUpToTheSimulation(install);
+  ASSERT_FALSE(planned.empty());
   const std::string log = install.scratch.Host("outside.log");
-  const NavRun r = install.Play(drive.substr(0, simulating) + "wait 8000\nshot spoken\nquit\n",
+  const NavRun r = install.Play(planned + "wait 8000\nshot spoken\nquit\n",
                                 "ROAVEL_OUTSIDE_LOG='" + log + "' ");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> tts = LibraryLines(test::ReadHostFile(log), "MyRoavelTTS");
