@@ -356,6 +356,11 @@ int32_t Route_RegionLevelSearch(RouteWorkArea* work, MapContext* map, int32_t ty
       // Out of the region where the route came in is a turn back across
       // the border.
       if (h == d || Settled(work, h, 1) || row[j] == kUnreachable) continue;
+      // A border where the route came into the map keeps its entry: its
+      // entry and its border record would also hold a way to it from inside,
+      // which goes nowhere from a border of the map (the route would turn
+      // back across it), and the way in would be lost.
+      if (work->predecessor[WorkEntry(h, 1)] == kCrossMapSeed) continue;
       const float next = base + static_cast<float>(row[j]) * matrixUnit;
       if (Relax(work, i + 1, h, 1, next, d, e)) {
         borders[h].costIn = ToLinkLevel(map, type, next);
