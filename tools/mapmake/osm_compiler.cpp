@@ -105,6 +105,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   OsmReadOptions read;
   read.nameKeys = options.nameKeys;
   read.seaPieceMetres = options.tileKm * kMetresPerKm;
+  read.placeAreas = options.placeAreas;
   ReadOsm(
       options.input, read, [&features](OsmFeature&& f) { features.push_back(std::move(f)); },
       &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); },
@@ -173,8 +174,13 @@ CompileReport CompileOsm(const CompileOptions& options) {
   // maps hold, not on top of all that was ever held.
   malloc_trim(0);
   AddDefaultStyle(&package, build.styleName, options.codePage);
-  std::string bytes = tools::MapPackageBytes(package);
-  tools::SaveBytes(options.output, bytes);
+  // Written from the members as they are made, without an image of the
+  // whole package beside them.
+  const int64_t packageBytes = [&] {
+    const tools::PkgWriter writer = tools::MapPackageWriter(package);
+    writer.Save(options.output);
+    return static_cast<int64_t>(writer.ByteSize());
+  }();
   if (!options.cameraOutput.empty())
     tools::SaveBytes(options.cameraOutput,
                      tools::CameraPackage(CameraTables(cameras, package, projection,
@@ -184,7 +190,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   report.names = names.stats();
   report.codePage = options.codePage;
   report.projection = projection.record();
-  report.packageBytes = static_cast<int64_t>(bytes.size());
+  report.packageBytes = packageBytes;
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
