@@ -309,6 +309,71 @@ TEST(CompileOsm, AnExtractsMapCarriesItsNameIndexCrossroadsAndHouseNumbers) {
   EXPECT_NEAR(numbers[0].lat, 42.5014, 2e-5);
 }
 
+// The place list's administrative areas, read in the compiler's own passes,
+// are the ones a reading of their own finds: a country's boundary relation of
+// two ways, a parish as a closed way, a level above the country's (left out)
+// and a country mapped as a point.
+TEST(CompileOsm, ReadsTheAdministrativeAreasInItsOwnPassesAsAReadingOfTheirOwnFindsThem) {
+  test::DeviceRoot root;
+  std::string x = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  for (int id = 1; id < 100; ++id)
+    x += Node(id, id == 55 ? Tag("place", "country") + Tag("name", "Andorra") : "");
+  x += Way(401, {1, 9, 99}, "");
+  x += Way(402, {99, 91, 1}, "");
+  x += Way(403, {22, 26, 66, 62, 22},
+           Tag("boundary", "administrative") + Tag("admin_level", "7") + Tag("name", "Escaldes") +
+               Tag("postal_code", "AD700"));
+  x += Way(404, {33, 34, 44, 33}, "");
+  x += Way(405, {12, 13, 14}, Tag("highway", "residential") + Tag("name", "Carrer Alt"));
+  x += "<relation id=\"501\" version=\"1\"><member type=\"way\" ref=\"401\" role=\"outer\"/>"
+       "<member type=\"way\" ref=\"402\" role=\"outer\"/>" +
+       Tag("type", "boundary") + Tag("boundary", "administrative") + Tag("admin_level", "2") +
+       Tag("name", "Andorra") + Tag("ISO3166-1", "AD") + "</relation>\n";
+  x += "<relation id=\"502\" version=\"1\"><member type=\"way\" ref=\"404\" role=\"outer\"/>" +
+       Tag("type", "boundary") + Tag("boundary", "administrative") + Tag("admin_level", "1") +
+       Tag("name", "Europa") + "</relation>\n";
+  test::WriteHostFile(root.Host("x.osm"), x + "</osm>\n");
+  mapmake::CompileOptions o;
+  o.input = root.Host("x.osm");
+  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
+  o.codePage = 1252;
+  o.pinyin = false;
+  mapmake::PlaceAreas compiled;
+  o.placeAreas = &compiled;
+  mapmake::CompileOsm(o);
+  const mapmake::PlaceAreas alone = mapmake::ReadAdminAreas(o.input);
+
+  ASSERT_EQ(compiled.areas.size(), 2u);
+  std::vector<std::string> names;
+  for (const mapmake::AdminArea& a : compiled.areas) names.push_back(a.name + " " + a.code);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Andorra AD", "Escaldes AD700"}));
+  ASSERT_EQ(compiled.countries.size(), 1u);
+  EXPECT_EQ(compiled.countries[0].name, "Andorra");
+  EXPECT_NEAR(compiled.countries[0].at.lon, 1.505, 1e-9);
+
+  ASSERT_EQ(alone.areas.size(), compiled.areas.size());
+  for (size_t i = 0; i < alone.areas.size(); ++i) {
+    const mapmake::AdminArea& a = alone.areas[i];
+    const mapmake::AdminArea& b = compiled.areas[i];
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.label.lon, b.label.lon);
+    EXPECT_EQ(a.label.lat, b.label.lat);
+    ASSERT_EQ(a.rings.size(), b.rings.size()) << a.name;
+    for (size_t r = 0; r < a.rings.size(); ++r) {
+      ASSERT_EQ(a.rings[r].size(), b.rings[r].size()) << a.name;
+      for (size_t k = 0; k < a.rings[r].size(); ++k) {
+        EXPECT_EQ(a.rings[r][k].lon, b.rings[r][k].lon);
+        EXPECT_EQ(a.rings[r][k].lat, b.rings[r][k].lat);
+      }
+    }
+  }
+  ASSERT_EQ(alone.countries.size(), compiled.countries.size());
+  EXPECT_EQ(alone.countries[0].at.lat, compiled.countries[0].at.lat);
+}
+
 TEST(CompileOsm, RefusesMissingInputAndBadOptions) {
   test::DeviceRoot root;
   mapmake::CompileOptions o;

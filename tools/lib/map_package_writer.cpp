@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/geodesy_writer.h"
@@ -84,10 +85,10 @@ int64_t FastMapRoom(const RegionMap& map, FeatureKind kind) {
 PkgWriter MapPackageWriter(const MapPackage& package, const MemberOverrides& overrides) {
   PkgWriter pkg;
   pkg.SetGroupIndex(package.version);
-  auto add = [&](const std::string& name, const std::string& data) {
+  auto add = [&](const std::string& name, std::string data) {
     auto it = overrides.find(name);
     if (it == overrides.end())
-      pkg.Add(name, data);
+      pkg.Add(name, std::move(data));
     else if (it->second)
       pkg.Add(name, *it->second);
   };
@@ -112,7 +113,7 @@ PkgWriter MapPackageWriter(const MapPackage& package, const MemberOverrides& ove
 }
 
 std::string MapPackageBytes(const MapPackage& package, const MemberOverrides& overrides) {
-  return MapPackageWriter(package, overrides).Build().bytes();
+  return std::move(MapPackageWriter(package, overrides).Build().bytes());
 }
 
 void SaveMapPackage(const MapPackage& package, const std::string& hostPath) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tools {
 
@@ -23,9 +24,9 @@ void PkgWriter::BeginGroup() {
   groupFirst_.push_back(static_cast<int32_t>(entries_.size()));
 }
 
-void PkgWriter::Add(const std::string& name, const std::string& data) {
+void PkgWriter::Add(const std::string& name, std::string data) {
   if (name.size() >= kNameSize) throw std::invalid_argument("entry name too long: " + name);
-  entries_.push_back({name, data});
+  entries_.push_back({name, std::move(data)});
 }
 
 size_t PkgWriter::TableAt() const {
@@ -38,7 +39,9 @@ size_t PkgWriter::DataAt(size_t index) const {
   return at;
 }
 
-ByteWriter PkgWriter::Build() const {
+size_t PkgWriter::ByteSize() const { return DataAt(entries_.size()); }
+
+ByteWriter PkgWriter::Head() const {
   ByteWriter w;
   w.Text(header_, kHeaderTextSize);
   w.Zeros(kEntryCountAt - kHeaderTextSize);
@@ -59,11 +62,26 @@ ByteWriter PkgWriter::Build() const {
     w.U32(0);
     data += e.data.size();
   }
+  return w;
+}
+
+ByteWriter PkgWriter::Build() const {
+  ByteWriter w = Head();
+  w.bytes().reserve(ByteSize());
   for (const Entry& e : entries_) w.Bytes(e.data);
   return w;
 }
 
-void PkgWriter::Save(const std::string& hostPath) const { SaveBytes(hostPath, Build().bytes()); }
+void PkgWriter::Save(const std::string& hostPath) const {
+  // The entries' data go out as they are held: a map package's image would
+  // be a second copy of all of it.
+  const ByteWriter head = Head();
+  std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);
+  f.write(head.bytes().data(), static_cast<std::streamsize>(head.size()));
+  for (const Entry& e : entries_) f.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
+  f.close();
+  if (!f) throw std::runtime_error("cannot write " + hostPath);
+}
 
 void SaveBytes(const std::string& hostPath, const std::string& bytes) {
   std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);

@@ -32,10 +32,12 @@ class PkgWriter {
   // The entries added from now on form a new group (needs the group index).
   void BeginGroup();
   // Appends an entry; its name holds at most 63 characters.
-  void Add(const std::string& name, const std::string& data);
+  void Add(const std::string& name, std::string data);
 
   // The archive's bytes.
   ByteWriter Build() const;
+  // How many bytes Build gives and Save writes.
+  size_t ByteSize() const;
   // Writes the archive to a host file; throws std::runtime_error on failure.
   void Save(const std::string& hostPath) const;
 
@@ -51,6 +53,9 @@ class PkgWriter {
     std::string name;
     std::string data;
   };
+  // The header and the entry table, up to the first entry's data.
+  ByteWriter Head() const;
+
   std::string header_;
   bool grouped_ = false;
   std::vector<int32_t> groupFirst_;

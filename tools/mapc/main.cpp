@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
     options.nameKeys = nameKeys;
   }
   try {
-    // The place list's areas are read first: the reading's node index and
-    // buffers then come and go before the package is built, never beside it.
-    const mapmake::PlaceAreas areas = places ? mapmake::ReadPlaceAreas(options.input) : mapmake::PlaceAreas{};
+    // The place list's areas are read with the features, in the same passes.
+    mapmake::PlaceAreas areas;
+    if (places) options.placeAreas = &areas;
     tools::MapPackage package;
     options.package = &package;
     std::vector<mapmake::NamingPlace> named;

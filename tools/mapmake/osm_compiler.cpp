@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -86,6 +88,37 @@ int32_t HouseNumber(const std::string& text) {
   return static_cast<int32_t>(n);
 }
 
+// Points read from nodes lie on the extract's grid of 1e-7 degrees: held as
+// those whole numbers (8 bytes a point, not 16) from the reading until the
+// projection is known, the features' points are the largest part of the
+// reading's peak memory. A point off the grid (a widened river's outline, a
+// label point) keeps its feature's points as they are.
+constexpr double kGridPerDegree = 1e7;
+
+// The grid steps of every point, or false (and `grid` empty) when one is
+// not exactly on the grid.
+bool OnGrid(const std::vector<GeoPoint>& points, std::vector<int32_t>* grid) {
+  grid->reserve(points.size() * 2);
+  for (const GeoPoint& p : points)
+    for (const double v : {p.lon, p.lat}) {
+      const double steps = std::nearbyint(v * kGridPerDegree);
+      if (!(std::fabs(steps) <= INT32_MAX) || static_cast<double>(static_cast<int32_t>(steps)) / kGridPerDegree != v) {
+        std::vector<int32_t>().swap(*grid);
+        return false;
+      }
+      grid->push_back(static_cast<int32_t>(steps));
+    }
+  return true;
+}
+
+std::vector<GeoPoint> OffGrid(const std::vector<int32_t>& grid) {
+  std::vector<GeoPoint> points;
+  points.reserve(grid.size() / 2);
+  for (size_t i = 0; i + 1 < grid.size(); i += 2)
+    points.push_back({static_cast<double>(grid[i]) / kGridPerDegree, static_cast<double>(grid[i + 1]) / kGridPerDegree});
+  return points;
+}
+
 const char* KindName(tools::FeatureKind kind) {
   static const char* kNames[] = {"area", "road", "point"};
   return kNames[static_cast<int>(kind)];
@@ -105,8 +138,17 @@ CompileReport CompileOsm(const CompileOptions& options) {
   OsmReadOptions read;
   read.nameKeys = options.nameKeys;
   read.seaPieceMetres = options.tileKm * kMetresPerKm;
+  read.placeAreas = options.placeAreas;
+  // The cameras are directed along the roads' points as read.
+  const bool holdOnGrid = options.cameraOutput.empty();
+  std::vector<std::vector<int32_t>> grids;  // by feature; empty: its points are as read
   ReadOsm(
-      options.input, read, [&features](OsmFeature&& f) { features.push_back(std::move(f)); },
+      options.input, read,
+      [&](OsmFeature&& f) {
+        grids.emplace_back();
+        if (holdOnGrid && OnGrid(f.points, &grids.back())) std::vector<GeoPoint>().swap(f.points);
+        features.push_back(std::move(f));
+      },
       &report.osm, [&addresses](OsmAddress&& a) { addresses.push_back(std::move(a)); },
       [&restrictions](OsmRestriction&& r) { restrictions.push_back(std::move(r)); });
   if (features.empty()) throw std::invalid_argument(options.input + ": nothing to keep");
@@ -127,7 +169,12 @@ CompileReport CompileOsm(const CompileOptions& options) {
   // and its indexes are made (the peak memory grows with the extract).
   auto builder = std::make_unique<PackageBuilder>(projection, build);
   std::vector<NamingPlace> places;
-  for (OsmFeature& f : features) {
+  for (size_t i = 0; i < features.size(); ++i) {
+    OsmFeature& f = features[i];
+    if (!grids[i].empty()) {
+      f.points = OffGrid(grids[i]);
+      std::vector<int32_t>().swap(grids[i]);
+    }
     if (f.placeRank >= 0 && !f.name.empty() && !f.points.empty())
       places.push_back({f.placeRank, f.population, projection.Forward(f.points[0]), f.name});
     SourceFeature s;
@@ -143,6 +190,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
     builder->Add(std::move(s));
   }
   std::vector<OsmFeature>().swap(features);
+  std::vector<std::vector<int32_t>>().swap(grids);
   for (OsmRestriction& r : restrictions)
     builder->AddRestriction({r.only, r.from, r.to, r.viaNode, std::move(r.viaWays)});
   std::vector<OsmRestriction>().swap(restrictions);
@@ -173,8 +221,13 @@ CompileReport CompileOsm(const CompileOptions& options) {
   // maps hold, not on top of all that was ever held.
   malloc_trim(0);
   AddDefaultStyle(&package, build.styleName, options.codePage);
-  std::string bytes = tools::MapPackageBytes(package);
-  tools::SaveBytes(options.output, bytes);
+  // Written from the members as they are made, without an image of the
+  // whole package beside them.
+  const int64_t packageBytes = [&] {
+    const tools::PkgWriter writer = tools::MapPackageWriter(package);
+    writer.Save(options.output);
+    return static_cast<int64_t>(writer.ByteSize());
+  }();
   if (!options.cameraOutput.empty())
     tools::SaveBytes(options.cameraOutput,
                      tools::CameraPackage(CameraTables(cameras, package, projection,
@@ -184,7 +237,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   report.names = names.stats();
   report.codePage = options.codePage;
   report.projection = projection.record();
-  report.packageBytes = static_cast<int64_t>(bytes.size());
+  report.packageBytes = packageBytes;
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;

@@ -43,6 +43,9 @@ struct CompileOptions {
   // When given, the extract's named places are handed back here too (the
   // place list leads each map's places with its most important).
   std::vector<NamingPlace>* places = nullptr;
+  // When given, the extract's administrative areas and countries for the
+  // place list are handed back here, read in the same passes as the features.
+  PlaceAreas* placeAreas = nullptr;
   std::string cameraOutput;        // the camera package to write; empty: none
   CameraForm cameraForm = CameraForm::Versioned;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
@@ -133,6 +134,7 @@ class KeepHandler : public osmium::handler::Handler {
     std::vector<std::vector<GeoPoint>> rings;
     for (const osmium::OuterRing& outer : area.outer_rings()) {
       rings.emplace_back();
+      rings.back().reserve(outer.size());
       for (const osmium::NodeRef& n : outer) rings.back().push_back(Geo(n.location()));
       if (asArea)
         counts_->innerRings +=
@@ -166,7 +168,11 @@ class KeepHandler : public osmium::handler::Handler {
 
   static std::vector<GeoPoint> LocatedPoints(const osmium::Way& way,
                                              std::vector<int64_t>* nodes = nullptr) {
+    // Sized once: features hold their points until the package is built,
+    // and a list grown point by point kept a third more room than it used.
     std::vector<GeoPoint> points;
+    points.reserve(way.nodes().size());
+    if (nodes) nodes->reserve(way.nodes().size());
     for (const osmium::NodeRef& n : way.nodes()) {
       if (!n.location().valid()) continue;
       points.push_back(Geo(n.location()));
@@ -290,6 +296,29 @@ class KeepHandler : public osmium::handler::Handler {
   std::vector<GeoPoint> leaving_;  // where coastline ways leave the data
 };
 
+// A handler that hands each item to another when there is one: the
+// optional readers of a pass.
+template <class Reader>
+class PassAlong : public osmium::handler::Handler {
+ public:
+  explicit PassAlong(Reader* reader) : reader_(reader) {}
+  void node(const osmium::Node& node) {
+    if (reader_) reader_->node(node);
+  }
+  void way(const osmium::Way& way) {
+    if (reader_) reader_->way(way);
+  }
+  void relation(const osmium::Relation& relation) {
+    if (reader_) reader_->relation(relation);
+  }
+  void flush() {
+    if (reader_) reader_->flush();
+  }
+
+ private:
+  Reader* reader_;
+};
+
 }  // namespace
 
 constexpr int kDecodeThreads = 2;
@@ -314,8 +343,14 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     OsmInputOptions relations;
     relations.entities = osmium::osm_entity_bits::relation;
     relations.pool = &pool;
-    ApplyOsm(path, relations, areas, keep);
+    // The place list's administrative areas ride along in both passes:
+    // their ways take their node locations from the same index.
+    std::optional<AdminAreaReader> admin;
+    if (options.placeAreas) admin.emplace();
+    PassAlong<AdminAreaReader> adminPass{admin ? &*admin : nullptr};
+    ApplyOsm(path, relations, areas, keep, adminPass);
     areas.prepare_for_lookup();
+    if (admin) admin->Prepare();
 
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations{index};
@@ -327,8 +362,9 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     const osmium::Box bounds =
         ApplyOsm(path, all, locations, keep, areas.handler([&keep](osmium::memory::Buffer&& buffer) {
                    osmium::apply(buffer, keep);
-                 }));
+                 }), adminPass);
     keep.KeepSea(bounds, options.seaPieceMetres);
+    if (admin) *options.placeAreas = admin->Take();
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

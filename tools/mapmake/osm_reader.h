@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/lib/map_model.h"
+#include "tools/mapmake/admin_areas.h"
 #include "tools/mapmake/map_projection.h"
 #include "tools/mapmake/sea_areas.h"
 
@@ -80,6 +81,9 @@ struct OsmReadOptions {
   std::vector<std::string> nameKeys = {"name"};
   // Largest side of a piece of sea.
   double seaPieceMetres = 8000;
+  // When given, the extract's administrative areas and countries for the
+  // place list are read here too, in the same passes (admin_areas.h).
+  PlaceAreas* placeAreas = nullptr;
 };
 
 using OsmSink = std::function<void(OsmFeature&&)>;

@@ -422,7 +422,7 @@ void PackageBuilder::Add(SourceFeature source) {
   if (kind == FeatureKind::kRoad && !source.name.empty() &&
       source.nodes.size() == source.points.size()) {
     for (size_t i = 0; i < source.nodes.size(); ++i)
-      if (source.nodes[i] != 0) nodeUses_[source.nodes[i]].push_back({index, WholePoint(source.points[i])});
+      if (source.nodes[i] != 0) nodePoints_.push_back({source.nodes[i], index, WholePoint(source.points[i])});
     roadNames_[index] = source.name;
   }
   if (kind == FeatureKind::kPoint) {
@@ -626,7 +626,7 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   s.regionMaps = static_cast<int>(package.maps.size());
   std::vector<PlacedFeature>().swap(features_);
   std::vector<PlacedFeature>().swap(cutPieces_);
-  nodeUses_.clear();
+  std::vector<NodeUse>().swap(nodeUses_);
   std::vector<std::pair<int64_t, int64_t>>().swap(sameNodes_);
   // Each region map's boundary is its cell, also without roads across the
   // cells: the lookup of the map at a point reads it.
@@ -762,17 +762,29 @@ std::map<size_t, std::pair<size_t, size_t>> PackageBuilder::CutRoadsAtCells(
 }
 
 std::vector<PackageBuilder::JunctionUses> PackageBuilder::JunctionCandidates() {
-  std::vector<JunctionUses> candidates;
-  for (auto it = nodeUses_.begin(); it != nodeUses_.end();) {
-    std::vector<NodeUse>& uses = it->second;
-    const size_t before = candidates.size();
-    for (size_t i = 0; i < uses.size(); ++i)
-      for (size_t j = i + 1; j < uses.size(); ++j)
-        if (roadNames_.at(uses[i].source) != roadNames_.at(uses[j].source))
-          candidates.push_back({&uses[i], &uses[j]});
-    it = candidates.size() == before ? nodeUses_.erase(it) : std::next(it);
+  // By node, each node's points in the order they were added.
+  std::stable_sort(nodePoints_.begin(), nodePoints_.end(),
+                   [](const NodePoint& a, const NodePoint& b) { return a.node < b.node; });
+  std::vector<std::pair<size_t, size_t>> pairs;  // in nodeUses_
+  nodeUses_.clear();
+  for (size_t first = 0, end = 0; first < nodePoints_.size(); first = end) {
+    end = first + 1;
+    while (end < nodePoints_.size() && nodePoints_[end].node == nodePoints_[first].node) ++end;
+    const size_t before = pairs.size();
+    const size_t at = nodeUses_.size();
+    for (size_t i = first; i < end; ++i)
+      for (size_t j = i + 1; j < end; ++j)
+        if (roadNames_.at(nodePoints_[i].source) != roadNames_.at(nodePoints_[j].source))
+          pairs.push_back({at + (i - first), at + (j - first)});
+    if (pairs.size() != before)
+      for (size_t i = first; i < end; ++i) nodeUses_.push_back({nodePoints_[i].source, nodePoints_[i].at});
   }
+  std::vector<NodePoint>().swap(nodePoints_);
   roadNames_.clear();
+  // The uses are all in: their places no longer move.
+  std::vector<JunctionUses> candidates;
+  candidates.reserve(pairs.size());
+  for (const auto& [a, b] : pairs) candidates.push_back({&nodeUses_[a], &nodeUses_[b]});
   return candidates;
 }
 

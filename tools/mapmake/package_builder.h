@@ -165,9 +165,17 @@ class PackageBuilder {
   const std::vector<SourceAddress>& addresses() const { return addresses_; }
 
  private:
-  // A point of a named road that is a network node; after the build, the
-  // road piece it lies on (the first placed piece of its source with the
-  // point as a vertex).
+  // A point of a named road that is a network node, as the road is added:
+  // a flat list of these, sorted by node once all are in, holds the half
+  // million of a large extract in a third of the room a map of lists took.
+  struct NodePoint {
+    int64_t node;
+    size_t source;
+    tools::MapPoint at;
+  };
+  // A node point of a junction candidate; after the build, the road piece
+  // it lies on (the first placed piece of its source with the point as a
+  // vertex).
   struct NodeUse {
     size_t source;
     tools::MapPoint at;
@@ -185,8 +193,8 @@ class PackageBuilder {
 
   // A road of a class given a speed that cars may use.
   bool Routed(const detail::PlacedFeature& f) const;
-  // The candidates for junctions, in node order; the node uses of no
-  // candidate and the road names go.
+  // The candidates for junctions, in node order; the node points go, the
+  // uses of the candidates' nodes stay in nodeUses_, and the road names go.
   std::vector<JunctionUses> JunctionCandidates();
   // Routed roads cut where they cross a line of the region grid, both
   // pieces ending on the same whole point there (a twin border node): the
@@ -206,7 +214,8 @@ class PackageBuilder {
   BuildStats stats_;
   size_t sources_ = 0;
   std::vector<tools::MapPoint> cellCuts_;  // where roads were cut at region borders
-  std::map<int64_t, std::vector<NodeUse>> nodeUses_;
+  std::vector<NodePoint> nodePoints_;  // in the order added
+  std::vector<NodeUse> nodeUses_;      // from JunctionCandidates on, by node
   std::map<size_t, std::string> roadNames_;  // named roads with nodes, by source
   std::vector<MapJunction> junctions_;
   std::vector<SourceAddress> addresses_;

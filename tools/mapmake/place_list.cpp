@@ -1,13 +1,5 @@
 #include "tools/mapmake/place_list.h"
 
-#include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
-#include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/io/any_input.hpp>
-#include <osmium/thread/pool.hpp>
-#include <osmium/visitor.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,9 +12,7 @@
 #include <stdexcept>
 
 #include "tools/lib/map_layer_plan.h"
-#include "tools/mapmake/label_point.h"
 #include "tools/mapmake/map_projection.h"
-#include "tools/mapmake/node_location_index.h"
 #include "tools/mapmake/osm_rules.h"
 
 namespace mapmake {
@@ -32,118 +22,6 @@ namespace {
 namespace pl = tools::point_layer;
 
 constexpr int kAdminCountry = 2;
-constexpr int kDecodeThreads = 2;
-
-class AdminHandler : public osmium::handler::Handler {
- public:
-  AdminHandler(std::vector<AdminArea>* out, std::vector<CountryNode>* countries)
-      : out_(out), countries_(countries) {}
-  // Countries as points, for extracts cut through their boundaries.
-  void node(const osmium::Node& node) {
-    const char* place = node.tags().get_value_by_key("place");
-    const char* name = node.tags().get_value_by_key("name");
-    if (place && std::strcmp(place, "country") == 0 && name && name[0] && node.location().valid())
-      countries_->push_back({name, {node.location().lon(), node.location().lat()}});
-  }
-  void area(const osmium::Area& area) {
-    const char* boundary = area.tags().get_value_by_key("boundary");
-    const char* level = area.tags().get_value_by_key("admin_level");
-    const char* name = area.tags().get_value_by_key("name");
-    if (!boundary || std::strcmp(boundary, "administrative") != 0 || !level || !name || !name[0]) return;
-    AdminArea a;
-    a.level = std::atoi(level);
-    if (a.level < kAdminCountry) return;
-    a.name = name;
-    for (const char* key : {"ISO3166-2", "ISO3166-1", "ref", "postal_code"})
-      if (const char* v = area.tags().get_value_by_key(key); v && v[0]) {
-        a.code = v;
-        break;
-      }
-    for (const auto& outer : area.outer_rings()) {
-      std::vector<GeoPoint> ring;
-      for (const auto& node : outer)
-        if (node.location().valid()) ring.push_back({node.location().lon(), node.location().lat()});
-      if (ring.size() >= 3) a.rings.push_back(std::move(ring));
-    }
-    if (a.rings.empty()) return;
-    const auto largest = std::max_element(a.rings.begin(), a.rings.end(), [](const auto& x, const auto& y) {
-      return std::abs(RingArea2(x)) < std::abs(RingArea2(y));
-    });
-    a.label = LabelPoint(*largest);
-    out_->push_back(std::move(a));
-  }
-
- private:
-  std::vector<AdminArea>* out_;
-  std::vector<CountryNode>* countries_;
-};
-
-bool IsAdministrative(const osmium::TagList& tags) {
-  const char* boundary = tags.get_value_by_key("boundary");
-  return boundary && std::strcmp(boundary, "administrative") == 0;
-}
-
-// The ways administrative areas are made of: the way members of boundary
-// relations, then (a pass over the ways) the nodes of those ways and of
-// ways tagged as boundaries themselves (a closed one is an area of its
-// own). Only these nodes' locations are kept: an extract's every node would
-// be the compiler's peak memory.
-class BoundaryNodes : public osmium::handler::Handler {
- public:
-  using Id = osmium::unsigned_object_id_type;
-  void relation(const osmium::Relation& relation) {
-    if (!IsAdministrative(relation.tags())) return;
-    for (const osmium::RelationMember& m : relation.members())
-      if (m.type() == osmium::item_type::way) ways_.push_back(m.positive_ref());
-  }
-  void way(const osmium::Way& way) {
-    if (!sorted_) {
-      std::sort(ways_.begin(), ways_.end());
-      sorted_ = true;
-    }
-    if (!IsAdministrative(way.tags()) && !std::binary_search(ways_.begin(), ways_.end(), way.positive_id())) return;
-    for (const osmium::NodeRef& n : way.nodes()) nodes_.push_back(n.positive_ref());
-  }
-  std::vector<Id> TakeNodes() { return std::move(nodes_); }
-
- private:
-  std::vector<Id> ways_, nodes_;
-  bool sorted_ = false;
-};
-
-std::vector<AdminArea> ReadAdminAreas(const std::string& path, std::vector<CountryNode>* countries) {
-  using Index = NodeLocationIndex;
-  std::vector<AdminArea> areas;
-  try {
-    osmium::io::File file{path};
-    osmium::area::Assembler::config_type config;
-    osmium::TagsFilter filter{false};
-    filter.add_rule(true, osmium::TagMatcher{"boundary", "administrative"});
-    osmium::area::MultipolygonManager<osmium::area::Assembler> manager{config, filter};
-    osmium::thread::Pool pool{kDecodeThreads};
-    BoundaryNodes boundaries;
-    osmium::io::Reader relations{file, pool, osmium::osm_entity_bits::relation};
-    osmium::apply(relations, manager, boundaries);
-    relations.close();
-    manager.prepare_for_lookup();
-    osmium::io::Reader ways{file, pool, osmium::osm_entity_bits::way};
-    osmium::apply(ways, boundaries);
-    ways.close();
-    Index index;
-    index.KeepOnly(boundaries.TakeNodes());
-    osmium::handler::NodeLocationsForWays<Index> locations{index};
-    locations.ignore_errors();
-    AdminHandler handler{&areas, countries};
-    osmium::io::Reader reader{file, pool, osmium::io::read_meta::no};
-    osmium::apply(reader, locations, handler, manager.handler([&handler](osmium::memory::Buffer&& buffer) {
-                    osmium::apply(buffer, handler);
-                  }));
-    reader.close();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
-  return areas;
-}
 
 bool Inside(const std::vector<GeoPoint>& ring, GeoPoint p) {
   bool in = false;
@@ -254,7 +132,7 @@ std::vector<uint8_t> CompareTableOf(const std::string& text) {
 
 PlaceAreas ReadPlaceAreas(const std::string& extract) {
   PlaceAreas read;
-  if (!extract.empty()) read.areas = ReadAdminAreas(extract, &read.countries);
+  if (!extract.empty()) read = ReadAdminAreas(extract);
   return read;
 }
 

@@ -31,6 +31,7 @@
 
 #include "tools/lib/map_model.h"
 #include "tools/lib/maplist_writer.h"
+#include "tools/mapmake/admin_areas.h"
 #include "tools/mapmake/map_projection.h"
 #include "tools/mapmake/region_texts.h"
 
@@ -56,29 +57,9 @@ struct PlaceListOptions {
   const NamingPlaces* ranking = nullptr;
 };
 
-struct AdminArea {
-  int level = 0;
-  std::string name;  // UTF-8
-  std::string code;
-  std::vector<std::vector<GeoPoint>> rings;  // outer rings
-  GeoPoint label{};
-};
-
-struct CountryNode {
-  std::string name;  // UTF-8
-  GeoPoint at;
-};
-
-// What the place list reads of an extract: its administrative areas that
-// close into rings and its countries mapped as points.
-struct PlaceAreas {
-  std::vector<AdminArea> areas;
-  std::vector<CountryNode> countries;
-};
-
-// The areas of the extract at `extract` (a path; none when empty). The
-// compiler reads them before it builds the package, so that the reading's
-// node index and buffers never sit beside the built package.
+// The areas of the extract at `extract` (a path; none when empty), read on
+// passes of their own (the compiler reads them in its own passes instead:
+// CompileOptions::placeAreas).
 PlaceAreas ReadPlaceAreas(const std::string& extract);
 
 // The model of a package's places and of the areas read from its extract,
