@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -55,6 +61,42 @@ TEST(PkgWriter, WithoutGroupsTheTableFollowsTheHeader) {
   EXPECT_EQ(U32At(b, 336 + 64), 336u + 76);
   EXPECT_THROW(w.BeginGroup(), std::logic_error);
   EXPECT_THROW(w.Add(std::string(64, 'n'), ""), std::invalid_argument);
+}
+
+// A save replaces the file whole or not at all: a reader that had the old
+// package open reads it to its end unchanged, a save that cannot be written
+// leaves the old file and says so, and a link to a package stays a link to
+// the package saved.
+TEST(PkgWriter, ASaveReplacesTheFileWholeOrLeavesItAsItWas) {
+  namespace fs = std::filesystem;
+  test::DeviceRoot scratch;
+  const std::string path = scratch.Host("map.pkg");
+  const auto read = [](const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  PkgWriter first, second;
+  first.Add("One", std::string(5000, 'a'));
+  second.Add("Two", "b");
+  first.Save(path);
+  const std::string old = read(path);
+  {
+    std::ifstream reader(path, std::ios::binary);
+    second.Save(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), old) << "the open reader's package";
+  }
+  EXPECT_EQ(read(path), second.Build().bytes());
+  // The temporary file's place taken by a folder: nothing can be written.
+  fs::create_directory(path + ".saving");
+  EXPECT_THROW(first.Save(path), std::runtime_error);
+  EXPECT_THROW(tools::SaveBytes(path, old), std::runtime_error);
+  EXPECT_EQ(read(path), second.Build().bytes());
+  fs::remove(path + ".saving");
+  const std::string link = scratch.Host("link.pkg");
+  fs::create_symlink(path, link);
+  first.Save(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(path), old);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/lib/pkg_writer.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -72,22 +74,56 @@ ByteWriter PkgWriter::Build() const {
   return w;
 }
 
+namespace {
+
+// Writes a host file whole or not at all: the bytes go to a temporary file
+// beside it, renamed over it once written, so that a failed or interrupted
+// save leaves the old file as it was (a navigator reading the package
+// meanwhile sees the one or the other). A symbolic link stays a link: its
+// target is what is replaced.
+void SaveWhole(const std::string& hostPath, const std::function<void(std::ofstream&)>& write) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = hostPath;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  const fs::path temporary = target.string() + ".saving";
+  // What the failed save left, never something else in its place.
+  const auto drop = [&] {
+    if (fs::is_regular_file(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
+  };
+  {
+    std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
+    write(f);
+    f.close();
+    if (!f) {
+      drop();
+      throw std::runtime_error("cannot write " + hostPath);
+    }
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    drop();
+    throw std::runtime_error("cannot write " + hostPath);
+  }
+}
+
+}  // namespace
+
 void PkgWriter::Save(const std::string& hostPath) const {
   // The entries' data go out as they are held: a map package's image would
   // be a second copy of all of it.
   const ByteWriter head = Head();
-  std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);
-  f.write(head.bytes().data(), static_cast<std::streamsize>(head.size()));
-  for (const Entry& e : entries_) f.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
-  f.close();
-  if (!f) throw std::runtime_error("cannot write " + hostPath);
+  SaveWhole(hostPath, [&](std::ofstream& f) {
+    f.write(head.bytes().data(), static_cast<std::streamsize>(head.size()));
+    for (const Entry& e : entries_) f.write(e.data.data(), static_cast<std::streamsize>(e.data.size()));
+  });
 }
 
 void SaveBytes(const std::string& hostPath, const std::string& bytes) {
-  std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  if (!f) throw std::runtime_error("cannot write " + hostPath);
+  SaveWhole(hostPath, [&](std::ofstream& f) { f.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
 }
 
 }  // namespace tools

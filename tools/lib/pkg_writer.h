@@ -63,6 +63,8 @@ class PkgWriter {
 };
 
 // Saves raw archive bytes (a built image, possibly patched) to a host file.
+// Both saves replace the file whole or leave it as it was, and throw
+// std::runtime_error when it cannot be written.
 void SaveBytes(const std::string& hostPath, const std::string& bytes);
 
 }  // namespace tools
