@@ -93,6 +93,18 @@ std::string Extract() {
   return x + "</osm>\n";
 }
 
+// The options that compile an extract written as OSM text into the map
+// package of a Western (code page 1252) install, without pinyin.
+mapmake::CompileOptions LatinExtract(const test::DeviceRoot& root, const std::string& osm) {
+  test::WriteHostFile(root.Host("x.osm"), osm);
+  mapmake::CompileOptions o;
+  o.input = root.Host("x.osm");
+  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
+  o.codePage = 1252;
+  o.pinyin = false;
+  return o;
+}
+
 class CompiledExtract : public ::testing::Test {
  protected:
   void Compile(int32_t codePage) {
@@ -282,12 +294,7 @@ TEST(CompileOsm, AnExtractsMapCarriesItsNameIndexCrossroadsAndHouseNumbers) {
     x += Node(id, id == 23 ? Tag("addr:housenumber", "7") + Tag("addr:street", "Carrer Alt") : "");
   x += Way(301, {11, 12, 13}, Tag("highway", "residential") + Tag("name", "Carrer Alt"));
   x += Way(302, {2, 12, 22}, Tag("highway", "residential") + Tag("name", "Carrer Baix"));
-  test::WriteHostFile(root.Host("x.osm"), x + "</osm>\n");
-  mapmake::CompileOptions o;
-  o.input = root.Host("x.osm");
-  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
-  o.codePage = 1252;
-  o.pinyin = false;
+  mapmake::CompileOptions o = LatinExtract(root, x + "</osm>\n");
   const mapmake::CompileReport report = mapmake::CompileOsm(o);
   EXPECT_EQ(report.search.crossingRoads, 2);
   EXPECT_EQ(report.search.houseNumbers, 1);
@@ -332,12 +339,7 @@ TEST(CompileOsm, ReadsTheAdministrativeAreasInItsOwnPassesAsAReadingOfTheirOwnFi
   x += "<relation id=\"502\" version=\"1\"><member type=\"way\" ref=\"404\" role=\"outer\"/>" +
        Tag("type", "boundary") + Tag("boundary", "administrative") + Tag("admin_level", "1") +
        Tag("name", "Europa") + "</relation>\n";
-  test::WriteHostFile(root.Host("x.osm"), x + "</osm>\n");
-  mapmake::CompileOptions o;
-  o.input = root.Host("x.osm");
-  o.output = root.Host("ROAVEL_MAP_A_2.PKG");
-  o.codePage = 1252;
-  o.pinyin = false;
+  mapmake::CompileOptions o = LatinExtract(root, x + "</osm>\n");
   mapmake::PlaceAreas compiled;
   o.placeAreas = &compiled;
   mapmake::CompileOsm(o);
