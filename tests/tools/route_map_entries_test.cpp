@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/plane_road.h"
 #include "tests/tools/route_checks.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
@@ -53,14 +54,7 @@ tools::MapPackage Package(Plan plan, bool cut) {
   mapmake::PackageBuilder builder(projection, build);
   mapmake::NameEncoder names(mapmake::kGbkCodePage, false);
   auto road = [&](int64_t way, const std::string& name, std::vector<PlanePoint> points, std::vector<int64_t> nodes) {
-    mapmake::SourceFeature f;
-    f.layerCode = tools::LayerCode(tools::FeatureKind::kRoad, tools::road_layer::kTertiary);
-    f.name = names.Encode(name, mapmake::kLineNameLimit);
-    f.points = std::move(points);
-    f.nodes = std::move(nodes);
-    f.category = tools::RoadAttributes(tools::road_layer::kTertiary, 0, 40);
-    f.way = way;
-    builder.Add(std::move(f));
+    builder.Add(test::PlaneRoad(names, name, std::move(points), std::move(nodes), way));
   };
   // Main Road crosses the map line at (2000, 500); North Lane turns north
   // to the junction Y, where Mill Road goes east to its end.

@@ -16,6 +16,7 @@
 
 #include "core/guide/maneuver.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/plane_road.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
 #include "tools/mapmake/default_style.h"
@@ -54,13 +55,7 @@ tools::MapPackage JunctionPackage() {
   mapmake::PackageBuilder builder(projection, build);
   mapmake::NameEncoder names(mapmake::kGbkCodePage, false);
   auto road = [&](const std::string& name, std::vector<PlanePoint> points, std::vector<int64_t> nodes) {
-    mapmake::SourceFeature f;
-    f.layerCode = tools::LayerCode(tools::FeatureKind::kRoad, tools::road_layer::kTertiary);
-    f.name = names.Encode(name, mapmake::kLineNameLimit);
-    f.points = std::move(points);
-    f.nodes = std::move(nodes);
-    f.category = tools::RoadAttributes(tools::road_layer::kTertiary, 0, 40);
-    builder.Add(std::move(f));
+    builder.Add(test::PlaneRoad(names, name, std::move(points), std::move(nodes)));
   };
   road("Approach", {{kJunction.x, kJunction.y - kArm}, kJunction}, {1, 2});
   int64_t node = 10;

@@ -187,6 +187,20 @@ TEST(CrossMap, RoutesAcrossMapsMatchTheWholeCity) {
   }
 }
 
+// The route west to east across the three maps of a 3 km cut, planned with
+// its middle leg estimated: the cross-map state, or null (the failure added
+// to the test) when it was planned otherwise.
+CrossMapState* PlanAcrossThreeMaps(CityFixture& f, const tools::RegionCity& cut, Leg* leg) {
+  if (!f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, leg)) {
+    ADD_FAILURE() << RoutePlan_Failure(f.engine());
+    return nullptr;
+  }
+  CrossMapState* s = f.state();
+  EXPECT_EQ(s->legCount, 3);
+  EXPECT_EQ(s->legs[1].state, kLegEstimated);
+  return s->legCount == 3 && s->legs[1].state == kLegEstimated ? s : nullptr;
+}
+
 // The expansion shares the route and the work area with planning: while
 // the navigator's word is held it leaves the legs estimated.
 TEST(CrossMap, ExpansionSkipsWhileTheNavigatorIsBusy) {
@@ -226,10 +240,8 @@ TEST(CrossMap, DrawingTheRouteOverAMapBetweenDetailsItsEstimatedLegs) {
     SCOPED_TRACE(c.name);
     CityFixture f(cut);
     Leg leg;
-    ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
-    CrossMapState* s = f.state();
-    ASSERT_EQ(s->legCount, 3);
-    ASSERT_EQ(s->legs[1].state, kLegEstimated);
+    CrossMapState* s = PlanAcrossThreeMaps(f, cut, &leg);
+    ASSERT_NE(s, nullptr);
     MapCatalog* catalog = f.engine()->catalog;
     MapHandle saved = catalog->currentMap;
     catalog->currentMap = f.Open(s->legs[1].map);
@@ -592,10 +604,8 @@ TEST(CrossMap, AFrameDetailsTheEstimatedLegsOfEveryOpenMap) {
     SCOPED_TRACE(c.what);
     CityFixture f(cut);
     Leg leg;
-    ASSERT_NE(f.Plan(At(cut, 1, 5), At(cut, 22, 6), 2, &leg), nullptr) << RoutePlan_Failure(f.engine());
-    CrossMapState* s = f.state();
-    ASSERT_EQ(s->legCount, 3);
-    ASSERT_EQ(s->legs[1].state, kLegEstimated);
+    CrossMapState* s = PlanAcrossThreeMaps(f, cut, &leg);
+    ASSERT_NE(s, nullptr);
     const int start = s->legs[0].map, middle = s->legs[1].map;
     MapHandle startMap = f.Open(start), middleMap = f.Open(middle);
     ASSERT_NE(MapHandle_Context(middleMap), nullptr);
