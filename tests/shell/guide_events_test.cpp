@@ -423,8 +423,12 @@ TEST_F(GuideEvents, TheWaitPictureHoldsPressesUntilTheNextPaintAndDrawsOnTheMapI
     Event(NAVEV_PLAN_PROGRESS, 42, 0);
     EXPECT_TRUE(green(a.first + 1)) << "the 4";
     EXPECT_TRUE(green(a.first + 7)) << "the %";
-    if (a.first > 0) EXPECT_FALSE(green(a.first - 1)) << "nothing before it";
-    if (a.first + 9 < 60) EXPECT_FALSE(green(a.first + 9)) << "nothing after it";
+    if (a.first > 0) {
+      EXPECT_FALSE(green(a.first - 1)) << "nothing before it";
+    }
+    if (a.first + 9 < 60) {
+      EXPECT_FALSE(green(a.first + 9)) << "nothing after it";
+    }
   }
   BmpFont_Free(&bar->font);  // the panel's stand-in leaves a bar's font to its maker
   Event(NAVEV_PLAN_END, 0, 0);
