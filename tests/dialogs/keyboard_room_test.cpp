@@ -129,8 +129,9 @@ TEST(SelectMapKeys, ChineseSkinsTypeChineseEndingsAndEnglishSkinsTheMarksOfWeste
     for (const char* dialog : {"RoavelSelect_MapABtn.T", "RoavelQueryPostMapBtn.T"}) {
       const std::vector<int32_t> keys = QuickKeys(skin.members.at(dialog));
       EXPECT_EQ(keys, c.keys) << c.name << " " << dialog;
-      if (c.english)
+      if (c.english) {
         for (int32_t k : keys) EXPECT_LT(k, 0x2E80) << "no Chinese character in " << dialog;
+      }
     }
     // The English faces differ from the Chinese ones: their labels are others.
     if (c.english) {

@@ -194,7 +194,9 @@ TEST(RecentList, ADamagedFileIsToldOnceAndItsSoundPlacesServe) {
     // The dialogs' load healed the file it understood: it now holds the
     // sound places alone. A file that is no list it knows stays as it was.
     const bool refused = c.lons.empty();
-    if (refused) EXPECT_EQ(test::ReadHostFile(host.root() + "/Storage/RntAddr"), c.bytes);
+    if (refused) {
+      EXPECT_EQ(test::ReadHostFile(host.root() + "/Storage/RntAddr"), c.bytes);
+    }
     kit::PointList list{};
     kit::PointList_Init(&list);
     std::strcpy(list.path, "\\Storage\\RntAddr");

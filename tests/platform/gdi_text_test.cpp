@@ -476,7 +476,7 @@ TEST(GdiText, AWatcherIsHandedEachLinesGlyphsInRunsOfOneFaceFile) {
   EXPECT_EQ(runs[0].colour, RGB(10, 20, 30));
   EXPECT_EQ(runs[0].glyphs, (std::vector<unsigned>{FT_Get_Char_Index(sans.face(), u'A'),
                                                    FT_Get_Char_Index(sans.face(), u'b')}));
-  EXPECT_EQ(runs[0].x, (std::vector<double>{x0, x0 + sans.Advance(u'A')}));
+  EXPECT_EQ(runs[0].x, (std::vector<double>{x0, static_cast<double>(x0 + sans.Advance(u'A'))}));
   EXPECT_EQ(runs[0].y, (std::vector<double>{baseline, baseline}));
   EXPECT_EQ(runs[1].path, kHei);
   EXPECT_EQ(runs[1].glyphs, std::vector<unsigned>{FT_Get_Char_Index(hei.face(), u'\u4E2D')});

@@ -386,7 +386,9 @@ TEST_F(Tflow, TheFirstFailedDownloadOfARunIsToldAndTheRetriesAfterItAreNot) {
   size_t answered = 0;
   for (int tick = 0; tick < 3000 && answered < std::size(answers); ++tick) {
     Tflow_OnRoavelThread(1000);
-    if (answered > 0) ASSERT_EQ(Platform_MessageBoxCount(), boxesAfter[answered - 1]) << "after answer " << answered;
+    if (answered > 0) {
+      ASSERT_EQ(Platform_MessageBoxCount(), boxesAfter[answered - 1]) << "after answer " << answered;
+    }
     for (DownloadJob& job : block->jobs)
       if (std::atomic_ref<int32_t>(job.state).load() == kJobPosted)
         std::atomic_ref<int32_t>(job.state).store(answers[answered++]);

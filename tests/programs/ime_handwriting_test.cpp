@@ -202,7 +202,9 @@ TEST(ImeHandwriting, ThePadOfALatinInstallWritesLettersAndTheChinesePadNone) {
     int letters = 0;
     for (char16_t ch : candidates) {
       letters += latinLetter(ch);
-      if (c.letters) EXPECT_TRUE(latinLetter(ch) || (ch >= u'0' && ch <= u'9')) << static_cast<int>(ch);
+      if (c.letters) {
+        EXPECT_TRUE(latinLetter(ch) || (ch >= u'0' && ch <= u'9')) << static_cast<int>(ch);
+      }
     }
     if (c.letters) {
       EXPECT_TRUE(latinLetter(Chars()[0])) << "sent: " << static_cast<int>(Chars()[0]);

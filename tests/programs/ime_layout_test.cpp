@@ -158,7 +158,9 @@ TEST(ImeLayout, TheHandwritingPadAndItsKeysAreThereOnlyForAScriptTheDictionaryWr
         EXPECT_GE(k.rect.bottom - k.rect.top, 56) << c.script << " " << written.name;
       }
       for (const tools::KeyboardLayout& same : chinese)
-        if (same.name == written.name) EXPECT_EQ(keyRects(written), keyRects(same)) << c.script << " " << written.name;
+        if (same.name == written.name) {
+          EXPECT_EQ(keyRects(written), keyRects(same)) << c.script << " " << written.name;
+        }
     }
     EXPECT_EQ(padFound, c.pad) << c.script;
   }

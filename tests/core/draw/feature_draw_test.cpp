@@ -634,7 +634,9 @@ TEST_F(IconName, AnIconWiderThanTheTextSizeIsNeverDrawnOverItsNameOrAnother) {
         for (LONG px = around.left; px < around.right; ++px) {
           const bool inName = px >= name.left && px < name.right && py >= name.top && py < name.bottom;
           const bool inCell = px >= drawnCell.left && px < drawnCell.right && py >= drawnCell.top && py < drawnCell.bottom;
-          if (!inName && !inCell) EXPECT_EQ(GetPixel(w.view()->backDC, px, py), white) << px << "," << py;
+          if (!inName && !inCell) {
+            EXPECT_EQ(GetPixel(w.view()->backDC, px, py), white) << px << "," << py;
+          }
         }
       // A point just above the name, its size square clear of the icon's
       // box: its icon cell would reach the letters' tops, so it is refused
