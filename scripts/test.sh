@@ -56,7 +56,14 @@ step "sanitizer build" asan_build
 # in build/checks.log and shown, with their steps' times, once they are done.
 checks() {
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  step "call cycles" scripts/check-cycles.py build/asan
+  # The call cycles read the sanitizer tree's objects only: they go beside
+  # the two check trees' builds, not before them (on the idle policy while
+  # the tests took every core, they once held the thread checker back
+  # 405 s for 151 processor-seconds of work). Their output is kept apart and
+  # shown first.
+  local cycles_log=build/cycles-checks.log
+  (set -e; step "call cycles" scripts/check-cycles.py build/asan) >"$cycles_log" 2>&1 &
+  local cycles_pid=$!
   if command -v clang++ >/dev/null; then
     fuzz_build() {
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -74,14 +81,17 @@ checks() {
     fuzz_pid=$!
   fi
   # The platform, kit and core tests under ThreadSanitizer.
-  local tsan_status=0 fuzz_status=0
+  local tsan_status=0 fuzz_status=0 cycles_status=0
   step "thread checker (build and tests)" env JOBS="$jobs" scripts/tsan.sh || tsan_status=$?
+  wait "$cycles_pid" || cycles_status=$?
+  cat "$cycles_log"
+  ((cycles_status == 0)) || echo "the call cycles check failed (above; $cycles_log)"
   if [[ -n ${fuzz_pid:-} ]]; then
     wait "$fuzz_pid" || fuzz_status=$?
     cat "$fuzz_log"
     ((fuzz_status == 0)) || echo "the fuzz build or runs failed (above; $fuzz_log)"
   fi
-  ((tsan_status == 0 && fuzz_status == 0))
+  ((tsan_status == 0 && fuzz_status == 0 && cycles_status == 0))
 }
 checks_log=build/checks.log
 # In a process group of their own (job control on for the start), so that
