@@ -317,12 +317,13 @@ class NodesToLocate : public osmium::handler::Handler {
   explicit NodesToLocate(bool adminAreas) : adminAreas_(adminAreas), areaTags_(AreaTagsFilter()) {}
 
   void way(const osmium::Way& way) {
-    if (ByTags(way)) {
-      for (const osmium::NodeRef& n : way.nodes()) nodes_.push_back(n.positive_ref());
-      return;
+    const bool byTags = ByTags(way);
+    std::vector<std::vector<Id>>& to = byTags ? nodes_ : heldNodes_;
+    for (const osmium::NodeRef& n : way.nodes()) {
+      if (to.empty() || to.back().size() == kRun) to.emplace_back().reserve(kRun);
+      to.back().push_back(n.positive_ref());
     }
-    for (const osmium::NodeRef& n : way.nodes()) heldNodes_.push_back(n.positive_ref());
-    held_.push_back({way.positive_id(), heldNodes_.size()});
+    if (!byTags) held_.push_back({way.positive_id(), (heldNodes_.size() - 1) * kRun + heldNodes_.back().size()});
   }
 
   void relation(const osmium::Relation& relation) {
@@ -336,23 +337,24 @@ class NodesToLocate : public osmium::handler::Handler {
   // held ways that are members; the lists it held are freed.
   SortedIdSet Take() {
     std::sort(members_.begin(), members_.end());
+    std::vector<Id> ofMembers;
     size_t from = 0;
     for (const HeldWay& w : held_) {
       if (std::binary_search(members_.begin(), members_.end(), w.id))
-        nodes_.insert(nodes_.end(), heldNodes_.begin() + static_cast<ptrdiff_t>(from),
-                      heldNodes_.begin() + static_cast<ptrdiff_t>(w.end));
+        for (size_t k = from; k < w.end; ++k) ofMembers.push_back(heldNodes_[k / kRun][k % kRun]);
       from = w.end;
     }
     std::vector<HeldWay>().swap(held_);
-    std::vector<Id>().swap(heldNodes_);
+    std::vector<std::vector<Id>>().swap(heldNodes_);
     std::vector<Id>().swap(members_);
+    nodes_.push_back(std::move(ofMembers));
     return SortedIdSet(std::move(nodes_));
   }
 
  private:
   struct HeldWay {
     Id id;
-    size_t end;  // its nodes end here in heldNodes_
+    size_t end;  // its nodes end here in heldNodes_, counted across the lists
   };
 
   bool ByTags(const osmium::Way& way) const {
@@ -364,11 +366,16 @@ class NodesToLocate : public osmium::handler::Handler {
     return adminAreas_ && boundary && std::strcmp(boundary, "administrative") == 0;
   }
 
+  // Ids are gathered in lists of this many, each sized once: a list grown
+  // by doubling copied all it held at each growth, and at the top held
+  // twice what it needed.
+  static constexpr size_t kRun = size_t{1} << 20;
+
   bool adminAreas_;
   osmium::TagsFilter areaTags_;
-  std::vector<Id> nodes_;  // to locate, in any order, repeated
+  std::vector<std::vector<Id>> nodes_;  // to locate, in any order, repeated
   std::vector<HeldWay> held_;
-  std::vector<Id> heldNodes_;
+  std::vector<std::vector<Id>> heldNodes_;  // the held ways' nodes, one after another
   std::vector<Id> members_;  // ways of multipolygon and boundary relations
 };
 

@@ -26,30 +26,14 @@ class SortedIdSet {
   SortedIdSet() = default;
   // The ids in any order, repeats allowed (the list is taken and freed).
   explicit SortedIdSet(std::vector<Id> ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    size_ = ids.size();
-    // Sized once: the bytes of every gap, then filled.
-    size_t bytes = 0;
-    Id last = 0;
-    for (const Id id : ids) {
-      bytes += BytesOf(id - last);
-      last = id;
-    }
-    gaps_.reserve(bytes);
-    last = 0;
-    for (const Id id : ids) {
-      for (Id gap = id - last; ; gap >>= kBitsPerByte) {
-        const auto low = static_cast<uint8_t>(gap & kLowBits);
-        if (gap <= kLowBits) {
-          gaps_.push_back(low);
-          break;
-        }
-        gaps_.push_back(low | kMore);
-      }
-      last = id;
-    }
+    std::vector<std::vector<Id>> runs;
+    runs.push_back(std::move(ids));
+    Pack(std::move(runs));
   }
+  // The ids of several lists, each in any order, repeats allowed: a caller
+  // that gathers many ids holds them in lists of a fixed size instead of
+  // one grown by doubling (copied at each growth).
+  explicit SortedIdSet(std::vector<std::vector<Id>> runs) { Pack(std::move(runs)); }
 
   size_t size() const noexcept { return size_; }
   size_t used_memory() const noexcept { return gaps_.capacity() + unpacked_.capacity() * sizeof(Id); }
@@ -71,10 +55,41 @@ class SortedIdSet {
   static constexpr uint8_t kLowBits = 0x7F;
   static constexpr uint8_t kMore = 0x80;
 
-  static size_t BytesOf(Id gap) noexcept {
-    size_t n = 1;
-    for (; gap > kLowBits; gap >>= kBitsPerByte) ++n;
-    return n;
+  // Sorts each list and merges them, writing each id once as its gap from
+  // the one before; the lists are freed as they are taken.
+  void Pack(std::vector<std::vector<Id>> runs) {
+    for (std::vector<Id>& run : runs) std::sort(run.begin(), run.end());
+    std::vector<size_t> at(runs.size(), 0);
+    // The lists by their next id, the smallest on top.
+    auto later = [&](size_t a, size_t b) { return runs[a][at[a]] > runs[b][at[b]]; };
+    std::vector<size_t> heap;
+    for (size_t r = 0; r < runs.size(); ++r)
+      if (!runs[r].empty()) heap.push_back(r);
+    std::make_heap(heap.begin(), heap.end(), later);
+    Id last = 0;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const size_t r = heap.back();
+      const Id id = runs[r][at[r]++];
+      if (at[r] < runs[r].size()) {
+        std::push_heap(heap.begin(), heap.end(), later);
+      } else {
+        heap.pop_back();
+        std::vector<Id>().swap(runs[r]);
+      }
+      if (size_ > 0 && id == last) continue;
+      for (Id gap = id - last;; gap >>= kBitsPerByte) {
+        const auto low = static_cast<uint8_t>(gap & kLowBits);
+        if (gap <= kLowBits) {
+          gaps_.push_back(low);
+          break;
+        }
+        gaps_.push_back(low | kMore);
+      }
+      last = id;
+      ++size_;
+    }
+    gaps_.shrink_to_fit();
   }
 
   // The gap whose first byte is at `*at`, and `*at` moved past it.
