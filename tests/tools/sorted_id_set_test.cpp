@@ -1,7 +1,8 @@
 // The packed set of node ids against a plain sorted list of the same ids:
 // gaps of one byte and of many (a copy's jump of 2^36, ids near the top of
 // 64 bits), repeats, id 0, an empty set; asked in rising order (the walk),
-// with repeats of one question, and out of order (the search from then on).
+// with repeats of one question, and out of order (the search from then on);
+// made of several lists, the same ids in more than one.
 #include "tools/mapmake/sorted_id_set.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,25 @@ TEST(SortedIdSet, AskedOutOfOrderFindsExactlyItsIds) {
     std::shuffle(asked.begin() + static_cast<std::ptrdiff_t>(asked.size() / 2), asked.end(), std::mt19937(3));
     for (Id id : asked) ASSERT_EQ(set.Contains(id), std::binary_search(want.begin(), want.end(), id)) << id;
   }
+}
+
+TEST(SortedIdSet, MadeOfSeveralListsHoldsEachIdOfAnyOnce) {
+  const std::vector<Id> ids = Spread(20000, 1000, 5);
+  // Dealt round three lists, every fifth id into the next list too, and an
+  // empty list.
+  std::vector<std::vector<Id>> lists(4);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    lists[i % 3].push_back(ids[i]);
+    if (i % 5 == 0) lists[(i + 1) % 3].push_back(ids[i]);
+  }
+  std::vector<Id> want = ids;
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  mapmake::SortedIdSet set(std::move(lists));
+  EXPECT_EQ(set.size(), want.size());
+  std::vector<Id> asked = Questions(ids);
+  std::sort(asked.begin(), asked.end());
+  for (Id id : asked) ASSERT_EQ(set.Contains(id), std::binary_search(want.begin(), want.end(), id)) << id;
 }
 
 }  // namespace
