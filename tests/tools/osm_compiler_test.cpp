@@ -376,6 +376,42 @@ TEST(CompileOsm, ReadsTheAdministrativeAreasInItsOwnPassesAsAReadingOfTheirOwnFi
   EXPECT_EQ(alone.countries[0].at.lat, compiled.countries[0].at.lat);
 }
 
+// The compiler keeps the locations of the nodes of the ways it uses alone,
+// named before it reads the nodes: a way dropped for its own tags (a track,
+// a fence) or without tags still gives its points to the multipolygon it is
+// a member of, its ring whole.
+TEST(CompileOsm, AWayDroppedForItsOwnTagsStillOutlinesTheAreaItIsAMemberOf) {
+  test::DeviceRoot root;
+  std::string x = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n";
+  for (int id = 1; id < 100; ++id) x += Node(id);
+  x += Way(601, {1, 5, 55, 51}, Tag("highway", "track"));
+  x += Way(602, {51, 1}, "");
+  x += Way(603, {61, 69, 99, 91, 61}, Tag("barrier", "fence"));
+  x += Way(604, {7, 8, 9}, Tag("highway", "residential") + Tag("name", "Carrer Alt"));
+  x += "<relation id=\"701\" version=\"1\"><member type=\"way\" ref=\"601\" role=\"outer\"/>"
+       "<member type=\"way\" ref=\"602\" role=\"outer\"/>" +
+       Tag("type", "multipolygon") + Tag("natural", "water") + Tag("name", "Estany") + "</relation>\n";
+  x += "<relation id=\"702\" version=\"1\"><member type=\"way\" ref=\"603\" role=\"outer\"/>" +
+       Tag("type", "multipolygon") + Tag("leisure", "park") + Tag("name", "Parc") + "</relation>\n";
+  const mapmake::CompileOptions o = LatinExtract(root, x + "</osm>\n");
+  const mapmake::CompileReport report = mapmake::CompileOsm(o);
+  const mapwalk::WalkedPackage walked = mapwalk::WalkPackage(o.output);
+
+  const struct {
+    int layer;
+    const char* name;
+  } kAreas[] = {{al::kWater, "Estany"}, {al::kGreen, "Parc"}};
+  for (const auto& a : kAreas) {
+    const auto areas = mapwalk::FeaturesOf(walked, LayerCode(FeatureKind::kArea, a.layer));
+    ASSERT_EQ(areas.size(), 1u) << a.name;
+    EXPECT_EQ(areas[0]->name, a.name);
+    EXPECT_EQ(areas[0]->points.size(), 5u) << a.name;  // four corners, closed
+  }
+  EXPECT_EQ(mapwalk::FeaturesOf(walked, LayerCode(FeatureKind::kRoad, rl::kResidential)).size(), 1u);
+  EXPECT_EQ(report.osm.dropped.at("highway=track"), 1);
+  EXPECT_EQ(report.osm.dropped.at("barrier=fence"), 1);
+}
+
 TEST(CompileOsm, RefusesMissingInputAndBadOptions) {
   test::DeviceRoot root;
   mapmake::CompileOptions o;

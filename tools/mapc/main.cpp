@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
   // keep an arena of freed buffers, a sixth of the compiler's peak memory
   // at 50 times Andorra, for no measurable speed.
   mallopt(M_ARENA_MAX, 1);
+  // Blocks from 1 MiB up are mapped on their own and given back when
+  // freed. By default the threshold rises to the largest block freed so
+  // far: after the first pass freed its lists of node ids (megabytes
+  // each), every later list grown by doubling was carved from the heap,
+  // and the holes it left kept the building's memory about 25 MB above
+  // what it held at 50 copies of Andorra. From 256 KiB up, the pages
+  // mapped afresh cost a tenth more system time for the same peak.
+  constexpr int kMappedFromBytes = 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
   mapmake::CompileOptions options;
   std::vector<std::string> files, nameKeys;
   std::string reportFile, lettersFile;

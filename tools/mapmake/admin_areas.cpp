@@ -156,7 +156,7 @@ PlaceAreas ReadAdminAreas(const std::string& path) {
     osmium::apply(ways, boundaries);
     ways.close();
     NodeLocationIndex index;
-    index.KeepOnly(boundaries.TakeNodes());
+    index.KeepOnly(SortedIdSet(boundaries.TakeNodes()));
     osmium::handler::NodeLocationsForWays<NodeLocationIndex> locations{index};
     locations.ignore_errors();
     osmium::io::Reader reader{file, pool, osmium::io::read_meta::no};

@@ -9,8 +9,10 @@
 // millions of nodes the compiler's peak memory. Extracts store their nodes
 // by id; from the first node out of order the nodes are kept as they come
 // (16 bytes a node) and sorted once, when libosmium asks before the first
-// way. A reader that needs a few nodes only (the administrative boundaries'
-// ways) names them first and the index keeps those alone.
+// way. A reader that needs some nodes only (the map compiler those of the
+// ways it keeps, the administrative boundaries' reader those of the
+// boundaries) names them first (sorted_id_set.h) and the index keeps those
+// alone.
 //
 // Threads: the reader's.
 #pragma once
@@ -24,23 +26,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/mapmake/sorted_id_set.h"
+
 namespace mapmake {
 
 class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_object_id_type, osmium::Location> {
  public:
   using Id = osmium::unsigned_object_id_type;
 
-  // From now on, only the nodes of `ids` are kept (ids in any order).
-  void KeepOnly(std::vector<Id> ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  // From now on, only the nodes of `ids` are kept.
+  void KeepOnly(SortedIdSet ids) {
     keep_ = std::move(ids);
     keeping_ = true;
-    next_ = 0;
   }
 
   void set(const Id id, const osmium::Location value) final {
-    if (keeping_ && !Kept(id)) return;
+    if (keeping_ && !keep_.Contains(id)) return;
     if (sorted_ && size_ > 0 && id < last_) {
       // From the first node out of order on, all are kept as they came.
       loose_.reserve(size_ + 1);
@@ -70,7 +71,8 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
 
   size_t size() const final { return size_; }
   size_t used_memory() const final {
-    return blocks_.size() * kBlock * (sizeof(uint32_t) + sizeof(osmium::Location)) + loose_.capacity() * sizeof(Entry);
+    return blocks_.size() * kBlock * (sizeof(uint32_t) + sizeof(osmium::Location)) + loose_.capacity() * sizeof(Entry) +
+           keep_.used_memory();
   }
   void clear() final {
     blocks_.clear();
@@ -119,17 +121,6 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
     last_ = id;
   }
 
-  // Whether a node is one of those kept: a walk along the kept ids while
-  // the nodes come in id order, a search when one comes out of order.
-  bool Kept(const Id id) noexcept {
-    if (next_ > 0 && id < keep_[next_ - 1]) {
-      next_ = static_cast<size_t>(std::lower_bound(keep_.begin(), keep_.end(), id) - keep_.begin());
-    } else {
-      while (next_ < keep_.size() && keep_[next_] < id) ++next_;
-    }
-    return next_ < keep_.size() && keep_[next_] == id;
-  }
-
   // The location first set for the id, or null.
   const osmium::Location* Find(const Id id) const noexcept {
     auto block = std::upper_bound(blocks_.begin(), blocks_.end(), id,
@@ -158,9 +149,8 @@ class NodeLocationIndex final : public osmium::index::map::Map<osmium::unsigned_
   size_t size_ = 0;
   Id last_ = 0;
   bool sorted_ = true;
-  std::vector<Id> keep_;  // sorted, when keeping_
+  SortedIdSet keep_;  // when keeping_
   bool keeping_ = false;
-  size_t next_ = 0;  // the first kept id not below the last node's
 };
 
 }  // namespace mapmake

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -132,7 +133,11 @@ CompileReport CompileOsm(const CompileOptions& options) {
   NameEncoder names(options.codePage, options.transliterate);
   CompileReport report;
 
-  std::vector<OsmFeature> features;
+  // The features read are held in deques: a list grown by doubling held
+  // its old copy and one twice its size at once, at the reading's peak
+  // (beside the full node index), and the features leave from the front
+  // as the builder takes them.
+  std::deque<OsmFeature> features;
   std::vector<OsmAddress> addresses;
   std::vector<OsmRestriction> restrictions;
   OsmReadOptions read;
@@ -141,7 +146,7 @@ CompileReport CompileOsm(const CompileOptions& options) {
   read.placeAreas = options.placeAreas;
   // The cameras are directed along the roads' points as read.
   const bool holdOnGrid = options.cameraOutput.empty();
-  std::vector<std::vector<int32_t>> grids;  // by feature; empty: its points are as read
+  std::deque<std::vector<int32_t>> grids;  // by feature; empty: its points are as read
   ReadOsm(
       options.input, read,
       [&](OsmFeature&& f) {
@@ -169,12 +174,9 @@ CompileReport CompileOsm(const CompileOptions& options) {
   // and its indexes are made (the peak memory grows with the extract).
   auto builder = std::make_unique<PackageBuilder>(projection, build);
   std::vector<NamingPlace> places;
-  for (size_t i = 0; i < features.size(); ++i) {
-    OsmFeature& f = features[i];
-    if (!grids[i].empty()) {
-      f.points = OffGrid(grids[i]);
-      std::vector<int32_t>().swap(grids[i]);
-    }
+  for (; !features.empty(); features.pop_front(), grids.pop_front()) {
+    OsmFeature& f = features.front();
+    if (!grids.front().empty()) f.points = OffGrid(grids.front());
     if (f.placeRank >= 0 && !f.name.empty() && !f.points.empty())
       places.push_back({f.placeRank, f.population, projection.Forward(f.points[0]), f.name});
     SourceFeature s;
@@ -186,11 +188,8 @@ CompileReport CompileOsm(const CompileOptions& options) {
     s.nodes = std::move(f.nodes);
     s.way = f.way;
     s.noCars = f.noCars;
-    f = OsmFeature{};
     builder->Add(std::move(s));
   }
-  std::vector<OsmFeature>().swap(features);
-  std::vector<std::vector<int32_t>>().swap(grids);
   for (OsmRestriction& r : restrictions)
     builder->AddRestriction({r.only, r.from, r.to, r.viaNode, std::move(r.viaWays)});
   std::vector<OsmRestriction>().swap(restrictions);

@@ -5,6 +5,7 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/relations/relations_manager.hpp>
+#include <osmium/tags/taglist.hpp>
 #include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
 
@@ -21,6 +22,7 @@
 #include "tools/mapmake/line_buffer.h"
 #include "tools/mapmake/osm_rules.h"
 #include "tools/mapmake/sea_areas.h"
+#include "tools/mapmake/sorted_id_set.h"
 
 namespace mapmake {
 
@@ -296,6 +298,87 @@ class KeepHandler : public osmium::handler::Handler {
   std::vector<GeoPoint> leaving_;  // where coastline ways leave the data
 };
 
+// The nodes whose locations the second pass reads, named in the first pass
+// from the ways and relations so that the node index keeps those alone:
+// the nodes of paths, tracks, streams, power lines and the like, which the
+// compiler drops, were about half of its peak memory's largest part. A way
+// is located by its tags when it is a feature of its own (a coastline, a
+// road, a river or canal) or may be assembled into an area alone (more than
+// three nodes, tags the area filter matches; any boundary=administrative
+// way when the place list's areas are read); the others are held, their
+// ids and nodes, until the relations (after the ways in an extract) say
+// which are members of a multipolygon or boundary relation, the
+// relations libosmium assembles areas of. More is located than is used
+// (a member of a relation no filter takes), never less.
+class NodesToLocate : public osmium::handler::Handler {
+ public:
+  using Id = SortedIdSet::Id;
+
+  explicit NodesToLocate(bool adminAreas) : adminAreas_(adminAreas), areaTags_(AreaTagsFilter()) {}
+
+  void way(const osmium::Way& way) {
+    const bool byTags = ByTags(way);
+    std::vector<std::vector<Id>>& to = byTags ? nodes_ : heldNodes_;
+    for (const osmium::NodeRef& n : way.nodes()) {
+      if (to.empty() || to.back().size() == kRun) to.emplace_back().reserve(kRun);
+      to.back().push_back(n.positive_ref());
+    }
+    if (!byTags) held_.push_back({way.positive_id(), (heldNodes_.size() - 1) * kRun + heldNodes_.back().size()});
+  }
+
+  void relation(const osmium::Relation& relation) {
+    const char* type = relation.tags().get_value_by_key("type");
+    if (!type || (std::strcmp(type, "multipolygon") != 0 && std::strcmp(type, "boundary") != 0)) return;
+    for (const osmium::RelationMember& m : relation.members())
+      if (m.type() == osmium::item_type::way) members_.push_back(m.positive_ref());
+  }
+
+  // After the pass: the nodes of the ways located by their tags and of the
+  // held ways that are members; the lists it held are freed.
+  SortedIdSet Take() {
+    std::sort(members_.begin(), members_.end());
+    std::vector<Id> ofMembers;
+    size_t from = 0;
+    for (const HeldWay& w : held_) {
+      if (std::binary_search(members_.begin(), members_.end(), w.id))
+        for (size_t k = from; k < w.end; ++k) ofMembers.push_back(heldNodes_[k / kRun][k % kRun]);
+      from = w.end;
+    }
+    std::vector<HeldWay>().swap(held_);
+    std::vector<std::vector<Id>>().swap(heldNodes_);
+    std::vector<Id>().swap(members_);
+    nodes_.push_back(std::move(ofMembers));
+    return SortedIdSet(std::move(nodes_));
+  }
+
+ private:
+  struct HeldWay {
+    Id id;
+    size_t end;  // its nodes end here in heldNodes_, counted across the lists
+  };
+
+  bool ByTags(const osmium::Way& way) const {
+    const osmium::TagList& tags = way.tags();
+    if (IsCoastline(tags) || ClassifyRoad(tags) || ClassifyWaterLine(tags)) return true;
+    if (way.nodes().size() <= 3 || tags.has_tag("area", "no")) return false;
+    if (osmium::tags::match_any_of(tags, areaTags_)) return true;
+    const char* boundary = tags.get_value_by_key("boundary");
+    return adminAreas_ && boundary && std::strcmp(boundary, "administrative") == 0;
+  }
+
+  // Ids are gathered in lists of this many, each sized once: a list grown
+  // by doubling copied all it held at each growth, and at the top held
+  // twice what it needed.
+  static constexpr size_t kRun = size_t{1} << 20;
+
+  bool adminAreas_;
+  osmium::TagsFilter areaTags_;
+  std::vector<std::vector<Id>> nodes_;  // to locate, in any order, repeated
+  std::vector<HeldWay> held_;
+  std::vector<std::vector<Id>> heldNodes_;  // the held ways' nodes, one after another
+  std::vector<Id> members_;  // ways of multipolygon and boundary relations
+};
+
 // A handler that hands each item to another when there is one: the
 // optional readers of a pass.
 template <class Reader>
@@ -339,20 +422,33 @@ void ReadOsm(const std::string& path, const OsmReadOptions& options, const OsmSi
     // The relations are taken in the first pass (the areas' members to
     // look for, the turn restrictions), so the second reads nodes and ways
     // alone: the reader's relation blocks, decoded ahead of the last ways,
-    // are no longer held beside the node index and the features.
-    OsmInputOptions relations;
-    relations.entities = osmium::osm_entity_bits::relation;
-    relations.pool = &pool;
+    // are no longer held beside the node index and the features. The
+    // first pass also reads the ways, for the nodes to locate.
+    OsmInputOptions first;
+    first.entities = osmium::osm_entity_bits::way | osmium::osm_entity_bits::relation;
+    first.meta = false;
+    first.pool = &pool;
     // The place list's administrative areas ride along in both passes:
     // their ways take their node locations from the same index.
     std::optional<AdminAreaReader> admin;
     if (options.placeAreas) admin.emplace();
     PassAlong<AdminAreaReader> adminPass{admin ? &*admin : nullptr};
-    ApplyOsm(path, relations, areas, keep, adminPass);
+    NodesToLocate toLocate{admin.has_value()};
+    ReadOsmBuffers(path, first, [&](osmium::memory::Buffer& buffer) {
+      for (auto it = buffer.begin<osmium::OSMObject>(); it != buffer.end<osmium::OSMObject>(); ++it) {
+        if (it->type() == osmium::item_type::way) {
+          toLocate.way(static_cast<const osmium::Way&>(*it));
+        } else {
+          osmium::apply_item(*it, areas, keep, adminPass, toLocate);
+        }
+      }
+    });
+    osmium::apply_flush(areas, keep, adminPass);
     areas.prepare_for_lookup();
     if (admin) admin->Prepare();
 
     Index index;
+    index.KeepOnly(toLocate.Take());
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
     OsmInputOptions all;

@@ -79,7 +79,7 @@ std::vector<OsmCamera> ReadSpeedCameras(const std::string& path) {
   return cameras;
 }
 
-void DirectCamerasAlongRoads(std::vector<OsmCamera>* cameras, const std::vector<OsmFeature>& roads) {
+void DirectCamerasAlongRoads(std::vector<OsmCamera>* cameras, const std::deque<OsmFeature>& roads) {
   std::unordered_map<int64_t, OsmCamera*> byNode;
   for (OsmCamera& c : *cameras)
     if (c.direction < 0) byNode[c.node] = &c;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ std::vector<OsmCamera> ReadSpeedCameras(const std::string& path);
 // The degrees of a direction tag ("45", "NE"), -1 for anything else.
 double CameraDirection(const std::string& value);
 // Gives cameras on a road (by node id) the road's bearing at that node.
-void DirectCamerasAlongRoads(std::vector<OsmCamera>* cameras, const std::vector<OsmFeature>& roads);
+void DirectCamerasAlongRoads(std::vector<OsmCamera>* cameras, const std::deque<OsmFeature>& roads);
 // The tables by region map name ("<name>" without ".plm"); the overview
 // map gets none.
 std::map<std::string, std::string> CameraTables(const std::vector<OsmCamera>& cameras,
