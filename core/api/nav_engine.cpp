@@ -252,7 +252,14 @@ DWORD NavEngine_WorkerThread(void* context) {
   if (NavThread_Sleep(nav, kWorkerStartMs)) {
     const int32_t costsReady = s->costDataPrepare ? s->costDataPrepare(nav, nav->route->routeType) : 0;
     if (NavThread_Sleep(nav, kWorkerStartMs)) {
-      if (costsReady && s->neighbourTablePrepare) s->neighbourTablePrepare(nav);
+      if (costsReady && s->neighbourTablePrepare) {
+        // The table's stamp reads the engine's package, which a map opened
+        // on the panel's thread replaces: it is built under the region word,
+        // as every map is opened.
+        NavBusy_Enter(nav, kNavBusyRegionMap, kOpenPollMs);
+        s->neighbourTablePrepare(nav);
+        NavBusy_Leave(nav, kNavBusyRegionMap);
+      }
       OpenBaseMap(nav);
     }
   }

@@ -290,6 +290,21 @@ TEST_F(Worker, StartUpOpensTheBaseMapOfTheCatalogueAsTheFirstOpenedMap) {
   EXPECT_EQ(NavBusy_Read(nav()), -kNavBusyRegionMap) << "opened under the region code";
 }
 
+TEST_F(Worker, StartUpBuildsTheNeighbourTableOnlyWhenNoMapIsBeingOpened) {
+  // The panel's thread holds the region word while it opens a map (slot
+  // 20): the table, which reads the engine's package, waits until it ends.
+  MarkReady();
+  NavBusy_Enter(nav(), kNavBusyRegionMap, 10);
+  Start(NavEngine_WorkerThread);
+  Advance(100);
+  Advance(100);
+  Advance(100);
+  EXPECT_EQ(RecordingCalls().Count("neighbours"), 0) << "built while a map was being opened";
+  NavBusy_Leave(nav(), kNavBusyRegionMap);
+  Advance(100);
+  EXPECT_EQ(RecordingCalls().Count("neighbours"), 1);
+}
+
 TEST_F(Worker, StoppingARunningWorkerNeedsNoClockAndFreesNothingItStillReads) {
   MarkReady();
   Start();
