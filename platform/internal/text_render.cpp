@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/internal/kept_glyphs.h"
 
 namespace platform::text {
@@ -141,6 +145,93 @@ struct MaskFormat {
   }
 };
 
+// The text colour's channels over RGB565 pixels: each channel of the pixel
+// widened to 8 bits, mixed with the colour's by the coverage (rounded, /255)
+// and cut back to its width.
+struct Text565 {
+  uint32_t red, green, blue;
+  explicit Text565(COLORREF colour)
+      : red(colour & 0xFF), green((colour >> 8) & 0xFF), blue((colour >> 16) & 0xFF) {}
+  uint16_t Mix(uint32_t p, uint32_t cover) const {
+    const uint32_t keep = 255 - cover;
+    const uint32_t mr = (red * cover + ((p >> 11) << 3) * keep + 127) / 255;
+    const uint32_t mg = (green * cover + (((p >> 5) & 0x3F) << 2) * keep + 127) / 255;
+    const uint32_t mb = (blue * cover + ((p & 0x1F) << 3) * keep + 127) / 255;
+    return static_cast<uint16_t>((mr >> 3) << 11 | (mg >> 2) << 5 | mb >> 3);
+  }
+};
+
+#if defined(__SSE2__)
+// Text565::Mix on eight pixels, in 16-bit lanes: a channel times the
+// coverage plus the other times its complement, plus 127, is at most
+// 255 x 255 + 127, so every sum fits a lane, and for such a sum s,
+// s / 255 is (s x 0x8081) >> 23 exactly (the high half of the product,
+// then 7 bits more).
+struct Text565Lanes {
+  __m128i red, green, blue;
+  explicit Text565Lanes(const Text565& t)
+      : red(_mm_set1_epi16(static_cast<int16_t>(t.red))),
+        green(_mm_set1_epi16(static_cast<int16_t>(t.green))),
+        blue(_mm_set1_epi16(static_cast<int16_t>(t.blue))) {}
+  static __m128i Channel(__m128i text, __m128i under, __m128i cover, __m128i keep) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(text, cover), _mm_mullo_epi16(under, keep)),
+                                      _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  }
+  // Pixels and coverages (widened to 16 bits) of eight places.
+  __m128i Mix(__m128i p, __m128i cover) const {
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), cover);
+    const __m128i underRed = _mm_slli_epi16(_mm_srli_epi16(p, 11), 3);
+    const __m128i underGreen = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(0x3F)), 2);
+    const __m128i underBlue = _mm_slli_epi16(_mm_and_si128(p, _mm_set1_epi16(0x1F)), 3);
+    const __m128i r = _mm_slli_epi16(_mm_srli_epi16(Channel(red, underRed, cover, keep), 3), 11);
+    const __m128i g = _mm_slli_epi16(_mm_srli_epi16(Channel(green, underGreen, cover, keep), 2), 5);
+    const __m128i b = _mm_srli_epi16(Channel(blue, underBlue, cover, keep), 3);
+    return _mm_or_si128(_mm_or_si128(r, g), b);
+  }
+};
+
+__m128i Cover8(const uint8_t* cover) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover)), _mm_setzero_si128());
+}
+__m128i Cover4(const uint8_t* cover) {
+  int32_t four;
+  std::memcpy(&four, cover, sizeof four);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+}
+#endif
+
+// One glyph row's n coverages mixed over n RGB565 pixels, each pixel as
+// Text565::Mix leaves it. Eight at a time where the row allows: the last
+// eight (or four) are mixed from the pixels as they were before the row
+// began and stored last, so a place two blocks share is written with the
+// same value twice and each is mixed once. Every read stays within the n.
+void MixRow565(const Text565& text, const uint8_t* cover, uint16_t* out, int64_t n) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const Text565Lanes lanes(text);
+  if (n >= 8) {
+    auto* last = reinterpret_cast<__m128i*>(out + n - 8);
+    const __m128i tail = lanes.Mix(_mm_loadu_si128(last), Cover8(cover + n - 8));
+    for (; i + 8 <= n; i += 8) {
+      auto* at = reinterpret_cast<__m128i*>(out + i);
+      _mm_storeu_si128(at, lanes.Mix(_mm_loadu_si128(at), Cover8(cover + i)));
+    }
+    _mm_storeu_si128(last, tail);
+    return;
+  }
+  if (n >= 4) {
+    auto* last = reinterpret_cast<__m128i*>(out + n - 4);
+    auto* head = reinterpret_cast<__m128i*>(out);
+    const __m128i tail = lanes.Mix(_mm_loadl_epi64(last), Cover4(cover + n - 4));
+    _mm_storel_epi64(head, lanes.Mix(_mm_loadl_epi64(head), Cover4(cover)));
+    _mm_storel_epi64(last, tail);
+    return;
+  }
+#endif
+  for (; i < n; ++i) out[i] = text.Mix(out[i], cover[i]);
+}
+
 // Blends a rendered glyph bitmap with its top-left at (x, y).
 void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLORREF colour) {
   bool readable = b.pixel_mode == FT_PIXEL_MODE_MONO ||
@@ -157,23 +248,16 @@ void Blend(const FT_Bitmap& b, const gdi::Target& t, int64_t x, int64_t y, COLOR
   const int64_t end = std::min<int64_t>(b.width, int64_t{t.clip.right} - x);
   if (first >= end) return;
   // The screen's own format: every pixel of the glyph's box is mixed without
-  // a branch, in a loop the compiler vectorises. Coverage 0 mixes back the
-  // pixel's own channels and 255 the text colour's, as the cases below
-  // leave them.
+  // a branch, eight at a time (MixRow565). Coverage 0 mixes back the pixel's
+  // own channels and 255 the text colour's, as the cases below leave them.
   if (sixteen && b.pixel_mode == FT_PIXEL_MODE_GRAY && format.rgb565) {
-    const uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    const Text565 text(colour);
     for (unsigned r = 0; r < b.rows; ++r) {
       const int64_t ty = y + r;
       if (ty < t.clip.top || ty >= t.clip.bottom) continue;
       const uint8_t* row = top + pitch * static_cast<ptrdiff_t>(r);
       auto* out = reinterpret_cast<uint16_t*>(bmp.Row(static_cast<LONG>(ty)));
-      for (int64_t c = first; c < end; ++c) {
-        const uint32_t cover = row[c], keep = 255 - cover, p = out[x + c];
-        const uint32_t mr = (red * cover + ((p >> 11) << 3) * keep + 127) / 255;
-        const uint32_t mg = (green * cover + (((p >> 5) & 0x3F) << 2) * keep + 127) / 255;
-        const uint32_t mb = (blue * cover + ((p & 0x1F) << 3) * keep + 127) / 255;
-        out[x + c] = static_cast<uint16_t>((mr >> 3) << 11 | (mg >> 2) << 5 | mb >> 3);
-      }
+      MixRow565(text, row + first, out + x + first, end - first);
     }
     return;
   }

@@ -190,6 +190,83 @@ TEST(GdiText, DrawnPixelsAreFreeTypesCoverage) {
   EXPECT_EQ(differ, 0);
 }
 
+// A pixel of a 16-bit RGB565 surface with text of `colour` over it at
+// coverage v: each channel widened to 8 bits, mixed with the text's by v
+// (rounded, /255) and cut back to its width.
+uint32_t Mix565(uint32_t p, COLORREF colour, int v) {
+  const int keep = 255 - v;
+  const int r = (GetRValue(colour) * v + static_cast<int>((p >> 11) << 3) * keep + 127) / 255;
+  const int g = (GetGValue(colour) * v + static_cast<int>(((p >> 5) & 0x3F) << 2) * keep + 127) / 255;
+  const int b = (GetBValue(colour) * v + static_cast<int>((p & 0x1F) << 3) * keep + 127) / 255;
+  return static_cast<uint32_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
+
+TEST(GdiText, TextOverRgb565PixelsMixesEachPixelByFreeTypesCoverage) {
+  // Glyph rows from one pixel to several dozen wide, cut at each edge of
+  // the surface, over pixels of every kind, in colours with channels at
+  // either end and between.
+  struct Case {
+    const char* what;
+    int pixels, x0, y0;
+    COLORREF colour;
+  };
+  const Case cases[] = {
+      {"tiny letters", 7, 5, 4, RGB(255, 255, 255)},
+      {"small letters", 11, 3, 10, RGB(17, 130, 201)},
+      {"map names", 15, 9, 6, RGB(0, 0, 0)},
+      {"large letters", 31, 2, 3, RGB(250, 5, 128)},
+      {"letters wider than three blocks", 64, 1, 0, RGB(90, 255, 33)},
+      {"cut at the left and the top", 20, -7, -9, RGB(200, 200, 10)},
+      {"cut at the right and the bottom", 24, 150, 40, RGB(33, 66, 99)},
+  };
+  const int w = 180, h = 60;
+  const std::u16string text = u"Hg&y Wim";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Reference ref(kSans, k.pixels);
+    gditest::Surface s(gditest::Rgb565(w, -h));
+    // Every pixel different from its neighbours: all channel values occur.
+    uint32_t seed = 12345;
+    std::vector<uint32_t> want(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t p = (seed >> 8) & 0xFFFF;
+        s.SetRaw(x, y, p);
+        want[static_cast<size_t>(y * w + x)] = p;
+      }
+    }
+    HGDIOBJ old = SelectObject(s.dc(), MakeFont(-k.pixels));
+    SetTextColor(s.dc(), k.colour);
+    SetBkMode(s.dc(), TRANSPARENT);
+    ASSERT_TRUE(ExtTextOutW(s.dc(), k.x0, k.y0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr));
+    DeleteObject(SelectObject(s.dc(), old));
+    int pen = k.x0, inked = 0;
+    for (char16_t ch : text) {
+      ASSERT_EQ(FT_Load_Char(ref.face(), ch, FT_LOAD_RENDER), 0);
+      FT_GlyphSlot g = ref.face()->glyph;
+      for (unsigned r = 0; r < g->bitmap.rows; ++r) {
+        for (unsigned col = 0; col < g->bitmap.width; ++col) {
+          const int x = pen + g->bitmap_left + static_cast<int>(col);
+          const int y = k.y0 + ref.Ascent() - g->bitmap_top + static_cast<int>(r);
+          if (x < 0 || x >= w || y < 0 || y >= h) continue;
+          const int v = g->bitmap.buffer[r * static_cast<unsigned>(g->bitmap.pitch) + col];
+          uint32_t& cell = want[static_cast<size_t>(y * w + x)];
+          cell = Mix565(cell, k.colour, v);
+          inked += v > 0 ? 1 : 0;
+        }
+      }
+      pen += static_cast<int>((g->metrics.horiAdvance + 32) >> 6);
+    }
+    EXPECT_GT(inked, 20);
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) differ += s.Raw(x, y) != want[static_cast<size_t>(y * w + x)] ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(GdiText, EscapementTurnsTheLineCounterClockwiseAboutItsOrigin) {
   const int pixels = 18;
   Reference ref(kSans, pixels);
