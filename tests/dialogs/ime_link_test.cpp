@@ -29,7 +29,12 @@ using test::ModalDriver;
 
 using Clock = std::chrono::steady_clock;
 
-// Polls in real time: the program runs on the host's clock.
+// Polls in real time: the program runs on the host's clock. A program
+// started under the thread checker on a loaded machine took more than 10 s
+// to show its window: the bound is what a failure waits, not what a pass
+// takes.
+constexpr int kProgramSeconds = 60;
+
 template <class F>
 bool Within(int seconds, F&& done) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -100,7 +105,7 @@ TEST_F(ImeLink, TheDialogStartsTheInputMethodShowsItAndEndsItWithTheDialog) {
   bool shown = false;
   host.DoModal(MSGDLG_SELECT_MAP, [&](ModalDriver& d) {
     host.Tick(d);
-    shown = Within(10, [&] {
+    shown = Within(kProgramSeconds, [&] {
       ime = FindWindowW(ime::kWindowClass, ime::kWindowTitle);
       return ime && IsWindowVisible(ime);
     });
@@ -115,7 +120,7 @@ TEST_F(ImeLink, TheDialogStartsTheInputMethodShowsItAndEndsItWithTheDialog) {
     d.Key(VK_ESCAPE);
   });
   EXPECT_TRUE(shown) << "started from the install folder, attached and shown";
-  EXPECT_TRUE(Within(10, [] { return FindWindowW(ime::kWindowClass, nullptr) == nullptr; }))
+  EXPECT_TRUE(Within(kProgramSeconds, [] { return FindWindowW(ime::kWindowClass, nullptr) == nullptr; }))
       << "40001 at the dialog's end ends the program";
 }
 
