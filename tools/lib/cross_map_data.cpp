@@ -116,7 +116,7 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
       std::sort(hits.begin(), hits.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
       for (const auto& h : hits) {
         if (Same(ps.back().at, h.second) || Same(b, h.second)) continue;
-        ps.push_back({h.second, 0, true});  // between two points: no node
+        ps.push_back({h.second, 0, true});
       }
     }
     // Pieces between cuts, each to the map of its first segment's middle.
@@ -127,12 +127,9 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
         CutRoad piece = road;
         piece.points.clear();
         piece.keys.clear();
-        // A cut between two points has no node; a cut at a point keeps the
-        // point's node, so that the roads a map holds there (a junction on
-        // the line) still meet at it.
         for (size_t k = begin; k <= i; ++k) {
           piece.points.push_back(ps[k].at);
-          piece.keys.push_back(ps[k].key);
+          piece.keys.push_back(ps[k].cut ? 0 : ps[k].key);
         }
         const MapPoint mid{(ps[begin].at.x + ps[begin + 1].at.x) / 2,
                            (ps[begin].at.y + ps[begin + 1].at.y) / 2};
