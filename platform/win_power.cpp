@@ -92,7 +92,10 @@ PLATFORM_API BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL) {
       if (ReadLine(supply + "/present") == "0") continue;
       battery = true;
       BYTE flag = 0;
-      if (ReadNumber(supply + "/capacity", &value) && value >= 0 && value <= kPercentMax) {
+      if (ReadNumber(supply + "/capacity", &value) && value >= 0) {
+        // A fuel gauge that reads over 100 near the end of a charge has a
+        // full battery: the record's 0 to 100 (255 is its word for unknown).
+        if (value > kPercentMax) value = kPercentMax;
         status->BatteryLifePercent = static_cast<BYTE>(value);
         flag = value > 66 ? BATTERY_FLAG_HIGH : value > 10 ? BATTERY_FLAG_LOW : BATTERY_FLAG_CRITICAL;
       }

@@ -4,6 +4,13 @@
 // charging. What the machine does not report stays unknown (255), never a
 // made-up value. Tests point the sysfs root at a folder tree of their own.
 //
+// The charge: the kernel's "capacity" is a percentage, 0 to 100; a kernel
+// that cannot tell it leaves the file out or fails its read, which stays
+// unknown (255), as does a negative or unreadable value. Some fuel gauges
+// read a little over 100 (101 and up) at the end of a charge; that battery
+// is full and is told as 100, so that the record's 255 only ever means
+// "cannot tell" and a full battery is never shown as unknown.
+//
 // Threads: any; the sysfs root is guarded by a mutex, each read opens and
 // closes its files.
 #pragma once

@@ -12,7 +12,7 @@ int32_t RoadQuery_OnVoiceRecord(int32_t level, int32_t more, int32_t value) {
   RoadQueryDialog* d = RoadQuery_Self();
   VoicePicker* v = d ? d->voice : nullptr;
   if (!v || v->cancel) return 0;
-  VoicePicker_SetLevel(v, d->window, level, value);
+  VoicePicker_SetLevel(v, d->window, level, more, value);
   if (more == 0) {
     // The recording is over: every name of the dialog's search is offered.
     const WCHAR empty[1] = {0};
@@ -31,6 +31,7 @@ int32_t RoadQuery_OnVoiceMatch(intptr_t, int32_t line) {
   WCHAR wide[kVoiceNameBytes + 1] = {};
   Dlg_ToWide(text, -1, wide, kVoiceNameBytes + 1);
   RoadQuery_SearchAll(d, d->category, wide, 0);
+  VoicePicker_SetHeard(v, d->window, text);
   const MsgDlgHostContext* host = g_dlg.handle ? g_dlg.handle->host : nullptr;
   if (host && host->speak) host->speak(nullptr, 0, 1, text, -1);
   return 1;
@@ -43,6 +44,7 @@ int32_t RoadQueryVoice_Run(RoadQueryDialog* d) {
   SpeechRecognizer* r = VoicePicker_Recognizer();
   if (!v || !r || v->busy) return 0;
   v->busy = 1;
+  VoicePicker_Begin(v);
   RoadQuery_ClearRows(d);
   v->used = 0;
   v->grammar[0] = '\0';

@@ -43,6 +43,7 @@ int32_t OnMatch(intptr_t, int32_t line) {
   if (!VoicePicker_GrammarLine(v->grammar, v->used, line, text, sizeof text) || !text[0]) return 1;
   const MsgDlgHostContext* host = g_dlg.handle ? g_dlg.handle->host : nullptr;
   if (host && host->speak) host->speak(nullptr, 0, 1, text, -1);
+  VoicePicker_SetHeard(v, d->window, text);
   ListPlace(d, d->placeRows[line]);
   return 1;
 }
@@ -51,7 +52,7 @@ int32_t OnRecord(int32_t level, int32_t more, int32_t value) {
   SelectMapDialog* d = Self();
   VoicePicker* v = d ? d->voice : nullptr;
   if (!v || v->cancel) return 0;
-  VoicePicker_SetLevel(v, d->window, level, value);
+  VoicePicker_SetLevel(v, d->window, level, more, value);
   if (more == 0) {
     SpeechRecognizer* r = VoicePicker_Recognizer();
     if (r && r->exec && d->voiceGrammar)
@@ -140,6 +141,7 @@ int32_t SelectMapVoice_Run(SelectMapDialog* d) {
   SpeechRecognizer* r = VoicePicker_Recognizer();
   if (!v || !r || v->busy) return 0;
   v->busy = 1;
+  VoicePicker_Begin(v);
   if (g_dlg.api) g_dlg.api->ListCtl_Clear(&d->list.list);
   ResultRows_Reset(g_dlg.rows, &d->rowCount);
   r->dialogWords[0] = r->dialogWords[1] = 0;

@@ -1,6 +1,5 @@
 #include "dialogs/lists/voice_picker.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,9 +129,22 @@ bool VoicePicker_GrammarLine(const char* grammar, int32_t used, int32_t line, ch
   return true;
 }
 
-void VoicePicker_SetLevel(VoicePicker* v, HWND window, int32_t level, int32_t value) {
+void VoicePicker_SetLevel(VoicePicker* v, HWND window, int32_t level, int32_t more, int32_t value) {
   v->level = level == -1 ? kVoiceLevelUnknown : level;
   v->value = value;
+  v->recording = more != 0 ? 1 : 0;
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+void VoicePicker_Begin(VoicePicker* v) {
+  if (!v) return;
+  v->heard[0] = '\0';
+  v->recording = 0;
+}
+
+void VoicePicker_SetHeard(VoicePicker* v, HWND window, const char* name) {
+  if (!v || !name) return;
+  Dlg_CopyText(v->heard, sizeof v->heard, name, sizeof v->heard);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -142,22 +154,19 @@ void VoicePicker_DrawMeter(const VoicePicker* v, HDC dc, COLORREF textColour) {
   const int32_t width = v->meter.right - v->meter.left;
   const int32_t level = v->level < 0 ? 0 : v->level > kVoiceMeterFull ? kVoiceMeterFull : v->level;
   bar.right = bar.left + width * level / kVoiceMeterFull;
-  if (bar.right > bar.left) {
+  if (v->recording && bar.right > bar.left) {
     HBRUSH brush = CreateSolidBrush(v->colour);
     FillRect(dc, &bar, brush);
     DeleteObject(brush);
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%d, %d", v->level, v->value);
-  WCHAR wide[32];
-  size_t n = 0;
-  for (; text[n] && n + 1 < sizeof wide / sizeof wide[0]; ++n) wide[n] = static_cast<WCHAR>(text[n]);
-  wide[n] = 0;
+  if (!v->heard[0]) return;
+  WCHAR wide[kVoiceNameBytes + 1] = {};
+  Dlg_ToWide(v->heard, -1, wide, kVoiceNameBytes + 1);
   RECT box = v->meter;
-  // The figures stand on the dialog's own ground, where no edit is drawn:
+  // The name stands on the dialog's own ground, where no edit is drawn:
   // in the dialog's text colour, as its other texts on that ground.
   const COLORREF before = SetTextColor(dc, textColour);
   SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, wide, static_cast<int32_t>(n), &box, kDlgFormatLeft);
+  DrawTextW(dc, wide, -1, &box, kDlgFormatLeft);
   SetTextColor(dc, before);
 }

@@ -48,6 +48,8 @@ struct VoicePicker {
   int32_t busy;
   int32_t cancel;  // 1: stop at the next callback
   int32_t phase;   // 1 collect candidates, 2 the final pick
+  int32_t recording;  // 1 while the recogniser reports levels of a recording under way
+  char heard[kVoiceNameBytes];  // the name recognised (map code page), empty until one is
 };
 
 // A picker with its grammar buffer and the meter over `meter`, or null.
@@ -68,8 +70,17 @@ void VoicePicker_Pick(VoicePicker* picker, SpeechRecognizer* recogniser, EsrMatc
 // CR LF, into `out`; false when the grammar has no such line.
 bool VoicePicker_GrammarLine(const char* grammar, int32_t used, int32_t line, char* out, size_t size);
 // A level report of the recording kept for the meter (-1, unknown, kept as
-// 50) and the dialog's window repainted.
-void VoicePicker_SetLevel(VoicePicker* picker, HWND window, int32_t level, int32_t value);
-// The level bar (meter width x level / recording length) and "level, value"
-// in `textColour`, the dialog's text colour on its ground.
+// 50) and the dialog's window repainted; `more` 0 is the recording's end
+// (its value is then the count of samples, not a level).
+void VoicePicker_SetLevel(VoicePicker* picker, HWND window, int32_t level, int32_t more, int32_t value);
+// A new voice step: nothing heard yet.
+void VoicePicker_Begin(VoicePicker* picker);
+// The name the recogniser picked (map code page): the meter shows it, where
+// the edit stands, and the dialog's window is repainted.
+void VoicePicker_SetHeard(VoicePicker* picker, HWND window, const char* name);
+// Where the edit stands: while a recording runs, the level bar (meter width
+// x level / recording length); and the name heard, in `textColour`, the
+// dialog's text colour on its ground. The recogniser's raw figures (level,
+// sample count) are never shown: the field holds what the user said, or
+// nothing.
 void VoicePicker_DrawMeter(const VoicePicker* picker, HDC dc, COLORREF textColour);

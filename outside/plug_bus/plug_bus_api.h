@@ -5,9 +5,13 @@
 // entry(code, argument) with the bus codes below and hands the manager its
 // service function, NavCore_ServiceQuery (code, argument).
 //
-// The manager here (plug_bus.cpp) is a test bus: it records every bus code,
-// sets hooks through the service function when the shell starts it, and
-// counts the calls of each hook (PlugBus_Log, PlugBus_HookCalls).
+// The manager here (plug_bus.cpp) is the bus the shell runs: it loads the
+// Bus plug-ins ("Waypath", "Junc", "Tflow", plugins/bus/bus_api.h), binds
+// each to the service function, sets the hooks when the shell starts it and
+// relays them to the plug-ins' slots, and runs its own thread for their
+// clocks. It also keeps a record of what it was asked (every bus code, the
+// plug-ins' lifecycle, the hook calls: PlugBus_Log, PlugBus_HookCalls), which
+// the tests read and a run of roavel_nav writes out with ROAVEL_OUTSIDE_LOG.
 #pragma once
 
 #include <cstdint>
@@ -146,8 +150,8 @@ enum ServiceCode : int32_t {
   SVC_LAST = 32856,
 };
 
-// The test bus's exports for tests: its record of bus codes (one line a
-// code) and the number of calls each hook slot had.
+// The manager's record, for the tests and the outside log: its bus codes
+// (one line a code) and the number of calls each hook slot had.
 typedef int (*PlugBusLogFn)(char* out, int capacity);
 typedef int (*PlugBusHookCallsFn)(int32_t slot);
 typedef void (*PlugBusClearFn)(void);

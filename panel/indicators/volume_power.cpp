@@ -93,7 +93,11 @@ PowerModule* BoundPower() {
   return m;
 }
 
-bool PercentKnown(const SYSTEM_POWER_STATUS_EX& s) { return s.BatteryLifePercent <= kPercentMax; }
+// The record's charge: 0 to 100, or 255 when the battery cannot tell it.
+// 255 is unknown, never "100%" (a full battery made up); a value between
+// (101 to 254, outside the record's range) is a gauge reading over full,
+// shown as 100.
+bool PercentKnown(const SYSTEM_POWER_STATUS_EX& s) { return s.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN; }
 
 // A brightness call through "BL.dll", loaded around it.
 template <class Fn, class Arg>
@@ -230,6 +234,7 @@ int32_t Oprt_ReadPower(SYSTEM_POWER_STATUS_EX* status, float* value, char* text,
   if (m->read(status, 1) == 0) return 0;
   // A battery that cannot tell its charge reports 255: unknown, never 100%.
   if (!PercentKnown(*status)) return 0;
+  if (status->BatteryLifePercent > kPercentMax) status->BatteryLifePercent = kPercentMax;
   if (text && size)
     std::snprintf(text, size, "%s%d%c", status->ACLineStatus == kOnMains ? "AC" : "",
                   status->BatteryLifePercent, '%');

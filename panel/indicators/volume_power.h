@@ -37,7 +37,12 @@ void Oprt_PowerWindowExpire();
 int32_t Oprt_PowerRun(const char* name);
 // Reads the power status: 1 with the value and text ("AC" on mains, then
 // the percent with '%': "AC85%"), 0 when it cannot be read or the battery
-// does not tell its charge (text "unknown").
+// does not tell its charge (text "unknown"). The record's percent is 0 to
+// 100 with 255 for "cannot tell" (the power library's word, as the
+// platform's sysfs reading gives it for a missing or unreadable capacity):
+// 255 is unknown, never shown as 100%; a percent of 101 to 254, outside the
+// record's range, is a gauge reading over full and becomes 100, in the
+// record too.
 int32_t Oprt_ReadPower(SYSTEM_POWER_STATUS_EX* status, float* value, char* text, size_t size);
 // "Light_Up_B", "Light_Down_B": 1.
 int32_t Oprt_BrightnessRun(const char* name);

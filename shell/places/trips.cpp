@@ -1,5 +1,6 @@
 #include "shell/places/trips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "dialogs/msgdlg_api.h"
+#include "kit/le_bytes.h"
 #include "kit/pkg.h"
 #include "kit/user_notice.h"
 #include "shell/context/nav_core.h"
@@ -19,6 +21,7 @@ constexpr char kTourExtension[] = ".TUR";
 constexpr char kTrackExtension[] = ".TCE";
 constexpr int32_t kReadSlack = 10;  // zero bytes after the text
 constexpr uint32_t kTrackRecordBytes = 12;  // a track file's records
+constexpr int32_t kTrackMaxRecords = 24576;  // the core reads no more of a file
 
 bool EndsWithIgnoringCase(const char* text, const char* ending) {
   const size_t n = std::strlen(text), m = std::strlen(ending);
@@ -58,17 +61,53 @@ void InvalidateMap(NavCoreContext* c) {
 
 char* TripPath(NavCoreContext* c) { return c->base->shared->display->tripPath; }
 
-// A track file whose length is no whole number of records (the core's log
-// writes 12-byte records) loads nothing; it is told once, naming it.
-void TellDamagedTrack(NavCoreContext* c, const char* path) {
+// A record as the core's log writes it: a longitude and a latitude in
+// their ranges, then a zero word.
+bool LoggedRecord(const uint8_t* r) {
+  const float lon = kit::LoadLeF32(r), lat = kit::LoadLeF32(r + 4);
+  return std::isfinite(lon) && std::isfinite(lat) && lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90 &&
+         kit::LoadLeU32(r + 8) == 0;
+}
+
+// How a track file is damaged: no whole number of records (the core's log
+// writes 12-byte records; the core loads nothing), or records the log never
+// writes among whole ones (grown by bytes that are no track, however many;
+// the core leaves them out and shows the rest).
+enum class TrackDamage { kNone, kCut, kForeignRecords };
+
+TrackDamage TrackDamageOf(const char* path) {
   kit::PkgArchive* file = kit::Pkg_Open(nullptr, path, "rb");
-  const bool cut = file && file->current >= 0 && file->current < file->entryCount &&
-                   file->entries[file->current].size % kTrackRecordBytes != 0;
+  if (!file || file->current < 0 || file->current >= file->entryCount) {
+    kit::Pkg_Close(file);
+    return TrackDamage::kNone;
+  }
+  const uint32_t size = file->entries[file->current].size;
+  TrackDamage damage = size % kTrackRecordBytes != 0 ? TrackDamage::kCut : TrackDamage::kNone;
+  // The records the core reads (at most its limit), a block at a time.
+  constexpr uint32_t kBlockRecords = 1024;
+  uint8_t block[kBlockRecords * kTrackRecordBytes];
+  uint32_t left = std::min<uint32_t>(size / kTrackRecordBytes, static_cast<uint32_t>(kTrackMaxRecords));
+  while (damage == TrackDamage::kNone && left > 0) {
+    const uint32_t n = std::min(left, kBlockRecords);
+    const int32_t want = static_cast<int32_t>(n * kTrackRecordBytes);
+    if (kit::Pkg_Read(file, nullptr, -1, block, want) != want) break;
+    for (uint32_t i = 0; i < n && damage == TrackDamage::kNone; ++i)
+      if (!LoggedRecord(block + i * kTrackRecordBytes)) damage = TrackDamage::kForeignRecords;
+    left -= n;
+  }
   kit::Pkg_Close(file);
+  return damage;
+}
+
+// A damaged track file is told once, naming it: cut, it shows nothing; with
+// records that hold no position, the positions it holds are shown.
+void TellDamagedTrack(NavCoreContext* c, const char* path) {
+  const TrackDamage damage = TrackDamageOf(path);
   char* told = c->state->trackDamageTold;
-  if (!cut || std::strncmp(told, path, sizeof c->state->trackDamageTold) == 0) return;
+  if (damage == TrackDamage::kNone || std::strncmp(told, path, sizeof c->state->trackDamageTold) == 0) return;
   std::snprintf(told, sizeof c->state->trackDamageTold, "%s", path);
-  kit::Notice_DamagedFile(path, "no track is shown");
+  kit::Notice_DamagedFile(path, damage == TrackDamage::kCut ? "no track is shown"
+                                                             : "its records that hold no position are left out");
 }
 
 // Opens the trip path by its ending; the shown-trip flag afterwards.
@@ -83,8 +122,9 @@ int32_t OpenByEnding(NavCoreContext* c) {
     if (Tour_Read(c, path) < 0) path[0] = '\0';
     NavCore_Store(track->shown, 0);
   } else if (EndsWithIgnoringCase(path, kTrackExtension)) {
-    if (!c->base->api->Track_Load(c->base->nav, path)) {  // slot 69
-      TellDamagedTrack(c, path);
+    const bool loaded = c->base->api->Track_Load(c->base->nav, path) != 0;  // slot 69
+    TellDamagedTrack(c, path);
+    if (!loaded) {
       path[0] = '\0';
       NavCore_Store(track->shown, 0);
     }

@@ -449,10 +449,27 @@ TEST_F(RoadQuery, TheSpeechRoadQueryOffersTheMapsNamesInBatchesAndSearchesAndSpe
   FakeRecogniser::heard = tools::GbkOf(u"中山北路");
   FakeRecogniser::grammars.clear();
   std::string chosen;
+  // Where the edit stands, once the step is over: the name heard, never
+  // the recogniser's figures (its level and count of samples).
+  bool nameShown = false;
+  std::vector<std::string> figures;
+  Platform_ClearDrawText();
   const int32_t result = host.DoModal(10274, [&](ModalDriver& d) {
     host.Tick(d);       // the voice step: recording, names, candidates, the pick
+    UpdateWindow(host.host()->dialogWindow);
+    for (int i = 0; i < Platform_DrawTextCount(); ++i) {
+      WCHAR text[64] = {};
+      if (!Platform_GetDrawText(i, nullptr, text, 64, nullptr, nullptr)) continue;
+      const std::u16string t(text);
+      nameShown = nameShown || t == u"中山北路";
+      if (t.find(u", ") != std::u16string::npos && t.find_first_not_of(u"-0123456789, ") == std::u16string::npos)
+        figures.push_back(tools::Utf8Of(text));
+    }
     d.Key(VK_RETURN);   // the list has the focus: the first row
   });
+  Platform_ClearDrawText();
+  EXPECT_TRUE(nameShown) << "the name heard stands where the edit is";
+  EXPECT_TRUE(figures.empty()) << figures.front();
   EXPECT_EQ(result, kMsgDlgAccepted);
   EXPECT_EQ(Selection(host).rfind("中山北路", 0), 0u) << Selection(host);
   // The map's street names, then the candidates' grammar: the one name heard.
@@ -534,9 +551,9 @@ TEST(VoicePickerGrammar, ALineIsFoundByItsNumberAndNumbersTheGrammarLacksFindNot
   EXPECT_FALSE(VoicePicker_GrammarLine(grammar.c_str(), 0, 0, out, sizeof out)) << "an empty grammar";
 }
 
-// The meter's figures on the ground they stand on: the dialog's text
-// colour given, never the drawing context's black.
-TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
+// The name heard, where the edit stands, on the ground it stands on: the
+// dialog's text colour given, never the drawing context's black.
+TEST(VoicePickerMeter, TheNameHeardIsDrawnInTheDialogsTextColourOnItsGround) {
   struct Case {
     const char* ground;
     COLORREF back, text;
@@ -573,8 +590,8 @@ TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
     const std::unique_ptr<VoicePicker, void (*)(VoicePicker*)> picker(VoicePicker_Create(RECT{8, 4, 232, 36}),
                                                                       VoicePicker_Free);
     ASSERT_NE(picker, nullptr);
-    picker->level = 0;  // no bar: the figures alone
-    picker->value = 17983;
+    VoicePicker_SetLevel(picker.get(), nullptr, 0, 0, 17983);  // the recording over: no bar
+    VoicePicker_SetHeard(picker.get(), nullptr, "Carrer Major");
     VoicePicker_DrawMeter(picker.get(), dc, c.text);
     const auto* pixels = static_cast<const uint32_t*>(bits);
     int inText = 0, black = 0;
@@ -582,7 +599,7 @@ TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
       inText += (pixels[i] & 0xFFFFFF) == packed(c.text);
       black += (pixels[i] & 0xFFFFFF) == 0;
     }
-    EXPECT_GT(inText, 20) << c.ground << ": the figures in the text colour";
+    EXPECT_GT(inText, 20) << c.ground << ": the name in the text colour";
     EXPECT_EQ(black, 0) << c.ground << ": nothing drawn black";
     EXPECT_EQ(GetTextColor(dc), 0x00000000u) << c.ground << ": the context's colour given back";
     DeleteDC(dc);
@@ -590,6 +607,78 @@ TEST(VoicePickerMeter, TheFiguresAreDrawnInTheDialogsTextColourOnItsGround) {
     DeleteObject(bitmap);
   }
   RemoveFontResourceW(u"\\font.ttf");
+}
+
+// The texts drawn since the record was cleared.
+std::vector<std::u16string> DrawnTexts() {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < Platform_DrawTextCount(); ++i) {
+    WCHAR text[64] = {};
+    HDC dc = nullptr;
+    RECT rect{};
+    UINT format = 0;
+    if (Platform_GetDrawText(i, &dc, text, 64, &rect, &format)) texts.emplace_back(text);
+  }
+  return texts;
+}
+
+// What stands where the edit is, through a voice step: the level bar while
+// the recording runs, nothing once it ends (its end reports the count of
+// samples, 16,068 here, which is no text for the user), then the name the
+// recogniser picked.
+TEST(VoicePickerMeter, TheFieldShowsTheNameHeardAndNeverTheRecognisersFigures) {
+  constexpr int kWidth = 240, kHeight = 40;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bitmap);
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  auto barPixels = [&] {
+    int n = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i) n += (pixels[i] & 0xFFFFFF) == 0x0000FF;  // the meter's blue
+    return n;
+  };
+  auto clear = [&] {
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Platform_ClearDrawText();
+  };
+  const std::unique_ptr<VoicePicker, void (*)(VoicePicker*)> picker(VoicePicker_Create(RECT{8, 4, 232, 36}),
+                                                                    VoicePicker_Free);
+  ASSERT_NE(picker, nullptr);
+  VoicePicker_Begin(picker.get());
+  const struct {
+    const char* moment;
+    int32_t level, more, value;
+    const char* heard;  // null: nothing picked yet
+    bool bar;
+    std::vector<std::u16string> texts;
+  } cases[] = {{"recording", 1100, 1, 3200, nullptr, true, {}},
+               {"the recording's end", 0, 0, 16068, nullptr, false, {}},
+               {"the name picked", 0, 0, 16068, "Carrer Major", false, {u"Carrer Major"}}};
+  for (const auto& c : cases) {
+    clear();
+    VoicePicker_SetLevel(picker.get(), nullptr, c.level, c.more, c.value);
+    if (c.heard) VoicePicker_SetHeard(picker.get(), nullptr, c.heard);
+    VoicePicker_DrawMeter(picker.get(), dc, 0x00000000);
+    EXPECT_EQ(barPixels() > 0, c.bar) << c.moment;
+    EXPECT_EQ(DrawnTexts(), c.texts) << c.moment;
+  }
+  // A new step forgets the name of the last one.
+  VoicePicker_Begin(picker.get());
+  clear();
+  VoicePicker_DrawMeter(picker.get(), dc, 0x00000000);
+  EXPECT_TRUE(DrawnTexts().empty());
+  Platform_ClearDrawText();
+  DeleteDC(dc);
+  DeleteObject(bitmap);
 }
 
 // The crossings of two roads arrive road by road, in the order the core

@@ -165,6 +165,36 @@ TEST(PanelPower, TheBatteryReadsOverThePowerTreeAndAnUntoldChargeIsUnknown) {
   EXPECT_EQ(w->record, nullptr);
 }
 
+// The charge's edges: empty and full as they are; a gauge reading over 100
+// (101, or 255 from the kernel, which has no number for "cannot tell") is a
+// full battery, never "unknown"; only a charge the battery does not tell is.
+TEST(PanelPower, AChargeOverAHundredShowsFullAndOnlyAnUntoldOneIsUnknown) {
+  LevelRig t;
+  Sysfs sys(t.rig.Host("sys"));
+  sys.Write("class/power_supply/BAT0/type", "Battery");
+  sys.Write("class/power_supply/BAT0/status", "Charging");
+  const struct {
+    const char* capacity;
+    int32_t known;
+    const char* text;
+    int percent;
+  } cases[] = {{"0", 1, "0%", 0},
+               {"100", 1, "100%", 100},
+               {"101", 1, "100%", 100},
+               {"255", 1, "100%", 100},
+               {"-1", 0, "unknown", BATTERY_PERCENTAGE_UNKNOWN}};
+  for (const auto& c : cases) {
+    sys.Write("class/power_supply/BAT0/capacity", c.capacity);
+    SYSTEM_POWER_STATUS_EX s{};
+    float value = -1;
+    char text[32];
+    EXPECT_EQ(Oprt_ReadPower(&s, &value, text, sizeof text), c.known) << c.capacity;
+    EXPECT_STREQ(text, c.text) << c.capacity;
+    EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.capacity;
+    if (c.known) EXPECT_FLOAT_EQ(value, static_cast<float>(c.percent)) << c.capacity;
+  }
+}
+
 TEST(PanelPower, OnMainsThePowerBarFillsOneCellEveryThreeDrawsAndEmpties) {
   LevelRig t;
   Sysfs sys(t.rig.Host("sys"));

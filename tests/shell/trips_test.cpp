@@ -153,6 +153,47 @@ TEST_F(ShellTrips, ATrackFileGrownPastWholeRecordsIsToldOnceNamingIt) {
   Platform_ClearMessageBoxes();
 }
 
+// A track file grown by whole records of bytes that are no track (one
+// record's worth, or many) is damaged as much as one grown by part of a
+// record: it is told once, naming it. Its positions are still shown, the
+// records that hold none left out; a file the log wrote whole is not told.
+TEST_F(ShellTrips, ATrackFileGrownByWholeRecordsIsToldOnceAndShowsItsPositions) {
+  Device d({kCore, kPanel, kDialogs});
+  d.WriteConfig({});
+  d.LinkMap(DemoCityPackage());
+  StaticShell s;
+  ASSERT_GE(s.readyMs, 0);
+  NavCoreContext* c = s.c;
+  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+  ASSERT_NE(answer, nullptr);
+  const float lon = s.shared()->view->centreLon, lat = s.shared()->view->centreLat;
+  std::string track;
+  for (int i = 0; i < 2; ++i) {
+    const float record[3] = {lon + 0.001f * i, lat, 0.0f};
+    track.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  test::WriteHostFile(d.Install("sound.tce"), track);
+  test::WriteHostFile(d.Install("one.tce"), track + std::string(12, '\x7f'));
+  test::WriteHostFile(d.Install("many.tce"), track + std::string(12 * 1000, '\x7f'));
+  Platform_ClearMessageBoxes();
+  const struct {
+    const char* chosen;
+    int32_t shown;
+    int boxes;  // told so far
+  } cases[] = {{"\\Roavel\\one.tce", 1, 1}, {"\\Roavel\\one.tce", 1, 1}, {"\\Roavel\\many.tce", 1, 2},
+               {"\\Roavel\\sound.tce", 1, 2}};
+  for (const auto& k : cases) {
+    answer(kMsgDlgAccepted, 0, 0, k.chosen);
+    EXPECT_EQ(Trip_Open(c, 1, nullptr), k.shown) << k.chosen;
+    EXPECT_EQ(s.shared()->track->count, 2) << k.chosen << ": its two positions";
+    EXPECT_EQ(Platform_MessageBoxCount(), k.boxes) << k.chosen;
+  }
+  WCHAR text[160];
+  ASSERT_TRUE(Platform_GetMessageBox(0, text, 160, nullptr, 0, nullptr));
+  EXPECT_EQ(std::u16string(text), u"\\Roavel\\one.tce is damaged: its records that hold no position are left out");
+  Platform_ClearMessageBoxes();
+}
+
 // A real way's nodes as a tour, on the map compiled from the same extract:
 // the route follows the way.
 TEST_F(ShellTrips, ATourOfARealWayIsFollowedAsARoute) {

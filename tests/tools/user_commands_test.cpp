@@ -104,6 +104,22 @@ TEST(DemoCommand, ExplainsItselfAndRefusesWrongUse) {
   EXPECT_EQ(Shell(Command("roavel_demo") + " --bogus").first, 2);
 }
 
+// The core's table: the two reserved slots are said to be empty by
+// design, not "not filled so far" as if the core were unfinished.
+TEST(DemoCommand, SaysTheCoreTablesEmptySlotsAreTheReservedOnes) {
+  test::DeviceRoot root;
+  tools::PkgWriter package;
+  package.SetHeaderText("demo");
+  package.Add("Roavel.cfg", "// Roavel \n");
+  package.Save(root.Host("DEMO.PKG"));
+  const std::string out = Shell(Command("roavel_demo") + " " + root.Host("DEMO.PKG")).second;
+  EXPECT_NE(out.find("base API table   144 of 146 slots hold a function; slots 79 and 80 are reserved and "
+                     "stay empty\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("so far"), std::string::npos) << out;
+}
+
 TEST(DemoCommand, WritesOnlyIntoTheFolderItIsGiven) {
   test::DeviceRoot root;
   const std::string demo = root.Host("demo"), elsewhere = root.Host("elsewhere");

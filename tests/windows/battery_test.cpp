@@ -76,6 +76,28 @@ TEST(Battery, MainsAndBatteryAreReadAndAChargingCycleFillsUp) {
   EXPECT_EQ(s.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
 }
 
+// The kernel's capacity is 0 to 100; a gauge that reads over 100 at the
+// end of a charge has a full battery (100), and the record's 255 stays the
+// word for a charge that cannot be told (a negative or unreadable one).
+TEST(Battery, AChargeOverAHundredIsFullAndOnlyAnUntoldOneIsUnknown) {
+  Sysfs sys;
+  auto read = Export<PowerFn>(u"RoavelBattery_A_Dll", "Roavel_GetSystemPowerStatusEx");
+  ASSERT_NE(read, nullptr);
+  sys.Write("class/power_supply/BAT0/type", "Battery");
+  sys.Write("class/power_supply/BAT0/status", "Charging");
+  const struct {
+    const char* capacity;
+    int percent;
+  } cases[] = {{"0", 0},     {"100", 100}, {"101", 100},  {"255", 100},
+               {"-1", BATTERY_PERCENTAGE_UNKNOWN}, {"full", BATTERY_PERCENTAGE_UNKNOWN}};
+  for (const auto& c : cases) {
+    sys.Write("class/power_supply/BAT0/capacity", c.capacity);
+    SYSTEM_POWER_STATUS_EX s{};
+    ASSERT_EQ(read(&s, TRUE), 1) << c.capacity;
+    EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.capacity;
+  }
+}
+
 TEST(Battery, AMachineWithoutPowerSuppliesSaysUnknownOrFails) {
   Sysfs sys;
   auto read = Export<PowerFn>(u"RoavelBattery_A_Dll", "Roavel_GetSystemPowerStatusEx");

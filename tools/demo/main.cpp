@@ -7,6 +7,7 @@
 //
 //   roavel_demo <package file>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,11 +36,33 @@ constexpr char kUsage[] =
     "Example (after scripts/demo.sh):\n"
     "  roavel_demo build/release/demo/DEMO.PKG\n";
 
-int CountSlots(const BaseApiTable* table) {
+// The table's two reserved slots: part of the fixed layout, never given a
+// function.
+constexpr int kReservedSlots[] = {offsetof(BaseApiTable, reserved79) / sizeof(void*),
+                                  offsetof(BaseApiTable, reserved80) / sizeof(void*)};
+
+bool Reserved(int slot) {
+  for (int r : kReservedSlots)
+    if (slot == r) return true;
+  return false;
+}
+
+// One line on the table: how many slots hold a function, that the reserved
+// ones are empty by design, and any other slot the core left empty (a
+// fault: a caller of that slot would find nothing).
+std::string SlotsLine(const BaseApiTable* table) {
   auto* slots = reinterpret_cast<void* const*>(table);
   int filled = 0;
-  for (int i = 0; i < kBaseApiSlots; ++i) filled += slots[i] != nullptr;
-  return filled;
+  std::string missing;
+  for (int i = 0; i < kBaseApiSlots; ++i) {
+    filled += slots[i] != nullptr;
+    if (!slots[i] && !Reserved(i)) missing += (missing.empty() ? "" : ", ") + std::to_string(i);
+  }
+  std::string line = std::to_string(filled) + " of " + std::to_string(kBaseApiSlots) +
+                     " slots hold a function; slots " + std::to_string(kReservedSlots[0]) + " and " +
+                     std::to_string(kReservedSlots[1]) + " are reserved and stay empty";
+  if (!missing.empty()) line += "; no function in slot(s) " + missing;
+  return line;
 }
 
 bool ShowCore() {
@@ -64,7 +87,7 @@ bool ShowCore() {
   std::printf("shared blocks    route %p, gps %p, catalogue %p, drawing state %p\n",
               static_cast<void*>(r->shared->route), static_cast<void*>(r->shared->gps),
               static_cast<void*>(r->shared->catalog), static_cast<void*>(r->shared->draw));
-  std::printf("base API table   %d of %d slots filled so far\n", CountSlots(r->api), kBaseApiSlots);
+  std::printf("base API table   %s\n", SlotsLine(r->api).c_str());
   std::printf("slot 4 echoes    %ld; slot 108 answers %d\n",
               static_cast<long>(r->api->Api_Echo4(2026)), r->api->Api_ReturnMinusOne108());
   exit();

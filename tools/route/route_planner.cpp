@@ -38,6 +38,7 @@ constexpr double kKiloPerUnit = 0.001;
 constexpr size_t kMostStops = kRoutePoints;
 constexpr double kMapReach = 500;  // map units
 constexpr int kNewtonSteps = 2;
+constexpr int kMapsKeptOpen = kMapSlots / 2;  // maps earlier routes opened, kept for the next
 const struct {
   const char* name;
   int32_t type;
@@ -135,6 +136,10 @@ bool PrepareCrossMap(MapEngine* engine, int32_t type) {
 }
 
 void ExpandLegs(render::MapSession& session, MapEngine* engine) {
+  ExpandLegs(engine, [&session](const std::string& name) { return session.OpenMap(name); });
+}
+
+void ExpandLegs(MapEngine* engine, const MapOpener& open) {
   CrossMapState* s = engine ? engine->crossMap : nullptr;
   if (!s) return;
   for (int32_t i = 1; i + 1 < s->legCount; ++i) {
@@ -142,22 +147,27 @@ void ExpandLegs(render::MapSession& session, MapEngine* engine) {
     const RegionEntry* e = s->legs[i].map >= 0 && s->legs[i].map < MapCatalog_Count(engine->catalog)
                                ? &engine->catalog->entries[s->legs[i].map]
                                : nullptr;
-    if (e) Route_ExpandLegsInMap(session.OpenMap(std::string(FieldText(e->name, sizeof e->name))), false);
+    if (e) Route_ExpandLegsInMap(open(std::string(FieldText(e->name, sizeof e->name))), false);
   }
 }
 
 std::string MapAt(render::MapSession& session, const MapOpener& open, LonLat g) {
   const BaseApiTable* api = BaseApi_Record()->api;
+  // Every map of a package shares its projection: one conversion serves,
+  // with the first region map (a point outside every map must not open
+  // them all: a package may hold more maps than the engine holds open).
+  const render::RegionInfo* first = nullptr;
+  for (const render::RegionInfo& r : session.Regions())
+    if (!r.overview && !first) first = &r;
+  float x = 0, y = 0;
+  if (!first || !api->Map_LonLatToMap(open(first->name), &x, &y, static_cast<float>(g.lon),
+                                      static_cast<float>(g.lat)))  // slot 40
+    return {};
+  if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
   std::string best;
   double bestDistance = kMapReach;
   for (const render::RegionInfo& r : session.Regions()) {
     if (r.overview) continue;
-    float x = 0, y = 0;
-    if (!api->Map_LonLatToMap(open(r.name), &x, &y, static_cast<float>(g.lon),
-                              static_cast<float>(g.lat)))  // slot 40
-      continue;
-    // Every map of a package shares its projection: one conversion serves.
-    if (const render::RegionInfo* at = session.RegionAt(x, y)) return at->name;
     const double dx = std::max({0.0, static_cast<double>(r.box[0]) - x, x - static_cast<double>(r.box[2])});
     const double dy = std::max({0.0, static_cast<double>(r.box[1]) - y, y - static_cast<double>(r.box[3])});
     const double d = std::hypot(dx, dy);
@@ -215,16 +225,31 @@ std::string MapOfEnd(render::MapSession& session, const MapOpener& open, LonLat 
   struct Near {
     std::string map;
     EndRoads roads;
+    size_t order = 0;  // in the package's catalogue
   };
   std::vector<Near> near{{chosen, RoadsNear(open(chosen), x, y, type)}};
-  const float reach = near[0].roads.nearest + kOrdinaryWithin;
-  for (const render::RegionInfo& r : session.Regions()) {
+  // The other maps nearest first, while a road of theirs could lie nearer
+  // than the nearest one found so far or be an ordinary one within reach of
+  // it. A point in a map with no road of its own widens the reach map by
+  // map until a road is found, instead of opening every map of the package.
+  const std::vector<render::RegionInfo>& regions = session.Regions();
+  std::vector<std::pair<float, size_t>> others;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const render::RegionInfo& r = regions[i];
     if (r.overview || r.name == chosen) continue;
     const float dx = std::max({0.0f, r.box[0] - x, x - r.box[2]});
     const float dy = std::max({0.0f, r.box[1] - y, y - r.box[3]});
-    if (!(std::hypot(dx, dy) < reach)) continue;
-    near.push_back({r.name, RoadsNear(open(r.name), x, y, type)});
+    others.push_back({std::hypot(dx, dy), i});
   }
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  float nearestSoFar = near[0].roads.nearest;
+  for (const auto& [distance, i] : others) {
+    if (!(distance < nearestSoFar + kOrdinaryWithin)) break;
+    near.push_back({regions[i].name, RoadsNear(open(regions[i].name), x, y, type), i});
+    nearestSoFar = std::min(nearestSoFar, near.back().roads.nearest);
+  }
+  // Equal distances are settled in the catalogue's order, the chosen map first.
+  std::stable_sort(near.begin() + 1, near.end(), [](const Near& a, const Near& b) { return a.order < b.order; });
   const Near* nearest = &near[0];
   for (const Near& n : near)
     if (n.roads.nearest < nearest->roads.nearest) nearest = &n;
@@ -324,7 +349,23 @@ struct RoutePlanner::Impl {
 
   // One leg appended to the route; false with the failure when none.
   bool PrepareCrossMap(int32_t type) { return routeplan::PrepareCrossMap(engine, type); }
-  void ExpandLegs() { routeplan::ExpandLegs(session, engine); }
+  void ExpandLegs() {
+    routeplan::ExpandLegs(engine, [this](const std::string& name) { return Handle(name); });
+  }
+
+  // Before a new route: once the maps earlier routes opened pass
+  // kMapsKeptOpen, they are closed (slot 17), as the navigator closes the
+  // maps a route has left. A package may hold more region maps than the
+  // engine's table (kMapSlots); one route opens only the maps about its
+  // ends and those it passes, so a planner that plans route after route
+  // across such a package would otherwise fill the table.
+  void CloseEarlierMaps() {
+    if (open.size() <= static_cast<size_t>(kMapsKeptOpen)) return;
+    for (auto& [name, handle] : open)
+      if (handle && *handle) api->MapEngine_ReleaseMap(engine, handle);  // slot 17
+    open.clear();
+    lastMap = nullptr;
+  }
 
   bool Leg(MapHandle h, LonLat from, LonLat to, int32_t type, Route* route, bool units = false,
            MapHandle endMap = nullptr) {
@@ -457,6 +498,7 @@ Route RoutePlanner::Plan(const std::vector<LonLat>& stops, int32_t routeType) {
     route.failure = "a route needs a start, a destination and at most five via points";
     return route;
   }
+  impl_->CloseEarlierMaps();
   std::vector<std::string> maps;
   for (const LonLat& s : stops) {
     const std::string map = impl_->MapOfEnd(s, routeType);
@@ -502,6 +544,7 @@ Route RoutePlanner::PlanInUnits(const std::string& map, float fromX, float fromY
                                 int32_t routeType, const std::string& toMap) {
   Route route;
   route.map = map;
+  impl_->CloseEarlierMaps();
   if (!toMap.empty() && toMap != map && !impl_->PrepareCrossMap(routeType)) {
     route.failure = "the map package has no data for routes across its region maps";
     return route;

@@ -148,6 +148,8 @@ bool PrepareCrossMap(MapEngine* engine, int32_t type);
 // Details the estimated legs of the last plan through the maps between
 // (opened through the session), as the render thread does when it draws them.
 void ExpandLegs(render::MapSession& session, MapEngine* engine);
+// The same, the maps opened through `open`.
+void ExpandLegs(MapEngine* engine, const MapOpener& open);
 
 // The route as a GPX 1.1 document (the polyline as a track, the steps as
 // route points named by road and turn), and as a GeoJSON feature
