@@ -2,13 +2,13 @@
 // against peers in the same run: on synthetic grid cities of about 10,000,
 // 100,000 and 1,000,000 routing nodes (tools/lib/grid_city.h, one region
 // map cut into square regions) against the flat, edge-based Dijkstra with
-// a binary heap over the same network (tools/lib/route_flat.h), and on 500
+// a binary heap over the same network (tools/lib/route_flat.h), and on 200
 // start and destination pairs of the Andorra extract (../shared/data,
 // compiled by the map compiler; skipped when absent) against Routino's
 // router (Debian routino, motorcar profile; skipped when not installed),
 // one process a route with its database in the page cache: its whole run
 // is the time, and its own timings (--logtime) of opening the database and
-// of finding the route are counters; each Andorra benchmark plans the 500
+// of finding the route are counters; each Andorra benchmark plans the 200
 // pairs once. Counters: entries settled and regions read a route, route
 // metres.
 //
@@ -237,7 +237,10 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;
 }
-BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
+// Once over the pairs the command rows plan, so that the engine in the
+// process, the commands and Routino's router are held against each other
+// on the same 200 routes.
+BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
 void BM_RouteAndorraRoutino(benchmark::State& state) {
   AndorraRoutes* c = Andorra(state, true);
@@ -257,8 +260,9 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   state.counters["routino_route_ms"] = 1000 * route / routes;
   state.counters["wall_ms"] = 1000 * wall / routes;
 }
-// Its time is the router's processor time, a process a route.
-BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Its time is the router's processor time, a process a route, over the
+// same 200 pairs (500 processes took 12 s of the bench under load).
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -351,6 +355,8 @@ void BM_RouteCommandHelp(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   bench::TimeChild(state, {bench::Beside("roavel_route"), "--help"}, folder);
 }
-BENCHMARK(BM_RouteCommandHelp)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 30 starts, as the downloader's and curl's (a start takes about a
+// millisecond of processor time).
+BENCHMARK(BM_RouteCommandHelp)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
