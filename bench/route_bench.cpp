@@ -26,12 +26,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -70,16 +73,24 @@ struct Grid {
     city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
     tools::SaveMapPackage(city->package, root.Host(tools::kMapPackageFile));
     const tools::RouteNetRec& net = *city->package.maps[0].routing;
-    std::map<std::pair<float, float>, tools::FlatNode> at;
+    // The first node at each place (by its coordinates' bits: a hash
+    // table, where a tree of 1.5 million places took seconds to fill).
+    auto place = [](float x, float y) {
+      uint32_t bx, by;
+      std::memcpy(&bx, &x, sizeof bx);
+      std::memcpy(&by, &y, sizeof by);
+      return static_cast<uint64_t>(bx) << 32 | by;
+    };
+    std::unordered_map<uint64_t, tools::FlatNode> at;
     for (size_t r = 1; r < net.regions.size(); ++r)
       for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
-        at.insert({{net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y},
+        at.insert({place(net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y),
                    {static_cast<int>(r), static_cast<int>(k)}});
     std::mt19937 draw(5);
     while (ends.size() < kPairs) {
       const tools::MapPoint a = city->At(draw() % side, draw() % side);
       const tools::MapPoint b = city->At(draw() % side, draw() % side);
-      auto ia = at.find({a.x, a.y}), ib = at.find({b.x, b.y});
+      auto ia = at.find(place(a.x, a.y)), ib = at.find(place(b.x, b.y));
       if (ia == at.end() || ib == at.end() || ia == ib) continue;
       ends.push_back({a, b});
       nodes.push_back({ia->second, ib->second});
