@@ -80,7 +80,10 @@ void BM_Memcpy800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Memcpy800x480);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a frame's blit takes 10 us to 1.4 ms, so 70 to 8,000 frames, a
+// figure the machine's load moves more than the count does.
+BENCHMARK(BM_Memcpy800x480)->MinTime(0.1);
 
 // Mode 2 over the whole frame: one block move.
 void BM_Blit16Opaque800x480(benchmark::State& state) {
@@ -91,7 +94,7 @@ void BM_Blit16Opaque800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Opaque800x480);
+BENCHMARK(BM_Blit16Opaque800x480)->MinTime(0.1);
 
 // The row kernels on (1) or off (0) for one benchmark; 2 is the kernels
 // without the wide ones (SSE2 only), 3 the kernels up to AVX2.
@@ -124,7 +127,7 @@ void BM_Blit16Keyed800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0)->MinTime(0.1);
 
 // The half mix (mode 128), and a weighted blend (mode 200).
 void BM_Blit16Half800x480(benchmark::State& state) {
@@ -136,7 +139,7 @@ void BM_Blit16Half800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Half800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0)->MinTime(0.1);
 
 void BM_Blit16Weighted800x480(benchmark::State& state) {
   const Frames& f = SharedFixture<Frames>();
@@ -147,7 +150,7 @@ void BM_Blit16Weighted800x480(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
+BENCHMARK(BM_Blit16Weighted800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0)->MinTime(0.1);
 
 // Palette blits: opaque, keyed (the key is the colour of entry 7) and the
 // half mix.
@@ -164,8 +167,8 @@ void PaletteBlit(benchmark::State& state, int32_t mode, COLORREF key) {
 void BM_BlitPal8Opaque800x480(benchmark::State& state) { PaletteBlit(state, 2, kNoKey); }
 void BM_BlitPal8Keyed800x480(benchmark::State& state) { PaletteBlit(state, 1, RGB(49, 248, 7)); }
 void BM_BlitPal8Half800x480(benchmark::State& state) { PaletteBlit(state, 128, kNoKey); }
-BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
-BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0);
-BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(2)->Arg(0);
+BENCHMARK(BM_BlitPal8Opaque800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0)->MinTime(0.1);
+BENCHMARK(BM_BlitPal8Keyed800x480)->Arg(1)->Arg(3)->Arg(2)->Arg(0)->MinTime(0.1);
+BENCHMARK(BM_BlitPal8Half800x480)->Arg(1)->Arg(2)->Arg(0)->MinTime(0.1);
 
 }  // namespace

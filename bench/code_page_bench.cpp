@@ -144,7 +144,10 @@ void BM_AnsiToWide_CodePage(benchmark::State& state) {
   if (units != f.wideUnits()) state.SkipWithError("the code page converted less than the text");
   CountBytes(state);
 }
-BENCHMARK(BM_AnsiToWide_CodePage);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a pass over the text takes 1 to 4 ms, so 25 to 100 passes, a
+// figure the machine's load moves more than the count does.
+BENCHMARK(BM_AnsiToWide_CodePage)->MinTime(0.1);
 
 void BM_AnsiToWide_Iconv(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -169,7 +172,7 @@ void BM_AnsiToWide_Iconv(benchmark::State& state) {
   if (!full) state.SkipWithError("iconv stopped before the end of a piece");
   CountBytes(state);
 }
-BENCHMARK(BM_AnsiToWide_Iconv);
+BENCHMARK(BM_AnsiToWide_Iconv)->MinTime(0.1);
 
 void BM_WideToAnsi_CodePage(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -189,7 +192,7 @@ void BM_WideToAnsi_CodePage(benchmark::State& state) {
   if (bytes != f.textBytes()) state.SkipWithError("the code page converted less than the text");
   CountBytes(state);
 }
-BENCHMARK(BM_WideToAnsi_CodePage);
+BENCHMARK(BM_WideToAnsi_CodePage)->MinTime(0.1);
 
 void BM_WideToAnsi_Iconv(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -215,6 +218,6 @@ void BM_WideToAnsi_Iconv(benchmark::State& state) {
   if (!full) state.SkipWithError("iconv stopped before the end of a piece");
   CountBytes(state);
 }
-BENCHMARK(BM_WideToAnsi_Iconv);
+BENCHMARK(BM_WideToAnsi_Iconv)->MinTime(0.1);
 
 }  // namespace

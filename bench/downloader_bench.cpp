@@ -23,7 +23,10 @@ void BM_DownloaderCommandHelp(benchmark::State& state) {
   }
   bench::TimeChild(state, {downloader, "--help"}, std::filesystem::temp_directory_path().string());
 }
-BENCHMARK(BM_DownloaderCommandHelp)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 30 starts each, where 100 added seconds to the bench under load: a start
+// takes about a millisecond of processor time, and the mean of 30 moves less
+// than the machine's load moves it.
+BENCHMARK(BM_DownloaderCommandHelp)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CurlCommandVersion(benchmark::State& state) {
   if (!std::filesystem::exists(kCurl)) {
@@ -32,6 +35,6 @@ void BM_CurlCommandVersion(benchmark::State& state) {
   }
   bench::TimeChild(state, {kCurl, "--version"}, std::filesystem::temp_directory_path().string());
 }
-BENCHMARK(BM_CurlCommandVersion)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommandVersion)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

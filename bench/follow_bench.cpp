@@ -178,6 +178,9 @@ void BM_NearestRoadPeerAndorraTown(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MatchPerFixAndorraTown)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FollowPerFixAndorraTown)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NearestRoadPeerAndorraTown)->Unit(benchmark::kMicrosecond);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a fix takes 25 to 60 us, so thousands of fixes, a figure the
+// machine's load moves more than the count does.
+BENCHMARK(BM_MatchPerFixAndorraTown)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK(BM_FollowPerFixAndorraTown)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK(BM_NearestRoadPeerAndorraTown)->Unit(benchmark::kMicrosecond)->MinTime(0.1);

@@ -199,12 +199,15 @@ void DrawCached(benchmark::State& state, const char* font, const std::u16string&
 void BM_FreeTypeCache_DrawLatinLabel(benchmark::State& state) { DrawCached(state, kSans, kLatinLabel); }
 void BM_FreeTypeCache_DrawChineseLabel(benchmark::State& state) { DrawCached(state, kHei, kChineseLabel); }
 
-BENCHMARK(BM_FontEngine_DrawLatinLabel);
-BENCHMARK(BM_FreeTypeCache_DrawLatinLabel);
-BENCHMARK(BM_FreeType_RenderLatinLabel);
-BENCHMARK(BM_FontEngine_DrawChineseLabel);
-BENCHMARK(BM_FreeTypeCache_DrawChineseLabel);
-BENCHMARK(BM_FreeType_RenderChineseLabel);
-BENCHMARK(BM_FontEngine_MeasureLatinLabel);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a label takes 0.1 to 60 us, so thousands of labels, a figure the
+// machine's load moves more than the count does.
+BENCHMARK(BM_FontEngine_DrawLatinLabel)->MinTime(0.1);
+BENCHMARK(BM_FreeTypeCache_DrawLatinLabel)->MinTime(0.1);
+BENCHMARK(BM_FreeType_RenderLatinLabel)->MinTime(0.1);
+BENCHMARK(BM_FontEngine_DrawChineseLabel)->MinTime(0.1);
+BENCHMARK(BM_FreeTypeCache_DrawChineseLabel)->MinTime(0.1);
+BENCHMARK(BM_FreeType_RenderChineseLabel)->MinTime(0.1);
+BENCHMARK(BM_FontEngine_MeasureLatinLabel)->MinTime(0.1);
 
 }  // namespace

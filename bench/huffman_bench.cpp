@@ -107,7 +107,10 @@ void BM_HuffmanMemberInChunks(benchmark::State& state) {
   Check(ok && size == kRawBytes, state, out);
   Finish(state, f.packed().size());
 }
-BENCHMARK(BM_HuffmanMemberInChunks)->Unit(benchmark::kMillisecond);
+// Each row of this file runs 0.2 s of processor time where the library would
+// run 0.5 s: a member takes 0.5 to 55 ms, so 4 to 400 members, a figure the
+// machine's load moves more than the count does.
+BENCHMARK(BM_HuffmanMemberInChunks)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_HuffmanInMemory(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -119,7 +122,7 @@ void BM_HuffmanInMemory(benchmark::State& state) {
   Check(ok && size == kRawBytes, state, out);
   Finish(state, f.packed().size());
 }
-BENCHMARK(BM_HuffmanInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffmanInMemory)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_ZlibInflate(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -132,7 +135,7 @@ void BM_ZlibInflate(benchmark::State& state) {
   Check(ok, state, f.out());
   Finish(state, f.deflated().size());
 }
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_Memcpy(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -143,6 +146,6 @@ void BM_Memcpy(benchmark::State& state) {
   Check(true, state, f.out());
   Finish(state, kRawBytes);
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace

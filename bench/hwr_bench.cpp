@@ -22,6 +22,8 @@
 
 namespace {
 
+// Where scripts/setup.sh puts the stroke data: in the checkout this program
+// was built from, whatever the working folder it runs in.
 constexpr char kData[] = ROAVEL_SOURCE_DIR "/build/npm/node_modules/hanzi-writer-data";
 constexpr char kZinniaModel[] = "/usr/share/tegaki/models/zinnia/handwriting-zh_CN.model";
 constexpr int kHeldOut = 1000;
@@ -44,7 +46,7 @@ const Fixture& TheFixture() {
     bench::MakingClock clock("handwriting dictionary and held-out strokes");
     Fixture f;
     if (!std::filesystem::exists(kData)) {
-      f.error = "no hanzi-writer-data (scripts/setup.sh installs it)";
+      f.error = std::string("no hanzi-writer-data in ") + kData + " (scripts/setup.sh installs it there)";
       return f;
     }
     std::vector<tools::HwrModel> models = tools::Hwr_LoadHanziWriterData(kData, 9499);

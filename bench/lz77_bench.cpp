@@ -86,7 +86,10 @@ void BM_Lz77Decode(benchmark::State& state) {
   }
   Finish(state, d, ok, in.size());
 }
-BENCHMARK(BM_Lz77Decode)->ArgName("bits")->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a member takes 0.1 to 1.7 ms, so 60 to 1,000 members, a figure
+// the machine's load moves more than the count does.
+BENCHMARK(BM_Lz77Decode)->ArgName("bits")->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
 
 void BM_Lz77PeerInflate(benchmark::State& state) {
   DataSet& d = Data(state.range(0));
@@ -98,6 +101,6 @@ void BM_Lz77PeerInflate(benchmark::State& state) {
   }
   Finish(state, d, ok, d.deflated.size());
 }
-BENCHMARK(BM_Lz77PeerInflate)->ArgName("bits")->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lz77PeerInflate)->ArgName("bits")->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
 
 }  // namespace

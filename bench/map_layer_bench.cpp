@@ -82,7 +82,11 @@ void BM_CursorWalkOfAMillionRoads(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFeatures);
 }
-BENCHMARK(BM_CursorWalkOfAMillionRoads)->Unit(benchmark::kMillisecond);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a walk or a seek takes 10 ns to 8 ms, so 13 walks of a million
+// roads and more of the rest, a figure the machine's load moves more than the
+// count does.
+BENCHMARK(BM_CursorWalkOfAMillionRoads)->Unit(benchmark::kMillisecond)->MinTime(0.1);
 
 void BM_SeekLastLayerOfADenseTile(benchmark::State& state) {
   const MapContext* map = SharedFixture<Fixture>().map();
@@ -94,7 +98,7 @@ void BM_SeekLastLayerOfADenseTile(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_SeekLastLayerOfADenseTile);
+BENCHMARK(BM_SeekLastLayerOfADenseTile)->MinTime(0.1);
 
 // The same seek by walking the tile's earlier runs from its start, feature
 // by feature (ids and offsets take 8 bytes a feature outside tile 0).
@@ -122,6 +126,6 @@ void BM_SeekLastLayerByWalkingTheTile(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_SeekLastLayerByWalkingTheTile);
+BENCHMARK(BM_SeekLastLayerByWalkingTheTile)->MinTime(0.1);
 
 }  // namespace

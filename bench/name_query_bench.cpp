@@ -152,6 +152,9 @@ void BM_NameQuerySqlitePrefix(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["names"] = static_cast<double>(d.names);
 }
-BENCHMARK(BM_NameQuerySqlitePrefix)->Unit(benchmark::kMillisecond);
+
+// 0.1 s of processor time where the library would run 0.5 s: a query takes
+// 0.6 ms, so 160 of them.
+BENCHMARK(BM_NameQuerySqlitePrefix)->Unit(benchmark::kMillisecond)->MinTime(0.1);
 
 }  // namespace

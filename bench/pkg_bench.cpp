@@ -92,7 +92,11 @@ void BM_PkgRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }
-BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a pass takes 0.03 ms to half a second, so the 1 MB reads make 40
+// passes, the 4 KB ones 3 and the 256-byte ones one, the lookups thousands, a
+// figure the machine's load moves more than the count does.
+BENCHMARK(BM_PkgRead)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond)->MinTime(0.1);
 
 void BM_Pread(benchmark::State& state) {
   Fixture& f = SharedFixture<Fixture>();
@@ -111,7 +115,7 @@ void BM_Pread(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntryBytes));
 }
-BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pread)->Arg(1 << 20)->Arg(4 << 10)->Arg(256)->Unit(benchmark::kMillisecond)->MinTime(0.1);
 
 // Arg 1: the last entry (a hit after a scan of the whole table); 0: a miss.
 const char* Query(bool hit) {
@@ -124,7 +128,7 @@ void BM_PkgFindEntry(benchmark::State& state) {
   const char* query = Query(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(kit::Pkg_FindEntry(f.table(), query, 0, -1));
 }
-BENCHMARK(BM_PkgFindEntry)->ArgName("hit")->Arg(1)->Arg(0);
+BENCHMARK(BM_PkgFindEntry)->ArgName("hit")->Arg(1)->Arg(0)->MinTime(0.1);
 
 // The peer: a flat scan comparing whole names without case.
 void BM_FlatCaseFreeScan(benchmark::State& state) {
@@ -138,6 +142,6 @@ void BM_FlatCaseFreeScan(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_FlatCaseFreeScan)->ArgName("hit")->Arg(1)->Arg(0);
+BENCHMARK(BM_FlatCaseFreeScan)->ArgName("hit")->Arg(1)->Arg(0)->MinTime(0.1);
 
 }  // namespace

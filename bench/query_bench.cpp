@@ -99,7 +99,10 @@ void BM_QueryNameSearchBisection(benchmark::State& state) {
   state.counters["matches_per_search"] = static_cast<double>(matches) / static_cast<double>(searches);
   state.counters["records"] = kPlaces;
 }
-BENCHMARK(BM_QueryNameSearchBisection)->Unit(benchmark::kMicrosecond);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a search takes 0.2 ms (500 of them), the linear scan 38 ms (3
+// scans), a figure the machine's load moves more than the count does.
+BENCHMARK(BM_QueryNameSearchBisection)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
 
 // The peer: every record of the name index read in chunks and compared.
 void BM_QueryNameSearchLinearScan(benchmark::State& state) {
@@ -133,6 +136,6 @@ void BM_QueryNameSearchLinearScan(benchmark::State& state) {
   state.counters["matches_per_search"] = static_cast<double>(matches) / static_cast<double>(searches);
   state.counters["records"] = kPlaces;
 }
-BENCHMARK(BM_QueryNameSearchLinearScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryNameSearchLinearScan)->Unit(benchmark::kMillisecond)->MinTime(0.1);
 
 }  // namespace

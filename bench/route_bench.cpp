@@ -2,13 +2,13 @@
 // against peers in the same run: on synthetic grid cities of about 10,000,
 // 100,000 and 1,000,000 routing nodes (tools/lib/grid_city.h, one region
 // map cut into square regions) against the flat, edge-based Dijkstra with
-// a binary heap over the same network (tools/lib/route_flat.h), and on 500
+// a binary heap over the same network (tools/lib/route_flat.h), and on 200
 // start and destination pairs of the Andorra extract (../shared/data,
 // compiled by the map compiler; skipped when absent) against Routino's
 // router (Debian routino, motorcar profile; skipped when not installed),
 // one process a route with its database in the page cache: its whole run
 // is the time, and its own timings (--logtime) of opening the database and
-// of finding the route are counters; each Andorra benchmark plans the 500
+// of finding the route are counters; each Andorra benchmark plans the 200
 // pairs once. Counters: entries settled and regions read a route, route
 // metres.
 //
@@ -26,12 +26,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -70,16 +73,24 @@ struct Grid {
     city = std::make_unique<tools::GridCity>(tools::MakeGridCity(o));
     tools::SaveMapPackage(city->package, root.Host(tools::kMapPackageFile));
     const tools::RouteNetRec& net = *city->package.maps[0].routing;
-    std::map<std::pair<float, float>, tools::FlatNode> at;
+    // The first node at each place (by its coordinates' bits: a hash
+    // table, where a tree of 1.5 million places took seconds to fill).
+    auto place = [](float x, float y) {
+      uint32_t bx, by;
+      std::memcpy(&bx, &x, sizeof bx);
+      std::memcpy(&by, &y, sizeof by);
+      return static_cast<uint64_t>(bx) << 32 | by;
+    };
+    std::unordered_map<uint64_t, tools::FlatNode> at;
     for (size_t r = 1; r < net.regions.size(); ++r)
       for (size_t k = 0; k < net.regions[r].nodes.size(); ++k)
-        at.insert({{net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y},
+        at.insert({place(net.regions[r].nodes[k].at.x, net.regions[r].nodes[k].at.y),
                    {static_cast<int>(r), static_cast<int>(k)}});
     std::mt19937 draw(5);
     while (ends.size() < kPairs) {
       const tools::MapPoint a = city->At(draw() % side, draw() % side);
       const tools::MapPoint b = city->At(draw() % side, draw() % side);
-      auto ia = at.find({a.x, a.y}), ib = at.find({b.x, b.y});
+      auto ia = at.find(place(a.x, a.y)), ib = at.find(place(b.x, b.y));
       if (ia == at.end() || ib == at.end() || ia == ib) continue;
       ends.push_back({a, b});
       nodes.push_back({ia->second, ib->second});
@@ -237,7 +248,10 @@ void BM_RouteAndorraEngine(benchmark::State& state) {
   state.counters["region_loads"] = static_cast<double>(after.regionLoads - before.regionLoads) / routes;
   state.counters["metres"] = metres / routes;
 }
-BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(500)->Unit(benchmark::kMillisecond);
+// Once over the pairs the command rows plan, so that the engine in the
+// process, the commands and Routino's router are held against each other
+// on the same 200 routes.
+BENCHMARK(BM_RouteAndorraEngine)->Arg(1)->Arg(2)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
 void BM_RouteAndorraRoutino(benchmark::State& state) {
   AndorraRoutes* c = Andorra(state, true);
@@ -257,8 +271,9 @@ void BM_RouteAndorraRoutino(benchmark::State& state) {
   state.counters["routino_route_ms"] = 1000 * route / routes;
   state.counters["wall_ms"] = 1000 * wall / routes;
 }
-// Its time is the router's processor time, a process a route.
-BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Its time is the router's processor time, a process a route, over the
+// same 200 pairs (500 processes took 12 s of the bench under load).
+BENCHMARK(BM_RouteAndorraRoutino)->Arg(1)->Arg(2)->Iterations(kPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -351,6 +366,8 @@ void BM_RouteCommandHelp(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path().string();
   bench::TimeChild(state, {bench::Beside("roavel_route"), "--help"}, folder);
 }
-BENCHMARK(BM_RouteCommandHelp)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 30 starts, as the downloader's and curl's (a start takes about a
+// millisecond of processor time).
+BENCHMARK(BM_RouteCommandHelp)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

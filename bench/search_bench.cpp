@@ -413,26 +413,30 @@ void BM_NameIndexSqlite(benchmark::State& state, Which which, const std::string&
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank_Yielding, Which::kCity, "银行", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank, Which::kCity, "银行", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordCore, City_Qinghe, Which::kCity, "清河", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordIndexBuild, City, Which::kCity)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Qinghe, Which::kCity, "清河")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond);
+// Each row runs 0.1 s of processor time where the library would run 0.5 s:
+// a search takes 1 us to 1.3 ms (hundreds to a hundred thousand of them), an
+// index build or a LIKE scan of the city 20 to 30 ms (3 to 5 of them), a
+// figure the machine's load moves more than the count does.
+BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank_Yielding, Which::kCity, "银行", true)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordCore, City_Bank, Which::kCity, "银行", false)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordCore, City_Qinghe, Which::kCity, "清河", false)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordIndexBuild, City, Which::kCity)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, City_Qinghe, Which::kCity, "清河")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, City_Bank, Which::kCity, "银行")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSBL, Which::kCity, "ZSBL")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexLookup, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, City_ZSN, Which::kCity, "ZSN")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
 
-BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer_Yielding, Which::kAndorra, "Carrer", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer, Which::kAndorra, "Carrer", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Meritxell, Which::kAndorra, "Meritxell", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordIndexBuild, Andorra, Which::kAndorra)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Meritxell, Which::kAndorra, "Meritxell")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer_Yielding, Which::kAndorra, "Carrer", true)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Carrer, Which::kAndorra, "Carrer", false)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordCore, Andorra_Meritxell, Which::kAndorra, "Meritxell", false)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordIndexBuild, Andorra, Which::kAndorra)->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteFts5, Andorra_Meritxell, Which::kAndorra, "Meritxell")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_KeywordSqliteLikeScan, Andorra_Carrer, Which::kAndorra, "Carrer")->Unit(benchmark::kMillisecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_AVINGUDA, Which::kAndorra, "AVINGUDA")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexLookup, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+BENCHMARK_CAPTURE(BM_NameIndexSqlite, Andorra_CARRERDE, Which::kAndorra, "CARRERDE")->Unit(benchmark::kMicrosecond)->MinTime(0.1);

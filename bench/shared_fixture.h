@@ -16,12 +16,16 @@
 // reason (SkipWithError) and return null, and the run goes on.
 //
 // Making the shared data is timed (MakingClock): a line on standard error
-// for each, "roavel_bench: made DemoCityFolder in 0.41 s", so that the time
-// of a whole run can be told apart into its rows and what they stand on.
+// for each, "roavel_bench: made DemoCityFolder in 0.41 s (0.38 s of
+// processor time)", so that the time of a whole run can be told apart into
+// its rows and what they stand on, and the making of two runs compared
+// whatever the machine's load (the processor time is the process's, every
+// thread of it).
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,21 +38,31 @@
 
 namespace bench {
 
-using MakingStart = std::chrono::steady_clock::time_point;
+// The process's processor time so far, in seconds.
+inline double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-// "roavel_bench: made <what> in <seconds> s" (or "could not make") on
-// standard error.
+struct MakingStart {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double processor = ProcessorSeconds();
+};
+
+// "roavel_bench: made <what> in <seconds> s (<seconds> s of processor
+// time)" (or "could not make") on standard error.
 inline void SayMade(const std::string& what, MakingStart start, bool made) {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "roavel_bench: %s %s in %.2f s\n", made ? "made" : "could not make", what.c_str(), seconds);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count();
+  std::fprintf(stderr, "roavel_bench: %s %s in %.2f s (%.2f s of processor time)\n", made ? "made" : "could not make",
+               what.c_str(), seconds, ProcessorSeconds() - start.processor);
 }
 
 // From its making to its end, the making of `what`, said when it ends: as
 // made, or as not made when an exception leaves.
 class MakingClock {
  public:
-  explicit MakingClock(std::string what)
-      : what_(std::move(what)), start_(std::chrono::steady_clock::now()), exceptions_(std::uncaught_exceptions()) {}
+  explicit MakingClock(std::string what) : what_(std::move(what)), exceptions_(std::uncaught_exceptions()) {}
   ~MakingClock() { SayMade(what_, start_, std::uncaught_exceptions() <= exceptions_); }
   MakingClock(const MakingClock&) = delete;
   MakingClock& operator=(const MakingClock&) = delete;
@@ -78,7 +92,7 @@ std::string FixtureName() {
 // before, and starts again after a making that failed.
 template <class Data>
 Data& SharedFixture() {
-  static bench::MakingStart start = std::chrono::steady_clock::now();
+  static bench::MakingStart start;
   try {
     static Data data;
     static const bool said = (bench::SayMade(bench::FixtureName<Data>(), start, true), true);
@@ -86,7 +100,7 @@ Data& SharedFixture() {
     return data;
   } catch (...) {
     bench::SayMade(bench::FixtureName<Data>(), start, false);
-    start = std::chrono::steady_clock::now();
+    start = bench::MakingStart();
     throw;
   }
 }

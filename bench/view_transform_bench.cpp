@@ -76,8 +76,11 @@ void BM_ViewTransform_Window(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-BENCHMARK(BM_ViewTransform_IntegerPath);
-BENCHMARK(BM_ViewTransform_FloatPath);
-BENCHMARK(BM_ViewTransform_Window);
+// Each row of this file runs 0.1 s of processor time where the library would
+// run 0.5 s: a transform takes nanoseconds, so millions of them, a figure the
+// machine's load moves more than the count does.
+BENCHMARK(BM_ViewTransform_IntegerPath)->MinTime(0.1);
+BENCHMARK(BM_ViewTransform_FloatPath)->MinTime(0.1);
+BENCHMARK(BM_ViewTransform_Window)->MinTime(0.1);
 
 }  // namespace

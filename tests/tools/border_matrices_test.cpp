@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/lib/grid_city.h"
+#include "tools/lib/map_layer_plan.h"
 #include "tools/lib/route_flat.h"
 #include "tools/lib/route_network.h"
 
@@ -142,5 +143,56 @@ TEST(BorderMatrices, ARowIsTheCheapestArrivalAtEachBorderOfItsRegion) {
     EXPECT_GT(unreached, 0u) << "some borders (one-way streets leaving) are never arrived at";
   }
 }
+
+// The same for each route type's costs, with the map's arc length factor
+// and primary roads of road type 2 (which types 3 and 5 leave out and type
+// 6 prefers): a matrix's searches take their arcs' costs once a region, and
+// each row must still be what the search of the whole network finds.
+struct CostCase {
+  int type;
+  float lengthFactor;
+};
+
+class BorderMatrixCosts : public testing::TestWithParam<CostCase> {};
+
+TEST_P(BorderMatrixCosts, ARowIsTheCheapestArrivalOfTheRouteTypeWithTheLengthFactor) {
+  const tools::GridCity city = City();
+  tools::RouteNetRec cut = *city.package.maps[0].routing;
+  for (tools::RouteRegionRec& region : cut.regions)
+    for (tools::BorderRec& b : region.borders) b.twin = -1;
+  tools::FlatCosts costs;
+  costs.type = GetParam().type;
+  costs.lengthFactor = GetParam().lengthFactor;
+  costs.roadTypes[static_cast<size_t>(tools::road_layer::kPrimary)] = 2;
+  const tools::FlatRouter flat(*city.package.maps[0].routing, costs);
+  const tools::FlatRouter alone(cut, costs);
+  size_t reached = 0;
+  for (size_t r = 1; r < cut.regions.size(); ++r) {
+    const int nodes = static_cast<int>(cut.regions[r].nodes.size());
+    const int b = static_cast<int>(cut.regions[r].borders.size());
+    std::vector<tools::FlatNode> borders;
+    for (int k = 0; k < b; ++k) borders.push_back({static_cast<int>(r), nodes + k});
+    const std::vector<std::vector<float>> rows = flat.BorderMatrix(static_cast<int>(r), true);
+    ASSERT_EQ(rows.size(), borders.size());
+    for (int j = 0; j < b; ++j) {
+      const auto routes = alone.ToEach(borders[static_cast<size_t>(j)], borders, true);
+      for (int k = 0; k < b; ++k) {
+        const auto& route = routes[static_cast<size_t>(k)];
+        const float cell = rows[static_cast<size_t>(j)][static_cast<size_t>(k)];
+        if (route) {
+          ++reached;
+          EXPECT_EQ(cell, route->cost) << "region " << r << " row " << j << " column " << k;
+        } else {
+          EXPECT_FALSE(cell < 1e38f) << "region " << r << " row " << j << " column " << k;
+        }
+      }
+    }
+  }
+  EXPECT_GT(reached, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRouteType, BorderMatrixCosts,
+                         testing::Values(CostCase{1, 1.25f}, CostCase{2, 1.25f}, CostCase{3, 1.0f},
+                                         CostCase{4, 1.25f}, CostCase{5, 1.25f}, CostCase{6, 0.8f}));
 
 }  // namespace

@@ -75,24 +75,33 @@ Eigen::MatrixXd Projection(const Learned& l) {
   const int n = static_cast<int>(l.label.size()), d = kDirectionalCounts;
   const int classes = static_cast<int>(l.characters.size());
   Eigen::VectorXd mean = Eigen::VectorXd::Zero(d);
-  Eigen::MatrixXd classMean = Eigen::MatrixXd::Zero(classes, d);
+  // The class sums a class's values side by side (the matrix keeps a
+  // column's values together: summed into it in sample order, each value
+  // of a sample would fall on a page of its own).
+  std::vector<double> classSum(static_cast<size_t>(classes) * d, 0.0);
   std::vector<int> classCount(static_cast<size_t>(classes), 0);
-  for (int s = 0; s < n; ++s)
+  for (int s = 0; s < n; ++s) {
+    double* sum = &classSum[static_cast<size_t>(l.label[s]) * d];
     for (int i = 0; i < d; ++i) {
       const double v = l.counts[static_cast<size_t>(s) * d + i];
       mean[i] += v;
-      classMean(l.label[s], i) += v;
+      sum[i] += v;
     }
+  }
+  Eigen::MatrixXd classMean(classes, d);
+  for (int c = 0; c < classes; ++c)
+    for (int i = 0; i < d; ++i) classMean(c, i) = classSum[static_cast<size_t>(c) * d + i];
   for (int s = 0; s < n; ++s) classCount[static_cast<size_t>(l.label[s])]++;
   mean /= n;
   for (int c = 0; c < classes; ++c) classMean.row(c) /= std::max(classCount[static_cast<size_t>(c)], 1);
-  // Total scatter, in chunks of centred samples.
+  // Total scatter, in chunks of centred samples (filled a column at a
+  // time, as the matrix keeps them).
   Eigen::MatrixXd total = Eigen::MatrixXd::Zero(d, d);
   for (int first = 0; first < n; first += kChunk) {
     const int rows = std::min(kChunk, n - first);
     Eigen::MatrixXd chunk(rows, d);
-    for (int r = 0; r < rows; ++r)
-      for (int i = 0; i < d; ++i) chunk(r, i) = l.counts[static_cast<size_t>(first + r) * d + i] - mean[i];
+    for (int i = 0; i < d; ++i)
+      for (int r = 0; r < rows; ++r) chunk(r, i) = l.counts[static_cast<size_t>(first + r) * d + i] - mean[i];
     total.selfadjointView<Eigen::Lower>().rankUpdate(chunk.transpose());
   }
   total = total.selfadjointView<Eigen::Lower>();

@@ -1,8 +1,10 @@
 #include "tools/lib/route_flat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <queue>
@@ -56,6 +58,69 @@ bool UsableStartArm(const JunctionRec& j, int k) {
 
 const RouteNodeRec kEmptyNode{};
 
+// The queue of a search within one region: one-word entries (see
+// Search::Entry) taken least first. The search takes them in an order that
+// never falls (a state is reached at its settled state's cost or more), so
+// a radix heap serves: each entry waits in the bucket of the highest bit in
+// which it differs from the last entry taken, and only the lowest bucket in
+// use is ever sorted out, into lower ones, when the one below is empty.
+// An entry below the last taken (the same cost reached again, by an arc of
+// no length or one lost in the float's rounding, at a state below the one
+// taken) waits in a small heap of its own and is taken first, as it is the
+// least of all. So it takes the entries in the same order as any heap of
+// them, at a fraction of a heap's comparisons, which mispredict half the
+// time in a grid's even blocks where most costs tie.
+class RadixQueue {
+ public:
+  bool Empty() const { return early_.empty() && buckets_[0].empty() && used_ == 0; }
+  void Clear() {
+    for (std::vector<uint64_t>& b : buckets_) b.clear();
+    early_.clear();
+    used_ = 0;
+    last_ = 0;
+  }
+  void Push(uint64_t entry) {
+    if (entry < last_) {
+      early_.push_back(entry);
+      std::push_heap(early_.begin(), early_.end(), std::greater<uint64_t>());
+      return;
+    }
+    Put(entry);
+  }
+  // The least entry, taken off (the queue is not empty).
+  uint64_t Pop() {
+    if (!early_.empty()) {
+      std::pop_heap(early_.begin(), early_.end(), std::greater<uint64_t>());
+      const uint64_t least = early_.back();
+      early_.pop_back();
+      return least;
+    }
+    if (buckets_[0].empty()) {
+      const int b = __builtin_ctzll(used_) + 1;
+      std::vector<uint64_t>& from = buckets_[static_cast<size_t>(b)];
+      last_ = *std::min_element(from.begin(), from.end());
+      used_ &= ~(uint64_t{1} << (b - 1));
+      for (uint64_t entry : from) Put(entry);
+      from.clear();
+    }
+    const uint64_t least = buckets_[0].back();
+    buckets_[0].pop_back();
+    return least;
+  }
+
+ private:
+  void Put(uint64_t entry) {
+    const int b = entry == last_ ? 0 : 64 - __builtin_clzll(entry ^ last_);
+    buckets_[static_cast<size_t>(b)].push_back(entry);
+    if (b > 0) used_ |= uint64_t{1} << (b - 1);
+  }
+
+  std::array<std::vector<uint64_t>, 65> buckets_;
+  uint64_t used_ = 0;  // bit b - 1: bucket b holds entries
+  uint64_t last_ = 0;  // the last entry taken from the buckets
+  std::vector<uint64_t> early_;  // below last_, least first
+};
+
 }  // namespace
 
 struct FlatRouter::Search {
@@ -72,14 +137,39 @@ struct FlatRouter::Search {
   using Item = std::pair<float, int64_t>;
   std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;  // crossing
   // Within one region: the states counted from the region's first, half
-  // the bytes an entry, popped in the same order (cost, then state).
-  struct Local {
+  // the bytes an entry, popped in the same order (cost, then state). An
+  // entry is one word, the cost's bits above the state, that orders as the
+  // pair does (a float's bits with the sign bit flipped for a positive one
+  // and every bit for a negative one order as the floats do), so that the
+  // radix queue can sort entries by their bits.
+  static uint64_t Entry(float cost, uint32_t state) {
+    uint32_t bits;
+    std::memcpy(&bits, &cost, sizeof bits);
+    bits ^= (bits >> 31) ? 0xFFFFFFFFu : 0x80000000u;
+    return static_cast<uint64_t>(bits) << 32 | state;
+  }
+  static float EntryCost(uint64_t entry) {
+    uint32_t bits = static_cast<uint32_t>(entry >> 32);
+    bits ^= (bits >> 31) ? 0x80000000u : 0xFFFFFFFFu;
     float cost;
-    uint32_t state;
-    bool operator>(const Local& o) const { return cost > o.cost || (cost == o.cost && state > o.state); }
-  };
-  std::vector<Local> local;  // a heap, the least first
+    std::memcpy(&cost, &bits, sizeof cost);
+    return cost;
+  }
+  RadixQueue local;
   int64_t settledCount = 0;
+  // A region search's arcs read once, for the searches of a matrix (see
+  // TableArcs): per slot and arc the state it leads to (counted from the
+  // region's first) and its cost; per state, the arcs it may leave by, or
+  // kOwnWay where Expand must read the records itself (a start, a
+  // junction's member). turnRecords: the region has turn records to match.
+  struct Step {
+    uint32_t to;
+    float cost;
+  };
+  static constexpr uint8_t kOwnWay = 0x80;
+  std::vector<Step> steps;
+  std::vector<uint8_t> leave;
+  bool turnRecords = false;
 
   // The whole network (region < 0) or one region's states.
   Search(const FlatRouter& r, bool withTurns, int region)
@@ -107,10 +197,10 @@ struct FlatRouter::Search {
     }
     touched.clear();
     heap = {};
-    local.clear();
+    local.Clear();
   }
 
-  bool Empty() const { return crossing ? heap.empty() : local.empty(); }
+  bool Empty() const { return crossing ? heap.empty() : local.Empty(); }
   // The least (cost, state) taken off the heap.
   std::pair<float, int64_t> Pop() {
     if (crossing) {
@@ -118,10 +208,8 @@ struct FlatRouter::Search {
       heap.pop();
       return top;
     }
-    std::pop_heap(local.begin(), local.end(), std::greater<Local>());
-    const Local top = local.back();
-    local.pop_back();
-    return {top.cost, lo + top.state};
+    const uint64_t top = local.Pop();
+    return {EntryCost(top), lo + static_cast<uint32_t>(top)};
   }
 
   int64_t State(int region, int slot, int arc) const {
@@ -146,8 +234,7 @@ struct FlatRouter::Search {
     if (crossing) {
       heap.push({c, to});
     } else {
-      local.push_back({c, static_cast<uint32_t>(to - lo)});
-      std::push_heap(local.begin(), local.end(), std::greater<Local>());
+      local.Push(Entry(c, static_cast<uint32_t>(to - lo)));
     }
   }
 
@@ -316,6 +403,56 @@ struct FlatRouter::Search {
       Move(s, r, node, i, n, back, base, true);
     }
   }
+
+  // For a search within one region, what Expand reads of an ordinary
+  // node's arcs, read once: the matrix of a region of thousands of nodes
+  // searches it again from each of its borders. Expand stays the rule;
+  // this is the same moves taken from a table.
+  void TableArcs() {
+    const RouteRegionRec& rr = net.regions[oneRegion];
+    const int slots = rr.slots();
+    steps.assign(static_cast<size_t>(slots) * 4, Step{UINT32_MAX, 0.0f});
+    leave.assign(static_cast<size_t>(slots) * kStates, kOwnWay);
+    for (int h = 0; h < slots; ++h) {
+      if (Junction(oneRegion, h) >= 0) continue;
+      const RouteNodeRec& node = router.Node(oneRegion, h);
+      uint8_t usable = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int n = node.next[i];
+        if (n < 0 || n >= slots || node.length[i] == kNoArcLength) continue;
+        const int back = ArcTo(router.Node(oneRegion, n), h);
+        if (back < 0) continue;
+        const std::optional<float> c = router.ArcCost(node, i, true);
+        if (!c) continue;
+        steps[static_cast<size_t>(h) * 4 + i] = {static_cast<uint32_t>(n * kStates + back), *c};
+        usable |= static_cast<uint8_t>(1u << i);
+      }
+      for (int u = 0; u < 4; ++u) {
+        uint8_t m = usable;
+        for (int i = 0; i < 4; ++i)
+          if (Banned(node.ban[i], u)) m &= static_cast<uint8_t>(~(1u << i));
+        leave[static_cast<size_t>(h) * kStates + u] = m;
+      }
+    }
+    turnRecords = turns && !rr.nodeRestrictions.empty();
+  }
+
+  // Expand of a state of the one region, by the table where it may.
+  void ExpandTabled(int64_t s) {
+    const size_t within = static_cast<size_t>(s - lo);
+    const uint8_t m = leave[within];
+    if (m & kOwnWay) {
+      Expand(s);
+      return;
+    }
+    const float base = costs[within];
+    const Step* step = &steps[within / kStates * 4];
+    for (int i = 0; i < 4; ++i) {
+      if (!((m >> i) & 1)) continue;
+      if (turnRecords && !Allowed(oneRegion, static_cast<int>(step[i].to / kStates), s)) continue;
+      Relax(lo + step[i].to, base + step[i].cost, s);
+    }
+  }
 };
 
 FlatRouter::FlatRouter(const RouteNetRec& net, const FlatCosts& costs) : net_(net), costs_(costs) {
@@ -380,6 +517,7 @@ std::vector<std::vector<float>> FlatRouter::BorderMatrix(int r, bool turns) cons
         enterable[static_cast<size_t>(node.next[d] - nodes)] = 1;
   }
   const int toArrive = static_cast<int>(std::count(enterable.begin(), enterable.end(), 1));
+  s.TableArcs();
   std::vector<std::vector<float>> rows;
   for (int j = 0; j < borders; ++j) {
     s.Reset();
@@ -398,7 +536,7 @@ std::vector<std::vector<float>> FlatRouter::BorderMatrix(int r, bool turns) cons
         if (at == kNone && enterable[static_cast<size_t>(slot - nodes)]) ++arrived;
         at = std::min(at, c);
       }
-      s.Expand(state);
+      s.ExpandTabled(state);
     }
     rows.push_back(std::move(row));
   }
