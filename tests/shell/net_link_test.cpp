@@ -489,7 +489,10 @@ TEST(NetworkLinkPartner, AWriteToAPartnerThatHasEndedIsRefusedAndTheProgramGoesO
   if (!partner.ok()) GTEST_SKIP() << "socat is not installed (scripts/setup.sh installs it)";
   // socat gives up after its retries (about 2 s) and its output ends.
   EXPECT_EQ(partner.Receive(60000), "");
-  EXPECT_FALSE(partner.Send(std::string(1 << 16, 'x')));
+  // More than a pipe holds (64 KiB): 64 KiB once went whole into the pipe
+  // after socat had ended, likely while a process another thread forked
+  // still held a copy of its reading end (closed at that process's exec).
+  EXPECT_FALSE(partner.Send(std::string(4 << 20, 'x')));
 }
 
 TEST(NetworkLinkFriends, NamesAndFieldsAreCheckedBeforeAnythingIsStored) {
