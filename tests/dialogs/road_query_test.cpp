@@ -551,6 +551,18 @@ TEST(VoicePickerGrammar, ALineIsFoundByItsNumberAndNumbersTheGrammarLacksFindNot
   EXPECT_FALSE(VoicePicker_GrammarLine(grammar.c_str(), 0, 0, out, sizeof out)) << "an empty grammar";
 }
 
+// A 32-bit DIB of the given size, its first row at the top, as the dialogs
+// draw into.
+HBITMAP TopDownDib32(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // The name heard, where the edit stands, on the ground it stands on: the
 // dialog's text colour given, never the drawing context's black.
 TEST(VoicePickerMeter, TheNameHeardIsDrawnInTheDialogsTextColourOnItsGround) {
@@ -567,14 +579,8 @@ TEST(VoicePickerMeter, TheNameHeardIsDrawnInTheDialogsTextColourOnItsGround) {
   test::WriteHostFile(root.Host("font.ttf"), test::ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   ASSERT_EQ(AddFontResourceW(u"\\font.ttf"), 1);
   for (const Case& c : cases) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = TopDownDib32(kWidth, kHeight, &bits);
     ASSERT_NE(bitmap, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bitmap);
@@ -628,14 +634,8 @@ std::vector<std::u16string> DrawnTexts() {
 // recogniser picked.
 TEST(VoicePickerMeter, TheFieldShowsTheNameHeardAndNeverTheRecognisersFigures) {
   constexpr int kWidth = 240, kHeight = 40;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = TopDownDib32(kWidth, kHeight, &bits);
   ASSERT_NE(bitmap, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, bitmap);

@@ -23,6 +23,11 @@ using namespace shelltest;
 
 typedef void (*AnswerFn)(int32_t result, int32_t item, int32_t data, const char* tripPath);
 
+// The fake message dialogs' answer to the next question.
+AnswerFn FakeDialogsAnswer() {
+  return reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+}
+
 class ShellTrips : public testing::Test {
  protected:
   void SetUp() override { Platform_UseQuietClock(1); }
@@ -70,7 +75,7 @@ TEST_F(ShellTrips, TheTripPathOpensByItsEndingWithoutRegardToCase) {
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   NavCoreContext* c = s.c;
-  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+  const AnswerFn answer = FakeDialogsAnswer();
   ASSERT_NE(answer, nullptr);
   test::WriteHostFile(d.Install("tour.tur"), MidP(0.01, 0.01) + MidP(0.02, 0.01));
   test::WriteHostFile(d.Install("empty.TUR"), "Name,none,\r\n");
@@ -115,6 +120,18 @@ TEST_F(ShellTrips, TheTripPathOpensByItsEndingWithoutRegardToCase) {
   EXPECT_EQ(track->shown, 0);
 }
 
+// Two positions 0.001 degrees apart at the view's centre, as the core's log
+// writes them (longitude, latitude, a zero word).
+std::string TwoLoggedPositions(StaticShell& s) {
+  const float lon = s.shared()->view->centreLon, lat = s.shared()->view->centreLat;
+  std::string track;
+  for (int i = 0; i < 2; ++i) {
+    const float record[3] = {lon + 0.001f * i, lat, 0.0f};
+    track.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  return track;
+}
+
 // A track file grown past whole records (5 MB of bytes appended) loads
 // nothing, as the core's log reader refuses it, and is told once in a
 // message window naming it, however often it is asked for; the sound file
@@ -126,14 +143,9 @@ TEST_F(ShellTrips, ATrackFileGrownPastWholeRecordsIsToldOnceNamingIt) {
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   NavCoreContext* c = s.c;
-  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+  const AnswerFn answer = FakeDialogsAnswer();
   ASSERT_NE(answer, nullptr);
-  const float lon = s.shared()->view->centreLon, lat = s.shared()->view->centreLat;
-  std::string track;
-  for (int i = 0; i < 2; ++i) {
-    const float record[3] = {lon + 0.001f * i, lat, 0.0f};
-    track.append(reinterpret_cast<const char*>(record), sizeof record);
-  }
+  const std::string track = TwoLoggedPositions(s);
   test::WriteHostFile(d.Install("sound.tce"), track);
   test::WriteHostFile(d.Install("grown.tce"), track + std::string(5 << 20, '\x7f'));
   Platform_ClearMessageBoxes();
@@ -164,14 +176,9 @@ TEST_F(ShellTrips, ATrackFileGrownByWholeRecordsIsToldOnceAndShowsItsPositions) 
   StaticShell s;
   ASSERT_GE(s.readyMs, 0);
   NavCoreContext* c = s.c;
-  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(GetModuleHandleW(u"RoavelMsgDlg_A_Dll"), "FakeDialogs_Answer"));
+  const AnswerFn answer = FakeDialogsAnswer();
   ASSERT_NE(answer, nullptr);
-  const float lon = s.shared()->view->centreLon, lat = s.shared()->view->centreLat;
-  std::string track;
-  for (int i = 0; i < 2; ++i) {
-    const float record[3] = {lon + 0.001f * i, lat, 0.0f};
-    track.append(reinterpret_cast<const char*>(record), sizeof record);
-  }
+  const std::string track = TwoLoggedPositions(s);
   test::WriteHostFile(d.Install("sound.tce"), track);
   test::WriteHostFile(d.Install("one.tce"), track + std::string(12, '\x7f'));
   test::WriteHostFile(d.Install("many.tce"), track + std::string(12 * 1000, '\x7f'));

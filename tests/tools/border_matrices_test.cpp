@@ -104,43 +104,56 @@ TEST(BorderMatrices, EachRegionsMatrixIsInItsPlaceAsItsFlatSearchesGiveIt) {
   }
 }
 
-// A region's matrix row is what a search over the region alone finds from
-// the row's border to each border: here the search to every target at once
-// over the network with the region's borders cut from their twins, which
-// runs until every target is reached or nothing is left.
-TEST(BorderMatrices, ARowIsTheCheapestArrivalAtEachBorderOfItsRegion) {
-  const tools::GridCity city = City();
+struct CellCount {
+  size_t reached = 0, unreached = 0;
+};
+
+// Compares each region's matrix rows, cell by cell, with the search over
+// the region alone: the search to every target at once over the network
+// with the region's borders cut from their twins, which runs until every
+// target is reached or nothing is left.
+CellCount CompareRowsWithRegionSearches(const tools::GridCity& city, const tools::FlatCosts& costs) {
   tools::RouteNetRec cut = *city.package.maps[0].routing;
   for (tools::RouteRegionRec& region : cut.regions)
     for (tools::BorderRec& b : region.borders) b.twin = -1;
-  for (int32_t key : {1, 2}) {
-    tools::FlatCosts costs;
-    costs.type = key;
-    const tools::FlatRouter flat(*city.package.maps[0].routing, costs);
-    const tools::FlatRouter alone(cut, costs);
-    size_t unreached = 0;
-    for (size_t r = 1; r < cut.regions.size(); ++r) {
-      const int nodes = static_cast<int>(cut.regions[r].nodes.size());
-      const int b = static_cast<int>(cut.regions[r].borders.size());
-      std::vector<tools::FlatNode> borders;
-      for (int k = 0; k < b; ++k) borders.push_back({static_cast<int>(r), nodes + k});
-      const std::vector<std::vector<float>> rows = flat.BorderMatrix(static_cast<int>(r), true);
-      ASSERT_EQ(rows.size(), borders.size());
-      for (int j = 0; j < b; ++j) {
-        const auto routes = alone.ToEach(borders[static_cast<size_t>(j)], borders, true);
-        for (int k = 0; k < b; ++k) {
-          const auto& route = routes[static_cast<size_t>(k)];
-          const float cell = rows[static_cast<size_t>(j)][static_cast<size_t>(k)];
-          if (!route) {
-            EXPECT_FALSE(cell < 1e38f) << "key " << key << " region " << r << " row " << j << " column " << k;
-            ++unreached;
-          } else {
-            EXPECT_EQ(cell, route->cost) << "key " << key << " region " << r << " row " << j << " column " << k;
-          }
+  const tools::FlatRouter flat(*city.package.maps[0].routing, costs);
+  const tools::FlatRouter alone(cut, costs);
+  CellCount count;
+  for (size_t r = 1; r < cut.regions.size(); ++r) {
+    const int nodes = static_cast<int>(cut.regions[r].nodes.size());
+    const int b = static_cast<int>(cut.regions[r].borders.size());
+    std::vector<tools::FlatNode> borders;
+    for (int k = 0; k < b; ++k) borders.push_back({static_cast<int>(r), nodes + k});
+    const std::vector<std::vector<float>> rows = flat.BorderMatrix(static_cast<int>(r), true);
+    EXPECT_EQ(rows.size(), borders.size()) << "type " << costs.type << " region " << r;
+    if (rows.size() != borders.size()) continue;
+    for (int j = 0; j < b; ++j) {
+      const auto routes = alone.ToEach(borders[static_cast<size_t>(j)], borders, true);
+      for (int k = 0; k < b; ++k) {
+        const auto& route = routes[static_cast<size_t>(k)];
+        const float cell = rows[static_cast<size_t>(j)][static_cast<size_t>(k)];
+        if (route) {
+          ++count.reached;
+          EXPECT_EQ(cell, route->cost) << "type " << costs.type << " region " << r << " row " << j << " column " << k;
+        } else {
+          ++count.unreached;
+          EXPECT_FALSE(cell < 1e38f) << "type " << costs.type << " region " << r << " row " << j << " column " << k;
         }
       }
     }
-    EXPECT_GT(unreached, 0u) << "some borders (one-way streets leaving) are never arrived at";
+  }
+  return count;
+}
+
+// A region's matrix row is what a search over the region alone finds from
+// the row's border to each border.
+TEST(BorderMatrices, ARowIsTheCheapestArrivalAtEachBorderOfItsRegion) {
+  const tools::GridCity city = City();
+  for (int32_t key : {1, 2}) {
+    tools::FlatCosts costs;
+    costs.type = key;
+    EXPECT_GT(CompareRowsWithRegionSearches(city, costs).unreached, 0u)
+        << "key " << key << ": some borders (one-way streets leaving) are never arrived at";
   }
 }
 
@@ -156,39 +169,11 @@ struct CostCase {
 class BorderMatrixCosts : public testing::TestWithParam<CostCase> {};
 
 TEST_P(BorderMatrixCosts, ARowIsTheCheapestArrivalOfTheRouteTypeWithTheLengthFactor) {
-  const tools::GridCity city = City();
-  tools::RouteNetRec cut = *city.package.maps[0].routing;
-  for (tools::RouteRegionRec& region : cut.regions)
-    for (tools::BorderRec& b : region.borders) b.twin = -1;
   tools::FlatCosts costs;
   costs.type = GetParam().type;
   costs.lengthFactor = GetParam().lengthFactor;
   costs.roadTypes[static_cast<size_t>(tools::road_layer::kPrimary)] = 2;
-  const tools::FlatRouter flat(*city.package.maps[0].routing, costs);
-  const tools::FlatRouter alone(cut, costs);
-  size_t reached = 0;
-  for (size_t r = 1; r < cut.regions.size(); ++r) {
-    const int nodes = static_cast<int>(cut.regions[r].nodes.size());
-    const int b = static_cast<int>(cut.regions[r].borders.size());
-    std::vector<tools::FlatNode> borders;
-    for (int k = 0; k < b; ++k) borders.push_back({static_cast<int>(r), nodes + k});
-    const std::vector<std::vector<float>> rows = flat.BorderMatrix(static_cast<int>(r), true);
-    ASSERT_EQ(rows.size(), borders.size());
-    for (int j = 0; j < b; ++j) {
-      const auto routes = alone.ToEach(borders[static_cast<size_t>(j)], borders, true);
-      for (int k = 0; k < b; ++k) {
-        const auto& route = routes[static_cast<size_t>(k)];
-        const float cell = rows[static_cast<size_t>(j)][static_cast<size_t>(k)];
-        if (route) {
-          ++reached;
-          EXPECT_EQ(cell, route->cost) << "region " << r << " row " << j << " column " << k;
-        } else {
-          EXPECT_FALSE(cell < 1e38f) << "region " << r << " row " << j << " column " << k;
-        }
-      }
-    }
-  }
-  EXPECT_GT(reached, 1000u);
+  EXPECT_GT(CompareRowsWithRegionSearches(City(), costs).reached, 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRouteType, BorderMatrixCosts,
