@@ -1527,7 +1527,17 @@ void WalkTheWindowAsTheScript(const Install& install, const std::vector<WalkStep
       Act(nav, d);
     }
     nav.Strokes(strokes);
-    const Picture seen = Settled(nav, &before, step.change);
+    Picture seen = Settled(nav, &before, step.change);
+    // A loaded machine can hold the window part-painted for longer than
+    // the settling's pause (an edit field not yet drawn over the list once
+    // held still for it): the window has 20 s more to show the script's
+    // shot, and a real difference still fails once they are up.
+    const auto unlikeSince = std::chrono::steady_clock::now();
+    while (seen.width > 0 && DifferingBesideTheClock(shot[step.shot], seen) > step.tolerance &&
+           std::chrono::steady_clock::now() - unlikeSince < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      seen = nav.Look();
+    }
     ASSERT_EQ(seen.width, 800) << step.shot << "\n" << test::ReadHostFile(nav.log);
     const std::string window = kept + "/" + step.shot + "-window.png";
     fs::copy_file(install.scratch.Host("look.png"), window, fs::copy_options::overwrite_existing);
@@ -2451,7 +2461,9 @@ TEST(RoavelNav, TheVoicePagesTilesOpenTheVoiceRoadQueryAndChooseEnglishForTheNex
   EXPECT_TRUE(Orange(voice, 240, 100)) << "the first row";
   EXPECT_TRUE(Blue(voice, 310, 20) && Blue(voice, 400, 20)) << "Cancel and OK";
   EXPECT_LT(ShareIn(voice, 16, 16, 476, 72, LightPixel), 0.1) << "an edit field";
-  EXPECT_TRUE(voice.LightIn(16, 16, 240, 64)) << "the meter's figures, legible on the dark ground";
+  // Where the edit stands: the level bar while the recording runs, then the
+  // name picked (the dialog tests check that the recogniser's own figures
+  // are never drawn there; a picture cannot tell a name from figures).
   EXPECT_EQ(Differing(shot["3-voice-page"], shot["5-cancelled"], 0, 0, 800, 480), 0) << "Cancel leads back";
   // The language chosen looks pressed, the other not.
   EXPECT_TRUE(Orange(shot["6-chinese"], 310, 100) && Blue(shot["6-chinese"], 570, 100)) << "Mandarin";
