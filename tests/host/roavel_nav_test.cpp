@@ -2525,7 +2525,7 @@ TEST(RoavelNav, OnCompiledAndorraTheVoiceSearchTileListsTheRoadSaidAndNothingFor
     Picture p;
     ASSERT_TRUE(p.Read(shots + "/4-voice-search.png")) << r.out;
     EXPECT_LT(ShareIn(p, 16, 16, 476, 72, LightPixel), 0.1) << c.said << ": an edit field";
-    EXPECT_TRUE(p.LightIn(16, 16, 240, 64)) << c.said << ": the meter's figures";
+    EXPECT_EQ(p.LightIn(16, 16, 240, 64), c.listed) << c.said << ": the name heard where the edit stands, or nothing";
     EXPECT_EQ(InkIn(p, 30, 95, 460, 130) > 50, c.listed) << c.said;
   }
 }
