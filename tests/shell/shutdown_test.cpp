@@ -160,8 +160,11 @@ TEST_F(Shutdown, AProgramToStartAtExitMakesTheWorkerAskToQuitAndStartsAtShutdown
             0)
       << "the worker ended by itself";
   EXPECT_EQ(s.Exit(), 1);
-  for (int i = 0; i < 500 && !fs::exists(d.root() + "/after.txt"); ++i) ::usleep(10000);
-  EXPECT_EQ(test::ReadHostFile(d.root() + "/after.txt"), "started\n");
+  // The program runs on the host's clock; its shell makes the file before it
+  // writes the line, so the line is waited for, not the file (30 s at most).
+  const std::string after = d.root() + "/after.txt";
+  for (int i = 0; i < 3000 && !(fs::exists(after) && test::ReadHostFile(after) == "started\n"); ++i) ::usleep(10000);
+  EXPECT_EQ(test::ReadHostFile(after), "started\n");
 }
 
 TEST_F(Shutdown, TheWorkerStartsAProgramWatchesItAndShowsTheNavigatorAgain) {
