@@ -229,7 +229,8 @@ int32_t Nav_DrawGuideLine(int32_t width, int32_t alpha, COLORREF colour, NavCont
   if (!MapView_MapToScreenPt(view, reinterpret_cast<int32_t*>(&end.x),
                              reinterpret_cast<int32_t*>(&end.y), mapX, mapY))
     return 0;
-  const ViewParams a = *MapView_GetAppliedParams(view);
+  // The frame last committed, copied under its word: the render thread commits the next.
+  const ViewParams a = MapView_AppliedCopy(view);
   if (end.x < 0 || end.x > a.bufferWidth || end.y < 0 || end.y > a.bufferHeight) {
     if (!ClipToBuffer(a, nav->view->anchor, &end)) return 0;
   }
@@ -254,7 +255,7 @@ int32_t Nav_DrawDestinationLine(NavContext* nav, MapView* view, HDC dc) {
     if (!MapView_MapToScreenPt(view, reinterpret_cast<int32_t*>(&car.x),
                                reinterpret_cast<int32_t*>(&car.y), c.x, c.y))
       return 0;
-    const RECT client = MapView_GetAppliedParams(view)->clientRect;
+    const RECT client = MapView_AppliedCopy(view).clientRect;
     if (car.x < client.left || car.x >= client.right || car.y < client.top || car.y >= client.bottom)
       return 0;
     const MapPointF dest = route->routePointsMap[legs];

@@ -135,7 +135,7 @@ COLORREF Background(const MapView* view) {
 }
 
 void FillScreen(MapView* view, COLORREF colour) {
-  const ViewParams& a = view->applied;
+  const ViewParams a = Applied(view);
   HBRUSH brush = CreateSolidBrush(colour);
   RECT all{0, 0, a.viewWidth, a.viewHeight};
   FillRect(view->screenDC, &all, brush);
