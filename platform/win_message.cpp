@@ -44,7 +44,8 @@ HWND PaintTarget(DWORD thread, HWND filter) {
 }
 
 // Lock held. Whether a parent (or one above it) painted over the window
-// since its own last paint.
+// since its own last paint; a window never painted yet, once one above it
+// has painted at all.
 bool PaintedOver(const Window& w) {
   for (const Window* a = w.Child() ? Find(w.parent) : nullptr; a; a = a->Child() ? Find(a->parent) : nullptr)
     if (a->paintOrder > w.paintOrder) return true;
@@ -54,9 +55,11 @@ bool PaintedOver(const Window& w) {
 // Lock held. The first shown window of the thread a parent has painted
 // over since its own last paint: it is painted before anything else that
 // waits (the parent painted again, a due timer), so that the picture the
-// parent began is whole.
+// parent began is whole. A child not painted yet counts too: under a
+// parent made invalid at every tick it would otherwise wait behind the
+// parent's repaints for good.
 HWND PaintedOverTarget(DWORD thread, HWND filter) {
-  return FirstShown(thread, filter, [](const Window& v) { return v.dirty && v.paintOrder != 0 && PaintedOver(v); });
+  return FirstShown(thread, filter, [](const Window& v) { return v.dirty && PaintedOver(v); });
 }
 
 uint64_t g_paintsTaken = 0;  // under the window table's lock

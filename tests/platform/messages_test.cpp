@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -141,6 +142,37 @@ TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
   EXPECT_EQ(wintest::Drain(), 2) << "the parent's own paint, then the child's";
   KillTimer(parent, 9);
   DestroyWindow(parent);
+}
+
+// A child shown on a parent that is made invalid again between each of its
+// paints (a dialog repainted at every tick of a loaded machine) gets its
+// first paint after the parent's next one, not never: a field that had
+// not been painted yet stayed unpainted as long as the ticks came.
+TEST_F(Messages, AChildNeverPaintedIsPaintedBeforeItsParentIsPaintedAgain) {
+  HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
+  Behaviour paints = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    if (message != WM_PAINT) return *handled = false;
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    return 0;
+  };
+  wintest::Behave(parent, &paints);
+  wintest::Drain();
+  HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10});
+  wintest::Behave(child, &paints);
+  std::vector<Seen> taken;
+  for (int tick = 0; tick < 3; ++tick) {
+    InvalidateRect(parent, nullptr, FALSE);  // the tick, before each message
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    taken.push_back(Seen{m.hwnd, m.message, 0, 0});
+    DispatchMessageW(&m);
+  }
+  EXPECT_NE(std::find(taken.begin(), taken.end(), Seen{child, WM_PAINT, 0, 0}), taken.end())
+      << "the child was never painted while the parent was made invalid between paints";
+  DestroyWindow(parent);
+  wintest::Drain();
 }
 
 TEST_F(Messages, FiltersPickByWindowAndRange) {
