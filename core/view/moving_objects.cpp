@@ -129,8 +129,10 @@ void UpdateTrail(const MapEngine* engine, GpsRecord* e, int32_t capacity) {
 }
 
 // The object's heading on the view: its course less the view's rotation.
-float Heading(const MovingObject* o, const MapView* view) {
-  return o->record.course - view->applied.rotationAngle;
+// The rotation is the committed frame's, copied under its word: the window
+// thread draws the objects while the render thread commits the next frame.
+float Heading(const MovingObject* o, MapView* view) {
+  return o->record.course - MapView_AppliedCopy(view).rotationAngle;
 }
 
 void DrawName(MovingObject* o, MapView* view, HDC dc, int32_t x, int32_t y, int32_t size) {
