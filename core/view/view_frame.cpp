@@ -9,7 +9,6 @@
 #include "core/map/map_geo.h"
 #include "core/map/map_table.h"
 #include "core/view/render_passes.h"
-#include "kit/busy.h"
 #include "kit/geodesy.h"
 #include "kit/saturate.h"
 #include "platform/platform.h"
@@ -277,12 +276,6 @@ void WriteOutputs(ViewParams& r, const MapContext* map, bool plane, const Centre
 
 bool PerspectiveOn(const ViewParams& p) { return p.perspective != 0; }
 
-// A copy of the applied geometry, taken under its lock.
-ViewParams AppliedCopy(MapView* view) {
-  kit::BusyGuard guard(&view->appliedLock, 0);
-  return view->applied;
-}
-
 // View space to window pixels of the applied frame. Fractions are kept until
 // the final conversion, so that a window pixel converted to a map point and
 // back lands on itself also where perspective spreads the pixels apart.
@@ -400,17 +393,17 @@ int32_t MapView_SetupFrame(RECT* client, MapView* view, int32_t left, int32_t to
 // ---- Window transforms ----
 
 PointF MapView_RotateApplied(MapView* view, PointF map) {
-  ViewParams a = AppliedCopy(view);
+  ViewParams a = MapView_AppliedCopy(view);
   return RotateFloat(a, map.x, map.y);
 }
 
 PointF MapView_UnrotatePoint(MapView* view, PointF p) {
-  ViewParams a = AppliedCopy(view);
+  ViewParams a = MapView_AppliedCopy(view);
   return Unrotate(a, p.x, p.y);
 }
 
 int32_t MapView_ScreenToMap(MapView* view, int32_t x, int32_t y, float* mapX, float* mapY) {
-  ViewParams a = AppliedCopy(view);
+  ViewParams a = MapView_AppliedCopy(view);
   double px, py;
   if (!ToBufferPixel(a, x, y, &px, &py)) return 0;
   const float vx = static_cast<float>(px * a.scale), vy = static_cast<float>(-py * a.scale);
@@ -421,7 +414,7 @@ int32_t MapView_ScreenToMap(MapView* view, int32_t x, int32_t y, float* mapX, fl
 }
 
 int32_t MapView_MapToScreen(MapView* view, int32_t* x, int32_t* y, float mapX, float mapY) {
-  ViewParams a = AppliedCopy(view);
+  ViewParams a = MapView_AppliedCopy(view);
   PointF r = RotateFloat(a, mapX, mapY);
   return ToScreen(a, r.x, r.y, x, y);
 }

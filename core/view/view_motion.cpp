@@ -57,11 +57,6 @@ void StoreFloat(float* var, float value) {
   if (var) std::atomic_ref<float>(*var).store(value);
 }
 
-ViewParams Applied(MapView* view) {
-  kit::BusyGuard guard(&view->appliedLock, 0);
-  return view->applied;
-}
-
 void SetAppliedSource(MapView* view, POINT source) {
   kit::BusyGuard guard(&view->appliedLock, 0);
   view->applied.presentSource = source;
@@ -99,7 +94,7 @@ struct CommandDC {
 // surface itself).
 void CopyScreen(MapView* view, HDC dc) {
   if (!dc || dc == view->screenDC) return;
-  const ViewParams a = Applied(view);
+  const ViewParams a = MapView_AppliedCopy(view);
   BitBlt(dc, a.clientRect.left, a.clientRect.top, a.viewWidth, a.viewHeight, view->screenDC, 0, 0,
          SRCCOPY);
 }
@@ -135,7 +130,7 @@ COLORREF Background(const MapView* view) {
 }
 
 void FillScreen(MapView* view, COLORREF colour) {
-  const ViewParams a = Applied(view);
+  const ViewParams a = MapView_AppliedCopy(view);
   HBRUSH brush = CreateSolidBrush(colour);
   RECT all{0, 0, a.viewWidth, a.viewHeight};
   FillRect(view->screenDC, &all, brush);
@@ -200,7 +195,7 @@ Outcome Pointer(MapView* view, MotionState* m, HDC dc, int32_t sub, int32_t x, i
     case kPenDown:
     case kPenHold: {
       m->pressPoint = m->lastPoint = {x, y};
-      m->pressSource = Applied(view).presentSource;
+      m->pressSource = MapView_AppliedCopy(view).presentSource;
       if (sub == kPenHold) {
         const bool again = before.type == kCmdPointer &&
                            (before.a == kPenHold || before.a == kPenGlide);
@@ -230,7 +225,7 @@ Outcome Pointer(MapView* view, MotionState* m, HDC dc, int32_t sub, int32_t x, i
       Invalidate(view);
       return {1, false};
     case kPenGlide: {
-      const ViewParams a = Applied(view);
+      const ViewParams a = MapView_AppliedCopy(view);
       const int32_t hw = a.viewWidth / 2, hh = a.viewHeight / 2;
       if (hw <= 0 || hh <= 0) return {1, true};
       m->pressPoint.x += (x - hw) * kGlideStep / hw;
@@ -259,7 +254,7 @@ Outcome RubberBand(MapView* view, MotionState* m, HDC dc, int32_t sub, int32_t x
   }
   if (!Moved(m->pressPoint, x, y)) return {sub == kPenUp ? 0 : 1, sub != kPenUp};
   if (sub == kPenMove) {
-    const ViewParams a = Applied(view);
+    const ViewParams a = MapView_AppliedCopy(view);
     BitBlt(dc, 0, 0, a.viewWidth, a.viewHeight, view->backDC, a.presentSource.x,
            a.presentSource.y, SRCCOPY);
     const int32_t left = std::min(m->pressPoint.x, x), right = std::max(m->pressPoint.x, x);
@@ -287,7 +282,7 @@ void FitUnits(MapView* view, MapHandle cell) {
   if (!map) return;
   const float* box = map->base.box;
   ViewParams& r = view->requested;
-  const ViewParams a = Applied(view);
+  const ViewParams a = MapView_AppliedCopy(view);
   StoreFloat(r.centreXVar, (box[0] + box[2]) / 2);
   StoreFloat(r.centreYVar, (box[1] + box[3]) / 2);
   float width = box[2] - box[0];
@@ -519,7 +514,7 @@ int32_t MapView_Pan(HDC dc, MapView* view, int32_t dx, int32_t dy, FrameHookFn, 
                     void* hookUser, int32_t requestFrames, ViewPaintHookFn viewPaintHook) {
   MotionState* m = view ? Motion(view) : nullptr;
   if (!m || !kit::Busy_TryEnter(&m->panBusy)) return 0;
-  const ViewParams a = Applied(view);
+  const ViewParams a = MapView_AppliedCopy(view);
   const int32_t spanX = a.marginLeft + a.marginRight, spanY = a.marginTop + a.marginBottom;
   const int32_t* redraw = view->requested.redrawVar;
   const bool panFrame = m->panRequestId >= 0 && Read(view->render.requestId) == m->panRequestId;
@@ -574,7 +569,7 @@ int32_t MapView_Pan(HDC dc, MapView* view, int32_t dx, int32_t dy, FrameHookFn, 
 
   // The predictive frame takes over once the picture leaves the margins.
   if (requestFrames && !RequestPending(view)) {
-    const POINT now = Applied(view).presentSource;
+    const POINT now = MapView_AppliedCopy(view).presentSource;
     const bool left = now.x < 1 || now.x >= spanX || now.y < 1 || now.y >= spanY;
     if (left && m->panRequestId >= 0 && Read(view->render.requestId) == m->panRequestId) {
       POINT back{std::clamp(now.x - m->panShift.x, 0, std::max(spanX, 0)),
@@ -652,7 +647,7 @@ int32_t MapView_AnimateZoom(MapView* view, int32_t mode, int32_t span, FrameHook
   if (!m || (mode != kCmdZoomIn && mode != kCmdZoomOut)) return 0;
   // A zoom that is refused leaves the view as it was.
   if (!kit::Busy_TryEnter(&m->zoomBusy)) return 0;
-  const ViewParams a = Applied(view);
+  const ViewParams a = MapView_AppliedCopy(view);
   float degrees = a.widthDegrees, units = a.widthUnits;
   if (span == 0) {
     const float f = mode == kCmdZoomIn ? kZoomInFactor : kZoomOutFactor;
@@ -715,7 +710,7 @@ int32_t MapView_AnimateZoom(MapView* view, int32_t mode, int32_t span, FrameHook
   if (requestFrames) {
     WaitNoRequest(view, kZoomPollMs);
     while (!MapView_CommitFrame(view, nullptr)) Sleep(kZoomPollMs);
-    const ViewParams now = Applied(view);
+    const ViewParams now = MapView_AppliedCopy(view);
     MapView_Present(view, now.presentDest.x, now.presentDest.y, now.viewWidth, now.viewHeight,
                     now.presentSource.x, now.presentSource.y, view->presentDC);
     if (MapView_DrawLevel(view) > 0)
