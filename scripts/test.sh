@@ -108,6 +108,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # one test on its own (`ctest -R Name`).
 status=0
 step tests scripts/run-tests.sh build/asan "$jobs" || status=$?
+# The platform's desktop window needs a display, which the shards have not:
+# its tests run under a virtual X display of their own (they skip without
+# one, so they would otherwise never run here).
+window_tests() {
+  (cd build/asan/tests &&
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s "-screen 0 640x480x24" \
+      ../bin/platform_tests --gtest_filter='ScreenWindow.*' --gtest_brief=1) >build/asan/window-tests.log 2>&1 ||
+    { cat build/asan/window-tests.log; return 1; }
+  tail -n 3 build/asan/window-tests.log
+  # A skip here would be a window test that never ran.
+  ! grep -q '^\[  SKIPPED \]' build/asan/window-tests.log || { echo "a desktop window test skipped under Xvfb"; return 1; }
+}
+step window-tests window_tests || status=$?
 
 # The tests done, the checks still going take the cores as any program
 # does: back to the normal policy, every process of theirs (the programs
