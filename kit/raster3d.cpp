@@ -49,9 +49,9 @@ bool ColumnSetup(DrawSurface* surface, int32_t x, int32_t yBase, int32_t yTo, in
 // Orientation of a polygon of screen points: the first non-zero turn.
 int Orientation(const POINT* p, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    const POINT& prev = p[(i + count - 1) % count];
+    const POINT& prev = p[i > 0 ? i - 1 : count - 1];
     const POINT& at = p[i];
-    const POINT& next = p[(i + 1) % count];
+    const POINT& next = p[i + 1 < count ? i + 1 : 0];
     const __int128 turn = static_cast<__int128>(int64_t{at.x} - prev.x) * (int64_t{at.y} - next.y) -
                           static_cast<__int128>(int64_t{prev.y} - at.y) * (int64_t{next.x} - at.x);
     if (turn != 0) return turn < 0 ? -1 : 1;
@@ -148,7 +148,7 @@ struct EdgePlot {
   uint64_t width, height;
   int64_t nx, ny;
   bool neighbour;
-  int16_t depth;
+  int32_t depth;  // held wider than the buffer, which no store to it can change
   uint32_t fillPixel, edgePixel;  // 16-bit pixels held in words
   PixelBlendFn blend;
   const uint16_t* edgeOverFill;  // the edge pixel over the fill by weight 0..256, when mixed
@@ -451,13 +451,14 @@ void Gfx3D_RoofPolygon(DrawSurface* surface, int32_t count, const POINT* points,
   const EdgeCanvas canvas{rows, spans, ops.blend,
                           ops.blend ? EdgeOverFill(ops.blend, edgePixel, fillPixel) : nullptr};
   for (int32_t i = 0; i < count; ++i) {
-    const POINT a = p[i], b = p[(i + 1) % count];
+    const int32_t next = i + 1 < count ? i + 1 : 0;  // no division an edge
+    const POINT a = p[i], b = p[next];
     if (a.y == b.y) {
       const int32_t y = ClampI32(a.y == highest ? int64_t{a.y} + 1 : int64_t{a.y} - 1);
       RowSpan(rows, std::min(a.x, b.x), std::max(a.x, b.x), y, edgePixel, edgeDepth);
       continue;
     }
-    const bool upward = points[i].y > points[(i + 1) % count].y;
+    const bool upward = points[i].y > points[next].y;
     const int32_t side = upward == (orientation < 0) ? 1 : 2;
     PolygonEdge(canvas, a, b, edgeDepth, fillPixel, edgePixel, side);
   }

@@ -57,6 +57,12 @@ void CirclePass(const SurfaceSpans& t, int64_t radius, int64_t rx, int64_t ry, i
 // its stored depth is already the larger), so a span of eight or more ends
 // with the eight pixels up to its last, over some already written, and one
 // of four to seven is written as its first four and its last four.
+//
+// An overlapping block is read before the block it overlaps is stored: a
+// load that covers part of a store still in flight cannot take its bytes
+// from it and waits until the store reaches the cache. Read first, both
+// blocks see the stored values as they were, and the pixels they share come
+// out the same from either.
 int32_t OpaqueDepthRun([[maybe_unused]] uint16_t* row, [[maybe_unused]] uint16_t pixel,
                        [[maybe_unused]] int32_t count, [[maybe_unused]] int16_t* depthRow,
                        [[maybe_unused]] int16_t depth) {
@@ -66,33 +72,47 @@ int32_t OpaqueDepthRun([[maybe_unused]] uint16_t* row, [[maybe_unused]] uint16_t
   if (count < kHalf) return 0;
   const __m128i newDepth = _mm_set1_epi16(depth);
   const __m128i newPixel = _mm_set1_epi16(static_cast<int16_t>(pixel));
+  // The stored depths and pixels of a block, and what the block becomes.
+  struct Block {
+    __m128i depths, pixels;
+  };
+  auto result = [&](Block b) {
+    const __m128i hidden = _mm_cmpgt_epi16(b.depths, newDepth);
+    return Block{_mm_max_epi16(b.depths, newDepth),
+                 _mm_or_si128(_mm_and_si128(hidden, b.pixels), _mm_andnot_si128(hidden, newPixel))};
+  };
   if (count < kLanes) {
     // Four and four from the end, in the low halves of the registers.
-    auto four = [&](int32_t at) {
+    auto load = [&](int32_t at) {
+      const void* depths = depthRow + at;
+      const void* pixels = row + at;
+      return Block{_mm_loadl_epi64(static_cast<const __m128i*>(depths)),
+                   _mm_loadl_epi64(static_cast<const __m128i*>(pixels))};
+    };
+    auto store = [&](int32_t at, Block b) {
       void* depths = depthRow + at;
       void* pixels = row + at;
-      const __m128i stored = _mm_loadl_epi64(static_cast<const __m128i*>(depths));
-      const __m128i hidden = _mm_cmpgt_epi16(stored, newDepth);
-      const __m128i old = _mm_loadl_epi64(static_cast<const __m128i*>(pixels));
-      _mm_storel_epi64(static_cast<__m128i*>(depths), _mm_max_epi16(stored, newDepth));
-      _mm_storel_epi64(static_cast<__m128i*>(pixels),
-                       _mm_or_si128(_mm_and_si128(hidden, old), _mm_andnot_si128(hidden, newPixel)));
+      _mm_storel_epi64(static_cast<__m128i*>(depths), b.depths);
+      _mm_storel_epi64(static_cast<__m128i*>(pixels), b.pixels);
     };
-    four(0);
-    four(count - kHalf);
+    const Block head = result(load(0)), tail = result(load(count - kHalf));
+    store(0, head);
+    store(count - kHalf, tail);
     return count;
   }
-  auto eight = [&](int32_t at) {
-    __m128i* depths = reinterpret_cast<__m128i*>(depthRow + at);
-    __m128i* pixels = reinterpret_cast<__m128i*>(row + at);
-    const __m128i stored = _mm_loadu_si128(depths);
-    const __m128i hidden = _mm_cmpgt_epi16(stored, newDepth);
-    const __m128i old = _mm_loadu_si128(pixels);
-    _mm_storeu_si128(depths, _mm_max_epi16(stored, newDepth));
-    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(hidden, old), _mm_andnot_si128(hidden, newPixel)));
+  auto load = [&](int32_t at) {
+    return Block{_mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + at)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at))};
   };
-  for (; i + kLanes <= count; i += kLanes) eight(i);
-  if (i < count) eight(count - kLanes);
+  auto store = [&](int32_t at, Block b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + at), b.depths);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), b.pixels);
+  };
+  // The last eight, read before any block is stored.
+  const bool tailed = count % kLanes != 0;
+  const Block tail = tailed ? result(load(count - kLanes)) : Block{};
+  for (; i + kLanes <= count; i += kLanes) store(i, result(load(i)));
+  if (tailed) store(count - kLanes, tail);
   i = count;
 #endif
   return i;

@@ -282,6 +282,130 @@ TEST(FlatPolygon, PixelsAreTheSameWhetherTheOutlineCrossesTheBorderOrNot) {
   }
 }
 
+// Where an edge walk lies wholly inside a surface with a depth buffer it
+// takes the unchecked walk; on a surface without one every walk checks each
+// pixel. One piece over a fresh depth buffer passes the depth rule at every
+// pixel, so the two surfaces must show the same pixels: half widths from one
+// to nine, flat, upright, diagonal, shallow and steep pieces both ways, an
+// opaque, a half and a weighted fill, each wholly inside and across each
+// border.
+TEST(FlatPolygon, UncheckedEdgeWalksGiveThePixelsOfCheckedOnes) {
+  const int32_t kW = 72, kH = 60;
+  const int32_t halfWidths[] = {1, 2, 3, 5, 9};
+  struct Direction {
+    const char* name;
+    int32_t dx, dy;
+  };
+  const Direction directions[] = {{"flat", 30, 0},          {"upright", 0, 28},    {"diagonal", 20, 20},
+                                  {"diagonal back", -20, 20}, {"shallow", 31, 9},   {"shallow back", -31, 9},
+                                  {"steep", 7, 26},         {"steep back", -7, 26}, {"shallow up", 29, -4}};
+  struct Place {
+    const char* name;
+    int32_t cx, cy;  // the piece's middle
+  };
+  const Place places[] = {{"inside", 36, 30},       {"across the left border", 2, 30},
+                          {"across the right border", 70, 30}, {"across the top border", 36, 1},
+                          {"across the bottom border", 36, 58}, {"across the top left corner", 1, 2}};
+  const uint32_t alphas[] = {0, 128, 200};
+  const COLORREF fill = 0x0000C0FF, outline = 0x00404040;
+  for (int32_t halfWidth : halfWidths) {
+    for (const Direction& d : directions) {
+      for (const Place& at : places) {
+        for (uint32_t alpha : alphas) {
+          SCOPED_TRACE(testing::Message() << "half width " << halfWidth << ", " << d.name << ", " << at.name
+                                          << ", alpha " << alpha);
+          kit::DrawStyle st{};
+          st.fillColour = &fill;
+          st.outlineColour = &outline;
+          st.depth = 4;
+          st.alpha = alpha;
+          POINT piece[8];
+          int32_t m = 0;
+          kit::Gfx_ThickSegmentOutline(halfWidth, at.cx - d.dx / 2, at.cy - d.dy / 2, at.cx + d.dx / 2,
+                                       at.cy + d.dy / 2, piece, &m);
+          ASSERT_EQ(m, 7);
+          Surface unchecked(kW, kH, true), checked(kW, kH, false);
+          unchecked.Fill(kWhite);
+          checked.Fill(kWhite);
+          kit::Gfx3D_FillFlatPolygon(unchecked.get(), &st, piece, m);
+          kit::Gfx3D_FillFlatPolygon(checked.get(), &st, piece, m);
+          int differing = 0;
+          for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) differing += unchecked.At(x, y) != checked.At(x, y);
+          EXPECT_EQ(differing, 0);
+          EXPECT_GT(checked.CountNot(Px(kWhite)), 0) << "the piece shows";
+        }
+      }
+    }
+  }
+}
+
+// The joins of a road's pieces are where the depth rule decides: the second
+// piece's casing hides under the first one's body. Roads of every width and
+// fill, bent each way, moved across each border (edges crossing it are
+// checked, the rest not) keep every pixel and depth that stays on the
+// surface as they were drawn wholly inside.
+TEST(FlatPolygon, JoinsAreTheSameWhetherTheRoadCrossesTheBorderOrNot) {
+  const int32_t kW = 100, kH = 80;
+  const int32_t halfWidths[] = {1, 3, 5, 9};
+  const uint32_t alphas[] = {0, 128, 200};
+  struct Road {
+    const char* name;
+    int32_t points[3][2];
+  };
+  const Road roads[] = {{"bent down", {{22, 28}, {70, 40}, {58, 58}}},
+                        {"bent up", {{78, 52}, {30, 40}, {44, 20}}},
+                        {"sharp", {{24, 60}, {50, 22}, {76, 58}}}};
+  struct Move {
+    const char* name;
+    int32_t dx, dy;
+  };
+  const Move moves[] = {{"left", -32, 0}, {"right", 36, 0},        {"top", 0, -30},
+                        {"bottom", 0, 32}, {"top left", -33, -29}, {"bottom right", 37, 31}};
+  const COLORREF fill = 0x0000C0FF, outline = 0x00404040;
+  for (int32_t halfWidth : halfWidths) {
+    for (uint32_t alpha : alphas) {
+      for (const Road& road : roads) {
+        kit::DrawStyle st{};
+        st.fillColour = &fill;
+        st.outlineColour = &outline;
+        st.depth = 4;
+        st.alpha = alpha;
+        auto draw = [&](Surface& s, int32_t dx, int32_t dy) {
+          s.Fill(kWhite);
+          for (int i = 0; i < 2; ++i) {
+            POINT piece[8];
+            int32_t m = 0;
+            kit::Gfx_ThickSegmentOutline(halfWidth, road.points[i][0] + dx, road.points[i][1] + dy,
+                                         road.points[i + 1][0] + dx, road.points[i + 1][1] + dy, piece, &m);
+            ASSERT_EQ(m, 7);
+            kit::Gfx3D_FillFlatPolygon(s.get(), &st, piece, m);
+          }
+        };
+        Surface inside(kW, kH, true);
+        draw(inside, 0, 0);
+        for (const Move& move : moves) {
+          SCOPED_TRACE(testing::Message() << "half width " << halfWidth << ", alpha " << alpha << ", "
+                                          << road.name << ", moved " << move.name);
+          Surface moved(kW, kH, true);
+          draw(moved, move.dx, move.dy);
+          int compared = 0, differing = 0;
+          for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+              const int32_t fx = x - move.dx, fy = y - move.dy;
+              if (fx < 0 || fx >= kW || fy < 0 || fy >= kH) continue;
+              ++compared;
+              differing += moved.At(x, y) != inside.At(fx, fy) || moved.Depth(x, y) != inside.Depth(fx, fy);
+            }
+          EXPECT_GT(compared, 0);
+          EXPECT_EQ(differing, 0);
+          EXPECT_GT(moved.CountNot(Px(kWhite)), 0) << "part of the road stays on the surface";
+        }
+      }
+    }
+  }
+}
+
 TEST(FlatPolygon, AlphaZeroOpaqueAndHalfMixes) {
   const POINT pts[] = {{5, 5}, {40, 8}, {35, 30}, {8, 26}};
   const COLORREF fill = 0x000000FF, outline = 0x00FF0000;
