@@ -44,9 +44,16 @@ HWND PaintTarget(DWORD thread, HWND filter) {
 }
 
 // Lock held. Whether a parent (or one above it) painted over the window
-// since its own last paint; a window never painted yet, once one above it
-// has painted at all.
+// since its own last paint. A window never painted yet counts once its own
+// parent has painted, if that parent clips its children (its next paint
+// makes the child invalid again, so the child painted first is painted
+// again after it); under any other parent the parent still paints first,
+// as it would paint over the child without making it invalid.
 bool PaintedOver(const Window& w) {
+  if (w.paintOrder == 0) {
+    const Window* parent = w.Child() ? Find(w.parent) : nullptr;
+    return parent && (parent->style & WS_CLIPCHILDREN) && parent->paintOrder != 0;
+  }
   for (const Window* a = w.Child() ? Find(w.parent) : nullptr; a; a = a->Child() ? Find(a->parent) : nullptr)
     if (a->paintOrder > w.paintOrder) return true;
   return false;

@@ -9,7 +9,8 @@
 // with something to paint (parents before children, bottom of the z-order
 // first), then WM_TIMER for a timer that fell due. A window a parent has
 // painted over since its own last paint (or, never painted yet, under a
-// parent that has painted) is painted first of all paints. A
+// parent that has painted and clips its children) is painted first of all
+// paints. A
 // due timer waits for one paint of each window but not for its repaints: a
 // window whose paint was taken while the timer was due already, and that
 // is invalid again, is painted after the timer.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -144,35 +143,47 @@ TEST_F(Messages, AChildAParentPaintedOverIsPaintedBeforeADueTimer) {
   DestroyWindow(parent);
 }
 
-// A child shown on a parent that is made invalid again between each of its
-// paints (a dialog repainted at every tick of a loaded machine) gets its
-// first paint after the parent's next one, not never: a field that had
-// not been painted yet stayed unpainted as long as the ticks came.
-TEST_F(Messages, AChildNeverPaintedIsPaintedBeforeItsParentIsPaintedAgain) {
-  HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20});
-  Behaviour paints = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
-    if (message != WM_PAINT) return *handled = false;
-    PAINTSTRUCT paint;
-    BeginPaint(window, &paint);
-    EndPaint(window, &paint);
-    return 0;
+// A child shown on a parent that clips its children, and that is made
+// invalid again before each message (a dialog repainted at every tick of a
+// loaded machine), gets its first paint before the parent's next one: it
+// waited behind the parent's repaints for as long as the ticks came. Under
+// a parent that does not clip its children the parent still paints first,
+// as it paints over them without making them invalid.
+TEST_F(Messages, AChildNeverPaintedUnderAClippingParentIsPaintedBeforeTheParentIsPaintedAgain) {
+  struct Case {
+    const char* what;
+    DWORD parentStyle;
+    std::vector<bool> childTaken;  // whether each message taken is the child's paint
+  } cases[] = {
+      {"a parent that clips its children", WS_CLIPCHILDREN, {true, false, false}},
+      {"a parent that does not", 0, {false, false, false}},
   };
-  wintest::Behave(parent, &paints);
-  wintest::Drain();
-  HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10});
-  wintest::Behave(child, &paints);
-  std::vector<Seen> taken;
-  for (int tick = 0; tick < 3; ++tick) {
-    InvalidateRect(parent, nullptr, FALSE);  // the tick, before each message
-    MSG m;
-    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
-    taken.push_back(Seen{m.hwnd, m.message, 0, 0});
-    DispatchMessageW(&m);
+  for (const Case& c : cases) {
+    HWND parent = Make(nullptr, WS_POPUP | WS_VISIBLE | c.parentStyle, RECT{0, 0, 20, 20});
+    Behaviour paints = [&](HWND window, UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+      if (message != WM_PAINT) return *handled = false;
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      return 0;
+    };
+    wintest::Behave(parent, &paints);
+    wintest::Drain();
+    HWND child = Make(parent, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10});
+    wintest::Behave(child, &paints);
+    std::vector<bool> taken;
+    for (size_t tick = 0; tick < c.childTaken.size(); ++tick) {
+      InvalidateRect(parent, nullptr, FALSE);  // the tick, before each message
+      MSG m;
+      ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << c.what;
+      EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT)) << c.what;
+      taken.push_back(m.hwnd == child);
+      DispatchMessageW(&m);
+    }
+    EXPECT_EQ(taken, c.childTaken) << c.what;
+    DestroyWindow(parent);
+    wintest::Drain();
   }
-  EXPECT_NE(std::find(taken.begin(), taken.end(), Seen{child, WM_PAINT, 0, 0}), taken.end())
-      << "the child was never painted while the parent was made invalid between paints";
-  DestroyWindow(parent);
-  wintest::Drain();
 }
 
 TEST_F(Messages, FiltersPickByWindowAndRange) {
