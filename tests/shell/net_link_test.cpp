@@ -380,15 +380,17 @@ TEST_F(NetworkLink, AFloodIsSkippedToItsNewestFixAndTheNextPartnerIsAnsweredWith
   RawPartner next(net_->port);
   ASSERT_GE(next.fd, 0);
   ASSERT_EQ(::send(next.fd, "$GPSTOP_END,*00\r\n", 17, MSG_NOSIGNAL), 17);
-  // Ten polls of the worker: three seconds. The polls run on the virtual
-  // clock, but the kernel hands the flood's rest (what its connection still
-  // held as it closed) over in real time, a window's worth each time the
-  // link has read: each poll also waits a poll's real time, as on the device,
-  // or a loaded machine's polls outrun the handing over and find backlog
-  // still coming after the tenth.
+  // At most thirty polls of the worker: nine seconds, where reading the
+  // flood through would take minutes. The polls run on the virtual clock,
+  // but the kernel hands the flood's rest (what its connection still held as
+  // it closed) over in real time, a window's worth each time the link has
+  // read: each poll also waits a poll's real time, as on the device, or a
+  // loaded machine's polls outrun the handing over and find backlog still
+  // coming. (Ten polls were once too few under the thread checker at load
+  // 13.)
   NavCore_Store(net_->c()->started, 1);
   std::string answer;
-  for (int poll = 0; poll < 10 && answer.empty(); ++poll) {
+  for (int poll = 0; poll < 30 && answer.empty(); ++poll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kGpsPollMs));
     net_->shell->windows.RunFor(kGpsPollMs);
     answer = next.Received();
