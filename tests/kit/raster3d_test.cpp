@@ -231,6 +231,24 @@ TEST(RoofPolygon, DoesNotDependOnWhatTheThreadDrewBefore) {
   EXPECT_EQ(differing, 0);
 }
 
+// Every pixel of `moved` (the drawing shifted by dx, dy) that has its
+// counterpart on `inside` keeps that counterpart's colour and depth, and
+// part of the drawing stays on the surface.
+void ExpectMovedAsDrawnInside(Surface& inside, Surface& moved, int32_t dx, int32_t dy) {
+  const int32_t w = inside.width(), h = inside.height();
+  int compared = 0, differing = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t fx = x - dx, fy = y - dy;
+      if (fx < 0 || fx >= w || fy < 0 || fy >= h) continue;
+      ++compared;
+      differing += moved.At(x, y) != inside.At(fx, fy) || moved.Depth(x, y) != inside.Depth(fx, fy);
+    }
+  EXPECT_GT(compared, 0);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(moved.CountNot(Px(kWhite)), 0) << "part of the road stays on the surface";
+}
+
 // Edge walks wholly inside the surface skip the per-pixel tests; one that
 // crosses a border tests each pixel. A road piece moved across each border
 // (and two corners) keeps every pixel that stays on the surface as it was
@@ -268,17 +286,7 @@ TEST(FlatPolygon, PixelsAreTheSameWhetherTheOutlineCrossesTheBorderOrNot) {
     SCOPED_TRACE(c.name);
     Surface moved(kW, kH, true);
     draw(moved, c.dx, c.dy);
-    int compared = 0, differing = 0;
-    for (int32_t y = 0; y < kH; ++y)
-      for (int32_t x = 0; x < kW; ++x) {
-        const int32_t fx = x - c.dx, fy = y - c.dy;
-        if (fx < 0 || fx >= kW || fy < 0 || fy >= kH) continue;
-        ++compared;
-        differing += moved.At(x, y) != inside.At(fx, fy) || moved.Depth(x, y) != inside.Depth(fx, fy);
-      }
-    EXPECT_GT(compared, 0);
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(moved.CountNot(Px(kWhite)), 0) << "part of the road stays on the surface";
+    ExpectMovedAsDrawnInside(inside, moved, c.dx, c.dy);
   }
 }
 
@@ -389,17 +397,7 @@ TEST(FlatPolygon, JoinsAreTheSameWhetherTheRoadCrossesTheBorderOrNot) {
                                           << road.name << ", moved " << move.name);
           Surface moved(kW, kH, true);
           draw(moved, move.dx, move.dy);
-          int compared = 0, differing = 0;
-          for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-              const int32_t fx = x - move.dx, fy = y - move.dy;
-              if (fx < 0 || fx >= kW || fy < 0 || fy >= kH) continue;
-              ++compared;
-              differing += moved.At(x, y) != inside.At(fx, fy) || moved.Depth(x, y) != inside.Depth(fx, fy);
-            }
-          EXPECT_GT(compared, 0);
-          EXPECT_EQ(differing, 0);
-          EXPECT_GT(moved.CountNot(Px(kWhite)), 0) << "part of the road stays on the surface";
+          ExpectMovedAsDrawnInside(inside, moved, move.dx, move.dy);
         }
       }
     }
