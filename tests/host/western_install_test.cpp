@@ -279,17 +279,23 @@ struct WesternInstall {
 // panel's menu, its settings page and the maps button open it with the
 // letters' keyboard over the screen's bottom; its "123" key brings the
 // number pad at the right instead, which leaves the quick keys under the
-// list in sight; they type the hyphen and an accented capital.
+// list in sight; they type the hyphen and an accented capital. The input
+// method runs on the host's clock, not the script's: the pauses let it show
+// the letters before "123" is tapped, and the number pad after it (without
+// them, under a loaded machine's sanitizer tree, the letters came up over
+// the quick keys after they were tapped).
 const char kSelectMap[] =
     "wait 4000\n"
     "tap 60 440\nwait 800\n"
     "tap 140 345\nwait 800\n"
     "tap 656 150\nwait 2500\n"
+    "pause 3000\nwait 500\n"
     "tap 650 450\nwait 1500\n"
+    "pause 1500\nwait 300\n"
     "shot 1-select-map\n"
-    "tap 46 404\nwait 800\n"
+    "tap 46 404\npause 400\nwait 800\n"
     "shot 2-hyphen\n"
-    "tap 112 404\nwait 800\n"
+    "tap 112 404\npause 400\nwait 800\n"
     "shot 3-accent\n"
     "quit\n";
 
