@@ -1929,10 +1929,13 @@ TEST(RoavelNav, TheNameDialogsKeyboardGoesAwayAtATapAboveItSoThatOkSavesTheTyped
   ASSERT_TRUE(inputMethod.empty()) << inputMethod;
   // 菜单 Menu, 查找 Search, 收藏此地 Save place; the name typed; the
   // dialog's ground above the keyboard; the name field; the ground; 确定 OK.
+  // The input method runs on the host's clock, not the script's: real
+  // pauses let it show and hide its letters before each shot.
   const NavRun run = install.Play(
-      "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 2500\n"
-      "text home\nwait 1500\nshot named\ntap 400 200\nwait 1000\nshot away\n"
-      "tap 200 40\nwait 1500\nshot back\ntap 400 200\nwait 1000\ntap 436 40\nwait 1500\nshot saved\nquit\n");
+      "wait 1500\ntap 60 440\nwait 1000\ntap 141 150\nwait 1000\ntap 399 377\nwait 2500\npause 3000\n"
+      "text home\nwait 1500\nshot named\ntap 400 200\npause 1000\nwait 1000\nshot away\n"
+      "tap 200 40\npause 1500\nwait 1500\nshot back\ntap 400 200\npause 1000\nwait 1000\ntap 436 40\nwait 1500\n"
+      "shot saved\nquit\n");
   ASSERT_EQ(run.status, 0) << run.out;
   std::map<std::string, Picture> shot;
   for (const char* name : {"named", "away", "back", "saved"})
