@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "tools/lib/skin_maker.h"
 #include "tools/lib/splash_skin.h"
 #include "tools/lib/text_codes.h"
+#include "tools/mapmake/demo_city.h"
 
 namespace {
 
@@ -1776,15 +1778,15 @@ int64_t DarkIn(const Picture& p, int x0, int y0, int x1, int y1) {
 TEST(RoavelNav, TheRouteListScriptListsTheRouteAndThenDrivesIt) {
   Install install;
   ASSERT_TRUE(WriteWindowSkins(install)) << "no label font";
-  // A route in the west map (catalogue entry 1), as the navigator saves one.
+  // A route in the west map (catalogue entry 0), as the navigator saves one.
   tools::SettingsFile settings;
-  settings.mapName = "00000002";
+  settings.mapName = mapmake::kDemoWestMap;
   settings.centreLon = 112.25f;
   settings.centreLat = 30.005f;
   settings.widthDegrees = 0.12f;
   settings.heightDegrees = 0.16f;
   settings.legCount = 1;
-  settings.points = {{1, 112.25f, 30.005f}, {1, 112.29f, 29.985f}};
+  settings.points = {{mapmake::kDemoWestIndex, 112.25f, 30.005f}, {mapmake::kDemoWestIndex, 112.29f, 29.985f}};
   test::WriteHostFile(install.folder + "/SysPara.prm", tools::Settings_WriteFile(settings));
   const std::string shots = install.Shots();
   const NavRun r = install.Play(test::ReadHostFile(ROAVEL_SOURCE_DIR "/scripts/route_list.nav"));
@@ -1801,6 +1803,32 @@ TEST(RoavelNav, TheRouteListScriptListsTheRouteAndThenDrivesIt) {
   // Closed: the route page of the menu; then the drive moves the map.
   EXPECT_GT(Differing(shot["2-route-list"], shot["4-closed"], 400, 60, 800, 360), 10000);
   EXPECT_GT(Differing(shot["4-closed"], shot["5-driving"], 0, 0, 800, 480), 10000);
+}
+
+// roavel_democity --install --route saves the route as the navigator
+// does, each point with the catalogue index of the region map that holds
+// it. Before, the west map's point carried index 1, the east map's, and the
+// east one's 2, the overview map's: the navigator planned the route from
+// the west map in the east one, its ends put on that map's roads along the
+// line between the maps, 4.8 km and 1 km from the points saved.
+TEST(RoavelNav, TheDemoCitysSavedRouteNamesTheRegionMapOfEachPoint) {
+  constexpr size_t kPointsAt = 80, kPointBytes = 12;  // the settings file's route points
+  test::DeviceRoot scratch;
+  const std::string folder = scratch.Host("nav");
+  // From the west map into the east one (one install: each is a whole city).
+  const test::CommandRun r = test::RunCommand("'" + BinFolder() + "/roavel_democity' --no-pinyin --install '" +
+                                              folder + "' --route 112.25,30.005,112.33,29.995 2>&1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string bytes = test::ReadHostFile(folder + "/SysPara.prm");
+  ASSERT_GE(bytes.size(), kPointsAt + 2 * kPointBytes);
+  auto index = [&](size_t point) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + kPointsAt + point * kPointBytes, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(index(0), mapmake::kDemoWestIndex) << "the start's map";
+  EXPECT_EQ(index(1), mapmake::kDemoEastIndex) << "the destination's map";
+  EXPECT_EQ(std::string(bytes.c_str()), mapmake::kDemoWestMap) << "the current map, the start's";
 }
 
 // scripts/home.nav: a home set from the menu's settings page shows on the

@@ -96,6 +96,36 @@ TEST_F(DemoRegions, ARouteCrossesTheBorderBetweenTheTwoMaps) {
   }
 }
 
+// The two avenues, 人民大道 running east and 中山大道 running north, cross
+// at the city's centre, a junction on the border itself: each map joins
+// there the pieces of both it holds, so that a route from any arm of the
+// junction to any other passes through it, 200 m to the junction and 200 m
+// on, whichever map each end lies in. Before, the west map's pieces ended
+// there unjoined while the maps' crossing took every road end at the point
+// for one place: a route was costed through the junction and then drawn
+// round the blocks from the other road's end.
+TEST_F(DemoRegions, EveryTurnAtTheJunctionOnTheBorderPassesThroughIt) {
+  routeplan::RoutePlanner planner(root_->Host("Demo"));
+  const struct Arm {
+    const char* road;
+    float x, y;  // map units, 200 m from the junction along the road
+  } arms[] = {{"人民大道 west", 11800.0f, 5989.6f},
+              {"人民大道 east", 12200.0f, 6010.4f},
+              {"中山大道 south", 11983.4f, 5800.0f},
+              {"中山大道 north", 12016.6f, 6200.0f}};
+  const float border = static_cast<float>(mapmake::kDemoBorderX);
+  for (int32_t type : {1, 2})
+    for (const Arm& a : arms)
+      for (const Arm& b : arms) {
+        if (&a == &b) continue;
+        SCOPED_TRACE(std::string(a.road) + " -> " + b.road + ", type " + std::to_string(type));
+        const routeplan::Route r = planner.PlanInUnits(a.x < border ? kWest : kEast, a.x, a.y, b.x, b.y, type,
+                                                       b.x < border ? kWest : kEast);
+        ASSERT_TRUE(r.found) << r.failure;
+        EXPECT_NEAR(r.metres, 400, 30);
+      }
+}
+
 // A margin's copies are drawn only: the west map holds the east map's roads
 // near the border, each marked drawn only (so route ends and road matching
 // pass it), and none of its own roads is marked.

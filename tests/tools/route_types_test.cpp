@@ -14,6 +14,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/lib/map_package_writer.h"
+#include "tools/lib/route_net_writer.h"
 #include "tools/mapmake/demo_city.h"
 #include "tools/mapmake/rural_grid.h"
 #include "tools/route/route_planner.h"
@@ -56,21 +57,42 @@ TEST_P(EveryRouteType, PlansBetweenNodesAndBeginsAtItsStart) {
   test::DeviceRoot root;
   tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
   routeplan::RoutePlanner planner(root.dir());
-  // Network nodes of every region map (ordinary nodes: where roads meet or end).
-  std::vector<routeplan::LonLat> nodes;
+  // Network nodes of every region map (ordinary nodes: where roads meet or
+  // end), each with whether an arc its road's direction allows leads into
+  // it: the first node of a one-way street that no other road meets is
+  // reached by no route (planning puts a destination there on a road that
+  // is reached, and says it moved it), so it is no destination here.
+  constexpr uint8_t kEveryArrival = 0x0F;  // an arc banned after every arrival: against a one-way road
+  struct Node {
+    routeplan::LonLat at;
+    bool reached = false;
+  };
+  std::vector<Node> nodes;
   for (const tools::RegionMap& m : package.maps)
     if (m.routing)
-      for (const auto& region : m.routing->regions)
-        for (const auto& n : region.nodes) {
-          const mapmake::GeoPoint g = projection.Inverse(n.at.x, n.at.y);
-          nodes.push_back({g.lon, g.lat});
+      for (const auto& region : m.routing->regions) {
+        std::vector<bool> reached(region.nodes.size(), false);
+        auto arcsInto = [&](const tools::RouteNodeRec& n) {
+          for (size_t i = 0; i < n.next.size(); ++i)
+            if (n.next[i] >= 0 && static_cast<size_t>(n.next[i]) < reached.size() &&
+                (n.ban[i] & kEveryArrival) != kEveryArrival)
+              reached[static_cast<size_t>(n.next[i])] = true;
+        };
+        for (const auto& n : region.nodes) arcsInto(n);
+        for (const auto& b : region.borders) arcsInto(b.node);
+        for (size_t k = 0; k < region.nodes.size(); ++k) {
+          const mapmake::GeoPoint g = projection.Inverse(region.nodes[k].at.x, region.nodes[k].at.y);
+          nodes.push_back({{g.lon, g.lat}, reached[k]});
         }
+      }
   ASSERT_GT(nodes.size(), 50u);
   std::mt19937 draw(6);
   int across = 0, planned = 0;
   for (int pair = 0; pair < 12; ++pair) {
-    const routeplan::LonLat from = nodes[draw() % nodes.size()], to = nodes[draw() % nodes.size()];
-    if (Metres(from, to) < 300) continue;
+    const Node& a = nodes[draw() % nodes.size()];
+    const Node& b = nodes[draw() % nodes.size()];
+    const routeplan::LonLat from = a.at, to = b.at;
+    if (Metres(from, to) < 300 || !b.reached) continue;
     across += planner.MapAt(from) != planner.MapAt(to);
     for (int32_t type = 1; type <= 6; ++type) {
       ++planned;

@@ -185,9 +185,12 @@ size_t WriteTraffic(const tools::MapPackage& package, const std::string& to) {
 }
 
 bool WriteRoute(const std::string& install, const std::vector<double>& r) {
-  const auto index = [](double lon) { return lon < mapmake::kDemoCentreLon ? 1 : 2; };
+  // Each point with the catalogue index of the region map that holds it.
+  const auto index = [](double lon) {
+    return lon < mapmake::kDemoCentreLon ? mapmake::kDemoWestIndex : mapmake::kDemoEastIndex;
+  };
   tools::SettingsFile f;
-  f.mapName = index(r[0]) == 1 ? mapmake::kDemoWestMap : mapmake::kDemoEastMap;
+  f.mapName = index(r[0]) == mapmake::kDemoWestIndex ? mapmake::kDemoWestMap : mapmake::kDemoEastMap;
   f.centreLon = static_cast<float>(r[0]);
   f.centreLat = static_cast<float>(r[1]);
   f.widthDegrees = 0.12f;

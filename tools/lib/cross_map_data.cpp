@@ -116,7 +116,7 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
       std::sort(hits.begin(), hits.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
       for (const auto& h : hits) {
         if (Same(ps.back().at, h.second) || Same(b, h.second)) continue;
-        ps.push_back({h.second, 0, true});
+        ps.push_back({h.second, 0, true});  // between two points: no node
       }
     }
     // Pieces between cuts, each to the map of its first segment's middle.
@@ -127,9 +127,12 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
         CutRoad piece = road;
         piece.points.clear();
         piece.keys.clear();
+        // A cut between two points has no node; a cut at a point keeps the
+        // point's node, so that the roads a map holds there (a junction on
+        // the line) still meet at it.
         for (size_t k = begin; k <= i; ++k) {
           piece.points.push_back(ps[k].at);
-          piece.keys.push_back(ps[k].cut ? 0 : ps[k].key);
+          piece.keys.push_back(ps[k].key);
         }
         const MapPoint mid{(ps[begin].at.x + ps[begin + 1].at.x) / 2,
                            (ps[begin].at.y + ps[begin + 1].at.y) / 2};
@@ -194,14 +197,19 @@ int64_t AddCrossMapData(MapPackage* package, const std::vector<std::string>& pro
         ends.push_back({r, static_cast<int>(net.regions[static_cast<size_t>(r)].nodes.size()) + i});
       for (size_t a = 0; a < n; ++a) {
         // In and out of the map at one border node is a turn back across
-        // the border: never a way through the map.
+        // the border: never a way through the map. So is in and out at one
+        // point: the roads of a junction on the line each have an entry
+        // there, joined through the junction's node, and the maps' crossing
+        // takes the entries at one point for one place (out and in again
+        // there would be a turn at the junction made across the border, of
+        // no length, which the map's own search makes inside it).
         matrix[a * n + a] = lengths[a * n + a] = times[a * n + a] = kProvinceUnreachable;
         // One search from each entry reaches every other; a pair the turn
         // records leave unconnected is read off a search without them.
         std::vector<FlatNode> others;
         std::vector<size_t> column;
         for (size_t b = 0; b < n; ++b)
-          if (b != a) {
+          if (b != a && !Same(pm.borders[a], pm.borders[b])) {
             others.push_back(ends[b]);
             column.push_back(b);
           }

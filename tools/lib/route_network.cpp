@@ -224,6 +224,22 @@ class Builder {
       if (j + 1 < stops.size() && afterRun >= 1 && s.region >= 1 && afterRun != s.region)
         fixed.push_back(Cut(s, s.region, afterRun));
     }
+    // A road cut on the map's border at a node other roads of this map
+    // share (a junction on the line between two maps): the node joins them
+    // as in one map, and the road goes on into the neighbouring map through
+    // an entry of its own at the same place, beside the node.
+    auto sharedOnMapBorder = [&](const Stop& s) {
+      return !s.cut && s.key && keyUses_[s.key] >= 2 && s.region >= 1 && OnMapBorder(s.at);
+    };
+    auto entryBeside = [](const Stop& s) {
+      Stop e;
+      e.at = s.at;
+      e.along = s.along;
+      e.region = s.region;
+      return e;
+    };
+    if (fixed.size() >= 2 && sharedOnMapBorder(fixed.back())) fixed.push_back(entryBeside(fixed.back()));
+    if (fixed.size() >= 2 && sharedOnMapBorder(fixed.front())) fixed.insert(fixed.begin(), entryBeside(fixed.front()));
     RoadPlan plan;
     for (size_t j = 0; j < fixed.size(); ++j) {
       if (j > 0) {

@@ -134,17 +134,29 @@ struct NodeLine {
   std::vector<int64_t> nodes;
 };
 
-// A line cut where it crosses the border between the maps; the cut point
-// is no node.
+// A line cut where it crosses the border between the maps. A cut between
+// two points is no node; a cut at a point that lies on the border keeps the
+// point's node, so that the roads meeting at a junction on the border still
+// meet there in each map (both pieces end at the node).
 std::vector<NodeLine> SplitAtBorder(const NodeLine& in) {
   std::vector<NodeLine> pieces{{{in.line.front()}, {in.nodes.front()}}};
   for (size_t i = 1; i < in.line.size(); ++i) {
     PlanePoint a = in.line[i - 1], b = in.line[i];
     if ((a.x < kDemoBorderX) != (b.x < kDemoBorderX)) {
-      PlanePoint cut{kDemoBorderX, a.y + (b.y - a.y) * (kDemoBorderX - a.x) / (b.x - a.x)};
-      pieces.back().line.push_back(cut);
-      pieces.back().nodes.push_back(0);
-      pieces.push_back({{cut}, {0}});
+      if (a.x == kDemoBorderX) {
+        // The piece ends at a already: the next one begins there.
+        pieces.push_back({{a}, {in.nodes[i - 1]}});
+      } else if (b.x == kDemoBorderX) {
+        pieces.back().line.push_back(b);
+        pieces.back().nodes.push_back(in.nodes[i]);
+        pieces.push_back({{b}, {in.nodes[i]}});
+        continue;
+      } else {
+        PlanePoint cut{kDemoBorderX, a.y + (b.y - a.y) * (kDemoBorderX - a.x) / (b.x - a.x)};
+        pieces.back().line.push_back(cut);
+        pieces.back().nodes.push_back(0);
+        pieces.push_back({{cut}, {0}});
+      }
     }
     pieces.back().line.push_back(b);
     pieces.back().nodes.push_back(in.nodes[i]);

@@ -53,6 +53,11 @@ inline constexpr double kDemoCentreY = 6000;
 inline constexpr double kDemoBorderX = 12000;
 inline constexpr char kDemoWestMap[] = "00000002";
 inline constexpr char kDemoEastMap[] = "00000003";
+// Their indexes in the package's catalogue, which a saved route's points
+// carry: the region maps come first, in the order of their numbers, and the
+// overview map "00000001" last.
+inline constexpr int32_t kDemoWestIndex = 0;
+inline constexpr int32_t kDemoEastIndex = 1;
 
 tools::MapPackage DemoCityPackage(const DemoCityOptions& options, DemoCityReport* report);
 
