@@ -183,7 +183,8 @@ TEST(RoavelNavGps, TheRealTrackThroughASerialLineDrivesTheCarAlongTheRoute) {
   // The driver's own settings: prompts spoken by text-to-speech, in English.
   test::WriteHostFile(folder + "/cn/RoavelOprt_Cfg.Cfg", "With_TTS,1,\r\nTTS_LANGUAGE_ID,1,1000,\r\n");
   // The route from the track's start to its end, as the navigator keeps it
-  // across a restart (the region map is the catalogue's first after the overview).
+  // across a restart. Its points carry catalogue indexes: a package lists its
+  // region maps first and the overview last, so the one region map is 0.
   tools::SettingsFile settings;
   settings.centreLon = kStartLon;
   settings.centreLat = kStartLat;
@@ -191,7 +192,7 @@ TEST(RoavelNavGps, TheRealTrackThroughASerialLineDrivesTheCarAlongTheRoute) {
   settings.mapName = "00000002";
   settings.panelUser = 1;  // the guidance panel shown: the first plan takes it down from the worker
   settings.legCount = 1;
-  settings.points = {{1, kStartLon, kStartLat}, {1, kEndLon, kEndLat}};
+  settings.points = {{0, kStartLon, kStartLat}, {0, kEndLon, kEndLat}};
   test::WriteHostFile(folder + "/SysPara.prm", tools::Settings_WriteFile(settings));
 
   const std::string nmeaPath = scratch.Host("track.nmea");
