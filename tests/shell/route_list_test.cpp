@@ -113,6 +113,7 @@ void WriteSkin(const Device& d) {
 RouteListHandle* BoundList(const StaticShell& s) { return static_cast<RouteListHandle*>(s.c->routeList); }
 
 TEST(RouteListOnTheDemoCity, ThePlannedRouteAsRowsWithTurnIconsARoadAvoidedByReplanningAndPaging) {
+  constexpr int kAvoidedRow = 1;
   Platform_UseQuietClock(1);
   {
     Device d({kCore});
@@ -194,12 +195,14 @@ TEST(RouteListOnTheDemoCity, ThePlannedRouteAsRowsWithTurnIconsARoadAvoidedByRep
           EXPECT_EQ(std::memcmp(before, shared->maneuvers, sizeof before), 0) << "the maneuver entries as they were";
           EXPECT_EQ(route->currentLeg, legBefore);
           EXPECT_EQ(route->currentResult, resultBefore);
-          // Mark the third row's road to avoid.
-          const RECT& mark = list->layout.slots[2].mark;
+          // Mark the second row's road to avoid: the avenue the route
+          // follows through the city's centre, round which the new plan
+          // takes a route of two pages.
+          const RECT& mark = list->layout.slots[kAvoidedRow].mark;
           Tap(h->window->window, (mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
         },
         [&] {
-          const RouteListRow& row = list->rows[2];
+          const RouteListRow& row = list->rows[kAvoidedRow];
           EXPECT_EQ(row.avoid, 1);
           avoided = route->legs[row.leg].steps[row.step].roadId1;
           avoidedName = route->legs[row.leg].steps[row.step].roadName;
