@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "host/nav_host.h"
+#include "kit/le_bytes.h"
 #include "platform/platform.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/spoken_wave.h"
@@ -1822,9 +1822,7 @@ TEST(RoavelNav, TheDemoCitysSavedRouteNamesTheRegionMapOfEachPoint) {
   const std::string bytes = test::ReadHostFile(folder + "/SysPara.prm");
   ASSERT_GE(bytes.size(), kPointsAt + 2 * kPointBytes);
   auto index = [&](size_t point) {
-    int32_t v = 0;
-    std::memcpy(&v, bytes.data() + kPointsAt + point * kPointBytes, sizeof v);
-    return v;
+    return kit::LoadLeI32(reinterpret_cast<const uint8_t*>(bytes.data()) + kPointsAt + point * kPointBytes);
   };
   EXPECT_EQ(index(0), mapmake::kDemoWestIndex) << "the start's map";
   EXPECT_EQ(index(1), mapmake::kDemoEastIndex) << "the destination's map";

@@ -18,9 +18,6 @@
 #include "tests/tools/plane_road.h"
 #include "tests/tools/route_checks.h"
 #include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/default_style.h"
-#include "tools/mapmake/map_names.h"
-#include "tools/mapmake/package_builder.h"
 #include "tools/route/route_planner.h"
 
 namespace {
@@ -33,25 +30,14 @@ constexpr int64_t kWestEnd = 1, kN = 2, kEastEnd = 3, kLaneEnd = 4;
 enum class Lane { kEast, kWest };
 
 tools::MapPackage Package(Lane lane, bool cut) {
-  const mapmake::MapProjection projection = mapmake::MapProjection::Anchored({116.0, 40.0}, {0, 0}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = cut ? kMapSide : 0;
-  if (cut) build.gridOrigin = PlanePoint{0, 0};
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(projection, build);
-  mapmake::NameEncoder names(mapmake::kGbkCodePage, false);
-  auto road = [&](const std::string& name, std::vector<PlanePoint> points, std::vector<int64_t> nodes) {
-    builder.Add(test::PlaneRoad(names, name, std::move(points), std::move(nodes)));
-  };
-  road("Main Road", {{1000, 1000}, {2000, 1000}, {3000, 1000}}, {kWestEnd, kN, kEastEnd});
+  test::PlaneTown town({0, 0}, cut ? kMapSide : 0);
+  town.Road("Main Road", {{1000, 1000}, {2000, 1000}, {3000, 1000}}, {kWestEnd, kN, kEastEnd});
   // South Road joins Main Road's ends, so that each half reaches the other
   // without passing N.
-  road("South Road", {{1000, 1000}, {1000, 200}, {3000, 200}, {3000, 1000}}, {kWestEnd, 0, 0, kEastEnd});
+  town.Road("South Road", {{1000, 1000}, {1000, 200}, {3000, 200}, {3000, 1000}}, {kWestEnd, 0, 0, kEastEnd});
   const double side = lane == Lane::kEast ? 100 : -100;
-  road("Side Lane", {{2000, 1000}, {2000 + side, 1300}, {2000 + side, 1600}}, {kN, 0, kLaneEnd});
-  tools::MapPackage package = builder.Build(nullptr);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  town.Road("Side Lane", {{2000, 1000}, {2000 + side, 1300}, {2000 + side, 1600}}, {kN, 0, kLaneEnd});
+  return town.Build();
 }
 
 struct Planned {

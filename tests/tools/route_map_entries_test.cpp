@@ -25,8 +25,6 @@
 #include "tests/tools/route_checks.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/default_style.h"
-#include "tools/mapmake/map_names.h"
 #include "tools/mapmake/package_builder.h"
 #include "tools/route/route_planner.h"
 
@@ -46,15 +44,9 @@ constexpr int64_t kA = 1, kK = 2, kY = 3, kB = 4, kMillEnd = 5, kBackEnd = 6, kU
 constexpr int64_t kNorthLane = 2, kMillRoad = 3;
 
 tools::MapPackage Package(Plan plan, bool cut) {
-  const mapmake::MapProjection projection = mapmake::MapProjection::Anchored({116.0, 40.0}, {0, 0}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = cut ? kMapSide : 0;
-  if (cut) build.gridOrigin = PlanePoint{0, 0};
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(projection, build);
-  mapmake::NameEncoder names(mapmake::kGbkCodePage, false);
+  test::PlaneTown town({0, 0}, cut ? kMapSide : 0);
   auto road = [&](int64_t way, const std::string& name, std::vector<PlanePoint> points, std::vector<int64_t> nodes) {
-    builder.Add(test::PlaneRoad(names, name, std::move(points), std::move(nodes), way));
+    town.Road(name, std::move(points), std::move(nodes), way);
   };
   // Main Road crosses the map line at (2000, 500); North Lane turns north
   // to the junction Y, where Mill Road goes east to its end.
@@ -77,10 +69,8 @@ tools::MapPackage Package(Plan plan, bool cut) {
   banned.from = kNorthLane;
   banned.viaNode = kY;
   banned.to = kMillRoad;
-  builder.AddRestriction(banned);
-  tools::MapPackage package = builder.Build(nullptr);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  town.builder.AddRestriction(banned);
+  return town.Build();
 }
 
 struct Planned {

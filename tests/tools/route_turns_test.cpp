@@ -19,8 +19,6 @@
 #include "tests/tools/plane_road.h"
 #include "tools/lib/map_layer_plan.h"
 #include "tools/lib/map_package_writer.h"
-#include "tools/mapmake/default_style.h"
-#include "tools/mapmake/map_names.h"
 #include "tools/mapmake/package_builder.h"
 #include "tools/route/route_planner.h"
 
@@ -48,14 +46,9 @@ const Arm kArms[] = {
 // at the junction; and a through road west to east with a side road, the
 // route passing 3 degrees off straight through it.
 tools::MapPackage JunctionPackage() {
-  const mapmake::MapProjection projection = mapmake::MapProjection::Anchored({116.0, 40.0}, {5000, 5000}, 1.0);
-  mapmake::BuildOptions build;
-  build.regionSize = 0;
-  build.styleName = mapmake::kDefaultStyleName;
-  mapmake::PackageBuilder builder(projection, build);
-  mapmake::NameEncoder names(mapmake::kGbkCodePage, false);
+  test::PlaneTown town({5000, 5000}, 0);
   auto road = [&](const std::string& name, std::vector<PlanePoint> points, std::vector<int64_t> nodes) {
-    builder.Add(test::PlaneRoad(names, name, std::move(points), std::move(nodes)));
+    town.Road(name, std::move(points), std::move(nodes));
   };
   road("Approach", {{kJunction.x, kJunction.y - kArm}, kJunction}, {1, 2});
   int64_t node = 10;
@@ -76,9 +69,7 @@ tools::MapPackage JunctionPackage() {
        {101, 0, 102});
   road("Side", {{2000, 8000}, {2000, 9000}}, {101, 103});
   road("Link", {{kJunction.x, kJunction.y - kArm}, {1000, 8000}}, {1, 100});
-  tools::MapPackage package = builder.Build(nullptr);
-  mapmake::AddDefaultStyle(&package, build.styleName, mapmake::kGbkCodePage);
-  return package;
+  return town.Build();
 }
 
 TEST(RouteTurns, EachStepIsNamedByTheGuidancesTurnClass) {
