@@ -207,12 +207,12 @@ struct Planning {
   int32_t type;
   RouteCallbacks callbacks;
   RouteResult* leg;
-  EndPlace from, to;
+  EndPlace from{}, to{};
   int32_t startNode = -1, endNode = -1;
   MapPointF startAt{};  // where the route must begin: the start node's position
   bool startAttached = false, endAttached = false;
   // After a planning no search joined: how far each end's search got.
-  RouteReach startReach, endReach;
+  RouteReach startReach{}, endReach{};
   // After a planning across maps: the route got into the destination's map
   // and reached the destination from none of the borders it crossed there.
   bool destinationUnreached = false;

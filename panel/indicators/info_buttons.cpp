@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kLeft = 36, kCentred = 37, kRightAligned = 38;
 constexpr int32_t kKeyed = 1;  // blit mode: every pixel but the white ones
 constexpr COLORREF kKeyWhite = 0x00FFFFFF;
-constexpr int32_t kStops = 10;
 constexpr int32_t kNearNames = 5;  // names found near the map cursor, kNameBytes each
 constexpr int32_t kNameBytes = 128;
 constexpr int32_t kBusAlignAt = 4;

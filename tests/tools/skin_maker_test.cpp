@@ -115,7 +115,7 @@ TEST(DemoSkin, EveryPictureThePanelLooksForIsMadeInItsFourStates) {
     EXPECT_TRUE(has(std::string("RoavelBtn_") + number + "_U.R")) << number;
     for (size_t j = 0; j < page.buttons.size(); ++j) {
       if (!Touched(page.buttons[j])) continue;
-      char prefix[32];
+      char prefix[48];
       std::snprintf(prefix, sizeof prefix, "RoavelBtn_%s_%02zu_", number, j);
       std::vector<std::string> states;
       for (const char* state : {"U", "D", "F", "Disab"}) {
@@ -233,7 +233,9 @@ TEST(EnglishSkin, EveryLabelledButtonIsDrawnAnewWithItsEnglishWordsThatFit) {
       EXPECT_NE(both.members[name], alone.members[name]) << name << " " << b.labelEn;
       // Alone, the English words fit at the size of the Chinese line or
       // smaller, down to the size they had beside it.
-      if (b.height >= 90) EXPECT_LE(face.Width(b.labelEn, 17), b.width - 16) << b.labelEn;
+      if (b.height >= 90) {
+        EXPECT_LE(face.Width(b.labelEn, 17), b.width - 16) << b.labelEn;
+      }
     }
   }
 }

@@ -195,8 +195,11 @@ TEST(DefaultDayStyle, TheBankIsTheYuanSignOnAMapOfChineseNamesOnlyAndABanknoteEl
   const auto yuan = tools::PoiIconCells(16, tools::BankIcon::kYuan);
   const auto note = tools::PoiIconCells(16, tools::BankIcon::kBanknote);
   EXPECT_NE(yuan[bank].pixels, note[bank].pixels);
-  for (size_t k = 0; k < yuan.size(); ++k)
-    if (static_cast<int>(k) != bank) EXPECT_EQ(yuan[k].pixels, note[k].pixels) << "cell " << k << " is no bank";
+  for (size_t k = 0; k < yuan.size(); ++k) {
+    if (static_cast<int>(k) != bank) {
+      EXPECT_EQ(yuan[k].pixels, note[k].pixels) << "cell " << k << " is no bank";
+    }
+  }
   struct Case {
     int32_t codePage;
     tools::BankIcon bank;
