@@ -16,18 +16,19 @@
 
 namespace test {
 
-// A two-way tertiary road at 40 km/h named `name` through `points`, whose
-// node keys are `nodes` (0 where a point is no node), from source way `way`
-// (0: none, for a test that bans no turn).
+// A tertiary road at 40 km/h named `name` through `points`, whose node
+// keys are `nodes` (0 where a point is no node), from source way `way` (0:
+// none, for a test that bans no turn); two-way unless `flags` holds
+// tools::kRoadOneWay (open in the direction of its points).
 inline mapmake::SourceFeature PlaneRoad(mapmake::NameEncoder& names, const std::string& name,
                                         std::vector<mapmake::PlanePoint> points, std::vector<int64_t> nodes,
-                                        int64_t way = 0) {
+                                        int64_t way = 0, uint8_t flags = 0) {
   mapmake::SourceFeature f;
   f.layerCode = tools::LayerCode(tools::FeatureKind::kRoad, tools::road_layer::kTertiary);
   f.name = names.Encode(name, mapmake::kLineNameLimit);
   f.points = std::move(points);
   f.nodes = std::move(nodes);
-  f.category = tools::RoadAttributes(tools::road_layer::kTertiary, 0, 40);
+  f.category = tools::RoadAttributes(tools::road_layer::kTertiary, flags, 40);
   f.way = way;
   return f;
 }
@@ -48,6 +49,11 @@ class PlaneTown {
   void Road(const std::string& name, std::vector<mapmake::PlanePoint> points, std::vector<int64_t> nodes,
             int64_t way = 0) {
     builder.Add(PlaneRoad(names_, name, std::move(points), std::move(nodes), way));
+  }
+  // The same, open only in the direction of its points.
+  void OneWay(const std::string& name, std::vector<mapmake::PlanePoint> points, std::vector<int64_t> nodes,
+              int64_t way = 0) {
+    builder.Add(PlaneRoad(names_, name, std::move(points), std::move(nodes), way, tools::kRoadOneWay));
   }
   // The package, with the default style to draw it.
   tools::MapPackage Build() {

@@ -545,7 +545,10 @@ Route RoutePlanner::PlanInUnits(const std::string& map, float fromX, float fromY
   Route route;
   route.map = map;
   impl_->CloseEarlierMaps();
-  if (!toMap.empty() && toMap != map && !impl_->PrepareCrossMap(routeType)) {
+  // As Plan: a package cut into region maps plans within one map through
+  // the cross-map stage too (the route may leave the map and come back).
+  const bool prepared = impl_->PrepareCrossMap(routeType);
+  if (!toMap.empty() && toMap != map && !prepared) {
     route.failure = "the map package has no data for routes across its region maps";
     return route;
   }

@@ -93,7 +93,9 @@ class RoutePlanner {
 
   // One leg in a region map with its ends in map units (for synthetic maps
   // without a real projection, and for checks at exact node positions);
-  // with `toMap` the destination lies in that region map.
+  // with `toMap` the destination lies in that region map. As Plan, a leg
+  // within one map of a package cut into region maps goes through the
+  // cross-map stage too, so it may leave the map and come back.
   Route PlanInUnits(const std::string& map, float fromX, float fromY, float toX, float toY,
                     int32_t routeType, const std::string& toMap = "");
 
