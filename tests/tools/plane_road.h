@@ -55,6 +55,14 @@ class PlaneTown {
               int64_t way = 0) {
     builder.Add(PlaneRoad(names_, name, std::move(points), std::move(nodes), way, tools::kRoadOneWay));
   }
+  // No turn from way `from` to way `to` at node `via`.
+  void Ban(int64_t from, int64_t via, int64_t to) {
+    mapmake::SourceRestriction banned;
+    banned.from = from;
+    banned.viaNode = via;
+    banned.to = to;
+    builder.AddRestriction(banned);
+  }
   // The package, with the default style to draw it.
   tools::MapPackage Build() {
     tools::MapPackage package = builder.Build(nullptr);

@@ -83,32 +83,18 @@ tools::MapPackage Package(Shape shape, bool cut) {
       town.Road("Mill Lane", {{3000, row}, {5800, row}}, {kOnLine, kEastEnd}, 7);
       break;
   }
-  mapmake::SourceRestriction banned;
-  banned.from = kNorthbound;
-  banned.viaNode = kS;
-  banned.to = kMillWest;
-  town.builder.AddRestriction(banned);
+  town.Ban(kNorthbound, kS, kMillWest);
   return town.Build();
 }
 
-struct Planned {
-  routeplan::Route route;
-  std::vector<MapPointF> points;  // the leg's line, map units
-};
+using Planned = routeshape::PlannedLeg;
 
 Planned PlanOn(const tools::MapPackage& package, const Case& c, int32_t type) {
   test::DeviceRoot root;
   tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
   routeplan::RoutePlanner planner(root.dir());
-  const auto x = [](PlanePoint p) { return static_cast<float>(p.x); };
-  const auto y = [](PlanePoint p) { return static_cast<float>(p.y); };
-  Planned p;
-  p.route = planner.PlanInUnits(routeshape::MapHolding(package, x(c.start), y(c.start)), x(c.start), y(c.start),
-                                x(c.destination), y(c.destination), type,
-                                routeshape::MapHolding(package, x(c.destination), y(c.destination)));
-  const RouteResult& leg = planner.LastLeg();
-  if (p.route.found) p.points.assign(leg.points, leg.points + leg.pointCount);
-  return p;
+  return routeshape::PlanBetween(planner, package, static_cast<float>(c.start.x), static_cast<float>(c.start.y),
+                                 static_cast<float>(c.destination.x), static_cast<float>(c.destination.y), type);
 }
 
 float Between(const MapPointF& a, PlanePoint b) { return static_cast<float>(std::hypot(a.x - b.x, a.y - b.y)); }

@@ -106,4 +106,14 @@ std::string MapHolding(const tools::MapPackage& package, float x, float y) {
   return {};
 }
 
+PlannedLeg PlanBetween(routeplan::RoutePlanner& planner, const tools::MapPackage& package, float fromX,
+                       float fromY, float toX, float toY, int32_t type) {
+  PlannedLeg p;
+  p.route = planner.PlanInUnits(MapHolding(package, fromX, fromY), fromX, fromY, toX, toY, type,
+                                MapHolding(package, toX, toY));
+  const RouteResult& leg = planner.LastLeg();
+  if (p.route.found) p.points.assign(leg.points, leg.points + leg.pointCount);
+  return p;
+}
+
 }  // namespace routeshape

@@ -53,4 +53,13 @@ bool OnMajorRoads(const routeplan::Route& route);
 // none; maps without a routing network (the overview) are passed.
 std::string MapHolding(const tools::MapPackage& package, float x, float y);
 
+// A route planned in map units, each end in the region map that holds it
+// (MapHolding), with the leg's line (map units) when it was found.
+struct PlannedLeg {
+  routeplan::Route route;
+  std::vector<MapPointF> points;
+};
+PlannedLeg PlanBetween(routeplan::RoutePlanner& planner, const tools::MapPackage& package, float fromX,
+                       float fromY, float toX, float toY, int32_t type);
+
 }  // namespace routeshape

@@ -206,16 +206,16 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsInOneMapAndCut
         for (int32_t type = 1; type <= 2; ++type) {
           const auto ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
           const auto bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
-          const routeplan::Route r = planner.PlanInUnits(routeshape::MapHolding(package, ax, ay), ax, ay, bx, by,
-                                                         type, routeshape::MapHolding(package, bx, by));
+          const routeshape::PlannedLeg leg = routeshape::PlanBetween(planner, package, ax, ay, bx, by, type);
+          const routeplan::Route& r = leg.route;
           ++planned;
           if (!r.found) continue;
           ++found;
           char what[160];
           std::snprintf(what, sizeof what, "seed %u, %s, type %d, %.0f,%.0f -> %.0f,%.0f", seed,
                         cut ? cut->name : "one map", type, a.x, a.y, b.x, b.y);
-          const RouteResult& leg = planner.LastLeg();
-          const routeshape::Shape shape = routeshape::ShapeOf(leg.points, leg.pointCount, 1);
+          const routeshape::Shape shape =
+              routeshape::ShapeOf(leg.points.data(), static_cast<int32_t>(leg.points.size()), 1);
           for (const MapPointF& t : shape.turnBacks)
             EXPECT_TRUE(Near(turning, t.x, t.y)) << what << ": turns back at " << routeshape::Where(t) << " ("
                                                  << r.metres << " m)";

@@ -40,10 +40,7 @@ tools::MapPackage Package(Lane lane, bool cut) {
   return town.Build();
 }
 
-struct Planned {
-  routeplan::Route route;
-  std::vector<MapPointF> points;  // the leg's line, map units
-};
+using Planned = routeshape::PlannedLeg;
 
 // Each route between the stops, in the map that holds each end.
 std::vector<Planned> PlanAll(const tools::MapPackage& package, const std::vector<PlanePoint>& stops) {
@@ -54,14 +51,8 @@ std::vector<Planned> PlanAll(const tools::MapPackage& package, const std::vector
   for (const PlanePoint& a : stops)
     for (const PlanePoint& b : stops) {
       if (a.x == b.x && a.y == b.y) continue;
-      const float ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
-      const float bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
-      Planned p;
-      p.route = planner.PlanInUnits(routeshape::MapHolding(package, ax, ay), ax, ay, bx, by, 1,
-                                    routeshape::MapHolding(package, bx, by));
-      const RouteResult& leg = planner.LastLeg();
-      if (p.route.found) p.points.assign(leg.points, leg.points + leg.pointCount);
-      out.push_back(std::move(p));
+      out.push_back(routeshape::PlanBetween(planner, package, static_cast<float>(a.x), static_cast<float>(a.y),
+                                            static_cast<float>(b.x), static_cast<float>(b.y), 1));
     }
   return out;
 }

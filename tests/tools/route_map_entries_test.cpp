@@ -65,32 +65,18 @@ tools::MapPackage Package(Plan plan, bool cut) {
     road(5, "Upper Road", {{1500, 500}, {1500, 1500}, {2300, 1500}}, {kA, 0, kUpper});
     road(6, "East Lane", {{2300, 1500}, {2300, 1000}}, {kUpper, kY});
   }
-  mapmake::SourceRestriction banned;
-  banned.from = kNorthLane;
-  banned.viaNode = kY;
-  banned.to = kMillRoad;
-  town.builder.AddRestriction(banned);
+  town.Ban(kNorthLane, kY, kMillRoad);
   return town.Build();
 }
 
-struct Planned {
-  routeplan::Route route;
-  std::vector<MapPointF> points;  // the leg's line, map units
-};
+using Planned = routeshape::PlannedLeg;
 
 Planned PlanOn(const tools::MapPackage& package, int32_t type) {
   test::DeviceRoot root;
   tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
   routeplan::RoutePlanner planner(root.dir());
-  const auto x = [](PlanePoint p) { return static_cast<float>(p.x); };
-  const auto y = [](PlanePoint p) { return static_cast<float>(p.y); };
-  Planned p;
-  p.route = planner.PlanInUnits(routeshape::MapHolding(package, x(kStart), y(kStart)), x(kStart), y(kStart),
-                                x(kDestination), y(kDestination), type,
-                                routeshape::MapHolding(package, x(kDestination), y(kDestination)));
-  const RouteResult& leg = planner.LastLeg();
-  if (p.route.found) p.points.assign(leg.points, leg.points + leg.pointCount);
-  return p;
+  return routeshape::PlanBetween(planner, package, static_cast<float>(kStart.x), static_cast<float>(kStart.y),
+                                 static_cast<float>(kDestination.x), static_cast<float>(kDestination.y), type);
 }
 
 float Between(const MapPointF& a, PlanePoint b) {
