@@ -198,7 +198,7 @@ struct ProvinceReader {
     auto* nodes = static_cast<BorderNode*>(p->nodeBlock);
     for (size_t k = 0; k < n; ++k) {
       points[k] = {kit::LoadLeF32(bytes.data() + 8 * k), kit::LoadLeF32(bytes.data() + 8 * k + 4)};
-      nodes[k] = {-1, -1, -1, kNoCost, kNoCost};
+      nodes[k] = {-1, -1, -1, kNoCost, kNoCost, -1, -1};
     }
     return true;
   }

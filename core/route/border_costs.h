@@ -50,6 +50,12 @@ struct BorderNode {
   int32_t predecessor;  // global corridor index reached from inside the map, -1
   float costCrossed;    // reached by crossing from the twin; 1e38 unreached
   float costInside;     // reached inside the map
+  // The map and node the route crossed from (the twin, or another map's
+  // border node at the very same point: a corner where three or four maps
+  // meet, a junction on the line with an entry for each of its roads);
+  // -1 none.
+  int16_t crossedMap;
+  int16_t crossedNode;
 };
 
 // One catalogue map's border data (a slice of its province's blocks).

@@ -51,6 +51,8 @@ bool SamePoint(const MapPointF& a, float x, float y) { return a.x == x && a.y ==
 struct Corridor {
   std::vector<int16_t> maps;      // catalogue indexes in list order
   std::vector<int16_t> position;  // per global index: its map's position in `maps`
+  std::vector<int32_t> samePoint;  // per global index: the next one at the same point (itself when alone)
+  std::vector<uint8_t> crosses;    // per global index: 1 where a route leaving there goes on into a map
   int32_t total = 0;
 };
 
@@ -75,23 +77,40 @@ void SetBorder(RouteWorkArea* w, int32_t lo, int32_t g, int32_t d, float cost, i
   w->state[e] = kEntryOpen;
 }
 
-// The map-border entries of a map (borders leading to no region of it):
-// region and border index of the one at a point, exactly.
-bool MapBorderAt(const MapContext* map, float x, float y, int32_t* region, int32_t* border) {
+// A map-border entry of a map (a border leading to no region of it).
+struct EntryRef {
+  int32_t region, border;
+};
+constexpr int32_t kEntriesAtPointMax = 8;
+
+// The map-border entries of a map at a point, exactly: the one the
+// province's list holds at `index` first (the list keeps the network's
+// order, regions then borders), then the others there by the cost the start
+// map's search reached them at (`byCost`), else in the network's order. A
+// junction on the line between two maps has an entry there for each of its
+// roads, and the crossing's costs were read between particular ones: a turn
+// banned at the junction may forbid one and allow another.
+int32_t MapEntriesAt(const MapContext* map, int32_t index, float x, float y, bool byCost, EntryRef* out) {
   const RouteNetwork* net = RouteNet_Of(map);
-  if (!net || !net->regions) return false;
+  if (!net || !net->regions) return 0;
+  int32_t count = 0, seen = 0;
   for (int32_t r = 1; r <= net->highestRegion; ++r) {
     const RouteRegion& rr = net->regions[r];
     for (int32_t i = 0; i < rr.borderCount; ++i) {
       const RegionBorder& b = rr.borders[i];
-      if (b.neighbourRegion < 1 && b.node.x == x && b.node.y == y) {
-        *region = r;
-        *border = i;
-        return true;
-      }
+      if (b.neighbourRegion >= 1) continue;
+      const bool listed = seen++ == index;
+      if (b.node.x != x || b.node.y != y || count == kEntriesAtPointMax) continue;
+      out[count] = {r, i};
+      if (listed) std::swap(out[0], out[count]);
+      ++count;
     }
   }
-  return false;
+  if (byCost)
+    std::stable_sort(out, out + count, [net](const EntryRef& a, const EntryRef& b) {
+      return net->regions[a.region].borders[a.border].costIn < net->regions[b.region].borders[b.border].costIn;
+    });
+  return count;
 }
 
 struct Stage {
@@ -120,6 +139,31 @@ struct Stage {
     return map >= 0 && map < clb->borderMaps ? &clb->borders[map] : nullptr;
   }
 
+  // A corridor node's catalogue map and its node there.
+  int32_t MapOf(int32_t g) const {
+    return corridor.maps[static_cast<size_t>(corridor.position[static_cast<size_t>(g)])];
+  }
+  MapPointF PointOf(int32_t g) const {
+    const MapBorders& b = clb->borders[MapOf(g)];
+    return b.points[g - b.firstIndex];
+  }
+
+  // The corridor nodes a route leaving its map at `u` goes on from: its
+  // twin, and every other map's node at the very same point. Returns how
+  // many were written to `out`.
+  int32_t CrossingsOf(int32_t u, std::vector<int32_t>* out) const {
+    out->clear();
+    const int32_t home = MapOf(u);
+    const BorderNode& node = clb->borders[home].nodes[u - clb->borders[home].firstIndex];
+    if (const MapBorders* tb = Borders(node.twinMap))
+      if (tb->firstIndex >= 0 && node.twinNode >= 0 && node.twinNode < tb->count)
+        out->push_back(tb->firstIndex + node.twinNode);
+    for (int32_t g = corridor.samePoint[static_cast<size_t>(u)]; g >= 0 && g != u;
+         g = corridor.samePoint[static_cast<size_t>(g)])
+      if (MapOf(g) != home && std::find(out->begin(), out->end(), g) == out->end()) out->push_back(g);
+    return static_cast<int32_t>(out->size());
+  }
+
   int32_t Collect(float r) {
     const int32_t total = MapCatalog_Count(engine->catalog);
     corridor = Corridor{};
@@ -139,7 +183,8 @@ struct Stage {
       if (!b) continue;
       b->firstIndex = static_cast<int32_t>(running);
       running += b->count;
-      for (int32_t k = 0; k < b->count; ++k) b->nodes[k] = {b->nodes[k].twinMap, b->nodes[k].twinNode, -1, kNoCost, kNoCost};
+      for (int32_t k = 0; k < b->count; ++k)
+        b->nodes[k] = {b->nodes[k].twinMap, b->nodes[k].twinNode, -1, kNoCost, kNoCost, -1, -1};
     }
     corridor.total = static_cast<int32_t>(running);
     corridor.position.assign(static_cast<size_t>(running), -1);
@@ -148,6 +193,27 @@ struct Stage {
       if (!b) continue;
       for (int32_t k = 0; k < b->count; ++k) corridor.position[static_cast<size_t>(b->firstIndex + k)] = static_cast<int16_t>(p);
     }
+    // The border nodes at one point, in a ring (each names the next one
+    // there): a route crosses from one into every other map's node there,
+    // as into its twin.
+    std::vector<int32_t> order(static_cast<size_t>(running));
+    for (int32_t g = 0; g < running; ++g) order[static_cast<size_t>(g)] = g;
+    auto at = [this](int32_t g) { return PointOf(g); };
+    std::sort(order.begin(), order.end(), [&at](int32_t a, int32_t b) {
+      const MapPointF pa = at(a), pb = at(b);
+      return pa.x != pb.x ? pa.x < pb.x : pa.y != pb.y ? pa.y < pb.y : a < b;
+    });
+    corridor.samePoint.assign(static_cast<size_t>(running), -1);
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i + 1;
+      while (j < order.size() && SamePoint(at(order[i]), at(order[j]).x, at(order[j]).y)) ++j;
+      for (size_t k = i; k < j; ++k)
+        corridor.samePoint[static_cast<size_t>(order[k])] = order[k + 1 < j ? k + 1 : i];
+      i = j;
+    }
+    corridor.crosses.assign(static_cast<size_t>(running), 0);
+    std::vector<int32_t> into;
+    for (int32_t g = 0; g < running; ++g) corridor.crosses[static_cast<size_t>(g)] = CrossingsOf(g, &into) > 0;
     // The start map's border nodes: the start map's search reached them.
     MapBorders* sb = Borders(start->catalogIndex);
     const RouteNetwork* net = RouteNet_Of(start);
@@ -181,6 +247,7 @@ struct Stage {
                           std::max(se.box[2], ee.box[2]) + r, std::max(se.box[3], ee.box[3]) + r};
     Clb_ResetUse(clb);
     const int32_t T = corridor.total;
+    std::vector<int32_t> crossings;
     int32_t count = 0;
     bool reached = false;
     for (int32_t k = 0; k < 2 * T; ++k) {
@@ -192,21 +259,26 @@ struct Stage {
       MapBorders& b = clb->borders[mapIndex];
       const int32_t local = u - b.firstIndex;
       if (local < 0 || local >= b.count) continue;
-      BorderNode& node = b.nodes[local];
       if (d == 1 && u == target) {
         reached = true;
         break;
       }
-      if (node.twinMap < 0) continue;
       if (d == 1) {
-        const MapBorders* tb = Borders(node.twinMap);
-        if (!tb || tb->firstIndex < 0 || node.twinNode < 0 || node.twinNode >= tb->count) continue;
-        const int32_t v = tb->firstIndex + node.twinNode;
-        if (!SettledBorder(work, v, 0) && BorderCost(work, u, 1) < BorderCost(work, v, 0)) {
-          SetBorder(work, k + 1, v, 0, BorderCost(work, u, 1), u, 1);
-          tb->nodes[node.twinNode].costCrossed = BorderCost(work, u, 1);
+        CrossingsOf(u, &crossings);
+        const float cost = BorderCost(work, u, 1);
+        bool intoEnd = false;
+        for (const int32_t v : crossings) {
+          const int32_t vm = MapOf(v);
+          MapBorders& tb = clb->borders[vm];
+          intoEnd = intoEnd || vm == end->catalogIndex;
+          if (SettledBorder(work, v, 0) || !(cost < BorderCost(work, v, 0))) continue;
+          SetBorder(work, k + 1, v, 0, cost, u, 1);
+          BorderNode& into = tb.nodes[v - tb.firstIndex];
+          into.costCrossed = cost;
+          into.crossedMap = static_cast<int16_t>(mapIndex);
+          into.crossedNode = static_cast<int16_t>(local);
         }
-        if (node.twinMap == end->catalogIndex && target < 0) ++count;
+        if (intoEnd && target < 0) ++count;
         continue;
       }
       const float factor = Factor(b);
@@ -214,12 +286,10 @@ struct Stage {
         // Out where it came in is a turn back across the border, never a
         // way through the map (whatever the matrix says of its diagonal).
         if (j == local) continue;
-        const BorderNode& other = b.nodes[j];
-        const MapBorders* tb = Borders(other.twinMap);
-        if (!tb || tb->firstIndex < 0) continue;
+        const int32_t g = b.firstIndex + j;
+        if (!corridor.crosses[static_cast<size_t>(g)]) continue;
         const MapPointF at = b.points[j];
         if (at.x < box[0] || at.x > box[2] || at.y < box[1] || at.y > box[3]) continue;
-        const int32_t g = b.firstIndex + j;
         if (SettledBorder(work, g, 1)) continue;
         const float m = Clb_MatrixCost(clb, Clb_CostKey(clb, mapIndex, key), mapIndex, local, j);
         if (m == kClbUnreachable) continue;
@@ -565,7 +635,10 @@ bool Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
   int32_t map = endIndex, node = c;
   for (;;) {
     const BorderNode& here = clb->borders[map].nodes[node];
-    const int32_t v = here.twinMap, w = here.twinNode;
+    // Back across to the node the route crossed from (its twin before the
+    // crossing named one).
+    const bool crossed = here.crossedMap >= 0;
+    const int32_t v = crossed ? here.crossedMap : here.twinMap, w = crossed ? here.crossedNode : here.twinNode;
     if (v < 0 || w < 0 || v >= clb->borderMaps || w >= clb->borders[v].count) break;
     if (slot - 1 <= 0) break;  // at most 255 legs: a chain that long is cut
     --slot;
@@ -601,14 +674,18 @@ bool Route_ExtractLegs(MapContext* endMap, int32_t c, MapContext* startMap, int3
   if (count > 1 && first.map == startMap->catalogIndex && first.exitNode >= 0 &&
       first.exitNode < clb->borders[first.map].count) {
     const MapPointF at = clb->borders[first.map].points[first.exitNode];
-    int32_t region = -1, border = -1;
+    // The crossing took the cheapest entry there that the start map's
+    // search reached: the route goes to it, or to the next one there.
+    EntryRef entries[kEntriesAtPointMax];
+    const int32_t atExit = MapEntriesAt(startMap, first.exitNode, at.x, at.y, true, entries);
     RouteWorkArea* work = RouteWork_Get(engine);
     planned = false;
-    if (work && MapBorderAt(startMap, at.x, at.y, &region, &border)) {
-      RouteRegion* rr = RouteNet_EnsureRegion(startMap, region);
+    for (int32_t e = 0; work && e < atExit && !planned; ++e) {
+      RouteRegion* rr = RouteNet_EnsureRegion(startMap, entries[e].region);
       if (rr && rr->nodes)
-        planned = Route_SearchMap(work, startMap, startRegion, region, key, RouteCallbacks{nullptr, nullptr},
-                                  result, 0, startNode, rr->nodeCount + border) == 1;
+        planned = Route_SearchMap(work, startMap, startRegion, entries[e].region, key,
+                                  RouteCallbacks{nullptr, nullptr}, result, 0, startNode,
+                                  rr->nodeCount + entries[e].border) == 1;
     }
     RouteWork_Release(engine);
     first.entryNode = -1;
@@ -728,26 +805,35 @@ int32_t Route_ExpandLegsInMap(MapHandle handle, bool inFrame) {
     if (draw && draw->mapEventFn) draw->mapEventFn(&draw->mapEventPair, kMapEventLegBegin, 0, 0);
     if (!work) work = RouteWork_Get(engine);
     const MapBorders* b = leg.map < s->clb->borderMaps ? &s->clb->borders[leg.map] : nullptr;
-    int32_t ra = -1, ba = -1, rb = -1, bb = -1;
-    const bool ends = b && leg.entryNode >= 0 && leg.exitNode >= 0 && leg.entryNode < b->count &&
-                      leg.exitNode < b->count &&
-                      MapBorderAt(map, b->points[leg.entryNode].x, b->points[leg.entryNode].y, &ra, &ba) &&
-                      MapBorderAt(map, b->points[leg.exitNode].x, b->points[leg.exitNode].y, &rb, &bb);
+    // The entries the crossing read the leg's cost between first, then the
+    // others at the same two points.
+    EntryRef ins[kEntriesAtPointMax], outs[kEntriesAtPointMax];
+    int32_t inCount = 0, outCount = 0;
+    if (b && leg.entryNode >= 0 && leg.exitNode >= 0 && leg.entryNode < b->count && leg.exitNode < b->count) {
+      inCount = MapEntriesAt(map, leg.entryNode, b->points[leg.entryNode].x, b->points[leg.entryNode].y, false, ins);
+      outCount = MapEntriesAt(map, leg.exitNode, b->points[leg.exitNode].x, b->points[leg.exitNode].y, false, outs);
+    }
     const int32_t before = result->stepCount;
-    if (work && ends) {
-      RouteNet_LoadRegions(map, ra, rb);
-      RouteRegion* from = RouteNet_Region(map, ra);
-      RouteRegion* to = RouteNet_Region(map, rb);
+    if (work && inCount > 0 && outCount > 0) {
       // The route's type first; a leg it finds no way through (a type the
       // province files do not hold is crossed by fastest costs) is detailed
       // by fastest costs as it was estimated.
       auto search = [&](int32_t key) {
-        return Route_SearchMap(work, map, ra, rb, key, RouteCallbacks{nullptr, nullptr}, result,
-                               step, from->nodeCount + ba, to->nodeCount + bb) == 1;
+        for (int32_t p = 0; p < inCount; ++p)
+          for (int32_t q = 0; q < outCount; ++q) {
+            const EntryRef in = ins[p], out = outs[q];
+            RouteNet_LoadRegions(map, in.region, out.region);
+            RouteRegion* from = RouteNet_Region(map, in.region);
+            RouteRegion* to = RouteNet_Region(map, out.region);
+            if (from && to && from->nodes && to->nodes &&
+                Route_SearchMap(work, map, in.region, out.region, key, RouteCallbacks{nullptr, nullptr}, result,
+                                step, from->nodeCount + in.border, to->nodeCount + out.border) == 1)
+              return true;
+          }
+        return false;
       };
       const int32_t key = s->modeKey > 0 ? s->modeKey : kRouteFastest;
-      if (from && to && from->nodes && to->nodes &&
-          (search(key) || (key != kRouteFastest && search(kRouteFastest)))) {
+      if (search(key) || (key != kRouteFastest && search(kRouteFastest))) {
         leg.state = kLegDetailed;
         result->time -= leg.time;
         result->length -= leg.length;

@@ -93,29 +93,44 @@ CutResult CutRoads(const std::vector<CutRoad>& roads, const RegionGrid& grid) {
       const MapPoint a = road.points[i];
       const int64_t key = i < road.keys.size() ? road.keys[i] : 0;
       const bool inner = i > 0 && i + 1 < road.points.size();
+      // Where the segment to the next point crosses a cut line, in order.
+      std::vector<std::pair<double, MapPoint>> hits;
+      if (i + 1 < road.points.size()) {
+        const MapPoint b = road.points[i + 1];
+        for (float c : grid.xCuts)
+          if ((a.x - c) * (b.x - c) < 0) {
+            const double t = (c - a.x) / static_cast<double>(b.x - a.x);
+            hits.push_back({t, {c, static_cast<float>(std::round(a.y + (b.y - a.y) * t))}});
+          }
+        for (float c : grid.yCuts)
+          if ((a.y - c) * (b.y - c) < 0) {
+            const double t = (c - a.y) / static_cast<double>(b.y - a.y);
+            hits.push_back({t, {static_cast<float>(std::round(a.x + (b.x - a.x) * t)), c}});
+          }
+        std::sort(hits.begin(), hits.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+        std::erase_if(hits, [&](const auto& h) { return Same(a, h.second) || Same(b, h.second); });
+      }
       // A point on a cut line is a cut only where the road goes on into
       // another map: one that touches the line and turns back (a shape
       // point of a winding road) stays whole, else its two pieces would end
-      // side by side in one map with nothing between them.
+      // side by side in one map with nothing between them. The pieces on
+      // either side are the stretches to the points next to it once the
+      // crossings are in: a road that runs along a line to a point near a
+      // corner and crosses the other line just after it goes on in the
+      // same map up to that crossing.
       auto mapOf = [&grid](MapPoint u, MapPoint v) { return grid.MapAt({(u.x + v.x) / 2, (u.y + v.y) / 2}); };
-      const bool crosses = inner && onCut(a) && mapOf(road.points[i - 1], a) != mapOf(a, road.points[i + 1]);
+      MapPoint before = a;
+      for (size_t k = ps.size(); inner && k-- > 0;)
+        if (!Same(ps[k].at, a)) {
+          before = ps[k].at;
+          break;
+        }
+      const MapPoint after = !inner ? a : hits.empty() ? road.points[i + 1] : hits.front().second;
+      const bool crosses = inner && onCut(a) && mapOf(before, a) != mapOf(a, after);
       if (ps.empty() || !Same(ps.back().at, a)) ps.push_back({a, key, crosses});
       if (i + 1 == road.points.size()) break;
-      const MapPoint b = road.points[i + 1];
-      std::vector<std::pair<double, MapPoint>> hits;
-      for (float c : grid.xCuts)
-        if ((a.x - c) * (b.x - c) < 0) {
-          const double t = (c - a.x) / static_cast<double>(b.x - a.x);
-          hits.push_back({t, {c, static_cast<float>(std::round(a.y + (b.y - a.y) * t))}});
-        }
-      for (float c : grid.yCuts)
-        if ((a.y - c) * (b.y - c) < 0) {
-          const double t = (c - a.y) / static_cast<double>(b.y - a.y);
-          hits.push_back({t, {static_cast<float>(std::round(a.x + (b.x - a.x) * t)), c}});
-        }
-      std::sort(hits.begin(), hits.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
       for (const auto& h : hits) {
-        if (Same(ps.back().at, h.second) || Same(b, h.second)) continue;
+        if (Same(ps.back().at, h.second)) continue;
         ps.push_back({h.second, 0, true});  // between two points: no node
       }
     }

@@ -32,6 +32,11 @@ struct PlacedFeature {
   std::vector<int64_t> nodes;
   int64_t way = 0;
   bool noCars = false;
+  // A piece of a road cut at region borders: a point inside the region cell
+  // the cut made it for (NaN for any other feature). A piece that runs
+  // along a cell's line has the middle of its box on that line, which
+  // would place it in the cell beyond.
+  double cellX = std::nan(""), cellY = std::nan("");
 
   double anchorX() const { return (box.minX + box.maxX) / 2; }
   double anchorY() const { return (box.minY + box.maxY) / 2; }
@@ -500,8 +505,10 @@ tools::MapPackage PackageBuilder::Build(BuildStats* stats) {
   if (options_.routing && options_.regionSize > 0) cut = CutRoadsAtCells(originX, originY, cell, data, &s.routing);
   std::map<std::pair<int64_t, int64_t>, std::vector<PlacedFeature*>> cells;
   auto addToCell = [&](PlacedFeature* f) {
-    auto column = static_cast<int64_t>(std::floor((f->anchorX() - originX) / cell));
-    auto row = static_cast<int64_t>(std::floor((f->anchorY() - originY) / cell));
+    const double x = std::isnan(f->cellX) ? f->anchorX() : f->cellX;
+    const double y = std::isnan(f->cellY) ? f->anchorY() : f->cellY;
+    auto column = static_cast<int64_t>(std::floor((x - originX) / cell));
+    auto row = static_cast<int64_t>(std::floor((y - originY) / cell));
     cells[{row, column}].push_back(f);
   };
   for (size_t i = 0; i < features_.size(); ++i) {
@@ -739,8 +746,8 @@ std::map<size_t, std::pair<size_t, size_t>> PackageBuilder::CutRoadsAtCells(
     if (result.cuts == 0) continue;
     stats->borderCuts += result.cuts;
     const size_t first = cutPieces_.size();
-    for (auto& inMap : result.roads)
-      for (tools::CutRoad& piece : inMap) {
+    for (size_t m = 0; m < result.roads.size(); ++m)
+      for (tools::CutRoad& piece : result.roads[m]) {
         PlacedFeature p;
         p.layerCode = f.layerCode;
         p.kind = f.kind;
@@ -752,6 +759,11 @@ std::map<size_t, std::pair<size_t, size_t>> PackageBuilder::CutRoadsAtCells(
         p.points = std::move(piece.points);
         p.nodes = std::move(piece.keys);
         p.box = BoxOf(p.points);
+        // The piece goes to the cell the cut made it for: the middle of
+        // that grid box lies inside it.
+        const MapBox cellBox = grid.Box(static_cast<int>(m));
+        p.cellX = (static_cast<double>(cellBox.minX) + cellBox.maxX) / 2;
+        p.cellY = (static_cast<double>(cellBox.minY) + cellBox.maxY) / 2;
         cutPieces_.push_back(std::move(p));
       }
     cut.emplace(i, std::make_pair(first, cutPieces_.size()));
