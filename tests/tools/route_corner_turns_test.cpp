@@ -7,10 +7,10 @@
 // and with small tiles and a margin), routes between points of its roads
 // never turn back, nor tell a u-turn, but at a junction or a road's end:
 // a point where a road crosses a map line, or meets the next way of the
-// same road, is no place to turn round.
-//
-// Only how routes turn is checked here: whether each pair finds a route,
-// and how long it is, is the business of the other route tests.
+// same road, is no place to turn round. And a pair one map plans from and
+// to its very points (no end put on another road) is planned in the cut
+// too, about as long: through junctions on a line and round the corner,
+// where three or four maps' roads meet at one point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,11 @@ constexpr double kSpacing = 250;  // between grid nodes
 constexpr int kSeeds = 6;
 constexpr int kPairs = 24;
 constexpr double kAtNode = 3;  // map units from a junction or a road's end that a turn there is told at
+// A route whose ends lie this near the points asked kept them on their roads.
+constexpr double kOnItsRoadMetres = 20;
+// How much longer a cut route may be than one map's: the network keeps
+// arcs in tens of metres, and a road cut at a line is two arcs.
+constexpr double kLongerShare = 0.03, kLongerMetres = 10;
 
 struct Way {
   int64_t id;
@@ -178,8 +183,8 @@ bool Near(const std::vector<PlanePoint>& set, double x, double y) {
 
 class RouteCornerTurns : public ::testing::TestWithParam<Cut> {};
 
-TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsInOneMapAndCut) {
-  int found = 0, planned = 0;
+TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsAndTheCutPlansWhatOneMapPlans) {
+  int found = 0, planned = 0, compared = 0;
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
     const Net net = MakeNet(seed);
     const std::vector<PlanePoint> turning = net.TurningPoints();
@@ -197,23 +202,38 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsInOneMapAndCut
     };
     std::vector<std::pair<PlanePoint, PlanePoint>> pairs;
     for (int i = 0; i < kPairs; ++i) pairs.push_back({onRoad(), onRoad()});
+    // One map's length of each pair and type it planned with both ends on
+    // their own roads.
+    std::map<std::pair<size_t, int32_t>, double> oneMap;
     for (const Cut* cut : {static_cast<const Cut*>(nullptr), &GetParam()}) {
       const tools::MapPackage package = Build(net, cut);
       test::DeviceRoot root;
       tools::SaveMapPackage(package, root.Host("ROAVEL_MAP_A_2.PKG"));
       routeplan::RoutePlanner planner(root.dir());
-      for (const auto& [a, b] : pairs)
+      for (size_t pair = 0; pair < pairs.size(); ++pair)
         for (int32_t type = 1; type <= 2; ++type) {
+          const auto& [a, b] = pairs[pair];
           const auto ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
           const auto bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
           const routeshape::PlannedLeg leg = routeshape::PlanBetween(planner, package, ax, ay, bx, by, type);
           const routeplan::Route& r = leg.route;
           ++planned;
-          if (!r.found) continue;
-          ++found;
           char what[160];
           std::snprintf(what, sizeof what, "seed %u, %s, type %d, %.0f,%.0f -> %.0f,%.0f", seed,
                         cut ? cut->name : "one map", type, a.x, a.y, b.x, b.y);
+          const auto one = oneMap.find({pair, type});
+          if (cut && one != oneMap.end()) {
+            ++compared;
+            EXPECT_TRUE(r.found) << what << ": one map plans " << one->second << " m, the cut says " << r.failure;
+            if (r.found)
+              EXPECT_LE(r.metres, one->second * (1 + kLongerShare) + kLongerMetres) << what << ": one map plans "
+                                                                                     << one->second << " m";
+          }
+          if (!r.found) continue;
+          ++found;
+          bool onItsRoads = true;
+          for (double off : r.offMetres) onItsRoads = onItsRoads && off <= kOnItsRoadMetres;
+          if (!cut && onItsRoads) oneMap[{pair, type}] = r.metres;
           const routeshape::Shape shape =
               routeshape::ShapeOf(leg.points.data(), static_cast<int32_t>(leg.points.size()), 1);
           for (const MapPointF& t : shape.turnBacks)
@@ -228,8 +248,10 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsInOneMapAndCut
         }
     }
   }
-  // The nets are made to be routed through: most pairs find a route.
+  // The nets are made to be routed through: most pairs find a route, and
+  // most from and to their very points.
   EXPECT_GT(found, planned * 3 / 4);
+  EXPECT_GT(compared, planned / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RouteCornerTurns,
