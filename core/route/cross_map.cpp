@@ -585,6 +585,10 @@ bool CrossMap_DestinationUnreached(const MapEngine* engine) {
   return engine && engine->crossMap && engine->crossMap->destinationUnreached != 0;
 }
 
+bool CrossMap_EndMapUnreached(const MapEngine* engine) {
+  return engine && engine->crossMap && engine->crossMap->endMapUnreached != 0;
+}
+
 const char* CrossMap_Failure(const MapEngine* engine) {
   return engine && engine->crossMap ? engine->crossMap->failure : "the engine has no cross-map state";
 }
@@ -729,6 +733,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   }
   s->failure = nullptr;
   s->destinationUnreached = 0;
+  s->endMapUnreached = 0;
   s->result = result;
   s->legCount = 0;
   Stage stage{engine, s, s->clb, work, startMap, endMap, startRegion, endRegion, startNode, endNode,
@@ -744,6 +749,7 @@ int32_t Route_PlanMultiMap(RouteWorkArea* work, MapContext* startMap, int32_t st
   if (entry == -2) {
     s->failure = "no route reaches the destination from the borders of its map";
     s->destinationUnreached = stage.crossedIn > 0 && stage.linksFailed;
+    s->endMapUnreached = stage.crossedIn == 0;
     Clb_Release(s->clb);
     return -1;
   } else if (!Route_ExtractLegs(endMap, entry, startMap, startRegion, modeKey, startNode, result)) {

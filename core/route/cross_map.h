@@ -109,3 +109,6 @@ const char* CrossMap_Failure(const MapEngine* engine);
 // map: borders of that map were crossed, and the destination was reached
 // from none of them.
 bool CrossMap_DestinationUnreached(const MapEngine* engine);
+// Whether the last stage failed without crossing into the destination's
+// map at all.
+bool CrossMap_EndMapUnreached(const MapEngine* engine);

@@ -50,6 +50,9 @@ struct CrossMapState {
   // start's part of the network goes on into that map, the destination's
   // road is what no route reaches.
   int32_t destinationUnreached;
+  // The last stage crossed into no border of the destination's map: the
+  // start's part of the network reaches nothing beyond the maps it spans.
+  int32_t endMapUnreached;
   int32_t expanded;     // legs detailed by render threads (for tests and benchmarks)
 };
 

@@ -216,6 +216,9 @@ struct Planning {
   // After a planning across maps: the route got into the destination's map
   // and reached the destination from none of the borders it crossed there.
   bool destinationUnreached = false;
+  // After a planning across maps: the route got into no border of the
+  // destination's map.
+  bool endMapUnreached = false;
 
   RouteResultBuffer* buffer() const { return re->result; }
 
@@ -306,6 +309,7 @@ struct Planning {
     if (stage == 1) return Outcome::kFound;
     if (lowMemory) Map_ReloadRoadSlots(start, end);
     destinationUnreached = stage < 0 && CrossMap_DestinationUnreached(start->engine);
+    endMapUnreached = stage < 0 && start != end && CrossMap_EndMapUnreached(start->engine);
     const char* why = CrossMap_Failure(start->engine);
     Fail(why ? why : "no route joins the start and the destination");
     return stage < 0 ? Outcome::kUnjoined : Outcome::kRefused;
@@ -314,7 +318,7 @@ struct Planning {
   // One planning between the places of the ends.
   Outcome Attempt(const RouteStartMatch* match, float sx, float sy, float ex, float ey) {
     RouteResultBuffer* b = buffer();
-    destinationUnreached = false;
+    destinationUnreached = endMapUnreached = false;
     b->failure = nullptr;
     b->turnsDropped = 0;
     b->cutAtStart = 0;
@@ -513,9 +517,13 @@ RouteResult* Route_PlanInMap(int32_t, const RouteStartMatch* match, MapHandle st
     // smaller one and to stay in its map is barred whole.
     const RouteReach& sr = p.startReach;
     const RouteReach& er = p.endReach;
-    const bool startFirst = !p.destinationUnreached &&
-                            (sr.leaves != er.leaves ? !sr.leaves : sr.entries * kSmallerPart < er.entries);
-    const bool startSmaller = startFirst && !sr.leaves;
+    // A start whose part of the network crossed into no border of the
+    // destination's map moves first, off all of that part its map holds
+    // (the part may span several maps, and so leave its own).
+    const bool startFirst = p.endMapUnreached ||
+                            (!p.destinationUnreached &&
+                             (sr.leaves != er.leaves ? !sr.leaves : sr.entries * kSmallerPart < er.entries));
+    const bool startSmaller = startFirst && (!sr.leaves || p.endMapUnreached);
     const bool endSmaller = !startFirst && !er.leaves && (sr.leaves || er.entries * kSmallerPart < sr.entries);
     bool moved = false;
     for (int32_t k = 0; k < 2 && !moved && attempt < kMostAttempts; ++k) {

@@ -13,6 +13,10 @@
 // - A road along a line to a point near the corner, turning off across the
 //   other line: the cutter gave the piece along the line to one map and the
 //   builder filed it in the other, so its ends were joined to nothing.
+//
+// And a start in a pocket of streets that reaches across a map line is put
+// on the nearest road outside the pocket, as one map puts it: the cut once
+// moved the destination instead.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -134,5 +138,38 @@ TEST_P(RouteMapCorners, TheCutPackagePlansTheRouteOneMapPlans) {
 
 INSTANTIATE_TEST_SUITE_P(Towns, RouteMapCorners, ::testing::ValuesIn(kTowns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start on a one-way lane that runs east out of its map into a dead end
+// in the next one, with two dead-end spurs off it: no route leaves it, and
+// the destination lies in a third map. One map puts the start on the
+// nearest road outside that pocket; so does the cut, though the pocket
+// reaches beyond the start's map: the route got into no border of the
+// destination's map, so the start is what moves.
+TEST(RouteMapCornersPocket, AStartInAPocketAcrossAMapLineMovesOutOfItAsInOneMap) {
+  const Town pocket{"PocketAcrossTheLine",
+                    {{1, false, {{1500, 3800}, {2000, 3800}}, {1, 2}},
+                     {2, true, {{2000, 3800}, {2500, 3800}, {2700, 3800}, {3400, 3800}}, {2, 3, 4, 5}},
+                     {3, false, {{2500, 3800}, {2500, 3900}}, {3, 6}},
+                     {4, false, {{2700, 3800}, {2700, 3700}}, {4, 7}},
+                     {5, false, {{1500, 3800}, {1500, 3600}, {1500, 2500}}, {1, 10, 8}},
+                     {7, false, {{1500, 3600}, {2600, 3600}}, {10, 11}},
+                     {6, false, {{1500, 2500}, {2500, 2500}}, {8, 9}}},
+                    {},
+                    {2600, 3800},
+                    {2200, 2500},
+                    1};
+  const routeplan::Route one = Plan(pocket, false);
+  ASSERT_TRUE(one.found) << one.failure;
+  ASSERT_EQ(one.moved.size(), 2u);
+  ASSERT_TRUE(one.moved[0]);
+  ASSERT_FALSE(one.moved[1]);
+  const routeplan::Route both = Plan(pocket, true);
+  ASSERT_TRUE(both.found) << both.failure << " (one map plans " << one.metres << " m)";
+  ASSERT_EQ(both.moved.size(), 2u);
+  EXPECT_TRUE(both.moved[0]);
+  EXPECT_FALSE(both.moved[1]);
+  EXPECT_NEAR(both.offMetres[0], one.offMetres[0], 1.0);
+  EXPECT_NEAR(both.metres, one.metres, kArcRoundingMetres + one.metres / 100);
+}
 
 }  // namespace
