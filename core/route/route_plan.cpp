@@ -31,7 +31,7 @@ constexpr float kAutomaticRadius = -1.0f;
 // better told that no route reaches the destination.
 constexpr float kMoveEndMetres = 1000.0f;
 // Plannings of one leg at most, the first one included, while ends move.
-constexpr int32_t kMostAttempts = 8;
+constexpr int32_t kMostAttempts = 32;
 // A part of the network is the smaller one when a search from it settles
 // fewer than half the entries a search from the other end settles.
 constexpr int64_t kSmallerPart = 2;

@@ -10,12 +10,15 @@
 // same road, is no place to turn round. And a pair one map plans from and
 // to its very points (no end put on another road) is planned in the cut
 // too, about as long: through junctions on a line and round the corner,
-// where three or four maps' roads meet at one point.
+// where three or four maps' roads meet at one point. One it plans with an
+// end put on another road (a start in a pocket of streets) is planned in
+// the cut as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,8 +206,9 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsAndTheCutPlans
     std::vector<std::pair<PlanePoint, PlanePoint>> pairs;
     for (int i = 0; i < kPairs; ++i) pairs.push_back({onRoad(), onRoad()});
     // One map's length of each pair and type it planned with both ends on
-    // their own roads.
+    // their own roads; and those it planned with an end put on another road.
     std::map<std::pair<size_t, int32_t>, double> oneMap;
+    std::set<std::pair<size_t, int32_t>> oneMapMoved;
     for (const Cut* cut : {static_cast<const Cut*>(nullptr), &GetParam()}) {
       const tools::MapPackage package = Build(net, cut);
       test::DeviceRoot root;
@@ -221,6 +225,8 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsAndTheCutPlans
           char what[160];
           std::snprintf(what, sizeof what, "seed %u, %s, type %d, %.0f,%.0f -> %.0f,%.0f", seed,
                         cut ? cut->name : "one map", type, a.x, a.y, b.x, b.y);
+          if (cut && oneMapMoved.count({pair, type}))
+            EXPECT_TRUE(r.found) << what << ": one map plans it with an end moved, the cut says " << r.failure;
           const auto one = oneMap.find({pair, type});
           if (cut && one != oneMap.end()) {
             ++compared;
@@ -234,6 +240,7 @@ TEST_P(RouteCornerTurns, RoutesTurnRoundOnlyAtJunctionsAndRoadEndsAndTheCutPlans
           bool onItsRoads = true;
           for (double off : r.offMetres) onItsRoads = onItsRoads && off <= kOnItsRoadMetres;
           if (!cut && onItsRoads) oneMap[{pair, type}] = r.metres;
+          if (!cut && !onItsRoads) oneMapMoved.insert({pair, type});
           const routeshape::Shape shape =
               routeshape::ShapeOf(leg.points.data(), static_cast<int32_t>(leg.points.size()), 1);
           for (const MapPointF& t : shape.turnBacks)
