@@ -60,7 +60,9 @@ TEST_F(PlugBusHost, TheBusSeesItsCodesAtStartAndAtQuitAndItsHooksAreCalled) {
     // The plug-in in the install folder is bound, then initialised.
     EXPECT_NE(log.find("Waypath 4097\nWaypath Init_Bus\n"), std::string::npos) << log;
     EXPECT_NE(log.find("4099\n4100\n4101\n4102\n4103\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("4104"), std::string::npos);
+    // Not closing: no line of the code (a fix's position, also in the
+    // log, may hold its digits).
+    EXPECT_EQ(("\n" + log).find("\n4104\n"), std::string::npos) << log;
     // Every hook the bus set was stored: the setters answered 0.
     EXPECT_EQ(log.find("-> 1"), std::string::npos) << log;
     // The hooks run where the shell calls them.
