@@ -126,12 +126,16 @@ std::string SharedFixtureIn(const std::string& shared, const std::string& name,
                             const std::function<std::string()>& make) {
   std::filesystem::create_directories(shared);
   const std::string path = shared + "/" + name;
-  const int lock = ::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-    const std::string why = std::strerror(errno);
-    if (lock >= 0) ::close(lock);
-    throw std::runtime_error(path + ".lock: " + why);
-  }
+  // The lock is let go however this returns: a make that throws leaves the
+  // next caller, of this process or another, to make the fixture again.
+  struct Lock {
+    int fd;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const lock{::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)};
+  if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX) != 0)
+    throw std::runtime_error(path + ".lock: " + std::strerror(errno));
   std::string bytes;
   if (!ReadFixtureFile(path, &bytes)) {
     bytes = make();
@@ -139,7 +143,6 @@ std::string SharedFixtureIn(const std::string& shared, const std::string& name,
     WriteHostFile(path + ".new", FixtureFile(bytes));
     std::filesystem::rename(path + ".new", path);
   }
-  ::close(lock);
   return bytes;
 }
 
