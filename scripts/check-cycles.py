@@ -66,19 +66,27 @@ def objects(tree):
     return found
 
 
-def symbols(path):
-    out = subprocess.run(["nm", "-P", path], capture_output=True, text=True, check=True).stdout
-    defined, used = set(), set()
+def symbols(paths):
+    """What each object file of `paths` defines and uses, keyed by its path.
+    One nm reads them all: nm takes longer to start (its plug-ins) than to
+    read an object file, and one run per file was most of this check's time."""
+    out = subprocess.run(["nm", "-P", "-A", *paths], capture_output=True, text=True, check=True).stdout
+    read = {path: (set(), set()) for path in paths}
     for line in out.splitlines():
-        fields = line.split()
-        if len(fields) < 2:
+        # "<path>: <name> <kind> [<value> <size>]"
+        path, sep, rest = line.partition(": ")
+        fields = rest.split()
+        if not sep or len(fields) < 2:
             continue
+        if path not in read:
+            raise RuntimeError(f"nm named a file it was not given: {line}")
+        defined, used = read[path]
         name, kind = fields[0], fields[1]
         if kind == "U":
             used.add(name)
         elif kind in STRONG:
             defined.add(name)
-    return defined, used
+    return read
 
 
 def cycles(graph):
@@ -143,14 +151,21 @@ def main():
         return 2
     # Each target is linked on its own: edges join objects of one target
     # (a static library, or a program with the libraries it links).
-    # nm runs once an object file, as many side by side as there are cores
-    # (JOBS when set): read one after another they took a minute.
+    # nm runs on batches of object files, four batches a core, as many side
+    # by side as there are cores (JOBS when set).
     by_target = defaultdict(dict)
     keys = sorted(found)
-    workers = int(os.environ.get("JOBS") or os.cpu_count() or 1)
-    with ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
-        for (target, source), read in zip(keys, pool.map(symbols, [found[k] for k in keys])):
-            by_target[target][source] = read
+    workers = max(1, int(os.environ.get("JOBS") or os.cpu_count() or 1))
+    paths = [found[k] for k in keys]
+    size = max(1, -(-len(paths) // (workers * 4)))
+    batches = [paths[i:i + size] for i in range(0, len(paths), size)]
+    read = {}
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        for batch in pool.map(symbols, batches):
+            read.update(batch)
+    for key in keys:
+        target, source = key
+        by_target[target][source] = read[found[key]]
     definer = defaultdict(dict)  # symbol -> {node}
     for target, files in by_target.items():
         for source, (defined, _) in files.items():

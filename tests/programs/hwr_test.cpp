@@ -12,6 +12,7 @@
 
 #include "kit/le_bytes.h"
 #include "programs/ime/hwr.h"
+#include "tests/programs/hwr_fixture.h"
 #include "tools/hwrtrain/hwr_trainer.h"
 #include "tools/lib/hwr_strokes.h"
 
@@ -22,10 +23,9 @@ constexpr int kPadWidth = tools::kHwrPadWidth, kPadHeight = tools::kHwrPadHeight
 // The fixture characters and the Latin ones, clean and six times distorted.
 const std::string& FixtureDictionary() {
   static const std::string dic = [] {
-    const std::vector<tools::HwrModel> models = tools::Hwr_DrawnModels(true);
-    tools::HwrTrainReport report;
-    std::string d = tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(models, 6, 1), &report);
-    EXPECT_EQ(report.characters, static_cast<int>(models.size()));
+    int characters = 0;
+    std::string d = test::DrawnDictionary(6, &characters);
+    EXPECT_EQ(characters, static_cast<int>(tools::Hwr_DrawnModels(true).size()));
     return d;
   }();
   return dic;

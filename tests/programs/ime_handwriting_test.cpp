@@ -17,8 +17,8 @@
 #include "platform/platform.h"
 #include "programs/ime/ime_api.h"
 #include "programs/ime/ime_app.h"
+#include "tests/programs/hwr_fixture.h"
 #include "tests/support/test_support.h"
-#include "tools/hwrtrain/hwr_trainer.h"
 #include "tools/lib/keyboard_layouts.h"
 #include "tools/lib/skin_maker.h"
 
@@ -129,7 +129,7 @@ struct PadRun {
 
 TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
   PadRun run;
-  run.Start("hw", tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr));
+  run.Start("hw", test::DrawnDictionary(6));
   if (HasFatalFailure()) return;
   const uint8_t* state = run.state;
   EXPECT_STREQ(reinterpret_cast<const char*>(state + 19456), "RoavelKBHw");
@@ -179,7 +179,7 @@ TEST(ImeHandwriting, AWrittenCharacterIsSentAndAnotherCandidateReplacesIt) {
 // Latin letter. One dictionary serves both: it holds both scripts.
 TEST(ImeHandwriting, ThePadOfALatinInstallWritesLettersAndTheChinesePadNone) {
   const std::string dictionary =
-      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 6, 1), nullptr);
+      test::DrawnDictionary(6);
   const auto latinLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
   struct Case {
     const char* tag;
@@ -228,7 +228,7 @@ TEST(ImeHandwriting, ADictionaryFoundAtALaterLayoutLoadTurnsHandwritingOn) {
   SendMessageW(run.window, WM_NULL, 0, 0);
   EXPECT_TRUE(g_got.empty()) << "no dictionary: nothing written";
   test::WriteHostFile(run.root.Host("Roavel") + "/RoavelHwr.dic",
-                      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 2, 1), nullptr));
+                      test::DrawnDictionary(2));
   run.Request("RoavelKBNum");
   run.Request("RoavelKBHw");
   if (HasFatalFailure()) return;
@@ -244,7 +244,7 @@ TEST(ImeHandwriting, ADictionaryFoundAtALaterLayoutLoadTurnsHandwritingOn) {
 // naming the file, and the pad says that handwriting is off.
 TEST(ImeHandwriting, ADamagedDictionaryIsToldOnceAndThePadSaysSo) {
   std::string dictionary =
-      tools::Hwr_TrainDictionary(tools::Hwr_TrainingSamples(tools::Hwr_DrawnModels(true), 2, 1), nullptr);
+      test::DrawnDictionary(2);
   dictionary.pop_back();
   Platform_ClearMessageBoxes();
   Platform_ClearDrawText();

@@ -58,6 +58,15 @@ CommandRun RunCommand(const std::string& command);
 // the programs a test runs lie beside it).
 std::string ProgramFolder();
 
+// Bytes a test needs that cost long to make and are the same on every
+// make (a dictionary learnt from our own drawings): `make` runs once for a
+// run of the test command, whose shards share a folder for them
+// (ROAVEL_SHARED_FIXTURES, named afresh by scripts/run-tests.sh; the first
+// process to need `name` makes it there while the others wait on its lock,
+// then each reads it), and once a process otherwise. `name` names the bytes
+// and how they are made.
+std::string SharedFixture(const std::string& name, const std::function<std::string()>& make);
+
 // Serves the calling thread's messages until `done` holds (true) or
 // `seconds` of real time pass (false): for waits on another process, which
 // runs on the real clock.
