@@ -103,7 +103,11 @@ void RandomFrame(World& w, std::mt19937& rng) {
   std::uniform_real_distribution<double> angle(-M_PI, M_PI);
   std::uniform_int_distribution<int> anchor(0, 300);
   const double scales[] = {0.5123, 0.8877, 1.2345};
-  ASSERT_EQ(w.Frame(5e5f, 5e5f, scales[rng() % 3], angle(rng), anchor(rng), anchor(rng)), 1);
+  // One draw after another (a call's arguments are drawn in an order each
+  // compiler picks): the same frames whatever compiles the test.
+  const double scale = scales[rng() % 3], rotation = angle(rng);
+  const int x = anchor(rng), y = anchor(rng);
+  ASSERT_EQ(w.Frame(5e5f, 5e5f, scale, rotation, x, y), 1);
 }
 
 TEST(ClipCheck, PolylinePiecesMatchGeosOnAThousandRandomCases) {
@@ -132,8 +136,19 @@ TEST(ClipCheck, PolylinePiecesMatchGeosOnAThousandRandomCases) {
     GEOSGeometry* window = g.Window(c);
     GEOSGeometry* path = g.Line(rotated);
     GEOSGeometry* inside = GEOSIntersection_r(g.h(), path, window);
+    // The length inside, segment by segment: GEOS's intersection of the
+    // whole line merges a stretch the line runs twice (down and back along
+    // one line), which the pieces drawn hold twice.
     double geosLength = 0;
-    GEOSLength_r(g.h(), inside, &geosLength);
+    for (size_t i = 1; i < rotated.size(); ++i) {
+      GEOSGeometry* segment = g.Line({rotated[i - 1], rotated[i]});
+      GEOSGeometry* part = GEOSIntersection_r(g.h(), segment, window);
+      double length = 0;
+      GEOSLength_r(g.h(), part, &length);
+      geosLength += length;
+      GEOSGeom_destroy_r(g.h(), part);
+      GEOSGeom_destroy_r(g.h(), segment);
+    }
     double mine = 0;
     for (const auto& p : rec.pieces) mine += Length(p);
     EXPECT_NEAR(mine, geosLength, 1e-3) << "case " << checked;
