@@ -10,7 +10,7 @@ function(roavel_deliverable name)
   add_library(${name} SHARED ${D_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
   target_link_libraries(${name} PRIVATE ${D_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${ROAVEL_NO_UNDEFINED})
   set_property(GLOBAL APPEND PROPERTY ROAVEL_DELIVERABLES ${name})
 endfunction()
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the #include lines, installs what is missing, builds under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; beside
+# AddressSanitizer and UndefinedBehaviorSanitizer (with clang where it is
+# installed: scripts/check-tree.sh) and runs every test; beside
 # the tests, at a lower priority, it checks that no object files call each
 # other in a cycle, runs the fuzz targets briefly and every platform, kit
 # and core test under ThreadSanitizer. Each check tree builds only what its step runs (the fuzz
@@ -38,8 +39,11 @@ step() {
 step includes scripts/check-includes.sh
 step setup scripts/setup.sh
 
+# The sanitizer tree and the ThreadSanitizer tree compile with clang where
+# it is installed (scripts/check-tree.sh says why).
+source scripts/check-tree.sh
 asan_build() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null &&
+  check_tree_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null &&
     cmake --build build/asan -j "$jobs"
 }
 step "sanitizer build" asan_build
