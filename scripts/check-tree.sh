@@ -1,16 +1,29 @@
 # Sourced by scripts/test.sh and scripts/tsan.sh: configures a check tree
 # (the sanitizer tree, the ThreadSanitizer tree) with clang when it is
-# installed (scripts/setup.sh installs it, for the fuzz tree too), else with
-# the system's compiler. Under the sanitizers at -O0 clang takes about 60 %
-# of GCC's processor time for our sources (the sanitizer tree 1,900
-# processor-seconds against 3,200), and the check trees' builds are most of
-# the test command's time. The optimised tree, which the benchmarks measure
-# and scripts/demo.sh builds, keeps the system's compiler.
-#   check_tree_configure BUILD_DIR [cmake arguments...]
+# installed with the sanitizer's runtime (scripts/setup.sh installs both,
+# for the fuzz tree too), else with the system's compiler. Under the
+# sanitizers at -O0 clang takes about 60 % of GCC's processor time for our
+# sources (the sanitizer tree 1,975 processor-seconds against 3,160), and
+# the check trees' builds are most of the test command's time. The
+# optimised tree, which the benchmarks measure and scripts/demo.sh builds,
+# keeps the system's compiler.
+#   check_tree_configure BUILD_DIR SANITIZER_FLAG [cmake arguments...]
+# SANITIZER_FLAG is what the tree builds with (-fsanitize=address,undefined
+# or -fsanitize=thread): a program clang builds with it must link and run.
+clang_builds_with() {
+  local flag=$1 probe status=0
+  command -v clang >/dev/null && command -v clang++ >/dev/null || return 1
+  probe=$(mktemp -d)
+  echo 'int main() { return 0; }' >"$probe/probe.cpp"
+  clang++ "$flag" "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 && "$probe/probe" || status=1
+  rm -rf "$probe"
+  return "$status"
+}
+
 check_tree_configure() {
-  local dir=$1 cc cxx
-  shift
-  if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+  local dir=$1 flag=$2 cc cxx
+  shift 2
+  if clang_builds_with "$flag"; then
     cc=$(command -v clang) cxx=$(command -v clang++)
   else
     cc=$(command -v cc) cxx=$(command -v c++)

@@ -43,7 +43,7 @@ step setup scripts/setup.sh
 # it is installed (scripts/check-tree.sh says why).
 source scripts/check-tree.sh
 asan_build() {
-  check_tree_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null &&
+  check_tree_configure build/asan -fsanitize=address,undefined -DCMAKE_BUILD_TYPE=Debug -DROAVEL_SANITIZE=ON -DROAVEL_BENCH=OFF >/dev/null &&
     cmake --build build/asan -j "$jobs"
 }
 step "sanitizer build" asan_build

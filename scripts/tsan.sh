@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 # With clang where it is installed, as the sanitizer tree (scripts/check-tree.sh).
 source scripts/check-tree.sh
-check_tree_configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DROAVEL_TSAN=ON -DROAVEL_BENCH=OFF >/dev/null
+check_tree_configure build/tsan -fsanitize=thread -DCMAKE_BUILD_TYPE=Debug -DROAVEL_TSAN=ON -DROAVEL_BENCH=OFF >/dev/null
 start=$SECONDS
 cmake --build build/tsan -j "$jobs" --target tree_tsan
 echo "tsan: built in $((SECONDS - start)) s"
