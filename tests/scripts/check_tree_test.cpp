@@ -48,9 +48,8 @@ TEST(CheckTree, ATreeIsConfiguredWithEveryOptionWhateverCompilerMadeItBefore) {
   WriteProject(project);
   // The compiler the script picks: clang where it links and runs an
   // AddressSanitizer program.
-  const bool clang = test::RunCommand("bash -c \"" + InProject(project, "clang_builds_with -fsanitize=address,undefined") +
-                                      "\"")
-                         .status == 0;
+  const std::string probe = InProject(project, "clang_builds_with -fsanitize=address,undefined");
+  const bool clang = test::RunCommand("bash -c \"" + probe + "\"").status == 0;
   const std::string expected = test::CommandOutput(clang ? "command -v clang++" : "command -v c++");
   ASSERT_FALSE(expected.empty());
   for (const Case& c : cases) {
@@ -63,8 +62,9 @@ TEST(CheckTree, ATreeIsConfiguredWithEveryOptionWhateverCompilerMadeItBefore) {
                                                       "' -G Ninja -DCMAKE_CXX_COMPILER=" + c.before);
       ASSERT_EQ(first.status, 0) << first.out;
     }
-    const test::CommandRun run =
-        test::RunCommand("bash -c \"" + InProject(project, "check_tree_configure build -fsanitize=address,undefined -DKEPT=ON") + "\"");
+    const std::string configure =
+        InProject(project, "check_tree_configure build -fsanitize=address,undefined -DKEPT=ON");
+    const test::CommandRun run = test::RunCommand("bash -c \"" + configure + "\"");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(CacheLine(tree, "KEPT:"), "KEPT:BOOL=ON");
     const std::string compiler = CacheLine(tree, "CMAKE_CXX_COMPILER:");
