@@ -83,10 +83,11 @@ struct EntryRef {
 };
 constexpr int32_t kEntriesAtPointMax = 8;
 
-// The map-border entries of a map at a point, exactly: the one the
-// province's list holds at `index` first (the list keeps the network's
-// order, regions then borders), then the others there by the cost the start
-// map's search reached them at (`byCost`), else in the network's order. A
+// The map-border entries of a map at a point, exactly: with `byCost`, all
+// of them by the cost the start map's search reached them at (the listed
+// one first among equals); else the one the province's list holds at
+// `index` first (the list keeps the network's order, regions then
+// borders), then the others there in the network's order. A
 // junction on the line between two maps has an entry there for each of its
 // roads, and the crossing's costs were read between particular ones: a turn
 // banned at the junction may forbid one and allow another.
