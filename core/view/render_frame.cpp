@@ -317,6 +317,10 @@ void Render_CallHook(MapView* view, int32_t kind, int32_t layer, int32_t phase) 
 void Render_DrawFrame(MapView* view) {
   kit::Busy_Enter(&g_frameLock, kFrameLockPollMs);
   std::atomic_ref<DWORD>(view->frameThread).store(GetCurrentThreadId());
+  // The redraw asked for is taken before the layers read what they draw: one
+  // asked for while they draw (a plug-in's data changed after its layer was
+  // drawn) stays for the next frame, where clearing it at the end lost it.
+  if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
   SetProgress(view, 0);
   HandRotationToHost(view);
   const RenderPasses& passes = *RenderPasses_Get();
@@ -339,7 +343,6 @@ void Render_DrawFrame(MapView* view) {
     else
       StyledOrder(f, *view->styles, count);
   }
-  if (int32_t* redraw = view->requested.redrawVar) std::atomic_ref<int32_t>(*redraw).store(0);
   // The maps are given back; the list stays, telling what the frame drew.
   Render_GiveFrameMaps(&view->frameMaps);
   view->throttleCost = 0;

@@ -188,6 +188,24 @@ TEST_F(RenderTest, HeldFrameShowsTheWordsAndRefusesOtherRequests) {
   EXPECT_EQ(id, 0);
 }
 
+// A plug-in whose data changes while a frame draws asks for a redraw then
+// (the traffic overlay's statuses arriving after its layer was drawn): the
+// request stays for the next paint, not wiped as the frame ends.
+TEST_F(RenderTest, ARedrawAskedForWhileAFrameDrawsIsLeftForTheNextFrame) {
+  rec.holdKind = kHookArea;
+  rec.holdLayer = 0;
+  rec.holdPhase = 0;
+  w.vars.redraw = 1;
+  ASSERT_EQ(MapView_RequestRender(w.view(), nullptr, nullptr, nullptr, nullptr, 1, nullptr, 1, -1), 1);
+  rec.WaitHeld();
+  std::atomic_ref<int32_t>(w.vars.redraw).store(1);
+  rec.Release();
+  WaitIdle();
+  EXPECT_EQ(std::atomic_ref<int32_t>(w.vars.redraw).load(), 1) << "the redraw asked for during the frame was lost";
+  EXPECT_EQ(MapView_RequestRender(w.view(), nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, -1), 1);
+  EXPECT_EQ(std::atomic_ref<int32_t>(w.vars.redraw).load(), 0) << "a frame nobody asked again for ends the request";
+}
+
 TEST_F(RenderTest, RefusedRequestsChangeNothing) {
   MapEngine* e = w.engine();
   struct Case {
