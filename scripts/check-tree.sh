@@ -10,6 +10,11 @@
 #   check_tree_configure BUILD_DIR SANITIZER_FLAG [cmake arguments...]
 # SANITIZER_FLAG is what the tree builds with (-fsanitize=address,undefined
 # or -fsanitize=thread): a program clang builds with it must link and run.
+# The test programs precompile their common headers (tests/CMakeLists.txt):
+# the compiler cache takes objects made with a precompiled header only when
+# told that the header's defines, times and fresh files may be trusted.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+
 clang_builds_with() {
   local flag=$1 probe status=0
   command -v clang >/dev/null && command -v clang++ >/dev/null || return 1
