@@ -24,6 +24,9 @@
 
 namespace {
 
+// The longest a layout load may take (real time: another program loads it).
+constexpr int kLayoutLoadSeconds = 90;
+
 std::vector<MSG> g_got;
 
 LRESULT EditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -97,7 +100,9 @@ struct PadRun {
   }
 
   // Asks for layout `name` through the block, as the dialog library does,
-  // and waits until the program has loaded it.
+  // and waits until the program has loaded it: a handwriting layout learns
+  // its dictionary first, which under the thread checker on a loaded
+  // machine took longer than the usual 15 s (the wait ends once loaded).
   void Request(const char* name) const {
     HANDLE writable = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, ime::StateName().c_str());
     ASSERT_NE(writable, nullptr);
@@ -108,7 +113,8 @@ struct PadRun {
     UnmapViewOfFile(block);
     CloseHandle(writable);
     InvalidateRect(window, nullptr, FALSE);
-    ASSERT_TRUE(test::PumpMessagesUntil([&] { return std::strcmp(reinterpret_cast<const char*>(state + 19456), name) == 0; }))
+    ASSERT_TRUE(test::PumpMessagesUntil(
+        [&] { return std::strcmp(reinterpret_cast<const char*>(state + 19456), name) == 0; }, kLayoutLoadSeconds))
         << name;
   }
 
